@@ -1,0 +1,91 @@
+#pragma once
+// Byte files an archive reads or writes: one in memory and one on disk.
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+class CFile {
+public:
+    enum OpenFlags {
+        modeRead = 0x0000,
+        modeWrite = 0x0001,
+        modeReadWrite = 0x0002,
+        modeCreate = 0x1000,
+    };
+    enum SeekPosition { begin = 0, current = 1, end = 2 };
+
+    CFile() = default;
+    CFile(const CFile&) = delete;
+    CFile& operator=(const CFile&) = delete;
+    virtual ~CFile() = default;
+
+    // Reads up to count bytes; returns how many were read (0 at the end).
+    virtual size_t Read(void* buf, size_t count) = 0;
+    // Writes every byte or throws CFileException.
+    virtual void Write(const void* buf, size_t count) = 0;
+    virtual uint64_t GetLength() const = 0;
+    virtual uint64_t GetPosition() const = 0;
+    // Returns the new position; throws CFileException for a position before the start.
+    virtual uint64_t Seek(int64_t offset, SeekPosition from) = 0;
+    virtual void Flush() {}
+    virtual std::string GetFilePath() const { return {}; }
+
+    uint64_t GetRemaining() const;
+    uint64_t SeekToBegin() { return Seek(0, begin); }
+    uint64_t SeekToEnd() { return Seek(0, end); }
+};
+
+// Growable buffer in memory.
+class CMemFile : public CFile {
+public:
+    CMemFile() = default;
+    explicit CMemFile(std::vector<uint8_t> bytes);
+    CMemFile(const void* data, size_t size);
+
+    size_t Read(void* buf, size_t count) override;
+    void Write(const void* buf, size_t count) override;
+    uint64_t GetLength() const override { return m_data.size(); }
+    uint64_t GetPosition() const override { return m_pos; }
+    uint64_t Seek(int64_t offset, SeekPosition from) override;
+    void SetLength(uint64_t length);
+
+    const std::vector<uint8_t>& Data() const { return m_data; }
+    std::vector<uint8_t> Detach();
+
+private:
+    std::vector<uint8_t> m_data;
+    size_t m_pos = 0;
+};
+
+// File on disk (stdio underneath, binary, no text translation).
+class CDiskFile : public CFile {
+public:
+    CDiskFile() = default;
+    CDiskFile(const std::string& path, unsigned flags);  // throws CFileException
+    ~CDiskFile() override;
+
+    // Returns false (and fills *error when given) instead of throwing.
+    bool Open(const std::string& path, unsigned flags, int* osError = nullptr);
+    void Close();
+    bool IsOpen() const { return m_fp != nullptr; }
+
+    size_t Read(void* buf, size_t count) override;
+    void Write(const void* buf, size_t count) override;
+    uint64_t GetLength() const override;
+    uint64_t GetPosition() const override;
+    uint64_t Seek(int64_t offset, SeekPosition from) override;
+    void Flush() override;
+    std::string GetFilePath() const override { return m_path; }
+
+    int Descriptor() const;
+
+private:
+    std::FILE* m_fp = nullptr;
+    std::string m_path;
+};
+
+// Whole-file helpers; throw CFileException.
+std::vector<uint8_t> ReadWholeFile(const std::string& path);

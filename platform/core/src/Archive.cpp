@@ -1,0 +1,139 @@
+#include "core/Archive.h"
+
+#include <cstring>
+
+namespace {
+
+template <typename T>
+void PutLE(CArchive& ar, T v)
+{
+    uint8_t b[sizeof(T)];
+    for (size_t i = 0; i < sizeof(T); ++i)
+        b[i] = uint8_t(uint64_t(v) >> (8 * i));
+    ar.Write(b, sizeof(T));
+}
+
+template <typename T>
+T GetLE(CArchive& ar)
+{
+    uint8_t b[sizeof(T)];
+    ar.Read(b, sizeof(T));
+    uint64_t v = 0;
+    for (size_t i = 0; i < sizeof(T); ++i)
+        v |= uint64_t(b[i]) << (8 * i);
+    return T(v);
+}
+
+} // namespace
+
+CArchive::CArchive(CFile* file, Mode mode) : m_file(file), m_mode(mode) {}
+
+CArchive::~CArchive() = default;
+
+void CArchive::Flush()
+{
+    if (IsStoring())
+        m_file->Flush();
+}
+
+uint64_t CArchive::Remaining() const
+{
+    return m_file->GetRemaining();
+}
+
+void CArchive::CheckCount(uint64_t count, uint64_t elemSize) const
+{
+    if (elemSize != 0 && count > Remaining() / elemSize)
+        ThrowArchiveException(CArchiveException::endOfFile, "count exceeds the remaining bytes");
+}
+
+void CArchive::RequireLoading() const
+{
+    if (!IsLoading())
+        ThrowArchiveException(CArchiveException::writeOnly);
+}
+
+void CArchive::RequireStoring() const
+{
+    if (!IsStoring())
+        ThrowArchiveException(CArchiveException::readOnly);
+}
+
+void CArchive::Read(void* buf, size_t count)
+{
+    RequireLoading();
+    if (count == 0)
+        return;
+    if (m_file->Read(buf, count) != count)
+        ThrowArchiveException(CArchiveException::endOfFile, "unexpected end of data");
+}
+
+void CArchive::Write(const void* buf, size_t count)
+{
+    RequireStoring();
+    if (count)
+        m_file->Write(buf, count);
+}
+
+std::vector<uint8_t> CArchive::ReadBytes(size_t count)
+{
+    CheckCount(count, 1);
+    std::vector<uint8_t> bytes(count);
+    Read(bytes.data(), count);
+    return bytes;
+}
+
+std::string CArchive::ReadSignature(size_t length)
+{
+    CheckCount(length, 1);
+    std::string s(length, '\0');
+    Read(s.data(), length);
+    return s;
+}
+
+CArchive& CArchive::operator<<(uint8_t v) { PutLE(*this, v); return *this; }
+CArchive& CArchive::operator<<(uint16_t v) { PutLE(*this, v); return *this; }
+CArchive& CArchive::operator<<(uint32_t v) { PutLE(*this, v); return *this; }
+CArchive& CArchive::operator<<(uint64_t v) { PutLE(*this, v); return *this; }
+
+CArchive& CArchive::operator>>(uint8_t& v) { v = GetLE<uint8_t>(*this); return *this; }
+CArchive& CArchive::operator>>(int8_t& v) { v = int8_t(GetLE<uint8_t>(*this)); return *this; }
+CArchive& CArchive::operator>>(uint16_t& v) { v = GetLE<uint16_t>(*this); return *this; }
+CArchive& CArchive::operator>>(int16_t& v) { v = int16_t(GetLE<uint16_t>(*this)); return *this; }
+CArchive& CArchive::operator>>(uint32_t& v) { v = GetLE<uint32_t>(*this); return *this; }
+CArchive& CArchive::operator>>(int32_t& v) { v = int32_t(GetLE<uint32_t>(*this)); return *this; }
+CArchive& CArchive::operator>>(uint64_t& v) { v = GetLE<uint64_t>(*this); return *this; }
+CArchive& CArchive::operator>>(int64_t& v) { v = int64_t(GetLE<uint64_t>(*this)); return *this; }
+
+CArchive& CArchive::operator<<(const std::string& s)
+{
+    const uint64_t n = s.size();
+    if (n > 0xFFFFFFFEu)
+        ThrowArchiveException(CArchiveException::genericException, "string too long");
+    if (n < 0xFF) {
+        *this << uint8_t(n);
+    } else if (n < 0xFFFE) {
+        *this << uint8_t(0xFF) << uint16_t(n);
+    } else {
+        *this << uint8_t(0xFF) << uint16_t(0xFFFF) << uint32_t(n);
+    }
+    Write(s.data(), s.size());
+    return *this;
+}
+
+CArchive& CArchive::operator>>(std::string& s)
+{
+    uint64_t n = ReadByte();
+    if (n == 0xFF) {
+        n = ReadUInt16();
+        if (n == 0xFFFE)  // wide-character marker: never written by these programs
+            ThrowArchiveException(CArchiveException::badSchema, "wide-character string");
+        if (n == 0xFFFF)
+            n = ReadUInt32();
+    }
+    CheckCount(n, 1);
+    std::string out(n, '\0');
+    Read(out.data(), n);
+    s = std::move(out);
+    return *this;
+}

@@ -1,0 +1,189 @@
+#include "core/File.h"
+
+#include "core/Exceptions.h"
+
+#include <cerrno>
+#include <cstring>
+#include <limits>
+#include <utility>
+#include <algorithm>
+
+namespace {
+
+CFileException::Cause CauseFromErrno(int err)
+{
+    switch (err) {
+    case ENOENT: return CFileException::fileNotFound;
+    case EACCES:
+    case EPERM:
+    case EROFS: return CFileException::accessDenied;
+    case ENOSPC:
+    case EDQUOT: return CFileException::diskFull;
+    case ENAMETOOLONG:
+    case ENOTDIR:
+    case EISDIR: return CFileException::badPath;
+    default: return CFileException::genericException;
+    }
+}
+
+uint64_t NewPosition(uint64_t pos, uint64_t length, int64_t offset, CFile::SeekPosition from,
+                     const std::string& name)
+{
+    int64_t base = from == CFile::begin ? 0 : from == CFile::current ? int64_t(pos) : int64_t(length);
+    if ((offset < 0 && -offset > base) || (offset > 0 && base > std::numeric_limits<int64_t>::max() - offset))
+        ThrowFileException(CFileException::badPath, EINVAL, name);
+    return uint64_t(base + offset);
+}
+
+} // namespace
+
+uint64_t CFile::GetRemaining() const
+{
+    const uint64_t len = GetLength(), pos = GetPosition();
+    return pos < len ? len - pos : 0;
+}
+
+CMemFile::CMemFile(std::vector<uint8_t> bytes) : m_data(std::move(bytes)) {}
+
+CMemFile::CMemFile(const void* data, size_t size)
+    : m_data(static_cast<const uint8_t*>(data), static_cast<const uint8_t*>(data) + size) {}
+
+size_t CMemFile::Read(void* buf, size_t count)
+{
+    if (m_pos >= m_data.size())
+        return 0;
+    const size_t n = std::min(count, m_data.size() - m_pos);
+    std::memcpy(buf, m_data.data() + m_pos, n);
+    m_pos += n;
+    return n;
+}
+
+void CMemFile::Write(const void* buf, size_t count)
+{
+    if (count == 0)
+        return;
+    if (m_pos + count > m_data.size())
+        m_data.resize(m_pos + count);
+    std::memcpy(m_data.data() + m_pos, buf, count);
+    m_pos += count;
+}
+
+uint64_t CMemFile::Seek(int64_t offset, SeekPosition from)
+{
+    m_pos = NewPosition(m_pos, m_data.size(), offset, from, "<memory>");
+    return m_pos;
+}
+
+void CMemFile::SetLength(uint64_t length)
+{
+    m_data.resize(length);
+    if (m_pos > length)
+        m_pos = length;
+}
+
+std::vector<uint8_t> CMemFile::Detach()
+{
+    m_pos = 0;
+    return std::exchange(m_data, {});
+}
+
+CDiskFile::CDiskFile(const std::string& path, unsigned flags)
+{
+    int err = 0;
+    if (!Open(path, flags, &err))
+        ThrowFileException(CauseFromErrno(err), err, path);
+}
+
+CDiskFile::~CDiskFile()
+{
+    if (m_fp)
+        std::fclose(m_fp);
+}
+
+bool CDiskFile::Open(const std::string& path, unsigned flags, int* osError)
+{
+    Close();
+    const char* mode = "rb";
+    if (flags & modeCreate)
+        mode = (flags & modeReadWrite) ? "w+b" : "wb";
+    else if (flags & modeReadWrite)
+        mode = "r+b";
+    else if (flags & modeWrite)
+        mode = "r+b";
+    m_fp = std::fopen(path.c_str(), mode);
+    if (!m_fp) {
+        if (osError)
+            *osError = errno;
+        return false;
+    }
+    m_path = path;
+    return true;
+}
+
+void CDiskFile::Close()
+{
+    if (!m_fp)
+        return;
+    const bool failed = std::fclose(m_fp) != 0;
+    const int err = errno;
+    m_fp = nullptr;
+    if (failed)
+        ThrowFileException(CauseFromErrno(err), err, m_path);
+}
+
+size_t CDiskFile::Read(void* buf, size_t count)
+{
+    const size_t n = std::fread(buf, 1, count, m_fp);
+    if (n < count && std::ferror(m_fp))
+        ThrowFileException(CFileException::genericException, errno, m_path);
+    return n;
+}
+
+void CDiskFile::Write(const void* buf, size_t count)
+{
+    if (std::fwrite(buf, 1, count, m_fp) != count)
+        ThrowFileException(CauseFromErrno(errno), errno, m_path);
+}
+
+uint64_t CDiskFile::GetLength() const
+{
+    const long pos = std::ftell(m_fp);
+    std::fseek(m_fp, 0, SEEK_END);
+    const long len = std::ftell(m_fp);
+    std::fseek(m_fp, pos, SEEK_SET);
+    return len < 0 ? 0 : uint64_t(len);
+}
+
+uint64_t CDiskFile::GetPosition() const
+{
+    const long pos = std::ftell(m_fp);
+    return pos < 0 ? 0 : uint64_t(pos);
+}
+
+uint64_t CDiskFile::Seek(int64_t offset, SeekPosition from)
+{
+    const uint64_t target = NewPosition(GetPosition(), GetLength(), offset, from, m_path);
+    if (std::fseek(m_fp, long(target), SEEK_SET) != 0)
+        ThrowFileException(CauseFromErrno(errno), errno, m_path);
+    return target;
+}
+
+void CDiskFile::Flush()
+{
+    if (std::fflush(m_fp) != 0)
+        ThrowFileException(CauseFromErrno(errno), errno, m_path);
+}
+
+int CDiskFile::Descriptor() const
+{
+    return m_fp ? fileno(m_fp) : -1;
+}
+
+std::vector<uint8_t> ReadWholeFile(const std::string& path)
+{
+    CDiskFile f(path, CFile::modeRead);
+    std::vector<uint8_t> bytes(f.GetLength());
+    if (f.Read(bytes.data(), bytes.size()) != bytes.size())
+        ThrowFileException(CFileException::endOfFile, 0, path);
+    return bytes;
+}

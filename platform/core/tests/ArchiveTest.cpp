@@ -1,0 +1,133 @@
+#include "core/Archive.h"
+
+#include <gtest/gtest.h>
+
+#include <functional>
+
+namespace {
+
+std::vector<uint8_t> Store(const std::function<void(CArchive&)>& write)
+{
+    CMemFile f;
+    {
+        CArchive ar(&f, CArchive::store);
+        write(ar);
+        ar.Flush();
+    }
+    return f.Data();
+}
+
+struct PrefixCase {
+    size_t length;
+    std::vector<uint8_t> prefix;
+};
+
+class StringPrefix : public ::testing::TestWithParam<PrefixCase> {};
+
+TEST_P(StringPrefix, WritesPrefixAndReadsBack)
+{
+    const auto& c = GetParam();
+    std::string s(c.length, '\0');
+    for (size_t i = 0; i < s.size(); ++i)
+        s[i] = char(i * 7);  // includes NUL and high bytes: strings are binary-safe
+    const auto bytes = Store([&](CArchive& ar) { ar << s; });
+    ASSERT_EQ(bytes.size(), c.prefix.size() + c.length);
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + c.prefix.size()), c.prefix);
+
+    CMemFile in(bytes);
+    CArchive ar(&in, CArchive::load);
+    EXPECT_EQ(ar.ReadString(), s);
+    EXPECT_EQ(ar.Remaining(), 0u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, StringPrefix, ::testing::Values(
+    PrefixCase{0, {0x00}},
+    PrefixCase{254, {0xFE}},
+    PrefixCase{255, {0xFF, 0xFF, 0x00}},
+    PrefixCase{300, {0xFF, 0x2C, 0x01}},
+    PrefixCase{65533, {0xFF, 0xFD, 0xFF}},
+    PrefixCase{65534, {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0x00, 0x00}},
+    PrefixCase{70000, {0xFF, 0xFF, 0xFF, 0x70, 0x11, 0x01, 0x00}}));
+
+TEST(Archive, IntegersAreLittleEndian)
+{
+    const auto bytes = Store([](CArchive& ar) {
+        ar << int32_t(-2) << uint16_t(0x1234) << uint8_t(0xAB) << int16_t(-1);
+    });
+    EXPECT_EQ(bytes, (std::vector<uint8_t>{0xFE, 0xFF, 0xFF, 0xFF, 0x34, 0x12, 0xAB, 0xFF, 0xFF}));
+    CMemFile in(bytes);
+    CArchive ar(&in, CArchive::load);
+    EXPECT_EQ(ar.ReadInt32(), -2);
+    EXPECT_EQ(ar.ReadUInt16(), 0x1234);
+    EXPECT_EQ(ar.ReadByte(), 0xAB);
+    EXPECT_EQ(ar.ReadInt16(), -1);
+}
+
+struct TruncatedCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    std::function<void(CArchive&)> read;
+};
+
+TEST(Archive, TruncatedInputRaisesEndOfFile)
+{
+    const TruncatedCase cases[] = {
+        {"empty int", {}, [](CArchive& ar) { ar.ReadInt32(); }},
+        {"short int", {1, 2, 3}, [](CArchive& ar) { ar.ReadInt32(); }},
+        {"short word", {1}, [](CArchive& ar) { ar.ReadUInt16(); }},
+        {"string body short", {5, 'a', 'b'}, [](CArchive& ar) { ar.ReadString(); }},
+        {"16-bit prefix cut", {0xFF, 0x10}, [](CArchive& ar) { ar.ReadString(); }},
+        // A prefix that claims 4 GiB must fail before anything that size is allocated.
+        {"huge claim", {0xFF, 0xFF, 0xFF, 0xFE, 0xFF, 0xFF, 0xFF, 'x'}, [](CArchive& ar) { ar.ReadString(); }},
+        {"signature short", {'A', 'B'}, [](CArchive& ar) { ar.ReadSignature(4); }},
+        {"bytes short", {1, 2}, [](CArchive& ar) { ar.ReadBytes(1u << 30); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMemFile in(c.bytes);
+        CArchive ar(&in, CArchive::load);
+        try {
+            c.read(ar);
+            ADD_FAILURE() << "no exception";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::endOfFile);
+        }
+    }
+}
+
+TEST(Archive, CheckCountGuardsElementArrays)
+{
+    CMemFile in(std::vector<uint8_t>(40));
+    CArchive ar(&in, CArchive::load);
+    EXPECT_NO_THROW(ar.CheckCount(10, 4));
+    EXPECT_THROW(ar.CheckCount(11, 4), CArchiveException);
+    EXPECT_THROW(ar.CheckCount(UINT64_MAX, 8), CArchiveException);
+}
+
+TEST(Archive, WideStringMarkerIsRefused)
+{
+    CMemFile in(std::vector<uint8_t>{0xFF, 0xFE, 0xFF, 0x01, 'a', 0});
+    CArchive ar(&in, CArchive::load);
+    EXPECT_THROW(ar.ReadString(), CArchiveException);
+}
+
+TEST(Archive, DirectionIsEnforced)
+{
+    CMemFile f;
+    CArchive ar(&f, CArchive::store);
+    EXPECT_THROW(ar.ReadInt32(), CArchiveException);
+    CArchive in(&f, CArchive::load);
+    EXPECT_THROW(in << int32_t(1), CArchiveException);
+}
+
+TEST(DiskFile, MissingFileRaisesFileException)
+{
+    try {
+        CDiskFile f("/nonexistent/dir/file.bin", CFile::modeRead);
+        FAIL();
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_cause, CFileException::fileNotFound);
+    }
+}
+
+} // namespace
