@@ -1,0 +1,6 @@
+#include "vxext/SpecChar.h"
+
+std::string CSpecChar::TransJPhoneChar(const std::string& text)
+{
+    return text;
+}
