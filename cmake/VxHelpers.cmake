@@ -3,6 +3,11 @@
 function(vx_target_defaults target)
   if(CMAKE_CXX_COMPILER_ID MATCHES "GNU|Clang")
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wno-unused-parameter)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
+      # GCC 12 reports these from inlined standard-library code on correct programs.
+      target_compile_options(${target} PRIVATE -Wno-stringop-overflow -Wno-array-bounds
+                             -Wno-restrict -Wno-maybe-uninitialized)
+    endif()
     if(VX_WERROR)
       target_compile_options(${target} PRIVATE -Werror)
     endif()

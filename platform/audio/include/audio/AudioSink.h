@@ -1,0 +1,17 @@
+#pragma once
+// Where playback sends its MIDI messages and WAVE sounds: the live synthesizer,
+// the offline renderer, or a test's recorder.
+
+#include "audio/WaveSound.h"
+
+#include <cstdint>
+#include <memory>
+
+class IAudioSink {
+public:
+    virtual ~IAudioSink() = default;
+    // status | data1 << 8 | data2 << 16; false when nothing can sound.
+    virtual bool ShortMessage(uint32_t message) = 0;
+    virtual void PlayWave(std::shared_ptr<const WaveSound> sound) = 0;
+    virtual void StopWave() = 0;
+};

@@ -1,0 +1,23 @@
+#pragma once
+// One WAVE voice mixed into an output stream: a new sound cuts the one playing,
+// Stop silences it. Resampled by linear interpolation to the output rate.
+// Play/Stop come from any thread; MixInto runs on the audio thread.
+
+#include "audio/WaveSound.h"
+
+#include <memory>
+#include <mutex>
+
+class CWaveMixer {
+public:
+    void Play(std::shared_ptr<const WaveSound> sound);
+    void Stop();
+    bool IsSounding() const;
+    // Adds the voice to both buffers (frames samples each) at outputRate.
+    void MixInto(float* left, float* right, int frames, int outputRate);
+
+private:
+    mutable std::mutex m_mutex;
+    std::shared_ptr<const WaveSound> m_sound;  // guarded by m_mutex
+    double m_position = 0;                      // in source frames, guarded by m_mutex
+};

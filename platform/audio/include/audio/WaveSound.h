@@ -1,0 +1,27 @@
+#pragma once
+// Decoded WAVE audio: RIFF "WAVE" images with PCM (8/16/24/32-bit), 32-bit float,
+// A-law or mu-law data, any rate, one or more channels.
+
+#include <cstddef>
+#include <cstdint>
+#include <stdexcept>
+#include <vector>
+
+class CWaveFormatError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+struct WaveSound {
+    int sampleRate = 0;           // frames per second
+    std::vector<float> samples;   // mono, -1..1 (channels are averaged)
+
+    double DurationSeconds() const { return sampleRate ? double(samples.size()) / sampleRate : 0; }
+};
+
+// Throws CWaveFormatError for anything that is not a complete, supported WAVE image.
+WaveSound DecodeWave(const uint8_t* data, size_t size);
+inline WaveSound DecodeWave(const std::vector<uint8_t>& bytes) { return DecodeWave(bytes.data(), bytes.size()); }
+
+// Builds a 16-bit mono PCM WAVE image (used by tests and by the prompts the programs record).
+std::vector<uint8_t> EncodeWavePcm16(const std::vector<float>& mono, int sampleRate);
