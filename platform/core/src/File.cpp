@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 #include <algorithm>
+#include <unistd.h>
 
 namespace {
 
@@ -114,6 +115,23 @@ bool CDiskFile::Open(const std::string& path, unsigned flags, int* osError)
     if (!m_fp) {
         if (osError)
             *osError = errno;
+        return false;
+    }
+    m_path = path;
+    return true;
+}
+
+bool CDiskFile::OpenDescriptor(int fd, const std::string& path, unsigned flags, int* osError)
+{
+    Close();
+    const char* mode = (flags & (modeWrite | modeReadWrite | modeCreate))
+                           ? ((flags & modeReadWrite) ? "r+b" : "wb")
+                           : "rb";
+    m_fp = fdopen(fd, mode);
+    if (!m_fp) {
+        if (osError)
+            *osError = errno;
+        ::close(fd);
         return false;
     }
     m_path = path;

@@ -69,6 +69,8 @@ public:
 
     // Returns false (and fills *error when given) instead of throwing.
     bool Open(const std::string& path, unsigned flags, int* osError = nullptr);
+    // Takes over an open descriptor (closed with the file); path is only for messages.
+    bool OpenDescriptor(int fd, const std::string& path, unsigned flags, int* osError = nullptr);
     void Close();
     bool IsOpen() const { return m_fp != nullptr; }
 

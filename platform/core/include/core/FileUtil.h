@@ -14,7 +14,8 @@ namespace vxfs {
 // Writes through a temporary file beside target, flushes (fsync) and renames it over target.
 // writer receives the open temporary file; any exception it throws (or a failing write, flush
 // or rename) removes the temporary file, leaves the old target byte-identical and is reported:
-// returns false with errno-style detail in *osError, or rethrows when rethrow is true.
+// returns false with errno-style detail in *osError (EIO when the writer threw something other
+// than CFileException). A new file gets 0666 less the umask; a replaced file keeps its mode.
 bool AtomicSave(const std::string& target, const std::function<void(CFile&)>& writer,
                 int* osError = nullptr);
 bool AtomicWriteBytes(const std::string& target, const std::vector<uint8_t>& bytes, int* osError = nullptr);

@@ -2,7 +2,8 @@
 // INI file with the Windows private-profile semantics the programs rely on:
 // section and value names compare without ASCII case, values are trimmed,
 // integers parse like GetPrivateProfileInt (optional sign, leading decimal digits,
-// anything else gives 0 for the rest; a missing value gives the default),
+// anything else gives 0 for the rest; a missing or empty value gives the default),
+// a value in matching single or double quotes is read without them,
 // writing creates the file and the section, and a section can be deleted.
 // Text is kept as bytes (CP932 or UTF-8, whatever the caller stores).
 
@@ -38,13 +39,16 @@ public:
     void DeleteSection(const std::string& section);
 
 private:
-    struct Entry { std::string key, value; };
+    // A raw entry is a line kept only to be written back (a comment, a line without '=');
+    // value holds the text as stored (quotes still on).
+    struct Entry { std::string key, value; bool raw = false; };
     struct Section { std::string name; std::vector<Entry> entries; };
     Section* FindSection(const std::string& name);
     const Section* FindSection(const std::string& name) const;
 
     std::string m_path;
-    std::vector<Section> m_sections;  // file order is kept
+    std::vector<std::string> m_preamble;  // lines before the first section, kept as they were
+    std::vector<Section> m_sections;      // file order is kept
 };
 
 // Parses an integer the way GetPrivateProfileInt does ("  -12abc" -> -12, "x" -> 0).

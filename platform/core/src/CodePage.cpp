@@ -1,0 +1,216 @@
+#include "core/CodePage.h"
+
+#include <cerrno>
+#include <iconv.h>
+#include <stdexcept>
+
+namespace cp932 {
+
+namespace {
+
+// A lead byte pairs only with a byte from the trail range; otherwise it stands alone,
+// so a damaged lead byte never swallows the ASCII character (often a line end) after it.
+bool IsTrailByte(unsigned char c)
+{
+    return (c >= 0x40 && c <= 0x7E) || (c >= 0x80 && c <= 0xFC);
+}
+
+char FoldUpper(char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; }
+char FoldLower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
+
+template <typename Fold>
+std::string FoldAscii(std::string_view s, Fold fold)
+{
+    std::string out(s);
+    for (size_t i = 0; i < out.size();) {
+        const size_t next = NextChar(s, i);
+        if (next == i + 1)
+            out[i] = fold(out[i]);
+        i = next;
+    }
+    return out;
+}
+
+// Length of the well-formed UTF-8 sequence at the start of s, 0 when it is malformed.
+size_t Utf8SequenceLength(std::string_view s)
+{
+    const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char c = b(0);
+    size_t len = 0;
+    unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
+    if (c < 0x80)
+        return 1;
+    if (c >= 0xC2 && c <= 0xDF)
+        len = 2;
+    else if (c >= 0xE0 && c <= 0xEF) {
+        len = 3;
+        if (c == 0xE0) lo = 0xA0;
+        if (c == 0xED) hi = 0x9F;  // no surrogates
+    } else if (c >= 0xF0 && c <= 0xF4) {
+        len = 4;
+        if (c == 0xF0) lo = 0x90;
+        if (c == 0xF4) hi = 0x8F;
+    } else
+        return 0;
+    if (s.size() < len || b(1) < lo || b(1) > hi)
+        return 0;
+    for (size_t i = 2; i < len; ++i)
+        if (b(i) < 0x80 || b(i) > 0xBF)
+            return 0;
+    return len;
+}
+
+// One converter per direction and thread; iconv_t is not safe to share between threads.
+class Converter {
+public:
+    Converter(const char* to, const char* from) : m_cd(iconv_open(to, from))
+    {
+        if (m_cd == reinterpret_cast<iconv_t>(-1))
+            throw std::runtime_error(std::string("iconv cannot convert ") + from + " to " + to);
+    }
+    ~Converter() { iconv_close(m_cd); }
+    Converter(const Converter&) = delete;
+    Converter& operator=(const Converter&) = delete;
+
+    // Converts in; for bytes that do not convert, skip(rest) tells how many input bytes to
+    // drop and replacement is written in their place.
+    template <typename Skip>
+    std::string Run(std::string_view in, std::string_view replacement, Skip skip, bool* lossy)
+    {
+        std::string out;
+        out.reserve(in.size() * 3 / 2 + 16);
+        char buf[4096];
+        char* src = const_cast<char*>(in.data());
+        size_t srcLeft = in.size();
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        while (srcLeft > 0) {
+            char* dst = buf;
+            size_t dstLeft = sizeof buf;
+            const size_t rc = iconv(m_cd, &src, &srcLeft, &dst, &dstLeft);
+            const int err = errno;
+            out.append(buf, size_t(dst - buf));
+            if (rc != size_t(-1) || err == E2BIG)
+                continue;
+            // EILSEQ or EINVAL (incomplete at the end): replace and go on.
+            const size_t n = skip(std::string_view(src, srcLeft));
+            out += replacement;
+            src += n;
+            srcLeft -= n;
+            if (lossy)
+                *lossy = true;
+            iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        }
+        char* dst = buf;
+        size_t dstLeft = sizeof buf;
+        iconv(m_cd, nullptr, nullptr, &dst, &dstLeft);
+        out.append(buf, size_t(dst - buf));
+        return out;
+    }
+
+private:
+    iconv_t m_cd;
+};
+
+} // namespace
+
+bool IsLeadByte(unsigned char c)
+{
+    return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC);
+}
+
+size_t NextChar(std::string_view s, size_t pos)
+{
+    if (pos >= s.size())
+        return s.size();
+    if (IsLeadByte(static_cast<unsigned char>(s[pos])) && pos + 1 < s.size() &&
+        IsTrailByte(static_cast<unsigned char>(s[pos + 1])))
+        return pos + 2;
+    return pos + 1;
+}
+
+size_t CharCount(std::string_view s)
+{
+    size_t n = 0;
+    for (size_t i = 0; i < s.size(); i = NextChar(s, i))
+        ++n;
+    return n;
+}
+
+std::string CutBytes(std::string_view s, size_t maxBytes)
+{
+    size_t end = 0;
+    while (end < s.size()) {
+        const size_t next = NextChar(s, end);
+        if (next > maxBytes)
+            break;
+        end = next;
+    }
+    return std::string(s.substr(0, end));
+}
+
+bool IsCharStart(std::string_view s, size_t pos)
+{
+    if (pos > s.size())
+        return false;
+    size_t i = 0;
+    while (i < pos)
+        i = NextChar(s, i);
+    return i == pos;
+}
+
+std::string ToUpperAscii(std::string_view s) { return FoldAscii(s, FoldUpper); }
+std::string ToLowerAscii(std::string_view s) { return FoldAscii(s, FoldLower); }
+
+size_t Find(std::string_view haystack, std::string_view needle, size_t from)
+{
+    if (from > haystack.size())
+        return std::string_view::npos;
+    size_t i = 0;
+    while (i < from)
+        i = NextChar(haystack, i);
+    for (; i <= haystack.size(); i = NextChar(haystack, i)) {
+        if (haystack.size() - i < needle.size())
+            break;
+        if (haystack.compare(i, needle.size(), needle) != 0)
+            continue;
+        // The match must also end between characters, not inside one.
+        size_t end = i;
+        while (end < i + needle.size())
+            end = NextChar(haystack, end);
+        if (end == i + needle.size())
+            return i;
+    }
+    return std::string_view::npos;
+}
+
+size_t FindNoCase(std::string_view haystack, std::string_view needle, size_t from)
+{
+    // Folding touches only single-byte letters, so character boundaries stay where they were.
+    return Find(ToUpperAscii(haystack), ToUpperAscii(needle), from);
+}
+
+std::string ToUtf8(std::string_view cp932Bytes, bool* lossy)
+{
+    if (lossy)
+        *lossy = false;
+    thread_local Converter conv("UTF-8", "CP932");
+    return conv.Run(cp932Bytes, "\xEF\xBF\xBD", [](std::string_view rest) {
+        return rest.size() >= 2 && IsLeadByte(static_cast<unsigned char>(rest[0])) &&
+                       IsTrailByte(static_cast<unsigned char>(rest[1]))
+                   ? size_t(2)
+                   : size_t(1);
+    }, lossy);
+}
+
+std::string FromUtf8(std::string_view utf8, bool* lossy)
+{
+    if (lossy)
+        *lossy = false;
+    thread_local Converter conv("CP932", "UTF-8");
+    return conv.Run(utf8, "?", [](std::string_view rest) {
+        const size_t n = Utf8SequenceLength(rest);
+        return n ? n : size_t(1);
+    }, lossy);
+}
+
+} // namespace cp932
