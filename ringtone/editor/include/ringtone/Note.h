@@ -1,0 +1,69 @@
+#pragma once
+// One note or rest of a track.
+
+#include <cstdint>
+
+class CArchive;
+
+class CNote {
+public:
+    // Attribute bits 0-4 exclude each other; bits 5-7 are carried along unchanged.
+    enum Attr : int32_t {
+        attrTenuto = 1,
+        attrStaccato = 2,
+        attrTie = 4,
+        attrSlur = 8,
+        attrTriplet = 16,
+        attrMarks = 0x1F,
+    };
+    static constexpr int32_t kRest = -1;
+    static constexpr int32_t kMinPitch = 28;
+    static constexpr int32_t kMaxPitch = 96;
+    static constexpr int32_t kMinLength = 0;   // dotted whole
+    static constexpr int32_t kMaxLength = 11;  // thirty-second
+    static constexpr int32_t kQuarterTicks = 48;
+    static constexpr uint32_t kVersion = 100;
+
+    CNote() = default;  // quarter rest
+    // Values are taken as given; callers pass a length 0..11 and a pitch 28..96 or -1.
+    CNote(int32_t length, int32_t pitch, int32_t attr) : m_nLength(length), m_nPitch(pitch), m_nAttr(attr) {}
+
+    // Ticks of a length code (0 for a code outside 0..11), without triplet shortening.
+    static int32_t TicksOfLength(int32_t length);
+    static bool IsValidLength(int32_t length) { return length >= kMinLength && length <= kMaxLength; }
+    static bool IsValidPitch(int32_t pitch) { return pitch >= kMinPitch && pitch <= kMaxPitch; }
+
+    // Ticks of the note; a triplet lasts two thirds, rounded down.
+    int32_t GetTicks() const;
+    bool IsDotted() const { return IsValidLength(m_nLength) && m_nLength % 2 == 0; }
+    bool IsRest() const { return m_nPitch == kRest; }
+    bool IsTriplet() const { return (m_nAttr & attrTriplet) != 0; }
+
+    // Refused (false, note unchanged) outside 0..11.
+    bool SetLength(int32_t length);
+    // Refused outside 28..96 and on a rest.
+    bool SetPitch(int32_t pitch);
+    // Each clears bits 0-4 first, then sets its own bit when asked.
+    // Tenuto and staccato are never set on a rest.
+    void SetTenuto(bool on);
+    void SetStaccato(bool on);
+    void SetTie(bool on);
+    void SetSlur(bool on);
+    void SetTriplet(bool on);
+
+    // Note record; reading throws CArchiveException for a version other than 100
+    // (badSchema) or a length or pitch no note can hold (badIndex).
+    void Serialize(CArchive& ar);
+    void Store(CArchive& ar) const;
+    void Load(CArchive& ar);
+
+    bool operator==(const CNote&) const = default;
+
+    int32_t m_nLength = 5;
+    int32_t m_nPitch = kRest;
+    int32_t m_nAttr = 0;
+    int32_t m_nBar = 0;  // -1 before the first beat; computed by CTrack::RenumberBars
+
+private:
+    void SetMark(int32_t bit, bool on, bool allowedOnRest);
+};

@@ -1,0 +1,293 @@
+#include "ringtone/Track.h"
+
+#include "ringtone/Song.h"
+
+#include "core/Archive.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+
+namespace {
+
+// Note record: version and four fields.
+constexpr uint64_t kNoteRecordSize = 20;
+
+// value + delta without overflow; anything out of int32 range is invalid for the setters anyway.
+int32_t Offset(int32_t value, int64_t delta)
+{
+    return int32_t(std::clamp<int64_t>(value + delta, INT32_MIN, INT32_MAX));
+}
+
+} // namespace
+
+CTrack::CTrack(CSong* song, int32_t instrument, int32_t volume, const CWaveEntryArray& waves)
+    : m_nVolume(std::clamp(volume, int32_t(0), kMaxVolume)),
+      m_nInstrument(std::clamp(instrument, kAudioTrack, int32_t(127))),
+      m_waves(waves),
+      m_pSong(song)
+{
+}
+
+CTrack::~CTrack()
+{
+    while (!m_notes.empty())
+        m_notes.pop_back();
+}
+
+void CTrack::SetSelection(int cursor, int end)
+{
+    const int count = GetNoteCount();
+    m_nCursor = std::clamp(cursor, 0, count);
+    if (end >= 0)
+        m_nSelEnd = std::min(end, count);
+}
+
+void CTrack::InsertAt(int index, CNoteArray& notes)
+{
+    m_notes.insert(m_notes.begin() + index, std::make_move_iterator(notes.begin()),
+                   std::make_move_iterator(notes.end()));
+    notes.clear();
+}
+
+int CTrack::InsertNote(std::unique_ptr<CNote>& note)
+{
+    if (!note || GetNoteCount() >= kMaxNotes)
+        return -1;
+    const int index = std::clamp(m_nCursor, 0, GetNoteCount());
+    m_notes.insert(m_notes.begin() + index, std::move(note));
+    RenumberBars();
+    return index;
+}
+
+int CTrack::InsertNotes(CNoteArray& notes)
+{
+    while (!notes.empty() && GetNoteCount() + int(notes.size()) > kMaxNotes)
+        notes.pop_back();
+    std::erase(notes, nullptr);
+    const int inserted = int(notes.size());
+    const int index = std::clamp(m_nCursor, 0, GetNoteCount());
+    InsertAt(index, notes);
+    m_nCursor = m_nSelEnd = index + inserted;
+    RenumberBars();
+    return inserted;
+}
+
+bool CTrack::CutSelection(CNoteArray& out)
+{
+    const int first = GetSelStart(), last = GetSelEnd();
+    if (first == last)
+        return false;
+    out.insert(out.end(), std::make_move_iterator(m_notes.begin() + first),
+               std::make_move_iterator(m_notes.begin() + last));
+    m_notes.erase(m_notes.begin() + first, m_notes.begin() + last);
+    m_nCursor = m_nSelEnd = first;
+    RenumberBars();
+    return true;
+}
+
+bool CTrack::TransformSelection(int pitchDelta, int lengthDelta, int toggles, CNoteArray& out)
+{
+    const int first = GetSelStart(), last = GetSelEnd();
+    for (int i = first; i < last; ++i) {
+        auto copy = std::make_unique<CNote>(*m_notes[size_t(i)]);
+        out.push_back(std::move(m_notes[size_t(i)]));
+        copy->SetPitch(Offset(copy->m_nPitch, pitchDelta));
+        copy->SetLength(Offset(copy->m_nLength, -int64_t(lengthDelta)));
+        // Each setter clears all five marks, so the order decides which one a mixed toggle keeps.
+        if (toggles & CNote::attrTie)
+            copy->SetTie(!(copy->m_nAttr & CNote::attrTie));
+        if (toggles & CNote::attrSlur)
+            copy->SetSlur(!(copy->m_nAttr & CNote::attrSlur));
+        if (toggles & CNote::attrStaccato)
+            copy->SetStaccato(!(copy->m_nAttr & CNote::attrStaccato));
+        if (toggles & CNote::attrTenuto)
+            copy->SetTenuto(!(copy->m_nAttr & CNote::attrTenuto));
+        m_notes[size_t(i)] = std::move(copy);
+    }
+    if (toggles & CNote::attrTriplet)
+        ApplyTriplets(first, last, true);
+    RenumberBars();
+    return first != last;
+}
+
+bool CTrack::CanTransformSelection(int pitchDelta, int lengthDelta, int toggles) const
+{
+    const int first = GetSelStart(), last = GetSelEnd();
+    for (int i = last - 1; i >= first; --i) {
+        const CNote& n = *m_notes[size_t(i)];
+        if (pitchDelta != 0 && !n.IsRest() && CNote::IsValidPitch(Offset(n.m_nPitch, pitchDelta)))
+            return true;
+        if (lengthDelta != 0 && CNote::IsValidLength(Offset(n.m_nLength, -int64_t(lengthDelta))))
+            return true;
+    }
+    const int selected = last - first;
+    if (toggles & CNote::attrTriplet) {
+        if (selected >= 3)
+            return true;
+        if (selected == 0 && GetNoteCount() - m_nCursor >= 3)
+            return true;
+    }
+    const int marks = CNote::attrTenuto | CNote::attrStaccato | CNote::attrTie | CNote::attrSlur;
+    return (toggles & marks) != 0 && selected >= 1;
+}
+
+void CTrack::ApplyTriplets(int first, int end, bool toggle)
+{
+    first = std::clamp(first, 0, GetNoteCount());
+    end = std::clamp(end, first, GetNoteCount());
+    if (toggle) {
+        for (int i = first; i < end; ++i) {
+            CNote& n = *m_notes[size_t(i)];
+            n.SetTriplet(!n.IsTriplet());
+        }
+    }
+    // Members seen of the open group (0: no group); the group's first note sets length and pitch.
+    int members = 0;
+    int groupStart = first;
+    int32_t groupLength = 0, groupPitch = 0;
+    for (int i = first; i < end; ++i) {
+        CNote& n = *m_notes[size_t(i)];
+        if (members == 0) {
+            if (n.IsTriplet()) {
+                members = 1;
+                groupStart = i;
+                groupLength = n.m_nLength;
+                groupPitch = n.m_nPitch;
+            }
+            continue;
+        }
+        if (!n.IsTriplet())
+            n.SetTriplet(true);
+        n.m_nLength = groupLength;
+        if (groupPitch == CNote::kRest)
+            n.m_nPitch = CNote::kRest;
+        else if (n.IsRest())
+            n.m_nPitch = groupPitch;
+        members = members == 2 ? 0 : members + 1;
+    }
+    if (members != 0) {
+        for (int i = groupStart; i < end; ++i)
+            m_notes[size_t(i)]->m_nAttr &= ~int32_t(CNote::attrTriplet);
+    }
+    RenumberBars();
+}
+
+void CTrack::RenumberBars()
+{
+    // 64-bit sums: stored signatures and offsets are taken as found.
+    const int64_t firstBeat = m_pSong ? m_pSong->m_nFirstBeat : 0;
+    const int64_t barTicks = m_pSong ? m_pSong->GetBarTicks() : CSong::BarTicksOf(4, 4);
+    size_t i = 0;
+    int64_t sum = 0;
+    for (; i < m_notes.size(); ++i) {
+        sum += m_notes[i]->GetTicks();
+        if (sum > firstBeat)
+            break;
+        m_notes[i]->m_nBar = -1;
+    }
+    int32_t bar = 0;
+    int64_t used = 0;
+    for (; i < m_notes.size(); ++i) {
+        const int64_t ticks = m_notes[i]->GetTicks();
+        if (used + ticks > barTicks) {  // a note never splits: it opens the next bar
+            ++bar;
+            used = 0;
+        }
+        m_notes[i]->m_nBar = bar;
+        used += ticks;
+    }
+}
+
+bool CTrack::IsAllRests() const
+{
+    return std::all_of(m_notes.begin(), m_notes.end(), [](const auto& n) { return n->IsRest(); });
+}
+
+std::vector<uint8_t> CTrack::CopySelectionToGlobal() const
+{
+    if (GetSelCount() == 0)
+        return {};
+    CMemFile file;
+    CArchive ar(&file, CArchive::store);
+    Store(ar, true);
+    ar.Flush();
+    return file.Detach();
+}
+
+std::vector<uint8_t> CTrack::CutSelectionToGlobal(CNoteArray& out)
+{
+    std::vector<uint8_t> block = CopySelectionToGlobal();
+    if (!block.empty())
+        CutSelection(out);
+    return block;
+}
+
+int CTrack::PasteFromGlobal(const std::vector<uint8_t>& block)
+{
+    CTrack pasted(m_pSong, kDefaultInstrument, kDefaultVolume, {});
+    {
+        CMemFile file(block.data(), block.size());
+        CArchive ar(&file, CArchive::load);
+        pasted.Load(ar);
+    }
+    const int count = pasted.GetNoteCount();
+    if (GetNoteCount() + count > kMaxNotes)
+        return -1;
+    const int index = std::clamp(m_nCursor, 0, GetNoteCount());
+    InsertAt(index, pasted.m_notes);
+    m_nCursor = m_nSelEnd = index + count;
+    RenumberBars();
+    return count;
+}
+
+void CTrack::Serialize(CArchive& ar, bool selectionOnly)
+{
+    if (ar.IsStoring())
+        Store(ar, selectionOnly);
+    else
+        Load(ar);
+}
+
+void CTrack::Store(CArchive& ar, bool selectionOnly) const
+{
+    ar << kVersion << m_nVolume << m_nInstrument << uint32_t(m_bMute ? 1 : 0);
+    m_waves.Store(ar);
+    const int first = selectionOnly ? GetSelStart() : 0;
+    const int last = selectionOnly ? GetSelEnd() : GetNoteCount();
+    ar << uint32_t(last - first);
+    for (int i = first; i < last; ++i)
+        m_notes[size_t(i)]->Store(ar);
+}
+
+void CTrack::Load(CArchive& ar)
+{
+    if (ar.ReadUInt32() != kVersion)
+        ThrowArchiveException(CArchiveException::badSchema, "track record version");
+    int32_t volume, instrument;
+    uint32_t mute;
+    ar >> volume >> instrument >> mute;
+    if (instrument < kAudioTrack || instrument > 127)
+        ThrowArchiveException(CArchiveException::badIndex, "track instrument");
+    CWaveEntryArray waves;
+    waves.Load(ar);
+    const uint32_t count = ar.ReadUInt32();
+    if (count > uint32_t(kMaxNotes - GetNoteCount()))
+        ThrowArchiveException(CArchiveException::badIndex, "too many notes");
+    ar.CheckCount(count, kNoteRecordSize);
+    CNoteArray notes;
+    notes.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        auto note = std::make_unique<CNote>();
+        note->Load(ar);
+        notes.push_back(std::move(note));
+    }
+    // Nothing changes until the whole record has been read.
+    m_nVolume = std::clamp(volume, int32_t(0), kMaxVolume);
+    m_nInstrument = instrument;
+    m_bMute = mute != 0;
+    m_waves = std::move(waves);
+    InsertAt(GetNoteCount(), notes);
+    m_nCursor = m_nSelEnd = 0;
+    RenumberBars();
+}
