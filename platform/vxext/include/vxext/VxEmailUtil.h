@@ -1,0 +1,21 @@
+#pragma once
+// Address list helpers for mail header texts (CP932 bytes).
+
+#include <string>
+#include <vector>
+
+class CVxEmailUtil {
+public:
+    struct ParsedAddress {
+        std::string address;  // bare "user@host"
+        std::string name;     // display name without quotes; empty when none
+    };
+
+    // Splits on "," and ";" outside double quotes and angle brackets; parts are trimmed,
+    // empty parts dropped.
+    static std::vector<std::string> SplitEmailAddress(const std::string& text);
+
+    // "Name <user@host>" gives {"user@host", "Name"}; a text without angle brackets gives
+    // itself, trimmed, and an empty name.
+    static ParsedAddress ParseMailAddress(const std::string& text);
+};

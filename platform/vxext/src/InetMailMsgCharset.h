@@ -1,0 +1,27 @@
+#pragma once
+// Charset work for the MIME form of CInetMailMsg (iconv underneath).
+
+#include <string>
+#include <string_view>
+
+namespace inetmail {
+
+// Strict conversion; false when any character cannot be converted.
+bool Convert(std::string_view in, const char* from, const char* to, std::string& out);
+// Each byte sequence that cannot be converted becomes repl.
+std::string ConvertLossy(std::string_view in, const char* from, const char* to, std::string_view repl);
+
+std::string Cp932ToUtf8(std::string_view cp932);
+std::string Utf8ToCp932(std::string_view utf8);
+
+// Text in the charset mail readers expect: ASCII as "us-ascii", text JIS X 0208 can carry as
+// "ISO-2022-JP", anything else as "UTF-8". Returns the charset; bytes receives the encoded text.
+std::string EncodeText(const std::string& utf8, std::string& bytes);
+
+// Header text as a run of RFC 2047 "B" encoded words (ISO-2022-JP, or UTF-8 when needed),
+// folded with LF + blank; ASCII text comes back as it is.
+std::string EncodeHeaderWords(const std::string& utf8);
+
+bool IsAscii(std::string_view s);
+
+} // namespace inetmail

@@ -1,0 +1,395 @@
+// MIME form of CInetMailMsg on GMime.
+
+#include "vxext/InetMailMsg.h"
+
+#include "InetMailMsgCharset.h"
+
+#include <gmime/gmime.h>
+
+#include <memory>
+#include <mutex>
+
+namespace {
+
+struct GObjectUnref {
+    void operator()(gpointer p) const
+    {
+        if (p)
+            g_object_unref(p);
+    }
+};
+template <typename T>
+using GPtr = std::unique_ptr<T, GObjectUnref>;
+
+struct GFree {
+    void operator()(gpointer p) const { g_free(p); }
+};
+using GString_ = std::unique_ptr<char, GFree>;
+
+void EnsureGMime()
+{
+    static std::once_flag once;
+    std::call_once(once, [] { g_mime_init(); });
+}
+
+// Header text never carries line breaks of its own.
+std::string OneLine(std::string s)
+{
+    for (char& c : s)
+        if (c == '\r' || c == '\n')
+            c = ' ';
+    return s;
+}
+
+std::string ToLf(const std::string& s)
+{
+    std::string out;
+    out.reserve(s.size());
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] == '\r') {
+            out += '\n';
+            if (i + 1 < s.size() && s[i + 1] == '\n')
+                ++i;
+        } else {
+            out += s[i];
+        }
+    }
+    return out;
+}
+
+std::string LfToCrLf(const std::string& s)
+{
+    std::string out;
+    out.reserve(s.size() + s.size() / 16);
+    for (char c : s) {
+        if (c == '\n')
+            out += '\r';
+        out += c;
+    }
+    return out;
+}
+
+std::string FormatAddress(InternetAddress* ia)
+{
+    if (INTERNET_ADDRESS_IS_MAILBOX(ia)) {
+        const char* name = internet_address_get_name(ia);
+        const char* addr = internet_address_mailbox_get_addr(INTERNET_ADDRESS_MAILBOX(ia));
+        if (name && *name && !inetmail::IsAscii(name))
+            return inetmail::EncodeHeaderWords(name) + " <" + (addr ? addr : "") + ">";
+    }
+    GString_ s(internet_address_to_string(ia, nullptr, TRUE));
+    return s ? s.get() : "";
+}
+
+// Address list header, one address a line.
+void AppendAddressHeader(std::string& out, const char* field, const std::string& cp932)
+{
+    const std::string text = OneLine(cp932);
+    if (text.find_first_not_of(" \t") == std::string::npos)
+        return;
+    const std::string utf8 = inetmail::Cp932ToUtf8(text);
+    GPtr<InternetAddressList> list(internet_address_list_parse(nullptr, utf8.c_str()));
+    std::string value;
+    if (list && internet_address_list_length(list.get()) > 0) {
+        for (int i = 0; i < internet_address_list_length(list.get()); ++i) {
+            if (i > 0)
+                value += ",\n ";
+            value += FormatAddress(internet_address_list_get_address(list.get(), i));
+        }
+    } else {
+        value = inetmail::EncodeHeaderWords(utf8);
+    }
+    out += std::string(field) + ": " + value + "\n";
+}
+
+GPtr<GMimeDataWrapper> WrapBytes(const std::string& bytes)
+{
+    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(bytes.data(), bytes.size()));
+    return GPtr<GMimeDataWrapper>(
+        g_mime_data_wrapper_new_with_stream(stream.get(), GMIME_CONTENT_ENCODING_DEFAULT));
+}
+
+bool HasLongLine(const std::string& s)
+{
+    size_t run = 0;
+    for (char c : s) {
+        run = c == '\n' ? 0 : run + 1;
+        if (run > 998)
+            return true;
+    }
+    return false;
+}
+
+GPtr<GMimeObject> MakeTextPart(const std::string& cp932Body)
+{
+    std::string bytes;
+    const std::string charset = inetmail::EncodeText(inetmail::Cp932ToUtf8(ToLf(cp932Body)), bytes);
+    GMimeTextPart* text = g_mime_text_part_new_with_subtype("plain");
+    GPtr<GMimeObject> part(GMIME_OBJECT(text));
+    g_mime_text_part_set_charset(text, charset.c_str());
+    g_mime_part_set_content(GMIME_PART(text), WrapBytes(bytes).get());
+    // ISO-2022-JP is 7-bit text with escapes; GMime's guess would pick quoted-printable.
+    GMimeContentEncoding enc = GMIME_CONTENT_ENCODING_7BIT;
+    if (charset == "UTF-8")
+        enc = GMIME_CONTENT_ENCODING_BASE64;
+    else if (charset != "ISO-2022-JP" || HasLongLine(bytes))
+        enc = g_mime_part_get_best_content_encoding(GMIME_PART(text), GMIME_ENCODING_CONSTRAINT_7BIT);
+    g_mime_part_set_content_encoding(GMIME_PART(text), enc);
+    return part;
+}
+
+GPtr<GMimeObject> MakeAttachmentPart(const CInetMailAttachment& a)
+{
+    GMimePart* p = g_mime_part_new_with_type("application", "octet-stream");
+    GPtr<GMimeObject> part(GMIME_OBJECT(p));
+    g_mime_part_set_filename(p, inetmail::Cp932ToUtf8(OneLine(a.name)).c_str());
+    g_mime_part_set_content(p, WrapBytes(a.data).get());
+    g_mime_part_set_content_encoding(p, GMIME_CONTENT_ENCODING_BASE64);
+    return part;
+}
+
+// Unfolded raw value of the first header called name (all of them joined with ", " when
+// joinAll); empty when absent.
+std::string RawHeader(GMimeObject* obj, const char* name, bool joinAll)
+{
+    GMimeHeaderList* list = g_mime_object_get_header_list(obj);
+    std::string out;
+    for (int i = 0; list && i < g_mime_header_list_get_count(list); ++i) {
+        GMimeHeader* h = g_mime_header_list_get_header_at(list, i);
+        if (g_ascii_strcasecmp(g_mime_header_get_name(h), name) != 0)
+            continue;
+        const char* raw = g_mime_header_get_raw_value(h);
+        GString_ unfolded(g_mime_utils_header_unfold(raw ? raw : ""));
+        if (!out.empty())
+            out += ", ";
+        out += unfolded ? unfolded.get() : "";
+        if (!joinAll)
+            break;
+    }
+    return out;
+}
+
+// GMime runs the payloads of adjacent "B" words of one charset into one base64 decoder, so a
+// padded word ends the text there. The same bytes as "Q" words decode whole.
+std::string BWordsAsQ(const std::string& raw)
+{
+    std::string out;
+    size_t pos = 0;
+    while (pos < raw.size()) {
+        const size_t start = raw.find("=?", pos);
+        if (start == std::string::npos)
+            break;
+        const size_t q1 = raw.find('?', start + 2);
+        const size_t q2 = q1 == std::string::npos ? q1 : raw.find('?', q1 + 1);
+        const size_t end = q2 == std::string::npos ? q2 : raw.find("?=", q2 + 1);
+        if (end == std::string::npos)
+            break;
+        if (q2 != q1 + 2 || (raw[q1 + 1] != 'B' && raw[q1 + 1] != 'b')
+            || raw.find_first_of(" \t", start) < end) {
+            out.append(raw, pos, start + 2 - pos);
+            pos = start + 2;
+            continue;
+        }
+        out.append(raw, pos, start - pos);
+        const std::string payload = raw.substr(q2 + 1, end - q2 - 1);
+        gsize len = 0;
+        guchar* bytes = g_base64_decode(payload.c_str(), &len);
+        out += raw.substr(start, q1 - start) + "?Q?";
+        static const char* hex = "0123456789ABCDEF";
+        for (gsize i = 0; i < len; ++i) {
+            const unsigned char c = bytes[i];
+            if (g_ascii_isalnum(c)) {
+                out += char(c);
+            } else {
+                out += '=';
+                out += hex[c >> 4];
+                out += hex[c & 15];
+            }
+        }
+        g_free(bytes);
+        out += "?=";
+        pos = end + 2;
+    }
+    out.append(raw, pos, std::string::npos);
+    return out;
+}
+
+std::string DecodedHeaderText(GMimeObject* obj, const char* name)
+{
+    GString_ text(g_mime_utils_header_decode_text(nullptr, BWordsAsQ(RawHeader(obj, name, false)).c_str()));
+    return text ? text.get() : "";
+}
+
+std::string Utf8OrEmpty(const char* s);
+
+std::string AddressesOf(GMimeObject* obj, const char* name)
+{
+    const std::string raw = BWordsAsQ(RawHeader(obj, name, true));
+    GPtr<InternetAddressList> list(internet_address_list_parse(nullptr, raw.c_str()));
+    if (!list || internet_address_list_length(list.get()) == 0)
+        return {};
+    GString_ s(internet_address_list_to_string(list.get(), nullptr, FALSE));
+    return Utf8OrEmpty(s.get());
+}
+
+// File name as g_mime_part_get_filename finds it, with the "B" word repair.
+std::string FileNameOf(GMimeObject* obj)
+{
+    std::string raw = RawHeader(obj, "Content-Disposition", false);
+    if (!raw.empty()) {
+        GPtr<GMimeContentDisposition> d(g_mime_content_disposition_parse(nullptr, BWordsAsQ(raw).c_str()));
+        if (const char* fn = d ? g_mime_content_disposition_get_parameter(d.get(), "filename") : nullptr)
+            return Utf8OrEmpty(fn);
+    }
+    raw = RawHeader(obj, "Content-Type", false);
+    if (!raw.empty()) {
+        GPtr<GMimeContentType> ct(g_mime_content_type_parse(nullptr, BWordsAsQ(raw).c_str()));
+        if (const char* fn = ct ? g_mime_content_type_get_parameter(ct.get(), "name") : nullptr)
+            return Utf8OrEmpty(fn);
+    }
+    return {};
+}
+
+std::string BytesOf(GMimeStreamMem* mem)
+{
+    GByteArray* arr = g_mime_stream_mem_get_byte_array(mem);
+    return arr ? std::string(reinterpret_cast<const char*>(arr->data), arr->len) : std::string();
+}
+
+std::string DecodedContent(GMimePart* part)
+{
+    GMimeDataWrapper* content = g_mime_part_get_content(part);
+    if (!content)
+        return {};
+    GPtr<GMimeStream> mem(g_mime_stream_mem_new());
+    g_mime_data_wrapper_write_to_stream(content, mem.get());
+    return BytesOf(GMIME_STREAM_MEM(mem.get()));
+}
+
+std::string Utf8OrEmpty(const char* s)
+{
+    return s ? inetmail::Utf8ToCp932(s) : std::string();
+}
+
+// Walks the part tree: the body is the first plain text part that is not an attachment
+// (else the first other text part); named or attachment parts become attachments.
+class PartCollector {
+public:
+    void Walk(GMimeObject* obj, int depth)
+    {
+        if (!obj || depth > kMaxDepth)
+            return;
+        if (GMIME_IS_MULTIPART(obj)) {
+            GMimeMultipart* mp = GMIME_MULTIPART(obj);
+            for (int i = 0; i < g_mime_multipart_get_count(mp); ++i)
+                Walk(g_mime_multipart_get_part(mp, i), depth + 1);
+        } else if (GMIME_IS_MESSAGE_PART(obj)) {
+            GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(obj));
+            if (!inner)
+                return;
+            std::string name = FileNameOf(obj);
+            GString_ text(g_mime_object_to_string(GMIME_OBJECT(inner), nullptr));
+            attachments.push_back({name.empty() ? std::string("message.eml") : name,
+                                   text ? std::string(text.get()) : std::string()});
+        } else if (GMIME_IS_PART(obj)) {
+            GMimePart* part = GMIME_PART(obj);
+            const char* filename = g_mime_part_get_filename(part);
+            const bool attached = g_mime_part_is_attachment(part) || filename;
+            if (!attached && GMIME_IS_TEXT_PART(obj)) {
+                GMimeContentType* ct = g_mime_object_get_content_type(obj);
+                const bool plain = ct && g_mime_content_type_is_type(ct, "text", "plain");
+                if (!plainBody && plain)
+                    plainBody = GMIME_TEXT_PART(obj);
+                else if (!otherBody)
+                    otherBody = GMIME_TEXT_PART(obj);
+                return;
+            }
+            if (attached)
+                attachments.push_back({FileNameOf(obj), DecodedContent(part)});
+        }
+    }
+
+    static constexpr int kMaxDepth = 64;
+    GMimeTextPart* plainBody = nullptr;
+    GMimeTextPart* otherBody = nullptr;
+    std::vector<CInetMailAttachment> attachments;
+};
+
+std::string TextOf(GMimeTextPart* part)
+{
+    GString_ text(g_mime_text_part_get_text(part));
+    if (!text)
+        return {};
+    return inetmail::Utf8ToCp932(LfToCrLf(ToLf(text.get())));
+}
+
+} // namespace
+
+std::string CInetMailMsg::GetMimeString() const
+{
+    EnsureGMime();
+    std::string out;
+    if (m_date.IsValid()) {
+        GDateTime* dt = g_date_time_new_local(m_date.GetYear(), m_date.GetMonth(), m_date.GetDay(),
+                                              m_date.GetHour(), m_date.GetMinute(), m_date.GetSecond());
+        if (dt) {
+            GString_ s(g_mime_utils_header_format_date(dt));
+            g_date_time_unref(dt);
+            out += std::string("Date: ") + s.get() + "\n";
+        }
+    }
+    AppendAddressHeader(out, "From", m_strFrom);
+    AppendAddressHeader(out, "To", m_strTo);
+    AppendAddressHeader(out, "Cc", m_strCc);
+    AppendAddressHeader(out, "Bcc", m_strBcc);
+    out += "Subject: " + inetmail::EncodeHeaderWords(inetmail::Cp932ToUtf8(OneLine(m_strSubject))) + "\n";
+    out += "MIME-Version: 1.0\n";
+
+    GPtr<GMimeObject> body = MakeTextPart(m_strBody);
+    if (!m_attachments.empty()) {
+        GPtr<GMimeObject> mixed(GMIME_OBJECT(g_mime_multipart_new_with_subtype("mixed")));
+        g_mime_multipart_add(GMIME_MULTIPART(mixed.get()), body.get());
+        for (const auto& a : m_attachments)
+            g_mime_multipart_add(GMIME_MULTIPART(mixed.get()), MakeAttachmentPart(a).get());
+        body = std::move(mixed);
+    }
+    GString_ part(g_mime_object_to_string(body.get(), nullptr));
+    if (!part)
+        return {};
+    out += part.get();
+    return LfToCrLf(out);
+}
+
+bool CInetMailMsg::ParseMimeString(const std::string& mime)
+{
+    EnsureGMime();
+    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(mime.data(), mime.size()));
+    GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
+    GPtr<GMimeMessage> msg(g_mime_parser_construct_message(parser.get(), nullptr));
+    if (!msg)
+        return false;
+
+    CInetMailMsg m;
+    GMimeObject* top = GMIME_OBJECT(msg.get());
+    m.m_strFrom = AddressesOf(top, "From");
+    m.m_strTo = AddressesOf(top, "To");
+    m.m_strCc = AddressesOf(top, "Cc");
+    m.m_strBcc = AddressesOf(top, "Bcc");
+    m.m_strSubject = inetmail::Utf8ToCp932(DecodedHeaderText(top, "Subject"));
+    if (GDateTime* date = g_mime_message_get_date(msg.get())) {
+        if (GDateTime* local = g_date_time_to_local(date)) {
+            m.m_date = CMailTime(g_date_time_get_year(local), g_date_time_get_month(local),
+                                 g_date_time_get_day_of_month(local), g_date_time_get_hour(local),
+                                 g_date_time_get_minute(local), g_date_time_get_second(local));
+            g_date_time_unref(local);
+        }
+    }
+
+    PartCollector parts;
+    parts.Walk(g_mime_message_get_mime_part(msg.get()), 0);
+    if (GMimeTextPart* body = parts.plainBody ? parts.plainBody : parts.otherBody)
+        m.m_strBody = TextOf(body);
+    m.m_attachments = std::move(parts.attachments);
+    *this = std::move(m);
+    return true;
+}

@@ -1,0 +1,321 @@
+#include "vxext/InetMailMsg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <map>
+#include <sstream>
+#include <unistd.h>
+
+namespace {
+
+// CP932 texts.
+const std::string kYamada = "\x8E\x52\x93\x63\x20\x91\xBE\x98\x59";         // 山田 太郎
+const std::string kSubject = "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD \x81\x60 Hello";  // こんにちは 〜 Hello
+const std::string kBody = "\x96\x7B\x95\xB6\x82\xC5\x82\xB7\x81\x42\r\nline 2\r\n";  // 本文です。
+const std::string kCircled = "\x87\x40";                                      // ① (not in JIS X 0208)
+const std::string kAttachName = "\x93\x59\x95\x74.txt";                       // 添付.txt
+
+CInetMailMsg JapaneseMessage()
+{
+    CInetMailMsg m(kYamada + " <taro@example.jp>", "a@example.jp, \"B, Co\" <b@example.jp>",
+                   "c@example.jp", "d@example.jp", kSubject, kBody, CMailTime(2003, 5, 12, 10, 20, 30));
+    std::string binary;
+    for (int i = 0; i < 256; ++i)
+        binary += char(i);
+    m.AddAttachment(kAttachName, binary);
+    m.AddAttachment("plain.txt", "text\r\n");
+    return m;
+}
+
+std::string HeaderBlock(const std::string& mime)
+{
+    return mime.substr(0, mime.find("\r\n\r\n"));
+}
+
+TEST(InetMailMsgMime, WritesJapaneseAsIso2022JpWithBase64Words)
+{
+    const std::string mime = JapaneseMessage().GetMimeString();
+    ASSERT_FALSE(mime.empty());
+    const std::string head = HeaderBlock(mime);
+    EXPECT_NE(head.find("Subject: =?ISO-2022-JP?B?"), std::string::npos) << head;
+    EXPECT_NE(head.find("From: =?ISO-2022-JP?B?"), std::string::npos) << head;
+    EXPECT_NE(head.find("<taro@example.jp>"), std::string::npos);
+    EXPECT_NE(head.find("MIME-Version: 1.0"), std::string::npos);
+    EXPECT_NE(mime.find("Content-Type: multipart/mixed"), std::string::npos);
+    EXPECT_NE(mime.find("charset=ISO-2022-JP"), std::string::npos);
+    EXPECT_NE(mime.find("Content-Transfer-Encoding: 7bit"), std::string::npos);
+    EXPECT_NE(mime.find("\x1B$B"), std::string::npos);  // JIS X 0208 in the body
+    for (unsigned char c : mime)
+        ASSERT_LT(c, 0x80) << "the whole message is 7-bit";
+}
+
+TEST(InetMailMsgMime, EndsEveryLineWithCrLf)
+{
+    CInetMailMsg m = JapaneseMessage();
+    m.SetBody("unix\nmac\rdos\r\n");
+    const std::string mime = m.GetMimeString();
+    for (size_t i = 0; i < mime.size(); ++i) {
+        if (mime[i] == '\n') {
+            ASSERT_TRUE(i > 0 && mime[i - 1] == '\r') << "bare LF at " << i;
+        }
+        if (mime[i] == '\r') {
+            ASSERT_TRUE(i + 1 < mime.size() && mime[i + 1] == '\n') << "bare CR at " << i;
+        }
+    }
+}
+
+TEST(InetMailMsgMime, HeaderTextCannotAddHeaders)
+{
+    CInetMailMsg m("a@b.jp", "c@d.jp\r\nBcc: evil@x.jp", "", "", "hi\r\nBcc: evil@x.jp", "", CMailTime());
+    const std::string head = HeaderBlock(m.GetMimeString());
+    EXPECT_EQ(head.find("\r\nBcc:"), std::string::npos) << head;
+}
+
+TEST(InetMailMsgMime, TextJisCannotCarryGoesAsUtf8)
+{
+    CInetMailMsg m("a@b.jp", "c@d.jp", "", "", kCircled + "subject", kCircled + "body", CMailTime());
+    const std::string mime = m.GetMimeString();
+    EXPECT_NE(mime.find("Subject: =?UTF-8?B?"), std::string::npos);
+    EXPECT_NE(mime.find("charset=UTF-8"), std::string::npos);
+    EXPECT_NE(mime.find("Content-Transfer-Encoding: base64"), std::string::npos);
+    CInetMailMsg back;
+    ASSERT_TRUE(back.ParseMimeString(mime));
+    EXPECT_EQ(back.GetSubject(), kCircled + "subject");
+    EXPECT_EQ(back.GetBody(), kCircled + "body");
+}
+
+class InetMailMsgRoundTrip : public testing::TestWithParam<CInetMailMsg> {};
+
+TEST_P(InetMailMsgRoundTrip, ParsesWhatItWrites)
+{
+    CInetMailMsg back;
+    ASSERT_TRUE(back.ParseMimeString(GetParam().GetMimeString()));
+    EXPECT_EQ(back.GetSubject(), GetParam().GetSubject());
+    EXPECT_EQ(back.GetBody(), GetParam().GetBody());
+    EXPECT_EQ(back.GetAttachments(), GetParam().GetAttachments());
+    EXPECT_EQ(back.GetDate(), GetParam().GetDate());
+}
+
+CInetMailMsg LongSubject()
+{
+    std::string s;
+    for (int i = 0; i < 40; ++i)
+        s += "\x82\xA0\x82\xA2 ";  // あい: several encoded words
+    return CInetMailMsg("a@b.jp", "c@d.jp", "", "", s, "x\r\n", CMailTime(2020, 2, 29, 0, 0, 0));
+}
+
+CInetMailMsg Pictograph()
+{
+    // User-defined area row used by phone pictographs.
+    return CInetMailMsg("a@b.jp", "c@d.jp", "", "", "\xF8\x9F", "\xF8\x9F\xF9\x40\r\n", CMailTime());
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InetMailMsgRoundTrip, testing::Values(
+    CInetMailMsg("a@b.jp", "c@d.jp", "", "", "plain ascii", "hello\r\n", CMailTime(2001, 1, 2, 3, 4, 5)),
+    CInetMailMsg("a@b.jp", "c@d.jp", "", "", "", "", CMailTime()),
+    JapaneseMessage(), LongSubject(), Pictograph(),
+    // NEC row and wave dash together: UTF-8 for the body, the wave dash must come back as 0x8160.
+    CInetMailMsg("a@b.jp", "c@d.jp", "", "", "\x81\x60\x87\x40", "\x81\x60\x87\x40\r\n", CMailTime())));
+
+TEST(InetMailMsgMime, ParsesAddressesWithDisplayNames)
+{
+    CInetMailMsg back;
+    ASSERT_TRUE(back.ParseMimeString(JapaneseMessage().GetMimeString()));
+    EXPECT_EQ(back.GetFrom(), kYamada + " <taro@example.jp>");
+    EXPECT_EQ(back.GetTo(), "a@example.jp, \"B, Co\" <b@example.jp>");
+    EXPECT_EQ(back.GetCc(), "c@example.jp");
+    EXPECT_EQ(back.GetBcc(), "d@example.jp");
+}
+
+// A typical message of another mail program: nested multipart, a quoted-printable HTML
+// alternative, encoded words split over lines, an RFC 2047 file name, a base64 attachment
+// and a quoted-printable text attachment, LF line ends and a +0900 date.
+const char kOtherMailer[] =
+    "Return-Path: <hanako@example.ne.jp>\n"
+    "Received: from mx.example.ne.jp by mail.example.jp; Mon, 12 May 2003 10:20:31 +0900\n"
+    "Message-ID: <20030512102030.1234@example.ne.jp>\n"
+    "Date: Mon, 12 May 2003 10:20:30 +0900\n"
+    "From: =?ISO-2022-JP?B?GyRCOzNFRBsoQiAbJEIyVjtSGyhC?= <hanako@example.ne.jp>\n"
+    "To: taro@example.jp,\n"
+    "\t\"Second, Person\" <second@example.jp>\n"
+    "Cc: =?iso-2022-jp?q?=1B=24B=3B3ED=1B=28B?= <cc@example.jp>\n"
+    "Subject: =?ISO-2022-JP?B?GyRCJDMkcyRLJEEkTxsoQg==?=\n"
+    " =?ISO-2022-JP?B?IBskQiE8GyhCIHRlc3Q=?=\n"
+    "MIME-Version: 1.0\n"
+    "X-Mailer: Example Mail 6.0\n"
+    "Content-Type: multipart/mixed;\n"
+    "\tboundary=\"----=_NextPart_000_0001\"\n"
+    "\n"
+    "This is a multi-part message in MIME format.\n"
+    "\n"
+    "------=_NextPart_000_0001\n"
+    "Content-Type: multipart/alternative;\n"
+    "\tboundary=\"----=_NextPart_001_0002\"\n"
+    "\n"
+    "\n"
+    "------=_NextPart_001_0002\n"
+    "Content-Type: text/plain;\n"
+    "\tcharset=\"iso-2022-jp\"\n"
+    "Content-Transfer-Encoding: 7bit\n"
+    "\n"
+    "\x1B$BK\\J8$G$9!#\x1B(B\n"
+    "second line\n"
+    "\n"
+    "------=_NextPart_001_0002\n"
+    "Content-Type: text/html;\n"
+    "\tcharset=\"iso-2022-jp\"\n"
+    "Content-Transfer-Encoding: quoted-printable\n"
+    "\n"
+    "<html><body>=1B$BK\\J8$G$9!#=1B(B</body></html>\n"
+    "\n"
+    "------=_NextPart_001_0002--\n"
+    "\n"
+    "------=_NextPart_000_0001\n"
+    "Content-Type: application/octet-stream;\n"
+    "\tname=\"=?ISO-2022-JP?B?GyRCRTpJVRsoQi5iaW4=?=\"\n"
+    "Content-Transfer-Encoding: base64\n"
+    "Content-Disposition: attachment;\n"
+    "\tfilename=\"=?ISO-2022-JP?B?GyRCRTpJVRsoQi5iaW4=?=\"\n"
+    "\n"
+    "AAEC/w==\n"
+    "\n"
+    "------=_NextPart_000_0001\n"
+    "Content-Type: text/plain; charset=\"us-ascii\"; name=\"note.txt\"\n"
+    "Content-Transfer-Encoding: quoted-printable\n"
+    "Content-Disposition: attachment; filename=\"note.txt\"\n"
+    "\n"
+    "a =3D b\n"
+    "soft=\n"
+    "break\n"
+    "\n"
+    "------=_NextPart_000_0001--\n";
+
+TEST(InetMailMsgMime, ParsesAnotherMailProgramsMessage)
+{
+    CInetMailMsg m;
+    ASSERT_TRUE(m.ParseMimeString(kOtherMailer));
+    EXPECT_EQ(m.GetFrom(), "\x8E\x52\x93\x63 \x89\xD4\x8E\x71 <hanako@example.ne.jp>");  // 山田 花子
+    EXPECT_EQ(m.GetTo(), "taro@example.jp, \"Second, Person\" <second@example.jp>");
+    EXPECT_EQ(m.GetCc(), "\x8E\x52\x93\x63 <cc@example.jp>");
+    EXPECT_EQ(m.GetBcc(), "");
+    EXPECT_EQ(m.GetSubject(), "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD \x81\x5B test");  // こんにちは ー test
+    EXPECT_EQ(m.GetBody(), "\x96\x7B\x95\xB6\x82\xC5\x82\xB7\x81\x42\r\nsecond line\r\n");
+    EXPECT_EQ(m.GetDate(), CMailTime(std::time_t(1052702430)));  // 01:20:30 UTC in local time
+    const std::vector<CInetMailAttachment> expected = {
+        {"\x93\x59\x95\x74.bin", std::string("\x00\x01\x02\xFF", 4)},  // 添付.bin
+        {"note.txt", "a = b\nsoftbreak\n"},
+    };
+    EXPECT_EQ(m.GetAttachments(), expected);
+}
+
+TEST(InetMailMsgMime, HtmlOnlyMessageKeepsItsTextAsBody)
+{
+    CInetMailMsg m;
+    ASSERT_TRUE(m.ParseMimeString("From: a@b.jp\r\nContent-Type: text/html\r\n\r\n<p>hi</p>\r\n"));
+    EXPECT_EQ(m.GetBody(), "<p>hi</p>\r\n");
+    EXPECT_TRUE(m.GetAttachments().empty());
+}
+
+// --- The same message read by Python's email package -------------------------------------
+
+std::string Hex(const std::string& s)
+{
+    static const char* digits = "0123456789abcdef";
+    std::string h;
+    for (unsigned char c : s) {
+        h += digits[c >> 4];
+        h += digits[c & 15];
+    }
+    return h;
+}
+
+const char kPythonReader[] = R"PY(
+import sys, email
+from email import policy
+msg = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)
+def out(key, value):
+    print(key, value.encode('utf-8').hex())
+out('subject', str(msg['subject']))
+for key in ('from', 'to', 'cc', 'bcc'):
+    for a in msg[key].addresses if msg[key] else ():
+        out(key, a.display_name + '|' + a.addr_spec)
+out('body', msg.get_body(('plain',)).get_content())
+for part in msg.iter_attachments():
+    print('attachment', part.get_filename().encode('utf-8').hex(), part.get_payload(decode=True).hex())
+)PY";
+
+std::string RunPython(const std::string& mime)
+{
+    char path[] = "/tmp/vxmailXXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return {};
+    (void)!write(fd, mime.data(), mime.size());
+    close(fd);
+    std::string script = "/tmp/vxmailpy_" + std::to_string(getpid()) + ".py";
+    std::ofstream(script) << kPythonReader;
+    FILE* p = popen(("/usr/bin/python3 " + script + " " + path).c_str(), "r");
+    std::string result;
+    if (p) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            result.append(buf, n);
+        pclose(p);
+    }
+    unlink(path);
+    unlink(script.c_str());
+    return result;
+}
+
+TEST(InetMailMsgMime, PythonEmailReadsTheSameMessage)
+{
+    const std::string got = RunPython(JapaneseMessage().GetMimeString());
+    ASSERT_FALSE(got.empty());
+    const std::string u8Yamada = "\xE5\xB1\xB1\xE7\x94\xB0 \xE5\xA4\xAA\xE9\x83\x8E";
+    // Python gives U+301C for the JIS wave dash; the phone's CP932 0x8160 maps both ways.
+    const std::string u8Subject = "\xE3\x81\x93\xE3\x82\x93\xE3\x81\xAB\xE3\x81\xA1\xE3\x81\xAF \xE3\x80\x9C Hello";
+    const std::string u8Body = "\xE6\x9C\xAC\xE6\x96\x87\xE3\x81\xA7\xE3\x81\x99\xE3\x80\x82\nline 2\n";
+    const std::string u8Name = "\xE6\xB7\xBB\xE4\xBB\x98.txt";
+    std::string binary;
+    for (int i = 0; i < 256; ++i)
+        binary += char(i);
+    const std::string expected =
+        "subject " + Hex(u8Subject) + "\n"
+        "from " + Hex(u8Yamada + "|taro@example.jp") + "\n"
+        "to " + Hex("|a@example.jp") + "\n"
+        "to " + Hex("B, Co|b@example.jp") + "\n"
+        "cc " + Hex("|c@example.jp") + "\n"
+        "bcc " + Hex("|d@example.jp") + "\n"
+        "body " + Hex(u8Body) + "\n"
+        "attachment " + Hex(u8Name) + " " + Hex(binary) + "\n"
+        "attachment " + Hex("plain.txt") + " " + Hex("text\r\n") + "\n";
+    EXPECT_EQ(got, expected);
+}
+
+} // namespace
+
+namespace {
+
+// Adjacent padded "B" words of one charset must decode whole (GMime alone stops at the pad).
+TEST(InetMailMsgMime, AdjacentPaddedWordsDecodeWhole)
+{
+    const std::string mime =
+        "From: =?UTF-8?B?YWI=?= =?UTF-8?B?Y2Q=?= <a@b.jp>\r\n"
+        "Subject: =?UTF-8?B?YWI=?=\r\n =?UTF-8?B?Y2Q=?=\r\n"
+        "Content-Type: multipart/mixed; boundary=b\r\n\r\n"
+        "--b\r\nContent-Type: text/plain\r\n\r\nbody\r\n"
+        "--b\r\nContent-Type: application/octet-stream\r\n"
+        "Content-Disposition: attachment; filename=\"=?UTF-8?B?YWI=?= =?UTF-8?B?Y2Q=?=.txt\"\r\n\r\n"
+        "x\r\n--b--\r\n";
+    CInetMailMsg m;
+    ASSERT_TRUE(m.ParseMimeString(mime));
+    EXPECT_EQ(m.GetSubject(), "abcd");
+    EXPECT_EQ(m.GetFrom(), "abcd <a@b.jp>");
+    ASSERT_EQ(m.GetAttachments().size(), 1u);
+    EXPECT_EQ(m.GetAttachments()[0].name, "abcd.txt");
+}
+
+} // namespace
