@@ -31,15 +31,14 @@ std::string FoldAscii(std::string_view s, Fold fold)
     return out;
 }
 
-// Length of the well-formed UTF-8 sequence at the start of s, 0 when it is malformed.
-size_t Utf8SequenceLength(std::string_view s)
+// Bytes to drop for the character at the start of s that did not convert: the whole
+// sequence when it is well-formed (or a well-formed start cut short), else one byte.
+size_t Utf8SkipLength(std::string_view s)
 {
     const auto b = [&](size_t i) { return static_cast<unsigned char>(s[i]); };
     const unsigned char c = b(0);
     size_t len = 0;
     unsigned char lo = 0x80, hi = 0xBF;  // allowed range of the second byte
-    if (c < 0x80)
-        return 1;
     if (c >= 0xC2 && c <= 0xDF)
         len = 2;
     else if (c >= 0xE0 && c <= 0xEF) {
@@ -51,13 +50,14 @@ size_t Utf8SequenceLength(std::string_view s)
         if (c == 0xF0) lo = 0x90;
         if (c == 0xF4) hi = 0x8F;
     } else
-        return 0;
-    if (s.size() < len || b(1) < lo || b(1) > hi)
-        return 0;
-    for (size_t i = 2; i < len; ++i)
-        if (b(i) < 0x80 || b(i) > 0xBF)
-            return 0;
-    return len;
+        return 1;
+    size_t n = 1;
+    for (; n < len && n < s.size(); ++n) {
+        const unsigned char lower = n == 1 ? lo : 0x80, upper = n == 1 ? hi : 0xBF;
+        if (b(n) < lower || b(n) > upper)
+            break;
+    }
+    return n;
 }
 
 // One converter per direction and thread; iconv_t is not safe to share between threads.
@@ -207,10 +207,7 @@ std::string FromUtf8(std::string_view utf8, bool* lossy)
     if (lossy)
         *lossy = false;
     thread_local Converter conv("CP932", "UTF-8");
-    return conv.Run(utf8, "?", [](std::string_view rest) {
-        const size_t n = Utf8SequenceLength(rest);
-        return n ? n : size_t(1);
-    }, lossy);
+    return conv.Run(utf8, "?", Utf8SkipLength, lossy);
 }
 
 } // namespace cp932

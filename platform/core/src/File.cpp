@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 #include <algorithm>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -115,6 +116,15 @@ bool CDiskFile::Open(const std::string& path, unsigned flags, int* osError)
     if (!m_fp) {
         if (osError)
             *osError = errno;
+        return false;
+    }
+    // stdio opens a folder for reading; it has no bytes to give.
+    struct stat st {};
+    if (fstat(fileno(m_fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(m_fp);
+        m_fp = nullptr;
+        if (osError)
+            *osError = EISDIR;
         return false;
     }
     m_path = path;

@@ -157,7 +157,7 @@ std::string CIniFile::ToString() const
     for (const auto& line : m_preamble)
         out += line + '\n';
     for (const auto& sec : m_sections) {
-        if (!out.empty())
+        if (&sec != &m_sections.front())
             out += '\n';
         out += '[' + sec.name + "]\n";
         for (const auto& e : sec.entries)
