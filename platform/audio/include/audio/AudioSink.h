@@ -10,6 +10,9 @@
 class IAudioSink {
 public:
     virtual ~IAudioSink() = default;
+    // Opens the output when it is not open (a failed open is tried again); false when MIDI
+    // cannot sound.
+    virtual bool Open() { return true; }
     // status | data1 << 8 | data2 << 16; false when nothing can sound.
     virtual bool ShortMessage(uint32_t message) = 0;
     virtual void PlayWave(std::shared_ptr<const WaveSound> sound) = 0;

@@ -29,6 +29,7 @@ public:
     static void SetSoundFontPath(const std::string& path);
     static std::string SoundFontPath();
 
+    bool Open() override { return EnsureOpen(); }
     bool ShortMessage(uint32_t message) override;
     void PlayWave(std::shared_ptr<const WaveSound> sound) override;
     void StopWave() override;

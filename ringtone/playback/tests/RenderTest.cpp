@@ -1,0 +1,75 @@
+// The player rendered offline through the synthesizer and the WAVE mixer.
+#include "PlayerFixture.h"
+
+#include "audio/OfflineRenderer.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <thread>
+
+using namespace playtest;
+
+namespace {
+
+// Plays the whole song to ms against the renderer, in 2 ms ticks.
+void Render(FakeEditor& editor, COfflineRenderer& renderer, int64_t ms)
+{
+    CManualTimerService timers;
+    ServicesScope scope(&renderer, &timers);
+    CMelodyPlayer player(&editor, false);
+    for (int64_t t = 0; t <= ms; t += 2) {
+        timers.AdvanceTo(t);
+        std::this_thread::sleep_for(std::chrono::microseconds(300));  // let the WAVE thread run
+        renderer.RenderUntil(t);
+    }
+}
+
+double Level(const COfflineRenderer& r, int fromMs, int toMs)
+{
+    const size_t a = size_t(fromMs) * size_t(r.SampleRate()) / 1000, b = size_t(toMs) * size_t(r.SampleRate()) / 1000;
+    double sum = 0;
+    for (size_t i = a; i < b && i < r.Left().size(); ++i)
+        sum += std::fabs(r.Left()[i]);
+    return sum / double(b - a);
+}
+
+int Crossings(const COfflineRenderer& r, int fromMs, int toMs)
+{
+    const size_t a = size_t(fromMs) * size_t(r.SampleRate()) / 1000, b = size_t(toMs) * size_t(r.SampleRate()) / 1000;
+    int n = 0;
+    for (size_t i = a + 1; i < b && i < r.Left().size(); ++i)
+        n += (r.Left()[i - 1] < 0) != (r.Left()[i] < 0);
+    return n;
+}
+
+TEST(PlayerRendering, NoteStartsShowInTheEnvelope)
+{
+    FakeEditor editor;
+    AddTrack(editor.song, {{kQuarter, 60, 0}, {kQuarter, -1, 0}, {kQuarter, 64, 0}, {kQuarter, -1, 0},
+                           {kQuarter, 67, 0}});
+    COfflineRenderer renderer;
+    Render(editor, renderer, 2600);
+    for (int onset : {0, 1000, 2000}) {
+        SCOPED_TRACE(onset);
+        const double before = onset ? Level(renderer, onset - 60, onset - 5) : 0.0;
+        EXPECT_GT(Level(renderer, onset + 20, onset + 200), 3 * before + 1e-3);
+    }
+}
+
+TEST(PlayerRendering, WaveToneSoundsAtItsPitchUntilItsGate)
+{
+    FakeEditor editor;
+    CTrack* audio = AddTrack(editor.song, {{kHalf, 60, 0}}, CTrack::kAudioTrack);
+    std::vector<float> sine(8000);
+    for (size_t i = 0; i < sine.size(); ++i)
+        sine[i] = float(0.5 * std::sin(2 * M_PI * 500 * double(i) / 8000));
+    const auto image = EncodeWavePcm16(sine, 8000);
+    audio->m_waves.push_back(CWaveEntry(60, std::string(image.begin(), image.end()), "sine"));
+    COfflineRenderer renderer;
+    Render(editor, renderer, 1200);
+    EXPECT_NEAR(Crossings(renderer, 100, 700), 600, 8);   // 500 Hz for 600 ms
+    EXPECT_LT(Level(renderer, 880, 1200), 1e-4);          // stopped at 850 ms (85 % of 1000)
+}
+
+} // namespace
