@@ -1,0 +1,424 @@
+#include "imaging/Lead.h"
+
+#include "Codecs.h"
+
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <new>
+#include <unistd.h>
+
+namespace {
+
+constexpr uint64_t kMaxFileBytes = 1ull << 30;
+
+// Whole file; false when it cannot be opened or read.
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out)
+{
+    std::ifstream in(path, std::ios::binary | std::ios::ate);
+    if (!in)
+        return false;
+    const std::streamoff size = in.tellg();
+    if (size < 0 || uint64_t(size) > kMaxFileBytes)
+        return false;
+    out->resize(size_t(size));
+    in.seekg(0);
+    return bool(in.read(reinterpret_cast<char*>(out->data()), size));
+}
+
+// Temporary file beside the target, flushed, then renamed over it.
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::string tmp = path + ".~VXXXXXX";
+    std::vector<char> name(tmp.begin(), tmp.end());
+    name.push_back('\0');
+    const int fd = mkstemp(name.data());
+    if (fd < 0)
+        return false;
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += size_t(n);
+    }
+    const bool ok = done == bytes.size() && fsync(fd) == 0;
+    if (close(fd) != 0 || !ok || std::rename(name.data(), path.c_str()) != 0) {
+        std::remove(name.data());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+short CLead13::Fail(short code, const std::string& text)
+{
+    m_lastError = text;
+    if (m_bMethodErrors)
+        throw CImagingException(code, text);
+    return code;
+}
+
+short CLead13::Run(const char* what, const std::function<void()>& body)
+{
+    std::string text;
+    short code = IMG_SUCCESS;
+    try {
+        body();
+        return IMG_SUCCESS;
+    } catch (const CImagingException& e) {
+        code = e.m_nCode;
+        text = std::string(what) + ": " + e.what();
+    } catch (const std::bad_alloc&) {
+        code = IMG_ERROR_NO_MEMORY;
+        text = std::string(what) + ": out of memory";
+    }
+    return Fail(code, text);
+}
+
+short CLead13::SetBitmapListIndex(int index)
+{
+    if (index < 0 || index >= GetBitmapListCount())
+        return Fail(IMG_ERROR_INV_PARAMETER, "bitmap list index out of range");
+    m_nIndex = index;
+    return IMG_SUCCESS;
+}
+
+int CLead13::GetBitmapListItemDelay(int index) const
+{
+    return index >= 0 && index < GetBitmapListCount() ? m_list[size_t(index)].delay : 0;
+}
+
+short CLead13::SetBitmapListItemDelay(int index, int delayMs)
+{
+    if (index < 0 || index >= GetBitmapListCount() || delayMs < 0)
+        return Fail(IMG_ERROR_INV_PARAMETER, "bitmap list index out of range");
+    m_list[size_t(index)].delay = delayMs;
+    return IMG_SUCCESS;
+}
+
+short CLead13::InsertBitmapListItem(int index, const CLeadBitmap& bmp, int delayMs)
+{
+    if (bmp.IsEmpty())
+        return Fail(IMG_ERROR_NO_BITMAP, "cannot insert an empty bitmap");
+    if (index < -1 || index > GetBitmapListCount())
+        return Fail(IMG_ERROR_INV_PARAMETER, "bitmap list index out of range");
+    return Run("InsertBitmapListItem", [&] {
+        const size_t at = index < 0 ? m_list.size() : size_t(index);
+        m_list.insert(m_list.begin() + long(at), CBitmapListItem{bmp, delayMs});
+    });
+}
+
+short CLead13::DeleteBitmapListItems(int index, int count)
+{
+    if (index < 0 || index >= GetBitmapListCount() || count < -1)
+        return Fail(IMG_ERROR_INV_PARAMETER, "bitmap list index out of range");
+    const size_t end = count < 0 ? m_list.size() : std::min(m_list.size(), size_t(index) + size_t(count));
+    m_list.erase(m_list.begin() + index, m_list.begin() + long(end));
+    if (m_nIndex >= GetBitmapListCount())
+        m_nIndex = std::max(0, GetBitmapListCount() - 1);
+    return IMG_SUCCESS;
+}
+
+void CLead13::SetBitmapList(CBitmapList list)
+{
+    m_list = std::move(list);
+    m_nIndex = 0;
+}
+
+const CLeadBitmap* CLead13::Bitmap() const
+{
+    return m_list.empty() ? nullptr : &m_list[size_t(m_nIndex)].bitmap;
+}
+
+CLeadBitmap CLead13::GetBitmap() const
+{
+    const CLeadBitmap* b = Bitmap();
+    return b ? *b : CLeadBitmap();
+}
+
+short CLead13::SetBitmap(const CLeadBitmap* bmp)
+{
+    if (!bmp || bmp->IsEmpty()) {
+        m_list.clear();
+        m_nIndex = 0;
+        return IMG_SUCCESS;
+    }
+    return Run("SetBitmap", [&] {
+        if (m_list.empty())
+            m_list.push_back(CBitmapListItem{*bmp, 0});
+        else
+            m_list[size_t(m_nIndex)].bitmap = *bmp;
+    });
+}
+
+short CLead13::CreateBitmap(int width, int height, int bits, COLORREF fill)
+{
+    return Run("CreateBitmap", [&] {
+        CLeadBitmap bmp(width, height, bits, fill);
+        m_list.clear();
+        m_list.push_back(CBitmapListItem{std::move(bmp), 0});
+        m_nIndex = 0;
+    });
+}
+
+int CLead13::GetBitmapWidth() const { return Bitmap() ? Bitmap()->Width() : 0; }
+int CLead13::GetBitmapHeight() const { return Bitmap() ? Bitmap()->Height() : 0; }
+int CLead13::GetBitmapBits() const { return Bitmap() ? Bitmap()->Bits() : 0; }
+
+COLORREF CLead13::GetPixel(int x, int y) const { return Bitmap() ? Bitmap()->GetPixel(x, y) : 0; }
+
+short CLead13::SetPixel(int x, int y, COLORREF c)
+{
+    if (m_list.empty())
+        return Fail(IMG_ERROR_NO_BITMAP, "no bitmap");
+    m_list[size_t(m_nIndex)].bitmap.SetPixel(x, y, c);
+    return IMG_SUCCESS;
+}
+
+short CLead13::Load(const std::string& path, int bits, int page, int pages)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, &bytes))
+        return Fail(IMG_ERROR_FILE_OPEN, "cannot read " + path);
+    return LoadBytes(bytes.data(), bytes.size(), bits, page, pages);
+}
+
+short CLead13::LoadBytes(const uint8_t* data, size_t size, int bits, int page, int pages)
+{
+    if (bits < 0 || bits > 32)
+        return Fail(IMG_ERROR_INV_PARAMETER, "invalid depth");
+    return Run("Load", [&] {
+        imaging::DecodedImage img = imaging::DecodeImage(data, size);
+        const size_t first = size_t(std::max(page, 1) - 1);
+        if (first >= img.frames.size())
+            ThrowImaging(IMG_ERROR_PAGE_NOT_FOUND, "the file has no such page");
+        size_t count = img.frames.size() - first;
+        if (pages > 0)
+            count = std::min(count, size_t(pages));
+        CBitmapList list(std::make_move_iterator(img.frames.begin() + long(first)),
+                         std::make_move_iterator(img.frames.begin() + long(first + count)));
+        if (bits != 0)
+            for (auto& item : list)
+                if (short rc = ReduceFrame(item.bitmap, bits, CRP_OPTIMIZEDPALETTE, 0, 0); rc != IMG_SUCCESS)
+                    ThrowImaging(rc, "invalid depth");
+        m_list = std::move(list);
+        m_nIndex = 0;
+        m_nLoopCount = img.loopCount;
+        m_nInfoFormat = img.format;
+        m_nInfoBits = img.bits;
+        m_nInfoWidth = img.width;
+        m_nInfoHeight = img.height;
+        m_nInfoPages = int(img.frames.size());
+    });
+}
+
+short CLead13::GetFileInfo(const std::string& path)
+{
+    std::vector<uint8_t> bytes;
+    if (!ReadFileBytes(path, &bytes))
+        return Fail(IMG_ERROR_FILE_OPEN, "cannot read " + path);
+    return GetFileInfoMemory(bytes.data(), bytes.size());
+}
+
+short CLead13::GetFileInfoMemory(const uint8_t* data, size_t size)
+{
+    return Run("GetFileInfo", [&] {
+        const imaging::DecodedImage img = imaging::DecodeImage(data, size);
+        m_nInfoFormat = img.format;
+        m_nInfoBits = img.bits;
+        m_nInfoWidth = img.width;
+        m_nInfoHeight = img.height;
+        m_nInfoPages = int(img.frames.size());
+    });
+}
+
+short CLead13::SaveMemory(std::vector<uint8_t>* out, int format, int bits, int quality)
+{
+    if (!out || bits < 0 || bits > 32)
+        return Fail(IMG_ERROR_INV_PARAMETER, "invalid argument");
+    const CLeadBitmap* cur = Bitmap();
+    if (!cur)
+        return Fail(IMG_ERROR_NO_BITMAP, "no bitmap to save");
+    const int depth = imaging::WritableDepth(format, bits == 0 ? cur->Bits() : bits);
+    return Run("Save", [&] {
+        switch (format) {
+        case FILE_BMP:
+            *out = imaging::EncodeBmp(*cur, depth);
+            break;
+        case FILE_PNG:
+        case FILE_NEWDOC:
+            *out = imaging::EncodePng(*cur, depth);
+            break;
+        case FILE_JPEG:
+        case FILE_JPEG_ALT:
+            *out = imaging::EncodeJpeg(*cur, quality);
+            break;
+        case FILE_GIF:
+            *out = imaging::EncodeGif(m_list, depth, m_nLoopCount);
+            break;
+        case FILE_PCX:
+            *out = imaging::EncodePcx(*cur);
+            break;
+        default:
+            ThrowImaging(IMG_ERROR_INV_PARAMETER, "the control does not write this format");
+        }
+    });
+}
+
+short CLead13::Save(const std::string& path, int format, int bits, int quality, int modify)
+{
+    if (modify != 0 && format != FILE_PCX)
+        return Fail(IMG_ERROR_INV_PARAMETER, "only PCX files take further pages");
+    std::vector<uint8_t> bytes;
+    if (short rc = SaveMemory(&bytes, format, bits, quality); rc != IMG_SUCCESS)
+        return rc;
+    if (modify != 0) {
+        std::vector<uint8_t> existing;
+        if (!ReadFileBytes(path, &existing))
+            return Fail(IMG_ERROR_FILE_OPEN, "cannot read " + path);
+        if (imaging::DetectFormat(existing.data(), existing.size()) != FILE_PCX)
+            return Fail(IMG_ERROR_FILE_FORMAT, path + " is not a PCX file");
+        existing.insert(existing.end(), bytes.begin(), bytes.end());
+        bytes.swap(existing);
+    }
+    if (!WriteFileAtomically(path, bytes))
+        return Fail(IMG_ERROR_FILE_OPEN, "cannot write " + path);
+    return IMG_SUCCESS;
+}
+
+short CLead13::ReduceFrame(CLeadBitmap& bmp, int bits, int paletteType, int dither, int colors) const
+{
+    if (bits == 24 || bits == 32) {
+        bmp.SetBits(bits);
+        return IMG_SUCCESS;
+    }
+    if (bits >= 9 && bits <= 23) {
+        imaging::ReduceChannels(bmp, bits, dither != 0);
+        bmp.SetBits(bits);
+        return IMG_SUCCESS;
+    }
+    if (bits < 1 || bits > 8 || colors < 0)
+        return IMG_ERROR_INV_PARAMETER;
+    const size_t size = size_t(1) << bits;
+    imaging::Palette palette;
+    switch (paletteType) {
+    case CRP_FIXEDPALETTE:
+        palette = imaging::FixedPalette(bits);
+        break;
+    case CRP_OPTIMIZEDPALETTE:
+        palette = imaging::OptimizedPalette(bmp, colors > 0 ? std::min(size, size_t(colors)) : size);
+        break;
+    case CRP_USERPALETTE:
+        palette = m_userPalette;
+        if (palette.size() > size)
+            palette.resize(size);
+        break;
+    default:
+        return IMG_ERROR_INV_PARAMETER;
+    }
+    if (palette.empty())
+        return IMG_ERROR_INV_PARAMETER;
+    imaging::MapToPalette(bmp, palette, dither != 0);
+    bmp.SetBits(bits);
+    return IMG_SUCCESS;
+}
+
+short CLead13::ColorRes(int bits, int paletteType, int dither, int colors)
+{
+    if (m_list.empty())
+        return Fail(IMG_ERROR_NO_BITMAP, "no bitmap");
+    short rc = IMG_SUCCESS;
+    if (Run("ColorRes", [&] { rc = ReduceFrame(m_list[size_t(m_nIndex)].bitmap, bits, paletteType, dither, colors); }) != 0)
+        return IMG_ERROR_NO_MEMORY;
+    return rc == IMG_SUCCESS ? rc : Fail(rc, "invalid colour resolution arguments");
+}
+
+short CLead13::ColorResList(int bits, int paletteType, int dither, int colors)
+{
+    if (m_list.empty())
+        return Fail(IMG_ERROR_NO_BITMAP, "no bitmap");
+    short rc = IMG_SUCCESS;
+    // Reduce copies so that a refused call leaves every frame as it was.
+    CBitmapList reduced = m_list;
+    if (Run("ColorResList", [&] {
+            for (auto& item : reduced)
+                if ((rc = ReduceFrame(item.bitmap, bits, paletteType, dither, colors)) != IMG_SUCCESS)
+                    break;
+        }) != 0)
+        return IMG_ERROR_NO_MEMORY;
+    if (rc != IMG_SUCCESS)
+        return Fail(rc, "invalid colour resolution arguments");
+    m_list = std::move(reduced);
+    return IMG_SUCCESS;
+}
+
+short CLead13::Size(int width, int height, int flags)
+{
+    if (m_list.empty())
+        return Fail(IMG_ERROR_NO_BITMAP, "no bitmap");
+    return Run("Size", [&] {
+        auto& bmp = m_list[size_t(m_nIndex)].bitmap;
+        bmp = imaging::ResizeBitmap(bmp, width, height, flags);
+    });
+}
+
+short CMyLead::LoadMemory(const uint8_t* data, size_t size, int bits, int page, int pages)
+{
+    if (!data && size != 0)
+        return Fail(IMG_ERROR_INV_PARAMETER, "no image data");
+    return LoadBytes(data, size, bits, page, pages);
+}
+
+short CMyLead::SetUserPaletteEntries(int count, const COLORREF* entries)
+{
+    if (count < 1 || count > 256 || !entries)
+        return Fail(IMG_ERROR_INV_PARAMETER, "a user palette has 1 to 256 entries");
+    m_userPalette.clear();
+    for (int i = 0; i < count; ++i)
+        m_userPalette.push_back(imaging::PackRgb(GetRValue(entries[i]), GetGValue(entries[i]), GetBValue(entries[i])));
+    return IMG_SUCCESS;
+}
+
+short CMyLead::SetDefaultPalette(int bits)
+{
+    imaging::Palette pal = imaging::FixedPalette(bits);
+    if (pal.empty())
+        return Fail(IMG_ERROR_INV_PARAMETER, "default palettes exist for 1 to 8 bits");
+    m_userPalette = std::move(pal);
+    return IMG_SUCCESS;
+}
+
+short CMyLead::SizeAll(int width, int height, int flags)
+{
+    if (m_list.empty())
+        return Fail(IMG_ERROR_NO_BITMAP, "no bitmap");
+    return Run("SizeAll", [&] {
+        CBitmapList resized = m_list;
+        for (auto& item : resized)
+            item.bitmap = imaging::ResizeBitmap(item.bitmap, width, height, flags);
+        m_list = std::move(resized);
+    });
+}
+
+std::unique_ptr<CDib> CMyLead::CreateDibObj() const
+{
+    const CLeadBitmap* b = Bitmap();
+    return b ? std::make_unique<CDib>(*b) : nullptr;
+}
+
+bool CDib::DecreaseUsedColor(int depth, int dither)
+{
+    if (depth < 1 || depth > 24 || m_bmp.IsEmpty())
+        return false;
+    if (depth <= 8)
+        imaging::MapToPalette(m_bmp, imaging::OptimizedPalette(m_bmp, size_t(1) << depth), dither != 0);
+    else if (depth < 24)
+        imaging::ReduceChannels(m_bmp, depth, dither != 0);
+    m_bmp.SetBits(depth);
+    return true;
+}
