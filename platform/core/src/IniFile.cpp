@@ -5,8 +5,10 @@
 #include "core/File.h"
 #include "core/FileUtil.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
+#include <unordered_map>
 #include <utility>
 
 namespace {
@@ -21,10 +23,13 @@ std::string_view Trim(std::string_view s)
     return s.substr(b, s.find_last_not_of(kBlanks) - b + 1);
 }
 
+// Names compare without ASCII case; bytes inside double-byte characters compare exactly.
 bool SameName(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && cp932::ToUpperAscii(a) == cp932::ToUpperAscii(b);
 }
+
+constexpr std::string_view kBom = "\xEF\xBB\xBF";
 
 bool IsQuote(char c) { return c == '"' || c == '\''; }
 
@@ -37,9 +42,7 @@ bool IsQuoted(std::string_view v)
 // there, i.e. a different value or section.
 std::string OneLine(std::string s)
 {
-    for (char& c : s)
-        if (c == '\r' || c == '\n')
-            c = ' ';
+    std::replace(s.begin(), s.end(), '\n', ' ');
     return s;
 }
 
@@ -105,25 +108,28 @@ bool CIniFile::LoadFromString(const std::string& text)
 {
     m_preamble.clear();
     m_sections.clear();
+    std::unordered_map<std::string, size_t> index;  // upper-case name -> section
     std::string_view rest = text;
-    if (rest.starts_with("\xEF\xBB\xBF"))
-        rest.remove_prefix(3);
+    bool first = true;
     Section* current = nullptr;
     while (!rest.empty()) {
         const size_t eol = rest.find('\n');
-        const std::string_view line = Trim(rest.substr(0, eol));
+        std::string_view line = Trim(rest.substr(0, eol));
         rest.remove_prefix(eol == std::string_view::npos ? rest.size() : eol + 1);
+        while (first && line.starts_with(kBom))  // byte-order mark of an editor
+            line = Trim(line.substr(kBom.size()));
         if (line.empty())
             continue;
+        first = false;
         if (line.front() == '[') {
             // Name up to the last ']' (or the end of the line when there is none).
             const size_t close = line.rfind(']');
             const std::string name(Trim(line.substr(1, close == std::string_view::npos ? line.npos : close - 1)));
-            current = FindSection(name);  // a repeated section continues the first one
-            if (!current) {
+            // A repeated section continues the first one.
+            const auto [it, added] = index.try_emplace(cp932::ToUpperAscii(name), m_sections.size());
+            if (added)
                 m_sections.push_back(Section{name, {}});
-                current = &m_sections.back();
-            }
+            current = &m_sections[it->second];
             continue;
         }
         const size_t eq = line.front() == ';' ? std::string_view::npos : line.find('=');

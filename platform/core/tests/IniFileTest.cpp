@@ -147,7 +147,8 @@ INSTANTIATE_TEST_SUITE_P(Values, IniWriteRead, ::testing::Values(
     ValueCase{"Cp932With5CTrail", "\x95\x5C\x83\x5C\\", "\x95\x5C\x83\x5C\\"},
     ValueCase{"EqualsInside", "a=b", "a=b"},
     // A line break would start a new line in the file (a new value or section).
-    ValueCase{"LineBreaksBecomeSpaces", "a\r\n[Other]\nK=evil", "a  [Other] K=evil"}),
+    ValueCase{"LineBreaksBecomeSpaces", "a\n[Other]\nK=evil", "a [Other] K=evil"},
+    ValueCase{"CarriageReturnInside", "a\rb", "a\rb"}),
     [](const auto& info) { return string(info.param.name); });
 
 TEST(IniFile, WriteReplacesValueWhateverTheCase)
