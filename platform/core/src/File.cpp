@@ -161,6 +161,10 @@ void CDiskFile::Close()
 
 size_t CDiskFile::Read(void* buf, size_t count)
 {
+    if (count == 0)
+        return 0;
+    if (!m_fp)
+        ThrowFileException(CFileException::genericException, EBADF, m_path);
     const size_t n = std::fread(buf, 1, count, m_fp);
     if (n < count && std::ferror(m_fp))
         ThrowFileException(CFileException::genericException, errno, m_path);
@@ -169,6 +173,10 @@ size_t CDiskFile::Read(void* buf, size_t count)
 
 void CDiskFile::Write(const void* buf, size_t count)
 {
+    if (count == 0)
+        return;
+    if (!m_fp)
+        ThrowFileException(CFileException::genericException, EBADF, m_path);
     if (std::fwrite(buf, 1, count, m_fp) != count)
         ThrowFileException(CauseFromErrno(errno), errno, m_path);
 }

@@ -24,9 +24,18 @@ std::string_view Trim(std::string_view s)
 }
 
 // Names compare without ASCII case; bytes inside double-byte characters compare exactly.
-bool SameName(const std::string& a, const std::string& b)
+bool SameName(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && cp932::ToUpperAscii(a) == cp932::ToUpperAscii(b);
+    const auto upper = [](char c) { return c >= 'a' && c <= 'z' ? char(c - 'a' + 'A') : c; };
+    if (a.size() != b.size())
+        return false;
+    for (size_t i = 0; i < a.size();) {
+        const size_t next = cp932::NextChar(a, i);
+        if (next == i + 1 ? upper(a[i]) != upper(b[i]) : a.compare(i, 2, b.substr(i, 2)) != 0)
+            return false;
+        i = next;
+    }
+    return true;
 }
 
 constexpr std::string_view kBom = "\xEF\xBB\xBF";

@@ -34,7 +34,9 @@ const string kFixture =
     "X=10\r\n"
     "[settings]\r\n"
     "Later=1\r\n"
-    "Volume=99\r\n";
+    "Volume=99\r\n"
+    "[\x83\x61]\r\n"
+    "k=kana\r\n";
 
 struct LookupCase {
     const char* name;
@@ -70,7 +72,10 @@ INSTANTIATE_TEST_SUITE_P(Fixture, IniLookup, ::testing::Values(
     LookupCase{"SectionNameTrimmed", "window", "x", "-", "10"},
     LookupCase{"RepeatedSectionJoinsFirst", "Settings", "Later", "-", "1"},
     LookupCase{"FirstValueWins", "Settings", "volume", "-", "80"},
-    LookupCase{"BomIgnored", "Settings", "Word", "-", "abc"}),
+    LookupCase{"BomIgnored", "Settings", "Word", "-", "abc"},
+    LookupCase{"Cp932SectionName", "\x83\x61", "K", "-", "kana"},
+    // 83 41 is another katakana; its trail byte only looks like the upper case of 61.
+    LookupCase{"TrailBytesNeverFolded", "\x83\x41", "K", "-", "-"}),
     [](const auto& info) { return string(info.param.name); });
 
 TEST(IniFile, IntegersUseDefaultOnlyWhenMissingOrEmpty)
@@ -161,7 +166,7 @@ TEST(IniFile, WriteReplacesValueWhateverTheCase)
     EXPECT_EQ(ini.GetInt("Window", "x", 0), -4);
     const auto keys = ini.Keys("Settings");
     EXPECT_EQ(std::count(keys.begin(), keys.end(), "Volume"), 2);  // first one replaced, none added
-    EXPECT_EQ(ini.Sections(), (std::vector<string>{"Settings", "Window"}));
+    EXPECT_EQ(ini.Sections(), (std::vector<string>{"Settings", "Window", "\x83\x61"}));
 }
 
 TEST(IniFile, DeleteValueAndSection)
@@ -176,7 +181,7 @@ TEST(IniFile, DeleteValueAndSection)
     EXPECT_EQ(ini.GetString("Settings", "Title", "gone"), "gone");
     EXPECT_TRUE(ini.HasSection("Window"));
     ini.DeleteSection("Absent");  // no effect
-    EXPECT_EQ(ini.Sections(), std::vector<string>{"Window"});
+    EXPECT_EQ(ini.Sections(), (std::vector<string>{"Window", "\x83\x61"}));
 }
 
 TEST(IniFile, SaveKeepsCommentsAndReloadsToTheSameText)
