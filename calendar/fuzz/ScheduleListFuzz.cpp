@@ -1,0 +1,18 @@
+// Feeds arbitrary bytes to the calendar list body reader as the clipboard block; the first
+// byte chooses whether a password is entered when one is asked.
+#include "calendar/PasswordDialogs.h"
+#include "calendar/ScheduleList.h"
+#include "ui/MessageBox.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    static CMessageBoxScript boxes;
+    static CPasswordDialogScript passwords;
+    if (size == 0)
+        return 0;
+    if (data[0] & 1)
+        passwords.Queue(std::string("pw"));
+    CScheduleList list;
+    list.ReadFromGlobal(std::span(data + 1, size - 1));
+    return 0;
+}

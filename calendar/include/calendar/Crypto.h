@@ -1,0 +1,68 @@
+#pragma once
+// Cipher values of the calendar file.
+//
+// Integers are the archive's plain 32-bit little-endian form (a count written here is read
+// back as a plain integer). Strings are the archive's counted strings: plain text while no
+// key is set, else nonce + XChaCha20-Poly1305 ciphertext under a key derived from the
+// document password.
+//
+// The password itself is stored as a record (one counted string): empty when there is no
+// password, else format 1, Argon2id cost (opslimit, memlimit in KiB, 32-bit each), 16-byte
+// salt and a 32-byte verifier. Encryption key and verifier are separate subkeys of the
+// Argon2id output, so the record reveals neither the password nor the key.
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+class CArchive;
+
+class CCrypto {
+public:
+    CCrypto();
+    ~CCrypto();
+    CCrypto(const CCrypto&) = delete;
+    CCrypto& operator=(const CCrypto&) = delete;
+
+    void WriteInt(CArchive& ar, int32_t v) const;
+    int32_t ReadInt(CArchive& ar) const;
+    void WriteString(CArchive& ar, const std::string& s) const;
+    // Throws CArchiveException(badSchema) for text that fails authentication.
+    std::string ReadString(CArchive& ar) const;
+
+    // Writes the record of password (empty: no password, strings plain from now on);
+    // afterwards strings are encrypted under its key. Keeps salt and key while the
+    // password stays the same.
+    void WritePassword(CArchive& ar, const std::string& password);
+    // Reads a record; true when it protects the data (then Unlock must succeed before any
+    // string is read). Throws badSchema for a record of another form or out-of-range cost.
+    bool ReadPassword(CArchive& ar);
+    // Checks password against the record read last; on success the key is set.
+    [[nodiscard]] bool Unlock(const std::string& password);
+    bool HasKey() const { return m_hasKey; }
+    // Forgets record and key.
+    void Reset();
+
+    // Argon2id cost used for new records (tests lower it).
+    struct Cost {
+        uint32_t opsLimit;
+        uint32_t memLimitKiB;
+    };
+    static Cost DefaultCost();
+    static void SetDefaultCost(Cost cost);
+
+private:
+    using Key = std::array<uint8_t, 32>;
+    using Salt = std::array<uint8_t, 16>;
+    bool Derive(const std::string& password, const Salt& salt, Cost cost, Key& key, Key& verifier) const;
+
+    // Record read or written last.
+    bool m_hasRecord = false;
+    Cost m_cost{};
+    Salt m_salt{};
+    Key m_verifier{};
+    // Key of m_keyPassword under m_salt/m_cost.
+    bool m_hasKey = false;
+    Key m_key{};
+    std::string m_keyPassword;
+};

@@ -1,0 +1,198 @@
+#include "calendar/Crypto.h"
+
+#include "core/Archive.h"
+
+#include <sodium.h>
+
+#include <cstring>
+#include <stdexcept>
+
+namespace {
+
+constexpr uint8_t kRecordFormat = 1;
+constexpr size_t kRecordSize = 1 + 4 + 4 + 16 + 32;
+constexpr char kKdfContext[crypto_kdf_CONTEXTBYTES + 1] = "VxSched1";
+constexpr uint64_t kKeyId = 1, kVerifierId = 2;
+constexpr size_t kNonce = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
+constexpr size_t kTag = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+
+// Bounds for a cost read from a file: enough for any record we write, small enough that a
+// crafted record cannot make opening take minutes.
+constexpr uint32_t kMaxOps = 4;
+constexpr uint32_t kMaxMemKiB = 256 * 1024;
+
+CCrypto::Cost g_defaultCost{crypto_pwhash_OPSLIMIT_INTERACTIVE,
+                            uint32_t(crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024)};
+
+void PutU32(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+uint32_t GetU32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+bool CostInRange(CCrypto::Cost c)
+{
+    return c.opsLimit >= crypto_pwhash_OPSLIMIT_MIN && c.opsLimit <= kMaxOps
+        && uint64_t(c.memLimitKiB) * 1024 >= crypto_pwhash_MEMLIMIT_MIN && c.memLimitKiB <= kMaxMemKiB;
+}
+
+} // namespace
+
+CCrypto::CCrypto()
+{
+    if (sodium_init() < 0)
+        throw std::runtime_error("libsodium cannot start");
+}
+
+CCrypto::~CCrypto()
+{
+    Reset();
+}
+
+CCrypto::Cost CCrypto::DefaultCost()
+{
+    return g_defaultCost;
+}
+
+void CCrypto::SetDefaultCost(Cost cost)
+{
+    g_defaultCost = cost;
+}
+
+void CCrypto::Reset()
+{
+    m_hasRecord = false;
+    m_hasKey = false;
+    sodium_memzero(m_key.data(), m_key.size());
+    sodium_memzero(m_verifier.data(), m_verifier.size());
+    sodium_memzero(m_keyPassword.data(), m_keyPassword.size());
+    m_keyPassword.clear();
+}
+
+void CCrypto::WriteInt(CArchive& ar, int32_t v) const
+{
+    ar << v;
+}
+
+int32_t CCrypto::ReadInt(CArchive& ar) const
+{
+    return ar.ReadInt32();
+}
+
+void CCrypto::WriteString(CArchive& ar, const std::string& s) const
+{
+    if (!m_hasKey) {
+        ar << s;
+        return;
+    }
+    std::string out(kNonce + s.size() + kTag, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(out.data());
+    randombytes_buf(p, kNonce);
+    crypto_aead_xchacha20poly1305_ietf_encrypt(p + kNonce, nullptr, reinterpret_cast<const uint8_t*>(s.data()),
+                                               s.size(), nullptr, 0, nullptr, p, m_key.data());
+    ar << out;
+}
+
+std::string CCrypto::ReadString(CArchive& ar) const
+{
+    std::string in = ar.ReadString();
+    if (!m_hasKey)
+        return in;
+    if (in.size() < kNonce + kTag)
+        ThrowArchiveException(CArchiveException::badSchema, "encrypted text too short");
+    const auto* p = reinterpret_cast<const uint8_t*>(in.data());
+    std::string out(in.size() - kNonce - kTag, '\0');
+    if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<uint8_t*>(out.data()), nullptr, nullptr,
+                                                   p + kNonce, in.size() - kNonce, nullptr, 0, p, m_key.data())
+        != 0)
+        ThrowArchiveException(CArchiveException::badSchema, "encrypted text damaged");
+    return out;
+}
+
+bool CCrypto::Derive(const std::string& password, const Salt& salt, Cost cost, Key& key, Key& verifier) const
+{
+    uint8_t master[crypto_kdf_KEYBYTES];
+    if (crypto_pwhash(master, sizeof master, password.data(), password.size(), salt.data(), cost.opsLimit,
+                      size_t(cost.memLimitKiB) * 1024, crypto_pwhash_ALG_ARGON2ID13)
+        != 0)
+        return false;  // out of memory
+    crypto_kdf_derive_from_key(key.data(), key.size(), kKeyId, kKdfContext, master);
+    crypto_kdf_derive_from_key(verifier.data(), verifier.size(), kVerifierId, kKdfContext, master);
+    sodium_memzero(master, sizeof master);
+    return true;
+}
+
+void CCrypto::WritePassword(CArchive& ar, const std::string& password)
+{
+    if (password.empty()) {
+        Reset();
+        ar << std::string();
+        return;
+    }
+    if (!m_hasKey || m_keyPassword != password) {
+        const Cost cost = g_defaultCost;
+        Salt salt;
+        randombytes_buf(salt.data(), salt.size());
+        Key key, verifier;
+        if (!Derive(password, salt, cost, key, verifier))
+            ThrowArchiveException(CArchiveException::genericException, "key derivation failed");
+        Reset();
+        m_cost = cost;
+        m_salt = salt;
+        m_key = key;
+        m_verifier = verifier;
+        m_keyPassword = password;
+        m_hasKey = m_hasRecord = true;
+        sodium_memzero(key.data(), key.size());
+    }
+    std::string rec(kRecordSize, '\0');
+    auto* p = reinterpret_cast<uint8_t*>(rec.data());
+    p[0] = kRecordFormat;
+    PutU32(p + 1, m_cost.opsLimit);
+    PutU32(p + 5, m_cost.memLimitKiB);
+    std::memcpy(p + 9, m_salt.data(), m_salt.size());
+    std::memcpy(p + 25, m_verifier.data(), m_verifier.size());
+    ar << rec;
+}
+
+bool CCrypto::ReadPassword(CArchive& ar)
+{
+    const std::string rec = ar.ReadString();
+    Reset();
+    if (rec.empty())
+        return false;
+    const auto* p = reinterpret_cast<const uint8_t*>(rec.data());
+    if (rec.size() != kRecordSize || p[0] != kRecordFormat)
+        ThrowArchiveException(CArchiveException::badSchema, "unknown password record");
+    const Cost cost{GetU32(p + 1), GetU32(p + 5)};
+    if (!CostInRange(cost))
+        ThrowArchiveException(CArchiveException::badSchema, "password record cost out of range");
+    m_cost = cost;
+    std::memcpy(m_salt.data(), p + 9, m_salt.size());
+    std::memcpy(m_verifier.data(), p + 25, m_verifier.size());
+    m_hasRecord = true;
+    return true;
+}
+
+bool CCrypto::Unlock(const std::string& password)
+{
+    if (!m_hasRecord)
+        return false;
+    Key key, verifier;
+    if (!Derive(password, m_salt, m_cost, key, verifier))
+        return false;
+    const bool ok = sodium_memcmp(verifier.data(), m_verifier.data(), verifier.size()) == 0;
+    if (ok) {
+        m_key = key;
+        m_keyPassword = password;
+        m_hasKey = true;
+    }
+    sodium_memzero(key.data(), key.size());
+    sodium_memzero(verifier.data(), verifier.size());
+    return ok;
+}

@@ -1,0 +1,353 @@
+#include "calendar/ScheduleList.h"
+
+#include "calendar/PasswordDialogs.h"
+#include "calendar/ScheduleText.h"
+#include "core/Archive.h"
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+#include <memory>
+#include <stdexcept>
+
+CScheduleList::CScheduleList(Ownership ownership) : m_ownership(ownership) {}
+
+CScheduleList::~CScheduleList()
+{
+    for (auto it = m_items.rbegin(); it != m_items.rend(); ++it)
+        DeleteItem(*it);
+}
+
+void CScheduleList::DeleteItem(CScheduleItem* item) const
+{
+    if (OwnsItems())
+        delete item;
+}
+
+void CScheduleList::Renumber()
+{
+    for (size_t i = 0; i < m_items.size(); ++i) {
+        m_items[i]->m_nRecordNo = int32_t(i);
+        m_items[i]->Normalize();
+    }
+}
+
+bool CScheduleList::Add(CScheduleItem* item)
+{
+    if (m_items.size() >= size_t(kMaxItems))
+        return false;
+    m_items.push_back(item);
+    Renumber();
+    return true;
+}
+
+int CScheduleList::AppendFrom(CScheduleList& other)
+{
+    if (!OwnsItems() || !other.OwnsItems())
+        throw std::logic_error("AppendFrom passes ownership: both lists must own their items");
+    const size_t room = m_items.size() < size_t(kMaxItems) ? size_t(kMaxItems) - m_items.size() : 0;
+    const size_t n = std::min(room, other.m_items.size());
+    m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.begin() + ptrdiff_t(n));
+    other.m_items.erase(other.m_items.begin(), other.m_items.begin() + ptrdiff_t(n));
+    Renumber();
+    return int(n);
+}
+
+void CScheduleList::RemoveAll()
+{
+    DeleteFrom(0);
+    m_strPassword.clear();
+    m_crypto.Reset();
+}
+
+void CScheduleList::DeleteItemsOf(const CScheduleList& refs)
+{
+    for (size_t i = m_items.size(); i-- > 0;) {
+        if (refs.IndexOf(m_items[i]) >= 0) {
+            DeleteItem(m_items[i]);
+            m_items.erase(m_items.begin() + ptrdiff_t(i));
+        }
+    }
+}
+
+void CScheduleList::DeleteFrom(int index)
+{
+    const size_t from = size_t(std::max(index, 0));
+    while (m_items.size() > from) {
+        DeleteItem(m_items.back());
+        m_items.pop_back();
+    }
+}
+
+void CScheduleList::DeleteAt(int index)
+{
+    if (index < 0 || size_t(index) >= m_items.size())
+        return;
+    DeleteItem(m_items[size_t(index)]);
+    m_items.erase(m_items.begin() + index);
+}
+
+int CScheduleList::IndexOf(const CScheduleItem* item) const
+{
+    const auto it = std::find(m_items.begin(), m_items.end(), item);
+    return it == m_items.end() ? -1 : int(it - m_items.begin());
+}
+
+void CScheduleList::CopyRefsTo(int count, const int* indices, CScheduleList& target) const
+{
+    if (target.OwnsItems())
+        throw std::logic_error("CopyRefsTo needs a list that refers to items");
+    for (int i = 0; i < count; ++i) {
+        const int index = indices[i];
+        if (index >= 0 && size_t(index) < m_items.size())
+            target.Add(m_items[size_t(index)]);
+    }
+}
+
+void CScheduleList::ShiftItemsOf(int32_t days, int32_t date, const CScheduleList& refs)
+{
+    for (size_t i = m_items.size(); i-- > 0;) {
+        CScheduleItem* item = m_items[i];
+        if (refs.IndexOf(item) < 0)
+            continue;
+        item->ShiftDays(days != 0 ? days : ScheduleDaysBetween(item->m_nBeginDate, date));
+    }
+}
+
+void CScheduleList::ShiftAll(int32_t days, int32_t date)
+{
+    for (size_t i = m_items.size(); i-- > 0;) {
+        CScheduleItem* item = m_items[i];
+        item->ShiftDays(days != 0 ? days : ScheduleDaysBetween(item->m_nBeginDate, date));
+    }
+}
+
+bool CScheduleList::ContainsDuplicate(const CScheduleItem& item) const
+{
+    return std::any_of(m_items.begin(), m_items.end(),
+                       [&](const CScheduleItem* held) { return held->IsSameEntry(item); });
+}
+
+bool CScheduleList::SetPassword()
+{
+    const std::string current = m_strPassword.substr(0, CPasswordDialogs::kMaxLength);
+    const auto entered = CPasswordDialogs::Current().GetPasswordToLock(current);
+    if (!entered || *entered == m_strPassword)
+        return false;
+    m_strPassword = *entered;
+    return true;
+}
+
+// ---- stored form ----
+
+namespace {
+
+using IntField = int32_t CScheduleItem::*;
+using StrField = std::string CScheduleItem::*;
+
+constexpr IntField kInts1to9[] = {
+    &CScheduleItem::m_nRecordNo, &CScheduleItem::m_nEventType, &CScheduleItem::m_nBeginDate,
+    &CScheduleItem::m_nBeginTime, &CScheduleItem::m_bEndDateSet, &CScheduleItem::m_bEndTimeSet,
+    &CScheduleItem::m_nEndDate, &CScheduleItem::m_nEndTime, &CScheduleItem::m_bAllDay};
+constexpr StrField kStrs10to13[] = {&CScheduleItem::m_strTitle, &CScheduleItem::m_strContents,
+                                    &CScheduleItem::m_strLocation, &CScheduleItem::m_strTelNo};
+constexpr IntField kInts14to27[] = {
+    &CScheduleItem::m_bAlarm, &CScheduleItem::m_bVibrator, &CScheduleItem::m_nAlarmDate,
+    &CScheduleItem::m_nAlarmTime, &CScheduleItem::m_nAlarmTimeFmt, &CScheduleItem::m_nAlarmSound,
+    &CScheduleItem::m_nAlarmVolume, &CScheduleItem::m_nRepeatRule, &CScheduleItem::m_nRepeatNum,
+    &CScheduleItem::m_bHoliday, &CScheduleItem::m_bSecret, &CScheduleItem::m_bProtect,
+    &CScheduleItem::m_nAlarmIcon, &CScheduleItem::m_bIconDisp};
+constexpr StrField kStrs28to29[] = {&CScheduleItem::m_strUrl, &CScheduleItem::m_strGeoPos};
+
+// Smallest stored item of each form (all strings empty), for the count check.
+constexpr uint64_t kMinOldItem = 4 + 9 * 4 + 4 + 5 * 4 + 2 + 6 * 4 + 2 + 4 + 2 + 4;
+constexpr uint64_t kMin1000Item = 9 * 4 + 4 + 14 * 4 + 2 + 4;
+constexpr uint64_t kMin1030Item = 4 + 9 * 4 + 4 + 14 * 4 + 2 + 3 * 4;
+
+// Fields 1-30 in the cipher form shared by versions 1000 to 1030.
+void ReadCipherFields1to30(const CCrypto& c, CArchive& ar, CScheduleItem& item)
+{
+    for (auto f : kInts1to9)
+        item.*f = c.ReadInt(ar);
+    for (auto f : kStrs10to13)
+        item.*f = c.ReadString(ar);
+    for (auto f : kInts14to27)
+        item.*f = c.ReadInt(ar);
+    for (auto f : kStrs28to29)
+        item.*f = c.ReadString(ar);
+    item.m_nRepeatWdays = c.ReadInt(ar);
+}
+
+void ReadOldItem(CArchive& ar, CScheduleItem& item)
+{
+    ar.ReadInt32();  // not used
+    for (auto f : kInts1to9)
+        item.*f = ar.ReadInt32();
+    for (auto f : kStrs10to13)
+        item.*f = ar.ReadString();
+    item.m_bAlarm = ar.ReadInt32();
+    item.m_bVibrator = ar.ReadInt32();
+    item.m_nAlarmDate = ar.ReadInt32();
+    item.m_nAlarmTime = ar.ReadInt32();
+    item.m_nAlarmTimeFmt = ar.ReadInt32();
+    item.m_nAlarmSound = ar.ReadInt16();
+    item.m_nAlarmVolume = ar.ReadInt32();
+    item.m_nRepeatRule = ar.ReadInt32();
+    item.m_nRepeatNum = ar.ReadInt32();
+    item.m_bHoliday = ar.ReadInt32();
+    item.m_bSecret = ar.ReadInt32();
+    item.m_bProtect = ar.ReadInt32();
+    item.m_nAlarmIcon = ar.ReadInt16();
+    item.m_bIconDisp = ar.ReadInt32();
+    for (auto f : kStrs28to29)
+        item.*f = ar.ReadString();
+    item.m_nRepeatWdays = ar.ReadInt32();
+    item.m_nRepeatUntilDate = 0;
+    item.m_bRepeatUntil = 0;
+}
+
+// Version-1000 items come with or without fields 31 and 32. Reading field 31 as 1000 means it
+// was the next item's version word: that item is then read without one. No bytes left where
+// field 31 would start means the last item of the layout without them.
+class CItem1000Reader {
+public:
+    explicit CItem1000Reader(const CCrypto& c) : m_c(c) {}
+
+    void Read(CArchive& ar, CScheduleItem& item)
+    {
+        if (m_versionAhead)
+            m_c.ReadInt(ar);  // the item's version word
+        ReadCipherFields1to30(m_c, ar, item);
+        if (ar.Remaining() == 0) {
+            item.m_nRepeatUntilDate = item.m_bRepeatUntil = 0;
+            return;
+        }
+        const int32_t v = m_c.ReadInt(ar);
+        if (v == 1000) {
+            item.m_nRepeatUntilDate = item.m_bRepeatUntil = 0;
+            m_versionAhead = false;
+        } else {
+            item.m_nRepeatUntilDate = v;
+            item.m_bRepeatUntil = m_c.ReadInt(ar);
+            m_versionAhead = true;
+        }
+    }
+
+private:
+    const CCrypto& m_c;
+    bool m_versionAhead = true;  // one reader per load: a second load starts afresh
+};
+
+} // namespace
+
+void CScheduleList::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring())
+        Store(ar);
+    else
+        Load(ar);
+}
+
+void CScheduleList::Store(CArchive& ar) const
+{
+    ar << int32_t(kVersion);
+    m_crypto.WritePassword(ar, m_strPassword);
+    m_crypto.WriteInt(ar, int32_t(m_items.size()));
+    for (const CScheduleItem* item : m_items) {
+        m_crypto.WriteInt(ar, kVersion);
+        for (auto f : kInts1to9)
+            m_crypto.WriteInt(ar, item->*f);
+        for (auto f : kStrs10to13)
+            m_crypto.WriteString(ar, item->*f);
+        for (auto f : kInts14to27)
+            m_crypto.WriteInt(ar, item->*f);
+        for (auto f : kStrs28to29)
+            m_crypto.WriteString(ar, item->*f);
+        m_crypto.WriteInt(ar, item->m_nRepeatWdays);
+        m_crypto.WriteInt(ar, item->m_nRepeatUntilDate);
+        m_crypto.WriteInt(ar, item->m_bRepeatUntil);
+    }
+}
+
+void CScheduleList::CheckPassword()
+{
+    const auto entered = CPasswordDialogs::Current().GetPasswordToUnlock();
+    if (!entered)
+        ThrowArchiveException(CArchiveException::genericException, "password entry cancelled");
+    if (!m_crypto.Unlock(entered->substr(0, CPasswordDialogs::kMaxLength))) {
+        VxMessageBox(ScheduleString(IDS_SCHED_WRONG_PASSWORD), MB_OK);
+        ThrowArchiveException(CArchiveException::genericException, "wrong password");
+    }
+    m_strPassword = entered->substr(0, CPasswordDialogs::kMaxLength);
+}
+
+void CScheduleList::Load(CArchive& ar)
+{
+    const uint32_t version = ar.ReadUInt32();
+    if (version > uint32_t(kVersion))
+        ThrowArchiveException(CArchiveException::badSchema, "list version " + std::to_string(version));
+
+    uint64_t minItem = kMin1030Item;
+    if (version <= 999) {
+        minItem = kMinOldItem;
+        m_strPassword.clear();
+        m_crypto.Reset();
+    } else {
+        m_strPassword.clear();
+        if (m_crypto.ReadPassword(ar))
+            CheckPassword();
+        if (version == 1000)
+            minItem = kMin1000Item;
+    }
+
+    const uint32_t count = ar.ReadUInt32();
+    ar.CheckCount(count, minItem);
+    m_items.reserve(m_items.size() + count);
+
+    CItem1000Reader reader1000(m_crypto);
+    for (uint32_t i = 0; i < count; ++i) {
+        auto item = std::make_unique<CScheduleItem>();
+        if (version <= 999) {
+            ReadOldItem(ar, *item);
+        } else if (version == 1000) {
+            reader1000.Read(ar, *item);
+        } else {
+            const uint32_t itemVersion = uint32_t(m_crypto.ReadInt(ar));
+            if (itemVersion > uint32_t(kVersion))
+                ThrowArchiveException(CArchiveException::badSchema, "item version " + std::to_string(itemVersion));
+            ReadCipherFields1to30(m_crypto, ar, *item);
+            item->m_nRepeatUntilDate = m_crypto.ReadInt(ar);
+            item->m_bRepeatUntil = m_crypto.ReadInt(ar);
+        }
+        m_items.push_back(item.release());  // a load takes more than kMaxItems
+    }
+    Renumber();
+}
+
+std::vector<uint8_t> CScheduleList::CopyToGlobal() const
+{
+    if (m_items.empty())
+        return {};
+    try {
+        CMemFile file;
+        CArchive ar(&file, CArchive::store);
+        Store(ar);
+        ar.Close();
+        return file.Detach();
+    } catch (const std::exception&) {
+        return {};
+    }
+}
+
+bool CScheduleList::ReadFromGlobal(std::span<const uint8_t> block)
+{
+    if (block.empty())
+        return false;
+    try {
+        CMemFile file(block.data(), block.size());
+        CArchive ar(&file, CArchive::load);
+        Load(ar);
+        return true;
+    } catch (const std::exception&) {
+        return false;
+    }
+}

@@ -1,0 +1,588 @@
+#include "ScheduleBytes.h"
+
+#include "calendar/PasswordDialogs.h"
+#include "calendar/ScheduleList.h"
+#include "core/Archive.h"
+#include "ui/MessageBox.h"
+
+#include <gtest/gtest.h>
+#include <sodium.h>
+
+#include <algorithm>
+#include <functional>
+#include <ostream>
+#include <memory>
+
+namespace {
+
+using Cause = CArchiveException::Cause;
+
+// Loads bytes into list; returns the archive error cause, or none.
+Cause Load(CScheduleList& list, const std::vector<uint8_t>& bytes)
+{
+    CMemFile f(bytes);
+    CArchive ar(&f, CArchive::load);
+    try {
+        list.Serialize(ar);
+    } catch (const CArchiveException& e) {
+        return e.m_cause;
+    }
+    return CArchiveException::none;
+}
+
+std::vector<uint8_t> Save(CScheduleList& list)
+{
+    CMemFile f;
+    {
+        CArchive ar(&f, CArchive::store);
+        list.Serialize(ar);
+        ar.Close();
+    }
+    return f.Detach();
+}
+
+// The expected item after a load at position index.
+CScheduleItem Loaded(CScheduleItem it, int index)
+{
+    it.m_nRecordNo = index;
+    return it;
+}
+
+void Fill(CScheduleList& list, int n)
+{
+    for (int i = 0; i < n; ++i)
+        ASSERT_TRUE(list.Add(new CScheduleItem(SampleItem(i))));
+}
+
+// Every test runs with scripted dialogs so none can block.
+class ScheduleListTest : public ::testing::Test {
+protected:
+    CMessageBoxScript m_boxes;
+    CPasswordDialogScript m_passwords;
+};
+
+TEST_F(ScheduleListTest, OldFormIsReadWithoutPasswordPrompt)
+{
+    CScheduleItem a = SampleItem(1), b = SampleItem(2);
+    b.m_nAlarmIcon = -2;  // shorts are sign-extended
+    const auto bytes = Bytes().i32(999).i32(2).itemOld(a).itemOld(b).get();
+    CScheduleList list;
+    ASSERT_EQ(Load(list, bytes), CArchiveException::none);
+    ASSERT_EQ(list.GetCount(), 2);
+    a.m_nRepeatUntilDate = a.m_bRepeatUntil = b.m_nRepeatUntilDate = b.m_bRepeatUntil = 0;
+    EXPECT_EQ(*list.GetAt(0), Loaded(a, 0));
+    EXPECT_EQ(*list.GetAt(1), Loaded(b, 1));
+    EXPECT_TRUE(m_passwords.asked().empty());
+    EXPECT_FALSE(list.HasPassword());
+}
+
+TEST_F(ScheduleListTest, Version1000WithFields31And32)
+{
+    const CScheduleItem a = SampleItem(1), b = SampleItem(2);
+    const auto bytes = Bytes().i32(1000).str("").i32(2).item1030(a, 1000).item1030(b, 1000).get();
+    CScheduleList list;
+    ASSERT_EQ(Load(list, bytes), CArchiveException::none);
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(*list.GetAt(0), Loaded(a, 0));
+    EXPECT_EQ(*list.GetAt(1), Loaded(b, 1));
+}
+
+std::vector<uint8_t> Version1000WithoutFields31And32(int n)
+{
+    Bytes b;
+    b.i32(1000).str("").i32(n);
+    for (int i = 0; i < n; ++i)
+        b.i32(1000).fields1to30(SampleItem(i));
+    return b.get();
+}
+
+TEST_F(ScheduleListTest, Version1000WithoutFields31And32ReadsEveryItem)
+{
+    CScheduleList list;
+    ASSERT_EQ(Load(list, Version1000WithoutFields31And32(3)), CArchiveException::none);
+    ASSERT_EQ(list.GetCount(), 3);
+    for (int i = 0; i < 3; ++i) {
+        CScheduleItem want = SampleItem(i);
+        want.m_nRepeatUntilDate = want.m_bRepeatUntil = 0;
+        EXPECT_EQ(*list.GetAt(i), Loaded(want, i)) << i;
+    }
+}
+
+TEST_F(ScheduleListTest, EachVersion1000LoadStartsWithItsOwnLookAhead)
+{
+    // A load of the layout without fields 31/32 must not change how the next load reads.
+    const auto withAll = Bytes().i32(1000).str("").i32(1).item1030(SampleItem(5), 1000).get();
+    for (int round = 0; round < 2; ++round) {
+        CScheduleList without, with;
+        ASSERT_EQ(Load(without, Version1000WithoutFields31And32(2)), CArchiveException::none);
+        ASSERT_EQ(Load(with, withAll), CArchiveException::none);
+        ASSERT_EQ(with.GetCount(), 1);
+        EXPECT_EQ(*with.GetAt(0), Loaded(SampleItem(5), 0));
+    }
+}
+
+TEST_F(ScheduleListTest, Version1000LastItemCutAfterField30)
+{
+    // No bytes where field 31 would start: the item ends there. One to three bytes: truncated.
+    const auto whole = Version1000WithoutFields31And32(2);
+    for (int extra = 0; extra < 4; ++extra) {
+        auto bytes = whole;
+        bytes.insert(bytes.end(), size_t(extra), 0x01);
+        CScheduleList list;
+        EXPECT_EQ(Load(list, bytes), extra == 0 ? CArchiveException::none : CArchiveException::endOfFile) << extra;
+    }
+}
+
+TEST_F(ScheduleListTest, Version1030ItemVersionsUpTo1030ReadAlike)
+{
+    const CScheduleItem a = SampleItem(1), b = SampleItem(2), c = SampleItem(3);
+    const auto bytes = Bytes().i32(1030).str("").i32(3).item1030(a, 1001).item1030(b, 1017).item1030(c).get();
+    CScheduleList list;
+    ASSERT_EQ(Load(list, bytes), CArchiveException::none);
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(*list.GetAt(0), Loaded(a, 0));
+    EXPECT_EQ(*list.GetAt(1), Loaded(b, 1));
+    EXPECT_EQ(*list.GetAt(2), Loaded(c, 2));
+}
+
+TEST_F(ScheduleListTest, WriterGivesTheHandBuiltBytes)
+{
+    CScheduleList list;
+    const CScheduleItem a = SampleItem(1), b = SampleItem(2);
+    list.Add(new CScheduleItem(a));
+    list.Add(new CScheduleItem(b));
+    EXPECT_EQ(Save(list), Bytes().i32(1030).str("").i32(2).item1030(Loaded(a, 0)).item1030(Loaded(b, 1)).get());
+}
+
+struct BadVersionCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+};
+
+void PrintTo(const BadVersionCase& c, std::ostream* os) { *os << c.name; }
+
+class BadVersion : public ScheduleListTest, public ::testing::WithParamInterface<BadVersionCase> {};
+
+TEST_P(BadVersion, FailsWithBadSchema)
+{
+    CScheduleList list;
+    EXPECT_EQ(Load(list, GetParam().bytes), CArchiveException::badSchema);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, BadVersion, ::testing::Values(
+    BadVersionCase{"List1031", Bytes().i32(1031).str("").i32(1).item1030(SampleItem()).get()},
+    BadVersionCase{"ListNegative", Bytes().i32(-1).str("").i32(0).get()},
+    BadVersionCase{"Item1031", Bytes().i32(1030).str("").i32(2).item1030(SampleItem()).item1030(SampleItem(), 1031).get()},
+    BadVersionCase{"ItemNegative", Bytes().i32(1030).str("").i32(1).item1030(SampleItem(), -5).get()},
+    BadVersionCase{"PasswordRecordOfOtherForm", Bytes().i32(1030).str("secret").i32(0).get()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// Every strict prefix of a valid body ends early, except that a version-1000 body cut right
+// after its last item's field 30 reads as the layout without fields 31 and 32.
+struct TruncCase {
+    const char* name;
+    std::vector<uint8_t> bytes;
+    size_t loadsWhenCutTo = SIZE_MAX;  // SIZE_MAX: no prefix loads
+};
+
+void PrintTo(const TruncCase& c, std::ostream* os) { *os << c.name; }
+
+class Truncated : public ScheduleListTest, public ::testing::WithParamInterface<TruncCase> {};
+
+TEST_P(Truncated, EveryPrefixFailsWithEndOfFile)
+{
+    const auto& whole = GetParam().bytes;
+    {
+        CScheduleList list;
+        ASSERT_EQ(Load(list, whole), CArchiveException::none);
+    }
+    for (size_t n = 0; n < whole.size(); ++n) {
+        CScheduleList list;
+        const Cause want = n == GetParam().loadsWhenCutTo ? CArchiveException::none : CArchiveException::endOfFile;
+        ASSERT_EQ(Load(list, std::vector<uint8_t>(whole.begin(), whole.begin() + ptrdiff_t(n))), want)
+            << "prefix " << n;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Forms, Truncated, ::testing::Values(
+    TruncCase{"Old", Bytes().i32(3).i32(2).itemOld(SampleItem(1)).itemOld(SampleItem(2)).get()},
+    TruncCase{"V1000", Bytes().i32(1000).str("").i32(2).item1030(SampleItem(1), 1000).item1030(SampleItem(2), 1000).get(),
+              Bytes().i32(1000).str("").i32(2).item1030(SampleItem(1), 1000).i32(1000).fields1to30(SampleItem(2)).size()},
+    TruncCase{"V1030", Bytes().i32(1030).str("").i32(2).item1030(SampleItem(1)).item1030(SampleItem(2)).get()}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScheduleListTest, CountBeyondTheRemainingBytesFailsBeforeReading)
+{
+    CScheduleList list;
+    EXPECT_EQ(Load(list, Bytes().i32(1030).str("").i32(0x7FFFFFFF).item1030(SampleItem()).get()),
+              CArchiveException::endOfFile);
+    EXPECT_EQ(list.GetCount(), 0);
+}
+
+class StringLength : public ScheduleListTest, public ::testing::WithParamInterface<size_t> {};
+
+TEST_P(StringLength, PrefixBoundariesRoundTrip)
+{
+    CScheduleItem it = SampleItem();
+    it.m_strContents = std::string(GetParam(), 'x');
+    it.m_strContents.back() = 'y';
+    const auto bytes = Bytes().i32(1030).str("").i32(1).item1030(it).get();
+    CScheduleList list;
+    ASSERT_EQ(Load(list, bytes), CArchiveException::none);
+    EXPECT_EQ(list.GetAt(0)->m_strContents, it.m_strContents);
+    EXPECT_EQ(Save(list), Bytes().i32(1030).str("").i32(1).item1030(Loaded(it, 0)).get());
+}
+
+INSTANTIATE_TEST_SUITE_P(Boundaries, StringLength, ::testing::Values(254, 255, 65533, 65534, 70000));
+
+TEST_F(ScheduleListTest, TwelveThousandItemsLoad)
+{
+    Bytes b;
+    b.i32(1030).str("").i32(12000);
+    for (int i = 0; i < 12000; ++i)
+        b.item1030(SampleItem(i));
+    CScheduleList list;
+    ASSERT_EQ(Load(list, b.get()), CArchiveException::none);
+    ASSERT_EQ(list.GetCount(), 12000);
+    EXPECT_EQ(list.GetAt(11999)->m_nRecordNo, 11999);
+    EXPECT_EQ(list.GetAt(11999)->m_strTitle, "Title 11999");
+}
+
+TEST_F(ScheduleListTest, LoadNormalisesAndRenumbersAfterWhatTheListHeld)
+{
+    CScheduleList list;
+    list.Add(new CScheduleItem(SampleItem(0)));
+    CScheduleItem raw = SampleItem(1);
+    raw.m_bAllDay = 1;
+    raw.m_nAlarmDate = 0;
+    ASSERT_EQ(Load(list, Bytes().i32(1030).str("").i32(1).item1030(raw).get()), CArchiveException::none);
+    ASSERT_EQ(list.GetCount(), 2);
+    const CScheduleItem& it = *list.GetAt(1);
+    EXPECT_EQ(it.m_nRecordNo, 1);
+    EXPECT_EQ(it.m_nEndDate, raw.m_nBeginDate);
+    EXPECT_EQ(it.m_nEndTime, 235959);
+    EXPECT_EQ(it.m_nAlarmDate, raw.m_nBeginDate);
+    EXPECT_EQ(it.m_nAlarmTime, 0);
+}
+
+// ---- adding, the cap, references ----
+
+TEST_F(ScheduleListTest, TheAddAfterTenThousandIsRefused)
+{
+    CScheduleList list;
+    Fill(list, CScheduleList::kMaxItems);
+    auto extra = std::make_unique<CScheduleItem>(SampleItem(1));
+    EXPECT_FALSE(list.Add(extra.get()));  // not taken: still ours
+    EXPECT_EQ(list.GetCount(), CScheduleList::kMaxItems);
+    EXPECT_EQ(list.IndexOf(extra.get()), -1);
+    EXPECT_EQ(list.GetAt(9999)->m_nRecordNo, 9999);
+}
+
+struct AppendCase {
+    int held, offered, wantAppended;
+};
+
+void PrintTo(const AppendCase& c, std::ostream* os) { *os << c.offered << " into " << c.held; }
+
+class AppendFrom : public ScheduleListTest, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(AppendFrom, StopsAtTheCap)
+{
+    const auto& c = GetParam();
+    CScheduleList list, other;
+    Fill(list, c.held);
+    Fill(other, c.offered);
+    CScheduleItem* firstOffered = other.GetAt(0);
+    CScheduleItem* firstLeft = c.wantAppended < c.offered ? other.GetAt(c.wantAppended) : nullptr;
+    EXPECT_EQ(list.AppendFrom(other), c.wantAppended);
+    EXPECT_EQ(list.GetCount(), c.held + c.wantAppended);
+    EXPECT_EQ(other.GetCount(), c.offered - c.wantAppended);  // what did not fit stays there
+    if (c.wantAppended > 0) {
+        EXPECT_EQ(list.IndexOf(firstOffered), c.held);
+        EXPECT_EQ(firstOffered->m_nRecordNo, c.held);
+    }
+    if (firstLeft) {
+        EXPECT_EQ(other.GetAt(0), firstLeft);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AppendFrom, ::testing::Values(
+    AppendCase{9980, 50, 20}, AppendCase{0, 50, 50}, AppendCase{10000, 5, 0}, AppendCase{9999, 1, 1}));
+
+TEST_F(ScheduleListTest, SelectionRenumbersInItsOwnOrderAndNeverDeletes)
+{
+    CScheduleList list;
+    Fill(list, 4);
+    {
+        CScheduleList selection(CScheduleList::Ownership::refersTo);
+        const int indices[] = {3, 1};
+        list.CopyRefsTo(2, indices, selection);
+        ASSERT_EQ(selection.GetCount(), 2);
+        EXPECT_EQ(selection.GetAt(0), list.GetAt(3));
+        EXPECT_EQ(list.GetAt(3)->m_nRecordNo, 0);
+        EXPECT_EQ(list.GetAt(1)->m_nRecordNo, 1);
+
+        list.DeleteItemsOf(selection);
+        selection.RemoveAll();  // only drops the references
+    }
+    ASSERT_EQ(list.GetCount(), 2);
+    EXPECT_EQ(list.GetAt(0)->m_strTitle, "Title 0");
+    EXPECT_EQ(list.GetAt(1)->m_strTitle, "Title 2");
+}
+
+TEST_F(ScheduleListTest, ShiftItemsOfMovesOnlyReferencedItems)
+{
+    CScheduleList list;
+    Fill(list, 3);  // begin dates 20240510, 11, 12
+    CScheduleList selection(CScheduleList::Ownership::refersTo);
+    const int indices[] = {0, 2};
+    list.CopyRefsTo(2, indices, selection);
+
+    list.ShiftItemsOf(0, 20240601, selection);  // days 0: begin on the date
+    EXPECT_EQ(list.GetAt(0)->m_nBeginDate, 20240601);
+    EXPECT_EQ(list.GetAt(0)->m_nAlarmDate, 20240531);  // keeps its distance
+    EXPECT_EQ(list.GetAt(1)->m_nBeginDate, 20240511);
+    EXPECT_EQ(list.GetAt(2)->m_nBeginDate, 20240601);
+
+    list.ShiftItemsOf(-2, 0, selection);
+    EXPECT_EQ(list.GetAt(0)->m_nBeginDate, 20240530);
+    EXPECT_EQ(list.GetAt(2)->m_nEndDate, 20240530);
+
+    list.ShiftAll(0, 20250101);
+    for (auto* it : list.Items())
+        EXPECT_EQ(it->m_nBeginDate, 20250101);
+}
+
+TEST_F(ScheduleListTest, ContainsDuplicateAndDeletes)
+{
+    CScheduleList list;
+    Fill(list, 5);
+    EXPECT_TRUE(list.ContainsDuplicate(SampleItem(3)));
+    CScheduleItem other = SampleItem(3);
+    other.m_strTitle = "Title 33";
+    EXPECT_FALSE(list.ContainsDuplicate(other));
+    list.DeleteAt(1);
+    list.DeleteAt(17);  // outside: nothing
+    list.DeleteFrom(3);
+    ASSERT_EQ(list.GetCount(), 3);
+    EXPECT_EQ(list.GetAt(1)->m_strTitle, "Title 2");
+}
+
+// ---- password ----
+
+class PasswordTest : public ScheduleListTest {
+protected:
+    void SetUp() override
+    {
+        m_savedCost = CCrypto::DefaultCost();
+        CCrypto::SetDefaultCost({1, 8 * 1024});  // cheap derivations keep the suite fast
+    }
+    void TearDown() override { CCrypto::SetDefaultCost(m_savedCost); }
+
+    std::vector<uint8_t> ProtectedFile(const std::string& password)
+    {
+        CScheduleList list;
+        Fill(list, 2);
+        m_passwords.Queue(password);
+        EXPECT_TRUE(list.SetPassword());
+        return Save(list);
+    }
+
+    CCrypto::Cost m_savedCost{};
+};
+
+bool Contains(const std::vector<uint8_t>& hay, const std::string& needle)
+{
+    return std::search(hay.begin(), hay.end(), needle.begin(), needle.end()) != hay.end();
+}
+
+TEST_F(PasswordTest, FileHoldsNeitherPasswordNorTextsInClear)
+{
+    const auto bytes = ProtectedFile("Open Sesame");
+    for (const char* clear : {"Open Sesame", "Title 0", "Title 1", "Contents", "0312345678", "x.example", "lat=1"})
+        EXPECT_FALSE(Contains(bytes, clear)) << clear;
+    // Integers stay plain: the list version and the count read as plain 32-bit values.
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), Bytes().i32(1030).get());
+}
+
+struct EntryCase {
+    const char* name;
+    std::optional<std::string> entered;
+    Cause want;
+    bool wrongMessage;
+};
+
+void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
+
+class PasswordEntry : public PasswordTest, public ::testing::WithParamInterface<EntryCase> {};
+
+TEST_P(PasswordEntry, OnLoad)
+{
+    const auto& c = GetParam();
+    const auto bytes = ProtectedFile("Open Sesame");
+    m_passwords.Queue(c.entered);
+    CScheduleList list;
+    EXPECT_EQ(Load(list, bytes), c.want);
+    ASSERT_EQ(m_passwords.asked().size(), 2u);  // lock, then unlock
+    EXPECT_EQ(m_passwords.asked()[1].kind, CPasswordDialogScript::Kind::unlock);
+    EXPECT_EQ(m_boxes.Texts(), c.wrongMessage ? std::vector<std::string>{"Incorrect Password."}
+                                              : std::vector<std::string>{});
+    if (c.want == CArchiveException::none) {
+        ASSERT_EQ(list.GetCount(), 2);
+        EXPECT_EQ(list.GetAt(1)->m_strTitle, "Title 1");
+        EXPECT_EQ(list.GetAt(0)->m_strContents, "Contents\r\nline 2");
+        EXPECT_EQ(list.GetPassword(), "Open Sesame");
+    } else {
+        EXPECT_EQ(list.GetCount(), 0);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, PasswordEntry, ::testing::Values(
+    EntryCase{"Cancelled", std::nullopt, CArchiveException::genericException, false},
+    EntryCase{"Wrong", std::string("open sesame"), CArchiveException::genericException, true},
+    EntryCase{"Empty", std::string(), CArchiveException::genericException, true},
+    EntryCase{"Right", std::string("Open Sesame"), CArchiveException::none, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PasswordTest, SavedAgainAfterUnlockOpensWithTheSamePassword)
+{
+    const auto first = ProtectedFile("pw");
+    m_passwords.Queue(std::string("pw"));
+    CScheduleList list;
+    ASSERT_EQ(Load(list, first), CArchiveException::none);
+    list.GetAt(0)->m_strTitle = "changed";
+    const auto second = Save(list);
+    EXPECT_NE(second, first);  // texts are encrypted afresh
+
+    m_passwords.Queue(std::string("pw"));
+    CScheduleList again;
+    ASSERT_EQ(Load(again, second), CArchiveException::none);
+    EXPECT_EQ(again.GetAt(0)->m_strTitle, "changed");
+}
+
+TEST_F(PasswordTest, OpensWithoutAnyPerUserState)
+{
+    const auto bytes = ProtectedFile("pw");
+    // Another account: other home and configuration folders.
+    const char* vars[] = {"HOME", "XDG_CONFIG_HOME", "XDG_DATA_HOME"};
+    std::vector<std::pair<std::string, std::optional<std::string>>> saved;
+    for (const char* v : vars) {
+        const char* old = std::getenv(v);
+        saved.emplace_back(v, old ? std::optional<std::string>(old) : std::nullopt);
+        setenv(v, "/nonexistent/other-user", 1);
+    }
+    m_passwords.Queue(std::string("pw"));
+    CScheduleList list;
+    const Cause cause = Load(list, bytes);
+    for (auto& [name, value] : saved) {
+        if (value)
+            setenv(name.c_str(), value->c_str(), 1);
+        else
+            unsetenv(name.c_str());
+    }
+    EXPECT_EQ(cause, CArchiveException::none);
+    EXPECT_EQ(list.GetCount(), 2);
+}
+
+TEST_F(PasswordTest, DamagedBytesAreRefused)
+{
+    const auto bytes = ProtectedFile("pw");
+    // Record: version 4, prefix 1, format 1, cost 8, salt 16, verifier 32.
+    const size_t verifier = 4 + 1 + 1 + 8 + 16;
+    auto badVerifier = bytes;
+    badVerifier[verifier + 3] ^= 0x01;
+    m_passwords.Queue(std::string("pw"));
+    CScheduleList a;
+    EXPECT_EQ(Load(a, badVerifier), CArchiveException::genericException);
+
+    auto badText = bytes;
+    badText[bytes.size() - 30] ^= 0x01;  // inside the last item's encrypted texts or fields
+    m_passwords.Queue(std::string("pw"));
+    CScheduleList b;
+    EXPECT_NE(Load(b, badText), CArchiveException::none);
+}
+
+TEST_F(PasswordTest, RecordCostOutsideBoundsIsRefused)
+{
+    auto bytes = ProtectedFile("pw");
+    const size_t ops = 4 + 1 + 1;
+    bytes[ops] = 0xFF;  // opslimit 255
+    m_passwords.Queue(std::string("pw"));
+    CScheduleList list;
+    EXPECT_EQ(Load(list, bytes), CArchiveException::badSchema);
+    EXPECT_EQ(m_passwords.asked().size(), 1u);  // refused before asking
+}
+
+TEST_F(PasswordTest, SetPasswordReportsOnlyAChange)
+{
+    CScheduleList list;
+    EXPECT_FALSE(list.SetPassword());  // empty queue: cancelled
+    m_passwords.Queue(std::string());
+    EXPECT_FALSE(list.SetPassword());  // same (none)
+    m_passwords.Queue(std::string("a"));
+    EXPECT_TRUE(list.SetPassword());
+    m_passwords.Queue(std::string("a"));
+    EXPECT_FALSE(list.SetPassword());
+    m_passwords.Queue(std::nullopt);
+    EXPECT_FALSE(list.SetPassword());
+    EXPECT_EQ(list.GetPassword(), "a");
+    m_passwords.Queue(std::string());
+    EXPECT_TRUE(list.SetPassword());  // removed
+    EXPECT_FALSE(list.HasPassword());
+    EXPECT_EQ(m_passwords.asked().back().current, "a");
+
+    Fill(list, 1);
+    EXPECT_EQ(Save(list), Bytes().i32(1030).str("").i32(1).item1030(Loaded(SampleItem(0), 0)).get());
+}
+
+TEST_F(PasswordTest, DefaultCostIsInteractive)
+{
+    CCrypto::SetDefaultCost(m_savedCost);
+    const auto bytes = ProtectedFile("pw");
+    EXPECT_EQ(Bytes().i32(int32_t(crypto_pwhash_OPSLIMIT_INTERACTIVE)).get(),
+              std::vector<uint8_t>(bytes.begin() + 6, bytes.begin() + 10));
+}
+
+// ---- clipboard block ----
+
+TEST_F(PasswordTest, ClipboardBlock)
+{
+    CScheduleList empty;
+    EXPECT_TRUE(empty.CopyToGlobal().empty());
+    EXPECT_FALSE(empty.ReadFromGlobal({}));
+
+    CScheduleList source;
+    Fill(source, 3);
+    const auto block = source.CopyToGlobal();
+    EXPECT_EQ(block, Save(source));
+
+    CScheduleList target;
+    Fill(target, 1);
+    ASSERT_TRUE(target.ReadFromGlobal(block));
+    ASSERT_EQ(target.GetCount(), 4);
+    EXPECT_EQ(target.GetAt(3)->m_strTitle, "Title 2");
+    EXPECT_EQ(target.GetAt(3)->m_nRecordNo, 3);
+
+    CScheduleList cut;
+    EXPECT_FALSE(cut.ReadFromGlobal(std::span(block).first(block.size() - 1)));
+    EXPECT_EQ(cut.GetCount(), 2);  // what was read stays for the caller to discard
+}
+
+TEST_F(PasswordTest, ClipboardBlockWithPasswordAsksOnPaste)
+{
+    CScheduleList source;
+    Fill(source, 2);
+    m_passwords.Queue(std::string("pw"));
+    ASSERT_TRUE(source.SetPassword());
+    const auto block = source.CopyToGlobal();
+
+    CScheduleList cancelled;
+    EXPECT_FALSE(cancelled.ReadFromGlobal(block));
+    m_passwords.Queue(std::string("pw"));
+    CScheduleList pasted;
+    EXPECT_TRUE(pasted.ReadFromGlobal(block));
+    EXPECT_EQ(pasted.GetCount(), 2);
+    EXPECT_EQ(m_passwords.asked().size(), 3u);
+}
+
+} // namespace
