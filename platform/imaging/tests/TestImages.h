@@ -1,0 +1,90 @@
+#pragma once
+// Small images and helpers shared by the imaging tests.
+
+#include "imaging/Lead.h"
+
+#include <array>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <set>
+#include <string>
+#include <unistd.h>
+
+namespace testimg {
+
+// n distinct colours spread over the image in bands of columns.
+inline CLeadBitmap Banded(int w, int h, int n)
+{
+    CLeadBitmap bmp(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int k = (x + y * w) % n;
+            bmp.SetPixel(x, y, RGB((k * 37) & 0xFF, (k * 91 + 13) & 0xFF, (255 - k * 53) & 0xFF));
+        }
+    return bmp;
+}
+
+// Smooth colour gradient with many distinct colours.
+inline CLeadBitmap Gradient(int w, int h)
+{
+    CLeadBitmap bmp(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            bmp.SetPixel(x, y, RGB(x * 255 / std::max(1, w - 1), y * 255 / std::max(1, h - 1), (x * y) & 0xFF));
+    return bmp;
+}
+
+inline std::set<COLORREF> Colours(const CLeadBitmap& bmp)
+{
+    std::set<COLORREF> s;
+    for (int y = 0; y < bmp.Height(); ++y)
+        for (int x = 0; x < bmp.Width(); ++x)
+            s.insert(bmp.GetPixel(x, y));
+    return s;
+}
+
+// Folder removed when the object ends.
+class TempDir {
+public:
+    TempDir()
+    {
+        char tmpl[] = "/tmp/vximgXXXXXX";
+        m_path = mkdtemp(tmpl);
+    }
+    ~TempDir() { std::filesystem::remove_all(m_path); }
+    std::string File(const std::string& name) const { return m_path + "/" + name; }
+
+private:
+    std::string m_path;
+};
+
+// Output of a command without a shell in between is not possible with popen; the
+// arguments here are fixed strings and paths made by the tests.
+inline std::string Capture(const std::string& command)
+{
+    std::string out;
+    FILE* p = popen(command.c_str(), "r");
+    if (!p)
+        return out;
+    std::array<char, 512> buf{};
+    while (fgets(buf.data(), int(buf.size()), p))
+        out += buf.data();
+    pclose(p);
+    return out;
+}
+
+// Folder of the test helpers.
+inline const char* DataDir()
+{
+    const char* env = std::getenv("VX_TEST_DATA");
+#ifdef VXIMG_TEST_DIR
+    return env ? env : VXIMG_TEST_DIR;
+#else
+    return env;
+#endif
+}
+
+inline bool HaveTool(const std::string& check) { return std::system((check + " >/dev/null 2>&1").c_str()) == 0; }
+
+}  // namespace testimg
