@@ -1,6 +1,8 @@
 #include "ringtone/Song.h"
+#include "ringtone/SongFile.h"
 
-#include "core/Archive.h"
+#include "core/Exceptions.h"
+#include "core/File.h"
 #include "core/FileUtil.h"
 
 std::unique_ptr<CSong> CSong::Clone() const
@@ -14,15 +16,11 @@ std::unique_ptr<CSong> CSong::Clone() const
         const std::string path = folder.FilePath("tmp.vxm");
         {
             CDiskFile out(path, CFile::modeCreate | CFile::modeWrite);
-            CArchive ar(&out, CArchive::store);
-            Store(ar);
-            ar.Flush();
+            WriteSongRecord(out, *this);
+            out.Close();
         }
-        auto copy = std::make_unique<CSong>(m_nTempo);
         CDiskFile in(path, CFile::modeRead);
-        CArchive ar(&in, CArchive::load);
-        copy->Load(ar);
-        return copy;
+        return ReadSongRecord(in);
     } catch (const CArchiveException&) {
         return nullptr;
     } catch (const CFileException&) {

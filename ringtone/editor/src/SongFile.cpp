@@ -2,19 +2,23 @@
 
 #include "ringtone/Song.h"
 
+#include "BufferedFile.h"
+
 #include "core/Archive.h"
 
 std::unique_ptr<CSong> ReadSongRecord(CFile& file)
 {
     auto song = std::make_unique<CSong>(120);
-    CArchive ar(&file, CArchive::load);
+    CBufferedFile buffered(file);
+    CArchive ar(&buffered, CArchive::load);
     song->Load(ar);
     return song;
 }
 
 void WriteSongRecord(CFile& file, const CSong& song)
 {
-    CArchive ar(&file, CArchive::store);
+    CBufferedFile buffered(file);
+    CArchive ar(&buffered, CArchive::store);
     song.Store(ar);
     ar.Flush();
 }
