@@ -1,0 +1,511 @@
+#include "ScheduleBytes.h"
+
+#include "calendar/PasswordDialogs.h"
+#include "calendar/ScheduleMigration.h"
+#include "calendar/ScheduleText.h"
+#include "calendar/VxScheduleDoc.h"
+#include "core/FileUtil.h"
+#include "ui/MessageBox.h"
+
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <ostream>
+
+namespace {
+
+struct RecordingView : CScheduleDocObserver {
+    std::vector<int> hints;
+    int initialUpdates = 0;
+    void OnUpdate(CScheduleDocObserver*, int hint) override { hints.push_back(hint); }
+    void OnInitialUpdate() override { ++initialUpdates; }
+};
+
+// Hands a fixed set of items to the document as the phone or Outlook would.
+struct FakeExchange : CScheduleExchange {
+    std::vector<CScheduleItem> phone;
+    std::optional<std::vector<CScheduleItem>> outlook;  // nullopt: the dialog is cancelled
+    bool ReadPhone(CScheduleList& list) override
+    {
+        for (const auto& it : phone)
+            if (!list.ContainsDuplicate(it))
+                list.Add(new CScheduleItem(it));
+        return true;
+    }
+    bool ImportOutlook(CScheduleList& result) override
+    {
+        if (!outlook)
+            return false;
+        for (const auto& it : *outlook)
+            result.Add(new CScheduleItem(it));
+        return true;
+    }
+};
+
+void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
+{
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+}
+
+std::vector<uint8_t> ReadFile(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::vector<uint8_t>(std::istreambuf_iterator<char>(in), {});
+}
+
+Bytes Signature()
+{
+    return Bytes().str(CVxScheduleDoc::kSignature);
+}
+
+class DocTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_doc.AddView(&m_calView);
+        m_doc.AddView(&m_listView);
+        m_doc.SetExchange(&m_exchange);
+        m_doc.SetSavePathPrompt([this](const std::string&) { return m_savePath; });
+        m_savedCost = CCrypto::DefaultCost();
+        CCrypto::SetDefaultCost({1, 8 * 1024});
+    }
+    void TearDown() override { CCrypto::SetDefaultCost(m_savedCost); }
+
+    std::string Path(const std::string& name) const { return m_folder.FilePath(name); }
+    void AddItems(int n)
+    {
+        for (int i = 0; i < n; ++i)
+            ASSERT_TRUE(m_doc.AddNewItem(nullptr, new CScheduleItem(SampleItem(i))));
+        m_calView.hints.clear();
+        m_listView.hints.clear();
+    }
+
+    CVxTempFolder m_folder{"~VXcal"};
+    CMessageBoxScript m_boxes;
+    CPasswordDialogScript m_passwords;
+    FakeExchange m_exchange;
+    RecordingView m_calView, m_listView;
+    CVxScheduleDoc m_doc;
+    std::optional<std::string> m_savePath;
+    CCrypto::Cost m_savedCost{};
+};
+
+TEST_F(DocTest, WrittenFileStartsWithSignatureAndVersion)
+{
+    AddItems(1);
+    ASSERT_TRUE(m_doc.OnSaveDocument(Path("a.vxs")));
+    const auto bytes = ReadFile(Path("a.vxs"));
+    const auto head = Signature().i32(1030).get();
+    ASSERT_GE(bytes.size(), head.size());
+    EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + ptrdiff_t(head.size())), head);
+    EXPECT_EQ(bytes[0], 21);
+    EXPECT_FALSE(m_doc.IsModified());
+    EXPECT_EQ(m_doc.GetTitle(), "a.vxs");
+}
+
+TEST_F(DocTest, SavedFileOpensWithItsItems)
+{
+    AddItems(3);
+    ASSERT_TRUE(m_doc.OnSaveDocument(Path("a.vxs")));
+    CVxScheduleDoc other;
+    ASSERT_TRUE(other.OnOpenDocument(Path("a.vxs")));
+    ASSERT_EQ(other.GetList().GetCount(), 3);
+    EXPECT_EQ(*other.GetList().GetAt(2), *m_doc.GetList().GetAt(2));
+}
+
+struct OpenFailCase {
+    const char* name;
+    std::vector<uint8_t> bytes;  // empty: no file at all
+    std::optional<std::string> password;
+    std::vector<std::string> wantMessageStarts;
+};
+
+void PrintTo(const OpenFailCase& c, std::ostream* os) { *os << c.name; }
+
+class OpenFails : public DocTest, public ::testing::WithParamInterface<OpenFailCase> {};
+
+TEST_P(OpenFails, LeavesAnEmptyDocumentAndSendsHint0)
+{
+    const auto& c = GetParam();
+    AddItems(2);
+    m_doc.SetModifiedFlag(false);
+    const std::string path = Path("bad.vxs");
+    if (!c.bytes.empty())
+        WriteFile(path, c.bytes);
+    if (c.password)
+        m_passwords.Queue(*c.password);
+
+    EXPECT_FALSE(m_doc.OnOpenDocument(path));
+    EXPECT_EQ(m_doc.GetList().GetCount(), c.bytes.empty() ? 2 : 0);  // no file: contents untouched
+    EXPECT_EQ(m_calView.hints, std::vector<int>{hintOpenFailed});
+    const auto texts = m_boxes.Texts();
+    ASSERT_EQ(texts.size(), c.wantMessageStarts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        EXPECT_NE(texts[i].find(c.wantMessageStarts[i]), std::string::npos) << texts[i];
+}
+
+std::vector<uint8_t> ProtectedFileBytes()
+{
+    CVxTempFolder folder("~VXcal");
+    CPasswordDialogScript* script = CPasswordDialogScript::Active();
+    CVxScheduleDoc doc;
+    doc.GetList().Add(new CScheduleItem(SampleItem()));
+    script->Queue(std::string("pw"));
+    doc.OnPasswordSetting();
+    doc.OnSaveDocument(folder.FilePath("p.vxs"));
+    return ReadFile(folder.FilePath("p.vxs"));
+}
+
+const char kWrong[] = "not a calendar file";
+const char kFailed[] = "could not be opened";
+
+INSTANTIATE_TEST_SUITE_P(Cases, OpenFails, ::testing::Values(
+    OpenFailCase{"OtherSignature", Bytes().str("KVQZ-ScheduleDataFilf").i32(1030).str("").i32(0).get(), {}, {kWrong}},
+    OpenFailCase{"OtherSignatureLength", Bytes().str("KVQZ-Schedule").i32(1030).str("").i32(0).get(), {}, {kWrong}},
+    OpenFailCase{"NewerVersion", Signature().i32(1031).str("").i32(0).get(), {}, {kWrong}},
+    OpenFailCase{"Truncated", Signature().i32(1030).str("").i32(2).item1030(SampleItem()).get(), {}, {kWrong}},
+    OpenFailCase{"NoFile", {}, {}, {kFailed}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DocTest, PasswordOnOpen)
+{
+    const auto bytes = ProtectedFileBytes();
+    WriteFile(Path("p.vxs"), bytes);
+
+    EXPECT_FALSE(m_doc.OnOpenDocument(Path("p.vxs")));  // cancelled
+    m_passwords.Queue(std::string("wrong"));
+    EXPECT_FALSE(m_doc.OnOpenDocument(Path("p.vxs")));
+    ASSERT_EQ(m_boxes.Texts().size(), 3u);
+    EXPECT_NE(m_boxes.Texts()[0].find(kFailed), std::string::npos);
+    EXPECT_EQ(m_boxes.Texts()[1], "Incorrect Password.");
+    EXPECT_NE(m_boxes.Texts()[2].find(kFailed), std::string::npos);
+
+    m_passwords.Queue(std::string("pw"));
+    ASSERT_TRUE(m_doc.OnOpenDocument(Path("p.vxs")));
+    EXPECT_EQ(m_doc.GetList().GetCount(), 1);
+    EXPECT_TRUE(m_doc.OnUpdatePasswordPane().lockIcon);
+    EXPECT_EQ(m_calView.initialUpdates, 1);
+}
+
+TEST_F(DocTest, PasswordSettingShowsTheLockAtOnceAndNewRemovesIt)
+{
+    EXPECT_FALSE(m_doc.OnUpdatePasswordPane().lockIcon);
+    m_passwords.Queue(std::string("pw"));
+    m_doc.OnCmdMsg(ID_SCHED_PASSWORD_SETTING);
+    EXPECT_TRUE(m_doc.OnUpdatePasswordPane().lockIcon);
+    EXPECT_EQ(m_doc.OnUpdatePasswordPane().text, "");
+    EXPECT_TRUE(m_doc.IsModified());
+
+    m_boxes.Queue(IDNO);  // discard
+    m_doc.OnCmdMsg(ID_SCHED_FILE_NEW);
+    EXPECT_FALSE(m_doc.OnUpdatePasswordPane().lockIcon);
+    EXPECT_FALSE(m_doc.IsModified());
+
+    m_doc.OnPasswordSetting();  // cancelled
+    EXPECT_FALSE(m_doc.IsModified());
+}
+
+// ---- asking to save ----
+
+struct SaveModifiedCase {
+    const char* name;
+    int answer;
+    bool wantResult;
+    bool wantSaved;
+};
+
+void PrintTo(const SaveModifiedCase& c, std::ostream* os) { *os << c.name; }
+
+class SaveModified : public DocTest, public ::testing::WithParamInterface<SaveModifiedCase> {};
+
+TEST_P(SaveModified, AsksWhenModified)
+{
+    const auto& c = GetParam();
+    AddItems(1);
+    m_savePath = Path("chosen.vxs");
+    m_boxes.Queue(c.answer);
+    EXPECT_EQ(m_doc.SaveModified(), c.wantResult);
+    ASSERT_EQ(m_boxes.Texts(), std::vector<std::string>{"Save changes to New File?"});
+    EXPECT_EQ(vxfs::FileExists(Path("chosen.vxs")), c.wantSaved);
+    EXPECT_EQ(m_doc.IsModified(), !c.wantSaved);
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, SaveModified, ::testing::Values(
+    SaveModifiedCase{"Save", IDYES, true, true},
+    SaveModifiedCase{"DontSave", IDNO, true, false},
+    SaveModifiedCase{"Cancel", IDCANCEL, false, false}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DocTest, UnmodifiedDocumentIsNotAskedAbout)
+{
+    EXPECT_TRUE(m_doc.SaveModified());
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(DocTest, SaveCancelledInTheFileDialogKeepsChanges)
+{
+    AddItems(1);
+    m_boxes.Queue(IDYES);
+    EXPECT_FALSE(m_doc.SaveModified());  // m_savePath unset: dialog cancelled
+    EXPECT_TRUE(m_doc.IsModified());
+    m_boxes.Queue(IDCANCEL);
+    m_doc.OnFileNew();
+    EXPECT_EQ(m_doc.GetList().GetCount(), 1);
+}
+
+TEST_F(DocTest, FailedSaveKeepsTheOldFileAndTheModifiedFlag)
+{
+    AddItems(1);
+    ASSERT_TRUE(m_doc.OnSaveDocument(Path("a.vxs")));
+    const auto before = ReadFile(Path("a.vxs"));
+    AddItems(1);
+    EXPECT_FALSE(m_doc.OnSaveDocument(m_folder.GetPath() + "/missing-folder/a.vxs"));
+    EXPECT_TRUE(m_doc.IsModified());
+    EXPECT_EQ(ReadFile(Path("a.vxs")), before);
+    ASSERT_EQ(m_boxes.Texts().size(), 1u);
+    EXPECT_NE(m_boxes.Texts()[0].find("could not be saved"), std::string::npos);
+}
+
+// ---- commands in view-only mode and the phone ----
+
+TEST_F(DocTest, NewInViewOnlyModeChangesNothing)
+{
+    CVxScheduleDoc doc(true);
+    doc.GetList().Add(new CScheduleItem(SampleItem()));
+    doc.OnCmdMsg(ID_SCHED_FILE_NEW);
+    EXPECT_EQ(doc.GetList().GetCount(), 1);
+}
+
+TEST_F(DocTest, ReadInViewOnlyModeEmptiesFirst)
+{
+    CVxScheduleDoc doc(true);
+    doc.SetExchange(&m_exchange);
+    doc.GetList().Add(new CScheduleItem(SampleItem(7)));
+    m_exchange.phone = {SampleItem(1), SampleItem(2)};
+    doc.OnCmdMsg(ID_SCHED_COMM_READ);
+    ASSERT_EQ(doc.GetList().GetCount(), 2);
+    EXPECT_EQ(doc.GetList().GetAt(0)->m_strTitle, "Title 1");
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(DocTest, ReadingThePhoneTwiceAddsNothingTheSecondTime)
+{
+    m_exchange.phone = {SampleItem(1), SampleItem(2)};
+    m_doc.OnCommRead();
+    EXPECT_EQ(m_doc.GetList().GetCount(), 2);
+    EXPECT_EQ(m_calView.hints, std::vector<int>{hintItemsAdded});
+    EXPECT_TRUE(m_doc.IsModified());
+
+    m_doc.SetModifiedFlag(false);
+    m_doc.OnCommRead();
+    EXPECT_EQ(m_doc.GetList().GetCount(), 2);
+    EXPECT_FALSE(m_doc.IsModified());
+    EXPECT_EQ(m_calView.hints.size(), 1u);
+}
+
+TEST_F(DocTest, PhoneAndOutlookCommandsSayTheyAreNotAvailableYet)
+{
+    m_doc.SetExchange(nullptr);
+    for (unsigned id : {ID_SCHED_COMM_READ, ID_SCHED_COMM_WRITE, ID_SCHED_IMPORT_OUTLOOK, ID_SCHED_EXPORT_OUTLOOK})
+        EXPECT_TRUE(m_doc.OnCmdMsg(id));
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>(4, CScheduleExchange::NotAvailableText()));
+    EXPECT_FALSE(m_doc.IsModified());
+    EXPECT_TRUE(m_calView.hints.empty());
+    EXPECT_FALSE(m_doc.OnCmdMsg(32771));
+}
+
+struct ImportCase {
+    const char* name;
+    int held;
+    std::vector<int> offered;  // SampleItem numbers; those below held are duplicates
+    const char* wantMessage;
+    int wantCount;
+};
+
+void PrintTo(const ImportCase& c, std::ostream* os) { *os << c.name; }
+
+class Import : public DocTest, public ::testing::WithParamInterface<ImportCase> {};
+
+TEST_P(Import, SkipsDuplicatesAndReportsWhatCame)
+{
+    const auto& c = GetParam();
+    AddItems(c.held);
+    m_doc.SetModifiedFlag(false);
+    m_exchange.outlook.emplace();
+    for (int n : c.offered)
+        m_exchange.outlook->push_back(SampleItem(n));
+    m_doc.OnCmdMsg(ID_SCHED_IMPORT_OUTLOOK);
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{c.wantMessage});
+    EXPECT_EQ(m_doc.GetList().GetCount(), c.wantCount);
+    const bool added = c.wantCount > c.held;
+    EXPECT_EQ(m_doc.IsModified(), added);
+    EXPECT_EQ(m_calView.hints, added ? std::vector<int>{hintItemsAdded} : std::vector<int>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, Import, ::testing::Values(
+    ImportCase{"FiveOfWhichTwoHeld", 3, {0, 10, 2, 11, 12}, "5 data has been imported", 6},
+    ImportCase{"AllHeld", 2, {0, 1}, "2 data has been imported", 2},
+    ImportCase{"Nothing", 2, {}, "No valid data found", 2}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DocTest, ImportCancelledDoesNothing)
+{
+    m_doc.OnImportOutlook();
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+// ---- item operations ----
+
+TEST_F(DocTest, AddNewItemNormalisesAndSkipsTheAskingView)
+{
+    auto* item = new CScheduleItem(SampleItem());
+    item->m_bAllDay = 1;
+    EXPECT_TRUE(m_doc.AddNewItem(&m_listView, item));
+    EXPECT_EQ(item->m_nEndTime, 235959);
+    EXPECT_EQ(m_calView.hints, std::vector<int>{hintItemsAdded});
+    EXPECT_TRUE(m_listView.hints.empty());
+    EXPECT_TRUE(m_doc.IsModified());
+}
+
+TEST_F(DocTest, FullListRefusesWithMessage)
+{
+    for (int i = 0; i < CScheduleList::kMaxItems; ++i)
+        m_doc.GetList().Add(new CScheduleItem(SampleItem(i)));
+    auto item = std::make_unique<CScheduleItem>(SampleItem());
+    EXPECT_FALSE(m_doc.AddNewItem(nullptr, item.get()));
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{
+        "Maximum recordable items has been reached.\nAll excess data will be ignored."});
+    EXPECT_TRUE(m_calView.hints.empty());
+
+    const int indices[] = {0, 1};
+    EXPECT_FALSE(m_doc.CopyItemsShifted(nullptr, 1, 0, 2, indices));
+    EXPECT_EQ(m_doc.GetList().GetCount(), CScheduleList::kMaxItems);
+}
+
+TEST_F(DocTest, AddItemsReportsWhenTheLimitCutsIn)
+{
+    for (int i = 0; i < CScheduleList::kMaxItems - 1; ++i)
+        m_doc.GetList().Add(new CScheduleItem(SampleItem(i)));
+    CScheduleList pasted;
+    pasted.Add(new CScheduleItem(SampleItem(1)));
+    pasted.Add(new CScheduleItem(SampleItem(2)));
+    EXPECT_EQ(m_doc.AddItems(&m_calView, pasted), 1);
+    EXPECT_EQ(m_boxes.Texts().size(), 1u);
+    EXPECT_EQ(m_listView.hints, std::vector<int>{hintItemsAdded});
+    EXPECT_EQ(pasted.GetCount(), 1);  // the one that did not fit
+}
+
+TEST_F(DocTest, ReplaceDeleteMoveAndCopy)
+{
+    AddItems(3);  // begin dates 20240510, 11, 12
+    CScheduleItem values = SampleItem(9);
+    values.m_bEndDateSet = values.m_bEndTimeSet = 0;
+    CScheduleItem* target = m_doc.GetList().GetAt(1);
+    EXPECT_TRUE(m_doc.ReplaceItem(nullptr, target, values));
+    EXPECT_EQ(target->m_strTitle, "Title 9");
+    EXPECT_EQ(target->m_nEndDate, values.m_nBeginDate);  // normalised
+    CScheduleItem stranger;
+    EXPECT_FALSE(m_doc.ReplaceItem(nullptr, &stranger, values));
+
+    const int move[] = {0};
+    m_doc.MoveItems(nullptr, 0, 20241224, 1, move);
+    EXPECT_EQ(m_doc.GetList().GetAt(0)->m_nBeginDate, 20241224);
+
+    const int copy[] = {2, 0};
+    EXPECT_TRUE(m_doc.CopyItemsShifted(nullptr, 7, 0, 2, copy));
+    ASSERT_EQ(m_doc.GetList().GetCount(), 5);
+    EXPECT_EQ(m_doc.GetList().GetAt(3)->m_nBeginDate, 20240519);
+    EXPECT_EQ(m_doc.GetList().GetAt(4)->m_nBeginDate, 20241231);
+    EXPECT_EQ(m_doc.GetList().GetAt(2)->m_nBeginDate, 20240512);  // originals stay
+
+    CScheduleList refs(CScheduleList::Ownership::refersTo);
+    const int del[] = {1, 3};
+    m_doc.GetList().CopyRefsTo(2, del, refs);
+    m_doc.DeleteItems(nullptr, refs);
+    EXPECT_EQ(m_doc.GetList().GetCount(), 3);
+    EXPECT_EQ(m_calView.hints, (std::vector<int>{hintItemsChanged, hintItemsChanged, hintItemsAdded, hintItemsDeleted}));
+}
+
+// ---- migration ----
+
+class Migration : public DocTest {
+protected:
+    std::string OldFile() const { return Path("~Sys~Schedule.dat"); }
+    void PutOldFile()
+    {
+        WriteFile(OldFile(), Signature().i32(999).i32(1).itemOld(SampleItem(4)).get());
+    }
+};
+
+TEST_F(Migration, NothingToDoWithoutTheOldFile)
+{
+    EXPECT_EQ(MigratePreviousData(m_doc, m_folder.GetPath()), 0);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_F(Migration, NoLeavesTheOldFile)
+{
+    PutOldFile();
+    m_boxes.Queue(IDNO);
+    EXPECT_EQ(MigratePreviousData(m_doc, m_folder.GetPath()), 0);
+    EXPECT_TRUE(vxfs::FileExists(OldFile()));
+    EXPECT_EQ(m_boxes.asked().at(0).type, unsigned(MB_YESNO | MB_ICONQUESTION));
+}
+
+struct MigrateCase {
+    const char* name;
+    int taken;  // names already there: 1 = "Old Version File.vxs", n = "(n)" for 2..n
+    const char* wantName;
+};
+
+void PrintTo(const MigrateCase& c, std::ostream* os) { *os << c.name; }
+
+class MigrateNames : public Migration, public ::testing::WithParamInterface<MigrateCase> {};
+
+TEST_P(MigrateNames, MovesToTheFirstFreeNameAndOpensIt)
+{
+    const auto& c = GetParam();
+    PutOldFile();
+    const std::vector<uint8_t> mine{'m', 'i', 'n', 'e'};
+    for (int n = 1; n <= c.taken; ++n)
+        WriteFile(Path(n == 1 ? "Old Version File.vxs" : "Old Version File(" + std::to_string(n) + ").vxs"), mine);
+    m_boxes.Queue(IDYES);
+    EXPECT_EQ(MigratePreviousData(m_doc, m_folder.GetPath()), 0);
+    EXPECT_FALSE(vxfs::FileExists(OldFile()));
+    EXPECT_EQ(m_boxes.Texts().at(1), std::string("Previous version data saved as [") + c.wantName + "]");
+    EXPECT_EQ(m_doc.GetPathName(), Path(c.wantName));
+    ASSERT_EQ(m_doc.GetList().GetCount(), 1);
+    EXPECT_EQ(m_doc.GetList().GetAt(0)->m_strTitle, "Title 4");
+    if (c.taken >= 1) {
+        EXPECT_EQ(ReadFile(Path("Old Version File.vxs")), mine);  // never overwritten
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MigrateNames, ::testing::Values(
+    MigrateCase{"Free", 0, "Old Version File.vxs"},
+    MigrateCase{"FirstTaken", 1, "Old Version File(2).vxs"},
+    MigrateCase{"OnlyLastFree", 98, "Old Version File(99).vxs"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(Migration, AllNamesTakenKeepsTheOldFile)
+{
+    PutOldFile();
+    for (int n = 1; n <= 99; ++n)
+        WriteFile(Path(n == 1 ? "Old Version File.vxs" : "Old Version File(" + std::to_string(n) + ").vxs"), {});
+    m_boxes.Queue(IDYES);
+    EXPECT_EQ(MigratePreviousData(m_doc, m_folder.GetPath()), 0);
+    EXPECT_TRUE(vxfs::FileExists(OldFile()));
+    EXPECT_EQ(m_boxes.Texts().back(), ScheduleString(IDS_SCHED_MIGRATE_FAILED));
+    EXPECT_EQ(ReadFile(Path("Old Version File.vxs")).size(), 0u);
+}
+
+TEST_F(Migration, MovedFileThatDoesNotOpenGives1)
+{
+    WriteFile(OldFile(), {'j', 'u', 'n', 'k'});
+    m_boxes.Queue(IDYES);
+    EXPECT_EQ(MigratePreviousData(m_doc, m_folder.GetPath()), 1);
+    EXPECT_TRUE(vxfs::FileExists(Path("Old Version File.vxs")));
+}
+
+} // namespace
