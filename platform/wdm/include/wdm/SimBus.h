@@ -1,0 +1,101 @@
+#pragma once
+// A simulated USB bus device (the physical device object under the driver) with byte-exact
+// descriptor sets, fault injection (stall, failure, truncation, no answer, unplug), control
+// request responders, bulk and interrupt data, and a transfer log.
+
+#include "wdm/Sim.h"
+#include "wdm/Usb.h"
+
+#include <deque>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace wdm {
+
+// Builds a configuration descriptor set; bNumEndpoints, wTotalLength and bNumInterfaces are
+// computed unless given.
+class ConfigBuilder {
+public:
+    ConfigBuilder& Interface(UCHAR number, UCHAR alternate, UCHAR cls, UCHAR subClass, UCHAR protocol,
+                             int numEndpoints = -1);
+    ConfigBuilder& Endpoint(UCHAR address, UCHAR type, USHORT maxPacket, UCHAR interval = 0);
+    // Class-specific interface descriptor (type 0x24) with this subtype and the bytes after it.
+    ConfigBuilder& Functional(UCHAR subtype, std::vector<UCHAR> body);
+    // Any descriptor, bytes exactly as given.
+    ConfigBuilder& Raw(std::vector<UCHAR> bytes);
+    ConfigBuilder& NumInterfaces(UCHAR count);
+    std::vector<UCHAR> Build() const;
+
+private:
+    struct Item {
+        std::vector<UCHAR> bytes;
+        bool isInterface = false;
+        bool autoEndpoints = false;
+        bool isEndpoint = false;
+    };
+    std::vector<Item> m_items;
+    int m_numInterfaces = -1;
+};
+
+std::vector<UCHAR> MakeDeviceDescriptor(UCHAR deviceClass, USHORT vendorId, USHORT productId,
+                                        UCHAR numConfigurations = 1);
+
+class SimUsbDevice {
+public:
+    enum class FaultKind {
+        Stall,     // the device stalls: STATUS_UNSUCCESSFUL with a stall in the request block
+        Fail,      // the request fails with the given status
+        Truncate,  // a descriptor read returns at most the given bytes
+        NoAnswer,  // the request stays pending until cancelled
+    };
+    struct Fault {
+        USHORT function = 0;
+        int descriptorType = -1;  // for descriptor reads; -1 any
+        FaultKind kind = FaultKind::Fail;
+        NTSTATUS status = STATUS_UNSUCCESSFUL;
+        ULONG bytes = 0;
+        int times = 1;  // -1: every time
+    };
+    struct ControlRequest {
+        USHORT function;  // URB_FUNCTION_CLASS_INTERFACE or URB_FUNCTION_VENDOR_INTERFACE
+        UCHAR request;
+        USHORT value;
+        USHORT index;
+        bool in;
+    };
+    // Answers a class or vendor request; data holds what the host sent, or receives what the
+    // device returns (at most the requested length is copied back).
+    using ControlResponder = std::function<NTSTATUS(const ControlRequest&, std::vector<UCHAR>& data)>;
+
+    SimUsbDevice(std::vector<UCHAR> deviceDescriptor, std::vector<std::vector<UCHAR>> configurations);
+    SimUsbDevice(const SimUsbDevice&) = delete;
+    SimUsbDevice& operator=(const SimUsbDevice&) = delete;
+    ~SimUsbDevice();
+
+    PDEVICE_OBJECT Pdo() const;
+    // The answer to a capabilities query.
+    DEVICE_CAPABILITIES& Capabilities();
+    // Deferred: every request returns pending and completes later in a completion context.
+    void SetDeferredCompletion(bool deferred);
+    void InjectFault(const Fault& fault);
+    void SetControlResponder(ControlResponder responder);
+    // Data the device sends on an IN pipe (bulk or interrupt), by endpoint address.
+    void QueueInData(UCHAR endpointAddress, std::vector<UCHAR> data);
+    // Everything written to OUT pipes, in order.
+    const std::vector<UCHAR>& OutData() const;
+    // Fails every later request and completes the pending ones with STATUS_DEVICE_NOT_CONNECTED.
+    void Unplug();
+    bool Configured() const;
+    size_t PendingRequests() const;
+    // One line per request: what was asked and the status it got.
+    const std::vector<std::string>& Log() const;
+
+    struct Impl;
+
+private:
+    std::unique_ptr<Impl> m_impl;
+};
+
+}  // namespace wdm

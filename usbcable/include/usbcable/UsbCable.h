@@ -1,0 +1,189 @@
+#pragma once
+// The cable driver's device extension and the routines its sources share.
+
+#include "wdm/Wdm.h"
+
+constexpr ULONG CABLE_POOL_TAG = MakePoolTag("Jfun");
+constexpr ULONG CABLE_MAX_TRANSFER_SIZE = 4096;
+constexpr ULONG CABLE_CONFIG_BUFFER_SIZE = 521;   // first read of the configuration descriptor
+constexpr ULONG CABLE_NAME_BUFFER_SIZE = 66;      // bytes of the device name buffer
+constexpr ULONG CABLE_MAX_DEVICE_NUMBER = 255;
+constexpr ULONG CABLE_ENCAPSULATED_MAX = 2048;
+constexpr ULONG CABLE_ENCAPSULATED_DEFAULT = 256;
+constexpr ULONG CABLE_INTERRUPT_BUFFER_SIZE = 72;
+constexpr ULONG CABLE_MAX_MODES = 15;
+
+// abstract-control-management capabilities
+constexpr UCHAR ACM_CAP_LINE_CODING = 0x02;
+constexpr UCHAR ACM_CAP_BREAK = 0x04;
+
+// Callbacks the port client hands over when it opens the port; any may be null.
+using PortTransmitFunction = ULONG (*)(PVOID context, PUCHAR buffer, ULONG maximumLength);
+using PortReceiveFunction = LONG (*)(PVOID context, PUCHAR data, ULONG length);
+using PortStatusFunction = void (*)(PVOID context, UCHAR modemStatus, UCHAR lineStatus);
+using PortDeviceGoneFunction = void (*)(PVOID context);
+
+struct PortClientCallbacks {
+    PVOID Context;
+    PortTransmitFunction Transmit;
+    PortReceiveFunction Receive;
+    PortStatusFunction Status;
+    PortDeviceGoneFunction DeviceGone;
+};
+
+#pragma pack(push, 1)
+struct CDC_LINE_CODING {
+    ULONG DteRate;
+    UCHAR CharFormat;  // stop bits: 0 one, 1 one and a half, 2 two
+    UCHAR ParityType;
+    UCHAR DataBits;
+};
+#pragma pack(pop)
+static_assert(sizeof(CDC_LINE_CODING) == 7);
+
+struct TransmitSide {
+    PIRP Irp;
+    URB Urb;
+    KEVENT IdleEvent;
+    KSPIN_LOCK Lock;
+    UCHAR Buffer[CABLE_MAX_TRANSFER_SIZE];
+    BOOLEAN Enabled;
+    BOOLEAN Busy;
+};
+
+struct ReceiveSide {
+    PIRP Irp;
+    URB Urb;
+    KEVENT IdleEvent;
+    UCHAR Buffer[CABLE_MAX_TRANSFER_SIZE];
+    BOOLEAN Enabled;
+    ULONG RequestLength;  // bulk IN packet size times MaxReqSize, at most the buffer
+};
+
+struct InterruptSide {
+    PIRP Irp;
+    URB Urb;
+    KEVENT IdleEvent;
+    UCHAR Buffer[CABLE_INTERRUPT_BUFFER_SIZE];
+    BOOLEAN Running;
+};
+
+struct EncapsulatedSide {
+    PIRP Irp;
+    URB Urb;
+    KSPIN_LOCK Lock;
+    KEVENT IdleEvent;
+    BOOLEAN Enabled;
+    BOOLEAN Busy;
+    UCHAR Command[CABLE_ENCAPSULATED_MAX];
+    ULONG CommandSize;  // largest command the interface takes; 0 when none is sent
+};
+
+// Plug and Play states.
+enum CablePnpState : ULONG {
+    PnpAdded = 0,
+    PnpStarted = 1,
+    PnpStopPending = 2,
+    PnpStopped = 3,
+    PnpRemovePending = 4,
+    PnpSurpriseRemoved = 5,
+    PnpRemoved = 6,
+};
+
+// One per device object; zero-filled by CreateFdo.
+struct UsbCableExtension {
+    PDEVICE_OBJECT LowerDeviceObject;
+    PDEVICE_OBJECT PhysicalDeviceObject;
+    DEVICE_POWER_STATE DevicePowerState;
+    USBD_CONFIGURATION_HANDLE ConfigurationHandle;
+    PUSB_CONFIGURATION_DESCRIPTOR ConfigurationDescriptor;  // owned
+    PUSB_DEVICE_DESCRIPTOR DeviceDescriptor;                // owned
+    DEVICE_CAPABILITIES Capabilities;
+    PIRP PendingSystemPowerIrp;
+    KEVENT RemoveEvent;  // signalled when the pending count reaches 0
+    KEVENT IdleEvent;    // signalled when the pending count falls to 1
+    KEVENT PowerEvent;
+    KSPIN_LOCK CountLock;
+    LONG PendingCount;  // requests and loops in progress, plus 1 for the device itself
+    BOOLEAN Removed;
+    BOOLEAN RemovePending;
+    BOOLEAN StopPending;
+    BOOLEAN Started;
+    BOOLEAN PowerRequestInProgress;
+    DEVICE_POWER_STATE IdlePowerState;  // 0 when no sleeping state is shallower than D3
+    ULONG MaximumTransferSize;
+    CablePnpState PnpState;
+    CablePnpState PreviousPnpState;
+    PDEVICE_OBJECT DeviceObject;
+    UCHAR portKind;
+    ULONG FunctionDeviceType;  // bits 8-15 layout, 4-7 channel kind, 0-3 port flag; 0 when not configured
+    USBD_PIPE_INFORMATION BulkOutPipe;
+    USBD_PIPE_INFORMATION BulkInPipe;
+    USBD_PIPE_INFORMATION InterruptInPipe;
+    TransmitSide Transmit;
+    ReceiveSide Receive;
+    InterruptSide Interrupt;
+    EncapsulatedSide Encapsulated;
+    UCHAR CommInterfaceNumber;
+    UCHAR DataInterfaceNumber;
+    UCHAR acmCaps;
+    CDC_LINE_CODING LineCoding;
+    UCHAR LineCodingPad;
+    ULONG MaxReqSize;  // receive request size in maximum packets, at least 1
+    UCHAR DataAlternateSetting;  // selected when the port opens; 0 for none
+    ULONG VendorModeState;
+    KEVENT VendorResponseEvent;
+    USHORT VendorResponse;
+    UCHAR WantedMode;
+    UCHAR CurrentMode;
+    UCHAR ModeList[1 + CABLE_MAX_MODES];  // length byte (0: the wanted mode is absent), then the modes
+    PVOID OwnDevnode;
+    PVOID ChildDevnode;
+    PortClientCallbacks Client;
+    ULONG ComNumber;
+    BOOLEAN PortStarted;
+    BOOLEAN PortOpen;
+    BOOLEAN ReopenAfterPower;
+    UCHAR ControlLines;  // bit 0 DTR, bit 1 RTS
+    UCHAR ModemStatus;
+    UCHAR LineStatus;
+    UNICODE_STRING DeviceName;  // buffer owned
+    ULONG DeviceNumber;
+};
+
+inline UsbCableExtension* CableExtension(PDEVICE_OBJECT device)
+{
+    return static_cast<UsbCableExtension*>(device->DeviceExtension);
+}
+
+// The driver object recorded by DriverEntry.
+extern PDRIVER_OBJECT g_CableDriverObject;
+
+extern "C" NTSTATUS DriverEntry(PDRIVER_OBJECT driver, PUNICODE_STRING registryPath);
+NTSTATUS AddDevice(PDRIVER_OBJECT driver, PDEVICE_OBJECT physicalDevice);
+NTSTATUS CreateFdo(PDRIVER_OBJECT driver, PDEVICE_OBJECT physicalDevice, PDEVICE_OBJECT* result);
+void DriverUnload(PDRIVER_OBJECT driver);
+
+LONG IncrementPending(UsbCableExtension* ext);
+// Returns the new count; signals the idle event at 1 and the remove event at 0.
+LONG DecrementPending(UsbCableExtension* ext);
+BOOLEAN IsAcceptingRequests(PDEVICE_OBJECT device);
+
+NTSTATUS DispatchCreate(PDEVICE_OBJECT device, PIRP irp);
+NTSTATUS DispatchClose(PDEVICE_OBJECT device, PIRP irp);
+NTSTATUS DispatchSystemControl(PDEVICE_OBJECT device, PIRP irp);
+NTSTATUS DispatchPnp(PDEVICE_OBJECT device, PIRP irp);
+NTSTATUS DispatchPower(PDEVICE_OBJECT device, PIRP irp);
+
+NTSTATUS QueryLowerCapabilities(PDEVICE_OBJECT lowerDevice, PDEVICE_CAPABILITIES capabilities);
+// Reads a REG_DWORD from the driver's software key (or its sub-key); on any failure the value
+// keeps what it held.
+NTSTATUS ReadRegistryDword(UsbCableExtension* ext, PCWSTR subKey, PCWSTR valueName, PULONG value);
+
+NTSTATUS SubmitUrb(PDEVICE_OBJECT device, PURB urb);
+NTSTATUS ConfigureDevice(PDEVICE_OBJECT device, UCHAR configurationIndex);
+NTSTATUS SelectInterfaces(PDEVICE_OBJECT device, PUSB_CONFIGURATION_DESCRIPTOR config);
+NTSTATUS SelectAlternateSetting(PDEVICE_OBJECT device, UCHAR interfaceNumber, UCHAR alternateSetting);
+// First descriptor of this type whose byte 2 is subtype within length bytes from start; the walk
+// stops at a length below 2 or a descriptor running past the end.
+PUSB_COMMON_DESCRIPTOR FindClassDescriptor(PVOID start, ULONG length, UCHAR type, UCHAR subtype);
