@@ -1,0 +1,152 @@
+#include "ui/MessageBox.h"
+
+#include "core/CodePage.h"
+#include "core/StringTable.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+
+#include <algorithm>
+#include <array>
+#include <cassert>
+
+namespace {
+
+CMessageBoxScript* g_script = nullptr;
+
+struct ButtonSet {
+    std::array<int, 3> ids;
+    int count;
+};
+
+// Buttons of each set in screen order.
+ButtonSet ButtonsOf(unsigned type)
+{
+    switch (type & 0xF) {
+    case MB_OKCANCEL: return {{IDOK, IDCANCEL}, 2};
+    case MB_ABORTRETRYIGNORE: return {{IDABORT, IDRETRY, IDIGNORE}, 3};
+    case MB_YESNOCANCEL: return {{IDYES, IDNO, IDCANCEL}, 3};
+    case MB_YESNO: return {{IDYES, IDNO}, 2};
+    case MB_RETRYCANCEL: return {{IDRETRY, IDCANCEL}, 2};
+    default: return {{IDOK}, 1};
+    }
+}
+
+// The default button: first, or the second/third when asked and present.
+int DefaultAnswer(unsigned type)
+{
+    const ButtonSet set = ButtonsOf(type);
+    int index = 0;
+    if (type & MB_DEFBUTTON3)
+        index = 2;
+    else if (type & MB_DEFBUTTON2)
+        index = 1;
+    return set.ids[index < set.count ? index : 0];
+}
+
+QMessageBox::StandardButton ToQt(int id)
+{
+    switch (id) {
+    case IDCANCEL: return QMessageBox::Cancel;
+    case IDABORT: return QMessageBox::Abort;
+    case IDRETRY: return QMessageBox::Retry;
+    case IDIGNORE: return QMessageBox::Ignore;
+    case IDYES: return QMessageBox::Yes;
+    case IDNO: return QMessageBox::No;
+    default: return QMessageBox::Ok;
+    }
+}
+
+int FromQt(int button, unsigned type)
+{
+    switch (button) {
+    case QMessageBox::Ok: return IDOK;
+    case QMessageBox::Cancel: return IDCANCEL;
+    case QMessageBox::Abort: return IDABORT;
+    case QMessageBox::Retry: return IDRETRY;
+    case QMessageBox::Ignore: return IDIGNORE;
+    case QMessageBox::Yes: return IDYES;
+    case QMessageBox::No: return IDNO;
+    default: {
+        // Closed without a button: Cancel where the set has one, else its default.
+        const ButtonSet set = ButtonsOf(type);
+        const auto end = set.ids.begin() + set.count;
+        return std::find(set.ids.begin(), end, IDCANCEL) != end ? IDCANCEL : DefaultAnswer(type);
+    }
+    }
+}
+
+QMessageBox::Icon IconOf(unsigned type)
+{
+    switch (type & 0xF0) {
+    case MB_ICONSTOP: return QMessageBox::Critical;
+    case MB_ICONQUESTION: return QMessageBox::Question;
+    case MB_ICONEXCLAMATION: return QMessageBox::Warning;
+    case MB_ICONINFORMATION: return QMessageBox::Information;
+    default: return QMessageBox::NoIcon;
+    }
+}
+
+QString FromCp932(const std::string& text)
+{
+    return QString::fromStdString(cp932::ToUtf8(text));
+}
+
+} // namespace
+
+int VxMessageBox(const std::string& text, unsigned type, QWidget* parent, const std::string& caption)
+{
+    if (CMessageBoxScript* script = CMessageBoxScript::Active())
+        return script->Answer(text, type, caption);
+
+    QMessageBox box(parent);
+    box.setIcon(IconOf(type));
+    box.setWindowTitle(caption.empty() ? QGuiApplication::applicationDisplayName() : FromCp932(caption));
+    box.setText(FromCp932(text));
+    const ButtonSet set = ButtonsOf(type);
+    for (int i = 0; i < set.count; ++i)
+        box.addButton(ToQt(set.ids[i]));
+    box.setDefaultButton(ToQt(DefaultAnswer(type)));
+    return FromQt(box.exec(), type);
+}
+
+int VxMessageBox(unsigned stringId, unsigned type, QWidget* parent)
+{
+    return VxMessageBox(LoadStringId(stringId), type, parent);
+}
+
+CMessageBoxScript::CMessageBoxScript()
+{
+    assert(!g_script && "only one message box script at a time");
+    g_script = this;
+}
+
+CMessageBoxScript::~CMessageBoxScript()
+{
+    if (g_script == this)
+        g_script = nullptr;
+}
+
+CMessageBoxScript* CMessageBoxScript::Active()
+{
+    return g_script;
+}
+
+std::vector<std::string> CMessageBoxScript::Texts() const
+{
+    std::vector<std::string> texts;
+    texts.reserve(m_asked.size());
+    for (const Asked& a : m_asked)
+        texts.push_back(a.text);
+    return texts;
+}
+
+int CMessageBoxScript::Answer(const std::string& text, unsigned type, const std::string& caption)
+{
+    m_asked.push_back({text, type, caption});
+    if (m_answers.empty())
+        return DefaultAnswer(type);
+    const int answer = m_answers.front();
+    m_answers.pop_front();
+    return answer;
+}

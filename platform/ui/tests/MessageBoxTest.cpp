@@ -1,0 +1,148 @@
+#include "ui/MessageBox.h"
+
+#include "core/CodePage.h"
+#include "core/StringTable.h"
+
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+
+namespace {
+
+// A caller that decides by the answer, as the programs do.
+std::string AskToSave(const std::string& name)
+{
+    const int answer = VxMessageBox("Save changes to " + name + "?", MB_YESNOCANCEL | MB_ICONQUESTION);
+    switch (answer) {
+    case IDYES: return "saved";
+    case IDNO: return "discarded";
+    case IDCANCEL: return "kept open";
+    default: return "?";
+    }
+}
+
+TEST(MessageBoxScript, QueuedAnswersReachTheCallerInOrderAndQuestionsAreRecorded)
+{
+    CMessageBoxScript script;
+    script.Queue(IDNO);
+    script.Queue(IDCANCEL);
+
+    EXPECT_EQ(AskToSave("a.vrt"), "discarded");
+    EXPECT_EQ(AskToSave("b.vrt"), "kept open");
+
+    ASSERT_EQ(script.asked().size(), 2u);
+    EXPECT_EQ(script.Texts(), (std::vector<std::string>{"Save changes to a.vrt?", "Save changes to b.vrt?"}));
+    EXPECT_EQ(script.asked()[0].type, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION));
+}
+
+TEST(MessageBoxScript, TextByIdComesFromTheStringTableAndKeepsItsBytes)
+{
+    CStringTable saved = CStringTable::Current();
+    // "Shift-JIS" text: the recorded question is the CP932 bytes, unconverted.
+    const std::string sjis = "\x83\x65\x83\x58\x83\x67";
+    CStringTable::Current().Add(57672, sjis);
+    {
+        CMessageBoxScript script;
+        script.Queue(IDOK);
+        EXPECT_EQ(VxMessageBox(57672, MB_OK | MB_ICONSTOP), IDOK);
+        ASSERT_EQ(script.Texts().size(), 1u);
+        EXPECT_EQ(script.Texts()[0], sjis);
+    }
+    CStringTable::Current() = saved;
+}
+
+struct DefaultCase {
+    unsigned type;
+    int expected;
+    friend void PrintTo(const DefaultCase& c, std::ostream* os) { *os << "type 0x" << std::hex << c.type; }
+};
+
+class MessageBoxDefault : public testing::TestWithParam<DefaultCase> {};
+
+// With nothing queued the box answers with its default button, so an unexpected question
+// in a test takes the path a user pressing Enter would take.
+TEST_P(MessageBoxDefault, EmptyQueueGivesTheDefaultButton)
+{
+    CMessageBoxScript script;
+    EXPECT_EQ(VxMessageBox("?", GetParam().type), GetParam().expected);
+    EXPECT_EQ(script.asked().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sets, MessageBoxDefault,
+                         testing::Values(DefaultCase{MB_OK, IDOK}, DefaultCase{MB_OKCANCEL, IDOK},
+                                         DefaultCase{MB_OKCANCEL | MB_DEFBUTTON2, IDCANCEL},
+                                         DefaultCase{MB_YESNO | MB_ICONQUESTION, IDYES},
+                                         DefaultCase{MB_YESNO | MB_DEFBUTTON2, IDNO},
+                                         DefaultCase{MB_YESNOCANCEL | MB_DEFBUTTON3, IDCANCEL},
+                                         DefaultCase{MB_ABORTRETRYIGNORE | MB_DEFBUTTON2, IDRETRY},
+                                         DefaultCase{MB_RETRYCANCEL, IDRETRY},
+                                         // A third default on a two-button set falls back to the first.
+                                         DefaultCase{MB_YESNO | MB_DEFBUTTON3, IDYES}));
+
+TEST(MessageBoxScript, UninstallsWhenItEnds)
+{
+    {
+        CMessageBoxScript script;
+        EXPECT_EQ(CMessageBoxScript::Active(), &script);
+    }
+    EXPECT_EQ(CMessageBoxScript::Active(), nullptr);
+}
+
+
+// Without a script the real box is shown; a zero timer presses a button in it.
+struct ShownCase {
+    unsigned type;
+    QMessageBox::Icon icon;
+    std::vector<QMessageBox::StandardButton> buttons;
+    QMessageBox::StandardButton press;
+    int expected;
+    friend void PrintTo(const ShownCase& c, std::ostream* os) { *os << "type 0x" << std::hex << c.type; }
+};
+
+class MessageBoxShown : public testing::TestWithParam<ShownCase> {};
+
+TEST_P(MessageBoxShown, ShowsTheSetAndIconAndReturnsThePressedButton)
+{
+    const ShownCase& c = GetParam();
+    const std::string text = "\x83\x65\x83\x58\x83\x67 ok?";  // CP932 bytes
+    QString shownText;
+    QMessageBox::Icon shownIcon = QMessageBox::NoIcon;
+    std::vector<QMessageBox::StandardButton> shownButtons;
+    QTimer::singleShot(0, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        ASSERT_NE(box, nullptr);
+        shownText = box->text();
+        shownIcon = box->icon();
+        for (QAbstractButton* b : box->buttons())
+            shownButtons.push_back(box->standardButton(b));
+        box->button(c.press)->click();
+    });
+    EXPECT_EQ(VxMessageBox(text, c.type, nullptr, "Title"), c.expected);
+    EXPECT_EQ(shownText.toStdString(), cp932::ToUtf8(text));
+    EXPECT_EQ(shownIcon, c.icon);
+    std::sort(shownButtons.begin(), shownButtons.end());
+    std::vector<QMessageBox::StandardButton> want = c.buttons;
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(shownButtons, want);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sets, MessageBoxShown,
+    testing::Values(
+        ShownCase{MB_OK | MB_ICONSTOP, QMessageBox::Critical, {QMessageBox::Ok}, QMessageBox::Ok, IDOK},
+        ShownCase{MB_OKCANCEL | MB_ICONQUESTION, QMessageBox::Question, {QMessageBox::Ok, QMessageBox::Cancel},
+                  QMessageBox::Cancel, IDCANCEL},
+        ShownCase{MB_YESNO | MB_ICONEXCLAMATION, QMessageBox::Warning, {QMessageBox::Yes, QMessageBox::No},
+                  QMessageBox::No, IDNO},
+        ShownCase{MB_YESNOCANCEL | MB_ICONINFORMATION, QMessageBox::Information,
+                  {QMessageBox::Yes, QMessageBox::No, QMessageBox::Cancel}, QMessageBox::Yes, IDYES},
+        ShownCase{MB_ABORTRETRYIGNORE, QMessageBox::NoIcon,
+                  {QMessageBox::Abort, QMessageBox::Retry, QMessageBox::Ignore}, QMessageBox::Ignore, IDIGNORE},
+        ShownCase{MB_RETRYCANCEL | MB_ICONSTOP, QMessageBox::Critical, {QMessageBox::Retry, QMessageBox::Cancel},
+                  QMessageBox::Retry, IDRETRY}));
+
+} // namespace
