@@ -68,7 +68,7 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
     img.format = FILE_GIF;
     img.width = sw;
     img.height = sh;
-    CLeadBitmap canvas(sw, sh, 8);
+    CLeadBitmap canvas;  // allocated once the first frame has passed its checks
     FrameControl control;
     long long totalPixels = 0;
     std::vector<GifPixelType> line;
@@ -125,6 +125,8 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
         if (!map || !map->Colors || map->ColorCount <= 0)
             Corrupt("GIF frame without a colour table");
 
+        if (canvas.IsEmpty())
+            canvas = CLeadBitmap(sw, sh, 8);
         std::vector<uint8_t> saved;
         if (control.disposal == 3)
             saved = canvas.Pixels();

@@ -2,6 +2,8 @@
 
 #include "imaging/ImagingError.h"
 
+#include <cstring>
+
 void CheckImageSize(long long width, long long height)
 {
     if (width < 1 || height < 1 || width > kMaxImageDimension || height > kMaxImageDimension ||
@@ -14,12 +16,15 @@ CLeadBitmap::CLeadBitmap(int width, int height, int bits, COLORREF fill)
     : m_width(width), m_height(height), m_bits(bits)
 {
     CheckImageSize(width, height);
-    m_rgb.resize(size_t(width) * height * 3);
-    for (size_t i = 0; i < m_rgb.size(); i += 3) {
+    const size_t rowBytes = size_t(width) * 3;
+    m_rgb.resize(rowBytes * height);
+    for (size_t i = 0; i < rowBytes; i += 3) {
         m_rgb[i] = uint8_t(GetRValue(fill));
         m_rgb[i + 1] = uint8_t(GetGValue(fill));
         m_rgb[i + 2] = uint8_t(GetBValue(fill));
     }
+    for (int y = 1; y < height; ++y)
+        std::memcpy(m_rgb.data() + rowBytes * y, m_rgb.data(), rowBytes);
 }
 
 COLORREF CLeadBitmap::GetPixel(int x, int y) const
