@@ -382,6 +382,43 @@ TEST(SongFile, StoredTimeSignatureTakenAsIs)
     EXPECT_EQ(SongBytes(*song), bytes);
 }
 
+// Records sit inside other data: reading and writing stop exactly at the record's end.
+TEST(SongFile, RecordBoundsInsideLargerFile)
+{
+    auto bytes = CanonicalSong();
+    const size_t recordSize = bytes.size();
+    bytes.insert(bytes.end(), {0xAA, 0xBB});
+    CMemFile in(bytes);
+    ReadSongRecord(in);
+    EXPECT_EQ(in.GetPosition(), recordSize);
+
+    CMemFile out;
+    out.Write("ab", 2);
+    WriteSongRecord(out, *SongFromBytes(CanonicalSong()));
+    EXPECT_EQ(out.GetPosition(), 2 + recordSize);
+    EXPECT_EQ(std::vector<uint8_t>(out.Data().begin() + 2, out.Data().end()), CanonicalSong());
+}
+
+class LargeWave : public ::testing::TestWithParam<size_t> {};
+
+// WAVE images larger than any buffer in between come back byte for byte.
+TEST_P(LargeWave, SurvivesFileAndCopy)
+{
+    CSong song(120);
+    CTrack* track = AddTrack(song, {CNote(5, 60, 0)}, -2);
+    std::string data(GetParam(), '\0');
+    for (size_t i = 0; i < data.size(); ++i)
+        data[i] = char(i * 31 + i / 256);
+    track->m_waves.push_back(CWaveEntry(60, data, "big"));
+    track->m_waves.push_back(CWaveEntry(61, "", "empty"));
+    auto copy = song.Clone();
+    ASSERT_NE(copy, nullptr);
+    EXPECT_EQ(copy->GetAt(0)->m_waves, track->m_waves);
+    EXPECT_EQ(SongFromBytes(SongBytes(song))->GetAt(0)->m_waves, track->m_waves);
+}
+
+INSTANTIATE_TEST_SUITE_P(Sizes, LargeWave, ::testing::Values(4090, 4096, 5000, 70000));
+
 // Older-layout reader that records what it was given.
 class RecordingOlderReader : public COlderSongReader {
 public:
