@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <unordered_map>
+#include <unordered_set>
 
 namespace imaging {
 namespace {
@@ -72,6 +72,25 @@ public:
 private:
     struct Entry { int r, g, b, index; };
     std::vector<Entry> m_entries;
+};
+
+// Memo of exact nearest-entry lookups, direct-mapped by a hash of the colour.
+class NearestMemo {
+public:
+    template <typename Lookup>
+    uint32_t Get(uint32_t key, Lookup lookup)
+    {
+        uint64_t& slot = m_slots[(key * 2654435761u) >> 16];
+        if (slot != kEmpty && uint32_t(slot >> 32) == key)
+            return uint32_t(slot);
+        const uint32_t value = lookup();
+        slot = (uint64_t(key) << 32) | value;
+        return value;
+    }
+
+private:
+    static constexpr uint64_t kEmpty = ~0ull;
+    std::vector<uint64_t> m_slots = std::vector<uint64_t>(size_t(1) << 16, kEmpty);
 };
 
 int Clamp255(int v) { return v < 0 ? 0 : (v > 255 ? 255 : v); }
@@ -152,15 +171,13 @@ Palette FixedPalette(int bits)
 
 Palette DistinctColors(const CLeadBitmap& bmp, size_t maxColors)
 {
-    Palette keys;
-    keys.reserve(size_t(bmp.Width()) * bmp.Height());
+    std::unordered_set<uint32_t> seen;
+    seen.reserve(std::min<size_t>(maxColors + 1, size_t(bmp.Width()) * bmp.Height()) * 2);
     const auto& px = bmp.Pixels();
-    for (size_t i = 0; i + 2 < px.size(); i += 3)
-        keys.push_back(PixelKey(&px[i]));
+    for (size_t i = 0; i + 2 < px.size() && seen.size() <= maxColors; i += 3)
+        seen.insert(PixelKey(&px[i]));
+    Palette keys(seen.begin(), seen.end());
     std::sort(keys.begin(), keys.end());
-    keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-    if (keys.size() > maxColors)
-        keys.resize(maxColors + 1);
     return keys;
 }
 
@@ -168,94 +185,96 @@ Palette OptimizedPalette(const CLeadBitmap& bmp, size_t colors)
 {
     if (colors == 0 || bmp.IsEmpty())
         return {};
-    struct Bin { uint32_t color; uint32_t count; };
-    std::vector<Bin> bins;
-    {
-        Palette keys;
-        keys.reserve(size_t(bmp.Width()) * bmp.Height());
-        const auto& px = bmp.Pixels();
-        for (size_t i = 0; i + 2 < px.size(); i += 3)
-            keys.push_back(PixelKey(&px[i]));
-        std::sort(keys.begin(), keys.end());
-        for (uint32_t k : keys) {
-            if (!bins.empty() && bins.back().color == k)
-                ++bins.back().count;
-            else
-                bins.push_back({k, 1});
-        }
-    }
-    if (bins.size() <= colors) {
-        Palette exact;
-        for (const Bin& b : bins)
-            exact.push_back(b.color);
+    Palette exact = DistinctColors(bmp, colors);
+    if (exact.size() <= colors)
         return exact;
-    }
 
-    auto channel = [](uint32_t c, int ch) { return int((c >> (16 - 8 * ch)) & 0xFF); };
+    // Histogram over cells of 5 bits a channel; each cell keeps its pixel count and the
+    // sums of its pixels so that palette entries are true means.
+    struct Cell {
+        uint32_t count = 0;
+        uint64_t sum[3] = {0, 0, 0};
+    };
+    std::vector<Cell> grid(size_t(1) << 15);
+    const auto& px = bmp.Pixels();
+    for (size_t i = 0; i + 2 < px.size(); i += 3) {
+        Cell& c = grid[(size_t(px[i] >> 3) << 10) | (size_t(px[i + 1] >> 3) << 5) | (px[i + 2] >> 3)];
+        ++c.count;
+        for (int ch = 0; ch < 3; ++ch)
+            c.sum[ch] += px[i + ch];
+    }
+    std::vector<uint32_t> cells;  // occupied cell numbers
+    for (uint32_t i = 0; i < grid.size(); ++i)
+        if (grid[i].count)
+            cells.push_back(i);
+
+    auto coord = [](uint32_t cell, int ch) { return int((cell >> (10 - 5 * ch)) & 31); };
     struct Box {
         size_t lo, hi;
-        int extent;   // largest channel range
-        int axis;     // channel with that range (0 red, 1 green, 2 blue)
+        int extent;
+        int axis;
         uint64_t population;
     };
     auto makeBox = [&](size_t lo, size_t hi) {
-        int mn[3] = {255, 255, 255}, mx[3] = {0, 0, 0};
+        int mn[3] = {31, 31, 31}, mx[3] = {0, 0, 0};
         uint64_t pop = 0;
         for (size_t i = lo; i < hi; ++i) {
             for (int ch = 0; ch < 3; ++ch) {
-                int v = channel(bins[i].color, ch);
-                mn[ch] = std::min(mn[ch], v);
-                mx[ch] = std::max(mx[ch], v);
+                mn[ch] = std::min(mn[ch], coord(cells[i], ch));
+                mx[ch] = std::max(mx[ch], coord(cells[i], ch));
             }
-            pop += bins[i].count;
+            pop += grid[cells[i]].count;
         }
         Box box{lo, hi, -1, 0, pop};
-        for (int ch = 0; ch < 3; ++ch) {
+        for (int ch = 0; ch < 3; ++ch)
             if (mx[ch] - mn[ch] > box.extent) {
                 box.extent = mx[ch] - mn[ch];
                 box.axis = ch;
             }
-        }
         return box;
     };
 
-    std::vector<Box> boxes{makeBox(0, bins.size())};
+    // Median cut: split the box with the widest range (then the most pixels) at the
+    // pixel median of that range's channel.
+    std::vector<Box> boxes{makeBox(0, cells.size())};
     while (boxes.size() < colors) {
         int pick = -1;
         for (size_t i = 0; i < boxes.size(); ++i) {
             const Box& b = boxes[i];
             if (b.hi - b.lo < 2)
                 continue;
-            if (pick < 0 || b.extent > boxes[pick].extent ||
-                (b.extent == boxes[pick].extent && b.population > boxes[pick].population))
+            if (pick < 0 || b.extent > boxes[size_t(pick)].extent ||
+                (b.extent == boxes[size_t(pick)].extent && b.population > boxes[size_t(pick)].population))
                 pick = int(i);
         }
         if (pick < 0)
             break;
-        Box box = boxes[pick];
+        const Box box = boxes[size_t(pick)];
         const int axis = box.axis;
-        std::sort(bins.begin() + long(box.lo), bins.begin() + long(box.hi), [&](const Bin& a, const Bin& b) {
-            int va = channel(a.color, axis), vb = channel(b.color, axis);
-            return va != vb ? va < vb : a.color < b.color;
+        std::sort(cells.begin() + long(box.lo), cells.begin() + long(box.hi), [&](uint32_t a, uint32_t b) {
+            const int va = coord(a, axis), vb = coord(b, axis);
+            return va != vb ? va < vb : a < b;
         });
-        uint64_t half = box.population / 2, acc = 0;
+        const uint64_t half = box.population / 2;
+        uint64_t acc = 0;
         size_t split = box.lo + 1;
-        for (size_t i = box.lo; i < box.hi - 1; ++i) {
-            acc += bins[i].count;
+        for (size_t i = box.lo; i + 1 < box.hi; ++i) {
+            acc += grid[cells[i]].count;
             split = i + 1;
             if (acc >= half)
                 break;
         }
-        boxes[pick] = makeBox(box.lo, split);
+        boxes[size_t(pick)] = makeBox(box.lo, split);
         boxes.push_back(makeBox(split, box.hi));
     }
 
+    // Without enough cells for the boxes asked, fewer entries suffice.
     Palette pal;
     for (const Box& b : boxes) {
         uint64_t sum[3] = {0, 0, 0};
         for (size_t i = b.lo; i < b.hi; ++i)
             for (int ch = 0; ch < 3; ++ch)
-                sum[ch] += uint64_t(channel(bins[i].color, ch)) * bins[i].count;
+                sum[ch] += grid[cells[i]].sum[ch];
         int v[3];
         for (int ch = 0; ch < 3; ++ch)
             v[ch] = int((sum[ch] + b.population / 2) / b.population);
@@ -279,16 +298,15 @@ void MapToPalette(CLeadBitmap& bmp, const Palette& palette, bool dither)
         Diffuse(bmp, [&](const int* v, uint8_t* out) { write(v[0], v[1], v[2], out); });
         return;
     }
-    std::unordered_map<uint32_t, uint32_t> cache;
+    NearestMemo memo;
     auto& px = bmp.Pixels();
     for (size_t i = 0; i + 2 < px.size(); i += 3) {
-        uint32_t key = PixelKey(&px[i]);
-        auto it = cache.find(key);
-        if (it == cache.end())
-            it = cache.emplace(key, palette[size_t(matcher.Nearest(px[i], px[i + 1], px[i + 2]))]).first;
-        px[i] = uint8_t(it->second >> 16);
-        px[i + 1] = uint8_t(it->second >> 8);
-        px[i + 2] = uint8_t(it->second);
+        const uint32_t c = memo.Get(PixelKey(&px[i]), [&] {
+            return palette[size_t(matcher.Nearest(px[i], px[i + 1], px[i + 2]))];
+        });
+        px[i] = uint8_t(c >> 16);
+        px[i + 1] = uint8_t(c >> 8);
+        px[i + 2] = uint8_t(c);
     }
 }
 
@@ -347,7 +365,7 @@ IndexedImage ToIndexed(const CLeadBitmap& bmp, size_t maxColors)
     out.palette = exact ? std::move(distinct) : OptimizedPalette(bmp, maxColors);
     out.indices.resize(size_t(bmp.Width()) * bmp.Height());
     PaletteMatcher matcher(out.palette);
-    std::unordered_map<uint32_t, uint8_t> cache;
+    NearestMemo memo;
     const auto& px = bmp.Pixels();
     for (size_t i = 0, p = 0; i + 2 < px.size(); i += 3, ++p) {
         uint32_t key = PixelKey(&px[i]);
@@ -355,10 +373,7 @@ IndexedImage ToIndexed(const CLeadBitmap& bmp, size_t maxColors)
             out.indices[p] = uint8_t(std::lower_bound(out.palette.begin(), out.palette.end(), key) - out.palette.begin());
             continue;
         }
-        auto it = cache.find(key);
-        if (it == cache.end())
-            it = cache.emplace(key, uint8_t(matcher.Nearest(px[i], px[i + 1], px[i + 2]))).first;
-        out.indices[p] = it->second;
+        out.indices[p] = uint8_t(memo.Get(key, [&] { return uint32_t(matcher.Nearest(px[i], px[i + 1], px[i + 2])); }));
     }
     return out;
 }
