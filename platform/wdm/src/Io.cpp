@@ -308,7 +308,7 @@ void IoCompleteRequest(PIRP irp, KPRIORITY)
                                        ? nullptr
                                        : irp->Tail.Overlay.CurrentStackLocation->DeviceObject;
             if (routine(upper, irp, context) == STATUS_MORE_PROCESSING_REQUIRED) {
-                irp->SimState &= ~kCompleted;  // the owner has it back
+                irp->SimState &= ~(kCompleted | kSent);  // the owner has it back
                 return;
             }
         } else if (irp->PendingReturned && irp->CurrentLocation <= irp->StackCount) {
