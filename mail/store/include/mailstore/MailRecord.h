@@ -1,0 +1,76 @@
+#pragma once
+// One mail of the mail program: the message and its status and origin.
+
+#include "vxext/InetMailMsg.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CArchive;
+class CFile;
+class IMailAddressBook;
+
+class CMailRecord {
+public:
+    // Status bits.
+    enum : int32_t {
+        statusNotRead = 0x01,
+        statusRead = 0x02,
+        statusNotSent = 0x04,
+        statusSent = 0x08,
+        statusNotProtected = 0x10,
+        statusProtected = 0x20,
+        statusForward = 0x40,
+        statusReply = 0x80,
+        statusReport = 0x100,
+    };
+    // Kind, also the row icon of the lists.
+    enum : int32_t { kindLocal = 0, kindPhone = 1, kindShortMessage = 2, kindInternet = 3 };
+
+    static constexpr int32_t kVersion = 500;  // the only record version written
+
+    CMailRecord() = default;
+    // Builds the message (no attachments) and normalises the status.
+    CMailRecord(std::string from, std::string to, std::string cc, std::string bcc, std::string subject,
+                std::string body, const CMailTime& date, int32_t status, int32_t kind, int32_t origin,
+                int32_t deliveryReport, int32_t newsflash, int32_t pictSet);
+
+    // Reads versions 200, 300, 400 and 500, writes 500. Another version raises badSchema;
+    // a failed read leaves the record as it was.
+    void Serialize(CArchive& ar);
+
+    // 0, or bit 0x01 or 0x02 set: a received mail; anything else an outgoing one.
+    static bool IsReceivedStatus(int32_t status);
+    bool IsReceived() const { return IsReceivedStatus(m_nStatus); }
+
+    // Lowest set bit of 0x01/0x02/0x04/0x08 wins; 0x10 wins over 0x20; higher bits stay.
+    void NormalizeStatus();
+    void SetSent(bool sent);
+    // Same direction, kind, addresses, body, and subject unless a short message.
+    bool IsSameMail(const CMailRecord& other) const;
+    std::string GetStatusText() const;
+    // Always the fixed date format; the argument is the lists' setting and changes nothing.
+    std::string GetDateText(int format = 0) const;
+    // Smallest positive receive limit of the To, Cc and Bcc addresses in book; -1 when none.
+    int GetReceivableLimit(const IMailAddressBook& book) const;
+    // Each attachment takes name and data of the first pair whose name matches ignoring case.
+    void MatchAttachments(const std::vector<CInetMailAttachment>& list);
+    // Every address field becomes its bare addresses joined with ",".
+    void NormalizeAddresses();
+    // Writes the MIME text; false when it is empty or cannot be written.
+    bool WriteMime(CFile& file) const;
+    // Same into a file at path, saved atomically; false when it cannot be created.
+    bool WriteMime(const std::string& path) const;
+
+    CInetMailMsg m_mail;
+    int32_t m_nStatus = statusNotSent;
+    int32_t m_nKind = kindLocal;
+    int32_t m_nOrigin = 0;           // 1 from the phone, a server or a file; 0 made here
+    int32_t m_nPictSet = 1;          // pictograph set 0-3
+    int32_t m_nDeliveryReport = 0;
+    int32_t m_nNewsflash = 0;
+
+private:
+    void ReadOldLayout(CArchive& ar, int32_t version);
+};

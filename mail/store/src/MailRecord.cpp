@@ -1,0 +1,206 @@
+#include "mailstore/MailRecord.h"
+
+#include "mailstore/MailAddressBook.h"
+#include "mailstore/MailStoreStrings.h"
+
+#include "core/Archive.h"
+#include "core/CodePage.h"
+#include "core/FileUtil.h"
+#include "core/StringTable.h"
+#include "vxext/SpecChar.h"
+#include "vxext/VxEmailUtil.h"
+
+CMailRecord::CMailRecord(std::string from, std::string to, std::string cc, std::string bcc,
+                         std::string subject, std::string body, const CMailTime& date, int32_t status,
+                         int32_t kind, int32_t origin, int32_t deliveryReport, int32_t newsflash,
+                         int32_t pictSet)
+    : m_mail(std::move(from), std::move(to), std::move(cc), std::move(bcc), std::move(subject),
+             std::move(body), date),
+      m_nStatus(status), m_nKind(kind), m_nOrigin(origin), m_nPictSet(pictSet),
+      m_nDeliveryReport(deliveryReport), m_nNewsflash(newsflash)
+{
+    NormalizeStatus();
+}
+
+void CMailRecord::Serialize(CArchive& ar)
+{
+    if (ar.IsStoring()) {
+        ar << kVersion;
+        m_mail.Serialize(ar);
+        ar << m_nStatus << m_nKind << m_nOrigin << m_nDeliveryReport << m_nNewsflash << m_nPictSet;
+        return;
+    }
+
+    CMailRecord r;
+    const int32_t version = ar.ReadInt32();
+    switch (version) {
+    case 400:
+    case 500:
+        r.m_mail.Serialize(ar);
+        ar >> r.m_nStatus >> r.m_nKind >> r.m_nOrigin >> r.m_nDeliveryReport >> r.m_nNewsflash >> r.m_nPictSet;
+        break;
+    case 200:
+    case 300:
+        r.ReadOldLayout(ar, version);
+        break;
+    default:
+        ThrowArchiveException(CArchiveException::badSchema, "mail record version");
+    }
+    if (version <= 400) {
+        r.m_mail.SetSubject(CSpecChar::TransJPhoneChar(r.m_mail.GetSubject()));
+        r.m_mail.SetBody(CSpecChar::TransJPhoneChar(r.m_mail.GetBody()));
+    }
+    r.NormalizeStatus();
+    *this = std::move(r);
+}
+
+void CMailRecord::ReadOldLayout(CArchive& ar, int32_t version)
+{
+    std::string address, subject, body;
+    ar >> address >> subject >> body;
+    int32_t t[6];
+    for (auto& v : t)
+        ar >> v;
+    int32_t kindOrFlag = 0;
+    ar >> m_nStatus >> kindOrFlag >> m_nOrigin >> m_nDeliveryReport >> m_nNewsflash;
+    if (version == 300)
+        m_nKind = kindOrFlag;
+    else  // the short-message flag; mails made here have kind 0
+        m_nKind = m_nOrigin == 0 ? kindLocal : (kindOrFlag != 0 ? kindShortMessage : kindPhone);
+    if (IsReceivedStatus(m_nStatus))
+        m_mail.SetFrom(std::move(address));
+    else
+        m_mail.SetTo(std::move(address));
+    m_mail.SetSubject(std::move(subject));
+    m_mail.SetBody(std::move(body));
+    m_mail.SetDate(CMailTime(t[0], t[1], t[2], t[3], t[4], t[5]));
+}
+
+bool CMailRecord::IsReceivedStatus(int32_t status)
+{
+    return status == 0 || (status & (statusNotRead | statusRead)) != 0;
+}
+
+void CMailRecord::NormalizeStatus()
+{
+    constexpr int32_t group = statusNotRead | statusRead | statusNotSent | statusSent;
+    if (const int32_t g = m_nStatus & group)
+        m_nStatus = (m_nStatus & ~group) | (g & -g);  // lowest set bit
+    if (m_nStatus & statusNotProtected)
+        m_nStatus &= ~statusProtected;
+}
+
+void CMailRecord::SetSent(bool sent)
+{
+    if (sent)
+        m_nStatus = (m_nStatus & ~statusNotSent) | statusSent;
+    else
+        m_nStatus = (m_nStatus & ~statusSent) | statusNotSent;
+}
+
+bool CMailRecord::IsSameMail(const CMailRecord& o) const
+{
+    const CInetMailMsg& a = m_mail;
+    const CInetMailMsg& b = o.m_mail;
+    return IsReceived() == o.IsReceived() && m_nKind == o.m_nKind && a.GetFrom() == b.GetFrom()
+        && a.GetTo() == b.GetTo() && a.GetCc() == b.GetCc() && a.GetBcc() == b.GetBcc()
+        && (m_nKind == kindShortMessage || a.GetSubject() == b.GetSubject())
+        && a.GetBody() == b.GetBody();
+}
+
+std::string CMailRecord::GetStatusText() const
+{
+    using namespace mailstore;
+    if (m_nStatus == 0)
+        return LoadStringId(IDS_STATUS_NONE);
+    std::string text;
+    switch (m_nStatus & 0x0F) {
+    case statusNotRead: text = LoadStringId(IDS_STATUS_NOT_READ); break;
+    case statusRead: text = LoadStringId(IDS_STATUS_READ); break;
+    case statusNotSent: text = LoadStringId(IDS_STATUS_NOT_SENT); break;
+    case statusSent: text = LoadStringId(IDS_STATUS_SENT); break;
+    default: break;
+    }
+    switch (m_nStatus & 0x30) {
+    case statusNotProtected: text += LoadStringId(IDS_STATUS_NOT_PROTECTED); break;
+    case statusProtected: text += LoadStringId(IDS_STATUS_PROTECTED); break;
+    default: break;
+    }
+    if (m_nStatus & statusForward)
+        text += LoadStringId(IDS_STATUS_FORWARD);
+    if (m_nStatus & statusReply)
+        text += LoadStringId(IDS_STATUS_REPLY);
+    if (m_nStatus & statusReport)
+        text += LoadStringId(IDS_STATUS_REPORT);
+    return text;
+}
+
+std::string CMailRecord::GetDateText(int /*format*/) const
+{
+    return m_mail.GetDate().FormatTime(LoadStringId(mailstore::IDS_DATE_FORMAT));
+}
+
+int CMailRecord::GetReceivableLimit(const IMailAddressBook& book) const
+{
+    int limit = -1;
+    for (const std::string* field : {&m_mail.GetTo(), &m_mail.GetCc(), &m_mail.GetBcc()}) {
+        for (const std::string& part : CVxEmailUtil::SplitEmailAddress(*field)) {
+            // The book is keyed by bare addresses; "Name <addr>" parts are looked up by addr.
+            const int max = book.GetMaxReceiveChars(CVxEmailUtil::ParseMailAddress(part).address);
+            if (max > 0 && (limit < 0 || max < limit))
+                limit = max;
+        }
+    }
+    return limit;
+}
+
+void CMailRecord::MatchAttachments(const std::vector<CInetMailAttachment>& list)
+{
+    for (CInetMailAttachment& a : m_mail.GetAttachments()) {
+        const std::string key = cp932::ToLowerAscii(a.name);
+        for (const CInetMailAttachment& m : list) {
+            if (cp932::ToLowerAscii(m.name) == key) {
+                a = m;
+                break;
+            }
+        }
+    }
+}
+
+void CMailRecord::NormalizeAddresses()
+{
+    auto normalize = [](const std::string& field) {
+        std::string out;
+        for (const std::string& part : CVxEmailUtil::SplitEmailAddress(field)) {
+            if (!out.empty())
+                out += ',';
+            out += CVxEmailUtil::ParseMailAddress(part).address;
+        }
+        return out;
+    };
+    m_mail.SetFrom(normalize(m_mail.GetFrom()));
+    m_mail.SetTo(normalize(m_mail.GetTo()));
+    m_mail.SetCc(normalize(m_mail.GetCc()));
+    m_mail.SetBcc(normalize(m_mail.GetBcc()));
+}
+
+bool CMailRecord::WriteMime(CFile& file) const
+{
+    const std::string mime = m_mail.GetMimeString();
+    if (mime.empty())
+        return false;
+    try {
+        file.Write(mime.data(), mime.size());
+    } catch (const CFileException&) {
+        return false;
+    }
+    return true;
+}
+
+bool CMailRecord::WriteMime(const std::string& path) const
+{
+    const std::string mime = m_mail.GetMimeString();
+    if (mime.empty())
+        return false;
+    return vxfs::AtomicWriteBytes(path, std::vector<uint8_t>(mime.begin(), mime.end()));
+}

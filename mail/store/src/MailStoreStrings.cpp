@@ -1,0 +1,22 @@
+#include "mailstore/MailStoreStrings.h"
+
+#include "core/StringTable.h"
+
+namespace mailstore {
+
+void AddMailStoreStrings(CStringTable& table)
+{
+    table.Add(IDS_DATE_FORMAT, "%m/%d/%Y %I:%M%p");
+    table.Add(IDS_STATUS_FORWARD, "/Forward");
+    table.Add(IDS_STATUS_NOT_PROTECTED, "/Not protected");
+    table.Add(IDS_STATUS_NOT_READ, "Not read");
+    table.Add(IDS_STATUS_NOT_SENT, "Not sent");
+    table.Add(IDS_STATUS_PROTECTED, "/Protected");
+    table.Add(IDS_STATUS_READ, "Read");
+    table.Add(IDS_STATUS_REPLY, "/Reply");
+    table.Add(IDS_STATUS_REPORT, "Report");
+    table.Add(IDS_STATUS_SENT, "Sent");
+    table.Add(IDS_STATUS_NONE, " ");
+}
+
+} // namespace mailstore

@@ -1,0 +1,311 @@
+#include "mailstore/MailBox.h"
+
+#include "ByteBuilder.h"
+#include "core/Archive.h"
+#include "core/File.h"
+#include "core/FileUtil.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+struct LoadResult {
+    int count = 0;
+    CArchiveException::Cause cause = CArchiveException::none;
+};
+
+LoadResult LoadInto(CMailBox& box, const Bytes& bytes)
+{
+    CMemFile f(bytes);
+    CArchive ar(&f, CArchive::load);
+    LoadResult r;
+    try {
+        box.Serialize(ar);
+    } catch (const CArchiveException& e) {
+        r.cause = e.m_cause;
+    }
+    r.count = box.GetCount();
+    return r;
+}
+
+LoadResult Load(const Bytes& bytes)
+{
+    CMailBox box;
+    return LoadInto(box, bytes);
+}
+
+Bytes Save(CMailBox& box)
+{
+    CMemFile f;
+    {
+        CArchive ar(&f, CArchive::store);
+        box.Serialize(ar);
+    }
+    return f.Data();
+}
+
+const int kDate[6] = {2002, 12, 24, 18, 30, 0};
+
+// One record of each version, in the order 200, 300, 400, 500.
+Bytes EveryVersionBox(const std::string& signature = "VelantrixMailDataFile")
+{
+    ByteBuilder b = BoxHeader(4, signature);
+    AppendOldRecord(b, 200, "old@x.jp", "v200", "body200", kDate, 0x12, 1, 1);
+    AppendOldRecord(b, 300, "to@x.jp", "v300", "body300", kDate, 0x08, 3, 0);
+    AppendRecord(b, 400, MessageFields{"f4@x.jp", "t4@x.jp", "", "", "v400", {2003, 1, 2, 3, 4, 5}, "body400", {}},
+                 RecordInts{0x01, 1, 1, 0, 1, 2});
+    AppendRecord(b, 500,
+                 MessageFields{"f5@x.jp", "t5@x.jp", "c5@x.jp", "b5@x.jp", "v500", {2004, 6, 7, 8, 9, 10}, "body500",
+                               {{"a.txt", "data"}}},
+                 RecordInts{0x18, 3, 1, 1, 0, 0});
+    return b.Get();
+}
+
+void ExpectEveryVersionRecords(const CMailBox& box)
+{
+    ASSERT_EQ(box.GetCount(), 4);
+    const CMailRecord* r = box.GetAt(0);
+    EXPECT_EQ(r->m_mail.GetFrom(), "old@x.jp");
+    EXPECT_EQ(r->m_mail.GetSubject(), "v200");
+    EXPECT_EQ(r->m_nKind, 2);
+    EXPECT_EQ(r->m_nStatus, 0x12);
+    EXPECT_EQ(r->m_mail.GetDate(), CMailTime(2002, 12, 24, 18, 30, 0));
+    r = box.GetAt(1);
+    EXPECT_EQ(r->m_mail.GetTo(), "to@x.jp");
+    EXPECT_EQ(r->m_nKind, 3);
+    EXPECT_EQ(r->m_nOrigin, 0);
+    r = box.GetAt(2);
+    EXPECT_EQ(r->m_mail.GetBody(), "body400");
+    EXPECT_EQ(r->m_nNewsflash, 1);
+    EXPECT_EQ(r->m_nPictSet, 2);
+    r = box.GetAt(3);
+    EXPECT_EQ(r->m_mail.GetBcc(), "b5@x.jp");
+    EXPECT_EQ(r->m_mail.GetAttachments().at(0).data, "data");
+    EXPECT_EQ(r->m_nStatus, 0x18);
+    EXPECT_EQ(r->m_nDeliveryReport, 1);
+}
+
+TEST(MailBoxArchive, ReadsEveryRecordVersion)
+{
+    CMailBox box;
+    EXPECT_EQ(LoadInto(box, EveryVersionBox()).cause, CArchiveException::none);
+    ExpectEveryVersionRecords(box);
+}
+
+TEST(MailBoxArchive, ReadsTheOtherSignatureLikeItsOwn)
+{
+    CMailBox box;
+    EXPECT_EQ(LoadInto(box, EveryVersionBox("MorvanVevorMailDataFile")).cause, CArchiveException::none);
+    ExpectEveryVersionRecords(box);
+}
+
+TEST(MailBoxArchive, WritesSignatureVersionAndRecordVersion500)
+{
+    CMailBox in;
+    LoadInto(in, EveryVersionBox("MorvanVevorMailDataFile"));
+    const Bytes saved = Save(in);
+    ByteBuilder head = BoxHeader(4);
+    ASSERT_GT(saved.size(), head.Size() + 4);
+    EXPECT_EQ(Bytes(saved.begin(), saved.begin() + long(head.Size())), head.Get());
+    EXPECT_EQ(Bytes(saved.begin() + long(head.Size()), saved.begin() + long(head.Size()) + 4),
+              (Bytes{0xF4, 0x01, 0, 0}));
+    CMailBox back;
+    EXPECT_EQ(LoadInto(back, saved).cause, CArchiveException::none);
+    ExpectEveryVersionRecords(back);
+}
+
+struct BadCase {
+    const char* what;
+    Bytes bytes;
+    CArchiveException::Cause cause;
+    int kept;
+};
+
+Bytes WithSecondRecordVersion(int version)
+{
+    ByteBuilder b = BoxHeader(3);
+    AppendRecord(b, 500, MessageFields{"a"}, RecordInts{});
+    AppendRecord(b, version, MessageFields{"b"}, RecordInts{});
+    AppendRecord(b, 500, MessageFields{"c"}, RecordInts{});
+    return b.Get();
+}
+
+Bytes CountOnly(int32_t count)
+{
+    return BoxHeader(count).Get();
+}
+
+class MailBoxBad : public testing::TestWithParam<BadCase> {};
+
+TEST_P(MailBoxBad, RaisesAndKeepsTheRecordsBefore)
+{
+    const LoadResult r = Load(GetParam().bytes);
+    EXPECT_EQ(r.cause, GetParam().cause) << GetParam().what;
+    EXPECT_EQ(r.count, GetParam().kept) << GetParam().what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MailBoxBad, testing::Values(
+    BadCase{"wrong signature", BoxHeader(0, "VelantrixMailDataFilf").Get(), CArchiveException::badSchema, 0},
+    BadCase{"short signature", BoxHeader(0, "VelantrixMail").Get(), CArchiveException::badSchema, 0},
+    BadCase{"empty signature", BoxHeader(0, "").Get(), CArchiveException::badSchema, 0},
+    BadCase{"box version 201", BoxHeader(0, "VelantrixMailDataFile", 201).Get(), CArchiveException::badSchema, 0},
+    BadCase{"box version 500", BoxHeader(0, "VelantrixMailDataFile", 500).Get(), CArchiveException::badSchema, 0},
+    BadCase{"record version 600", WithSecondRecordVersion(600), CArchiveException::badSchema, 1},
+    BadCase{"record version 450", WithSecondRecordVersion(450), CArchiveException::badSchema, 1},
+    BadCase{"negative count", CountOnly(-1), CArchiveException::badSchema, 0},
+    BadCase{"count beyond the data", CountOnly(0x7FFFFFFF), CArchiveException::endOfFile, 0},
+    BadCase{"empty file", Bytes{}, CArchiveException::endOfFile, 0}));
+
+TEST(MailBoxArchive, EveryTruncationIsEndOfFileWithCompleteRecordsKept)
+{
+    const Bytes full = EveryVersionBox();
+    // Offsets where each record ends.
+    std::vector<size_t> ends;
+    {
+        ByteBuilder b = BoxHeader(4);
+        AppendOldRecord(b, 200, "old@x.jp", "v200", "body200", kDate, 0x12, 1, 1);
+        ends.push_back(b.Size());
+        AppendOldRecord(b, 300, "to@x.jp", "v300", "body300", kDate, 0x08, 3, 0);
+        ends.push_back(b.Size());
+        AppendRecord(b, 400, MessageFields{"f4@x.jp", "t4@x.jp", "", "", "v400", {2003, 1, 2, 3, 4, 5}, "body400", {}},
+                     RecordInts{0x01, 1, 1, 0, 1, 2});
+        ends.push_back(b.Size());
+    }
+    for (size_t n = 0; n < full.size(); ++n) {
+        const LoadResult r = Load(Bytes(full.begin(), full.begin() + long(n)));
+        int complete = 0;
+        for (size_t e : ends)
+            complete += n >= e ? 1 : 0;
+        ASSERT_EQ(r.cause, CArchiveException::endOfFile) << n;
+        ASSERT_EQ(r.count, complete) << n;
+    }
+}
+
+// Strings cross the prefix sizes: 1 byte below 255, FF + 16 bits below 0xFFFE, else 32 bits.
+class MailBoxStringPrefix : public testing::TestWithParam<size_t> {};
+
+TEST_P(MailBoxStringPrefix, ReadsHandBuiltAndWritesTheSameBytes)
+{
+    const std::string body(GetParam(), 'x');
+    ByteBuilder b = BoxHeader(1);
+    AppendRecord(b, 500, MessageFields{"a", "b", "", "", "s", {2003, 5, 12, 10, 20, 30}, body, {}}, RecordInts{});
+    const Bytes bytes = b.Get();
+
+    CMailBox box;
+    ASSERT_EQ(LoadInto(box, bytes).cause, CArchiveException::none);
+    ASSERT_EQ(box.GetCount(), 1);
+    EXPECT_EQ(box.GetAt(0)->m_mail.GetBody().size(), GetParam());
+    EXPECT_EQ(Save(box), bytes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lengths, MailBoxStringPrefix,
+                         testing::Values(0, 1, 254, 255, 256, 0xFFFD, 0xFFFE, 0xFFFF, 0x10000, 70000));
+
+TEST(MailBoxArchive, OldRecordsWithLongStrings)
+{
+    ByteBuilder b = BoxHeader(1);
+    AppendOldRecord(b, 300, "a@x.jp", std::string(300, 's'), std::string(0x10000, 'b'), kDate, 0x08, 1, 1);
+    CMailBox box;
+    ASSERT_EQ(LoadInto(box, b.Get()).cause, CArchiveException::none);
+    EXPECT_EQ(box.GetAt(0)->m_mail.GetSubject().size(), 300u);
+    EXPECT_EQ(box.GetAt(0)->m_mail.GetBody().size(), 0x10000u);
+}
+
+// A frozen file of the current version: reading and writing it must never change.
+TEST(MailBoxArchive, GoldenFileReadsAndWritesUnchanged)
+{
+    const char* env = std::getenv("VX_TEST_DATA");
+    const std::string path = std::string(env ? env : MAILSTORE_TEST_DATA) + "/data/golden-500.zml";
+    const Bytes golden = ReadWholeFile(path);
+    CMailBox box;
+    ASSERT_EQ(LoadInto(box, golden).cause, CArchiveException::none);
+    ASSERT_EQ(box.GetCount(), 2);
+    const CMailRecord* r = box.GetAt(0);
+    EXPECT_EQ(r->m_mail.GetFrom(), "\x8E\x52\x93\x63 <taro@example.jp>");
+    EXPECT_EQ(r->m_mail.GetSubject(), "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD");
+    EXPECT_EQ(r->m_mail.GetBody(), "\x96\x7B\x95\xB6\r\n");
+    EXPECT_EQ(r->m_mail.GetDate(), CMailTime(2003, 5, 12, 10, 20, 30));
+    EXPECT_EQ(r->m_nStatus, 0x12);
+    EXPECT_EQ(r->m_nKind, 1);
+    r = box.GetAt(1);
+    EXPECT_EQ(r->m_mail.GetTo(), "a@example.jp,b@example.jp");
+    EXPECT_EQ(r->m_mail.GetCc(), "c@example.jp");
+    ASSERT_EQ(r->m_mail.GetAttachments().size(), 1u);
+    EXPECT_EQ(r->m_mail.GetAttachments()[0].name, "photo.jpg");
+    EXPECT_EQ(r->m_mail.GetAttachments()[0].data, std::string("\xFF\xD8\xFF\xE0\0\x10", 6));
+    EXPECT_EQ(r->m_nStatus, 0x1A8);
+    EXPECT_EQ(r->m_nKind, 3);
+    EXPECT_EQ(r->m_nPictSet, 2);
+    EXPECT_EQ(Save(box), golden);
+}
+
+// --- box operations and files ----------------------------------------------------------------
+
+TEST(MailBox, DetachHandsTheRecordOver)
+{
+    CMailBox box;
+    CMailRecord* a = box.Add(std::make_unique<CMailRecord>());
+    box.Add(std::make_unique<CMailRecord>());
+    std::unique_ptr<CMailRecord> taken = box.Detach(0);
+    EXPECT_EQ(taken.get(), a);
+    EXPECT_EQ(box.GetCount(), 1);
+}
+
+TEST(MailBox, CollectsAndMatchesAttachments)
+{
+    CMailBox box;
+    box.Add(std::make_unique<CMailRecord>())->m_mail.AddAttachment("A.txt", "1");
+    box.Add(std::make_unique<CMailRecord>());
+    CMailRecord* r = box.Add(std::make_unique<CMailRecord>());
+    r->m_mail.AddAttachment("b.bin", "2");
+    r->m_mail.AddAttachment("a.TXT", "3");
+    std::vector<std::string> names = {"first"};
+    EXPECT_EQ(box.CollectAttachmentNames(names), 4);
+    EXPECT_EQ(names, (std::vector<std::string>{"first", "A.txt", "b.bin", "a.TXT"}));
+    box.MatchAttachments({{"a.txt", "new"}});
+    EXPECT_EQ(box.GetAt(0)->m_mail.GetAttachments()[0].data, "new");
+    EXPECT_EQ(r->m_mail.GetAttachments()[1], (CInetMailAttachment{"a.txt", "new"}));
+    EXPECT_EQ(r->m_mail.GetAttachments()[0].data, "2");
+}
+
+TEST(MailBoxFile, SavesAtomicallyAndLoadsBack)
+{
+    CVxTempFolder dir;
+    const std::string path = dir.FilePath("~Sys~inbox.zml");
+    CMailBox box;
+    LoadInto(box, EveryVersionBox());
+    ASSERT_TRUE(SaveMailBoxFile(box, path));
+    CMailBox back;
+    LoadMailBoxFile(back, path);
+    ExpectEveryVersionRecords(back);
+
+    // A box that cannot be written leaves no file behind.
+    EXPECT_FALSE(SaveMailBoxFile(box, dir.GetPath() + "/missing/x.zml"));
+    EXPECT_FALSE(vxfs::FileExists(dir.GetPath() + "/missing/x.zml"));
+    EXPECT_THROW(LoadMailBoxFile(back, dir.FilePath("absent.zml")), CFileException);
+}
+
+TEST(MailBoxFile, DataFolderIsUnderTheDocuments)
+{
+    CVxTempFolder home;
+    const char* old = std::getenv("HOME");
+    const std::string saved = old ? old : "";
+    const char* oldXdg = std::getenv("XDG_CONFIG_HOME");
+    const std::string savedXdg = oldXdg ? oldXdg : "";
+    setenv("HOME", home.GetPath().c_str(), 1);
+    setenv("XDG_CONFIG_HOME", (home.GetPath() + "/.config").c_str(), 1);
+    const std::string folder = GetMailDataFolder();
+    EXPECT_EQ(folder, vxfs::DocumentsFolder() + "/Velantrix/Mail");
+    EXPECT_TRUE(vxfs::DirectoryExists(folder));
+    setenv("HOME", saved.c_str(), 1);
+    if (oldXdg)
+        setenv("XDG_CONFIG_HOME", savedXdg.c_str(), 1);
+    else
+        unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
