@@ -84,7 +84,8 @@ void CMailBox::MatchAttachments(const std::vector<CInetMailAttachment>& list)
 
 void LoadMailBoxFile(CMailBox& box, const std::string& path)
 {
-    CDiskFile file(path, CFile::modeRead);
+    // Parsing from memory: the disk file asks the system for its length at every check.
+    CMemFile file(ReadWholeFile(path));
     CArchive ar(&file, CArchive::load);
     box.Serialize(ar);
 }
