@@ -70,6 +70,11 @@ public:
 
     // The current frame, or null when the list is empty.
     const CLeadBitmap* Bitmap() const;
+    // Item of the list without a copy, or null outside the list.
+    const CLeadBitmap* BitmapListItem(int index) const
+    {
+        return index >= 0 && index < GetBitmapListCount() ? &m_list[size_t(index)].bitmap : nullptr;
+    }
     bool HasBitmap() const { return !m_list.empty(); }
     // A copy of the current frame (empty when there is none).
     CLeadBitmap GetBitmap() const;

@@ -1,0 +1,113 @@
+#pragma once
+// The image document's model: frames with delays held by an imaging control, the nominal
+// colour depth, file format, loop count and qualities, the snapshot history of the frame
+// being edited, and the title. Windows attach through the virtual hooks: views take the
+// update hints, the frame asks the Yes/No questions.
+
+#include "imageeditor/SnapshotHistory.h"
+#include "imaging/Lead.h"
+
+#include <cstdint>
+#include <functional>
+#include <string>
+
+class CVxScreenDoc {
+public:
+    // Update hints of the views.
+    enum { HINT_CONTENT_CHANGED = 0, HINT_IMAGE_REPLACED = 1 };
+
+    // Reduces every frame of the control to the depth (Part of the phone object); true on
+    // success. The default reduces with an optimised palette.
+    using ColorReduction = std::function<bool(CMyLead& lead, bool dither, int depth)>;
+
+    CVxScreenDoc();
+    virtual ~CVxScreenDoc() = default;
+    CVxScreenDoc(const CVxScreenDoc&) = delete;
+    CVxScreenDoc& operator=(const CVxScreenDoc&) = delete;
+
+    CMyLead& GetLead() { return m_Lead; }
+    const CMyLead& GetLead() const { return m_Lead; }
+    CSnapshotHistory& GetHistory() { return m_History; }
+    const CSnapshotHistory& GetHistory() const { return m_History; }
+
+    int GetCurrentFrame() const { return m_nCurrentFrame; }
+    int GetFormat() const { return m_nFormat; }
+    void SetFormat(int format) { m_nFormat = int16_t(format); }
+    int GetLoopCount() const { return m_nLoopCount; }
+    void SetLoopCount(int n) { m_nLoopCount = n; }
+    int GetBitsPixel() const { return m_nBitsPixel; }
+    void SetBitsPixel(int bits) { m_nBitsPixel = bits; }
+    int GetGifBmpQuality() const { return m_nGifBmpQuality; }
+    void SetGifBmpQuality(int q) { m_nGifBmpQuality = int16_t(q); }
+    int GetJpegQuality() const { return m_nJpegQuality; }
+    void SetJpegQuality(int q) { m_nJpegQuality = int16_t(q); }
+    int GetPngQuality() const { return m_nPngQuality; }
+    void SetPngQuality(int q) { m_nPngQuality = int16_t(q); }
+    int GetFirstPageSaveMode() const { return m_nFirstPageSaveMode; }
+
+    bool IsModified() const { return m_bModified; }
+    void SetModifiedFlag(bool modified = true) { m_bModified = modified; }
+    const std::string& GetPathName() const { return m_strPathName; }
+    void SetPathName(const std::string& path) { m_strPathName = path; }
+    const std::string& GetTitle() const { return m_strTitle; }
+    // Chooses the Australian spellings ("Colour") of the depth texts.
+    void SetAustralianSpelling(bool on) { m_bAustralian = on; }
+    void SetColorReduction(ColorReduction reduce) { m_reduceColors = std::move(reduce); }
+
+    // The view's control holds the edited frame: it replaces the current frame (keeping its
+    // delay), the document is modified, a snapshot is pushed and the title rebuilt.
+    void CommitFrame(const CLead13& viewLead);
+    // After a whole-picture change: modified, snapshot, title, views updated with hint 1.
+    void RefreshAfterChange();
+    // Step to the neighbouring frame; false at the ends (nothing changes then).
+    bool PrevFrame();
+    bool NextFrame();
+    // Step through the snapshots; false at the ends (nothing changes then).
+    bool Undo();
+    bool Redo();
+    bool CanUndo() const { return m_History.CanUndo(); }
+    bool CanRedo() const { return m_History.CanRedo(); }
+    // Empties the history and pushes the frame shown ("Clear undo/Redo Memory").
+    void ClearUndoMemory();
+    // The given control ends up holding exactly the current frame.
+    void CopyCurrentFrameTo(CLead13& target) const;
+    // Every frame resized; an animation asks first (No: false, nothing changes) and loses
+    // its history. False also when the size is refused.
+    bool ResizeAll(int width, int height);
+    // Every frame reduced to the depth through the colour reduction, then back to 24 bits;
+    // an animation asks first. The result is the reduction's.
+    bool ReduceColors(bool dither, int depth);
+
+    void UpdateTitle();
+    void SetTitle(const std::string& name);
+    // File name of the path (with extension), or the default when there is none.
+    std::string GetDisplayName(const std::string& defaultText) const;
+    // Depth part of the title for b bits per pixel.
+    static std::string DepthText(int bits, bool australian);
+
+protected:
+    // Hooks for the windows; without windows nothing happens and questions count as Yes.
+    virtual void UpdateAllViews(int hint) {}
+    virtual bool AskYesNo(int textId, const std::string& text) { return true; }
+
+private:
+    bool ConfirmIrreversible();
+    void ReplaceCurrentFrame(const CLeadBitmap& bmp);
+
+    CMyLead m_Lead;
+    int16_t m_nCurrentFrame = 0;
+    int16_t m_nFormat = FILE_NEWDOC;
+    int m_nLoopCount = 16;
+    int m_nBitsPixel = 24;
+    int16_t m_nGifBmpQuality = 25;
+    int16_t m_nJpegQuality = 25;
+    int16_t m_nPngQuality = 0;
+    int16_t m_nFirstPageSaveMode = 0;
+    CSnapshotHistory m_History;
+
+    bool m_bModified = false;
+    bool m_bAustralian = false;
+    std::string m_strPathName;
+    std::string m_strTitle;
+    ColorReduction m_reduceColors;
+};

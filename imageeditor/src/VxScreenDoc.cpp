@@ -1,0 +1,197 @@
+#include "imageeditor/VxScreenDoc.h"
+
+#include "imageeditor/ImageStrings.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+std::string Format(const char* fmt, int value)
+{
+    char buf[64];
+    std::snprintf(buf, sizeof buf, fmt, value);
+    return buf;
+}
+
+bool ReduceWithOptimisedPalette(CMyLead& lead, bool dither, int depth)
+{
+    lead.SetEnableMethodErrors(false);
+    const short rc = lead.ColorResList(depth, CRP_OPTIMIZEDPALETTE, dither ? 1 : 0, 0);
+    lead.SetEnableMethodErrors(true);
+    return rc == IMG_SUCCESS;
+}
+
+}  // namespace
+
+CVxScreenDoc::CVxScreenDoc() : m_reduceColors(ReduceWithOptimisedPalette) {}
+
+void CVxScreenDoc::ReplaceCurrentFrame(const CLeadBitmap& bmp)
+{
+    const int index = m_nCurrentFrame;
+    const int delay = m_Lead.GetBitmapListItemDelay(index);
+    m_Lead.InsertBitmapListItem(index, bmp, delay);
+    m_Lead.DeleteBitmapListItems(index + 1, 1);
+    m_Lead.SetBitmapListIndex(index);
+}
+
+void CVxScreenDoc::CommitFrame(const CLead13& viewLead)
+{
+    const CLeadBitmap* edited = viewLead.Bitmap();
+    if (!edited)
+        return;
+    ReplaceCurrentFrame(*edited);
+    SetModifiedFlag(true);
+    m_History.Push(*edited, m_nBitsPixel);
+    UpdateTitle();
+}
+
+void CVxScreenDoc::RefreshAfterChange()
+{
+    SetModifiedFlag(true);
+    if (const CLeadBitmap* shown = m_Lead.Bitmap())
+        m_History.Push(*shown, m_nBitsPixel);
+    UpdateTitle();
+    UpdateAllViews(HINT_IMAGE_REPLACED);
+}
+
+void CVxScreenDoc::ClearUndoMemory()
+{
+    m_History.Reset();
+    if (const CLeadBitmap* shown = m_Lead.Bitmap())
+        m_History.Push(*shown, m_nBitsPixel);
+}
+
+bool CVxScreenDoc::PrevFrame()
+{
+    if (m_nCurrentFrame <= 0)
+        return false;
+    --m_nCurrentFrame;
+    m_Lead.SetBitmapListIndex(m_nCurrentFrame);
+    ClearUndoMemory();
+    UpdateTitle();
+    UpdateAllViews(HINT_CONTENT_CHANGED);
+    return true;
+}
+
+bool CVxScreenDoc::NextFrame()
+{
+    if (m_nCurrentFrame >= m_Lead.GetBitmapListCount() - 1)
+        return false;
+    ++m_nCurrentFrame;
+    m_Lead.SetBitmapListIndex(m_nCurrentFrame);
+    ClearUndoMemory();
+    UpdateTitle();
+    UpdateAllViews(HINT_CONTENT_CHANGED);
+    return true;
+}
+
+bool CVxScreenDoc::Undo()
+{
+    int depth = 0;
+    const CLeadBitmap* snapshot = m_History.StepBack(&depth);
+    if (!snapshot)
+        return false;
+    ReplaceCurrentFrame(*snapshot);
+    m_nBitsPixel = depth;
+    UpdateTitle();
+    UpdateAllViews(HINT_CONTENT_CHANGED);
+    return true;
+}
+
+bool CVxScreenDoc::Redo()
+{
+    int depth = 0;
+    const CLeadBitmap* snapshot = m_History.StepForward(&depth);
+    if (!snapshot)
+        return false;
+    ReplaceCurrentFrame(*snapshot);
+    m_nBitsPixel = depth;
+    UpdateTitle();
+    UpdateAllViews(HINT_CONTENT_CHANGED);
+    return true;
+}
+
+void CVxScreenDoc::CopyCurrentFrameTo(CLead13& target) const
+{
+    const CLeadBitmap* shown = m_Lead.Bitmap();
+    if (!shown)
+        return;
+    target.InsertBitmapListItem(0, *shown, m_Lead.GetBitmapListItemDelay(m_nCurrentFrame));
+    if (target.GetBitmapListCount() > 1)
+        target.DeleteBitmapListItems(1, -1);
+    target.SetBitmapListIndex(0);
+}
+
+bool CVxScreenDoc::ConfirmIrreversible()
+{
+    if (m_Lead.GetBitmapListCount() <= 1)
+        return true;
+    if (!AskYesNo(imagestr::IDS_CANNOT_REVERSE, imagestr::kCannotReverse))
+        return false;
+    m_History.Reset();
+    return true;
+}
+
+bool CVxScreenDoc::ResizeAll(int width, int height)
+{
+    if (!ConfirmIrreversible())
+        return false;
+    m_Lead.SetEnableMethodErrors(false);
+    const short rc = m_Lead.SizeAll(width, height, 2);
+    m_Lead.SetEnableMethodErrors(true);
+    if (rc != IMG_SUCCESS)
+        return false;
+    RefreshAfterChange();
+    return true;
+}
+
+bool CVxScreenDoc::ReduceColors(bool dither, int depth)
+{
+    if (!ConfirmIrreversible())
+        return false;
+    const bool ok = m_reduceColors && m_reduceColors(m_Lead, dither, depth);
+    if (ok) {
+        m_nBitsPixel = depth;
+        m_Lead.SetEnableMethodErrors(false);
+        m_Lead.ColorResList(24, CRP_BYTEORDERRGB, 0, 0);
+        m_Lead.SetEnableMethodErrors(true);
+    }
+    m_Lead.SetBitmapListIndex(m_nCurrentFrame);
+    RefreshAfterChange();
+    return ok;
+}
+
+std::string CVxScreenDoc::DepthText(int bits, bool australian)
+{
+    if (bits <= 2)
+        return Format(imagestr::kBlackWhiteGrey, 1 << std::max(bits, 0));
+    if (bits <= 12)
+        return Format(australian ? imagestr::kColours : imagestr::kColors, 1 << bits);
+    if (bits <= 16)
+        return Format(australian ? imagestr::kHighColour : imagestr::kHighColor, bits);
+    return Format(australian ? imagestr::kTrueColour : imagestr::kTrueColor, bits);
+}
+
+void CVxScreenDoc::SetTitle(const std::string& name)
+{
+    if (!m_Lead.HasBitmap()) {
+        m_strTitle = name;
+        return;
+    }
+    char size[64];
+    std::snprintf(size, sizeof size, imagestr::kHorVert, m_Lead.GetBitmapWidth(), m_Lead.GetBitmapHeight());
+    m_strTitle = name + " " + size + " " + DepthText(m_nBitsPixel, m_bAustralian);
+}
+
+void CVxScreenDoc::UpdateTitle()
+{
+    SetTitle(GetDisplayName(imagestr::kNewData));
+}
+
+std::string CVxScreenDoc::GetDisplayName(const std::string& defaultText) const
+{
+    const size_t slash = m_strPathName.find_last_of('/');
+    const std::string title = slash == std::string::npos ? m_strPathName : m_strPathName.substr(slash + 1);
+    return title.empty() ? defaultText : title;
+}
