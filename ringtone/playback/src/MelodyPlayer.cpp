@@ -194,7 +194,8 @@ void CMelodyPlayer::Dispatch(unsigned timerId)
     if (m_nNext >= m_events.size()) {
         StopLocked(lock, true);
         lock.unlock();
-        m_pEditor->RepeatIfEnabled();
+        if (m_bWholeSong)
+            m_pEditor->RepeatIfEnabled();
         return;
     }
     const int64_t elapsed = m_timers->TimeMs() - m_nStartTime;
