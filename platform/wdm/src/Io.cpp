@@ -84,12 +84,14 @@ PIRP AllocateIrp(CCHAR stackSize, ULONG kind, bool counted)
 {
     if (stackSize < 1)
         Rule("request allocated without stack locations");
-    SIZE_T bytes = sizeof(IRP) + static_cast<SIZE_T>(stackSize) * sizeof(IO_STACK_LOCATION);
+    // One spare location below the first keeps a driver that writes the next location of a
+    // request with none left inside the block, so IoCallDriver can report it.
+    SIZE_T bytes = sizeof(IRP) + (static_cast<SIZE_T>(stackSize) + 1) * sizeof(IO_STACK_LOCATION);
     auto* irp = static_cast<PIRP>(K().Allocate(NonPagedPool, bytes, kIrpTag, counted));
     if (!irp)
         return nullptr;
     std::memset(irp, 0, bytes);
-    auto* stack = reinterpret_cast<PIO_STACK_LOCATION>(irp + 1);
+    auto* stack = reinterpret_cast<PIO_STACK_LOCATION>(irp + 1) + 1;
     irp->Type = 6;
     irp->Size = static_cast<USHORT>(bytes);
     irp->StackCount = stackSize;
@@ -261,8 +263,10 @@ NTSTATUS IoCallDriver(PDEVICE_OBJECT device, PIRP irp)
 {
     if (KeGetCurrentIrql() > DISPATCH_LEVEL)
         Rule("IoCallDriver above DISPATCH_LEVEL");
-    if (irp->CurrentLocation == irp->StackCount + 1)
-        irp->SimState &= ~kCompleted;  // a fresh send of an owned request
+    if (irp->SimState & kCompleted)
+        Rule(IrpName(irp) + " sent on after it was completed");
+    if (irp->CurrentLocation > irp->StackCount + 1)
+        Rule(IrpName(irp) + " sent with its stack location skipped past the top");
     irp->SimState |= kSent;
     irp->CurrentLocation--;
     if (irp->CurrentLocation <= 0)
@@ -321,7 +325,9 @@ void IoCompleteRequest(PIRP irp, KPRIORITY)
             *irp->UserIosb = irp->IoStatus;
         if (irp->UserEvent)
             KeSetEvent(irp->UserEvent, IO_NO_INCREMENT, FALSE);
-        K().Free(irp, kIrpTag, true);
+        // Kept until the kernel ends so that a second completion is caught rather than
+        // touching freed memory; it no longer counts as outstanding.
+        K().pool[irp].counted = false;
         return;
     }
     Note(IrpName(irp) + " from IoAllocateIrp was completed past its owner's completion routine");
@@ -329,6 +335,8 @@ void IoCompleteRequest(PIRP irp, KPRIORITY)
 
 void IoCopyCurrentIrpStackLocationToNext(PIRP irp)
 {
+    if (irp->CurrentLocation <= 1)
+        Rule(IrpName(irp) + " has no stack location left for the next driver");
     PIO_STACK_LOCATION current = IoGetCurrentIrpStackLocation(irp);
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
     std::memcpy(next, current, offsetof(IO_STACK_LOCATION, CompletionRoutine));
@@ -340,6 +348,8 @@ void IoCopyCurrentIrpStackLocationToNext(PIRP irp)
 void IoSetCompletionRoutine(PIRP irp, PIO_COMPLETION_ROUTINE routine, PVOID context, BOOLEAN onSuccess,
                             BOOLEAN onError, BOOLEAN onCancel)
 {
+    if (irp->CurrentLocation <= 1)
+        Rule(IrpName(irp) + " has no stack location left for a completion routine");
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
     next->CompletionRoutine = routine;
     next->Context = context;

@@ -1,1 +1,263 @@
-#include "wdm/Sim.h"
+// Requests through a two-driver stack: completion routines, halts, pending, cancel and misuse.
+
+#include "wdm/SimBus.h"
+#include "wdm/SimCables.h"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using wdm::Kernel;
+using wdm::SimUsbDevice;
+
+// A filter driver above the simulated USB device, whose dispatch the tests choose.
+struct Filter {
+    DRIVER_OBJECT driver{};
+    PDEVICE_OBJECT device = nullptr;
+    PDEVICE_OBJECT lower = nullptr;
+};
+Filter* g_filter = nullptr;
+
+struct RoutineLog {
+    int calls = 0;
+    BOOLEAN pendingReturned = FALSE;
+    NTSTATUS statusSeen = 0;
+    NTSTATUS answer = STATUS_SUCCESS;
+} g_log;
+
+NTSTATUS Routine(PDEVICE_OBJECT, PIRP irp, PVOID)
+{
+    ++g_log.calls;
+    g_log.pendingReturned = irp->PendingReturned;
+    g_log.statusSeen = irp->IoStatus.Status;
+    if (g_log.answer != STATUS_MORE_PROCESSING_REQUIRED && irp->PendingReturned)
+        IoMarkIrpPending(irp);
+    return g_log.answer;
+}
+
+NTSTATUS ForwardWithRoutine(PDEVICE_OBJECT, PIRP irp)
+{
+    IoCopyCurrentIrpStackLocationToNext(irp);
+    IoSetCompletionRoutine(irp, Routine, nullptr, TRUE, TRUE, TRUE);
+    if (g_log.answer == STATUS_MORE_PROCESSING_REQUIRED) {
+        IoMarkIrpPending(irp);
+        IoCallDriver(g_filter->lower, irp);
+        return STATUS_PENDING;
+    }
+    return IoCallDriver(g_filter->lower, irp);
+}
+
+NTSTATUS CompleteTwice(PDEVICE_OBJECT, PIRP irp)
+{
+    irp->IoStatus.Status = STATUS_SUCCESS;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    return STATUS_SUCCESS;
+}
+
+NTSTATUS CompleteThenForward(PDEVICE_OBJECT, PIRP irp)
+{
+    irp->IoStatus.Status = STATUS_SUCCESS;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    IoSkipCurrentIrpStackLocation(irp);
+    return IoCallDriver(g_filter->lower, irp);  // a second completion of the same request
+}
+
+class IrpTest : public ::testing::Test {
+protected:
+    IrpTest()
+        : bus(wdm::cables::CdcAcm().device, {wdm::cables::CdcAcm().config})
+    {
+        g_log = RoutineLog{};
+        g_filter = &filter;
+        filter.driver.MajorFunction[IRP_MJ_PNP] = ForwardWithRoutine;
+        filter.driver.MajorFunction[IRP_MJ_INTERNAL_DEVICE_CONTROL] = ForwardWithRoutine;
+        filter.device = kernel.CreateHarnessDevice(&filter.driver, 0, u"");
+        filter.lower = IoAttachDeviceToDeviceStack(filter.device, bus.Pdo());
+    }
+    ~IrpTest() override
+    {
+        IoDetachDevice(filter.lower);
+        kernel.DeleteHarnessDevice(filter.device);
+        g_filter = nullptr;
+    }
+
+    // A capabilities query from the top of the stack, as the Plug and Play manager sends it.
+    PIRP QueryCapabilities(KEVENT& done, IO_STATUS_BLOCK& iosb, DEVICE_CAPABILITIES& caps)
+    {
+        KeInitializeEvent(&done, NotificationEvent, FALSE);
+        PIRP irp = kernel.AllocateHarnessIrp(filter.device->StackSize);
+        irp->UserEvent = &done;
+        irp->UserIosb = &iosb;
+        irp->IoStatus.Status = STATUS_NOT_SUPPORTED;
+        PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+        next->MajorFunction = IRP_MJ_PNP;
+        next->MinorFunction = IRP_MN_QUERY_CAPABILITIES;
+        next->Parameters.DeviceCapabilities.Capabilities = &caps;
+        return irp;
+    }
+
+    Kernel kernel;
+    SimUsbDevice bus;
+    Filter filter;
+};
+
+TEST_F(IrpTest, MoreProcessingRequiredHaltsCompletionUntilTheOwnerCompletesAgain)
+{
+    g_log.answer = STATUS_MORE_PROCESSING_REQUIRED;
+    KEVENT done;
+    IO_STATUS_BLOCK iosb{};
+    DEVICE_CAPABILITIES caps{};
+    PIRP irp = QueryCapabilities(done, iosb, caps);
+    EXPECT_EQ(IoCallDriver(filter.device, irp), STATUS_PENDING);
+    EXPECT_EQ(g_log.calls, 1);
+    EXPECT_EQ(g_log.statusSeen, STATUS_SUCCESS);
+    EXPECT_FALSE(KeReadStateEvent(&done)) << "completion went past the halting routine";
+    irp->IoStatus.Status = STATUS_SUCCESS;
+    IoCompleteRequest(irp, IO_NO_INCREMENT);
+    EXPECT_TRUE(KeReadStateEvent(&done));
+    EXPECT_EQ(iosb.Status, STATUS_SUCCESS);
+    EXPECT_EQ(g_log.calls, 1);
+    EXPECT_TRUE(kernel.Violations().empty());
+}
+
+TEST_F(IrpTest, PendingFromBelowReachesTheCompletionRoutine)
+{
+    bus.SetDeferredCompletion(true);
+    KEVENT done;
+    IO_STATUS_BLOCK iosb{};
+    DEVICE_CAPABILITIES caps{};
+    PIRP irp = QueryCapabilities(done, iosb, caps);
+    EXPECT_EQ(IoCallDriver(filter.device, irp), STATUS_PENDING);
+    EXPECT_EQ(g_log.calls, 0);
+    KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr);
+    EXPECT_EQ(g_log.calls, 1);
+    EXPECT_TRUE(g_log.pendingReturned);
+    EXPECT_EQ(iosb.Status, STATUS_SUCCESS);
+    EXPECT_TRUE(kernel.Violations().empty());
+}
+
+TEST_F(IrpTest, CompletedRequestMayNeitherCompleteAgainNorGoDown)
+{
+    const std::pair<PDRIVER_DISPATCH, const char*> cases[] = {
+        {CompleteTwice, "completed twice"},
+        {CompleteThenForward, "sent on after it was completed"},
+    };
+    for (auto& [dispatch, message] : cases) {
+        filter.driver.MajorFunction[IRP_MJ_PNP] = dispatch;
+        KEVENT done;
+        IO_STATUS_BLOCK iosb{};
+        DEVICE_CAPABILITIES caps{};
+        PIRP irp = QueryCapabilities(done, iosb, caps);
+        size_t before = kernel.Violations().size();
+        EXPECT_THROW(IoCallDriver(filter.device, irp), wdm::BugCheck);
+        ASSERT_EQ(kernel.Violations().size(), before + 1);
+        EXPECT_NE(kernel.Violations().back().find(message), std::string::npos) << kernel.Violations().back();
+    }
+}
+
+TEST_F(IrpTest, OwnRequestMustStopCompletionInItsRoutine)
+{
+    PIRP irp = IoAllocateIrp(filter.device->StackSize, FALSE);
+    ASSERT_NE(irp, nullptr);
+    DEVICE_CAPABILITIES caps{};
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+    next->MajorFunction = IRP_MJ_PNP;
+    next->MinorFunction = IRP_MN_QUERY_CAPABILITIES;
+    next->Parameters.DeviceCapabilities.Capabilities = &caps;
+    IoCallDriver(filter.device, irp);
+    ASSERT_EQ(kernel.Violations().size(), 1u);
+    EXPECT_NE(kernel.Violations()[0].find("completed past its owner's completion routine"), std::string::npos)
+        << kernel.Violations()[0];
+    IoFreeIrp(irp);
+}
+
+struct HeldUrb {
+    URB urb{};
+    KEVENT done{};
+    IO_STATUS_BLOCK iosb{};
+    PIRP irp = nullptr;
+};
+
+void SendHeld(SimUsbDevice& bus, PDEVICE_OBJECT top, HeldUrb& h)
+{
+    bus.InjectFault({URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE, -1, SimUsbDevice::FaultKind::NoAnswer});
+    static UCHAR buffer[18];
+    UsbBuildGetDescriptorRequest(&h.urb, sizeof(_URB_CONTROL_DESCRIPTOR_REQUEST), USB_DEVICE_DESCRIPTOR_TYPE, 0, 0,
+                                 buffer, nullptr, sizeof buffer, nullptr);
+    KeInitializeEvent(&h.done, NotificationEvent, FALSE);
+    h.irp = IoBuildDeviceIoControlRequest(IOCTL_INTERNAL_USB_SUBMIT_URB, top, nullptr, 0, nullptr, 0, TRUE, &h.done,
+                                          &h.iosb);
+    IoGetNextIrpStackLocation(h.irp)->Parameters.Others.Argument1 = &h.urb;
+}
+
+TEST_F(IrpTest, CancelEndsARequestTheDeviceNeverAnswers)
+{
+    HeldUrb h;
+    SendHeld(bus, filter.device, h);
+    EXPECT_EQ(IoCallDriver(filter.device, h.irp), STATUS_PENDING);
+    LARGE_INTEGER timeout{-5000 * 10000LL};
+    EXPECT_EQ(KeWaitForSingleObject(&h.done, Executive, KernelMode, FALSE, &timeout), STATUS_TIMEOUT);
+    EXPECT_EQ(bus.PendingRequests(), 1u);
+    EXPECT_TRUE(IoCancelIrp(h.irp));
+    EXPECT_EQ(KeWaitForSingleObject(&h.done, Executive, KernelMode, FALSE, nullptr), STATUS_SUCCESS);
+    EXPECT_EQ(h.iosb.Status, STATUS_CANCELLED);
+    EXPECT_EQ(h.urb.UrbHeader.Status, USBD_STATUS_CANCELED);
+    EXPECT_EQ(bus.PendingRequests(), 0u);
+    EXPECT_TRUE(kernel.Violations().empty());
+    EXPECT_TRUE(kernel.Leaks().empty());
+}
+
+TEST_F(IrpTest, UnplugCompletesHeldRequests)
+{
+    HeldUrb h;
+    SendHeld(bus, filter.device, h);
+    EXPECT_EQ(IoCallDriver(filter.device, h.irp), STATUS_PENDING);
+    bus.Unplug();
+    KeWaitForSingleObject(&h.done, Executive, KernelMode, FALSE, nullptr);
+    EXPECT_EQ(h.iosb.Status, STATUS_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(h.urb.UrbHeader.Status, USBD_STATUS_DEVICE_GONE);
+    EXPECT_TRUE(kernel.Violations().empty());
+}
+
+TEST_F(IrpTest, FreeingARequestStillBelowIsCaught)
+{
+    HeldUrb h;
+    SendHeld(bus, filter.device, h);
+    IoCallDriver(filter.device, h.irp);
+    PIRP own = IoAllocateIrp(filter.device->StackSize, FALSE);
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(own);
+    next->MajorFunction = IRP_MJ_INTERNAL_DEVICE_CONTROL;
+    next->Parameters.DeviceIoControl.IoControlCode = IOCTL_INTERNAL_USB_SUBMIT_URB;
+    next->Parameters.Others.Argument1 = &h.urb;
+    bus.InjectFault({URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE, -1, SimUsbDevice::FaultKind::NoAnswer});
+    EXPECT_EQ(IoCallDriver(filter.device, own), STATUS_PENDING);
+    EXPECT_THROW(IoFreeIrp(own), wdm::BugCheck);
+    bus.Unplug();
+    kernel.RunUntilIdle();
+}
+
+TEST_F(IrpTest, RequestWithTooFewStackLocationsIsCaught)
+{
+    PIRP irp = IoAllocateIrp(1, FALSE);
+    DEVICE_CAPABILITIES caps{};
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+    next->MajorFunction = IRP_MJ_PNP;
+    next->MinorFunction = IRP_MN_QUERY_CAPABILITIES;
+    next->Parameters.DeviceCapabilities.Capabilities = &caps;
+    EXPECT_THROW(IoCallDriver(filter.device, irp), wdm::BugCheck);
+    ASSERT_FALSE(kernel.Violations().empty());
+    EXPECT_NE(kernel.Violations()[0].find("no stack location left"), std::string::npos);
+}
+
+TEST_F(IrpTest, TransferLogNamesEachRequest)
+{
+    HeldUrb h;
+    SendHeld(bus, filter.device, h);
+    IoCallDriver(filter.device, h.irp);
+    IoCancelIrp(h.irp);
+    ASSERT_EQ(bus.Log().size(), 1u);
+    EXPECT_EQ(bus.Log()[0], "function 0x000B held without answer -> 0x00000103");
+}
+
+}  // namespace
