@@ -87,7 +87,7 @@ void BM_LoadRaw(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_SaveSong)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadSong)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_LoadRaw)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveSong)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadSong)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_LoadRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);

@@ -52,17 +52,47 @@ void CNote::Serialize(CArchive& ar)
         Load(ar);
 }
 
+// A note record is five little-endian words; songs hold up to a million of them, so each
+// record moves through the archive in one piece.
+namespace {
+
+constexpr size_t kRecordSize = 20;
+
+void PutWord(uint8_t* p, uint32_t v)
+{
+    for (int i = 0; i < 4; ++i)
+        p[i] = uint8_t(v >> (8 * i));
+}
+
+uint32_t GetWord(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+} // namespace
+
 void CNote::Store(CArchive& ar) const
 {
-    ar << kVersion << m_nLength << m_nPitch << m_nAttr << m_nBar;
+    uint8_t record[kRecordSize];
+    PutWord(record, kVersion);
+    PutWord(record + 4, uint32_t(m_nLength));
+    PutWord(record + 8, uint32_t(m_nPitch));
+    PutWord(record + 12, uint32_t(m_nAttr));
+    PutWord(record + 16, uint32_t(m_nBar));
+    ar.Write(record, kRecordSize);
 }
 
 void CNote::Load(CArchive& ar)
 {
-    if (ar.ReadUInt32() != kVersion)
+    uint8_t record[kRecordSize];
+    ar.Read(record, 4);
+    if (GetWord(record) != kVersion)
         ThrowArchiveException(CArchiveException::badSchema, "note record version");
-    int32_t length, pitch, attr, bar;
-    ar >> length >> pitch >> attr >> bar;
+    ar.Read(record + 4, kRecordSize - 4);
+    const int32_t length = int32_t(GetWord(record + 4));
+    const int32_t pitch = int32_t(GetWord(record + 8));
+    const int32_t attr = int32_t(GetWord(record + 12));
+    const int32_t bar = int32_t(GetWord(record + 16));
     if (!IsValidLength(length))
         ThrowArchiveException(CArchiveException::badIndex, "note length code");
     if (pitch != kRest && !IsValidPitch(pitch))

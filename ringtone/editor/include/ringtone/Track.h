@@ -22,6 +22,8 @@ public:
     static constexpr int32_t kDefaultVolume = 100;
     static constexpr int32_t kMaxVolume = 127;
     static constexpr uint32_t kVersion = 100;
+    // Name of the private clipboard format that carries CopySelectionToGlobal blocks.
+    static constexpr char kClipboardFormat[] = "VelantrixRingtoneClipboard";
 
     // Volume is clamped to 0..127, instrument to -2..127.
     CTrack(CSong* song, int32_t instrument, int32_t volume, const CWaveEntryArray& waves);
