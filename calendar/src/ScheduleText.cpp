@@ -1,5 +1,8 @@
 #include "calendar/ScheduleText.h"
 
+#include "core/CodePage.h"
+
+#include <algorithm>
 #include <chrono>
 #include <ctime>
 #include <langinfo.h>
@@ -61,7 +64,12 @@ std::string StrFTime(const std::string& format, int32_t date, int32_t time)
     }
     char buf[50];
     const size_t n = std::strftime(buf, sizeof buf, format.c_str(), &tm);
-    return std::string(buf, n);
+    std::string out(buf, n);
+    // Month and day-period names come in the locale's code set; model text is CP932.
+    const bool ascii = std::all_of(out.begin(), out.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (!ascii && std::string_view(nl_langinfo(CODESET)) == "UTF-8")
+        out = cp932::FromUtf8(out);
+    return out;
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "calendar/ScheduleMigration.h"
 #include "calendar/ScheduleText.h"
 #include "calendar/VxScheduleDoc.h"
+#include "core/Archive.h"
 #include "core/FileUtil.h"
 #include "ui/MessageBox.h"
 
@@ -167,6 +168,33 @@ INSTANTIATE_TEST_SUITE_P(Cases, OpenFails, ::testing::Values(
     OpenFailCase{"Truncated", Signature().i32(1030).str("").i32(2).item1030(SampleItem()).get(), {}, {kWrong}},
     OpenFailCase{"NoFile", {}, {}, {kFailed}}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(DocTest, SignatureCheckComesBeforeTheList)
+{
+    struct Case {
+        std::vector<uint8_t> bytes;
+        CArchiveException::Cause want;
+    };
+    const Case cases[] = {
+        {Bytes().str("KVQZ-ScheduleDataFilf").i32(1031).get(), CArchiveException::badIndex},
+        {Bytes().str("kvqz-scheduledatafile").i32(1030).str("").i32(0).get(), CArchiveException::badIndex},
+        {Bytes().str("").get(), CArchiveException::badIndex},
+        {Bytes().str("PK").get(), CArchiveException::badIndex},
+        {Bytes().str(CVxScheduleDoc::kSignature).get(), CArchiveException::endOfFile},
+        {Signature().i32(1030).str("").i32(0).get(), CArchiveException::none},
+    };
+    for (const auto& c : cases) {
+        CMemFile f(c.bytes);
+        CArchive ar(&f, CArchive::load);
+        CArchiveException::Cause got = CArchiveException::none;
+        try {
+            m_doc.Serialize(ar);
+        } catch (const CArchiveException& e) {
+            got = e.m_cause;
+        }
+        EXPECT_EQ(got, c.want);
+    }
+}
 
 TEST_F(DocTest, PasswordOnOpen)
 {
