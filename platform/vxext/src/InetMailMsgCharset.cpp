@@ -1,5 +1,7 @@
 #include "InetMailMsgCharset.h"
 
+#include "core/CodePage.h"
+
 #include <glib.h>
 #include <iconv.h>
 
@@ -48,11 +50,6 @@ public:
 private:
     iconv_t m_cd;
 };
-
-bool IsUtf8Name(const char* cs)
-{
-    return g_ascii_strcasecmp(cs, "UTF-8") == 0;
-}
 
 // JIS X 0208 takes these in place of the Windows code page's forms.
 const std::pair<std::string_view, std::string_view> kJisForms[] = {
@@ -107,42 +104,14 @@ bool Convert(std::string_view in, const char* from, const char* to, std::string&
     return cd.Run(p, left, out) == 0 && cd.Flush(out) == 0;
 }
 
-std::string ConvertLossy(std::string_view in, const char* from, const char* to, std::string_view repl)
-{
-    std::string out;
-    Iconv cd(from, to);
-    if (!cd.Ok())
-        return out;
-    const bool utf8In = IsUtf8Name(from);
-    const char* p = in.data();
-    size_t left = in.size();
-    while (left > 0) {
-        const int err = cd.Run(p, left, out);
-        if (err == 0)
-            break;
-        out.append(repl);
-        if (err != EILSEQ)  // cut short at the end
-            break;
-        size_t skip = 1;
-        if (utf8In) {  // skip the whole sequence
-            while (skip < left && (static_cast<unsigned char>(p[skip]) & 0xC0) == 0x80)
-                ++skip;
-        }
-        p += skip;
-        left -= skip;
-    }
-    cd.Flush(out);
-    return out;
-}
-
 std::string Cp932ToUtf8(std::string_view cp932)
 {
-    return ConvertLossy(cp932, "CP932", "UTF-8", "?");
+    return cp932::ToUtf8(cp932);
 }
 
 std::string Utf8ToCp932(std::string_view utf8)
 {
-    return ConvertLossy(utf8, "UTF-8", "CP932", "?");
+    return cp932::FromUtf8(utf8);
 }
 
 std::string EncodeText(const std::string& utf8, std::string& bytes)

@@ -8,9 +8,8 @@ namespace inetmail {
 
 // Strict conversion; false when any character cannot be converted.
 bool Convert(std::string_view in, const char* from, const char* to, std::string& out);
-// Each byte sequence that cannot be converted becomes repl.
-std::string ConvertLossy(std::string_view in, const char* from, const char* to, std::string_view repl);
 
+// Lossy conversions of the code page (cp932 helpers).
 std::string Cp932ToUtf8(std::string_view cp932);
 std::string Utf8ToCp932(std::string_view utf8);
 
