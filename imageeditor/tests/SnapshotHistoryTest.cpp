@@ -84,6 +84,10 @@ TEST(SnapshotHistory, MemoryCap)
     EXPECT_EQ(h.GetCount(), 2);
     EXPECT_EQ(h.GetCurrent(), 0);
     EXPECT_EQ(Tag(h.StepForward(nullptr)), 4);
+
+    EXPECT_EQ(SnapshotLimitFromProfile(0), kDefaultSnapshotLimit);
+    EXPECT_EQ(SnapshotLimitFromProfile(-3), kDefaultSnapshotLimit);
+    EXPECT_EQ(SnapshotLimitFromProfile(64), size_t(64) << 20);
 }
 
 }  // namespace

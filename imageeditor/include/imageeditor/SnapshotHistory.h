@@ -10,8 +10,16 @@
 #include <cstdint>
 #include <vector>
 
-// Default memory cap of one document's snapshots.
+// Default memory cap of one document's snapshots, and where the profile keeps it
+// (an integer number of MiB).
 inline constexpr size_t kDefaultSnapshotLimit = size_t(256) << 20;
+inline constexpr const char* kSnapshotLimitSection = "Setting";
+inline constexpr const char* kSnapshotLimitEntry = "SnapshotLimitMB";
+// The cap for a profile value in MiB; values below 1 give the default.
+inline size_t SnapshotLimitFromProfile(int mib)
+{
+    return mib < 1 ? kDefaultSnapshotLimit : size_t(mib) << 20;
+}
 
 class CSnapshotHistory {
 public:

@@ -156,6 +156,34 @@ short CLead13::SetBitmap(const CLeadBitmap* bmp)
     });
 }
 
+std::vector<uint8_t> CLead13::GetDIB() const
+{
+    const CLeadBitmap* cur = Bitmap();
+    if (!cur)
+        return {};
+    std::vector<uint8_t> file = imaging::EncodeBmp(*cur, 24);
+    return std::vector<uint8_t>(file.begin() + 14, file.end());
+}
+
+short CLead13::SetDIB(const uint8_t* dib, size_t size)
+{
+    if (!dib && size != 0)
+        return Fail(IMG_ERROR_INV_PARAMETER, "no bitmap data");
+    std::vector<uint8_t> file = {'B', 'M'};
+    imaging::PutU32(file, uint32_t(std::min<size_t>(size + 14, 0xFFFFFFFFu)));
+    imaging::PutU32(file, 0);
+    imaging::PutU32(file, 0);  // pixels follow the header and palette
+    file.insert(file.end(), dib, dib + size);
+    return Run("SetDIB", [&] {
+        imaging::DecodedImage img = imaging::DecodeBmp(file.data(), file.size());
+        const CLeadBitmap& bmp = img.frames.front().bitmap;
+        if (m_list.empty())
+            m_list.push_back(CBitmapListItem{bmp, 0});
+        else
+            m_list[size_t(m_nIndex)].bitmap = bmp;
+    });
+}
+
 short CLead13::CreateBitmap(int width, int height, int bits, COLORREF fill)
 {
     return Run("CreateBitmap", [&] {

@@ -60,6 +60,25 @@ TEST(BitmapList, SetBitmapStoresCopies)
     EXPECT_EQ(other.GetBitmapList(), lead.GetBitmapList());
 }
 
+TEST(BitmapList, DeviceIndependentCopies)
+{
+    CMyLead lead;
+    EXPECT_TRUE(lead.GetDIB().empty());
+    const CLeadBitmap src = testimg::Gradient(13, 7);
+    ASSERT_EQ(lead.SetBitmap(&src), 0);
+    const std::vector<uint8_t> dib = lead.GetDIB();
+    ASSERT_EQ(dib.size(), 40u + 7 * 40);  // rows of 39 bytes padded to 40
+    CMyLead other;
+    ASSERT_EQ(other.SetDIB(dib.data(), dib.size()), 0);
+    EXPECT_EQ(other.GetBitmap().Pixels(), src.Pixels());
+    EXPECT_EQ(other.GetBitmapBits(), 24);
+
+    other.SetEnableMethodErrors(false);
+    EXPECT_EQ(other.SetDIB(dib.data(), 30), IMG_ERROR_FILE_CORRUPT);
+    EXPECT_EQ(other.SetDIB(dib.data(), dib.size() - 5), IMG_ERROR_FILE_CORRUPT);
+    EXPECT_EQ(other.GetBitmap().Pixels(), src.Pixels());
+}
+
 TEST(SizeAll, EveryFrameResized)
 {
     struct { int w, h, flags; } cases[] = {{8, 6, 0}, {2, 1, 2}, {40, 30, 2}, {5, 5, 0}};

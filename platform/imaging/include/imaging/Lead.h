@@ -81,6 +81,12 @@ public:
     // Replaces the current frame by a copy (an empty list gets one item); null or an
     // empty bitmap empties the list.
     short SetBitmap(const CLeadBitmap* bmp);
+    // Device-independent copy of the current frame: an info header and 24-bit rows from the
+    // bottom, as a bitmap file holds them after its file header; empty without a bitmap.
+    std::vector<uint8_t> GetDIB() const;
+    // Takes a device-independent bitmap (any depth a bitmap file holds) as the current frame,
+    // as SetBitmap does.
+    short SetDIB(const uint8_t* dib, size_t size);
     // Replaces the list by one new frame filled with the colour.
     short CreateBitmap(int width, int height, int bits, COLORREF fill = RGB(255, 255, 255));
 
