@@ -342,3 +342,55 @@ TEST(MailRecordArchive, WritesVersion500AndKeepsEverything)
 }
 
 } // namespace
+
+namespace {
+
+class FailingFile : public CMemFile {
+public:
+    void Write(const void*, size_t) override { ThrowFileException(CFileException::diskFull, 28, "full"); }
+};
+
+TEST(MailRecord, WriteMimeReportsAFailedWrite)
+{
+    CMailRecord r("a@x.jp", "b@x.jp", "", "", "s", "b", CMailTime(), 4, 0, 0, 0, 0, 1);
+    FailingFile bad;
+    EXPECT_FALSE(r.WriteMime(bad));
+    CMemFile good;
+    EXPECT_TRUE(r.WriteMime(good));
+    EXPECT_GT(good.GetLength(), 0u);
+}
+
+// A message another mail program wrote (Shift-JIS declared body, ISO-2022-JP subject) becomes
+// a record that a box stores and reads back unchanged.
+TEST(MailRecord, ForeignMessageBecomesAStoredRecord)
+{
+    const std::string eml =
+        "Date: Tue, 01 Jun 2004 09:00:00 +0900\r\n"
+        "From: \"Sender\" <s@example.ne.jp>\r\n"
+        "To: r@example.jp\r\n"
+        "Subject: =?ISO-2022-JP?B?GyRCJUYlOSVIGyhC?=\r\n"
+        "MIME-Version: 1.0\r\n"
+        "Content-Type: text/plain; charset=Shift_JIS\r\n"
+        "Content-Transfer-Encoding: base64\r\n"
+        "\r\n"
+        "grGC8YLJgr+CzQ0K\r\n";
+    CMailRecord r;
+    r.m_nStatus = CMailRecord::statusNotRead;
+    r.m_nKind = CMailRecord::kindInternet;
+    r.m_nOrigin = 1;
+    ASSERT_TRUE(r.m_mail.ParseMimeString(eml));
+    EXPECT_EQ(r.m_mail.GetSubject(), "\x83\x65\x83\x58\x83\x67");  // テスト
+    EXPECT_EQ(r.m_mail.GetFrom(), "Sender <s@example.ne.jp>");
+    EXPECT_EQ(r.m_mail.GetBody(), "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD\r\n");
+
+    CMemFile f;
+    {
+        CArchive ar(&f, CArchive::store);
+        r.Serialize(ar);
+    }
+    const CMailRecord back = Read(f.Data());
+    EXPECT_EQ(back.m_mail, r.m_mail);
+    EXPECT_EQ(back.m_nKind, CMailRecord::kindInternet);
+}
+
+} // namespace
