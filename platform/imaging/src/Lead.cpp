@@ -361,9 +361,14 @@ short CLead13::ColorRes(int bits, int paletteType, int dither, int colors)
     if (m_list.empty())
         return Fail(IMG_ERROR_NO_BITMAP, "no bitmap");
     short rc = IMG_SUCCESS;
-    if (Run("ColorRes", [&] { rc = ReduceFrame(m_list[size_t(m_nIndex)].bitmap, bits, paletteType, dither, colors); }) != 0)
-        return IMG_ERROR_NO_MEMORY;
-    return rc == IMG_SUCCESS ? rc : Fail(rc, "invalid colour resolution arguments");
+    // Reduce a copy so that a refused call leaves the frame as it was.
+    CLeadBitmap reduced = m_list[size_t(m_nIndex)].bitmap;
+    if (short failed = Run("ColorRes", [&] { rc = ReduceFrame(reduced, bits, paletteType, dither, colors); }))
+        return failed;
+    if (rc != IMG_SUCCESS)
+        return Fail(rc, "invalid colour resolution arguments");
+    m_list[size_t(m_nIndex)].bitmap = std::move(reduced);
+    return IMG_SUCCESS;
 }
 
 short CLead13::ColorResList(int bits, int paletteType, int dither, int colors)
@@ -373,12 +378,12 @@ short CLead13::ColorResList(int bits, int paletteType, int dither, int colors)
     short rc = IMG_SUCCESS;
     // Reduce copies so that a refused call leaves every frame as it was.
     CBitmapList reduced = m_list;
-    if (Run("ColorResList", [&] {
+    if (short failed = Run("ColorResList", [&] {
             for (auto& item : reduced)
                 if ((rc = ReduceFrame(item.bitmap, bits, paletteType, dither, colors)) != IMG_SUCCESS)
                     break;
-        }) != 0)
-        return IMG_ERROR_NO_MEMORY;
+        }))
+        return failed;
     if (rc != IMG_SUCCESS)
         return Fail(rc, "invalid colour resolution arguments");
     m_list = std::move(reduced);
