@@ -46,6 +46,15 @@ public:
         size_t zero = 0;
         return Run(none, zero, out);
     }
+    // Strict conversion of a whole text from the initial state.
+    bool Whole(std::string_view in, std::string& out)
+    {
+        iconv(m_cd, nullptr, nullptr, nullptr, nullptr);
+        out.clear();
+        const char* p = in.data();
+        size_t left = in.size();
+        return Run(p, left, out) == 0 && Flush(out) == 0;
+    }
 
 private:
     iconv_t m_cd;
@@ -96,12 +105,7 @@ bool IsAscii(std::string_view s)
 bool Convert(std::string_view in, const char* from, const char* to, std::string& out)
 {
     Iconv cd(from, to);
-    if (!cd.Ok())
-        return false;
-    out.clear();
-    const char* p = in.data();
-    size_t left = in.size();
-    return cd.Run(p, left, out) == 0 && cd.Flush(out) == 0;
+    return cd.Ok() && cd.Whole(in, out);
 }
 
 std::string Cp932ToUtf8(std::string_view cp932)
@@ -138,6 +142,7 @@ std::string EncodeHeaderWords(const std::string& utf8)
     // A word stays within 75 characters: at most 42 encoded bytes (56 base64 characters).
     constexpr size_t kMaxBytes = 42;
 
+    Iconv toJis("UTF-8", "ISO-2022-JP");
     std::string result;
     std::string chunk;      // UTF-8 of the current word
     std::string chunkEnc;   // its bytes in the word's charset
@@ -155,7 +160,7 @@ std::string EncodeHeaderWords(const std::string& utf8)
         const std::string next = chunk + text.substr(i, n);
         std::string enc;
         if (useJis)
-            Convert(next, "UTF-8", "ISO-2022-JP", enc);
+            toJis.Whole(next, enc);
         else
             enc = next;
         if (enc.size() > kMaxBytes && !chunk.empty()) {
