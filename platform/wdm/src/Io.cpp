@@ -366,6 +366,8 @@ PIRP IoBuildDeviceIoControlRequest(ULONG ioControlCode, PDEVICE_OBJECT device, P
                                    PVOID, ULONG outputLength, BOOLEAN internal, PKEVENT event,
                                    PIO_STATUS_BLOCK ioStatus)
 {
+    if (KeGetCurrentIrql() != PASSIVE_LEVEL)
+        Rule("IoBuildDeviceIoControlRequest above PASSIVE_LEVEL");
     PIRP irp = AllocateIrp(device->StackSize, kBuiltIrp, true);
     if (!irp)
         return nullptr;

@@ -317,7 +317,8 @@ NTSTATUS SimUsbDevice::Impl::Urb(PIRP irp, PURB urb)
         ULONG n = std::min<ULONG>(r.TransferBufferLength, static_cast<ULONG>(source->size()));
         if (fault && fault->kind == FaultKind::Truncate)
             n = std::min(n, fault->bytes);
-        std::memcpy(r.TransferBuffer, source->data(), n);
+        if (n)
+            std::memcpy(r.TransferBuffer, source->data(), n);
         r.TransferBufferLength = n;
         urb->UrbHeader.Status = USBD_STATUS_SUCCESS;
         Log(std::string(what) + " gave " + std::to_string(n), STATUS_SUCCESS);

@@ -260,4 +260,54 @@ TEST_F(IrpTest, TransferLogNamesEachRequest)
     EXPECT_EQ(bus.Log()[0], "function 0x000B held without answer -> 0x00000103");
 }
 
+TEST_F(IrpTest, BulkReadWaitsForDataAndWritesAreRecorded)
+{
+    auto submit = [&](PURB urb, KEVENT& done, IO_STATUS_BLOCK& iosb) {
+        KeInitializeEvent(&done, NotificationEvent, FALSE);
+        PIRP irp = IoBuildDeviceIoControlRequest(IOCTL_INTERNAL_USB_SUBMIT_URB, filter.device, nullptr, 0, nullptr, 0,
+                                                 TRUE, &done, &iosb);
+        IoGetNextIrpStackLocation(irp)->Parameters.Others.Argument1 = urb;
+        return IoCallDriver(filter.device, irp);
+    };
+    std::vector<UCHAR> set = wdm::cables::CdcAcm().config;
+    auto* config = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(set.data());
+    USBD_INTERFACE_LIST_ENTRY list[3] = {
+        {USBD_ParseConfigurationDescriptorEx(config, config, 0, 0, -1, -1, -1), nullptr},
+        {USBD_ParseConfigurationDescriptorEx(config, config, 1, 0, -1, -1, -1), nullptr},
+        {nullptr, nullptr}};
+    PURB select = USBD_CreateConfigurationRequestEx(config, list);
+    KEVENT done;
+    IO_STATUS_BLOCK iosb{};
+    ASSERT_EQ(submit(select, done, iosb), STATUS_SUCCESS);
+    ASSERT_EQ(list[1].Interface->NumberOfPipes, 2u);
+    USBD_PIPE_INFORMATION out = list[1].Interface->Pipes[0], in = list[1].Interface->Pipes[1];
+    EXPECT_EQ(in.EndpointAddress, 0x83);
+    EXPECT_EQ(in.PipeType, UsbdPipeTypeBulk);
+    EXPECT_EQ(in.MaximumPacketSize, 64);
+    ExFreePool(select);
+
+    UCHAR buffer[16] = {};
+    URB read;
+    UsbBuildInterruptOrBulkTransferRequest(&read, sizeof(_URB_BULK_OR_INTERRUPT_TRANSFER), in.PipeHandle, buffer,
+                                           nullptr, sizeof buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK,
+                                           nullptr);
+    ASSERT_EQ(submit(&read, done, iosb), STATUS_PENDING);
+    kernel.RunUntilIdle();
+    EXPECT_FALSE(KeReadStateEvent(&done));
+    bus.QueueInData(0x83, {1, 2, 3});
+    EXPECT_EQ(KeWaitForSingleObject(&done, Executive, KernelMode, FALSE, nullptr), STATUS_SUCCESS);
+    EXPECT_EQ(iosb.Status, STATUS_SUCCESS);
+    EXPECT_EQ(read.UrbBulkOrInterruptTransfer.TransferBufferLength, 3u);
+    EXPECT_EQ(buffer[2], 3);
+
+    UCHAR bytes[] = {'A', 'T'};
+    URB write;
+    UsbBuildInterruptOrBulkTransferRequest(&write, sizeof(_URB_BULK_OR_INTERRUPT_TRANSFER), out.PipeHandle, bytes,
+                                           nullptr, sizeof bytes, 0, nullptr);
+    EXPECT_EQ(submit(&write, done, iosb), STATUS_SUCCESS);
+    EXPECT_EQ(bus.OutData(), (std::vector<UCHAR>{'A', 'T'}));
+    EXPECT_TRUE(kernel.Violations().empty());
+    EXPECT_TRUE(kernel.Leaks().empty());
+}
+
 }  // namespace
