@@ -1,5 +1,7 @@
 #include "engine/RecordView.h"
 
+#include "core/CodePage.h"
+
 #include <cstring>
 
 CEngineRecordView CEngineRecordView::OfPhoneInfo(const CE_PhoneInfoBase* info) {
@@ -55,4 +57,12 @@ std::string CEngineRecordView::ReadText(size_t offset, size_t fieldLength) const
     if (zero)
         n = static_cast<size_t>(static_cast<const uint8_t*>(zero) - p);
     return std::string(reinterpret_cast<const char*>(p), n);
+}
+
+void CopyTextField(char* field, size_t fieldSize, const std::string& text) {
+    if (!field || fieldSize == 0)
+        return;
+    const std::string cut = cp932::CutBytes(text, fieldSize - 1);
+    std::memcpy(field, cut.data(), cut.size());
+    std::memset(field + cut.size(), 0, fieldSize - cut.size());
 }

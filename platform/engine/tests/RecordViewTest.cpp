@@ -75,4 +75,34 @@ TEST(RecordView, NullRecordIsEmpty) {
     EXPECT_FALSE(CEngineRecordView::OfPhoneInfo(nullptr).ReadInt32(0, v));
 }
 
+struct FieldCase {
+    std::string text;
+    size_t field;
+    std::string stored;
+};
+
+class TextField : public ::testing::TestWithParam<FieldCase> {};
+
+TEST_P(TextField, CutOnCharacterAndTerminated) {
+    const auto& c = GetParam();
+    std::vector<char> field(c.field + 2, '#');  // two guard bytes after the field
+    CopyTextField(field.data(), c.field, c.text);
+    EXPECT_EQ(std::string(field.data()), c.stored);
+    for (size_t i = c.stored.size(); i < c.field; ++i)
+        EXPECT_EQ(field[i], 0) << i;
+    EXPECT_EQ(field[c.field], '#');
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextField,
+                         ::testing::Values(FieldCase{"abc", 8, "abc"}, FieldCase{"abcdefgh", 8, "abcdefg"},
+                                           // "a" then two double-byte characters: the second would be split
+                                           FieldCase{"a\x82\xa0\x82\xa2", 5, "a\x82\xa0"},
+                                           FieldCase{"x", 1, ""}));
+
+TEST(RecordView, ClampCountToTheArray) {
+    EXPECT_EQ(ClampCount(-3, 32), 0);
+    EXPECT_EQ(ClampCount(5, 32), 5);
+    EXPECT_EQ(ClampCount(33, 32), 32);
+}
+
 } // namespace

@@ -38,3 +38,12 @@ private:
     const uint8_t* m_data = nullptr;
     size_t m_size = 0;
 };
+
+// Copies CP932 text into a fixed field of fieldSize bytes for an engine: cut on a
+// character boundary to fieldSize - 1 bytes, always terminated, the rest zeroed.
+void CopyTextField(char* field, size_t fieldSize, const std::string& text);
+
+// A count taken from an engine or a profile, clamped to 0..capacity.
+inline int ClampCount(int count, int capacity) {
+    return count < 0 ? 0 : count > capacity ? capacity : count;
+}
