@@ -16,8 +16,8 @@ public:
     // Update hints of the views.
     enum { HINT_CONTENT_CHANGED = 0, HINT_IMAGE_REPLACED = 1 };
 
-    // Reduces every frame of the control to the depth (Part of the phone object); true on
-    // success. The default reduces with an optimised palette.
+    // Reduces every frame of the control to the depth (the phone object supplies it); true
+    // on success. The default reduces with an optimised palette.
     using ColorReduction = std::function<bool(CMyLead& lead, bool dither, int depth)>;
 
     CVxScreenDoc();
@@ -82,7 +82,7 @@ public:
     void SetTitle(const std::string& name);
     // File name of the path (with extension), or the default when there is none.
     std::string GetDisplayName(const std::string& defaultText) const;
-    // Depth part of the title for b bits per pixel.
+    // Depth text of the title for b bits per pixel.
     static std::string DepthText(int bits, bool australian);
 
 protected:

@@ -58,6 +58,10 @@ bool ReadInner(png_structp png, png_infop info, PngContext* ctx)
     png_set_user_limits(png, kMaxImageDimension, kMaxImageDimension);
     png_set_chunk_malloc_max(png, 16u << 20);
     png_set_read_fn(png, ctx, ReadFromMemory);
+#ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
+    // Let mutated chunks reach the decoder instead of stopping at their checksums.
+    png_set_crc_action(png, PNG_CRC_QUIET_USE, PNG_CRC_QUIET_USE);
+#endif
     png_read_info(png, info);
     int interlace = 0;
     png_get_IHDR(png, info, &ctx->width, &ctx->height, &ctx->bitDepth, &ctx->colorType, &interlace, nullptr, nullptr);
