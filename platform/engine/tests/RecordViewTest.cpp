@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+extern "C" size_t CeSizeInC(int which);
+
 namespace {
 
 std::vector<uint8_t> Record(int32_t declared, size_t actual) {
@@ -98,6 +100,15 @@ INSTANTIATE_TEST_SUITE_P(Cases, TextField,
                                            // "a" then two double-byte characters: the second would be split
                                            FieldCase{"a\x82\xa0\x82\xa2", 5, "a\x82\xa0"},
                                            FieldCase{"x", 1, ""}));
+
+TEST(CommEngineHeader, CAndCppAgreeOnLayouts) {
+    EXPECT_EQ(CeSizeInC(0), sizeof(CE_CommEnginePhone));
+    EXPECT_EQ(CeSizeInC(1), sizeof(CE_CommEngineEnv));
+    EXPECT_EQ(CeSizeInC(2), sizeof(CE_PhoneInfoBase));
+    EXPECT_EQ(CeSizeInC(3), sizeof(CE_PhoneFormatData));
+    EXPECT_EQ(CeSizeInC(4), sizeof(CE_PhoneFile));
+    EXPECT_EQ(CeSizeInC(5), offsetof(CE_PhoneFormatData, nCount));
+}
 
 TEST(RecordView, ClampCountToTheArray) {
     EXPECT_EQ(ClampCount(-3, 32), 0);

@@ -1,0 +1,13 @@
+/* The interface header as a C engine sees it. */
+#include "engine/CommEngine.h"
+
+size_t CeSizeInC(int which) {
+    switch (which) {
+    case 0: return sizeof(CE_CommEnginePhone);
+    case 1: return sizeof(CE_CommEngineEnv);
+    case 2: return sizeof(CE_PhoneInfoBase);
+    case 3: return sizeof(CE_PhoneFormatData);
+    case 4: return sizeof(CE_PhoneFile);
+    default: return offsetof(CE_PhoneFormatData, nCount);
+    }
+}
