@@ -12,7 +12,7 @@
 //   Cm.Size=1384                            ; record size of a data set (default: what is set)
 //   Cm.36=1                                 ; 32-bit value at byte offset 36
 //   Cm.112=1,1,0                            ; consecutive 32-bit values from offset 112
-//   Cm.200="text"                           ; bytes of a text, no terminator added
+//   Cm.200=text:Hello                       ; bytes of a text, no terminator added
 //
 // A data set is named by the two letters after "CE_" of its entry points (Cm, Ml, Us, Sd,
 // Wu). Offsets below 16 are the module's own (size, device, model, tool). No section or

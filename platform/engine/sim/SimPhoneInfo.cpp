@@ -25,8 +25,8 @@ void Put32(std::vector<uint8_t>& rec, size_t at, int32_t v) {
 bool Apply(std::vector<uint8_t>& rec, size_t offset, const std::string& value) {
     if (offset < kModuleOwned || offset >= kMaxRecord)
         return false;
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"') {
-        std::string text = value.substr(1, value.size() - 2);
+    if (value.compare(0, 5, "text:") == 0) {
+        std::string text = value.substr(5);
         if (offset + text.size() > kMaxRecord)
             return false;
         if (offset + text.size() > rec.size())

@@ -41,7 +41,7 @@ void CSimPhoneConfig::SetCapability(int deviceType, const std::string& dataSet, 
 
 void CSimPhoneConfig::SetCapabilityText(int deviceType, const std::string& dataSet, size_t offset,
                                         const std::string& text) {
-    m_ini.SetString(Section(deviceType), dataSet + "." + std::to_string(offset), "\"" + text + "\"");
+    m_ini.SetString(Section(deviceType), dataSet + "." + std::to_string(offset), "text:" + text);
 }
 
 void CSimPhoneConfig::SetCapabilitySize(int deviceType, const std::string& dataSet, int size) {

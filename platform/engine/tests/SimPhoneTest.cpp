@@ -111,6 +111,7 @@ TEST_F(SimPhone, CapabilityComesFromTheDeviceSection) {
     CSimPhoneConfig cfg(kKey);
     cfg.SetCapability(CE_DEVICE_IRDA, "Cm", 36, {1, 0, 1});
     cfg.SetCapability(CE_DEVICE_IRDA, "Cm", 16, {2});
+    cfg.SetCapabilityText(CE_DEVICE_IRDA, "Cm", 60, " Hi");
     cfg.SetCapabilitySize(CE_DEVICE_IRDA, "Cm", 100);
     cfg.SetCapability(CE_DEVICE_IRDA, "Ml", 40, {9});  // another data set, not in the answer
     ASSERT_TRUE(cfg.Save());
@@ -129,6 +130,7 @@ TEST_F(SimPhone, CapabilityComesFromTheDeviceSection) {
     EXPECT_EQ(At(c.bytes, 40), 0);
     EXPECT_EQ(At(c.bytes, 44), 1);
     EXPECT_EQ(At(c.bytes, 48), 0);
+    EXPECT_EQ(std::string(reinterpret_cast<const char*>(c.bytes.data()) + 60, 4), std::string(" Hi\0", 4));
 }
 
 TEST_F(SimPhone, NoDataForTheDeviceIsError17WithoutCallback) {
