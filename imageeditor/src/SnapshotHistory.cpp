@@ -2,6 +2,8 @@
 
 void CSnapshotHistory::Push(const CLeadBitmap& bmp, int depth)
 {
+    if (bmp.IsEmpty())
+        return;
     ++m_nCurrent;
     m_nCount = m_nCurrent + 1;
     if (m_Lead.GetBitmapListCount() > m_nCurrent) {

@@ -40,6 +40,9 @@ TEST(SnapshotHistory, PushUndoRedoAndTail)
     EXPECT_EQ(Tag(h.StepForward(&depth)), 9);
     EXPECT_EQ(depth, 24);
 
+    h.Push(CLeadBitmap(), 24);
+    EXPECT_EQ(h.GetCount(), 3);
+
     h.Reset();
     EXPECT_EQ(h.GetCount(), 0);
     EXPECT_EQ(h.GetCurrent(), -1);

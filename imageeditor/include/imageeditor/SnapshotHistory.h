@@ -28,7 +28,8 @@ public:
     CSnapshotHistory& operator=(const CSnapshotHistory&) = delete;
 
     // Drops the redo tail, appends a copy of the bitmap with its depth and makes it current;
-    // then drops the oldest snapshots while the total exceeds the limit.
+    // then drops the oldest snapshots while the total exceeds the limit. An empty bitmap is
+    // not recorded.
     void Push(const CLeadBitmap& bmp, int depth);
     // Empties the history: count 0, current -1.
     void Reset();
