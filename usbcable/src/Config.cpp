@@ -144,7 +144,7 @@ bool ChooseStandardPair(PUSB_CONFIGURATION_DESCRIPTOR config, Choice& choice)
     return false;
 }
 
-// The interfaces of a layout named by FunctionDeviceType; false when a required part is missing.
+// The interfaces of a layout named by FunctionDeviceType; false when anything it needs is missing.
 bool ChooseByLayout(UsbCableExtension* ext, PUSB_CONFIGURATION_DESCRIPTOR config, Choice& choice)
 {
     ULONG type = ext->FunctionDeviceType;

@@ -4,10 +4,11 @@
 
 namespace {
 
-std::u16string NameWith(int n) { return kNamePrefix + std::u16string(std::u16string(u"") + [&] {
-    std::string s = std::to_string(n);
-    return std::u16string(s.begin(), s.end());
-}()); }
+std::u16string NameWith(int n)
+{
+    std::string digits = std::to_string(n);
+    return kNamePrefix + std::u16string(digits.begin(), digits.end());
+}
 
 TEST_F(CableTest, EntryInstallsOnlyItsHandlers)
 {
@@ -394,6 +395,22 @@ TEST_F(CableTest, NegativePendingCountBreaksTheRule)
     IncrementPending(Ext(fdo));
     IncrementPending(Ext(fdo));
     Remove(bus);
+}
+
+TEST_F(CableTest, PowerRequestsGoDownUntilTheDeviceIsRemoved)
+{
+    auto& bus = Plug(wdm::cables::CdcAcm());
+    PDEVICE_OBJECT fdo = Add(bus);
+    ASSERT_NE(fdo, nullptr);
+    POWER_STATE d0;
+    d0.DeviceState = PowerDeviceD0;
+    EXPECT_EQ(pnp->SendSetPower(bus.Pdo(), DevicePowerState, d0), STATUS_SUCCESS);
+    EXPECT_EQ(Ext(fdo)->PendingCount, 1);
+    Ext(fdo)->Removed = TRUE;
+    EXPECT_EQ(pnp->SendSetPower(bus.Pdo(), DevicePowerState, d0), STATUS_DELETE_PENDING);
+    Ext(fdo)->Removed = FALSE;
+    Remove(bus);
+    ExpectClean();
 }
 
 TEST_F(CableTest, UnloadAfterEveryDeviceIsGone)

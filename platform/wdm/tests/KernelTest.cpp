@@ -17,7 +17,7 @@ using wdm::Kernel;
 constexpr LONGLONG kMs = 10000;
 constexpr ULONG kTag = MakePoolTag("Jfun");
 
-bool Contains(const std::string& text, const std::string& part) { return text.find(part) != std::string::npos; }
+bool Contains(const std::string& text, const std::string& piece) { return text.find(piece) != std::string::npos; }
 
 TEST(KernelTest, FiveSecondWaitTimesOutAtOnceInVirtualTime)
 {
