@@ -135,6 +135,7 @@ void CScoreView::PlaceScrollBar()
 
 bool CScoreView::ShowCursor(int position, bool repaint)
 {
+    position = std::clamp(position, 0, m_layout.Count());
     const int first = m_layout.ColumnShowing(position, m_nFirstColumn, PageColumns());
     const bool changed = first != m_nFirstColumn;
     ScrollTo(first);

@@ -229,6 +229,7 @@ TEST(ScoreViewTest, NotesAreDrawnSelectedUnsupportedOrNormal)
         {"playable", false, 67, false, black},
         {"outside the phone's range", false, 50, false, red},
         {"track the phone cannot play", true, 67, false, red},
+        {"rest of a track the phone cannot play", true, -1, false, red},
         {"selected wins over unsupported", true, 50, true, blue},
     };
     for (const InkCase& c : cases) {
@@ -247,6 +248,24 @@ TEST(ScoreViewTest, NotesAreDrawnSelectedUnsupportedOrNormal)
             }
         }
     }
+}
+
+TEST(ScoreViewTest, HandingOverAPhoneMarksItsUnplayableNotes)
+{
+    ViewHarness h(*MakeSong({{5, 50}, {5, 67}}), {300, 240});
+    const auto cell = [&](int i, int key) {
+        return QRect(h.view->Layout().Entries()[size_t(i)].left, CScoreLayout::GlyphTop(key), 22, 40);
+    };
+    const QColor red(220, 0, 0);
+    QImage img = h.Picture();
+    EXPECT_EQ(CountInk(img, cell(0, 50), red), 0);  // no phone: everything playable
+    RangePhone phone(55, 79);
+    h.view->SetPhone(&phone);
+    img = h.Picture();
+    EXPECT_GT(CountInk(img, cell(0, 50), red), 15);
+    EXPECT_EQ(CountInk(img, cell(1, 67), red), 0);
+    h.view->SetPhone(nullptr);
+    EXPECT_EQ(CountInk(h.Picture(), cell(0, 50), red), 0);
 }
 
 TEST(ScoreViewTest, ChordNamesFollowTheOptionButAreAlwaysComputed)
@@ -314,6 +333,28 @@ TEST(ScoreViewTest, PaintingAScrolledClipMatchesTheFullPicture)
     const QRect strip(137, 0, 61, 240);
     h.view->render(&part, strip.topLeft(), QRegion(strip));
     EXPECT_TRUE(part.copy(strip) == full.copy(strip));
+}
+
+}  // namespace
+
+namespace {
+
+TEST(ScoreViewTest, EditorWithoutTracksShowsAnEmptyStaffAndIgnoresClicks)
+{
+    CScoreEditor editor;  // no track, current track -1
+    CScoreView view(&editor, nullptr, nullptr, nullptr);
+    editor.SetView(&view);
+    view.resize(300, 240);
+    view.Relayout();
+    EXPECT_EQ(view.Layout().Count(), 0);
+    QMouseEvent press(QEvent::MouseButtonPress, QPointF(100, 100), view.mapToGlobal(QPointF(100, 100)),
+                      Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(&view, &press);
+    EXPECT_EQ(view.FirstColumn(), 0);
+    QImage img(view.size(), QImage::Format_ARGB32_Premultiplied);
+    view.render(&img);
+    EXPECT_EQ(img.pixelColor(200, 80), QColor(Qt::black));  // staff line
+    editor.SetView(nullptr);
 }
 
 }  // namespace
