@@ -38,6 +38,14 @@ std::string ModelFolder(const std::string& key) {
     return vxfs::DataFolder() + "/SimPhone/" + key;
 }
 
+// The model's own INI file; while it has none, the sample shipped in the program folder
+// ("SimPhone/<key>.ini"), read only.
+std::string IniPathOf(const std::string& key) {
+    const std::string own = ModelFolder(key) + "/SimPhone.ini";
+    const std::string sample = vxfs::ProgramFolder() + "/SimPhone/" + key + ".ini";
+    return vxfs::FileExists(own) || !vxfs::FileExists(sample) ? own : sample;
+}
+
 } // namespace
 
 SimEngine* SimFromHandle(CE_HANDLE h) {
@@ -64,7 +72,7 @@ SIM_EXPORT int32_t CE_HasEntry(const CE_CommEnginePhone* phone, const char* name
     std::string key(phone->szModelKey, strnlen(phone->szModelKey, sizeof phone->szModelKey));
     if (!vxfs::IsSafeFileName(key))
         return 1;
-    CIniFile ini(ModelFolder(key) + "/SimPhone.ini");
+    CIniFile ini(IniPathOf(key));
     return ListHas(ini.GetString("Faults", "Missing"), name) ? 0 : 1;
 }
 
@@ -86,7 +94,7 @@ SIM_EXPORT CE_HANDLE CE_Create(const CE_CommEnginePhone* phone, int32_t* error) 
     e->folder = ModelFolder(key);
     if (!vxfs::MakeDirectories(e->folder))
         return fail(CE_ERR_IO);
-    e->ini.Load(e->folder + "/SimPhone.ini");
+    e->ini.Load(IniPathOf(key));
     if (e->StepFails("CE_Create"))
         return fail(e->lastError);
     std::lock_guard<std::mutex> lock(g_liveMutex);

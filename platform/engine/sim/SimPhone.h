@@ -18,6 +18,9 @@
 // Wu). Offsets below 16 are the module's own (size, device, model, tool). No section or
 // no value of the data set: the query fails with error 17.
 //
+// While a model has no SimPhone.ini of its own, the sample "SimPhone/<key>.ini" of the
+// program folder stands in for it (read only).
+//
 // Adding a data set: a new source file whose entry points start with SIM_ENTER and
 // report failures through Fail().
 
@@ -25,7 +28,9 @@
 
 #include "core/IniFile.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 #define SIM_EXPORT extern "C" __attribute__((visibility("default")))
 
@@ -38,6 +43,7 @@ struct SimEngine {
     bool open = false;
     int device = -1;
     int lastError = 0;
+    std::vector<uint8_t> melodyData;  // handed out by CE_CmGetMelody, valid until its next call
 
     // 0 and sets lastError.
     int Fail(int code) {
