@@ -19,18 +19,6 @@ const char kShowChords[] = "ShowCodeName";
 constexpr int kColumn = CScoreLayout::kColumn;
 }  // namespace
 
-CAcceptAllPhone& CAcceptAllPhone::Instance()
-{
-    static CAcceptAllPhone phone;
-    return phone;
-}
-
-CNoChordAnalysis& CNoChordAnalysis::Instance()
-{
-    static CNoChordAnalysis analysis;
-    return analysis;
-}
-
 CScoreView::CScoreView(CScoreEditor* editor, const IScorePhone* phone, const QPalette* palette, CProfile* profile,
                        QWidget* parent)
     : QWidget(parent), m_pEditor(editor), m_pPhone(phone), m_pAnalysis(&CNoChordAnalysis::Instance()),

@@ -1,0 +1,13 @@
+#include "ringtone/ScoreServices.h"
+
+CAcceptAllPhone& CAcceptAllPhone::Instance()
+{
+    static CAcceptAllPhone phone;
+    return phone;
+}
+
+CNoChordAnalysis& CNoChordAnalysis::Instance()
+{
+    static CNoChordAnalysis analysis;
+    return analysis;
+}
