@@ -1,0 +1,8 @@
+#pragma once
+// Where a control posts its WM_COMMAND: the nearest ancestor window that routes commands,
+// else its parent.
+
+class QObject;
+class QWidget;
+
+QObject* NotifyTarget(const QWidget* control);
