@@ -1,0 +1,169 @@
+#pragma once
+// The ringtone program's main window: menu, toolbar, note buttons, tempo box, track list,
+// title box, score view, on-screen keyboard and status line around the main score editor.
+// It routes every menu, toolbar, button and key command to its handler and carries out the
+// file commands (New, Open, Save, Save As, dropped files, the command-line file).
+
+#include "core/Profile.h"
+#include "ringtone/MainWindowServices.h"
+#include "ringtone/RingtoneMenus.h"
+#include "ringtone/ScoreEditor.h"
+
+#include <QtWidgets/QDialog>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CCommandRouter;
+class QAbstractButton;
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QMenuBar;
+class QSlider;
+class QToolBar;
+class QTreeWidget;
+
+class CRingtoneComposerDlg : public QDialog, public IScoreEditorParent {
+public:
+    static constexpr const char* kProfileName = "VxRingtone";
+    static constexpr const char* kDefaultAppName = "Vereruvi Rozuveve";
+
+    // commandLineFile (may be empty) opens once the window is up.
+    explicit CRingtoneComposerDlg(const std::string& commandLineFile, QWidget* parent = nullptr);
+    ~CRingtoneComposerDlg() override;
+    CRingtoneComposerDlg(const CRingtoneComposerDlg&) = delete;
+    CRingtoneComposerDlg& operator=(const CRingtoneComposerDlg&) = delete;
+
+    // What the edition switches, set by the application before the window is shown.
+    struct EditionFlags {
+        bool hideSupportLinks = false;  // no support page, support mail or homepage items
+        bool viewOnly = false;          // nothing that edits the song
+        bool audioTools = false;        // MP3 editor and CD ripper offered
+        bool languageMenu = false;      // the interface-language menu
+    };
+    void SetEditionFlags(const EditionFlags& flags) { m_edition = flags; }
+    const EditionFlags& GetEditionFlags() const { return m_edition; }
+    void SetAppName(const std::string& name) { m_strAppName = name; }
+    const std::string& AppName() const { return m_strAppName; }
+    bool IsViewOnly() const { return m_edition.viewOnly; }
+
+    // Runs once, when the window is first shown (also through exec()).
+    void OnInitDialog();
+
+    // File commands and the operations the other commands share.
+    bool SaveModified();
+    bool NewSong(bool ask);
+    bool OpenSongFile(const std::string& path, bool ask);
+    bool OpenByDialog(bool allTypes);
+    bool SaveSongAs(const std::string& path);
+    void SetCurrentFile(const std::string& path);
+    void UpdateTitleArtistLabel();
+    // Track list, tempo box and command states after the song was replaced.
+    void RefreshAfterSongChange();
+    void UpdateCommandStates();
+    void UpdateStatusMessage();
+    // False (after telling the user) when the set phone does not support the ringtone tool.
+    bool CheckPhoneSupport();
+    // The on-screen keyboard's key: enters a note of pitch (refused in the view-only edition).
+    void OnKeyboardKey(int pitch);
+    // A double click in the track list: Edit Track (refused in the view-only edition).
+    void OnTrackListDoubleClick();
+    // The first of the dropped local files opens, after the save question.
+    void OnDropFiles(const std::vector<std::string>& paths);
+
+    // Runs the command's handler as a menu item would; false when no handler has it.
+    bool ExecuteCommand(unsigned id);
+
+    // IScoreEditorParent: queued, safe from the player's thread.
+    void PostMessage(unsigned message, intptr_t wParam, intptr_t lParam) override;
+    void PostCommand(unsigned id) override;
+    QWidget* Window() override { return this; }
+
+    CScoreEditor& Editor() { return *m_pEditor; }
+    IMainWindowPhone& Phone() { return *m_pPhone; }
+    CCommandRouter* Router() const { return m_pRouter; }
+    QMenuBar* MenuBar() const { return m_pMenuBar; }
+    QToolBar* ToolBar() const { return m_pToolBar; }
+    const std::vector<QAbstractButton*>& NoteButtons() const { return m_noteButtons; }
+    QWidget* ScoreView() const { return m_pScoreView; }
+    QWidget* Keyboard() const { return m_pKeyboard; }
+    QComboBox* TempoBox() const { return m_pTempo; }
+    QSlider* VolumeSlider() const { return m_pVolume; }
+    QTreeWidget* TrackList() const { return m_pTrackList; }
+    const std::string& FilePath() const { return m_strFilePath; }
+    const std::string& OpenPath() const { return m_strOpenPath; }
+    const std::string& CommandLineFile() const { return m_strCommandLineFile; }
+    std::string StatusText() const;
+    std::string TitleBoxText() const;
+    int WriteMode() const { return m_nWriteMode; }
+
+    // Tests: called with the id whenever a command reaches its handler.
+    void SetCommandTrace(std::function<void(unsigned)> trace) { m_trace = std::move(trace); }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+    void reject() override;
+
+private:
+    void CreateControls();
+    void CreateNoteButtons(QFrame* panel);
+    void RegisterCommands();
+    // Registers handler for id behind the view-only guard and the trace.
+    void Route(unsigned id, std::function<void()> handler);
+    void RouteLater(std::initializer_list<unsigned> ids);
+    bool HandleAccelerator(QObject* watched, QKeyEvent* key);
+    void TrimMenusAndToolbar();
+    void FillTrackList();
+    void FillTempoBox();
+    void SavePlacement();
+
+    // Command handlers.
+    void OnFileNew();
+    void OnFileOpen();
+    void OnFileSave();
+    void OnFileSaveAs();
+    void OnImport(unsigned id);
+    void OnSendRingtoneFile();
+    void OnAppAbout();
+    void OnHelpHomepage();
+    void OnHelpSupportMail();
+
+    CProfile m_profile{kProfileName};
+    std::unique_ptr<IMainWindowPhone> m_pPhone;
+    std::unique_ptr<CScoreEditor> m_pEditor;
+    CCommandRouter* m_pRouter = nullptr;
+    rtmenu::ToolbarImages m_toolbarImages;
+
+    // Children (owned by Qt).
+    QMenuBar* m_pMenuBar = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    QWidget* m_pScoreView = nullptr;
+    QWidget* m_pKeyboard = nullptr;
+    QComboBox* m_pTempo = nullptr;
+    QSlider* m_pVolume = nullptr;
+    QTreeWidget* m_pTrackList = nullptr;
+    QLineEdit* m_pTitleBox = nullptr;
+    QLabel* m_pStatus = nullptr;
+    std::vector<QAbstractButton*> m_noteButtons;
+
+    std::string m_strAppName = kDefaultAppName;
+    std::string m_strCommandLineFile;
+    std::string m_strFilePath;
+    std::string m_strOpenPath;
+    std::string m_strOpenTitle;
+    EditionFlags m_edition;
+    unsigned m_nWriteMode = 0;
+    bool m_bSendFileAsks = false;
+    bool m_bSendFileAvailable = false;
+    bool m_bMidiEditorWrite = false;
+    bool m_bInitDone = false;
+    bool m_bPlacementSaved = false;
+    std::function<void(unsigned)> m_trace;
+};

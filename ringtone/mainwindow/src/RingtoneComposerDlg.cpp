@@ -1,0 +1,541 @@
+#include "ringtone/RingtoneComposerDlg.h"
+
+#include "common/PhoneTables.h"
+#include "core/CodePage.h"
+#include "core/FileUtil.h"
+#include "ringtone/RingtoneCommands.h"
+#include "ringtone/RingtoneComposerApp.h"
+#include "ui/CommandRouter.h"
+#include "ui/ControlId.h"
+#include "ui/DialogUnits.h"
+#include "ui/MenuTrim.h"
+#include "ui/Message.h"
+#include "ui/MessageBox.h"
+#include "vxext/CommSet.h"
+
+#ifdef VX_HAVE_SCOREVIEW
+#include "ringtone/ScoreView.h"
+#endif
+
+#include <QtCore/QCoreApplication>
+#include <QtGui/QAction>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QFrame>
+#include <QtWidgets/QHBoxLayout>
+#include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QSlider>
+#include <QtWidgets/QToolBar>
+#include <QtWidgets/QToolButton>
+#include <QtWidgets/QTreeWidget>
+#include <QtWidgets/QVBoxLayout>
+
+#include <cstdio>
+#include <iterator>
+
+using namespace rtcmd;
+
+namespace {
+
+constexpr const char* kTrackFullMessage = "It exceeds the maximum number of notes that can be saved in one track.";
+constexpr int kToolRingtone = 7;
+
+QString FromCp932(const std::string& s) { return QString::fromStdString(cp932::ToUtf8(s)); }
+
+} // namespace
+
+CRingtoneComposerDlg::CRingtoneComposerDlg(const std::string& commandLineFile, QWidget* parent)
+    : QDialog(parent), m_strCommandLineFile(commandLineFile)
+{
+    setObjectName(QStringLiteral("RingtoneComposerDlg"));
+    SetControlId(this, 516);
+    setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
+    setSizeGripEnabled(true);
+
+    m_pPhone = MainWindowServices::Current().MakePhone();
+    m_pEditor = std::make_unique<CScoreEditor>(this, m_pPhone->GetDefaultTempo());
+    m_pEditor->SetScrollOnPlay(m_profile.GetProfileInt("Option", "PlayScoreView", m_pEditor->IsScrollOnPlay()) != 0);
+    m_pEditor->SetRepeat(m_profile.GetProfileInt("Option", "PlayInfinitely", m_pEditor->IsRepeat()) != 0);
+
+    m_pRouter = new CCommandRouter(this);
+    if (CRingtoneComposerApp* app = CRingtoneComposerApp::Current())
+        m_pRouter->SetNext(app->Router());
+    CreateControls();
+    RegisterCommands();
+    m_pRouter->Connect();
+    qApp->installEventFilter(this);
+}
+
+CRingtoneComposerDlg::~CRingtoneComposerDlg()
+{
+    qApp->removeEventFilter(this);
+    m_profile.WriteProfileInt("Option", "PlayScoreView", m_pEditor->IsScrollOnPlay() ? 1 : 0);
+    m_profile.WriteProfileInt("Option", "PlayInfinitely", m_pEditor->IsRepeat() ? 1 : 0);
+    m_pEditor->StopPlayback();
+    m_pEditor->SetView(nullptr);
+    delete m_pKeyboard;
+    m_pKeyboard = nullptr;
+    m_pEditor.reset();
+    delete m_pScoreView;
+    m_pScoreView = nullptr;
+    m_pPhone.reset();
+}
+
+// --- Controls ---
+
+void CRingtoneComposerDlg::CreateControls()
+{
+    auto* root = new QVBoxLayout(this);
+    root->setContentsMargins(4, 0, 4, 2);
+    root->setSpacing(3);
+
+    m_pMenuBar = new QMenuBar(this);
+    rtmenu::BuildMainMenu(m_pMenuBar);
+    root->setMenuBar(m_pMenuBar);
+
+    m_pToolBar = new QToolBar(this);
+    SetControlId(m_pToolBar, IDC_TOOLBAR);
+    m_toolbarImages = rtmenu::LoadToolbarImages(vxfs::ProgramFolder() + "/Ringtone");
+    rtmenu::BuildMainToolbar(m_pToolBar, m_toolbarImages, rtmenu::BuildWriteModeMenu(this));
+    root->addWidget(m_pToolBar);
+
+    // Tempo, volume and the title box.
+    auto* top = new QHBoxLayout;
+    top->addWidget(new QLabel(QStringLiteral("Tempo"), this));
+    m_pTempo = new QComboBox(this);
+    m_pTempo->setEditable(true);
+    m_pTempo->lineEdit()->setMaxLength(3);
+    m_pTempo->setMinimumContentsLength(4);
+    SetControlId(m_pTempo, IDC_TEMPO);
+    top->addWidget(m_pTempo);
+    top->addWidget(new QLabel(QStringLiteral("Volume"), this));
+    m_pVolume = new QSlider(Qt::Horizontal, this);
+    m_pVolume->setRange(0, 100);
+    m_pVolume->setFixedWidth(110);
+    SetControlId(m_pVolume, IDC_VOLUME);
+    top->addWidget(m_pVolume);
+    m_pTitleBox = new QLineEdit(this);
+    m_pTitleBox->setMaxLength(0x7fffffff);
+    m_pTitleBox->setReadOnly(true);
+    m_pTitleBox->setEnabled(false);
+    SetControlId(m_pTitleBox, IDC_TITLE);
+    top->addWidget(m_pTitleBox, 1);
+    root->addLayout(top);
+
+    auto* panel = new QFrame(this);
+    panel->setFrameShape(QFrame::StyledPanel);
+    SetControlId(panel, IDC_NOTE_PANEL);
+    CreateNoteButtons(panel);
+    root->addWidget(panel);
+
+    // Track list beside the score.
+    auto* middle = new QHBoxLayout;
+    m_pTrackList = new QTreeWidget(this);
+    m_pTrackList->setColumnCount(2);
+    m_pTrackList->setHeaderLabels({QStringLiteral("Instrument"), QStringLiteral("Volume")});
+    m_pTrackList->setRootIsDecorated(false);
+    m_pTrackList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pTrackList->setFixedWidth(CDialogUnits::For(this).ToPixelsX(90));
+    m_pTrackList->header()->setStretchLastSection(false);
+    m_pTrackList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
+    SetControlId(m_pTrackList, IDC_TRACKS);
+    connect(m_pTrackList, &QTreeWidget::itemDoubleClicked, this, [this] { OnTrackListDoubleClick(); });
+    middle->addWidget(m_pTrackList);
+#ifdef VX_HAVE_SCOREVIEW
+    auto* view = new CScoreView(m_pEditor.get(), nullptr, nullptr, &m_profile, this);
+    m_pEditor->SetView(view);
+    m_pScoreView = view;
+#else
+    m_pScoreView = new QFrame(this);
+    static_cast<QFrame*>(m_pScoreView)->setFrameShape(QFrame::StyledPanel);
+    m_pScoreView->setAutoFillBackground(true);
+    m_pScoreView->setBackgroundRole(QPalette::Base);
+#endif
+    SetControlId(m_pScoreView, IDC_SCORE);
+    m_pScoreView->setMinimumHeight(120);
+    middle->addWidget(m_pScoreView, 1);
+    root->addLayout(middle, 1);
+
+    m_pKeyboard = new QFrame(this);
+    static_cast<QFrame*>(m_pKeyboard)->setFrameShape(QFrame::StyledPanel);
+    m_pKeyboard->setFixedHeight(CDialogUnits::For(this).ToPixelsY(40));
+    SetControlId(m_pKeyboard, IDC_KEYBOARD);
+    root->addWidget(m_pKeyboard);
+
+    m_pStatus = new QLabel(this);
+    m_pStatus->setFrameShape(QFrame::StyledPanel);
+    m_pStatus->setFrameShadow(QFrame::Sunken);
+    SetControlId(m_pStatus, IDC_STATUS);
+    root->addWidget(m_pStatus);
+
+    CDialogUnits::For(this).Resize(this, 386, 306);
+}
+
+void CRingtoneComposerDlg::CreateNoteButtons(QFrame* panel)
+{
+    // Short captions until the buttons draw their images.
+    static const char* const kCaptions[] = {"r32", "r16", "r8", "r4", "r2", "32", "16", "8", "4", "2",
+                                            "1", ".", "3", "stc", "ten", "tie", "#", "b", "+", "-"};
+    static_assert(std::size(kCaptions) == 20);
+    auto* row = new QHBoxLayout(panel);
+    row->setContentsMargins(4, 2, 4, 2);
+    row->setSpacing(2);
+    size_t index = 0;
+    for (const NoteButton& nb : rtcmd::NoteButtons()) {
+        auto* b = new QToolButton(panel);
+        b->setText(QString::fromLatin1(kCaptions[index++ % std::size(kCaptions)]));
+        b->setFixedWidth(26);
+        b->setToolTip(QString::fromUtf8(nb.toolTip));
+        b->setCheckable(nb.latching);
+        b->setAutoRaise(false);
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setFixedHeight(24);
+        SetControlId(b, int(nb.command));
+        row->addWidget(b);
+        m_noteButtons.push_back(b);
+    }
+    row->addStretch(1);
+}
+
+// --- Commands ---
+
+void CRingtoneComposerDlg::Route(unsigned id, std::function<void()> handler)
+{
+    m_pRouter->OnCommand(id, [this, id, handler = std::move(handler)] {
+        if (m_edition.viewOnly && IsViewOnlyRefused(id))
+            return;  // the view-only edition changes nothing, whatever sent the command
+        if (m_trace)
+            m_trace(id);
+        handler();
+    });
+}
+
+void CRingtoneComposerDlg::RouteLater(std::initializer_list<unsigned> ids)
+{
+    // Commands whose work comes with the editing, playback, export and phone handlers: the
+    // entries exist and change nothing yet.
+    for (unsigned id : ids)
+        Route(id, [] {});
+}
+
+void CRingtoneComposerDlg::RegisterCommands()
+{
+    Route(ID_FILE_NEW, [this] { OnFileNew(); });
+    Route(ID_FILE_OPEN, [this] { OnFileOpen(); });
+    Route(ID_FILE_SAVE, [this] { OnFileSave(); });
+    Route(ID_FILE_SAVE_AS, [this] { OnFileSaveAs(); });
+    for (unsigned id : {ID_IMPORT_MIDI, ID_IMPORT_RTTTL, ID_IMPORT_IMELODY, ID_IMPORT_EMELODY, ID_IMPORT_KWS,
+                        ID_IMPORT_VRT})
+        Route(id, [this, id] { OnImport(id); });
+    Route(ID_SEND_RINGTONE_FILE, [this] { OnSendRingtoneFile(); });
+    RouteLater({ID_PLAY_SAMPLE, ID_TITLE_ARTIST, ID_INPUT_RTTTL});
+    RouteLater({ID_EXPORT_MFI1, ID_EXPORT_MFI2, ID_EXPORT_SMF0, ID_EXPORT_SMF1, ID_EXPORT_SMAF, ID_EXPORT_RTTTL,
+                ID_EXPORT_IMELODY, ID_EXPORT_EMELODY, ID_EXPORT_KWS});
+    RouteLater({ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE,
+                ID_EDIT_BACKSPACE, ID_EDIT_SELECT_ALL, ID_RAISE_HALF, ID_LOWER_HALF, ID_EXTEND, ID_SHORTEN});
+    RouteLater({ID_NOTE_WHOLE, ID_NOTE_2, ID_NOTE_4, ID_NOTE_8, ID_NOTE_16, ID_NOTE_32, ID_DOTTED, ID_REST_WHOLE,
+                ID_REST_2, ID_REST_4, ID_REST_8, ID_REST_16, ID_REST_32, ID_TRIPLET, ID_TENUTO, ID_STACCATO, ID_TIE,
+                ID_SLUR});
+    RouteLater({ID_CURSOR_RIGHT, ID_CURSOR_LEFT, ID_CURSOR_START, ID_CURSOR_END, ID_OFFSCREEN_PAINT});
+    RouteLater({ID_PLAY_SOLO, ID_PLAY, ID_STOP, ID_ADD_TRACK, ID_EDIT_TRACK, ID_DELETE_TRACK, ID_TRACK_UP,
+                ID_TRACK_DOWN, ID_TRACK_VOLUME});
+    RouteLater({ID_AUTO_BACKING, ID_FIRST_BEAT, ID_SET_KEY, ID_SET_CHORDS, ID_BEAT_4_4, ID_BEAT_3_4, ID_BEAT_1_4,
+                ID_BEAT_2_4, ID_BEAT_5_4, ID_BEAT_12_8, ID_BEAT_7_4});
+    RouteLater({ID_SCROLL_ON_PLAY, ID_REPEAT, ID_SHOW_CHORDS});
+    RouteLater({ID_READ, ID_WRITE, ID_COMM_SETTING, ID_WRITE_BUTTON, ID_SEND_SMS, ID_SEND_MELODY_INET,
+                ID_SEND_RINGTONE_MAIL, ID_SEND_RINGTONE_INET, ID_SET_SENDING_INET, ID_TEXT_INPUT,
+                ID_SHOW_MANUAL_CODE, ID_DELETE_ALL_RINGTONES, ID_STARTUP_PHONE_CHECK, ID_MODE_NOTES,
+                ID_MODE_RINGTONE_FILE, ID_MODE_SMS, ID_MODE_MANUAL});
+    RouteLater({ID_DEVICE_CABLE, ID_DEVICE_IRDA, ID_DEVICE_MEMORY_STICK, ID_DEVICE_INTERNET, ID_DEVICE_MAIL,
+                ID_DEVICE_MANUAL});
+    RouteLater({ID_MIDI_EDITOR, ID_MP3_EDITOR, ID_CD_RIPPER, ID_ONLINE_SUPPORT});
+
+    // Add Auto Backing needs a note in the current track.
+    m_pRouter->OnUpdate(ID_AUTO_BACKING, [this](CMyCmdUI& ui) {
+        const CTrack* track = m_pEditor->GetCurTrackPtr();
+        ui.Enable(track && track->GetNoteCount() > 0);
+    });
+    m_pRouter->OnMessage(WM_PLAYPOSITION, [](intptr_t, intptr_t) -> intptr_t { return 0; });
+    m_pRouter->OnMessage(WM_UNUSED_2816, [](intptr_t, intptr_t) -> intptr_t { return 0; });
+}
+
+bool CRingtoneComposerDlg::ExecuteCommand(unsigned id) { return m_pRouter->Execute(id); }
+
+void CRingtoneComposerDlg::PostMessage(unsigned message, intptr_t wParam, intptr_t lParam)
+{
+    VxPostMessage(this, message, wParam, lParam);
+}
+
+void CRingtoneComposerDlg::PostCommand(unsigned id) { VxPostCommand(this, id); }
+
+// Accelerator table 100: keys pressed anywhere in the window run their command first,
+// except the editing keys of a text field that takes typing.
+bool CRingtoneComposerDlg::HandleAccelerator(QObject* watched, QKeyEvent* key)
+{
+    auto* w = qobject_cast<QWidget*>(watched);
+    if (!w || w->window() != this)
+        return false;
+    const unsigned id = rtmenu::FindAccelerator(key->keyCombination());
+    if (id == 0)
+        return false;
+    if (auto* edit = qobject_cast<QLineEdit*>(w); edit && !edit->isReadOnly()) {
+        const bool textKey = id == ID_CURSOR_LEFT || id == ID_CURSOR_RIGHT || id == ID_CURSOR_START ||
+                             id == ID_CURSOR_END || id == ID_EDIT_DELETE || id == ID_EDIT_BACKSPACE ||
+                             id == ID_EDIT_UNDO || id == ID_EDIT_REDO || id == ID_EDIT_CUT || id == ID_EDIT_COPY ||
+                             id == ID_EDIT_PASTE || id == ID_EDIT_SELECT_ALL || id == ID_STOP;
+        if (textKey)
+            return false;
+    }
+    ExecuteCommand(id);
+    return true;
+}
+
+bool CRingtoneComposerDlg::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::KeyPress)
+        return HandleAccelerator(watched, static_cast<QKeyEvent*>(event));
+    if (event->type() == QEvent::ShortcutOverride) {
+        // Keep Qt's own shortcuts (and the dialog's default button) off the table's keys.
+        auto* w = qobject_cast<QWidget*>(watched);
+        auto* key = static_cast<QKeyEvent*>(event);
+        if (w && w->window() == this && rtmenu::FindAccelerator(key->keyCombination()) != 0) {
+            event->accept();
+            return false;
+        }
+    }
+    return QDialog::eventFilter(watched, event);
+}
+
+// --- Initialisation ---
+
+void CRingtoneComposerDlg::showEvent(QShowEvent* event)
+{
+    if (!m_bInitDone)
+        OnInitDialog();
+    QDialog::showEvent(event);
+}
+
+void CRingtoneComposerDlg::OnInitDialog()
+{
+    if (m_bInitDone)
+        return;
+    m_bInitDone = true;
+
+    // Write button: the image of the current device's transfer mode.
+    int image = -1;
+    for (const TransferMode& mode : TransferModes())
+        if (mode.deviceType == m_pPhone->GetCurDevice()) {
+            image = mode.image;
+            m_nWriteMode = mode.command;
+            break;
+        }
+    rtmenu::SetToolbarButtonImage(m_pToolBar, m_toolbarImages, ID_WRITE_BUTTON, image);
+
+    setWindowTitle(FromCp932(m_strAppName));
+    if (const auto wp = m_profile.GetWindowPlacement("MainWindow"); wp && wp->width > 0 && wp->height > 0) {
+        setGeometry(wp->x, wp->y, wp->width, wp->height);
+        if (wp->maximized)
+            setWindowState(windowState() | Qt::WindowMaximized);
+    }
+    SetCurrentFile({});
+    RefreshAfterSongChange();
+    VxPostCommand(this, ID_STARTUP_PHONE_CHECK);
+    setAcceptDrops(true);
+    if (!m_strCommandLineFile.empty())
+        VxPostCommand(this, ID_FILE_NEW);
+
+    TrimMenusAndToolbar();
+    for (QAction* a : FindActions(this, int(ID_AUTO_BACKING)))
+        a->setEnabled(false);
+
+    m_strFilePath.clear();
+    m_strOpenPath.clear();
+    m_bSendFileAsks = true;
+    if (!CheckPhoneSupport())
+        ExecuteCommand(ID_COMM_SETTING);
+}
+
+void CRingtoneComposerDlg::TrimMenusAndToolbar()
+{
+    RemoveCommands(m_pMenuBar, kWithheldCommands);
+    RemoveCommands(m_pToolBar, kWithheldCommands);
+    RemoveCommands(m_pToolBar, kToolbarOnlyWithheld);
+    if (m_edition.hideSupportLinks)
+        RemoveCommands(m_pMenuBar, kSupportLinkIds);
+    if (m_edition.viewOnly) {
+        RemoveCommands(m_pMenuBar, kViewOnlyMenuIds);
+        RemoveCommands(m_pToolBar, kViewOnlyToolbarIds);
+        // Nothing that edits the song: the note buttons, tempo and volume.
+        for (QAbstractButton* b : m_noteButtons)
+            b->setEnabled(false);
+        m_pTempo->setEnabled(false);
+        m_pVolume->setEnabled(false);
+    }
+    if (!m_edition.audioTools) {
+        RemoveCommands(m_pMenuBar, kAudioToolIds);
+        RemoveCommands(m_pToolBar, kAudioToolIds);
+    }
+    if (m_edition.languageMenu)
+        rtmenu::AddLanguageMenu(m_pMenuBar, 3);
+}
+
+// --- Refresh ---
+
+void CRingtoneComposerDlg::FillTrackList()
+{
+    m_pTrackList->clear();
+    const CSong& song = m_pEditor->Song();
+    for (int i = 0; i < song.GetSize(); ++i) {
+        const CTrack* t = song.GetAt(i);
+        auto* item = new QTreeWidgetItem(m_pTrackList);
+        item->setText(0, QString::number(t->m_nInstrument));
+        item->setText(1, QString::number(t->m_nVolume));
+    }
+    if (QTreeWidgetItem* cur = m_pTrackList->topLevelItem(m_pEditor->GetCurTrack()))
+        m_pTrackList->setCurrentItem(cur);
+}
+
+void CRingtoneComposerDlg::FillTempoBox()
+{
+    m_pTempo->clear();
+    for (int t : m_pPhone->GetTempos())
+        m_pTempo->addItem(QString::number(t));
+    const QString tempo = QString::number(m_pEditor->Song().m_nTempo);
+    m_pTempo->setCurrentIndex(m_pTempo->findText(tempo, Qt::MatchExactly));
+    m_pTempo->setEditText(tempo);
+}
+
+void CRingtoneComposerDlg::RefreshAfterSongChange()
+{
+    FillTrackList();
+    FillTempoBox();
+    UpdateCommandStates();
+}
+
+void CRingtoneComposerDlg::UpdateCommandStates()
+{
+    m_pRouter->UpdateAll();
+    m_pVolume->setRange(0, 100);
+    m_pVolume->setValue(m_pEditor->Song().m_nVolume);
+    UpdateTitleArtistLabel();
+    if (m_edition.viewOnly)
+        for (QAbstractButton* b : m_noteButtons)
+            b->setEnabled(false);
+    UpdateStatusMessage();
+}
+
+void CRingtoneComposerDlg::UpdateTitleArtistLabel()
+{
+    const CSong& song = m_pEditor->Song();
+    const std::string title = song.m_strTitle.empty() ? "No title" : song.m_strTitle;
+    const std::string artist = song.m_strArtist.empty() ? "No artist" : song.m_strArtist;
+    m_pTitleBox->setText(FromCp932(title + " / " + artist));
+}
+
+std::string CRingtoneComposerDlg::TitleBoxText() const { return cp932::FromUtf8(m_pTitleBox->text().toStdString()); }
+
+void CRingtoneComposerDlg::UpdateStatusMessage()
+{
+    std::string text = m_pPhone->GetModelName();
+    if (text.empty()) {
+        text = "Phone not Selected";
+    } else {
+        const CCommSet settings;
+        text += " / ";
+        switch (m_pPhone->GetCurDevice()) {
+        case 1:
+            text += "IrDA";
+            break;
+        case 0:
+            if (settings.GetCOMPort() > 0)
+                text += "COM" + std::to_string(settings.GetCOMPort());
+            else
+                text += "Not Connected";
+            break;
+        case 6:
+            text += settings.GetBTCOMPort() > 0 ? "Bluetooth" : "Not Connected";
+            break;
+        case 5:
+            text += "Manual Input";
+            break;
+        case 4:
+            text += "SMS Transfer";
+            break;
+        default:
+            break;
+        }
+    }
+    m_pStatus->setText(FromCp932("Model Setting: " + text));
+}
+
+std::string CRingtoneComposerDlg::StatusText() const { return cp932::FromUtf8(m_pStatus->text().toStdString()); }
+
+bool CRingtoneComposerDlg::CheckPhoneSupport()
+{
+    const CCommSet settings;
+    const int id = settings.GetPHONEID();
+    if (id <= 0 || settings.IsToolSupported(kToolRingtone))
+        return true;
+    const char* name = GetPhoneModelName(id);
+    char text[512];
+    std::snprintf(text, sizeof text,
+                  "The currently selected phone (%s) is not supported by the Ringtone Editor.\n\n"
+                  "Please select a different phone.",
+                  name ? name : "");
+    VxMessageBox(text, MB_OK | MB_ICONINFORMATION, this, kDefaultAppName);
+    return false;
+}
+
+// --- Keyboard and track list ---
+
+void CRingtoneComposerDlg::OnKeyboardKey(int pitch)
+{
+    if (m_edition.viewOnly || pitch == INT32_MAX)
+        return;
+    if (!m_pEditor->InsertNote(pitch))
+        VxMessageBox(kTrackFullMessage, MB_OK, this);
+    else
+        UpdateCommandStates();
+}
+
+void CRingtoneComposerDlg::OnTrackListDoubleClick()
+{
+    if (m_edition.viewOnly)
+        return;
+    ExecuteCommand(ID_EDIT_TRACK);
+}
+
+// --- Closing ---
+
+void CRingtoneComposerDlg::SavePlacement()
+{
+    if (m_bPlacementSaved)
+        return;
+    m_bPlacementSaved = true;
+    const QRect g = normalGeometry().isValid() ? normalGeometry() : geometry();
+    m_profile.WriteWindowPlacement("MainWindow", {g.x(), g.y(), g.width(), g.height(), isMaximized()});
+}
+
+void CRingtoneComposerDlg::closeEvent(QCloseEvent* event)
+{
+    m_pEditor->StopPlayback();
+    if (!SaveModified()) {
+        event->ignore();
+        return;
+    }
+    SavePlacement();
+    event->accept();
+    done(0);
+}
+
+void CRingtoneComposerDlg::reject()
+{
+    // Escape and the close box both go through the save question.
+    close();
+}

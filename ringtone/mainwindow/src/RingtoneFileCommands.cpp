@@ -1,0 +1,237 @@
+// File commands of the ringtone main window: New, Open, Save, Save As, the imports reached
+// through Open, dropped files, the window title and the save question.
+#include "ringtone/RingtoneComposerDlg.h"
+
+#include "core/CodePage.h"
+#include "core/FileUtil.h"
+#include "ringtone/RingtoneCommands.h"
+#include "ui/MessageBox.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
+
+#include <exception>
+
+using namespace rtcmd;
+
+namespace {
+
+constexpr const char* kSaveQuestion = "Save changes to current file?";
+constexpr const char* kSongFilter = "__PRODUCT_NAME__ files (*.vxm)|*.vxm||";
+constexpr const char* kAllTypesMmf =
+    "All Ringtone Files (*.mid;*.mmf;*.vxm;*.txt;*.imy;*.emy;*.kws;*.vrt)|*.mid;*.mmf;*.vxm;*.txt;*.imy;*.emy;*.kws;*.vrt||";
+constexpr const char* kAllTypes =
+    "All Ringtone Files (*.vxm;*.txt;*.imy;*.emy;*.kws;*.vrt)|*.vxm;*.txt;*.imy;*.emy;*.kws;*.vrt||";
+constexpr const char* kMidiFilter = "Midi Files (*.mid)|*.mid||";
+
+// Name without folder and extension.
+std::string FileTitle(const std::string& path)
+{
+    const size_t slash = path.find_last_of('/');
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    const size_t dot = name.find_last_of('.');
+    if (dot != std::string::npos)
+        name.erase(dot);
+    return name;
+}
+
+std::string SongFilter(const std::string& appName)
+{
+    std::string filter = kSongFilter;
+    const std::string token = "__PRODUCT_NAME__";
+    filter.replace(filter.find(token), token.size(), appName);
+    return filter;
+}
+
+} // namespace
+
+bool CRingtoneComposerDlg::SaveModified()
+{
+    if (!m_pEditor->IsModified())
+        return true;
+    switch (VxMessageBox(kSaveQuestion, MB_YESNOCANCEL | MB_ICONQUESTION, this)) {
+    case IDCANCEL:
+        return false;
+    case IDNO:
+        return true;
+    default:
+        return SaveSongAs(m_strFilePath);
+    }
+}
+
+void CRingtoneComposerDlg::SetCurrentFile(const std::string& path)
+{
+    m_strFilePath = path;
+    std::string shown;
+    if (!vxfs::EqualsNoCase(vxfs::FileExtension(path), ".vxm")) {
+        m_strFilePath.clear();
+        shown = "New";
+    } else {
+        shown = FileTitle(path);
+    }
+    // The song file's name is file-system text; the application name is program text.
+    setWindowTitle(QString::fromStdString(cp932::ToUtf8(m_strAppName)) + QStringLiteral(" - ") +
+                   QFile::decodeName(QByteArray::fromStdString(shown)));
+}
+
+bool CRingtoneComposerDlg::NewSong(bool ask)
+{
+    m_pEditor->StopPlayback();
+    if (ask && !SaveModified())
+        return false;
+    m_pEditor->NewSong(m_pPhone->GetDefaultTempo());
+    SetCurrentFile({});
+    RefreshAfterSongChange();
+    return true;
+}
+
+void CRingtoneComposerDlg::OnFileNew()
+{
+    if (!m_strCommandLineFile.empty()) {
+        const std::string path = m_strCommandLineFile;
+        m_strCommandLineFile.clear();
+        OpenSongFile(path, false);
+        return;
+    }
+    NewSong(true);
+}
+
+bool CRingtoneComposerDlg::OpenSongFile(const std::string& path, bool ask)
+{
+    std::string file = path;
+    if (ask) {
+        m_pEditor->StopPlayback();
+        if (file.empty())
+            return false;  // the melody file dialog comes with the sample songs
+    }
+    if (!m_pEditor->Load(file, true)) {
+        NewSong(false);
+        file.clear();
+    }
+    SetCurrentFile(file);
+    RefreshAfterSongChange();
+    return true;
+}
+
+bool CRingtoneComposerDlg::OpenByDialog(bool allTypes)
+{
+    const std::string filter = !allTypes ? kMidiFilter : m_pPhone->IsMmfSupported() ? kAllTypesMmf : kAllTypes;
+    m_pEditor->StopPlayback();
+    if (!SaveModified())
+        return false;
+    const auto chosen = MainWindowServices::Current().FileDialogs().GetOpenFileName(this, filter);
+    if (!chosen)
+        return false;
+    m_strOpenPath = *chosen;
+    m_strOpenTitle = FileTitle(*chosen);
+
+    std::string ext = vxfs::FileExtension(*chosen);
+    if (!ext.empty())
+        ext = cp932::ToLowerAscii(ext.substr(1));
+    if (ext == "vxm")
+        OpenSongFile(*chosen, false);
+    else if (ext == "mid")
+        OnImport(ID_IMPORT_MIDI);
+    else if (ext == "txt")
+        OnImport(ID_IMPORT_RTTTL);
+    else if (ext == "imy")
+        OnImport(ID_IMPORT_IMELODY);
+    else if (ext == "emy")
+        OnImport(ID_IMPORT_EMELODY);
+    else if (ext == "kws")
+        OnImport(ID_IMPORT_KWS);
+    else if (ext == "vrt")
+        OnImport(ID_IMPORT_VRT);
+    else if (ext == "mp3" || ext == "mmf") {
+        m_bSendFileAsks = false;
+        OnSendRingtoneFile();
+    }
+    return true;
+}
+
+void CRingtoneComposerDlg::OnFileOpen() { OpenByDialog(true); }
+
+void CRingtoneComposerDlg::OnImport(unsigned)
+{
+    // The readers of the foreign formats yield no song yet: song and file stay as they are.
+}
+
+void CRingtoneComposerDlg::OnSendRingtoneFile()
+{
+    // Putting a ready file on the phone comes with the phone object; until then nothing is
+    // sent and the next use asks to save again.
+    m_bSendFileAsks = true;
+}
+
+bool CRingtoneComposerDlg::SaveSongAs(const std::string& path)
+{
+    std::string target = path;
+    if (target.empty()) {
+        const auto chosen = MainWindowServices::Current().FileDialogs().GetSaveFileName(
+            this, SongFilter(m_strAppName), "vxm", m_strFilePath);
+        if (!chosen)
+            return false;
+        target = *chosen;
+    }
+    bool saved = false;
+    try {
+        saved = m_pEditor->Save(target);  // reports its own failure; the old file stays whole
+    } catch (const std::exception&) {
+        VxMessageBox("Failed to open file.", MB_OK, this);
+        saved = false;
+    }
+    if (!saved)
+        return false;
+    SetCurrentFile(target);
+    return true;
+}
+
+void CRingtoneComposerDlg::OnFileSave() { SaveSongAs(m_strFilePath); }
+void CRingtoneComposerDlg::OnFileSaveAs() { SaveSongAs({}); }
+
+// --- Dropped files ---
+
+void CRingtoneComposerDlg::OnDropFiles(const std::vector<std::string>& paths)
+{
+    if (isVisible()) {
+        raise();
+        activateWindow();
+    }
+    if (paths.empty())
+        return;
+    // Opening replaces the song: ask about unsaved changes first, as Open does.
+    if (!SaveModified())
+        return;
+    OpenSongFile(paths.front(), false);
+}
+
+namespace {
+
+std::vector<std::string> LocalFiles(const QMimeData* mime)
+{
+    std::vector<std::string> files;
+    if (!mime || !mime->hasUrls())
+        return files;
+    for (const QUrl& url : mime->urls())
+        if (url.isLocalFile())
+            files.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    return files;
+}
+
+} // namespace
+
+void CRingtoneComposerDlg::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (!LocalFiles(event->mimeData()).empty())
+        event->acceptProposedAction();
+}
+
+void CRingtoneComposerDlg::dropEvent(QDropEvent* event)
+{
+    const std::vector<std::string> files = LocalFiles(event->mimeData());
+    event->acceptProposedAction();
+    OnDropFiles(files);
+}

@@ -1,0 +1,187 @@
+// The application: single instance, administrator check, edition, command line, voice guide.
+#include "MainWindowFixture.h"
+
+#include "core/Profile.h"
+#include "ui/SingleInstance.h"
+#include "ui/VxUtil.h"
+#include "vxext/PhoneBase.h"
+
+#include <QtGui/QGuiApplication>
+
+#include <cstdlib>
+#include <functional>
+
+using namespace mwtest;
+
+namespace {
+
+class FixedAdminCheck final : public IAdminCheck {
+public:
+    explicit FixedAdminCheck(bool admin) : m_admin(admin) {}
+    bool IsAdministrator() const override { return m_admin; }
+
+private:
+    bool m_admin;
+};
+
+// Runs the window's start instead of its modal loop.
+class TestApp final : public CRingtoneComposerApp {
+public:
+    explicit TestApp(const std::string& lockFolder) : CRingtoneComposerApp(lockFolder) {}
+    std::function<void(CRingtoneComposerDlg&)> onRun;
+    int runs = 0;
+
+protected:
+    int RunModal(CRingtoneComposerDlg& dlg) override
+    {
+        ++runs;
+        if (onRun)
+            onRun(dlg);
+        return 0;
+    }
+};
+
+class AppTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        m_app.reset();
+        CVxUtil::SetAdminCheck(&m_admin);
+    }
+    void TearDown() override
+    {
+        CVxUtil::SetAdminCheck(nullptr);
+        unsetenv("VX_EDITION");
+        MainWindowTest::TearDown();
+    }
+    std::unique_ptr<TestApp> MakeApp() { return std::make_unique<TestApp>(m_tmp.path().toStdString()); }
+
+    FixedAdminCheck m_admin{true};
+};
+
+TEST_F(AppTest, NonAdministratorIsRefusedUnlessTheEditionSkipsTheCheck)
+{
+    FixedAdminCheck notAdmin(false);
+    CVxUtil::SetAdminCheck(&notAdmin);
+    {
+        auto app = MakeApp();
+        EXPECT_FALSE(app->InitInstance({}));
+        EXPECT_EQ(app->runs, 0);
+        ASSERT_EQ(m_boxes.asked().size(), 1u);
+        EXPECT_EQ(m_boxes.asked()[0].text, "You have to have an administrator account to run Velantrix.");
+        EXPECT_EQ(m_boxes.asked()[0].type & 0xF0, unsigned(MB_ICONSTOP));
+    }
+    setenv("VX_EDITION", "8", 1);
+    auto app = MakeApp();
+    EXPECT_FALSE(app->InitInstance({}));
+    EXPECT_EQ(app->runs, 1);
+    EXPECT_EQ(m_boxes.asked().size(), 1u);
+}
+
+TEST_F(AppTest, SecondInstanceEndsWithoutAWindow)
+{
+    CSingleInstance first(CRingtoneComposerApp::kMutexName, m_tmp.path().toStdString());
+    ASSERT_TRUE(first.Acquire());
+    auto app = MakeApp();
+    EXPECT_FALSE(app->InitInstance({}));
+    EXPECT_EQ(app->runs, 0);
+    EXPECT_TRUE(m_boxes.asked().empty());
+}
+
+struct StartCase {
+    const char* name;
+    const char* edition;
+    std::string title;
+    bool viewOnly;
+    bool audioTools;
+};
+
+class AppEditionTest : public AppTest, public testing::WithParamInterface<StartCase> {};
+
+TEST_P(AppEditionTest, EditionChoosesTitleAndFlags)
+{
+    const StartCase& c = GetParam();
+    setenv("VX_EDITION", c.edition, 1);
+    auto app = MakeApp();
+    std::string windowTitle;
+    CRingtoneComposerDlg::EditionFlags flags;
+    app->onRun = [&](CRingtoneComposerDlg& dlg) {
+        dlg.OnInitDialog();
+        windowTitle = dlg.windowTitle().toStdString();
+        flags = dlg.GetEditionFlags();
+    };
+    EXPECT_FALSE(app->InitInstance({}));
+    EXPECT_EQ(app->AppName(), c.title);
+    EXPECT_EQ(windowTitle, c.title + " - New");
+    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), c.title);
+    EXPECT_EQ(flags.viewOnly, c.viewOnly);
+    EXPECT_EQ(flags.audioTools, c.audioTools);
+}
+
+const StartCase kStarts[] = {
+    {"plain", "0", "Vereruvi Rozuveve", false, true},
+    {"edition4", "4", "Vereruvi Rozuveve", false, false},
+    {"edition7", "7", "Vereruvi Rozuveve", false, true},
+    {"edition8", "8", "Vereruvi Rozuveve", false, false},
+    {"viewonly", "10", "Velantrix Tervaline - Ringtone", true, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Editions, AppEditionTest, testing::ValuesIn(kStarts),
+                         [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+TEST_F(AppTest, CommandLineFileGoesToTheWindow)
+{
+    const std::string song = WriteSong("cmd.vxm", "Cmd");
+    struct Case {
+        std::vector<std::string> args;
+        std::string file;
+    };
+    const Case cases[] = {
+        {{song}, song},
+        {{"/splash", song}, song},
+        {{"--splash"}, ""},
+        {{}, ""},
+    };
+    for (const Case& c : cases) {
+        auto app = MakeApp();
+        std::string handed = "unset";
+        app->onRun = [&](CRingtoneComposerDlg& dlg) { handed = dlg.CommandLineFile(); };
+        app->InitInstance(c.args);
+        EXPECT_EQ(handed, c.file);
+    }
+}
+
+TEST_F(AppTest, VoiceGuideSettingIsFoundAgainAtTheNextStart)
+{
+    {
+        CProfile profile(CRingtoneComposerDlg::kProfileName);
+        ASSERT_TRUE(profile.WriteProfileInt("MainOptions", "VoiceGuide", 0));
+    }
+    auto app = MakeApp();
+    app->onRun = [](CRingtoneComposerDlg& dlg) {
+        EXPECT_FALSE(CPhoneBase::IsSoundEnabled());
+        dlg.ExecuteCommand(32798);  // switched on in the program
+    };
+    app->InitInstance({});
+    app->ExitInstance();
+    app.reset();
+
+    CPhoneBase::EnableSound(false);
+    auto next = MakeApp();
+    next->InitInstance({});
+    EXPECT_TRUE(CPhoneBase::IsSoundEnabled());
+    CProfile profile(CRingtoneComposerDlg::kProfileName);
+    EXPECT_EQ(profile.GetProfileInt("MainOptions", "VoiceGuide", -1), 1);
+}
+
+TEST_F(AppTest, HomepageOpensTheProductAddress)
+{
+    auto app = MakeApp();
+    app->onRun = [](CRingtoneComposerDlg& dlg) { dlg.ExecuteCommand(32796); };
+    app->InitInstance({});
+    ASSERT_EQ(m_urls.opened.size(), 1u);
+    EXPECT_EQ(m_urls.opened[0].rfind("https://", 0), 0u);
+}
+
+} // namespace

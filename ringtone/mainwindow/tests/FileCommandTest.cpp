@@ -1,0 +1,374 @@
+// File commands: the save question, titles, Open's dispatch, dropped files, the command-line
+// file, unreadable files and failed saves.
+#include "MainWindowFixture.h"
+
+#include "core/FileUtil.h"
+
+#include <QtCore/QFile>
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
+#include <QtWidgets/QApplication>
+
+#include <fstream>
+#include <iterator>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace mwtest;
+
+namespace {
+
+constexpr const char* kSaveQuestion = "Save changes to current file?";
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+void WriteBytes(const std::string& path, const std::string& bytes)
+{
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string Title(const CRingtoneComposerDlg& dlg) { return dlg.windowTitle().toStdString(); }
+
+// Files dropped on the shown window.
+void Drop(CRingtoneComposerDlg& dlg, const std::vector<std::string>& files)
+{
+    if (!dlg.isVisible()) {
+        dlg.show();
+        QApplication::processEvents();
+    }
+    QMimeData mime;
+    QList<QUrl> urls;
+    for (const std::string& f : files)
+        urls << QUrl::fromLocalFile(QString::fromStdString(f));
+    mime.setUrls(urls);
+    // Qt hands a drop to the widget that accepted the drag's entry.
+    QDragEnterEvent enter(QPoint(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &enter);
+    ASSERT_TRUE(enter.isAccepted());
+    QDropEvent drop(QPointF(10, 10), Qt::CopyAction, &mime, Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &drop);
+}
+
+// --- The save question on New, Open and drop ---
+
+enum class Route { New, Open, Drop };
+
+struct QuestionCase {
+    const char* name;
+    Route route;
+    int answer;
+    bool replaced;  // the song was replaced
+    bool saved;     // the modified song went to the file the save dialog chose
+};
+
+const QuestionCase kQuestions[] = {
+    {"NewYes", Route::New, IDYES, true, true},
+    {"NewNo", Route::New, IDNO, true, false},
+    {"NewCancel", Route::New, IDCANCEL, false, false},
+    {"OpenYes", Route::Open, IDYES, true, true},
+    {"OpenNo", Route::Open, IDNO, true, false},
+    {"OpenCancel", Route::Open, IDCANCEL, false, false},
+    {"DropYes", Route::Drop, IDYES, true, true},
+    {"DropNo", Route::Drop, IDNO, true, false},
+    {"DropCancel", Route::Drop, IDCANCEL, false, false},
+};
+
+class SaveQuestionTest : public MainWindowTest, public testing::WithParamInterface<QuestionCase> {};
+
+TEST_P(SaveQuestionTest, ModifiedSongIsSavedDiscardedOrKept)
+{
+    const QuestionCase& c = GetParam();
+    const std::string other = WriteSong("other.vxm", "Other", 2);
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    dlg->OnKeyboardKey(67);  // one note: the song is modified
+    ASSERT_TRUE(dlg->Editor().IsModified());
+
+    m_boxes.Queue(c.answer);
+    const std::string savedPath = Path("mine.vxm");
+    m_dialogs.saveAnswers.push_back(savedPath);
+    switch (c.route) {
+    case Route::New:
+        dlg->ExecuteCommand(57600);
+        break;
+    case Route::Open:
+        m_dialogs.openAnswers.push_back(other);
+        dlg->ExecuteCommand(57601);
+        break;
+    case Route::Drop:
+        Drop(*dlg, {other});
+        break;
+    }
+    ASSERT_EQ(m_boxes.Texts(), std::vector<std::string>{kSaveQuestion});
+    EXPECT_EQ(m_boxes.asked()[0].type, unsigned(MB_YESNOCANCEL | MB_ICONQUESTION));
+    EXPECT_EQ(vxfs::FileExists(savedPath), c.saved);
+    EXPECT_EQ(m_dialogs.saveAsked.size(), c.saved ? 1u : 0u);
+    EXPECT_EQ(dlg->Editor().IsModified(), !c.replaced);
+    const int notes = dlg->Editor().Song().GetAt(0)->GetNoteCount();
+    if (!c.replaced) {
+        EXPECT_EQ(notes, 1);
+        EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - New");
+    } else if (c.route == Route::New) {
+        EXPECT_EQ(notes, 0);
+        EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - New");
+    } else {
+        EXPECT_EQ(dlg->Editor().Song().m_strTitle, "Other");
+        EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - other");
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Routes, SaveQuestionTest, testing::ValuesIn(kQuestions),
+                         [](const testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
+
+class FileCommandTest : public MainWindowTest {};
+
+TEST_F(FileCommandTest, UnmodifiedSongIsReplacedWithoutAsking)
+{
+    const std::string other = WriteSong("other.vxm", "Other");
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    Drop(*dlg, {other});
+    dlg->ExecuteCommand(57600);
+    EXPECT_TRUE(m_boxes.asked().empty());
+    EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - New");
+}
+
+TEST_F(FileCommandTest, CancelledSaveDialogKeepsTheSong)
+{
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    dlg->OnKeyboardKey(67);
+    m_boxes.Queue(IDYES);  // save, then cancel the save dialog
+    dlg->ExecuteCommand(57600);
+    EXPECT_EQ(m_dialogs.saveAsked.size(), 1u);
+    EXPECT_TRUE(dlg->Editor().IsModified());
+    EXPECT_EQ(dlg->Editor().Song().GetAt(0)->GetNoteCount(), 1);
+}
+
+// --- Titles ---
+
+struct TitleCase {
+    const char* name;
+    const char* file;   // saved under this name ("" for none)
+    int edition;
+    const char* title;
+    bool keepsPath;
+};
+
+const TitleCase kTitles[] = {
+    {"SongFile", "Tune.vxm", 0, "Vereruvi Rozuveve - Tune", true},
+    {"CapitalExtension", "Loud.VXM", 0, "Vereruvi Rozuveve - Loud", true},
+    {"TextExtension", "notes.txt", 0, "Vereruvi Rozuveve - New", false},
+    {"NoExtension", "plain", 0, "Vereruvi Rozuveve - New", false},
+    {"DotsInName", "my.song.vxm", 0, "Vereruvi Rozuveve - my.song", true},
+    {"ViewOnlyEdition", "Tune.vxm", 10, "Velantrix Tervaline - Ringtone - Tune", true},
+};
+
+class TitleTest : public MainWindowTest, public testing::WithParamInterface<TitleCase> {};
+
+TEST_P(TitleTest, TitleShowsTheSongFileName)
+{
+    const TitleCase& c = GetParam();
+    auto dlg = MakeWindow(c.edition);
+    dlg->OnInitDialog();
+    const std::string path = Path(c.file);
+    m_dialogs.saveAnswers.push_back(path);
+    ASSERT_TRUE(dlg->ExecuteCommand(57604));
+    EXPECT_TRUE(vxfs::FileExists(path));
+    EXPECT_EQ(Title(*dlg), c.title);
+    EXPECT_EQ(dlg->FilePath(), c.keepsPath ? path : "");
+    // The save dialog proposed the product's song files.
+    ASSERT_EQ(m_dialogs.saveAsked.size(), 1u);
+    EXPECT_EQ(m_dialogs.saveAsked[0].defaultExt, "vxm");
+    EXPECT_EQ(m_dialogs.saveAsked[0].filter,
+              CRingtoneComposerApp::AppNameForEdition(c.edition) + " files (*.vxm)|*.vxm||");
+
+    // Save writes to the song file, or asks for a name when there is none.
+    dlg->ExecuteCommand(57603);
+    EXPECT_EQ(m_dialogs.saveAsked.size(), c.keepsPath ? 1u : 2u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, TitleTest, testing::ValuesIn(kTitles),
+                         [](const testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FileCommandTest, SaveAsProposesTheCurrentFileName)
+{
+    const std::string song = WriteSong("first.vxm", "First");
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    Drop(*dlg, {song});
+    dlg->ExecuteCommand(57604);
+    ASSERT_EQ(m_dialogs.saveAsked.size(), 1u);
+    EXPECT_EQ(m_dialogs.saveAsked[0].initialName, song);
+    EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - first");  // cancelled: nothing changed
+}
+
+// --- Open ---
+
+struct OpenCase {
+    const char* name;
+    const char* file;
+    bool loads;
+};
+
+const OpenCase kOpens[] = {
+    {"SongFile", "a.vxm", true},
+    {"SongFileCapitals", "B.VXM", true},
+    {"Midi", "c.mid", false},
+    {"Rtttl", "d.txt", false},
+    {"IMelody", "e.imy", false},
+    {"EMelody", "f.emy", false},
+    {"Kws", "g.kws", false},
+    {"OldRingtone", "h.vrt", false},
+    {"Smaf", "i.mmf", false},
+    {"Mp3", "j.mp3", false},
+    {"Unknown", "k.xyz", false},
+};
+
+class OpenDispatchTest : public MainWindowTest, public testing::WithParamInterface<OpenCase> {};
+
+TEST_P(OpenDispatchTest, OpenLoadsOnlySongFilesForNow)
+{
+    const OpenCase& c = GetParam();
+    const std::string path = WriteSong(c.file, "Loaded");
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    m_dialogs.openAnswers.push_back(path);
+    ASSERT_TRUE(dlg->ExecuteCommand(57601));
+    ASSERT_EQ(m_dialogs.openFilters.size(), 1u);
+    EXPECT_EQ(m_dialogs.openFilters[0],
+              "All Ringtone Files (*.vxm;*.txt;*.imy;*.emy;*.kws;*.vrt)|*.vxm;*.txt;*.imy;*.emy;*.kws;*.vrt||");
+    EXPECT_EQ(dlg->OpenPath(), path);
+    EXPECT_EQ(dlg->Editor().Song().m_strTitle, c.loads ? "Loaded" : "");
+    EXPECT_EQ(dlg->FilePath(), c.loads ? path : "");
+    EXPECT_TRUE(m_boxes.asked().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Extensions, OpenDispatchTest, testing::ValuesIn(kOpens),
+                         [](const testing::TestParamInfo<OpenCase>& info) { return std::string(info.param.name); });
+
+TEST_F(FileCommandTest, CancelledOpenDialogChangesNothing)
+{
+    const std::string song = WriteSong("kept.vxm", "Kept");
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    Drop(*dlg, {song});
+    EXPECT_TRUE(dlg->ExecuteCommand(57601));  // the queue is empty: Cancel
+    EXPECT_EQ(dlg->Editor().Song().m_strTitle, "Kept");
+    EXPECT_EQ(dlg->FilePath(), song);
+}
+
+// --- Dropped files and the command line ---
+
+TEST_F(FileCommandTest, DroppingSeveralFilesOpensTheFirst)
+{
+    const std::string a = WriteSong("a.vxm", "A");
+    const std::string b = WriteSong("b.vxm", "B");
+    const std::string c = WriteSong("c.vxm", "C");
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    Drop(*dlg, {a, b, c});
+    EXPECT_EQ(dlg->Editor().Song().m_strTitle, "A");
+    EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - a");
+}
+
+TEST_F(FileCommandTest, CommandLineFileOpensOnceAfterTheWindowIsUp)
+{
+    const std::string song = WriteSong("start.vxm", "Start", 5);
+    auto dlg = MakeWindow(0, song);
+    dlg->OnInitDialog();
+    // Not before the window has come up and handled its posted command.
+    EXPECT_EQ(dlg->Editor().Song().m_strTitle, "");
+    dlg->show();
+    ProcessEvents();
+    EXPECT_EQ(dlg->Editor().Song().m_strTitle, "Start");
+    EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - start");
+    EXPECT_TRUE(dlg->CommandLineFile().empty());
+    // A later New makes a new song.
+    dlg->ExecuteCommand(57600);
+    EXPECT_EQ(dlg->Editor().Song().m_strTitle, "");
+    EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - New");
+}
+
+struct BadFileCase {
+    const char* name;
+    const char* bytes;  // null: no file at all
+    const char* message;
+};
+
+const BadFileCase kBadFiles[] = {
+    {"Missing", nullptr, "Failed to open file."},
+    {"Garbage", "this is not a song", "This file format cannot be read."},
+    {"Empty", "", "This file format cannot be read."},
+};
+
+class BadFileTest : public MainWindowTest, public testing::WithParamInterface<BadFileCase> {};
+
+TEST_P(BadFileTest, UnreadableFileShowsTheMessageAndLeavesANewSong)
+{
+    const BadFileCase& c = GetParam();
+    const std::string path = Path("broken.vxm");
+    if (c.bytes)
+        WriteBytes(path, c.bytes);
+    auto dlg = MakeWindow(0, path);
+    dlg->show();
+    ProcessEvents();
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{c.message});
+    EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - New");
+    EXPECT_EQ(dlg->FilePath(), "");
+    EXPECT_FALSE(dlg->Editor().IsModified());
+    ASSERT_EQ(dlg->Editor().Song().GetSize(), 1);
+    EXPECT_EQ(dlg->Editor().Song().GetAt(0)->GetNoteCount(), 0);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, testing::ValuesIn(kBadFiles),
+                         [](const testing::TestParamInfo<BadFileCase>& info) { return std::string(info.param.name); });
+
+// --- Failed saves ---
+
+TEST_F(FileCommandTest, FailedSaveIsReportedAndKeepsTheName)
+{
+    const std::string song = WriteSong("keep.vxm", "Keep");
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    Drop(*dlg, {song});
+    dlg->OnKeyboardKey(70);
+    // A folder where the file should go cannot be replaced.
+    const std::string folder = Path("folder.vxm");
+    ASSERT_TRUE(vxfs::MakeDirectories(folder));
+    m_dialogs.saveAnswers.push_back(folder);
+    EXPECT_FALSE(dlg->SaveSongAs({}));
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Failed to open file."});
+    EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - keep");
+    EXPECT_EQ(dlg->FilePath(), song);
+    EXPECT_TRUE(dlg->Editor().IsModified());
+    EXPECT_TRUE(vxfs::DirectoryExists(folder));
+}
+
+TEST_F(FileCommandTest, FailedSaveLeavesTheOldFileWhole)
+{
+    if (geteuid() == 0)
+        GTEST_SKIP() << "a read-only folder does not stop root";
+    const std::string folder = Path("locked");
+    ASSERT_TRUE(vxfs::MakeDirectories(folder));
+    const std::string song = WriteSong("locked/keep.vxm", "Keep");
+    const std::string before = ReadAll(song);
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    Drop(*dlg, {song});
+    dlg->OnKeyboardKey(70);
+    ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
+    const bool saved = dlg->ExecuteCommand(57603) && !dlg->Editor().IsModified();
+    chmod(folder.c_str(), 0700);
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Failed to open file."});
+    EXPECT_EQ(ReadAll(song), before);
+    EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - keep");
+}
+
+} // namespace

@@ -1,0 +1,97 @@
+#include "MainWindowFixture.h"
+
+#include "ringtone/ScoreEditor.h"
+#include "ui/UiLanguage.h"
+#include "vxext/CommSet.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QDir>
+
+#include <cstdlib>
+
+namespace mwtest {
+
+std::optional<std::string> ScriptedFileDialogs::GetOpenFileName(QWidget*, const std::string& filter)
+{
+    openFilters.push_back(filter);
+    if (openAnswers.empty())
+        return std::nullopt;
+    auto answer = openAnswers.front();
+    openAnswers.pop_front();
+    return answer;
+}
+
+std::optional<std::string> ScriptedFileDialogs::GetSaveFileName(QWidget*, const std::string& filter,
+                                                                const std::string& defaultExt,
+                                                                const std::string& initialName)
+{
+    saveAsked.push_back({filter, defaultExt, initialName});
+    if (saveAnswers.empty())
+        return std::nullopt;
+    auto answer = saveAnswers.front();
+    saveAnswers.pop_front();
+    return answer;
+}
+
+void MainWindowTest::SetUp()
+{
+    ASSERT_TRUE(m_tmp.isValid());
+    QDir(m_tmp.path()).mkpath(QStringLiteral("config"));
+    setenv("XDG_CONFIG_HOME", (m_tmp.path() + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
+    setenv("XDG_RUNTIME_DIR", m_tmp.path().toLocal8Bit().constData(), 1);
+    setenv("VX_PROGRAM_DIR", VX_TEST_DATA_DIR "/../../../data", 1);
+    unsetenv("VX_EDITION");
+    MainWindowServices::Current().fileDialogs = &m_dialogs;
+    MainWindowServices::Current().urlOpener = &m_urls;
+    m_app = std::make_unique<CRingtoneComposerApp>(m_tmp.path().toStdString());
+}
+
+void MainWindowTest::TearDown()
+{
+    m_app.reset();
+    MainWindowServices::Current().fileDialogs = nullptr;
+    MainWindowServices::Current().urlOpener = nullptr;
+    CUiLanguage::Instance().ResetForTest();
+}
+
+std::unique_ptr<CRingtoneComposerDlg> MainWindowTest::MakeWindow(int edition, const std::string& file,
+                                                                 unsigned langId)
+{
+    auto dlg = std::make_unique<CRingtoneComposerDlg>(file);
+    dlg->SetEditionFlags(CRingtoneComposerApp::FlagsForEdition(edition, langId));
+    dlg->SetAppName(CRingtoneComposerApp::AppNameForEdition(edition));
+    return dlg;
+}
+
+std::string MainWindowTest::Path(const std::string& name) const
+{
+    return QDir(m_tmp.path()).filePath(QString::fromStdString(name)).toStdString();
+}
+
+std::string MainWindowTest::WriteSong(const std::string& name, const std::string& title, int notes)
+{
+    CScoreEditor editor(nullptr, 120);
+    for (int i = 0; i < notes; ++i)
+        editor.InsertNote(60 + i);
+    editor.SetTitleArtist(title, "Someone");
+    const std::string path = Path(name);
+    EXPECT_TRUE(editor.Save(path));
+    return path;
+}
+
+void MainWindowTest::ProcessEvents()
+{
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+}
+
+void MainWindowTest::SetPhone(int phoneId, int device, int comPort)
+{
+    CCommSet settings;
+    settings.SetPHONEID(phoneId);
+    settings.SetDeviceType(device);
+    settings.SetCOMPort(comPort);
+    ASSERT_TRUE(settings.SaveProfileSettings());
+}
+
+} // namespace mwtest

@@ -1,0 +1,162 @@
+// The window itself: screenshot, status line, phone check, keyboard key, closing.
+#include "MainWindowFixture.h"
+
+#include "common/PhoneTables.h"
+#include "ringtone/Song.h"
+#include "ringtone/Track.h"
+
+#include <QtCore/QDir>
+#include <QtGui/QCloseEvent>
+#include <QtGui/QFontDatabase>
+#include <QtGui/QFontInfo>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
+
+#include <algorithm>
+#include <cstdlib>
+
+using namespace mwtest;
+
+namespace {
+
+class WindowTest : public MainWindowTest {};
+
+TEST_F(WindowTest, StartsShowsAndCloses)
+{
+    const QFont font(QStringLiteral("DejaVu Sans"), 9);
+    if (QFontInfo(font).family() != QStringLiteral("DejaVu Sans"))
+        GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+    QApplication::setFont(font);
+    const std::string song = WriteSong("Morning.vxm", "Morning Song", 12);
+    auto dlg = MakeWindow(0, song);
+    dlg->resize(760, 560);
+    dlg->show();
+    ProcessEvents();
+    ASSERT_TRUE(dlg->isVisible());
+    EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vereruvi Rozuveve - Morning"));
+    EXPECT_EQ(dlg->TitleBoxText(), "Morning Song / Someone");
+    EXPECT_EQ(dlg->StatusText(), "Model Setting: Phone not Selected");
+    for (QWidget* w : {dlg->ScoreView(), dlg->Keyboard(), static_cast<QWidget*>(dlg->ToolBar())})
+        EXPECT_TRUE(w->isVisible() && w->width() > 0 && w->height() > 0);
+
+    const QImage shot = dlg->grab().toImage();
+    EXPECT_EQ(shot.size(), dlg->size());
+    const QString refPath = QStringLiteral(VX_TEST_DATA_DIR "/data/mainwindow.png");
+    if (std::getenv("VX_UPDATE_SCREENSHOTS"))
+        ASSERT_TRUE(shot.save(refPath));
+    else
+        shot.save(QDir::current().filePath(QStringLiteral("mainwindow.actual.png")));
+
+    dlg->close();
+    ProcessEvents();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_TRUE(m_boxes.asked().empty());
+}
+
+TEST_F(WindowTest, ClosingAModifiedSongAsksFirst)
+{
+    auto dlg = MakeWindow();
+    dlg->show();
+    ProcessEvents();
+    dlg->OnKeyboardKey(60);
+    m_boxes.Queue(IDCANCEL);
+    dlg->close();
+    EXPECT_TRUE(dlg->isVisible());
+    m_boxes.Queue(IDNO);
+    dlg->close();
+    EXPECT_FALSE(dlg->isVisible());
+    EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string>{"Save changes to current file?",
+                                                         "Save changes to current file?"}));
+}
+
+TEST_F(WindowTest, PlacementIsFoundAgain)
+{
+    {
+        auto dlg = MakeWindow();
+        dlg->show();
+        ProcessEvents();
+        dlg->setGeometry(40, 50, 800, 600);
+        dlg->close();
+    }
+    auto dlg = MakeWindow();
+    dlg->show();
+    ProcessEvents();
+    EXPECT_EQ(dlg->size(), QSize(800, 600));
+}
+
+struct StatusCase {
+    const char* name;
+    const char* modelKey;  // null: no model
+    int device;
+    int comPort;
+    std::string suffix;    // after the model name
+};
+
+const StatusCase kStatus[] = {
+    {"NoModel", nullptr, 0, 3, ""},
+    {"CablePort3", "Nokia_6230", 0, 3, " / COM3"},
+    {"CableNoPort", "Nokia_6230", 0, -1, " / Not Connected"},
+    {"Irda", "Nokia_6230", 1, -1, " / IrDA"},
+    {"BluetoothNoPort", "Nokia_6230", 6, 3, " / Not Connected"},
+    {"Mail", "Nokia_6230", 4, -1, " / SMS Transfer"},
+    {"Manual", "Nokia_6230", 5, -1, " / Manual Input"},
+    {"MemoryCard", "Nokia_6230", 2, -1, " / "},
+};
+
+class StatusLineTest : public MainWindowTest, public testing::WithParamInterface<StatusCase> {};
+
+TEST_P(StatusLineTest, StatusLineNamesModelAndConnection)
+{
+    const StatusCase& c = GetParam();
+    const int id = c.modelKey ? GetPhoneModelIdByKey(c.modelKey) : 0;
+    ASSERT_TRUE(!c.modelKey || id > 0);
+    SetPhone(id, c.device, c.comPort);
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    const std::string expected = c.modelKey ? std::string(GetPhoneModelName(id)) + c.suffix : "Phone not Selected";
+    EXPECT_EQ(dlg->StatusText(), "Model Setting: " + expected);
+    EXPECT_TRUE(m_boxes.asked().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Devices, StatusLineTest, testing::ValuesIn(kStatus),
+                         [](const testing::TestParamInfo<StatusCase>& info) { return std::string(info.param.name); });
+
+TEST_F(WindowTest, PhoneWithoutTheRingtoneToolIsNamed)
+{
+    SetPhone(PHONE_ID_OUTLOOK, 0, 1);
+    auto dlg = MakeWindow();
+    std::vector<unsigned> ran;
+    dlg->SetCommandTrace([&](unsigned id) { ran.push_back(id); });
+    dlg->OnInitDialog();
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_boxes.asked()[0].text, std::string("The currently selected phone (") +
+                                           GetPhoneModelName(PHONE_ID_OUTLOOK) +
+                                           ") is not supported by the Ringtone Editor.\n\nPlease select a different phone.");
+    EXPECT_EQ(m_boxes.asked()[0].caption, "Vereruvi Rozuveve");
+    EXPECT_EQ(m_boxes.asked()[0].type, unsigned(MB_OK | MB_ICONINFORMATION));
+    EXPECT_NE(std::find(ran.begin(), ran.end(), 32802u), ran.end());  // Communication Setting at once
+}
+
+TEST_F(WindowTest, KeyboardKeyEntersANoteUntilTheTrackIsFull)
+{
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    dlg->OnKeyboardKey(64);
+    ASSERT_EQ(dlg->Editor().Song().GetAt(0)->GetNoteCount(), 1);
+    EXPECT_EQ(dlg->Editor().Song().GetAt(0)->GetNote(0)->m_nPitch, 64);
+    dlg->OnKeyboardKey(INT32_MAX);  // the press hit no key
+    EXPECT_EQ(dlg->Editor().Song().GetAt(0)->GetNoteCount(), 1);
+
+    CSong full(120);
+    ASSERT_NE(full.InsertNewTrack(0, 65, 100, {}), nullptr);
+    while (full.AddNote(0, 5, 60) >= 0) {
+    }
+    dlg->Editor().SetSong(full, false);
+    const int count = dlg->Editor().Song().GetAt(0)->GetNoteCount();
+    dlg->OnKeyboardKey(64);
+    EXPECT_EQ(m_boxes.Texts(),
+              std::vector<std::string>{"It exceeds the maximum number of notes that can be saved in one track."});
+    EXPECT_EQ(dlg->Editor().Song().GetAt(0)->GetNoteCount(), count);
+}
+
+} // namespace
