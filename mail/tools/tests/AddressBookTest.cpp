@@ -4,6 +4,7 @@
 #include "KadBytes.h"
 
 #include "mailstore/MailBox.h"
+#include "mailstore/MailRecord.h"
 #include "mailstore/PhoneInfo.h"
 
 #include "core/Archive.h"
@@ -425,6 +426,24 @@ TEST_F(AddressBookTest, FailedSaveReportsAndKeepsTheOldFile)
     EXPECT_FALSE(book.Save(missing.c_str()));
     EXPECT_FALSE(fs::exists(missing));
     EXPECT_FALSE(CAddressBook().Save()) << "no path remembered";
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(AddressBookTest, MailLengthLimitComesFromTheBook)
+{
+    CAddressBook book;
+    book.Add(std::make_unique<CAddressEntry>(0, "A", "", "", "a@x", "", CCarrierKey{}, "", 0, 0, 250, 1));
+    book.Add(std::make_unique<CAddressEntry>(0, "B", "", "", "b@x", "", CCarrierKey{}, "", 0, 0, 120, 1));
+    book.Add(std::make_unique<CAddressEntry>(0, "C", "", "", "c@x", "", CCarrierKey{}, "", 0, 0, -1, 1));
+    CMailRecord mail("me@x", "a@x;c@x", "b@x", "", "s", "body", CMailTime(2004, 1, 2, 3, 4, 5),
+                     CMailRecord::statusNotSent, CMailRecord::kindLocal, 0, 0, 0, 1);
+    EXPECT_EQ(mail.GetReceivableLimit(book), 120);
+    mail.m_mail.SetCc("");
+    mail.m_mail.SetTo("c@x;nobody@x");
+    EXPECT_EQ(mail.GetReceivableLimit(book), -1);
 }
 
 } // namespace
