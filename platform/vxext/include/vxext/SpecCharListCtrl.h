@@ -5,6 +5,7 @@
 
 #include <QtWidgets/QTreeWidget>
 #include <cstdint>
+#include <string>
 
 class CSpecCharListCtrl : public QTreeWidget {
 public:
