@@ -49,7 +49,7 @@ void CAddressBook::CopyEntries(const CAddressBook& other)
         m_entries.push_back(std::make_unique<CAddressEntry>(*e));
 }
 
-int CAddressBook::Load(const char* path, void*)
+int CAddressBook::Load(const char* path, QWidget*)
 {
     if (path) {
         // Importing a phone-book program file is not available in this build.

@@ -18,6 +18,7 @@
 #include <vector>
 
 class CArchive;
+class QWidget;
 
 class CAddressEntry {
 public:
@@ -86,7 +87,7 @@ public:
     // No path: the mail data folder's "~Sys~Address.kad", read when it exists (a missing file
     // leaves the book empty and valid). A path names a phone-book program file to import,
     // which this build cannot read: the book is marked not loaded. Returns the valid flag.
-    int Load(const char* path = nullptr, void* parentWindow = nullptr);
+    int Load(const char* path = nullptr, QWidget* parent = nullptr);
     // Appends the entries of an address-book file; false (entries read so far kept) when it
     // cannot be opened or read.
     bool LoadFile(const std::string& path);
