@@ -4,6 +4,9 @@
 
 #include "core/StringTable.h"
 
+#include <QtGui/QCursor>
+#include <QtGui/QGuiApplication>
+
 namespace {
 
 // Text of a string id, or the built-in text when the program's table lacks it.
@@ -13,12 +16,33 @@ std::string Text(unsigned id, const char* builtIn)
     return s.empty() ? std::string(builtIn) : s;
 }
 
+// The wait cursor while the table is built, when there is a screen to show it on.
+class CWaitCursor {
+public:
+    CWaitCursor() : m_shown(QGuiApplication::instance() != nullptr)
+    {
+        if (m_shown)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
+    }
+    ~CWaitCursor()
+    {
+        if (m_shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    CWaitCursor(const CWaitCursor&) = delete;
+    CWaitCursor& operator=(const CWaitCursor&) = delete;
+
+private:
+    bool m_shown;
+};
+
 } // namespace
 
 CCarrierTable::CCarrierTable() : CCarrierTable(CPhoneInfo::Current()) {}
 
 CCarrierTable::CCarrierTable(const CPhoneInfo* phoneInfo)
 {
+    CWaitCursor wait;
     // The capability table's keys stand in carrier-id order.
     if (phoneInfo) {
         for (int id = 0; id < 4; ++id) {
