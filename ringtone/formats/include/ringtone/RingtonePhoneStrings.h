@@ -1,0 +1,16 @@
+#pragma once
+// Texts of the ringtone phone by string id.
+
+class CStringTable;
+#include <string>
+
+enum : unsigned {
+    IDS_NO_NOTES_TO_SEND = 10072,
+    IDS_UNTITLED = 57698,
+};
+
+// The phone's entries, for the program to merge into its string table.
+const CStringTable& RingtonePhoneStrings();
+
+// Text of id: the program's string table when it holds the id, else the phone's own.
+const std::string& RingtonePhoneText(unsigned id);

@@ -1,0 +1,105 @@
+// Dialog 271: picking the file to send and its title.
+#include "ringtone/SendRingtoneFileDlg.h"
+
+#include "ui/ControlId.h"
+
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
+#include <gtest/gtest.h>
+
+namespace {
+
+struct FilterCase {
+    bool mp3, mmf;
+    const char* filter;
+};
+
+class SendFileFilter : public ::testing::TestWithParam<FilterCase> {};
+
+TEST_P(SendFileFilter, OffersTheKindsThePhoneTakes) {
+    CSendRingtoneFileDlg dlg;
+    dlg.m_bMP3Allowed = GetParam().mp3;
+    dlg.m_bMMFAllowed = GetParam().mmf;
+    std::string asked;
+    dlg.SetOpenFileFunction([&](QWidget*, const std::string& filter) -> std::optional<std::string> {
+        asked = filter;
+        return std::nullopt;
+    });
+    FindControl<QPushButton>(&dlg, CSendRingtoneFileDlg::IDC_BROWSE)->click();
+    EXPECT_EQ(asked, GetParam().filter);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SendFileFilter,
+                         ::testing::Values(FilterCase{true, true, "MP3 Files & MMF Files (*.mp3;*.mmf)|*.mp3;*.mmf||"},
+                                           FilterCase{true, false, "Midi & MP3 Files (*.mid;*.mp3)|*.mid;*.mp3||"},
+                                           FilterCase{false, true, "MMF Files (*.mmf)|*.mmf||"},
+                                           FilterCase{false, false, "Midi Files (*.mid)|*.mid||"}));
+
+TEST(SendFileKind, ByExtensionWithoutCase) {
+    const std::pair<const char*, int> cases[] = {
+        {"/m/a.mp3", 1}, {"/m/a.MP3", 1}, {"/m/b.mmf", 2}, {"/m/b.Mmf", 2},
+        {"/m/c.mid", 0}, {"/m/d", 0},     {"/m/e.mp3.mid", 0}, {"/m.mp3/f", 0},
+    };
+    for (const auto& [path, kind] : cases)
+        EXPECT_EQ(CSendRingtoneFileDlg::KindOfPath(path), kind) << path;
+}
+
+class SendFileDialog : public ::testing::Test {
+protected:
+    void SetUp() override {
+        m_dlg.setWindowTitle(QStringLiteral("Send Ringtone File"));
+        m_dlg.show();
+        m_send = FindControl<QPushButton>(&m_dlg, CSendRingtoneFileDlg::IDC_SEND);
+        m_title = FindControl<QLineEdit>(&m_dlg, CSendRingtoneFileDlg::IDC_TITLE);
+        m_path = FindControl<QLineEdit>(&m_dlg, CSendRingtoneFileDlg::IDC_PATH);
+        ASSERT_TRUE(m_send && m_title && m_path);
+    }
+    void Choose(std::optional<std::string> path) {
+        m_dlg.SetOpenFileFunction([path](QWidget*, const std::string&) { return path; });
+        FindControl<QPushButton>(&m_dlg, CSendRingtoneFileDlg::IDC_BROWSE)->click();
+    }
+
+    CSendRingtoneFileDlg m_dlg;
+    QPushButton* m_send = nullptr;
+    QLineEdit* m_title = nullptr;
+    QLineEdit* m_path = nullptr;
+};
+
+TEST_F(SendFileDialog, StartsWithNothingToSend) {
+    EXPECT_FALSE(m_send->isEnabled());
+    EXPECT_FALSE(m_title->isEnabled());
+    Choose(std::nullopt);  // cancelled
+    EXPECT_FALSE(m_send->isEnabled());
+    EXPECT_TRUE(m_path->text().isEmpty());
+}
+
+TEST_F(SendFileDialog, ChosenFileFillsPathTitleAndKind) {
+    Choose("/music/My Tune.MMF");
+    EXPECT_EQ(m_path->text(), QStringLiteral("/music/My Tune.MMF"));
+    EXPECT_EQ(m_title->text(), QStringLiteral("My Tune"));
+    EXPECT_TRUE(m_title->isEnabled());
+    EXPECT_TRUE(m_send->isEnabled());
+    m_title->setText(QString::fromUtf8("Tune \u30C6"));
+    m_send->click();
+    EXPECT_EQ(m_dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(m_dlg.GetPath(), "/music/My Tune.MMF");
+    EXPECT_EQ(m_dlg.GetTitle(), "Tune \x83\x65");  // CP932
+    EXPECT_EQ(m_dlg.GetKind(), CSendRingtoneFileDlg::kindMmf);
+}
+
+TEST_F(SendFileDialog, FileWithoutTitleLeavesTheTitleEditDisabled) {
+    Choose("/music/.mid");
+    EXPECT_TRUE(m_title->text().isEmpty());
+    EXPECT_FALSE(m_title->isEnabled());
+    EXPECT_TRUE(m_send->isEnabled());
+    EXPECT_EQ(m_dlg.GetKind(), CSendRingtoneFileDlg::kindMidi);
+}
+
+TEST_F(SendFileDialog, ExitCancels) {
+    Choose("/music/a.mp3");
+    FindControl<QPushButton>(&m_dlg, CSendRingtoneFileDlg::IDC_EXIT)->click();
+    EXPECT_EQ(m_dlg.result(), QDialog::Rejected);
+    EXPECT_TRUE(m_dlg.GetPath().empty());
+}
+
+} // namespace
