@@ -13,9 +13,13 @@
 #include "ui/MessageBox.h"
 #include "vxext/CommSet.h"
 
-#ifdef VX_HAVE_SCOREVIEW
+#include "ringtone/BitmapButtonCtrl.h"
+#include "ringtone/KeyboardCtrl.h"
+#include "ringtone/NoteButtonArt.h"
 #include "ringtone/ScoreView.h"
-#endif
+#include "ringtone/TempoComboBox.h"
+#include "ringtone/TrackListCtrl.h"
+#include "vxext/SpecCharEdit.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QAction>
@@ -37,7 +41,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <cstdio>
-#include <iterator>
 
 using namespace rtcmd;
 
@@ -108,9 +111,7 @@ void CRingtoneComposerDlg::CreateControls()
     // Tempo, volume and the title box.
     auto* top = new QHBoxLayout;
     top->addWidget(new QLabel(QStringLiteral("Tempo"), this));
-    m_pTempo = new QComboBox(this);
-    m_pTempo->setEditable(true);
-    m_pTempo->lineEdit()->setMaxLength(3);
+    m_pTempo = new CTempoComboBox(this);
     m_pTempo->setMinimumContentsLength(4);
     SetControlId(m_pTempo, IDC_TEMPO);
     top->addWidget(m_pTempo);
@@ -120,8 +121,9 @@ void CRingtoneComposerDlg::CreateControls()
     m_pVolume->setFixedWidth(110);
     SetControlId(m_pVolume, IDC_VOLUME);
     top->addWidget(m_pVolume);
-    m_pTitleBox = new QLineEdit(this);
-    m_pTitleBox->setMaxLength(0x7fffffff);
+    // Shows title and artist only.
+    m_pTitleBox = new CSpecCharEdit(m_pPhone->GetSpecCharType(), this);
+    m_pTitleBox->SetLimitText(CSpecCharEdit::kMaxLimit);
     m_pTitleBox->setReadOnly(true);
     m_pTitleBox->setEnabled(false);
     SetControlId(m_pTitleBox, IDC_TITLE);
@@ -136,34 +138,18 @@ void CRingtoneComposerDlg::CreateControls()
 
     // Track list beside the score.
     auto* middle = new QHBoxLayout;
-    m_pTrackList = new QTreeWidget(this);
-    m_pTrackList->setColumnCount(2);
-    m_pTrackList->setHeaderLabels({QStringLiteral("Instrument"), QStringLiteral("Volume")});
-    m_pTrackList->setRootIsDecorated(false);
-    m_pTrackList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_pTrackList = new CTrackListCtrl(this);
     m_pTrackList->setFixedWidth(CDialogUnits::For(this).ToPixelsX(90));
-    m_pTrackList->header()->setStretchLastSection(false);
-    m_pTrackList->header()->setSectionResizeMode(0, QHeaderView::Stretch);
     SetControlId(m_pTrackList, IDC_TRACKS);
     connect(m_pTrackList, &QTreeWidget::itemDoubleClicked, this, [this] { OnTrackListDoubleClick(); });
     middle->addWidget(m_pTrackList);
-#ifdef VX_HAVE_SCOREVIEW
-    auto* view = new CScoreView(m_pEditor.get(), nullptr, nullptr, &m_profile, this);
-    m_pEditor->SetView(view);
-    m_pScoreView = view;
-#else
-    m_pScoreView = new QFrame(this);
-    static_cast<QFrame*>(m_pScoreView)->setFrameShape(QFrame::StyledPanel);
-    m_pScoreView->setAutoFillBackground(true);
-    m_pScoreView->setBackgroundRole(QPalette::Base);
-#endif
+    m_pScoreView = new CScoreView(m_pEditor.get(), nullptr, nullptr, &m_profile, this);
     SetControlId(m_pScoreView, IDC_SCORE);
     m_pScoreView->setMinimumHeight(120);
     middle->addWidget(m_pScoreView, 1);
     root->addLayout(middle, 1);
 
-    m_pKeyboard = new QFrame(this);
-    static_cast<QFrame*>(m_pKeyboard)->setFrameShape(QFrame::StyledPanel);
+    m_pKeyboard = new CKeyboardCtrl(this);
     m_pKeyboard->setFixedHeight(CDialogUnits::For(this).ToPixelsY(40));
     SetControlId(m_pKeyboard, IDC_KEYBOARD);
     root->addWidget(m_pKeyboard);
@@ -174,29 +160,22 @@ void CRingtoneComposerDlg::CreateControls()
     SetControlId(m_pStatus, IDC_STATUS);
     root->addWidget(m_pStatus);
 
+    m_pEditor->SetView(m_pScoreView);
+    m_pKeyboard->SetRange(28, 69);  // all 61 keys
     CDialogUnits::For(this).Resize(this, 386, 306);
 }
 
 void CRingtoneComposerDlg::CreateNoteButtons(QFrame* panel)
 {
-    // Short captions until the buttons draw their images.
-    static const char* const kCaptions[] = {"r32", "r16", "r8", "r4", "r2", "32", "16", "8", "4", "2",
-                                            "1", ".", "3", "stc", "ten", "tie", "#", "b", "+", "-"};
-    static_assert(std::size(kCaptions) == 20);
     auto* row = new QHBoxLayout(panel);
     row->setContentsMargins(4, 2, 4, 2);
     row->setSpacing(2);
-    size_t index = 0;
     for (const NoteButton& nb : rtcmd::NoteButtons()) {
-        auto* b = new QToolButton(panel);
-        b->setText(QString::fromLatin1(kCaptions[index++ % std::size(kCaptions)]));
-        b->setFixedWidth(26);
-        b->setToolTip(QString::fromUtf8(nb.toolTip));
-        b->setCheckable(nb.latching);
-        b->setAutoRaise(false);
-        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-        b->setFixedHeight(24);
+        auto* b = new CBitmapButtonCtrl(nb.latching, panel);
         SetControlId(b, int(nb.command));
+        b->SetBitmap(DrawNoteButtonStrip(nb.bitmap), kNoteButtonMask);
+        b->setToolTip(QString::fromUtf8(nb.toolTip));
+        b->setFixedSize(b->ImageSize());
         row->addWidget(b);
         m_noteButtons.push_back(b);
     }
@@ -234,7 +213,11 @@ void CRingtoneComposerDlg::RegisterCommands()
                         ID_IMPORT_VRT})
         Route(id, [this, id] { OnImport(id); });
     Route(ID_SEND_RINGTONE_FILE, [this] { OnSendRingtoneFile(); });
-    RouteLater({ID_PLAY_SAMPLE, ID_TITLE_ARTIST, ID_INPUT_RTTTL});
+    Route(ID_TITLE_ARTIST, [this] { OnTitleArtist(); });
+    RouteLater({ID_PLAY_SAMPLE, ID_INPUT_RTTTL});
+    // A key of the on-screen keyboard.
+    m_pRouter->OnCommand(IDC_KEYBOARD, [this] { OnKeyboardKey(m_pKeyboard->GetPressedKey()); });
+    m_pRouter->OnUpdate(IDC_KEYBOARD, [](CMyCmdUI&) {});
     RouteLater({ID_EXPORT_MFI1, ID_EXPORT_MFI2, ID_EXPORT_SMF0, ID_EXPORT_SMF1, ID_EXPORT_SMAF, ID_EXPORT_RTTTL,
                 ID_EXPORT_IMELODY, ID_EXPORT_EMELODY, ID_EXPORT_KWS});
     RouteLater({ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE,
@@ -372,7 +355,7 @@ void CRingtoneComposerDlg::TrimMenusAndToolbar()
         RemoveCommands(m_pMenuBar, kViewOnlyMenuIds);
         RemoveCommands(m_pToolBar, kViewOnlyToolbarIds);
         // Nothing that edits the song: the note buttons, tempo and volume.
-        for (QAbstractButton* b : m_noteButtons)
+        for (CBitmapButtonCtrl* b : m_noteButtons)
             b->setEnabled(false);
         m_pTempo->setEnabled(false);
         m_pVolume->setEnabled(false);
@@ -387,29 +370,9 @@ void CRingtoneComposerDlg::TrimMenusAndToolbar()
 
 // --- Refresh ---
 
-void CRingtoneComposerDlg::FillTrackList()
-{
-    m_pTrackList->clear();
-    const CSong& song = m_pEditor->Song();
-    for (int i = 0; i < song.GetSize(); ++i) {
-        const CTrack* t = song.GetAt(i);
-        auto* item = new QTreeWidgetItem(m_pTrackList);
-        item->setText(0, QString::number(t->m_nInstrument));
-        item->setText(1, QString::number(t->m_nVolume));
-    }
-    if (QTreeWidgetItem* cur = m_pTrackList->topLevelItem(m_pEditor->GetCurTrack()))
-        m_pTrackList->setCurrentItem(cur);
-}
+void CRingtoneComposerDlg::FillTrackList() { m_pTrackList->Fill(*m_pEditor, &m_pPhone->GetCurCaps()); }
 
-void CRingtoneComposerDlg::FillTempoBox()
-{
-    m_pTempo->clear();
-    for (int t : m_pPhone->GetTempos())
-        m_pTempo->addItem(QString::number(t));
-    const QString tempo = QString::number(m_pEditor->Song().m_nTempo);
-    m_pTempo->setCurrentIndex(m_pTempo->findText(tempo, Qt::MatchExactly));
-    m_pTempo->setEditText(tempo);
-}
+void CRingtoneComposerDlg::FillTempoBox() { m_pTempo->Fill(&m_pPhone->GetCurCaps(), m_pEditor->Song().m_nTempo); }
 
 void CRingtoneComposerDlg::RefreshAfterSongChange()
 {
@@ -425,7 +388,7 @@ void CRingtoneComposerDlg::UpdateCommandStates()
     m_pVolume->setValue(m_pEditor->Song().m_nVolume);
     UpdateTitleArtistLabel();
     if (m_edition.viewOnly)
-        for (QAbstractButton* b : m_noteButtons)
+        for (CBitmapButtonCtrl* b : m_noteButtons)
             b->setEnabled(false);
     UpdateStatusMessage();
 }
@@ -435,10 +398,10 @@ void CRingtoneComposerDlg::UpdateTitleArtistLabel()
     const CSong& song = m_pEditor->Song();
     const std::string title = song.m_strTitle.empty() ? "No title" : song.m_strTitle;
     const std::string artist = song.m_strArtist.empty() ? "No artist" : song.m_strArtist;
-    m_pTitleBox->setText(FromCp932(title + " / " + artist));
+    m_pTitleBox->SetWindowText(title + " / " + artist);
 }
 
-std::string CRingtoneComposerDlg::TitleBoxText() const { return cp932::FromUtf8(m_pTitleBox->text().toStdString()); }
+std::string CRingtoneComposerDlg::TitleBoxText() const { return m_pTitleBox->GetWindowText(); }
 
 void CRingtoneComposerDlg::UpdateStatusMessage()
 {
@@ -496,7 +459,7 @@ bool CRingtoneComposerDlg::CheckPhoneSupport()
 
 void CRingtoneComposerDlg::OnKeyboardKey(int pitch)
 {
-    if (m_edition.viewOnly || pitch == INT32_MAX)
+    if (m_edition.viewOnly || pitch == CKeyboardCtrl::kNoKey)
         return;
     if (!m_pEditor->InsertNote(pitch))
         VxMessageBox(kTrackFullMessage, MB_OK, this);

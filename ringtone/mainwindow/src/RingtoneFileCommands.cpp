@@ -5,6 +5,7 @@
 #include "core/CodePage.h"
 #include "core/FileUtil.h"
 #include "ringtone/RingtoneCommands.h"
+#include "ringtone/TitleArtistDlg.h"
 #include "ui/MessageBox.h"
 
 #include <QtCore/QFile>
@@ -234,4 +235,18 @@ void CRingtoneComposerDlg::dropEvent(QDropEvent* event)
     const std::vector<std::string> files = LocalFiles(event->mimeData());
     event->acceptProposedAction();
     OnDropFiles(files);
+}
+
+// --- Title and Artist ---
+
+void CRingtoneComposerDlg::OnTitleArtist()
+{
+    m_pEditor->StopPlayback();
+    CTitleArtistDlg dlg(m_pPhone->GetSpecCharType(), this);
+    dlg.m_strTitle = m_pEditor->Song().m_strTitle;
+    dlg.m_strArtist = m_pEditor->Song().m_strArtist;
+    if (dlg.DoModal() != IDOK)
+        return;
+    m_pEditor->SetTitleArtist(dlg.m_strTitle, dlg.m_strArtist);
+    UpdateCommandStates();
 }

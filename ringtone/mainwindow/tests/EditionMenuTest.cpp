@@ -1,7 +1,13 @@
 // Menu and toolbar per edition, withheld commands and the view-only edition's refusals.
 #include "MainWindowFixture.h"
 
+#include "ringtone/BitmapButtonCtrl.h"
+#include "ringtone/KeyboardCtrl.h"
 #include "ringtone/RingtoneMenus.h"
+#include "ringtone/ScoreView.h"
+#include "ringtone/TempoComboBox.h"
+#include "ringtone/Track.h"
+#include "ringtone/TrackListCtrl.h"
 #include "ui/CommandRouter.h"
 #include "ui/ControlId.h"
 #include "vxext/PhoneBase.h"
@@ -281,6 +287,37 @@ TEST_F(ViewOnlyTest, OtherEditionsTakeTheSameRoutes)
     EXPECT_EQ(dlg->Editor().Song().GetAt(0)->GetNoteCount(), 1);
     for (QAbstractButton* b : dlg->NoteButtons())
         EXPECT_TRUE(b->isEnabled()) << b->toolTip().toStdString();
+}
+
+// Mouse clicks on the note buttons and the on-screen keyboard, in both kinds of edition.
+TEST_F(ViewOnlyTest, ClicksOnButtonsAndKeysReachTheEditorOnlyWhenEditing)
+{
+    for (int edition : {0, 10}) {
+        SCOPED_TRACE(edition);
+        auto dlg = MakeWindow(edition);
+        dlg->resize(760, 560);
+        dlg->show();
+        ProcessEvents();
+        std::vector<unsigned> ran;
+        dlg->SetCommandTrace([&](unsigned id) { ran.push_back(id); });
+        const bool editing = edition != 10;
+
+        CBitmapButtonCtrl* quarter = dlg->NoteButtons()[8];  // "4 Note"
+        ASSERT_EQ(GetControlId(quarter), 32775);
+        QTest::mouseClick(quarter, Qt::LeftButton, {}, quarter->rect().center());
+        ProcessEvents();
+        EXPECT_EQ(ran, editing ? std::vector<unsigned>{32775} : std::vector<unsigned>{});
+
+        const QRect key = dlg->Keyboard()->GetKeyRect(62);
+        ASSERT_FALSE(key.isEmpty());
+        QTest::mouseClick(dlg->Keyboard(), Qt::LeftButton, {}, QPoint(key.center().x(), key.bottom() - 3));
+        ProcessEvents();
+        const CTrack* track = dlg->Editor().Song().GetAt(0);
+        ASSERT_EQ(track->GetNoteCount(), editing ? 1 : 0);
+        if (editing) {
+            EXPECT_EQ(track->GetNote(0)->m_nPitch, 62);
+        }
+    }
 }
 
 } // namespace

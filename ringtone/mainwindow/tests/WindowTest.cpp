@@ -2,6 +2,8 @@
 #include "MainWindowFixture.h"
 
 #include "common/PhoneTables.h"
+#include "ringtone/KeyboardCtrl.h"
+#include "ringtone/ScoreView.h"
 #include "ringtone/Song.h"
 #include "ringtone/Track.h"
 
@@ -36,7 +38,8 @@ TEST_F(WindowTest, StartsShowsAndCloses)
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vereruvi Rozuveve - Morning"));
     EXPECT_EQ(dlg->TitleBoxText(), "Morning Song / Someone");
     EXPECT_EQ(dlg->StatusText(), "Model Setting: Phone not Selected");
-    for (QWidget* w : {dlg->ScoreView(), dlg->Keyboard(), static_cast<QWidget*>(dlg->ToolBar())})
+    for (QWidget* w : {static_cast<QWidget*>(dlg->ScoreView()), static_cast<QWidget*>(dlg->Keyboard()),
+                       static_cast<QWidget*>(dlg->ToolBar())})
         EXPECT_TRUE(w->isVisible() && w->width() > 0 && w->height() > 0);
 
     const QImage shot = dlg->grab().toImage();

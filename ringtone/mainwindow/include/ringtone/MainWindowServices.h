@@ -2,6 +2,8 @@
 // What the ringtone main window asks of the outside: file dialogs, the phone, web addresses.
 // Each sits behind an interface so tests script it.
 
+#include "ringtone/RingtoneCaps.h"
+
 #include <memory>
 #include <optional>
 #include <string>
@@ -42,31 +44,33 @@ public:
     virtual int GetPhoneId() const = 0;
     // Display name of the model; empty when no model is set.
     virtual std::string GetModelName() const = 0;
-    // Default tempo of the current device's record (120 when it lists none).
+    // The capability record of the current connection device.
+    virtual const IRingtoneCaps& GetCurCaps() const = 0;
+    // Default tempo of that record (120 when it lists none).
     virtual int GetDefaultTempo() const = 0;
-    // Tempos the record lists, in order; may be empty.
-    virtual std::vector<int> GetTempos() const = 0;
     virtual bool IsMmfSupported() const = 0;
     // Pictograph set of the model's carrier: 1 DoCoMo, 2 au, 3 J-PHONE, else 0.
     virtual int GetSpecCharType() const = 0;
 };
 
-// The phone of the shared communication settings with default capability values: the model
-// and device come from the settings; no tempos (default 120), no SMAF support.
+// The phone of the shared communication settings with default capability records (not
+// valid: no tempos, default tempo 120, no SMAF support); model and device come from the
+// settings.
 class CDefaultMainWindowPhone final : public IMainWindowPhone {
 public:
     CDefaultMainWindowPhone();
     int GetCurDevice() const override { return m_nDevice; }
     int GetPhoneId() const override { return m_nPhoneId; }
     std::string GetModelName() const override;
-    int GetDefaultTempo() const override { return 120; }
-    std::vector<int> GetTempos() const override { return {}; }
+    const IRingtoneCaps& GetCurCaps() const override { return m_caps; }
+    int GetDefaultTempo() const override { return m_caps.GetDefaultTempo(); }
     bool IsMmfSupported() const override { return false; }
     int GetSpecCharType() const override { return 0; }
 
 private:
     int m_nDevice = 0;
     int m_nPhoneId = 0;
+    CRingtoneCapsValues m_caps;
 };
 
 // Opens web and mail addresses.

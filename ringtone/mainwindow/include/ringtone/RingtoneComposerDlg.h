@@ -15,16 +15,18 @@
 #include <string>
 #include <vector>
 
+class CBitmapButtonCtrl;
 class CCommandRouter;
-class QAbstractButton;
-class QComboBox;
+class CKeyboardCtrl;
+class CScoreView;
+class CSpecCharEdit;
+class CTempoComboBox;
+class CTrackListCtrl;
 class QFrame;
 class QLabel;
-class QLineEdit;
 class QMenuBar;
 class QSlider;
 class QToolBar;
-class QTreeWidget;
 
 class CRingtoneComposerDlg : public QDialog, public IScoreEditorParent {
 public:
@@ -87,12 +89,12 @@ public:
     CCommandRouter* Router() const { return m_pRouter; }
     QMenuBar* MenuBar() const { return m_pMenuBar; }
     QToolBar* ToolBar() const { return m_pToolBar; }
-    const std::vector<QAbstractButton*>& NoteButtons() const { return m_noteButtons; }
-    QWidget* ScoreView() const { return m_pScoreView; }
-    QWidget* Keyboard() const { return m_pKeyboard; }
-    QComboBox* TempoBox() const { return m_pTempo; }
+    const std::vector<CBitmapButtonCtrl*>& NoteButtons() const { return m_noteButtons; }
+    CScoreView* ScoreView() const { return m_pScoreView; }
+    CKeyboardCtrl* Keyboard() const { return m_pKeyboard; }
+    CTempoComboBox* TempoBox() const { return m_pTempo; }
     QSlider* VolumeSlider() const { return m_pVolume; }
-    QTreeWidget* TrackList() const { return m_pTrackList; }
+    CTrackListCtrl* TrackList() const { return m_pTrackList; }
     const std::string& FilePath() const { return m_strFilePath; }
     const std::string& OpenPath() const { return m_strOpenPath; }
     const std::string& CommandLineFile() const { return m_strCommandLineFile; }
@@ -131,6 +133,7 @@ private:
     void OnFileSaveAs();
     void OnImport(unsigned id);
     void OnSendRingtoneFile();
+    void OnTitleArtist();
     void OnAppAbout();
     void OnHelpHomepage();
     void OnHelpSupportMail();
@@ -144,14 +147,14 @@ private:
     // Children (owned by Qt).
     QMenuBar* m_pMenuBar = nullptr;
     QToolBar* m_pToolBar = nullptr;
-    QWidget* m_pScoreView = nullptr;
-    QWidget* m_pKeyboard = nullptr;
-    QComboBox* m_pTempo = nullptr;
+    CScoreView* m_pScoreView = nullptr;
+    CKeyboardCtrl* m_pKeyboard = nullptr;
+    CTempoComboBox* m_pTempo = nullptr;
     QSlider* m_pVolume = nullptr;
-    QTreeWidget* m_pTrackList = nullptr;
-    QLineEdit* m_pTitleBox = nullptr;
+    CTrackListCtrl* m_pTrackList = nullptr;
+    CSpecCharEdit* m_pTitleBox = nullptr;
     QLabel* m_pStatus = nullptr;
-    std::vector<QAbstractButton*> m_noteButtons;
+    std::vector<CBitmapButtonCtrl*> m_noteButtons;
 
     std::string m_strAppName = kDefaultAppName;
     std::string m_strCommandLineFile;
