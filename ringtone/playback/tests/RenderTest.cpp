@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cmath>
 #include <thread>
 
@@ -12,15 +13,37 @@ using namespace playtest;
 
 namespace {
 
-// Plays the whole song to ms against the renderer, in 2 ms ticks.
+// Passes everything to the renderer and counts the WAVE calls, so the test can wait for the
+// WAVE thread instead of guessing how long it takes.
+class CountingSink : public IAudioSink {
+public:
+    explicit CountingSink(COfflineRenderer& r) : m_r(r) {}
+    bool ShortMessage(uint32_t m) override { return m_r.ShortMessage(m); }
+    void PlayWave(std::shared_ptr<const WaveSound> s) override { m_r.PlayWave(std::move(s)); ++waveCalls; }
+    void StopWave() override { m_r.StopWave(); ++waveCalls; }
+    std::atomic<int> waveCalls = 0;
+
+private:
+    COfflineRenderer& m_r;
+};
+
+// Plays the whole song to ms against the renderer, in 2 ms ticks; before rendering each tick it
+// waits until the WAVE thread has handled every WAVE event already sent.
 void Render(FakeEditor& editor, COfflineRenderer& renderer, int64_t ms)
 {
     CManualTimerService timers;
-    ServicesScope scope(&renderer, &timers);
+    CountingSink sink(renderer);
+    ServicesScope scope(&sink, &timers);
     CMelodyPlayer player(&editor, false);
+    const auto events = player.Events();
     for (int64_t t = 0; t <= ms; t += 2) {
         timers.AdvanceTo(t);
-        std::this_thread::sleep_for(std::chrono::microseconds(300));  // let the WAVE thread run
+        int due = 0;
+        for (const auto& e : events)
+            if ((e.type == CPlayEvent::waveStart || e.type == CPlayEvent::waveStop) && t >= 2 && e.time <= t)
+                ++due;
+        for (int i = 0; i < 2000 && sink.waveCalls < due; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
         renderer.RenderUntil(t);
     }
 }

@@ -39,7 +39,7 @@ public:
 private:
     IAudioSink* m_sink;
     bool m_bOpen = false;
-    uint16_t m_wDrumPatches[128] = {};  // the drum-patch cache; nothing here uses patches
+    [[maybe_unused]] uint16_t m_wDrumPatches[128] = {};  // the drum-patch cache; nothing here uses patches
 };
 
 // Plays audio-track WAVE images on its own thread, driven by thread messages.
