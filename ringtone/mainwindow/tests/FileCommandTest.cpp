@@ -3,12 +3,16 @@
 #include "MainWindowFixture.h"
 
 #include "core/FileUtil.h"
+#include "ringtone/TitleArtistDlg.h"
+#include "ui/ControlId.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 
 #include <fstream>
 #include <iterator>
@@ -369,6 +373,46 @@ TEST_F(FileCommandTest, FailedSaveLeavesTheOldFileWhole)
     EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Failed to open file."});
     EXPECT_EQ(ReadAll(song), before);
     EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - keep");
+}
+
+} // namespace
+
+namespace {
+
+// Answers the Title and Artist dialog once it is up: OK with the texts, or Cancel.
+void AnswerTitleArtist(const std::optional<std::pair<QString, QString>>& texts)
+{
+    QTimer::singleShot(0, [texts] {
+        auto* dlg = dynamic_cast<CTitleArtistDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        if (!texts) {
+            dlg->reject();
+            return;
+        }
+        FindControl<QLineEdit>(dlg, CTitleArtistDlg::IDC_TITLE)->setText(texts->first);
+        FindControl<QLineEdit>(dlg, CTitleArtistDlg::IDC_ARTIST)->setText(texts->second);
+        static_cast<QDialog*>(dlg)->accept();  // OK: reads the edits into the dialog
+    });
+}
+
+TEST_F(FileCommandTest, TitleAndArtistIsOneUndoableStepShownAboveTheScore)
+{
+    auto dlg = MakeWindow();
+    dlg->show();
+    ProcessEvents();
+    AnswerTitleArtist(std::nullopt);
+    dlg->ExecuteCommand(32812);
+    EXPECT_EQ(dlg->TitleBoxText(), "No title / No artist");
+    EXPECT_FALSE(dlg->Editor().IsModified());
+
+    AnswerTitleArtist(std::make_pair(QStringLiteral("Rain"), QStringLiteral("Kim")));
+    dlg->ExecuteCommand(32812);
+    EXPECT_EQ(dlg->Editor().Song().m_strTitle, "Rain");
+    EXPECT_EQ(dlg->TitleBoxText(), "Rain / Kim");
+    EXPECT_TRUE(dlg->Editor().IsModified());
+    ASSERT_TRUE(dlg->Editor().CanUndo());
+    dlg->Editor().Undo();
+    EXPECT_EQ(dlg->Editor().Song().m_strTitle, "");
 }
 
 } // namespace
