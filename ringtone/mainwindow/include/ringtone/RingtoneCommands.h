@@ -100,7 +100,5 @@ struct NoteButton {
     bool latching;
 };
 std::span<const NoteButton> NoteButtons();
-// The buttons the view-only edition disables (the first twelve rows).
-inline constexpr int kViewOnlyDisabledNoteButtons = 12;
 
 } // namespace rtcmd
