@@ -14,6 +14,8 @@
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 
+#include <new>
+
 namespace {
 
 // Wait cursor for the life of the object (only when a GUI application runs).
@@ -132,8 +134,12 @@ bool CRingtonePhone::WriteMelody(CScoreEditor& editor) {
     std::vector<uint8_t> bytes;
     {
         CWaitCursor wait;
-        std::unique_ptr<IMelodyConverter> converter =
-            m_converterFactory(info->MelodyFormat, editor.Song(), *info, GetModelKey());
+        std::unique_ptr<IMelodyConverter> converter;
+        try {
+            converter = m_converterFactory(info->MelodyFormat, editor.Song(), *info, GetModelKey());
+        } catch (const std::bad_alloc&) {
+            return false;  // like a format without a converter: silently
+        }
         if (!converter)
             return false;
         CSong& adapted = converter->Read();

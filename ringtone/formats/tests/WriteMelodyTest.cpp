@@ -7,6 +7,8 @@
 #include "engine/SimMelodyStore.h"
 #include "core/StringTable.h"
 
+#include <new>
+
 namespace {
 
 using rttest::MakeSong;
@@ -84,13 +86,22 @@ TEST_F(WriteMelody, PhoneThatTakesNoMelodyShowsTheNotSupportedMessage) {
     EXPECT_EQ(m_script.made, 0);
 }
 
-TEST_F(WriteMelody, FormatWithoutConverterEndsSilently) {
-    m_phone->SetConverterFactory(nullptr);  // the program's own: none exists yet
-    auto song = MakeSong({{65, {60}}});
-    auto editor = Editor(*song);
-    EXPECT_FALSE(m_phone->WriteMelody(*editor));
-    EXPECT_TRUE(m_boxes.Texts().empty());
-    EXPECT_TRUE(Stored().empty());
+TEST_F(WriteMelody, NoConverterEndsSilently) {
+    const MelodyConverterFactory factories[] = {
+        nullptr,  // the program's own: none exists yet
+        [](int, const CSong&, const CRingtonePhoneInfo&, const std::string&) -> std::unique_ptr<IMelodyConverter> {
+            throw std::bad_alloc();
+        },
+    };
+    for (const auto& factory : factories) {
+        m_phone->SetConverterFactory(factory);
+        auto song = MakeSong({{65, {60}}});
+        auto editor = Editor(*song);
+        EXPECT_FALSE(m_phone->WriteMelody(*editor));
+        EXPECT_TRUE(m_boxes.Texts().empty());
+        EXPECT_TRUE(Stored().empty());
+        EXPECT_FALSE(editor->IsModified());
+    }
 }
 
 struct TitleCase {
