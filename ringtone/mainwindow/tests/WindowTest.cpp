@@ -12,7 +12,7 @@
 #include <QtGui/QFontDatabase>
 #include <QtGui/QFontInfo>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QToolBar>
 
 #include <algorithm>
 #include <cstdlib>
