@@ -1,4 +1,4 @@
-// One QApplication for the test program; widgets run on the offscreen platform.
+// One QApplication for the whole test program (the tests run on the offscreen platform).
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
 
@@ -6,12 +6,12 @@
 
 namespace {
 
-class AppEnvironment : public testing::Environment {
+class QtAppEnvironment : public testing::Environment {
 public:
     void SetUp() override
     {
         static int argc = 1;
-        static char name[] = "vxringtone_scoreview_tests";
+        static char name[] = "vxtests";
         static char* argv[] = {name, nullptr};
         m_app = std::make_unique<QApplication>(argc, argv);
     }
@@ -21,6 +21,6 @@ private:
     std::unique_ptr<QApplication> m_app;
 };
 
-const testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new AppEnvironment);
+const testing::Environment* const g_env = testing::AddGlobalTestEnvironment(new QtAppEnvironment);
 
-}  // namespace
+} // namespace
