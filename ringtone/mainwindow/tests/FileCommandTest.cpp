@@ -356,8 +356,6 @@ TEST_F(FileCommandTest, FailedSaveIsReportedAndKeepsTheName)
 
 TEST_F(FileCommandTest, FailedSaveLeavesTheOldFileWhole)
 {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "a read-only folder does not stop root";
     const std::string folder = Path("locked");
     ASSERT_TRUE(vxfs::MakeDirectories(folder));
     const std::string song = WriteSong("locked/keep.vxm", "Keep");
@@ -366,9 +364,12 @@ TEST_F(FileCommandTest, FailedSaveLeavesTheOldFileWhole)
     dlg->OnInitDialog();
     Drop(*dlg, {song});
     dlg->OnKeyboardKey(70);
-    ASSERT_EQ(chmod(folder.c_str(), 0500), 0);
+    // A plain file where the folder was: no save can succeed there, not even as root.
+    ASSERT_EQ(std::rename(folder.c_str(), (folder + ".moved").c_str()), 0);
+    { std::ofstream(folder) << "x"; }
     const bool saved = dlg->ExecuteCommand(57603) && !dlg->Editor().IsModified();
-    chmod(folder.c_str(), 0700);
+    std::remove(folder.c_str());
+    ASSERT_EQ(std::rename((folder + ".moved").c_str(), folder.c_str()), 0);
     EXPECT_FALSE(saved);
     EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Failed to open file."});
     EXPECT_EQ(ReadAll(song), before);
