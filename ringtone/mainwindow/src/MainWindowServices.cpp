@@ -1,6 +1,11 @@
 #include "ringtone/MainWindowServices.h"
 
 #include "common/PhoneTables.h"
+#include "core/CodePage.h"
+#include "ringtone/RingtoneMainWindowPhone.h"
+#include "ringtone/ScoreServices.h"
+#include "ringtone/SendRingtoneFileDlg.h"
+#include "ui/ControlId.h"
 #include "vxext/CommSet.h"
 
 #include <QtCore/QFile>
@@ -8,6 +13,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 
 namespace {
 
@@ -22,7 +28,24 @@ public:
     }
 };
 
-std::unique_ptr<IMainWindowPhone> MakeDefaultPhone() { return std::make_unique<CDefaultMainWindowPhone>(); }
+class CQtSendRingtoneFileDialog final : public ISendRingtoneFileDialog {
+public:
+    std::optional<Choice> Run(const Request& request) override
+    {
+        CSendRingtoneFileDlg dlg;
+        dlg.m_bMP3Allowed = request.mp3Allowed;
+        dlg.m_bMMFAllowed = request.mmfAllowed;
+        if (auto* path = FindControl<QLineEdit>(&dlg, CSendRingtoneFileDlg::IDC_PATH))
+            path->setText(FromLocal(request.path));
+        if (auto* title = FindControl<QLineEdit>(&dlg, CSendRingtoneFileDlg::IDC_TITLE))
+            title->setText(QString::fromStdString(cp932::ToUtf8(request.title)));
+        if (dlg.exec() != QDialog::Accepted)
+            return std::nullopt;
+        return Choice{dlg.GetPath(), dlg.GetTitle()};
+    }
+};
+
+std::unique_ptr<IMainWindowPhone> MakeDefaultPhone() { return std::make_unique<CRingtoneMainWindowPhone>(); }
 
 } // namespace
 
@@ -82,6 +105,8 @@ std::string CDefaultMainWindowPhone::GetModelName() const
     return name ? name : "";
 }
 
+const IScorePhone& CDefaultMainWindowPhone::ScorePhone() const { return CAcceptAllPhone::Instance(); }
+
 MainWindowServices& MainWindowServices::Current()
 {
     static MainWindowServices services;
@@ -98,6 +123,12 @@ IUrlOpener& MainWindowServices::UrlOpener() const
 {
     static CDesktopUrlOpener opener;
     return urlOpener ? *urlOpener : opener;
+}
+
+ISendRingtoneFileDialog& MainWindowServices::SendFileDialog() const
+{
+    static CQtSendRingtoneFileDialog dialog;
+    return sendFileDialog ? *sendFileDialog : dialog;
 }
 
 std::unique_ptr<IMainWindowPhone> MainWindowServices::MakePhone() const

@@ -141,7 +141,7 @@ void CRingtoneComposerDlg::CreateControls()
     SetControlId(m_pTrackList, IDC_TRACKS);
     connect(m_pTrackList, &QTreeWidget::itemDoubleClicked, this, [this] { OnTrackListDoubleClick(); });
     middle->addWidget(m_pTrackList);
-    m_pScoreView = new CScoreView(m_pEditor.get(), nullptr, nullptr, &m_profile, this);
+    m_pScoreView = new CScoreView(m_pEditor.get(), &m_pPhone->ScorePhone(), nullptr, &m_profile, this);
     SetControlId(m_pScoreView, IDC_SCORE);
     m_pScoreView->setMinimumHeight(120);
     middle->addWidget(m_pScoreView, 1);

@@ -14,7 +14,12 @@
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
 
+#include <cstdint>
 #include <exception>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 using namespace rtcmd;
 
@@ -162,9 +167,48 @@ void CRingtoneComposerDlg::OnImport(unsigned)
 
 void CRingtoneComposerDlg::OnSendRingtoneFile()
 {
-    // Putting a ready file on the phone comes with the phone object; until then nothing is
-    // sent and the next use asks to save again.
-    m_bSendFileAsks = true;
+    ISendRingtoneFileDialog::Request request;
+    request.mp3Allowed = m_pPhone->IsMp3Supported();
+    request.mmfAllowed = m_pPhone->IsMmfSupported();
+    if (m_bSendFileAsks) {
+        if (!SaveModified())
+            return;
+        m_strFilePath.clear();
+        m_strOpenPath.clear();
+    } else {
+        // Reached from Open: the chosen file is filled in.
+        request.title = m_strOpenTitle;
+        request.path = m_strOpenPath;
+        m_bSendFileAsks = true;
+    }
+    if (const auto choice = MainWindowServices::Current().SendFileDialog().Run(request))
+        SendReadyFile(choice->path, choice->title);
+    m_strFilePath.clear();
+    m_strOpenPath.clear();
+    UpdateCommandStates();
+}
+
+void CRingtoneComposerDlg::SendReadyFile(const std::string& path, const std::string& title)
+{
+    // MP3 files go by path, anything else by content; ".mp3" counts anywhere in the path.
+    const std::string lower = cp932::ToLowerAscii(path);
+    const bool mp3 = lower.find(".mp3") != std::string::npos;
+    std::vector<uint8_t> data;
+    if (mp3) {
+        data.assign(path.begin(), path.end());
+    } else {
+        std::error_code ec;
+        if (!std::filesystem::is_regular_file(path, ec))
+            return;
+        std::ifstream in(path, std::ios::binary);
+        if (!in)
+            return;
+        data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        if (in.bad())
+            return;
+    }
+    const std::string kind = mp3 ? "mp3" : lower.find(".mmf") != std::string::npos ? "mmf" : "No Artist";
+    m_pPhone->WriteRingtoneFile(data.data(), data.size(), title.empty() ? "Untitled" : title, kind);
 }
 
 bool CRingtoneComposerDlg::SaveSongAs(const std::string& path)

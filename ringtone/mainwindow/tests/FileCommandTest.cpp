@@ -218,6 +218,7 @@ struct OpenCase {
     const char* name;
     const char* file;
     bool loads;
+    bool sends = false;  // goes to Send Ringtone File, which forgets the open path
 };
 
 const OpenCase kOpens[] = {
@@ -229,8 +230,8 @@ const OpenCase kOpens[] = {
     {"EMelody", "f.emy", false},
     {"Kws", "g.kws", false},
     {"OldRingtone", "h.vrt", false},
-    {"Smaf", "i.mmf", false},
-    {"Mp3", "j.mp3", false},
+    {"Smaf", "i.mmf", false, true},
+    {"Mp3", "j.mp3", false, true},
     {"Unknown", "k.xyz", false},
 };
 
@@ -247,7 +248,8 @@ TEST_P(OpenDispatchTest, OpenLoadsOnlySongFilesForNow)
     ASSERT_EQ(m_dialogs.openFilters.size(), 1u);
     EXPECT_EQ(m_dialogs.openFilters[0],
               "All Ringtone Files (*.vxm;*.txt;*.imy;*.emy;*.kws;*.vrt)|*.vxm;*.txt;*.imy;*.emy;*.kws;*.vrt||");
-    EXPECT_EQ(dlg->OpenPath(), path);
+    EXPECT_EQ(dlg->OpenPath(), c.sends ? "" : path);
+    EXPECT_EQ(m_send.requests.size(), c.sends ? 1u : 0u);
     EXPECT_EQ(dlg->Editor().Song().m_strTitle, c.loads ? "Loaded" : "");
     EXPECT_EQ(dlg->FilePath(), c.loads ? path : "");
     EXPECT_TRUE(m_boxes.asked().empty());

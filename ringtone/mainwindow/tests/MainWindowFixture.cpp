@@ -33,16 +33,28 @@ std::optional<std::string> ScriptedFileDialogs::GetSaveFileName(QWidget*, const 
     return answer;
 }
 
+std::optional<ISendRingtoneFileDialog::Choice> ScriptedSendDialog::Run(const Request& request)
+{
+    requests.push_back(request);
+    if (answers.empty())
+        return std::nullopt;
+    auto answer = answers.front();
+    answers.pop_front();
+    return answer;
+}
+
 void MainWindowTest::SetUp()
 {
     ASSERT_TRUE(m_tmp.isValid());
     QDir(m_tmp.path()).mkpath(QStringLiteral("config"));
     setenv("XDG_CONFIG_HOME", (m_tmp.path() + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
+    setenv("XDG_DATA_HOME", (m_tmp.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
     setenv("XDG_RUNTIME_DIR", m_tmp.path().toLocal8Bit().constData(), 1);
     setenv("VX_PROGRAM_DIR", VX_TEST_DATA_DIR "/../../../data", 1);
     unsetenv("VX_EDITION");
     MainWindowServices::Current().fileDialogs = &m_dialogs;
     MainWindowServices::Current().urlOpener = &m_urls;
+    MainWindowServices::Current().sendFileDialog = &m_send;
     m_app = std::make_unique<CRingtoneComposerApp>(m_tmp.path().toStdString());
 }
 
@@ -51,6 +63,8 @@ void MainWindowTest::TearDown()
     m_app.reset();
     MainWindowServices::Current().fileDialogs = nullptr;
     MainWindowServices::Current().urlOpener = nullptr;
+    MainWindowServices::Current().sendFileDialog = nullptr;
+    unsetenv("XDG_DATA_HOME");
     CUiLanguage::Instance().ResetForTest();
 }
 

@@ -33,6 +33,15 @@ public:
     std::vector<SaveAsked> saveAsked;
 };
 
+class ScriptedSendDialog final : public ISendRingtoneFileDialog {
+public:
+    std::optional<Choice> Run(const Request& request) override;
+
+    // Answers in order; an empty queue leaves the dialog without sending.
+    std::deque<std::optional<Choice>> answers;
+    std::vector<Request> requests;
+};
+
 class CountingUrlOpener final : public IUrlOpener {
 public:
     void OpenUrl(const std::string& url) override { opened.push_back(url); }
@@ -57,6 +66,7 @@ protected:
     QTemporaryDir m_tmp;
     CMessageBoxScript m_boxes;
     ScriptedFileDialogs m_dialogs;
+    ScriptedSendDialog m_send;
     CountingUrlOpener m_urls;
     std::unique_ptr<CRingtoneComposerApp> m_app;
 };

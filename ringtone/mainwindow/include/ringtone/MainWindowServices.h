@@ -4,11 +4,14 @@
 
 #include "ringtone/RingtoneCaps.h"
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class IScorePhone;
 class QWidget;
 
 // File dialogs. Filters are in the "Text (*.a;*.b)|*.a;*.b||" form; paths are local file-name
@@ -36,7 +39,7 @@ public:
 };
 
 // What the window needs of the ringtone phone: the current connection device's capability
-// values and the model. Stand-in until the ringtone phone object is built.
+// values, the model, the playability marks of the score and the transfer of ready files.
 class IMainWindowPhone {
 public:
     virtual ~IMainWindowPhone() = default;
@@ -49,8 +52,15 @@ public:
     // Default tempo of that record (120 when it lists none).
     virtual int GetDefaultTempo() const = 0;
     virtual bool IsMmfSupported() const = 0;
+    virtual bool IsMp3Supported() const = 0;
     // Pictograph set of the model's carrier: 1 DoCoMo, 2 au, 3 J-PHONE, else 0.
     virtual int GetSpecCharType() const = 0;
+    // What the score view marks as not playable.
+    virtual const IScorePhone& ScorePhone() const = 0;
+    // Puts a ready-made melody file on the phone (title CP932, kind "mp3", "mmf" or
+    // "No Artist"); false when nothing was written. The phone reports the result itself.
+    virtual bool WriteRingtoneFile(const uint8_t* data, size_t size, const std::string& title,
+                                   const std::string& kind) = 0;
 };
 
 // The phone of the shared communication settings with default capability records (not
@@ -65,12 +75,33 @@ public:
     const IRingtoneCaps& GetCurCaps() const override { return m_caps; }
     int GetDefaultTempo() const override { return m_caps.GetDefaultTempo(); }
     bool IsMmfSupported() const override { return false; }
+    bool IsMp3Supported() const override { return false; }
     int GetSpecCharType() const override { return 0; }
+    const IScorePhone& ScorePhone() const override;
+    bool WriteRingtoneFile(const uint8_t*, size_t, const std::string&, const std::string&) override { return false; }
 
 private:
     int m_nDevice = 0;
     int m_nPhoneId = 0;
     CRingtoneCapsValues m_caps;
+};
+
+// The Send Ringtone File dialog (no parent).
+class ISendRingtoneFileDialog {
+public:
+    struct Request {
+        bool mp3Allowed = false;
+        bool mmfAllowed = false;
+        std::string title;  // shown filled in when not empty (CP932)
+        std::string path;   // local file-name bytes
+    };
+    struct Choice {
+        std::string path;
+        std::string title;  // CP932, may be empty
+    };
+    virtual ~ISendRingtoneFileDialog() = default;
+    // nullopt when the user left the dialog without sending.
+    virtual std::optional<Choice> Run(const Request& request) = 0;
 };
 
 // Opens web and mail addresses.
@@ -84,6 +115,7 @@ public:
 struct MainWindowServices {
     IRingtoneFileDialogs* fileDialogs = nullptr;
     IUrlOpener* urlOpener = nullptr;
+    ISendRingtoneFileDialog* sendFileDialog = nullptr;
     // Makes the phone object (called once by the window's constructor).
     std::unique_ptr<IMainWindowPhone> (*makePhone)() = nullptr;
 
@@ -91,5 +123,6 @@ struct MainWindowServices {
     static MainWindowServices& Current();
     IRingtoneFileDialogs& FileDialogs() const;
     IUrlOpener& UrlOpener() const;
+    ISendRingtoneFileDialog& SendFileDialog() const;
     std::unique_ptr<IMainWindowPhone> MakePhone() const;
 };

@@ -133,6 +133,8 @@ private:
     void OnFileSaveAs();
     void OnImport(unsigned id);
     void OnSendRingtoneFile();
+    // Puts the file at path on the phone under title; nothing when it cannot be read.
+    void SendReadyFile(const std::string& path, const std::string& title);
     void OnTitleArtist();
     void OnAppAbout();
     void OnHelpHomepage();
@@ -163,7 +165,7 @@ private:
     std::string m_strOpenTitle;
     EditionFlags m_edition;
     unsigned m_nWriteMode = 0;
-    bool m_bSendFileAsks = false;
+    bool m_bSendFileAsks = true;
     bool m_bSendFileAvailable = false;
     bool m_bMidiEditorWrite = false;
     bool m_bInitDone = false;

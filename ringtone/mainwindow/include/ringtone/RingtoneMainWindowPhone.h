@@ -1,0 +1,53 @@
+#pragma once
+// The main window's phone over the ringtone phone object: capability values, model,
+// playability marks and ready-file transfer all come from the current connection
+// device's ringtone record.
+
+#include "ringtone/MainWindowServices.h"
+#include "ringtone/RingtonePhone.h"
+#include "ringtone/ScoreServices.h"
+
+// Capability values read live from the phone's current record; with no record, the values
+// of an empty, invalid one (no tempos, default tempo 120).
+class CRingtoneInfoCaps final : public IRingtoneCaps {
+public:
+    explicit CRingtoneInfoCaps(const CRingtonePhone& phone) : m_phone(phone) {}
+    bool IsValid() const override;
+    int GetCanSet() const override;
+    int GetCanConvertTo() const override;
+    int GetNumSubTracks() const override;
+    int GetNumTempos() const override;
+    int GetTempo(int i) const override;
+
+private:
+    const CRingtonePhone& m_phone;
+};
+
+class CRingtoneMainWindowPhone final : public IMainWindowPhone, public IScorePhone {
+public:
+    // Adds the phone's texts to the program's string table (the program's own win).
+    CRingtoneMainWindowPhone();
+    CRingtoneMainWindowPhone(const CRingtoneMainWindowPhone&) = delete;
+    CRingtoneMainWindowPhone& operator=(const CRingtoneMainWindowPhone&) = delete;
+
+    int GetCurDevice() const override { return m_phone.GetCurDevice(); }
+    int GetPhoneId() const override { return m_phone.GetPhoneId(); }
+    std::string GetModelName() const override;
+    const IRingtoneCaps& GetCurCaps() const override { return m_caps; }
+    int GetDefaultTempo() const override { return m_phone.GetDefaultTempo(); }
+    bool IsMmfSupported() const override;
+    bool IsMp3Supported() const override;
+    int GetSpecCharType() const override { return m_phone.GetSpecCharTypeByCarrierName(); }
+    const IScorePhone& ScorePhone() const override { return *this; }
+    bool WriteRingtoneFile(const uint8_t* data, size_t size, const std::string& title,
+                           const std::string& kind) override;
+
+    bool IsTrackUnsupported(const CScoreEditor& editor) const override { return m_phone.IsTrackUnsupported(editor); }
+    bool IsNoteUnsupported(const CNote& note) const override { return m_phone.IsNoteUnsupported(note); }
+
+    CRingtonePhone& Phone() { return m_phone; }
+
+private:
+    CRingtonePhone m_phone;
+    CRingtoneInfoCaps m_caps{m_phone};
+};

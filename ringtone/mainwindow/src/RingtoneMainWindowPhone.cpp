@@ -1,0 +1,79 @@
+#include "ringtone/RingtoneMainWindowPhone.h"
+
+#include "core/StringTable.h"
+#include "ringtone/RingtonePhoneStrings.h"
+
+#include <algorithm>
+
+namespace {
+
+// Merges the phone's texts under the program's: ids the program defines keep its text.
+void MergePhoneStrings()
+{
+    CStringTable merged = RingtonePhoneStrings();
+    merged.Merge(CStringTable::Current());
+    CStringTable::Current() = merged;
+}
+
+} // namespace
+
+bool CRingtoneInfoCaps::IsValid() const
+{
+    const CRingtonePhoneInfo* info = m_phone.GetCurRingtoneInfo();
+    return info && info->IsValid();
+}
+
+int CRingtoneInfoCaps::GetCanSet() const
+{
+    const CRingtonePhoneInfo* info = m_phone.GetCurRingtoneInfo();
+    return info ? info->CanSet : 0;
+}
+
+int CRingtoneInfoCaps::GetCanConvertTo() const
+{
+    const CRingtonePhoneInfo* info = m_phone.GetCurRingtoneInfo();
+    return info ? info->CanConvertTo : 0;
+}
+
+int CRingtoneInfoCaps::GetNumSubTracks() const
+{
+    const CRingtonePhoneInfo* info = m_phone.GetCurRingtoneInfo();
+    return info ? info->NumSubTracks : 0;
+}
+
+int CRingtoneInfoCaps::GetNumTempos() const
+{
+    const CRingtonePhoneInfo* info = m_phone.GetCurRingtoneInfo();
+    return info ? std::clamp(info->NumTempos, 0, CRingtonePhoneInfo::kNumTempos) : 0;
+}
+
+int CRingtoneInfoCaps::GetTempo(int i) const
+{
+    const CRingtonePhoneInfo* info = m_phone.GetCurRingtoneInfo();
+    return info ? info->GetTempo(i) : CRingtonePhoneInfo::kDefaultTempo;
+}
+
+CRingtoneMainWindowPhone::CRingtoneMainWindowPhone() { MergePhoneStrings(); }
+
+std::string CRingtoneMainWindowPhone::GetModelName() const
+{
+    return m_phone.IsPhoneSpecified() ? m_phone.GetModelName() : std::string();
+}
+
+bool CRingtoneMainWindowPhone::IsMmfSupported() const
+{
+    const CRingtonePhoneInfo* info = m_phone.GetCurRingtoneInfo();
+    return info && info->MMFSupport != 0;
+}
+
+bool CRingtoneMainWindowPhone::IsMp3Supported() const
+{
+    const CRingtonePhoneInfo* info = m_phone.GetCurRingtoneInfo();
+    return info && info->MP3Support != 0;
+}
+
+bool CRingtoneMainWindowPhone::WriteRingtoneFile(const uint8_t* data, size_t size, const std::string& title,
+                                                 const std::string& kind)
+{
+    return m_phone.WriteRingtoneFile(data, size, title, kind);
+}
