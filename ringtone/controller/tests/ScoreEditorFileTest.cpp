@@ -65,7 +65,7 @@ TEST_F(ScoreEditorFileTest, LoadFailures)
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
-        CMessageBoxScript script;
+        const size_t asked = boxes.Texts().size();
         const std::string path = Path(std::string("f") + std::to_string(&c - cases) + ".vxm");
         if (!c.content.empty())
             WriteRaw(path, c.content);
@@ -74,7 +74,8 @@ TEST_F(ScoreEditorFileTest, LoadFailures)
         ed.AddTrack(5, 100, {});
         const auto before = Bytes(ed.Song());
         EXPECT_FALSE(ed.Load(path, c.messages));
-        EXPECT_EQ(script.Texts(), c.said);
+        const auto texts = boxes.Texts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + long(asked), texts.end()), c.said);
         if (c.editorReplaced) {
             EXPECT_EQ(ed.Song().m_nTempo, 120);
             EXPECT_EQ(ed.Song().GetSize(), 1);
