@@ -86,10 +86,8 @@ bool CVxScreenDoc::NextFrame()
     return true;
 }
 
-bool CVxScreenDoc::Undo()
+bool CVxScreenDoc::RestoreSnapshot(const CLeadBitmap* snapshot, int depth)
 {
-    int depth = 0;
-    const CLeadBitmap* snapshot = m_History.StepBack(&depth);
     if (!snapshot)
         return false;
     ReplaceCurrentFrame(*snapshot);
@@ -99,17 +97,18 @@ bool CVxScreenDoc::Undo()
     return true;
 }
 
+bool CVxScreenDoc::Undo()
+{
+    int depth = 0;
+    const CLeadBitmap* snapshot = m_History.StepBack(&depth);
+    return RestoreSnapshot(snapshot, depth);
+}
+
 bool CVxScreenDoc::Redo()
 {
     int depth = 0;
     const CLeadBitmap* snapshot = m_History.StepForward(&depth);
-    if (!snapshot)
-        return false;
-    ReplaceCurrentFrame(*snapshot);
-    m_nBitsPixel = depth;
-    UpdateTitle();
-    UpdateAllViews(HINT_CONTENT_CHANGED);
-    return true;
+    return RestoreSnapshot(snapshot, depth);
 }
 
 void CVxScreenDoc::CopyCurrentFrameTo(CLead13& target) const

@@ -93,6 +93,8 @@ protected:
 private:
     bool ConfirmIrreversible();
     void ReplaceCurrentFrame(const CLeadBitmap& bmp);
+    // Puts a snapshot in place of the current frame with its depth; false for none.
+    bool RestoreSnapshot(const CLeadBitmap* snapshot, int depth);
 
     CMyLead m_Lead;
     int16_t m_nCurrentFrame = 0;

@@ -1,4 +1,4 @@
-// Shared communication settings, tool support and the phone specification list.
+// Shared communication settings, tool support and the shipped phone model list.
 #include "PhoneTestSupport.h"
 
 #include "vxext/PhoneSpecList.h"

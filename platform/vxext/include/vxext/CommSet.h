@@ -36,8 +36,8 @@ public:
     void SetBTDevInfo(const CBTDeviceInfo& info);
 
     // Whether the set phone supports a tool (0 user strings, 3 mail, 5 calendar, 6 image,
-    // 7 ringtone): a model without a row in the phone specification list supports every
-    // tool, a pseudo-model none.
+    // 7 ringtone): a model missing from the shipped model list (PhoneSpecList.ini)
+    // supports every tool, a pseudo-model none.
     bool IsToolSupported(int toolId) const;
 
 private:
