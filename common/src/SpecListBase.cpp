@@ -1,6 +1,7 @@
 #include "common/SpecListBase.h"
 
 #include "core/CodePage.h"
+#include "ui/QtText.h"
 
 #include <QtGui/QPainter>
 #include <QtGui/QPixmap>
@@ -18,11 +19,6 @@ const std::string kEllipsis = "...";
 QColor FromColorRef(int color)
 {
     return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF);
-}
-
-QString ToQString(const std::string& cp932Text)
-{
-    return QString::fromStdString(cp932::ToUtf8(cp932Text));
 }
 
 int PositiveMod(int a, int m)
@@ -58,7 +54,7 @@ int CSpecListBase::TextExtent(const QFontMetrics& fm, const std::string& text) c
 {
     if (m_bDrawSpecChar && m_pSpecChar)
         return m_pSpecChar->GetSpecialTextExtent(fm, text);
-    return fm.horizontalAdvance(ToQString(text));
+    return fm.horizontalAdvance(Cp932ToQString(text));
 }
 
 std::string CSpecListBase::FitCellText(const QFontMetrics& fm, const std::string& text, int width) const
@@ -261,7 +257,7 @@ void CSpecListBase::DrawCellText(QPainter& painter, int row, int column, int ali
             m_pSpecChar->DrawSpecialText(painter, at, part, Qt::AlignLeft | Qt::AlignVCenter);
         else
             painter.drawText(at, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine | Qt::TextDontClip,
-                             ToQString(part));
+                             Cp932ToQString(part));
     };
     drawPart(head, x);
     if (!tail.empty()) {

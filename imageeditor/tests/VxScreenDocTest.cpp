@@ -29,7 +29,7 @@ protected:
     }
 };
 
-CLeadBitmap Frame(int tag, int w = 6, int h = 4) { return CLeadBitmap(w, h, 24, RGB(tag, 10, 20)); }
+CLeadBitmap TaggedFrame(int tag, int w = 6, int h = 4) { return CLeadBitmap(w, h, 24, RGB(tag, 10, 20)); }
 int Tag(const CLead13& lead) { return GetRValue(lead.GetPixel(0, 0)); }
 
 const int kDelays[] = {100, 250, 40};
@@ -38,7 +38,7 @@ const int kDelays[] = {100, 250, 40};
 void Open(CVxScreenDoc& doc, int frames, int bits = 24)
 {
     for (int i = 0; i < frames; ++i)
-        doc.GetLead().InsertBitmapListItem(-1, Frame(10 + i), kDelays[i % 3]);
+        doc.GetLead().InsertBitmapListItem(-1, TaggedFrame(10 + i), kDelays[i % 3]);
     doc.GetLead().SetBitmapListIndex(0);
     doc.SetBitsPixel(bits);
     doc.ClearUndoMemory();
@@ -272,7 +272,7 @@ TEST(VxScreenDoc, CopyCurrentFrameLeavesExactlyThatFrame)
     ASSERT_TRUE(doc.NextFrame());
     CMyLead target;
     for (int i = 0; i < 4; ++i)
-        target.InsertBitmapListItem(-1, Frame(90 + i), 5);
+        target.InsertBitmapListItem(-1, TaggedFrame(90 + i), 5);
     target.SetBitmapListIndex(3);
     doc.CopyCurrentFrameTo(target);
     EXPECT_EQ(target.GetBitmapListCount(), 1);
@@ -284,7 +284,7 @@ TEST(VxScreenDoc, CopyCurrentFrameLeavesExactlyThatFrame)
 TEST(VxScreenDoc, SnapshotCapHoldsDuringLongEditing)
 {
     TestDoc doc;
-    doc.GetLead().InsertBitmapListItem(-1, Frame(1, 200, 100), 0);  // 60000 bytes a frame
+    doc.GetLead().InsertBitmapListItem(-1, TaggedFrame(1, 200, 100), 0);  // 60000 bytes a frame
     doc.GetHistory().SetByteLimit(250000);
     doc.ClearUndoMemory();
     for (int i = 0; i < 50; ++i)

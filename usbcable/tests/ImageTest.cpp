@@ -6,6 +6,7 @@
 #include "wdm/SimCables.h"
 
 #include <dlfcn.h>
+#include <filesystem>
 #include <gtest/gtest.h>
 
 #include <string>
@@ -23,7 +24,8 @@ class ImageTest : public ::testing::TestWithParam<ImageCase> {};
 TEST_P(ImageTest, LoadsAndAddsItsDevice)
 {
     const ImageCase& c = GetParam();
-    std::string path = std::string(USBCABLE_IMAGE_DIR) + "/" + c.file;
+    // The driver images are built beside the test program.
+    const std::string path = (std::filesystem::read_symlink("/proc/self/exe").parent_path() / c.file).string();
     void* image = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(image, nullptr) << dlerror();
     auto entry = reinterpret_cast<PDRIVER_INITIALIZE>(dlsym(image, "DriverEntry"));

@@ -4,6 +4,7 @@
 #include "core/Archive.h"
 #include "core/File.h"
 #include "core/FileUtil.h"
+#include "vxtest/DataDir.h"
 
 #include <gtest/gtest.h>
 
@@ -219,7 +220,7 @@ TEST(MailBoxArchive, OldRecordsWithLongStrings)
 TEST(MailBoxArchive, GoldenFileReadsAndWritesUnchanged)
 {
     const char* env = std::getenv("VX_TEST_DATA");
-    const std::string path = std::string(env ? env : MAILSTORE_TEST_DATA) + "/data/golden-500.zml";
+    const std::string path = std::string(env ? env : vxtest::DataDir()) + "/data/golden-500.zml";
     const Bytes golden = ReadWholeFile(path);
     CMailBox box;
     ASSERT_EQ(LoadInto(box, golden).cause, CArchiveException::none);

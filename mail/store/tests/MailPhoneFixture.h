@@ -10,6 +10,7 @@
 #include "vxext/CommSet.h"
 #include "core/IniFile.h"
 #include "ui/MessageBox.h"
+#include "vxtest/DataDir.h"
 
 #include <gtest/gtest.h>
 
@@ -31,7 +32,7 @@ protected:
         fs::create_directories(m_root + "/program");
         const fs::path exeDir = fs::read_symlink("/proc/self/exe").parent_path();
         fs::create_directory_symlink(exeDir / "engines", m_root + "/program/engines");
-        fs::copy_file(fs::path(VX_TEST_DATA_DIR) / "../../../data/PhoneSpecList.ini",
+        fs::copy_file(fs::path(vxtest::DataDir()) / "../../../data/PhoneSpecList.ini",
                       m_root + "/program/PhoneSpecList.ini");
         setenv("HOME", m_root.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);

@@ -10,7 +10,7 @@
 
 namespace {
 
-const char* const kShortMail = "\xBC\xAE\xB0\xC4\xD2\xB0\xD9";
+const char* const kShortMailMarker = "\xBC\xAE\xB0\xC4\xD2\xB0\xD9";
 
 MailPhoneRecord Record(const char* from, const char* subject, const char* to = "a@x,b@x")
 {
@@ -48,9 +48,9 @@ TEST_P(ShortMessageMarker, DecidesKindAndSeparators)
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, ShortMessageMarker,
-    ::testing::Values(ShortCase{"marker", "iMS", kShortMail, true},
+    ::testing::Values(ShortCase{"marker", "iMS", kShortMailMarker, true},
                       ShortCase{"otherSubject", "iMS", "hello", false},
-                      ShortCase{"otherSender", "ims", kShortMail, false},
+                      ShortCase{"otherSender", "ims", kShortMailMarker, false},
                       ShortCase{"longerSubject", "iMS", "\xBC\xAE\xB0\xC4\xD2\xB0\xD9!", false}),
     [](const auto& info) { return std::string(info.param.label); });
 

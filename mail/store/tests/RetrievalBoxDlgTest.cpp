@@ -15,16 +15,6 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "vxmail_store_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    return *qApp;
-}
-
 // Runs act on the dialog once it is up, then presses OK or Cancel.
 void Answer(bool ok, std::function<void(QDialog*)> act = {})
 {
@@ -47,7 +37,6 @@ protected:
     void SetUp() override
     {
         MailPhoneFixture::SetUp();
-        App();
         CSimPhoneConfig cfg(kKey);
         SetMailCaps(cfg, 0, 10, 10);
         ASSERT_TRUE(cfg.Save());

@@ -17,16 +17,6 @@
 
 namespace {
 
-QApplication& App()
-{
-    static int argc = 1;
-    static char name[] = "vxmail_store_tests";
-    static char* argv[] = {name, nullptr};
-    if (!QApplication::instance())
-        new QApplication(argc, argv);
-    return *qApp;
-}
-
 class FakeCenters : public IMsgCenterList {
 public:
     int GetCenterCount() const override { return int(centers.size()); }
@@ -50,7 +40,6 @@ public:
 
 TEST(SaveSendMailDlg, ModesShowAndHideTheCentreControls)
 {
-    App();
     FakeCenters centers;
     CSaveSendMailDlg dlg(centers);
     QDialog* d = dlg.GetDialog();
@@ -78,7 +67,6 @@ TEST(SaveSendMailDlg, ModesShowAndHideTheCentreControls)
 
 TEST(SaveSendMailDlg, ComboFollowsTheListAndItsEditing)
 {
-    App();
     FakeCenters centers;
     CSaveSendMailDlg dlg(centers);
     dlg.SetMode(1);

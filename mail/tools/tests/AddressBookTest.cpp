@@ -21,7 +21,7 @@ namespace fs = std::filesystem;
 
 namespace {
 
-const char* const kInfo =
+const char* const kAddressInfo =
     "x\n"
     "PhoneName,CarrierName,FontCountX,FontCountY,MaxMail,MaxSubject\n"
     "P503i,DoCoMo,20,10,250,-1\n";
@@ -110,7 +110,7 @@ protected:
         m_root = tmpl;
         setenv("HOME", m_root.c_str(), 1);
         setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-        ASSERT_TRUE(m_info.LoadFromText(kInfo));
+        ASSERT_TRUE(m_info.LoadFromText(kAddressInfo));
         CPhoneInfo::SetCurrent(&m_info);
     }
     void TearDown() override

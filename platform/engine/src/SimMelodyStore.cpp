@@ -6,8 +6,8 @@
 
 namespace {
 
-constexpr const char* kSignature = "VxSimMelodies";
-constexpr int32_t kVersion = 1;
+constexpr const char* kMelodySignature = "VxSimMelodies";
+constexpr int32_t kMelodyVersion = 1;
 
 } // namespace
 
@@ -16,7 +16,7 @@ std::vector<uint8_t> SimMelodyListBytes(const std::vector<SimMelody>& melodies)
     CMemFile f;
     {
         CArchive ar(&f, CArchive::store);
-        ar << std::string(kSignature) << kVersion << int32_t(melodies.size());
+        ar << std::string(kMelodySignature) << kMelodyVersion << int32_t(melodies.size());
         for (const SimMelody& m : melodies) {
             ar << m.format << m.title << m.artist << uint32_t(m.data.size());
             ar.Write(m.data.data(), m.data.size());
@@ -29,7 +29,7 @@ std::vector<SimMelody> ParseSimMelodyList(const uint8_t* data, size_t size)
 {
     CMemFile f(data, size);
     CArchive ar(&f, CArchive::load);
-    if (ar.ReadString() != kSignature || ar.ReadInt32() != kVersion)
+    if (ar.ReadString() != kMelodySignature || ar.ReadInt32() != kMelodyVersion)
         ThrowArchiveException(CArchiveException::badSchema, "not a simulated melody list");
     const int32_t count = ar.ReadInt32();
     if (count < 0)

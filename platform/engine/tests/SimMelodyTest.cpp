@@ -227,13 +227,13 @@ TEST(SimMelodyList, TruncatedListsThrow) {
         EXPECT_THROW(ParseSimMelodyList(bytes.data(), cut), CArchiveException) << cut;
 }
 
-struct Captured {
+struct FormatCapture {
     int calls = 0;
     int32_t format = 0;
 };
 
 void CaptureFormat(const CE_PhoneInfoBase* info, void* user) {
-    auto* c = static_cast<Captured*>(user);
+    auto* c = static_cast<FormatCapture*>(user);
     ++c->calls;
     CEngineRecordView::OfPhoneInfo(info).ReadInt32(CE_CM_MELODY_FORMAT, c->format);
 }
@@ -242,7 +242,7 @@ TEST_F(SimMelody, ShippedSampleAnswersUntilTheModelHasItsOwnFile) {
     fs::create_directories(m_root + "/program/SimPhone");
     std::ofstream(m_root + "/program/SimPhone/Model_S.ini") << "[Device0]\nCm.84=1030\n";
     CE_HANDLE h = Engine("Model_S", false);
-    Captured c;
+    FormatCapture c;
     ASSERT_EQ(m_info(h, CE_DEVICE_CABLE, CaptureFormat, &c), 1);
     EXPECT_EQ(c.format, 1030);
 

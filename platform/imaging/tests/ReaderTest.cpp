@@ -7,10 +7,9 @@
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, unsigned v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
-void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
+using testimg::Bytes;
+using testimg::Put16;
+using testimg::Put32;
 
 // Bitmap file: header of the given size (12 or 40 and more), optional masks or palette,
 // then the data; offBits points at the data.
@@ -74,7 +73,7 @@ struct ReaderCase {
 
 const COLORREF K = RGB(0, 0, 0), R = RGB(255, 0, 0), W = RGB(255, 255, 255);
 
-const ReaderCase kCases[] = {
+const ReaderCase kReaderCases[] = {
     {"bmp_rle8", [] {
          // Bottom row: 3 x index 1, end of line; top row: absolute 1 0 1, end of bitmap.
          return Bmp(3, 2, 8, 1, kPal2, {3, 1, 0, 0, 0, 3, 1, 0, 1, 0, 0, 1});
@@ -165,7 +164,7 @@ TEST_P(HandMade, ReadsPixelsAndDepth)
             EXPECT_EQ(lead.GetPixel(x, y), c.pixels[size_t(y * c.width + x)]) << x << "," << y;
 }
 
-INSTANTIATE_TEST_SUITE_P(Files, HandMade, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Files, HandMade, ::testing::ValuesIn(kReaderCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Files of another writer: Pillow's PCX variants and an animated GIF with its timing.

@@ -24,7 +24,7 @@ struct RoundTripCase {
     const char* pngType;  // pngcheck's description (nullptr: not checked)
 };
 
-const RoundTripCase kCases[] = {
+const RoundTripCase kRoundTripCases[] = {
     {"bmp1", FILE_BMP, 1, 2, 1, 1, true, "P", 2, nullptr},
     {"bmp4", FILE_BMP, 4, 16, 1, 4, true, "P", 16, nullptr},
     {"bmp8", FILE_BMP, 8, 200, 1, 8, true, "P", 256, nullptr},
@@ -139,7 +139,7 @@ TEST_P(RoundTrip, WritesAndReadsBack)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, ::testing::ValuesIn(kCases),
+INSTANTIATE_TEST_SUITE_P(Formats, RoundTrip, ::testing::ValuesIn(kRoundTripCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // A frame that already fits the depth is written with exactly its colours, so repeated

@@ -2,16 +2,25 @@
 // Small images and helpers shared by the imaging tests.
 
 #include "imaging/Lead.h"
+#include "vxtest/DataDir.h"
 
 #include <array>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <set>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace testimg {
+
+// Field writers for files built byte by byte.
+using Bytes = std::vector<uint8_t>;
+inline void Put16(Bytes& b, unsigned v) { b.push_back(uint8_t(v)); b.push_back(uint8_t(v >> 8)); }
+inline void Put32(Bytes& b, uint32_t v) { Put16(b, v & 0xFFFF); Put16(b, v >> 16); }
+inline void Put32Be(Bytes& b, uint32_t v) { for (int s = 24; s >= 0; s -= 8) b.push_back(uint8_t(v >> s)); }
 
 // n distinct colours spread over the image in bands of columns.
 inline CLeadBitmap Banded(int w, int h, int n)
@@ -78,11 +87,7 @@ inline std::string Capture(const std::string& command)
 inline const char* DataDir()
 {
     const char* env = std::getenv("VX_TEST_DATA");
-#ifdef VXIMG_TEST_DIR
-    return env ? env : VXIMG_TEST_DIR;
-#else
-    return env;
-#endif
+    return env ? env : vxtest::DataDir();
 }
 
 inline bool HaveTool(const std::string& check) { return std::system((check + " >/dev/null 2>&1").c_str()) == 0; }

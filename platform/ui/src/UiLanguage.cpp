@@ -75,7 +75,7 @@ void CUiLanguage::SetLangId(unsigned id)
     if (id == m_langId)
         return;
     m_langId = id;
-    emit changed(id);
+    Q_EMIT changed(id);
 }
 
 bool CUiLanguage::AustralianSpelling() const

@@ -1,16 +1,12 @@
 #include "vxext/SpecCharListCtrl.h"
 
 #include "core/CodePage.h"
+#include "ui/QtText.h"
 
 #include <QtWidgets/QHeaderView>
 
 namespace {
 constexpr int kItemDataRole = Qt::UserRole + 1;
-
-QString ToQString(const std::string& cp932Text)
-{
-    return QString::fromStdString(cp932::ToUtf8(cp932Text));
-}
 } // namespace
 
 CSpecCharListCtrl::CSpecCharListCtrl(int nSpecCharType, QWidget* parent)
@@ -30,7 +26,7 @@ int CSpecCharListCtrl::InsertItem(int row, const std::string& text, intptr_t ite
     if (row < 0 || row > topLevelItemCount())
         row = topLevelItemCount();
     auto* item = new QTreeWidgetItem;
-    item->setText(0, ToQString(text));
+    item->setText(0, Cp932ToQString(text));
     item->setData(0, kItemDataRole, QVariant::fromValue<qlonglong>(itemData));
     item->setSizeHint(0, QSize(0, MeasureItem()));
     insertTopLevelItem(row, item);
@@ -40,7 +36,7 @@ int CSpecCharListCtrl::InsertItem(int row, const std::string& text, intptr_t ite
 void CSpecCharListCtrl::SetItemText(int row, int column, const std::string& text)
 {
     if (QTreeWidgetItem* item = topLevelItem(row); item && column >= 0)
-        item->setText(column, ToQString(text));
+        item->setText(column, Cp932ToQString(text));
 }
 
 std::string CSpecCharListCtrl::GetItemText(int row, int column) const

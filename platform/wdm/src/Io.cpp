@@ -7,12 +7,11 @@
 
 using wdm::Context;
 using wdm::Kernel;
+using wdm::K;
+using wdm::Note;
+using wdm::Rule;
 
 namespace {
-
-Kernel::Impl& K() { return Kernel::Current().impl(); }
-void Rule(const std::string& text) { Kernel::Current().ReportViolation(text, true); }
-void Note(const std::string& text) { Kernel::Current().ReportViolation(text, false); }
 
 constexpr ULONG kDeviceTag = MakePoolTag("Devi");
 constexpr ULONG kIrpTag = MakePoolTag("Irp ");

@@ -9,12 +9,12 @@
 
 using wdm::Context;
 using wdm::Kernel;
+using wdm::K;
+using wdm::Note;
+using wdm::Rule;
 
 namespace {
 
-Kernel::Impl& K() { return Kernel::Current().impl(); }
-
-void Rule(const std::string& text) { Kernel::Current().ReportViolation(text, true); }
 
 NTSTATUS BlockCurrent(DISPATCHER_HEADER* object, PLARGE_INTEGER timeout, const char* what)
 {

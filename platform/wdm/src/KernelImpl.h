@@ -108,4 +108,10 @@ struct Kernel::Impl {
 std::string TagText(ULONG tag);
 std::string Hex(ULONG value);
 
+// Shorthands for the current kernel's state and its rule reports (Rule: a driver broke a rule that
+// fails the test; Note: a warning).
+inline Kernel::Impl& K() { return Kernel::Current().impl(); }
+inline void Rule(const std::string& text) { Kernel::Current().ReportViolation(text, true); }
+inline void Note(const std::string& text) { Kernel::Current().ReportViolation(text, false); }
+
 }  // namespace wdm

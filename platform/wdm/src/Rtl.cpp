@@ -8,11 +8,12 @@
 #include <string>
 
 using wdm::Kernel;
+using wdm::K;
+using wdm::Note;
+using wdm::Rule;
 using wdm::RegistryKey;
 
 namespace {
-
-Kernel::Impl& K() { return Kernel::Current().impl(); }
 
 template <typename Ch>
 size_t Length(const Ch* s)

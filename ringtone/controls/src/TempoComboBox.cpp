@@ -45,5 +45,5 @@ int CTempoComboBox::GetTempo() const
 void CTempoComboBox::focusOutEvent(QFocusEvent* event)
 {
     QComboBox::focusOutEvent(event);
-    emit killFocus();
+    Q_EMIT killFocus();
 }

@@ -8,6 +8,7 @@
 
 #include "core/CodePage.h"
 #include "ui/ControlId.h"
+#include "ui/QtText.h"
 
 #include <QtWidgets/QHeaderView>
 
@@ -19,11 +20,6 @@ namespace {
 
 constexpr unsigned kInstrumentTitle = 10026;
 constexpr unsigned kVolumeTitle = 10027;
-
-QString ToQString(const std::string& cp932Text)
-{
-    return QString::fromStdString(cp932::ToUtf8(cp932Text));
-}
 
 // The instrument column shows a name without its leading word ("1 Grand Piano" -> "Grand Piano").
 std::string InstrumentText(int instrument)
@@ -55,7 +51,7 @@ void CTrackListCtrl::Fill(const CScoreEditor& editor, const IRingtoneCaps* caps)
         m_nPlayable = caps->GetNumSubTracks() + 1;
 
     if (columnCount() < 2 || headerItem()->text(0).isEmpty())
-        setHeaderLabels({ToQString(ControlText(kInstrumentTitle)), ToQString(ControlText(kVolumeTitle))});
+        setHeaderLabels({Cp932ToQString(ControlText(kInstrumentTitle)), Cp932ToQString(ControlText(kVolumeTitle))});
 
     const CSong& song = editor.Song();
     for (int i = 0; i < song.GetSize(); ++i) {

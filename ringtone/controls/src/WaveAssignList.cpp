@@ -6,6 +6,7 @@
 #include "ringtone/WaveEntry.h"
 
 #include "core/CodePage.h"
+#include "ui/QtText.h"
 
 #include <QtWidgets/QHeaderView>
 
@@ -15,11 +16,6 @@ constexpr unsigned kToneTitle = 10063;
 constexpr unsigned kWaveTitle = 10064;
 constexpr unsigned kAssigned = 10065;
 constexpr unsigned kNotAssigned = 10066;
-
-QString ToQString(const std::string& cp932Text)
-{
-    return QString::fromStdString(cp932::ToUtf8(cp932Text));
-}
 
 } // namespace
 
@@ -40,7 +36,7 @@ void CWaveAssignList::Fill(const CWaveEntryArray& waves)
     const int selected = GetSelectedIndex();
     clear();
     if (columnCount() < 2 || headerItem()->text(0).isEmpty())
-        setHeaderLabels({ToQString(ControlText(kToneTitle)), ToQString(ControlText(kWaveTitle))});
+        setHeaderLabels({Cp932ToQString(ControlText(kToneTitle)), Cp932ToQString(ControlText(kWaveTitle))});
     for (int row = 0; row < kAudioToneCount; ++row) {
         const int tone = GetAudioTone(row);
         const int entry = waves.FindTone(static_cast<uint32_t>(tone));
@@ -48,8 +44,8 @@ void CWaveAssignList::Fill(const CWaveEntryArray& waves)
         if (entry >= 0)
             data = ControlText(kAssigned) + " (" + waves[size_t(entry)].m_strName + ")";
         auto* item = new QTreeWidgetItem(this);
-        item->setText(0, ToQString(FormatToneName(tone)));
-        item->setText(1, ToQString(data));
+        item->setText(0, Cp932ToQString(FormatToneName(tone)));
+        item->setText(1, Cp932ToQString(data));
     }
     for (int c = 0; c < columnCount(); ++c)
         resizeColumnToContents(c);

@@ -2,6 +2,8 @@
 // Comparing a widget's picture with a reference PNG in tests/data. With the environment
 // variable VX_UPDATE_SCREENSHOTS set, the reference is written instead.
 
+#include "vxtest/DataDir.h"
+
 #include <QtCore/QDir>
 #include <QtGui/QFont>
 #include <QtGui/QFontInfo>
@@ -26,7 +28,7 @@ inline bool HaveFixedFont()
 
 inline QString DataPath(const char* name)
 {
-    return QDir(QStringLiteral(VX_TEST_DATA_DIR)).filePath(QStringLiteral("data/") + name);
+    return QDir(QString::fromUtf8(vxtest::DataDir())).filePath(QStringLiteral("data/") + name);
 }
 
 // Pixels whose channels differ by more than a little (anti-aliasing between builds).

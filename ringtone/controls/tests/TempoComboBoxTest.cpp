@@ -69,7 +69,7 @@ TEST(TempoComboBox, PickingAnItemGivesItsTempo)
     int picked = -1;
     QObject::connect(&box, &QComboBox::activated, [&](int index) { picked = index; });
     box.setCurrentIndex(3);
-    emit box.activated(3);
+    Q_EMIT box.activated(3);
     EXPECT_EQ(picked, 3);
     EXPECT_EQ(box.GetTempo(), 150);
 }

@@ -2,6 +2,7 @@
 #include "ringtone/RingtoneInfoFile.h"
 
 #include "common/PhoneTables.h"
+#include "vxtest/DataDir.h"
 
 #include <gtest/gtest.h>
 
@@ -59,7 +60,7 @@ TEST(RingtoneInfoFile, MissingFileFindsNothing) {
 // The shipped table: every key is a phone model, every model at most once not ignored,
 // short-message formats only, at least one ignored row.
 TEST(RingtoneInfoFile, ShippedTableAgreesWithThePhoneModels) {
-    std::ifstream in(std::string(VX_TEST_DATA_DIR) + "/../../../data/Ringtone/RingtoneInfo.dat");
+    std::ifstream in(std::string(vxtest::DataDir()) + "/../../../data/Ringtone/RingtoneInfo.dat");
     ASSERT_TRUE(in);
     std::string line;
     ASSERT_TRUE(std::getline(in, line));
@@ -82,7 +83,7 @@ TEST(RingtoneInfoFile, ShippedTableAgreesWithThePhoneModels) {
     }
     EXPECT_GT(rows, 100);
     EXPECT_GE(ignored, 1);
-    std::ifstream again(std::string(VX_TEST_DATA_DIR) + "/../../../data/Ringtone/RingtoneInfo.dat");
+    std::ifstream again(std::string(vxtest::DataDir()) + "/../../../data/Ringtone/RingtoneInfo.dat");
     std::string text((std::istreambuf_iterator<char>(again)), std::istreambuf_iterator<char>());
     const auto nokia = CRingtoneInfoFile::FindInText(text, "Nokia_3310");
     ASSERT_TRUE(nokia);

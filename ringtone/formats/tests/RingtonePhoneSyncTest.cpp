@@ -3,6 +3,7 @@
 #include "RingtoneTestSupport.h"
 
 #include "vxext/CommEngOpener.h"
+#include "vxtest/DataDir.h"
 
 #include <climits>
 
@@ -217,7 +218,7 @@ TEST_P(ShippedSample, GivesItsMelodyFormat) {
     namespace fs = std::filesystem;
     fs::create_directories(m_root + "/program/SimPhone");
     const std::string name = std::string(c.key) + ".ini";
-    fs::copy_file(std::string(VX_TEST_DATA_DIR) + "/../../../data/SimPhone/" + name, m_root + "/program/SimPhone/" + name);
+    fs::copy_file(std::string(vxtest::DataDir()) + "/../../../data/SimPhone/" + name, m_root + "/program/SimPhone/" + name);
     SetModel(c.model, c.device);
     CRingtonePhone phone;
     ASSERT_EQ(phone.GetModelKey(), c.key);

@@ -73,7 +73,7 @@ TEST_F(UnsupportedMarks, EmptySongHasNoUnsupportedTrack) {
     EXPECT_FALSE(m_phone->IsTrackUnsupported(editor));
 }
 
-struct NoteCase {
+struct MarkCase {
     const char* name;
     int32_t length;
     int32_t pitch;
@@ -81,11 +81,11 @@ struct NoteCase {
     bool unsupported;
 };
 
-class NoteCheck : public UnsupportedMarks, public ::testing::WithParamInterface<NoteCase> {};
+class NoteCheck : public UnsupportedMarks, public ::testing::WithParamInterface<MarkCase> {};
 
 // A narrow phone: notes 60..72, quarter, eighth and quarter triplet only.
 TEST_P(NoteCheck, PitchRangeAndPlayableLengths) {
-    const NoteCase& c = GetParam();
+    const MarkCase& c = GetParam();
     Info().MelodyFormat = 3010;
     Info().BottomNote = 60;
     Info().TopNote = 72;
@@ -96,17 +96,17 @@ TEST_P(NoteCheck, PitchRangeAndPlayableLengths) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, NoteCheck,
-                         ::testing::Values(NoteCase{"InRange", 5, 60, false, false},
-                                           NoteCase{"TopNote", 5, 72, false, false},
-                                           NoteCase{"BelowRange", 5, 59, false, true},
-                                           NoteCase{"AboveRange", 5, 73, false, true},
-                                           NoteCase{"RestHasNoPitch", 5, -1, false, false},
-                                           NoteCase{"HalfRest", 3, -1, false, true},
-                                           NoteCase{"DottedQuarter", 4, 64, false, true},
-                                           NoteCase{"Eighth", 7, 64, false, false},
-                                           NoteCase{"EighthTriplet", 7, 64, true, true},
-                                           NoteCase{"QuarterTriplet", 5, 64, true, false},
-                                           NoteCase{"BadLength", 12, 64, false, true}),
+                         ::testing::Values(MarkCase{"InRange", 5, 60, false, false},
+                                           MarkCase{"TopNote", 5, 72, false, false},
+                                           MarkCase{"BelowRange", 5, 59, false, true},
+                                           MarkCase{"AboveRange", 5, 73, false, true},
+                                           MarkCase{"RestHasNoPitch", 5, -1, false, false},
+                                           MarkCase{"HalfRest", 3, -1, false, true},
+                                           MarkCase{"DottedQuarter", 4, 64, false, true},
+                                           MarkCase{"Eighth", 7, 64, false, false},
+                                           MarkCase{"EighthTriplet", 7, 64, true, true},
+                                           MarkCase{"QuarterTriplet", 5, 64, true, false},
+                                           MarkCase{"BadLength", 12, 64, false, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
 // Which Durations entries each length code needs, plain and as a triplet.

@@ -23,7 +23,6 @@ using namespace mwtest;
 
 namespace {
 
-constexpr const char* kSaveQuestion = "Save changes to current file?";
 
 std::string ReadAll(const std::string& path)
 {

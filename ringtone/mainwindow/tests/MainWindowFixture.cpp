@@ -3,11 +3,13 @@
 #include "ringtone/ScoreEditor.h"
 #include "ui/UiLanguage.h"
 #include "vxext/CommSet.h"
+#include "vxtest/DataDir.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 
 #include <cstdlib>
+#include <string>
 
 namespace mwtest {
 
@@ -50,7 +52,7 @@ void MainWindowTest::SetUp()
     setenv("XDG_CONFIG_HOME", (m_tmp.path() + QStringLiteral("/config")).toLocal8Bit().constData(), 1);
     setenv("XDG_DATA_HOME", (m_tmp.path() + QStringLiteral("/data")).toLocal8Bit().constData(), 1);
     setenv("XDG_RUNTIME_DIR", m_tmp.path().toLocal8Bit().constData(), 1);
-    setenv("VX_PROGRAM_DIR", VX_TEST_DATA_DIR "/../../../data", 1);
+    setenv("VX_PROGRAM_DIR", (std::string(vxtest::DataDir()) + "/../../../data").c_str(), 1);
     unsetenv("VX_EDITION");
     MainWindowServices::Current().fileDialogs = &m_dialogs;
     MainWindowServices::Current().urlOpener = &m_urls;

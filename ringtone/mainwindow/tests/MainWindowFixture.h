@@ -17,6 +17,9 @@
 
 namespace mwtest {
 
+// The question asked before a command that would drop unsaved changes.
+inline constexpr const char* kSaveQuestion = "Save changes to current file?";
+
 class ScriptedFileDialogs final : public IRingtoneFileDialogs {
 public:
     std::optional<std::string> GetOpenFileName(QWidget*, const std::string& filter) override;

@@ -7,6 +7,7 @@
 #include "ringtone/RingtoneMainWindowPhone.h"
 #include "engine/SimMelodyStore.h"
 #include "vxext/PhoneBase.h"
+#include "vxtest/DataDir.h"
 
 #include <QtCore/QDir>
 
@@ -20,7 +21,6 @@ namespace {
 constexpr unsigned kSendCommand = 32871;
 constexpr int kModel = 15027;
 constexpr const char* kModelKey = "Nokia_3310";
-constexpr const char* kSaveQuestion = "Save changes to current file?";
 
 class SendFileTest : public MainWindowTest {
 protected:
@@ -31,7 +31,7 @@ protected:
         // The shipped program files with the built engines beside them.
         const fs::path program = Path("program");
         fs::create_directories(program);
-        for (const auto& entry : fs::directory_iterator(VX_TEST_DATA_DIR "/../../../data"))
+        for (const auto& entry : fs::directory_iterator(fs::path(vxtest::DataDir()) / "../../../data"))
             fs::create_symlink(fs::canonical(entry.path()), program / entry.path().filename());
         fs::create_directory_symlink(fs::read_symlink("/proc/self/exe").parent_path() / "engines",
                                      program / "engines");
@@ -226,24 +226,24 @@ TEST_F(SendFileTest, CapabilitiesFollowTheCurrentRecord)
 
 // --- The save question before the dialog ---
 
-struct QuestionCase {
+struct SendQuestionCase {
     const char* name;
     int answer;
     bool dialogShown;
     bool saved;
 };
 
-const QuestionCase kQuestions[] = {
+const SendQuestionCase kSendQuestions[] = {
     {"YesSavesThenSends", IDYES, true, true},
     {"NoSendsWithoutSaving", IDNO, true, false},
     {"CancelKeepsEverything", IDCANCEL, false, false},
 };
 
-class SendQuestionTest : public SendFileTest, public testing::WithParamInterface<QuestionCase> {};
+class SendQuestionTest : public SendFileTest, public testing::WithParamInterface<SendQuestionCase> {};
 
 TEST_P(SendQuestionTest, ModifiedSongIsOfferedForSavingFirst)
 {
-    const QuestionCase& c = GetParam();
+    const SendQuestionCase& c = GetParam();
     const std::string song = WriteSong("mine.vxm", "Mine");
     auto dlg = MakeWindow();
     ASSERT_TRUE(dlg->OpenSongFile(song, false));
@@ -264,7 +264,7 @@ TEST_P(SendQuestionTest, ModifiedSongIsOfferedForSavingFirst)
     EXPECT_TRUE(Stored().empty());
 }
 
-INSTANTIATE_TEST_SUITE_P(Answers, SendQuestionTest, testing::ValuesIn(kQuestions),
-                         [](const testing::TestParamInfo<QuestionCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Answers, SendQuestionTest, testing::ValuesIn(kSendQuestions),
+                         [](const testing::TestParamInfo<SendQuestionCase>& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -6,6 +6,7 @@
 #include "ringtone/ScoreView.h"
 #include "ringtone/Song.h"
 #include "ringtone/Track.h"
+#include "vxtest/DataDir.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QCloseEvent>
@@ -44,7 +45,7 @@ TEST_F(WindowTest, StartsShowsAndCloses)
 
     const QImage shot = dlg->grab().toImage();
     EXPECT_EQ(shot.size(), dlg->size());
-    const QString refPath = QStringLiteral(VX_TEST_DATA_DIR "/data/mainwindow.png");
+    const QString refPath = QString::fromUtf8(vxtest::DataDir()) + QStringLiteral("/data/mainwindow.png");
     if (std::getenv("VX_UPDATE_SCREENSHOTS"))
         ASSERT_TRUE(shot.save(refPath));
     else

@@ -1,4 +1,5 @@
 #include "ScoreFixture.h"
+#include "vxtest/DataDir.h"
 
 #include <QtCore/QDir>
 #include <QtGui/QFontDatabase>
@@ -14,12 +15,7 @@ namespace {
 
 QString DataPath(const char* name)
 {
-#ifdef VX_TEST_DATA_DIR
-    const char* dir = VX_TEST_DATA_DIR;
-#else
-    const char* dir = std::getenv("VX_TEST_DATA");
-#endif
-    return QDir(QString::fromLocal8Bit(dir ? dir : ".")).filePath(QStringLiteral("data/") + name);
+    return QDir(QString::fromUtf8(vxtest::DataDir())).filePath(QStringLiteral("data/") + name);
 }
 
 // D major, a bar of each kind: marks, ties, triplets, rests, ledger lines, notes outside the

@@ -63,7 +63,7 @@ public:
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
-private slots:
+private Q_SLOTS:
     void OnActionTriggered();
     void OnButtonClicked();
     void OnMenuAboutToShow();

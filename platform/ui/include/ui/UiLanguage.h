@@ -31,7 +31,7 @@ public:
     void ResetForTest(std::optional<unsigned> id = std::nullopt);
     void OverrideAustralianSpelling(std::optional<bool> on);
 
-signals:
+Q_SIGNALS:
     void changed(unsigned langId);
 
 private:

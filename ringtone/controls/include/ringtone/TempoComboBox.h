@@ -24,7 +24,7 @@ public:
     // to 10..255.
     int GetTempo() const;
 
-signals:
+Q_SIGNALS:
     void killFocus();
 
 protected:
