@@ -7,10 +7,11 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static CMessageBoxScript boxes;
-    static CPasswordDialogScript passwords;
     if (size == 0)
         return 0;
+    // Fresh scripts per input, so that no answer or record carries over to the next one.
+    CMessageBoxScript boxes;
+    CPasswordDialogScript passwords;
     if (data[0] & 1)
         passwords.Queue(std::string("pw"));
     CVxScheduleDoc doc;

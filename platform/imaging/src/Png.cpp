@@ -127,10 +127,28 @@ bool WriteInner(png_structp png, png_infop info, PngContext* ctx, const WriteReq
     return true;
 }
 
+// libpng allocates a text chunk's declared length before reading it, so a few bytes could ask
+// for gigabytes: every chunk up to IEND must fit in the data first.
+bool ChunksFitInData(const uint8_t* data, size_t size)
+{
+    size_t pos = 8;  // after the signature
+    while (pos + 8 <= size) {
+        const uint32_t length = png_get_uint_32(data + pos);
+        if (length > size - pos - 8)
+            return false;
+        if (std::memcmp(data + pos + 4, "IEND", 4) == 0)
+            break;
+        pos += 12 + size_t(length);  // length, type, data, checksum
+    }
+    return true;
+}
+
 }  // namespace
 
 DecodedImage DecodePng(const uint8_t* data, size_t size)
 {
+    if (!ChunksFitInData(data, size))
+        ThrowImaging(IMG_ERROR_FILE_CORRUPT, "PNG: a chunk runs past the end of the data");
     PngContext ctx;
     ctx.data = data;
     ctx.size = size;
