@@ -78,6 +78,13 @@ public:
     // an animation asks first. The result is the reduction's.
     bool ReduceColors(bool dither, int depth);
 
+    // Writes the frames to the path in the document's format at the depth and quality
+    // (PCX: every frame as a page; GIF: every frame, with the document's loop count; others:
+    // the current frame), then selects the current frame again. A failure shows 10056 and
+    // gives false. An animated GIF then has its loop count patched; a file that cannot be
+    // patched shows 10055 (the image is already written).
+    bool WriteImageFile(const std::string& path, int depth, int quality);
+
     void UpdateTitle();
     void SetTitle(const std::string& name);
     // File name of the path (with extension), or the default when there is none.
@@ -89,6 +96,7 @@ protected:
     // Hooks for the windows; without windows nothing happens and questions count as Yes.
     virtual void UpdateAllViews(int hint) {}
     virtual bool AskYesNo(int textId, const std::string& text) { return true; }
+    virtual void ShowMessage(int textId, const std::string& text) {}
 
 private:
     bool ConfirmIrreversible();
