@@ -135,13 +135,17 @@ bool CVxScreenDoc::ConfirmIrreversible()
 
 bool CVxScreenDoc::ResizeAll(int width, int height)
 {
+    // Resize a copy before asking: a refused size then costs an animation neither a
+    // question nor its history.
+    CMyLead resized;
+    resized.SetBitmapList(m_Lead.GetBitmapList());
+    resized.SetEnableMethodErrors(false);
+    if (resized.SizeAll(width, height, 2) != IMG_SUCCESS)
+        return false;
     if (!ConfirmIrreversible())
         return false;
-    m_Lead.SetEnableMethodErrors(false);
-    const short rc = m_Lead.SizeAll(width, height, 2);
-    m_Lead.SetEnableMethodErrors(true);
-    if (rc != IMG_SUCCESS)
-        return false;
+    m_Lead.SetBitmapList(resized.GetBitmapList());
+    m_Lead.SetBitmapListIndex(m_nCurrentFrame);
     RefreshAfterChange();
     return true;
 }

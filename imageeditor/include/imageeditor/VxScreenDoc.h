@@ -72,7 +72,7 @@ public:
     // The given control ends up holding exactly the current frame.
     void CopyCurrentFrameTo(CLead13& target) const;
     // Every frame resized; an animation asks first (No: false, nothing changes) and loses
-    // its history. False also when the size is refused.
+    // its history. A refused size gives false before any question, with nothing changed.
     bool ResizeAll(int width, int height);
     // Every frame reduced to the depth through the colour reduction, then back to 24 bits;
     // an animation asks first. The result is the reduction's.
