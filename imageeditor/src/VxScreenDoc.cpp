@@ -1,5 +1,6 @@
 #include "imageeditor/VxScreenDoc.h"
 
+#include "imageeditor/GifLoopPatch.h"
 #include "imageeditor/ImageStrings.h"
 
 #include <algorithm>
@@ -134,13 +135,17 @@ bool CVxScreenDoc::ConfirmIrreversible()
 
 bool CVxScreenDoc::ResizeAll(int width, int height)
 {
+    // Resize a copy before asking: a refused size then costs an animation neither a
+    // question nor its history.
+    CMyLead resized;
+    resized.SetBitmapList(m_Lead.GetBitmapList());
+    resized.SetEnableMethodErrors(false);
+    if (resized.SizeAll(width, height, 2) != IMG_SUCCESS)
+        return false;
     if (!ConfirmIrreversible())
         return false;
-    m_Lead.SetEnableMethodErrors(false);
-    const short rc = m_Lead.SizeAll(width, height, 2);
-    m_Lead.SetEnableMethodErrors(true);
-    if (rc != IMG_SUCCESS)
-        return false;
+    m_Lead.SetBitmapList(resized.GetBitmapList());
+    m_Lead.SetBitmapListIndex(m_nCurrentFrame);
     RefreshAfterChange();
     return true;
 }
@@ -159,6 +164,33 @@ bool CVxScreenDoc::ReduceColors(bool dither, int depth)
     m_Lead.SetBitmapListIndex(m_nCurrentFrame);
     RefreshAfterChange();
     return ok;
+}
+
+bool CVxScreenDoc::WriteImageFile(const std::string& path, int depth, int quality)
+{
+    // The control writes its own loop count in full; make it the document's, so that the
+    // patch below, which sets only the low byte, leaves the whole count right.
+    m_Lead.SetAnimationLoopCount(m_nLoopCount);
+    const int frames = m_Lead.GetBitmapListCount();
+    m_Lead.SetEnableMethodErrors(false);
+    short rc = IMG_SUCCESS;
+    if (m_nFormat == FILE_PCX) {
+        for (int i = 0; i < frames && rc == IMG_SUCCESS; ++i) {
+            m_Lead.SetBitmapListIndex(i);
+            rc = m_Lead.Save(path, FILE_PCX, depth, quality, i == 0 ? m_nFirstPageSaveMode : 1);
+        }
+    } else {
+        rc = m_Lead.Save(path, m_nFormat, depth, quality, 0);
+    }
+    m_Lead.SetBitmapListIndex(m_nCurrentFrame);
+    m_Lead.SetEnableMethodErrors(true);
+    if (rc != IMG_SUCCESS) {
+        ShowMessage(imagestr::IDS_SAVE_FAILED, imagestr::kSaveFailed);
+        return false;
+    }
+    if (m_nFormat == FILE_GIF && frames > 1 && !PatchGifFileLoopCount(path, m_nLoopCount))
+        ShowMessage(imagestr::IDS_PATCH_OPEN_FAILED, imagestr::kPatchOpenFailed);
+    return true;
 }
 
 std::string CVxScreenDoc::DepthText(int bits, bool australian)

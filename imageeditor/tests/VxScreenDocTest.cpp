@@ -204,6 +204,27 @@ TEST(VxScreenDoc, ResizeAllAsksForAnimations)
     EXPECT_EQ(doc.GetLead().GetBitmapWidth(), 6);
 }
 
+// A size the control refuses is found before the question, so the history stays and the
+// next edit can still be undone back to the opened frame.
+TEST(VxScreenDoc, ResizeAllRefusedSizeKeepsHistory)
+{
+    struct Case { int width, height; };
+    for (Case c : {Case{0, 9}, Case{9, -1}, Case{40000, 9}, Case{20000, 20000}}) {
+        TestDoc doc;
+        Open(doc, 3);
+        Edit(doc, 3);
+        EXPECT_FALSE(doc.ResizeAll(c.width, c.height)) << c.width << "x" << c.height;
+        EXPECT_TRUE(doc.questions.empty()) << c.width << "x" << c.height;
+        EXPECT_EQ(doc.GetLead().GetBitmapWidth(), 6);
+        EXPECT_EQ(doc.GetHistory().GetCount(), 2);
+        Edit(doc, 5);
+        ASSERT_TRUE(doc.Undo()) << c.width << "x" << c.height;
+        EXPECT_EQ(Tag(doc.GetLead()), 3);
+        ASSERT_TRUE(doc.Undo());
+        EXPECT_EQ(Tag(doc.GetLead()), 10);
+    }
+}
+
 TEST(VxScreenDoc, ReduceColorsThroughTheHook)
 {
     // Default reduction: optimised palette, frames back at 24 bits, depth kept nominally.

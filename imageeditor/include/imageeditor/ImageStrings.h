@@ -6,6 +6,10 @@ namespace imagestr {
 inline constexpr int IDS_CANNOT_REVERSE = 10026;
 inline constexpr const char* kCannotReverse =
     "This function cannot be reversed once it is executed.\nWould you like to continue?";
+inline constexpr int IDS_SAVE_FAILED = 10056;
+inline constexpr const char* kSaveFailed = "Failed to save file.";
+inline constexpr int IDS_PATCH_OPEN_FAILED = 10055;
+inline constexpr const char* kPatchOpenFailed = "Unable to open file.\nMake sure file is not used.";
 inline constexpr int IDS_NEW_DATA = 10101;
 inline constexpr const char* kNewData = "New Data";
 inline constexpr const char* kHorVert = "Hor/Vert:%d/%d";                      // 10035

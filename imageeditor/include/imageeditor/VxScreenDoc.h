@@ -72,11 +72,18 @@ public:
     // The given control ends up holding exactly the current frame.
     void CopyCurrentFrameTo(CLead13& target) const;
     // Every frame resized; an animation asks first (No: false, nothing changes) and loses
-    // its history. False also when the size is refused.
+    // its history. A refused size gives false before any question, with nothing changed.
     bool ResizeAll(int width, int height);
     // Every frame reduced to the depth through the colour reduction, then back to 24 bits;
     // an animation asks first. The result is the reduction's.
     bool ReduceColors(bool dither, int depth);
+
+    // Writes the frames to the path in the document's format at the depth and quality
+    // (PCX: every frame as a page; GIF: every frame, with the document's loop count; others:
+    // the current frame), then selects the current frame again. A failure shows 10056 and
+    // gives false. An animated GIF then has its loop count patched; a file that cannot be
+    // patched shows 10055 (the image is already written).
+    bool WriteImageFile(const std::string& path, int depth, int quality);
 
     void UpdateTitle();
     void SetTitle(const std::string& name);
@@ -89,6 +96,7 @@ protected:
     // Hooks for the windows; without windows nothing happens and questions count as Yes.
     virtual void UpdateAllViews(int hint) {}
     virtual bool AskYesNo(int textId, const std::string& text) { return true; }
+    virtual void ShowMessage(int textId, const std::string& text) {}
 
 private:
     bool ConfirmIrreversible();

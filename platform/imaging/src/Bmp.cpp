@@ -160,6 +160,11 @@ DecodedImage DecodeBmp(const uint8_t* data, size_t size)
     }
     if (offBits != 0)
         in.Seek(offBits);
+    const bool rle = compression == BI_RLE8 || compression == BI_RLE4;
+    // A two-byte run paints at most 255 pixels; line ends, deltas and the end mark paint
+    // none. Refuse an image its run-length data cannot fill before allocating it.
+    if (rle && uint64_t(w) * uint64_t(h) > uint64_t(in.Remaining() / 2) * 255)
+        ThrowImaging(IMG_ERROR_FILE_CORRUPT, "run-length data shorter than its image");
 
     DecodedImage img;
     img.format = FILE_BMP;
@@ -174,7 +179,7 @@ DecodedImage DecodeBmp(const uint8_t* data, size_t size)
         p[2] = uint8_t(c);
     };
 
-    if (compression == BI_RLE8 || compression == BI_RLE4) {
+    if (rle) {
         std::vector<uint8_t> idx = DecodeRle(in, w, h, compression == BI_RLE4);
         for (int y = 0; y < h; ++y) {
             uint8_t* row = bmp.Row(h - 1 - y);

@@ -49,6 +49,14 @@ struct FrameControl {
 
 [[noreturn]] void Corrupt(const char* what) { ThrowImaging(IMG_ERROR_FILE_CORRUPT, what); }
 
+// Most pixels LZW data of this many bytes can give. A code of w bits names one of 2^w
+// strings, none longer than 2^w pixels, and codes stop growing at 12 bits: at most 4096
+// pixels for every 12 bits.
+long long LzwCapacity(size_t bytes)
+{
+    return (long long)bytes * 8 / 12 * 4096 + 4096;
+}
+
 }  // namespace
 
 DecodedImage DecodeGif(const uint8_t* data, size_t size)
@@ -115,12 +123,15 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
         if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
             Corrupt("GIF frame has no pixels");
         CheckImageSize(desc.Width, desc.Height);
-        // One LZW code of at least three bits yields at most 4096 pixels.
-        if ((long long)desc.Width * desc.Height > (long long)(size - input.pos) * 8 / 3 * 4096 + 4096)
+        if ((long long)desc.Width * desc.Height > LzwCapacity(size - input.pos))
             Corrupt("GIF frame larger than its data");
+        // Every frame is a full copy of the screen: the file's data must be able to fill
+        // the screen once per frame, so a tiny file cannot ask for a huge canvas.
         totalPixels += (long long)sw * sh;
         if (totalPixels > kMaxTotalPixels)
             ThrowImaging(IMG_ERROR_TOO_LARGE, "GIF frames too large together");
+        if (totalPixels > LzwCapacity(size))
+            Corrupt("GIF screen larger than its data can fill");
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         if (!map || !map->Colors || map->ColorCount <= 0)
             Corrupt("GIF frame without a colour table");

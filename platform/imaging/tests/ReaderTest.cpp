@@ -170,9 +170,7 @@ INSTANTIATE_TEST_SUITE_P(Files, HandMade, ::testing::ValuesIn(kReaderCases),
 // Files of another writer: Pillow's PCX variants and an animated GIF with its timing.
 TEST(OtherWriters, PillowFiles)
 {
-    const char* data = testimg::DataDir();
-    if (!data || !testimg::HaveTool("/usr/bin/python3 -c 'import PIL'"))
-        GTEST_SKIP() << "Pillow missing";
+    ASSERT_TRUE(testimg::HavePillow());
     testimg::TempDir dir;
     const std::string script =
         "from PIL import Image\n"

@@ -1,5 +1,5 @@
-// Images written at each depth a format holds and read back: by the control itself and,
-// where Debian has them, by independent readers (Pillow, pngcheck).
+// Images written at each depth a format holds and read back: by the control itself and by
+// independent readers (Pillow, pngcheck), which scripts/setup installs.
 #include "TestImages.h"
 
 #include "Codecs.h"
@@ -115,7 +115,8 @@ TEST_P(RoundTrip, WritesAndReadsBack)
 
     // Independent readers.
     const char* data = testimg::DataDir();
-    if (c.format != FILE_PCX && data && testimg::HaveTool("/usr/bin/python3 -c 'import PIL'")) {
+    if (c.format != FILE_PCX) {
+        ASSERT_TRUE(testimg::HavePillow());
         std::istringstream info(testimg::Capture(std::string("/usr/bin/python3 ") + data + "/pil_info.py " + path));
         std::string format, mode, durations;
         int palette = 0, frames = 0, loop = 0, w = 0, h = 0;
@@ -132,7 +133,8 @@ TEST_P(RoundTrip, WritesAndReadsBack)
             EXPECT_EQ(durations, "100,250,40");
         }
     }
-    if (c.pngType && testimg::HaveTool("command -v pngcheck")) {
+    if (c.pngType) {
+        ASSERT_TRUE(testimg::HavePngcheck());
         const std::string out = testimg::Capture("pngcheck " + path);
         EXPECT_NE(out.find(c.pngType), std::string::npos) << out;
         EXPECT_NE(out.find("OK"), std::string::npos) << out;
@@ -203,9 +205,7 @@ TEST(GifLoopBlock, WithinFirstThousandBytes)
 // Files with alpha or deeper channels read at the depths the editor expects.
 TEST(ReadDepths, AlphaAndDeepChannels)
 {
-    const char* data = testimg::DataDir();
-    if (!data || !testimg::HaveTool("/usr/bin/python3 -c 'import PIL'"))
-        GTEST_SKIP() << "Pillow missing";
+    ASSERT_TRUE(testimg::HavePillow());
     testimg::TempDir dir;
     struct Case { const char* name; const char* make; int bits; COLORREF pixel; };
     const Case cases[] = {

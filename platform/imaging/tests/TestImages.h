@@ -4,6 +4,8 @@
 #include "imaging/Lead.h"
 #include "vxtest/DataDir.h"
 
+#include <gtest/gtest.h>
+
 #include <array>
 #include <cstdint>
 #include <cstdio>
@@ -91,5 +93,20 @@ inline const char* DataDir()
 }
 
 inline bool HaveTool(const std::string& check) { return std::system((check + " >/dev/null 2>&1").c_str()) == 0; }
+
+// Independent readers are part of the tests: scripts/setup installs them, and a missing one
+// fails the test that needs it instead of skipping its checks.
+inline ::testing::AssertionResult HavePillow()
+{
+    if (HaveTool("/usr/bin/python3 -c 'import PIL'"))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "python3-pil is missing: run scripts/setup";
+}
+inline ::testing::AssertionResult HavePngcheck()
+{
+    if (HaveTool("command -v pngcheck"))
+        return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "pngcheck is missing: run scripts/setup";
+}
 
 }  // namespace testimg

@@ -1,0 +1,16 @@
+#pragma once
+// The loop count of a saved animated GIF, patched in place: the low byte of the count in the
+// "NETSCAPE2.0" application extension, which must start within the first 1000 bytes.
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+// Sets the byte 13 after the first "NETSCAPE2.0" (any case) whose offset + 13 is below 1000
+// and within the buffer to the count's low 8 bits. 1 when patched or for a null buffer; 0
+// when no such text exists (the buffer is unchanged).
+int PatchGifLoopCount(uint8_t* buffer, size_t length, int loopCount);
+
+// Patches the file in place. 1 on success (also when there is nothing to patch); 0 when the
+// file cannot be opened for reading and writing or the patched bytes cannot be written back.
+int PatchGifFileLoopCount(const std::string& path, int loopCount);

@@ -1,0 +1,204 @@
+// GIF animations frame by frame: colours of differing frames survive a round trip, and
+// hand-made files with interlacing, offset transparent frames and disposal 2 and 3 are
+// composed as an independent reader (Pillow) composes them.
+#include "GifBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace {
+
+using testimg::Bytes;
+
+double Psnr(const std::vector<uint8_t>& a, const std::vector<uint8_t>& b)
+{
+    double sum = 0;
+    for (size_t i = 0; i < a.size(); ++i) {
+        const double d = double(a[i]) - double(b[i]);
+        sum += d * d;
+    }
+    const double mse = sum / double(a.size());
+    return mse == 0 ? 99.0 : 10.0 * std::log10(255.0 * 255.0 / mse);
+}
+
+// Pillow's frames of the file, composed over white, as raw RGB rows.
+std::vector<std::vector<uint8_t>> PillowFrames(const std::string& path, const testimg::TempDir& dir, int* w, int* h)
+{
+    std::vector<std::vector<uint8_t>> frames;
+    std::istringstream info(testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() + "/pil_frames.py " +
+                                             path + " " + dir.File("pil")));
+    int count = 0;
+    info >> count >> *w >> *h;
+    for (int i = 0; i < count; ++i) {
+        std::ifstream in(dir.File("pil." + std::to_string(i) + ".rgb"), std::ios::binary);
+        frames.emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    }
+    return frames;
+}
+
+// A photo-like frame: smooth shading in a hue of its own.
+CLeadBitmap Shaded(int w, int h, int hue)
+{
+    CLeadBitmap bmp(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int a = x * 255 / (w - 1), b = y * 255 / (h - 1), c = (x + y) * 255 / (w + h - 2);
+            switch (hue) {
+            case 0: bmp.SetPixel(x, y, RGB(a, b / 4, c / 3)); break;
+            case 1: bmp.SetPixel(x, y, RGB(c / 4, a, b / 3)); break;
+            default: bmp.SetPixel(x, y, RGB(b / 3, c / 4, a)); break;
+            }
+        }
+    return bmp;
+}
+
+// Frames of different colours each keep their own: per frame, against the source, through
+// the control and through Pillow.
+TEST(GifFrames, DifferentColoursRoundTrip)
+{
+    ASSERT_TRUE(testimg::HavePillow());
+    constexpr int kW = 64, kH = 48;
+    constexpr double kFloorDb = 30.0;
+    CMyLead lead;
+    for (int f = 0; f < 3; ++f)
+        ASSERT_EQ(lead.InsertBitmapListItem(-1, Shaded(kW, kH, f), 100), 0);
+    testimg::TempDir dir;
+    const std::string path = dir.File("shaded.gif");
+    ASSERT_EQ(lead.Save(path, FILE_GIF, 8, 25, 0), 0);
+
+    CMyLead back;
+    ASSERT_EQ(back.Load(path, 0, 1, 0), 0);
+    ASSERT_EQ(back.GetBitmapListCount(), 3);
+    int w = 0, h = 0;
+    const auto pil = PillowFrames(path, dir, &w, &h);
+    ASSERT_EQ(pil.size(), 3u);
+    for (int f = 0; f < 3; ++f) {
+        const CLeadBitmap source = Shaded(kW, kH, f);
+        const auto& ours = back.BitmapListItem(f)->Pixels();
+        const double db = Psnr(ours, source.Pixels());
+        std::printf("[ psnr     ] frame %d: %.1f dB\n", f, db);
+        EXPECT_GE(db, kFloorDb) << "frame " << f;
+        EXPECT_EQ(pil[size_t(f)], ours) << "frame " << f;
+    }
+}
+
+const std::vector<COLORREF> kGlobal = {RGB(255, 255, 255), RGB(200, 30, 30), RGB(30, 160, 40), RGB(20, 40, 210),
+                                       RGB(0, 0, 0),       RGB(240, 220, 0), RGB(0, 200, 220), RGB(130, 60, 150)};
+
+std::vector<uint8_t> Pattern(int w, int h, int seed)
+{
+    std::vector<uint8_t> idx(size_t(w) * h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            idx[size_t(y) * w + x] = uint8_t(1 + (x * 3 + y * 5 + seed) % 7);
+    return idx;
+}
+
+struct HandMadeCase {
+    const char* name;
+    Bytes (*make)();
+    int frames;
+};
+
+// 9 x 13 interlaced frame (every pass holds rows), then an interlaced frame at an offset.
+Bytes Interlaced()
+{
+    Bytes b = gifbytes::Screen(9, 13, kGlobal);
+    gifbytes::Loop(b, 0);
+    gifbytes::Control(b, 1, 10);
+    gifbytes::Image(b, 0, 0, 9, 13, Pattern(9, 13, 0), true);
+    gifbytes::Control(b, 1, 10);
+    gifbytes::Image(b, 2, 1, 5, 10, Pattern(5, 10, 3), true);
+    gifbytes::Trailer(b);
+    return b;
+}
+
+// A full first frame, then an offset frame with its own colour table whose index 2 is
+// transparent: the first frame shows through.
+Bytes TransparentOffset()
+{
+    Bytes b = gifbytes::Screen(8, 6, kGlobal);
+    gifbytes::Loop(b, 0);
+    gifbytes::Control(b, 1, 20);
+    gifbytes::Image(b, 0, 0, 8, 6, Pattern(8, 6, 1));
+    gifbytes::Control(b, 1, 20, 2);
+    std::vector<uint8_t> idx = {0, 1, 2, 3, 2, 2, 1, 2, 3, 3, 2, 0};
+    gifbytes::Image(b, 3, 2, 4, 3, idx, false, {RGB(250, 0, 250), RGB(10, 10, 10), RGB(1, 2, 3), RGB(90, 180, 250)});
+    gifbytes::Control(b, 1, 20, 2);
+    gifbytes::Image(b, 0, 0, 2, 2, {2, 4, 4, 2});
+    gifbytes::Trailer(b);
+    return b;
+}
+
+// A frame with disposal 2 gives its rectangle back to the background before the next.
+Bytes DisposalBackground()
+{
+    Bytes b = gifbytes::Screen(8, 6, kGlobal);
+    gifbytes::Loop(b, 0);
+    gifbytes::Control(b, 1, 10);
+    gifbytes::Image(b, 0, 0, 8, 6, Pattern(8, 6, 2));
+    gifbytes::Control(b, 2, 10);
+    gifbytes::Image(b, 2, 1, 3, 3, std::vector<uint8_t>(9, 4));
+    gifbytes::Control(b, 1, 10);
+    gifbytes::Image(b, 7, 5, 1, 1, {5});
+    gifbytes::Trailer(b);
+    return b;
+}
+
+// A frame with disposal 3 gives its rectangle back to what was there before it.
+Bytes DisposalPrevious()
+{
+    Bytes b = gifbytes::Screen(8, 6, kGlobal);
+    gifbytes::Loop(b, 0);
+    gifbytes::Control(b, 1, 10);
+    gifbytes::Image(b, 0, 0, 8, 6, Pattern(8, 6, 4));
+    gifbytes::Control(b, 3, 10);
+    gifbytes::Image(b, 2, 1, 3, 3, std::vector<uint8_t>(9, 4));
+    gifbytes::Control(b, 1, 10);
+    gifbytes::Image(b, 7, 5, 1, 1, {5});
+    gifbytes::Trailer(b);
+    return b;
+}
+
+const HandMadeCase kHandMade[] = {
+    {"interlaced", Interlaced, 2},
+    {"transparent_offset", TransparentOffset, 3},
+    {"disposal_background", DisposalBackground, 3},
+    {"disposal_previous", DisposalPrevious, 3},
+};
+
+void PrintTo(const HandMadeCase& c, std::ostream* os) { *os << c.name; }
+
+class GifHandMade : public ::testing::TestWithParam<HandMadeCase> {};
+
+TEST_P(GifHandMade, FramesMatchPillow)
+{
+    const HandMadeCase& c = GetParam();
+    ASSERT_TRUE(testimg::HavePillow());
+    testimg::TempDir dir;
+    const std::string path = dir.File(std::string(c.name) + ".gif");
+    const Bytes bytes = c.make();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+
+    CMyLead lead;
+    ASSERT_EQ(lead.Load(path, 0, 1, 0), 0) << lead.GetLastErrorText();
+    int w = 0, h = 0;
+    const auto pil = PillowFrames(path, dir, &w, &h);
+    ASSERT_EQ(lead.GetBitmapListCount(), c.frames);
+    ASSERT_EQ(int(pil.size()), c.frames);
+    for (int f = 0; f < c.frames; ++f) {
+        const CLeadBitmap* ours = lead.BitmapListItem(f);
+        ASSERT_EQ(ours->Width(), w);
+        ASSERT_EQ(ours->Height(), h);
+        EXPECT_EQ(ours->Pixels(), pil[size_t(f)]) << "frame " << f;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GifHandMade, ::testing::ValuesIn(kHandMade),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace

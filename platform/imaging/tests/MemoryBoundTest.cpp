@@ -1,0 +1,194 @@
+// Small files that declare huge images: the readers refuse a size their data cannot fill
+// before allocating it. Peak allocation is measured by counting operator new, which holds
+// every frame, canvas and index buffer of the readers. This program has its own
+// allocator, so it is built apart from the other imaging tests.
+#include "GifBytes.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <malloc.h>
+#include <new>
+
+namespace {
+
+std::atomic<long long> g_live{0};
+std::atomic<long long> g_peak{0};
+
+void* Allocate(size_t n)
+{
+    void* p = std::malloc(n ? n : 1);
+    if (!p)
+        return nullptr;
+    const long long live = g_live += (long long)malloc_usable_size(p);
+    long long peak = g_peak.load();
+    while (live > peak && !g_peak.compare_exchange_weak(peak, live)) {
+    }
+    return p;
+}
+
+void Release(void* p)
+{
+    if (!p)
+        return;
+    g_live -= (long long)malloc_usable_size(p);
+    std::free(p);
+}
+
+}  // namespace
+
+void* operator new(size_t n)
+{
+    if (void* p = Allocate(n))
+        return p;
+    throw std::bad_alloc();
+}
+void* operator new[](size_t n) { return operator new(n); }
+void* operator new(size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void* operator new[](size_t n, const std::nothrow_t&) noexcept { return Allocate(n); }
+void operator delete(void* p) noexcept { Release(p); }
+void operator delete[](void* p) noexcept { Release(p); }
+void operator delete(void* p, size_t) noexcept { Release(p); }
+void operator delete[](void* p, size_t) noexcept { Release(p); }
+
+namespace {
+
+using testimg::Bytes;
+using testimg::Put16;
+using testimg::Put32;
+
+// Bitmap file header, 40-byte info header and a 256-entry palette, then the run-length data.
+Bytes Rle8(int32_t w, int32_t h, const Bytes& runs)
+{
+    Bytes b = {'B', 'M'};
+    Put32(b, uint32_t(14 + 40 + 1024 + runs.size()));  // file size
+    Put32(b, 0);                                        // reserved
+    Put32(b, 14 + 40 + 1024);                           // offset of the pixels
+    Put32(b, 40);                                       // header size
+    Put32(b, uint32_t(w));
+    Put32(b, uint32_t(h));
+    Put16(b, 1);                                        // planes
+    Put16(b, 8);                                        // bits per pixel
+    Put32(b, 1);                                        // BI_RLE8
+    Put32(b, uint32_t(runs.size()));                    // image size
+    for (int i = 0; i < 4; ++i)                         // resolution, colours used, important
+        Put32(b, 0);
+    for (int i = 0; i < 256; ++i)
+        Put32(b, uint32_t(i * 0x010101));
+    b.insert(b.end(), runs.begin(), runs.end());
+    return b;
+}
+
+// Every row of a flat image in encoded runs of at most 255 pixels, an end of line each, and
+// the end of the bitmap: what a writer of run-length bitmaps produces.
+Bytes FlatRle8(int w, int h)
+{
+    Bytes runs;
+    for (int y = 0; y < h; ++y) {
+        for (int left = w; left > 0; left -= 255) {
+            runs.push_back(uint8_t(std::min(left, 255)));
+            runs.push_back(7);
+        }
+        runs.push_back(0);
+        runs.push_back(0);
+    }
+    runs.push_back(0);
+    runs.push_back(1);
+    return runs;
+}
+
+// A fuzzer's unit as the harness sees it: the signature, then the unit.
+Bytes Unit(const char* target, const char* name, const char* signature)
+{
+    const std::string path = std::string(vxtest::DataDir()) + "/../fuzz/corpus/" + target + "/" + name;
+    std::ifstream in(path, std::ios::binary);
+    Bytes b(signature, signature + std::strlen(signature));
+    b.insert(b.end(), std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return b;
+}
+
+Bytes TwoTinyFramesOnHugeScreen()
+{
+    Bytes b = gifbytes::Screen(8191, 8191, {RGB(255, 255, 255), RGB(0, 0, 0)});
+    gifbytes::Image(b, 0, 0, 1, 1, {1});
+    gifbytes::Image(b, 1, 1, 1, 1, {1});
+    gifbytes::Trailer(b);
+    return b;
+}
+
+// A flat animation written by the control's own writer: strong but real compression.
+Bytes FlatAnimation(int w, int h, int frames)
+{
+    CMyLead lead;
+    for (int f = 0; f < frames; ++f)
+        lead.InsertBitmapListItem(-1, CLeadBitmap(w, h, 24, RGB(10 * f, 20, 30)), 100);
+    Bytes out;
+    lead.SaveMemory(&out, FILE_GIF, 8, 25);
+    return out;
+}
+
+struct BoundCase {
+    const char* name;
+    std::function<Bytes()> make;
+    int width, height;     // size the file declares
+    short code;            // result of loading
+    long long ceiling;     // peak bytes allocated while loading
+};
+
+constexpr long long kMiB = 1 << 20;
+
+const BoundCase kBoundCases[] = {
+    {"gif_two_1x1_frames", TwoTinyFramesOnHugeScreen, 8191, 8191, IMG_ERROR_FILE_CORRUPT, kMiB},
+    {"bmp_rle8_end_only", [] { return Rle8(8192, 8192, {0, 1}); }, 8192, 8192, IMG_ERROR_FILE_CORRUPT, kMiB},
+    {"bmp_rle8_one_run", [] { return Rle8(8192, 8192, {255, 3, 0, 0, 0, 1}); }, 8192, 8192, IMG_ERROR_FILE_CORRUPT, kMiB},
+    {"fuzz_gif_767x27648", [] { return Unit("fuzz_imaging_gif", "slow_screen_767x27648", "GIF89a"); }, 767, 27648,
+     IMG_ERROR_FILE_CORRUPT, kMiB},
+    {"fuzz_gif_8451x3071", [] { return Unit("fuzz_imaging_gif", "slow_screen_8451x3071", "GIF89a"); }, 8451, 3071,
+     IMG_ERROR_FILE_CORRUPT, kMiB},
+    {"fuzz_bmp_29702x515", [] { return Unit("fuzz_imaging_bmp", "slow_rle8_29702x515", "BM"); }, 29702, 515,
+     IMG_ERROR_FILE_CORRUPT, kMiB},
+    {"fuzz_bmp_1028x25411", [] { return Unit("fuzz_imaging_bmp", "slow_rle8_1028x25411", "BM"); }, 1028, 25411,
+     IMG_ERROR_FILE_CORRUPT, kMiB},
+    // Real files of the same sizes still load, within what their pixels need.
+    {"bmp_rle8_flat", [] { return Rle8(1500, 1000, FlatRle8(1500, 1000)); }, 1500, 1000, IMG_SUCCESS,
+     1500 * 1000 * 4 + kMiB},
+    {"gif_flat_animation", [] { return FlatAnimation(1500, 1000, 2); }, 1500, 1000, IMG_SUCCESS,
+     2 * 1500 * 1000 * 3 + 1500 * 1000 * 3 + kMiB},
+};
+
+void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
+
+class MemoryBound : public ::testing::TestWithParam<BoundCase> {};
+
+TEST_P(MemoryBound, PeakWithinCeiling)
+{
+    const BoundCase& c = GetParam();
+    const Bytes bytes = c.make();
+    ASSERT_GT(bytes.size(), 8u);
+    CMyLead lead;
+    lead.SetEnableMethodErrors(false);
+
+    const long long base = g_live.load();
+    g_peak = base;
+    const short rc = lead.LoadMemory(bytes.data(), bytes.size(), 0, 1, 0);
+    const long long peak = g_peak.load() - base;
+    std::printf("[ peak     ] %s: %zu bytes declaring %dx%d: rc %d, peak %lld bytes\n", c.name, bytes.size(),
+                c.width, c.height, int(rc), peak);
+    EXPECT_EQ(rc, c.code) << lead.GetLastErrorText();
+    EXPECT_LE(peak, c.ceiling);
+    if (rc == IMG_SUCCESS) {
+        EXPECT_EQ(lead.GetBitmapWidth(), c.width);
+        EXPECT_EQ(lead.GetBitmapHeight(), c.height);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MemoryBound, ::testing::ValuesIn(kBoundCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
