@@ -12,6 +12,7 @@
 #include <functional>
 #include <ostream>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -403,6 +404,63 @@ TEST_F(PasswordTest, FileHoldsNeitherPasswordNorTextsInClear)
         EXPECT_FALSE(Contains(bytes, clear)) << clear;
     // Integers stay plain: the list version and the count read as plain 32-bit values.
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), Bytes().i32(1030).get());
+}
+
+// The associated data a text is bound with: its item index and field, 32-bit little-endian each.
+std::vector<uint8_t> PlaceOf(const ProtectedBody::Text& t)
+{
+    return Bytes().i32(int32_t(t.item)).i32(int32_t(t.field)).get();
+}
+
+TEST_F(PasswordTest, VerifierOpensNoText)
+{
+    const auto body = ProtectedBody::Parse(ProtectedFile("Open Sesame"));
+    ASSERT_EQ(body.texts.size(), 12u);  // two items, six texts each
+    for (const auto& t : body.texts) {
+        ASSERT_GE(t.bytes.size(), size_t(24 + 16));
+        std::vector<uint8_t> out(t.bytes.size() - 24 - 16 + 1);
+        for (const auto& ad : {std::vector<uint8_t>{}, PlaceOf(t)}) {
+            EXPECT_NE(crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), nullptr, nullptr, t.bytes.data() + 24,
+                                                                 t.bytes.size() - 24, ad.data(), ad.size(),
+                                                                 t.bytes.data(), body.verifier.data()),
+                      0)
+                << "item " << t.item << " field " << t.field;
+        }
+    }
+}
+
+TEST_F(PasswordTest, NoNonceRepeatsAcrossTextsAndSaves)
+{
+    CScheduleList list;
+    Fill(list, 3);
+    m_passwords.Queue(std::string("pw"));
+    ASSERT_TRUE(list.SetPassword());
+    const auto first = Save(list);
+    const auto second = Save(list);  // the key is kept between these saves
+    std::set<std::vector<uint8_t>> nonces;
+    size_t texts = 0;
+    for (const auto* bytes : {&first, &second}) {
+        for (const auto& t : ProtectedBody::Parse(*bytes).texts) {
+            nonces.emplace(t.bytes.begin(), t.bytes.begin() + 24);
+            ++texts;
+        }
+    }
+    EXPECT_EQ(texts, 36u);
+    EXPECT_EQ(nonces.size(), texts);
+}
+
+TEST_F(PasswordTest, EveryNewPasswordGetsANewSalt)
+{
+    CScheduleList list;
+    Fill(list, 1);
+    std::vector<std::vector<uint8_t>> salts;
+    for (const char* password : {"a", "b", "a"}) {  // back to an earlier password too
+        m_passwords.Queue(std::string(password));
+        ASSERT_TRUE(list.SetPassword());
+        salts.push_back(ProtectedBody::Parse(Save(list)).salt);
+    }
+    salts.push_back(ProtectedBody::Parse(ProtectedFile("a")).salt);  // another list, same password
+    EXPECT_EQ(std::set<std::vector<uint8_t>>(salts.begin(), salts.end()).size(), salts.size());
 }
 
 struct EntryCase {
