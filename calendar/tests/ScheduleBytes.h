@@ -4,6 +4,7 @@
 
 #include "calendar/ScheduleItem.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <stdexcept>
 #include <string>
@@ -139,6 +140,25 @@ struct ProtectedBody {
     std::vector<Text> texts;
 
     // at: where the body starts in bytes (after a file signature).
+    // Exchanges the stored forms of texts a and b, which must have the same length.
+    static void Swap(std::vector<uint8_t>& bytes, const Text& a, const Text& b)
+    {
+        if (a.bytes.size() != b.bytes.size())
+            throw std::logic_error("texts of different lengths");
+        const auto n = ptrdiff_t(a.bytes.size() + 1);  // with the one-byte length prefix
+        std::swap_ranges(bytes.begin() + ptrdiff_t(a.offset), bytes.begin() + ptrdiff_t(a.offset) + n,
+                         bytes.begin() + ptrdiff_t(b.offset));
+    }
+
+    const Text& At(uint32_t item, uint32_t field) const
+    {
+        for (const auto& t : texts) {
+            if (t.item == item && t.field == field)
+                return t;
+        }
+        throw std::logic_error("no such text");
+    }
+
     static ProtectedBody Parse(const std::vector<uint8_t>& b, size_t at = 0)
     {
         ProtectedBody body;

@@ -463,6 +463,58 @@ TEST_F(PasswordTest, EveryNewPasswordGetsANewSalt)
     EXPECT_EQ(std::set<std::vector<uint8_t>>(salts.begin(), salts.end()).size(), salts.size());
 }
 
+struct MovedTextCase {
+    const char* name;
+    uint32_t itemA, fieldA, itemB, fieldB;
+};
+
+void PrintTo(const MovedTextCase& c, std::ostream* os) { *os << c.name; }
+
+class MovedText : public PasswordTest, public ::testing::WithParamInterface<MovedTextCase> {};
+
+// Texts of one length everywhere, so that any two stored texts can trade places.
+TEST_P(MovedText, RefusesTheFile)
+{
+    const auto& c = GetParam();
+    CScheduleList list;
+    for (int n = 0; n < 2; ++n) {
+        auto* it = new CScheduleItem(SampleItem(n));
+        int k = 0;
+        for (std::string* text : {&it->m_strTitle, &it->m_strContents, &it->m_strLocation, &it->m_strTelNo,
+                                  &it->m_strUrl, &it->m_strGeoPos})
+            *text = "item " + std::to_string(n) + " text " + std::to_string(k++);
+        ASSERT_TRUE(list.Add(it));
+    }
+    m_passwords.Queue(std::string("pw"));
+    ASSERT_TRUE(list.SetPassword());
+    auto bytes = Save(list);
+    const auto body = ProtectedBody::Parse(bytes);
+    ProtectedBody::Swap(bytes, body.At(c.itemA, c.fieldA), body.At(c.itemB, c.fieldB));
+
+    m_passwords.Queue(std::string("pw"));
+    CScheduleList loaded;
+    EXPECT_EQ(Load(loaded, bytes), CArchiveException::badSchema);
+    for (const CScheduleItem* it : loaded.Items())
+        EXPECT_EQ(it->m_strTitle.substr(0, 6), "item " + std::to_string(it->m_nRecordNo));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MovedText, ::testing::Values(
+    MovedTextCase{"TitlesOfTwoItems", 0, 10, 1, 10},
+    MovedTextCase{"TitleAndLocationOfOneItem", 0, 10, 0, 12},
+    MovedTextCase{"UrlAndPositionOfTwoItems", 0, 28, 1, 29},
+    MovedTextCase{"LastTextsOfOneItem", 1, 28, 1, 29}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PasswordTest, RecordOfTheUnboundFormIsRefusedBeforeAsking)
+{
+    auto bytes = ProtectedFile("pw");
+    bytes[4 + 1] = 1;  // record format 1: texts without their place
+    m_passwords.Queue(std::string("pw"));
+    CScheduleList list;
+    EXPECT_EQ(Load(list, bytes), CArchiveException::badSchema);
+    EXPECT_EQ(m_passwords.asked().size(), 1u);  // the lock only
+}
+
 struct EntryCase {
     const char* name;
     std::optional<std::string> entered;
