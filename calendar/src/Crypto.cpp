@@ -9,12 +9,13 @@
 
 namespace {
 
-constexpr uint8_t kRecordFormat = 1;
+constexpr uint8_t kRecordFormat = 2;  // 1: texts not bound to their place
 constexpr size_t kRecordSize = 1 + 4 + 4 + 16 + 32;
 constexpr char kKdfContext[crypto_kdf_CONTEXTBYTES + 1] = "VxSched1";
 constexpr uint64_t kKeyId = 1, kVerifierId = 2;
 constexpr size_t kNonce = crypto_aead_xchacha20poly1305_ietf_NPUBBYTES;
 constexpr size_t kTag = crypto_aead_xchacha20poly1305_ietf_ABYTES;
+constexpr size_t kPlaceSize = 8;
 
 // Bounds for a cost read from a file: enough for any record we write, small enough that a
 // crafted record cannot make opening take minutes.
@@ -33,6 +34,14 @@ void PutU32(uint8_t* p, uint32_t v)
 uint32_t GetU32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+std::array<uint8_t, kPlaceSize> PlaceBytes(CipherPlace place)
+{
+    std::array<uint8_t, kPlaceSize> ad{};
+    PutU32(ad.data(), place.item);
+    PutU32(ad.data() + 4, place.field);
+    return ad;
 }
 
 bool CostInRange(CCrypto::Cost c)
@@ -84,7 +93,7 @@ int32_t CCrypto::ReadInt(CArchive& ar) const
     return ar.ReadInt32();
 }
 
-void CCrypto::WriteString(CArchive& ar, const std::string& s) const
+void CCrypto::WriteString(CArchive& ar, const std::string& s, CipherPlace place) const
 {
     if (!m_hasKey) {
         ar << s;
@@ -93,12 +102,13 @@ void CCrypto::WriteString(CArchive& ar, const std::string& s) const
     std::string out(kNonce + s.size() + kTag, '\0');
     auto* p = reinterpret_cast<uint8_t*>(out.data());
     randombytes_buf(p, kNonce);
+    const auto ad = PlaceBytes(place);
     crypto_aead_xchacha20poly1305_ietf_encrypt(p + kNonce, nullptr, reinterpret_cast<const uint8_t*>(s.data()),
-                                               s.size(), nullptr, 0, nullptr, p, m_key.data());
+                                               s.size(), ad.data(), ad.size(), nullptr, p, m_key.data());
     ar << out;
 }
 
-std::string CCrypto::ReadString(CArchive& ar) const
+std::string CCrypto::ReadString(CArchive& ar, CipherPlace place) const
 {
     std::string in = ar.ReadString();
     if (!m_hasKey)
@@ -107,10 +117,12 @@ std::string CCrypto::ReadString(CArchive& ar) const
         ThrowArchiveException(CArchiveException::badSchema, "encrypted text too short");
     const auto* p = reinterpret_cast<const uint8_t*>(in.data());
     std::string out(in.size() - kNonce - kTag, '\0');
+    const auto ad = PlaceBytes(place);
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<uint8_t*>(out.data()), nullptr, nullptr,
-                                                   p + kNonce, in.size() - kNonce, nullptr, 0, p, m_key.data())
+                                                   p + kNonce, in.size() - kNonce, ad.data(), ad.size(), p,
+                                                   m_key.data())
         != 0)
-        ThrowArchiveException(CArchiveException::badSchema, "encrypted text damaged");
+        ThrowArchiveException(CArchiveException::badSchema, "encrypted text damaged or moved");
     return out;
 }
 

@@ -6,6 +6,7 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <iterator>
 #include <memory>
 #include <stdexcept>
 
@@ -163,17 +164,25 @@ constexpr uint64_t kMinOldItem = 4 + 9 * 4 + 4 + 5 * 4 + 2 + 6 * 4 + 2 + 4 + 2 +
 constexpr uint64_t kMin1000Item = 9 * 4 + 4 + 14 * 4 + 2 + 4;
 constexpr uint64_t kMin1030Item = 4 + 9 * 4 + 4 + 14 * 4 + 2 + 3 * 4;
 
-// Fields 1-30 in the cipher form shared by versions 1000 to 1030.
-void ReadCipherFields1to30(const CCrypto& c, CArchive& ar, CScheduleItem& item)
+// Place of the text field at offset i of kStrs10to13 (first 10) or kStrs28to29 (first 28) in the
+// item at position index of the stored list.
+CipherPlace TextPlace(uint32_t index, uint32_t first, size_t i)
+{
+    return {index, first + uint32_t(i)};
+}
+
+// Fields 1-30 in the cipher form shared by versions 1000 to 1030; index is the item's position
+// in the stored list.
+void ReadCipherFields1to30(const CCrypto& c, CArchive& ar, uint32_t index, CScheduleItem& item)
 {
     for (auto f : kInts1to9)
         item.*f = c.ReadInt(ar);
-    for (auto f : kStrs10to13)
-        item.*f = c.ReadString(ar);
+    for (size_t i = 0; i < std::size(kStrs10to13); ++i)
+        item.*kStrs10to13[i] = c.ReadString(ar, TextPlace(index, 10, i));
     for (auto f : kInts14to27)
         item.*f = c.ReadInt(ar);
-    for (auto f : kStrs28to29)
-        item.*f = c.ReadString(ar);
+    for (size_t i = 0; i < std::size(kStrs28to29); ++i)
+        item.*kStrs28to29[i] = c.ReadString(ar, TextPlace(index, 28, i));
     item.m_nRepeatWdays = c.ReadInt(ar);
 }
 
@@ -212,11 +221,11 @@ class CItem1000Reader {
 public:
     explicit CItem1000Reader(const CCrypto& c) : m_c(c) {}
 
-    void Read(CArchive& ar, CScheduleItem& item)
+    void Read(CArchive& ar, uint32_t index, CScheduleItem& item)
     {
         if (m_versionAhead)
             m_c.ReadInt(ar);  // the item's version word
-        ReadCipherFields1to30(m_c, ar, item);
+        ReadCipherFields1to30(m_c, ar, index, item);
         if (ar.Remaining() == 0) {
             item.m_nRepeatUntilDate = item.m_bRepeatUntil = 0;
             return;
@@ -252,16 +261,18 @@ void CScheduleList::Store(CArchive& ar) const
     ar << int32_t(kVersion);
     m_crypto.WritePassword(ar, m_strPassword);
     m_crypto.WriteInt(ar, int32_t(m_items.size()));
-    for (const CScheduleItem* item : m_items) {
+    for (size_t n = 0; n < m_items.size(); ++n) {
+        const CScheduleItem* item = m_items[n];
+        const auto index = uint32_t(n);
         m_crypto.WriteInt(ar, kVersion);
         for (auto f : kInts1to9)
             m_crypto.WriteInt(ar, item->*f);
-        for (auto f : kStrs10to13)
-            m_crypto.WriteString(ar, item->*f);
+        for (size_t i = 0; i < std::size(kStrs10to13); ++i)
+            m_crypto.WriteString(ar, item->*kStrs10to13[i], TextPlace(index, 10, i));
         for (auto f : kInts14to27)
             m_crypto.WriteInt(ar, item->*f);
-        for (auto f : kStrs28to29)
-            m_crypto.WriteString(ar, item->*f);
+        for (size_t i = 0; i < std::size(kStrs28to29); ++i)
+            m_crypto.WriteString(ar, item->*kStrs28to29[i], TextPlace(index, 28, i));
         m_crypto.WriteInt(ar, item->m_nRepeatWdays);
         m_crypto.WriteInt(ar, item->m_nRepeatUntilDate);
         m_crypto.WriteInt(ar, item->m_bRepeatUntil);
@@ -309,12 +320,12 @@ void CScheduleList::Load(CArchive& ar)
         if (version <= 999) {
             ReadOldItem(ar, *item);
         } else if (version == 1000) {
-            reader1000.Read(ar, *item);
+            reader1000.Read(ar, i, *item);
         } else {
             const uint32_t itemVersion = uint32_t(m_crypto.ReadInt(ar));
             if (itemVersion > uint32_t(kVersion))
                 ThrowArchiveException(CArchiveException::badSchema, "item version " + std::to_string(itemVersion));
-            ReadCipherFields1to30(m_crypto, ar, *item);
+            ReadCipherFields1to30(m_crypto, ar, i, *item);
             item->m_nRepeatUntilDate = m_crypto.ReadInt(ar);
             item->m_bRepeatUntil = m_crypto.ReadInt(ar);
         }

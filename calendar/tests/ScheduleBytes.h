@@ -4,7 +4,9 @@
 
 #include "calendar/ScheduleItem.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -120,3 +122,98 @@ inline CScheduleItem SampleItem(int n = 0)
     it.m_bRepeatUntil = 1;
     return it;
 }
+
+// A password-protected list body taken apart by hand, from the documented layout: plain version,
+// password record (format, opslimit, memlimit in KiB, 16-byte salt, 32-byte verifier) as one
+// counted string, plain count, then per item a version word, integers 1-9, texts 10-13,
+// integers 14-27, texts 28-29 and integers 30-32. Texts are a 24-byte nonce, ciphertext and
+// 16-byte tag.
+struct ProtectedBody {
+    struct Text {
+        uint32_t item;
+        uint32_t field;
+        size_t offset;  // of the length prefix in the bytes
+        std::vector<uint8_t> bytes;
+    };
+    std::vector<uint8_t> salt;
+    std::vector<uint8_t> verifier;
+    std::vector<Text> texts;
+
+    // at: where the body starts in bytes (after a file signature).
+    // Exchanges the stored forms of texts a and b, which must have the same length.
+    static void Swap(std::vector<uint8_t>& bytes, const Text& a, const Text& b)
+    {
+        if (a.bytes.size() != b.bytes.size())
+            throw std::logic_error("texts of different lengths");
+        const auto n = ptrdiff_t(a.bytes.size() + 1);  // with the one-byte length prefix
+        std::swap_ranges(bytes.begin() + ptrdiff_t(a.offset), bytes.begin() + ptrdiff_t(a.offset) + n,
+                         bytes.begin() + ptrdiff_t(b.offset));
+    }
+
+    const Text& At(uint32_t item, uint32_t field) const
+    {
+        for (const auto& t : texts) {
+            if (t.item == item && t.field == field)
+                return t;
+        }
+        throw std::logic_error("no such text");
+    }
+
+    static ProtectedBody Parse(const std::vector<uint8_t>& b, size_t at = 0)
+    {
+        ProtectedBody body;
+        size_t p = at;
+        auto need = [&](size_t n) {
+            if (b.size() - p < n)
+                throw std::runtime_error("body ends early");
+        };
+        auto u32 = [&] {
+            need(4);
+            const uint32_t v = uint32_t(b[p]) | uint32_t(b[p + 1]) << 8 | uint32_t(b[p + 2]) << 16 | uint32_t(b[p + 3]) << 24;
+            p += 4;
+            return v;
+        };
+        auto str = [&] {
+            need(1);
+            size_t n = b[p++];
+            if (n == 255) {
+                need(2);
+                n = size_t(b[p]) | size_t(b[p + 1]) << 8;
+                p += 2;
+                if (n == 65535)
+                    n = u32();
+            }
+            need(n);
+            std::vector<uint8_t> s(b.begin() + ptrdiff_t(p), b.begin() + ptrdiff_t(p + n));
+            p += n;
+            return s;
+        };
+        u32();  // version
+        const auto record = str();
+        if (record.size() != 57)
+            throw std::runtime_error("not a password record");
+        body.salt.assign(record.begin() + 9, record.begin() + 25);
+        body.verifier.assign(record.begin() + 25, record.end());
+        const uint32_t count = u32();
+        for (uint32_t i = 0; i < count; ++i) {
+            u32();
+            for (int k = 0; k < 9; ++k)
+                u32();
+            for (uint32_t f : {10u, 11u, 12u, 13u}) {
+                const size_t at = p;
+                body.texts.push_back({i, f, at, str()});
+            }
+            for (int k = 0; k < 14; ++k)
+                u32();
+            for (uint32_t f : {28u, 29u}) {
+                const size_t at = p;
+                body.texts.push_back({i, f, at, str()});
+            }
+            for (int k = 0; k < 3; ++k)
+                u32();
+        }
+        if (p != b.size())
+            throw std::runtime_error("bytes after the body");
+        return body;
+    }
+};

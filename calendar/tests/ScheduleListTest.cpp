@@ -12,6 +12,7 @@
 #include <functional>
 #include <ostream>
 #include <memory>
+#include <set>
 
 namespace {
 
@@ -403,6 +404,115 @@ TEST_F(PasswordTest, FileHoldsNeitherPasswordNorTextsInClear)
         EXPECT_FALSE(Contains(bytes, clear)) << clear;
     // Integers stay plain: the list version and the count read as plain 32-bit values.
     EXPECT_EQ(std::vector<uint8_t>(bytes.begin(), bytes.begin() + 4), Bytes().i32(1030).get());
+}
+
+// The associated data a text is bound with: its item index and field, 32-bit little-endian each.
+std::vector<uint8_t> PlaceOf(const ProtectedBody::Text& t)
+{
+    return Bytes().i32(int32_t(t.item)).i32(int32_t(t.field)).get();
+}
+
+TEST_F(PasswordTest, VerifierOpensNoText)
+{
+    const auto body = ProtectedBody::Parse(ProtectedFile("Open Sesame"));
+    ASSERT_EQ(body.texts.size(), 12u);  // two items, six texts each
+    for (const auto& t : body.texts) {
+        ASSERT_GE(t.bytes.size(), size_t(24 + 16));
+        std::vector<uint8_t> out(t.bytes.size() - 24 - 16 + 1);
+        for (const auto& ad : {std::vector<uint8_t>{}, PlaceOf(t)}) {
+            EXPECT_NE(crypto_aead_xchacha20poly1305_ietf_decrypt(out.data(), nullptr, nullptr, t.bytes.data() + 24,
+                                                                 t.bytes.size() - 24, ad.data(), ad.size(),
+                                                                 t.bytes.data(), body.verifier.data()),
+                      0)
+                << "item " << t.item << " field " << t.field;
+        }
+    }
+}
+
+TEST_F(PasswordTest, NoNonceRepeatsAcrossTextsAndSaves)
+{
+    CScheduleList list;
+    Fill(list, 3);
+    m_passwords.Queue(std::string("pw"));
+    ASSERT_TRUE(list.SetPassword());
+    const auto first = Save(list);
+    const auto second = Save(list);  // the key is kept between these saves
+    std::set<std::vector<uint8_t>> nonces;
+    size_t texts = 0;
+    for (const auto* bytes : {&first, &second}) {
+        for (const auto& t : ProtectedBody::Parse(*bytes).texts) {
+            nonces.emplace(t.bytes.begin(), t.bytes.begin() + 24);
+            ++texts;
+        }
+    }
+    EXPECT_EQ(texts, 36u);
+    EXPECT_EQ(nonces.size(), texts);
+}
+
+TEST_F(PasswordTest, EveryNewPasswordGetsANewSalt)
+{
+    CScheduleList list;
+    Fill(list, 1);
+    std::vector<std::vector<uint8_t>> salts;
+    for (const char* password : {"a", "b", "a"}) {  // back to an earlier password too
+        m_passwords.Queue(std::string(password));
+        ASSERT_TRUE(list.SetPassword());
+        salts.push_back(ProtectedBody::Parse(Save(list)).salt);
+    }
+    salts.push_back(ProtectedBody::Parse(ProtectedFile("a")).salt);  // another list, same password
+    EXPECT_EQ(std::set<std::vector<uint8_t>>(salts.begin(), salts.end()).size(), salts.size());
+}
+
+struct MovedTextCase {
+    const char* name;
+    uint32_t itemA, fieldA, itemB, fieldB;
+};
+
+void PrintTo(const MovedTextCase& c, std::ostream* os) { *os << c.name; }
+
+class MovedText : public PasswordTest, public ::testing::WithParamInterface<MovedTextCase> {};
+
+// Texts of one length everywhere, so that any two stored texts can trade places.
+TEST_P(MovedText, RefusesTheFile)
+{
+    const auto& c = GetParam();
+    CScheduleList list;
+    for (int n = 0; n < 2; ++n) {
+        auto* it = new CScheduleItem(SampleItem(n));
+        int k = 0;
+        for (std::string* text : {&it->m_strTitle, &it->m_strContents, &it->m_strLocation, &it->m_strTelNo,
+                                  &it->m_strUrl, &it->m_strGeoPos})
+            *text = "item " + std::to_string(n) + " text " + std::to_string(k++);
+        ASSERT_TRUE(list.Add(it));
+    }
+    m_passwords.Queue(std::string("pw"));
+    ASSERT_TRUE(list.SetPassword());
+    auto bytes = Save(list);
+    const auto body = ProtectedBody::Parse(bytes);
+    ProtectedBody::Swap(bytes, body.At(c.itemA, c.fieldA), body.At(c.itemB, c.fieldB));
+
+    m_passwords.Queue(std::string("pw"));
+    CScheduleList loaded;
+    EXPECT_EQ(Load(loaded, bytes), CArchiveException::badSchema);
+    for (const CScheduleItem* it : loaded.Items())
+        EXPECT_EQ(it->m_strTitle.substr(0, 6), "item " + std::to_string(it->m_nRecordNo));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MovedText, ::testing::Values(
+    MovedTextCase{"TitlesOfTwoItems", 0, 10, 1, 10},
+    MovedTextCase{"TitleAndLocationOfOneItem", 0, 10, 0, 12},
+    MovedTextCase{"UrlAndPositionOfTwoItems", 0, 28, 1, 29},
+    MovedTextCase{"LastTextsOfOneItem", 1, 28, 1, 29}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(PasswordTest, RecordOfTheUnboundFormIsRefusedBeforeAsking)
+{
+    auto bytes = ProtectedFile("pw");
+    bytes[4 + 1] = 1;  // record format 1: texts without their place
+    m_passwords.Queue(std::string("pw"));
+    CScheduleList list;
+    EXPECT_EQ(Load(list, bytes), CArchiveException::badSchema);
+    EXPECT_EQ(m_passwords.asked().size(), 1u);  // the lock only
 }
 
 struct EntryCase {

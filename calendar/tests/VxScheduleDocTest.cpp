@@ -216,6 +216,25 @@ TEST_F(DocTest, PasswordOnOpen)
     EXPECT_EQ(m_calView.initialUpdates, 1);
 }
 
+TEST_F(DocTest, TitlesTradedBetweenItemsMakeTheWrongFile)
+{
+    AddItems(2);  // titles "Title 0" and "Title 1"
+    m_passwords.Queue(std::string("pw"));
+    m_doc.OnPasswordSetting();
+    ASSERT_TRUE(m_doc.OnSaveDocument(Path("p.vxs")));
+    auto bytes = ReadFile(Path("p.vxs"));
+    const size_t body = 1 + 21;
+    const auto parsed = ProtectedBody::Parse(bytes, body);
+    ProtectedBody::Swap(bytes, parsed.At(0, 10), parsed.At(1, 10));
+    WriteFile(Path("p.vxs"), bytes);
+
+    m_passwords.Queue(std::string("pw"));
+    EXPECT_FALSE(m_doc.OnOpenDocument(Path("p.vxs")));
+    ASSERT_EQ(m_boxes.Texts().size(), 1u);
+    EXPECT_NE(m_boxes.Texts()[0].find(kWrong), std::string::npos) << m_boxes.Texts()[0];
+    EXPECT_EQ(m_doc.GetList().GetCount(), 0);
+}
+
 TEST_F(DocTest, PasswordSettingShowsTheLockAtOnceAndNewRemovesIt)
 {
     EXPECT_FALSE(m_doc.OnUpdatePasswordPane().lockIcon);

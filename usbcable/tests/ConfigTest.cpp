@@ -70,6 +70,7 @@ const LayoutCase kLayouts[] = {
      4096},
     {"cdc_acm_ignores_type", [] { return cables::CdcAcm(); }, 0x200, 1, kOk, 0, 0x02, 0x02, 0x83, 0x81, 0, 1, 0, 0, 0,
      64},
+    {"cdc_last_of_each_pipe", cables::CdcAcmTwoOfEachPipe, 0, 1, kOk, 0, 0x02, 0x05, 0x86, 0x84, 0, 1, 0, 0, 0, 32},
     {"cdc_data_one_endpoint", [] { return cables::CdcAcm(64, 1); }, 0, 1, kNone},
     {"cdc_bulk_in_packet_0", [] { return cables::CdcAcm(0); }, 0, 1, kNone},
     {"vendor_3_endpoints", cables::VendorThreeEndpoints, 0x200, 1, kOk, 0, 0x02, 0x01, 0x82, 0x83, 0, 0, 0, 0, 0, 64},
@@ -89,6 +90,8 @@ const LayoutCase kLayouts[] = {
      0, 0, 0, 0, 0},
     {"device_management_absent", [] { return cables::DeviceManagement(512, 0); }, 0x420, 1, kOk, 0, 0, 0, 0, 0x81, 0,
      0, 0, 0, 0, 0},
+    {"device_management_last_wins", [] { return cables::DeviceManagementTwice(512, 1024); }, 0x420, 1, kOk, 0, 0, 0,
+     0, 0x81, 1024, 0, 0, 0, 0, 0},
     {"vendor_mode_1", [] { return cables::VendorMode({1}); }, 0x101, 1, kOk, 0, 0x06, 0x02, 0x83, 0x81, 0, 1, 0, 2, 1,
      64},
     {"vendor_mode_1_of_3", [] { return cables::VendorMode({3, 1, 2}); }, 0x101, 1, kOk, 0, 0x06, 0x02, 0x83, 0x81, 0,
@@ -98,6 +101,7 @@ const LayoutCase kLayouts[] = {
     {"vendor_mode_1_sixteenth", [] { return cables::VendorMode(Modes(16, 1)); }, 0x101, 1, kNone},
     {"vendor_mode_missing", [] { return cables::VendorMode({2, 3}); }, 0x101, 1, kNone},
     {"vendor_mode_without_acm", [] { return cables::VendorMode({1}, false); }, 0x101, 1, kNone},
+    {"vendor_mode_without_interrupt", [] { return cables::VendorMode({1}, true, false); }, 0x101, 1, kNone},
     {"vendor_mode_60", [] { return cables::VendorMode({0x60}, false); }, 0x111, 1, kOk, 0, 0, 0x02, 0x83, 0x81, 0, 1,
      0, 2, 0x60, 64},
     {"vendor_mode_60_ignores_acm", [] { return cables::VendorMode({0x60}); }, 0x111, 1, kOk, 0, 0, 0x02, 0x83, 0x81, 0,
@@ -291,6 +295,7 @@ Cable AlternateCable(USHORT bulkInPacket)
 struct AlternateCase {
     const char* what;
     USHORT packet2;  // bulk IN packet size of alternate setting 2
+    std::optional<UCHAR> from;  // selected first, so that the switch starts with its pipes
     UCHAR alternate;
     std::optional<wdm::SimUsbDevice::Fault> fault;
     NTSTATUS status;
@@ -308,6 +313,10 @@ TEST_P(AlternateTest, SelectsThePipesOfTheSetting)
     UsbCableExtension* ext = Ext(r.fdo);
     EXPECT_EQ(ext->DataInterfaceNumber, 1);
     EXPECT_EQ(ext->DataAlternateSetting, 1);
+    if (c.from) {
+        ASSERT_EQ(SelectAlternateSetting(r.fdo, 1, *c.from), STATUS_SUCCESS);
+        ASSERT_NE(ext->BulkInPipe.PipeHandle, nullptr);
+    }
     if (c.fault)
         r.bus->InjectFault(*c.fault);
     EXPECT_EQ(SelectAlternateSetting(r.fdo, 1, c.alternate), c.status);
@@ -324,12 +333,16 @@ TEST_P(AlternateTest, SelectsThePipesOfTheSetting)
 INSTANTIATE_TEST_SUITE_P(
     Alternates, AlternateTest,
     ::testing::Values(
-        AlternateCase{"first", 64, 1, std::nullopt, STATUS_SUCCESS, 0x02, 0x81, 192},
-        AlternateCase{"second", 16, 2, std::nullopt, STATUS_SUCCESS, 0x03, 0x84, 48},
-        AlternateCase{"back_to_0", 64, 0, std::nullopt, STATUS_SUCCESS, 0, 0, 0},
-        AlternateCase{"absent", 64, 5, std::nullopt, STATUS_INVALID_PARAMETER, 0, 0, 0},
-        AlternateCase{"bulk_in_packet_0", 0, 2, std::nullopt, STATUS_INSUFFICIENT_RESOURCES, 0, 0, 0},
-        AlternateCase{"refused", 64, 1,
+        AlternateCase{"first", 64, std::nullopt, 1, std::nullopt, STATUS_SUCCESS, 0x02, 0x81, 192},
+        AlternateCase{"second", 16, std::nullopt, 2, std::nullopt, STATUS_SUCCESS, 0x03, 0x84, 48},
+        AlternateCase{"first_to_second", 16, 1, 2, std::nullopt, STATUS_SUCCESS, 0x03, 0x84, 48},
+        AlternateCase{"back_to_0", 64, 1, 0, std::nullopt, STATUS_SUCCESS, 0, 0, 0},
+        AlternateCase{"absent", 64, std::nullopt, 5, std::nullopt, STATUS_INVALID_PARAMETER, 0, 0, 0},
+        AlternateCase{"bulk_in_packet_0", 0, 1, 2, std::nullopt, STATUS_INSUFFICIENT_RESOURCES, 0, 0, 0},
+        AlternateCase{"refused", 64, std::nullopt, 1,
+                      wdm::SimUsbDevice::Fault{URB_FUNCTION_SELECT_INTERFACE, -1, wdm::SimUsbDevice::FaultKind::Stall},
+                      STATUS_UNSUCCESSFUL, 0, 0, 0},
+        AlternateCase{"refused_after_first", 64, 1, 2,
                       wdm::SimUsbDevice::Fault{URB_FUNCTION_SELECT_INTERFACE, -1, wdm::SimUsbDevice::FaultKind::Stall},
                       STATUS_UNSUCCESSFUL, 0, 0, 0}),
     [](const auto& info) { return std::string(info.param.what); });

@@ -2,6 +2,8 @@
 
 #include "CableFixture.h"
 
+#include <algorithm>
+
 namespace {
 
 std::u16string NameWith(int n)
@@ -320,7 +322,10 @@ TEST_F(CableTest, SystemControlGoesDownWithItsStatusCleared)
     auto& bus = Plug(wdm::cables::CdcAcm());
     PDEVICE_OBJECT fdo = Add(bus);
     ASSERT_NE(fdo, nullptr);
+    // The request starts as not supported with information set; the bus completes it as it came.
     EXPECT_EQ(pnp->Send(bus.Pdo(), IRP_MJ_SYSTEM_CONTROL), STATUS_SUCCESS);
+    EXPECT_EQ(std::count(bus.Log().begin(), bus.Log().end(), "system control, information 0 -> 0x00000000"), 1)
+        << ::testing::PrintToString(bus.Log());
     EXPECT_EQ(Ext(fdo)->PendingCount, 1);
     Remove(bus);
     ExpectClean();
@@ -419,6 +424,42 @@ TEST_F(CableTest, UnloadAfterEveryDeviceIsGone)
     ASSERT_NE(Add(bus), nullptr);
     Remove(bus);
     pnp->Unload();
+    ExpectClean();
+}
+
+// --- pool ----------------------------------------------------------------------------------------
+
+std::string TagText(ULONG tag)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((tag >> (8 * i)) & 0xFF);
+    return s;
+}
+
+// Adding, configuring and switching the data alternate setting take no registry texts, so
+// every block on the way comes from non-paged pool with the driver's tag.
+TEST_F(CableTest, EveryBlockIsNonPagedAndTaggedJfun)
+{
+    auto& bus = Plug(wdm::cables::WithDataAlternate(0x0B), {0x410, 1});
+    PDEVICE_OBJECT fdo = Add(bus);
+    ASSERT_NE(fdo, nullptr);
+    ASSERT_EQ(LoadDeviceDescriptor(fdo), STATUS_SUCCESS);
+    ASSERT_EQ(ConfigureDevice(fdo, 0), STATUS_SUCCESS);
+    ASSERT_EQ(SelectAlternateSetting(fdo, 1, 1), STATUS_SUCCESS);
+
+    const auto held = kernel.DriverAllocations(true);
+    const auto all = kernel.DriverAllocations(false);
+    // Name buffer, device descriptor and configuration descriptor at least.
+    EXPECT_GE(held.size(), 3u);
+    for (const auto* blocks : {&held, &all}) {
+        for (const auto& b : *blocks) {
+            EXPECT_EQ(b.type, NonPagedPool) << b.size << " bytes tagged " << TagText(b.tag);
+            EXPECT_EQ(TagText(b.tag), "Jfun") << b.size << " bytes";
+        }
+    }
+    Remove(bus);
+    EXPECT_TRUE(kernel.DriverAllocations(true).empty());
     ExpectClean();
 }
 

@@ -3,19 +3,29 @@
 //
 // Integers are the archive's plain 32-bit little-endian form (a count written here is read
 // back as a plain integer). Strings are the archive's counted strings: plain text while no
-// key is set, else nonce + XChaCha20-Poly1305 ciphertext under a key derived from the
-// document password.
+// key is set, else a random 24-byte nonce + XChaCha20-Poly1305 ciphertext under a key derived
+// from the document password. The text's place (item index and field number, 32-bit little-
+// endian each) is the associated data, so a text moved to another item or field fails
+// authentication like an altered one.
 //
 // The password itself is stored as a record (one counted string): empty when there is no
-// password, else format 1, Argon2id cost (opslimit, memlimit in KiB, 32-bit each), 16-byte
+// password, else format 2, Argon2id cost (opslimit, memlimit in KiB, 32-bit each), 16-byte
 // salt and a 32-byte verifier. Encryption key and verifier are separate subkeys of the
-// Argon2id output, so the record reveals neither the password nor the key.
+// Argon2id output, so the record reveals neither the password nor the key. Format 1 (texts
+// without their place) is refused.
 
 #include <array>
 #include <cstdint>
 #include <string>
 
 class CArchive;
+
+// Where a cipher text stands in the body: position of its item in the stored list and the
+// item's field number.
+struct CipherPlace {
+    uint32_t item = 0;
+    uint32_t field = 0;
+};
 
 class CCrypto {
 public:
@@ -26,9 +36,10 @@ public:
 
     void WriteInt(CArchive& ar, int32_t v) const;
     int32_t ReadInt(CArchive& ar) const;
-    void WriteString(CArchive& ar, const std::string& s) const;
-    // Throws CArchiveException(badSchema) for text that fails authentication.
-    std::string ReadString(CArchive& ar) const;
+    void WriteString(CArchive& ar, const std::string& s, CipherPlace place) const;
+    // Throws CArchiveException(badSchema) for text that fails authentication, also when it was
+    // written for another place.
+    std::string ReadString(CArchive& ar, CipherPlace place) const;
 
     // Writes the record of password (empty: no password, strings plain from now on);
     // afterwards strings are encrypted under its key. Keeps salt and key while the

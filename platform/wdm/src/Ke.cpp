@@ -224,9 +224,33 @@ std::vector<std::string> Kernel::Leaks() const
     return out;
 }
 
+std::vector<Kernel::PoolAllocation> Kernel::DriverAllocations(bool heldOnly) const
+{
+    if (!heldOnly)
+        return m_impl->driverHistory;
+    std::vector<std::pair<ULONG, PoolAllocation>> held;
+    for (auto& [p, b] : m_impl->pool) {
+        if (b.byDriver)
+            held.emplace_back(b.serial, PoolAllocation{b.size, b.tag, b.type});
+    }
+    std::sort(held.begin(), held.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<PoolAllocation> out;
+    for (auto& [serial, a] : held)
+        out.push_back(a);
+    return out;
+}
+
 }  // namespace wdm
 
-PVOID ExAllocatePoolWithTag(POOL_TYPE type, SIZE_T bytes, ULONG tag) { return K().Allocate(type, bytes, tag, true); }
+PVOID ExAllocatePoolWithTag(POOL_TYPE type, SIZE_T bytes, ULONG tag)
+{
+    void* p = K().Allocate(type, bytes, tag, true);
+    if (p) {
+        K().pool[p].byDriver = true;
+        K().driverHistory.push_back({bytes, tag, type});
+    }
+    return p;
+}
 
 void ExFreePool(PVOID block) { K().Free(block, 0, false); }
 

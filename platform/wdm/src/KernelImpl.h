@@ -44,6 +44,7 @@ struct PoolBlock {
     POOL_TYPE type = NonPagedPool;
     ULONG serial = 0;
     bool counted = true;
+    bool byDriver = false;  // from ExAllocatePoolWithTag
 };
 
 struct Kernel::Impl {
@@ -71,6 +72,7 @@ struct Kernel::Impl {
 
     // Pool and handle ledgers.
     std::map<void*, PoolBlock> pool;
+    std::vector<Kernel::PoolAllocation> driverHistory;
     ULONG allocationCount = 0;
     ULONG failAt = 0;
     bool failureInjected = false;

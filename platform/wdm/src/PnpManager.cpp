@@ -69,7 +69,13 @@ NTSTATUS PnpManager::SendIrp(PDEVICE_OBJECT pdo, UCHAR major, UCHAR minor, const
     IO_STATUS_BLOCK iosb{STATUS_PENDING, 0};
     irp->UserEvent = &done;
     irp->UserIosb = &iosb;
-    irp->IoStatus.Status = major == IRP_MJ_PNP ? STATUS_NOT_SUPPORTED : STATUS_SUCCESS;
+    // Plug and Play and system control requests start as not supported, as the system starts
+    // them; system control also carries information that is not zero, so that a driver which
+    // passes it down has both to clear.
+    const bool startsUnsupported = major == IRP_MJ_PNP || major == IRP_MJ_SYSTEM_CONTROL;
+    irp->IoStatus.Status = startsUnsupported ? STATUS_NOT_SUPPORTED : STATUS_SUCCESS;
+    if (major == IRP_MJ_SYSTEM_CONTROL)
+        irp->IoStatus.Information = 0x5A;
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
     next->MajorFunction = major;
     next->MinorFunction = minor;

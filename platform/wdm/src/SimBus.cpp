@@ -483,9 +483,12 @@ NTSTATUS BusPower(PDEVICE_OBJECT d, PIRP irp)
     return self.Finish(irp, STATUS_SUCCESS);
 }
 
-NTSTATUS BusPassThrough(PDEVICE_OBJECT d, PIRP irp)
+// A bus driver that is no WMI provider completes system control as it came; the log holds
+// the status it came with.
+NTSTATUS BusSystemControl(PDEVICE_OBJECT d, PIRP irp)
 {
     auto& self = SimUsbDevice::Impl::Of(d);
+    self.Log("system control, information " + std::to_string(irp->IoStatus.Information), irp->IoStatus.Status);
     return self.Finish(irp, irp->IoStatus.Status, irp->IoStatus.Information);
 }
 
@@ -501,7 +504,7 @@ SimUsbDevice::SimUsbDevice(std::vector<UCHAR> deviceDescriptor, std::vector<std:
     s.bus.MajorFunction[IRP_MJ_INTERNAL_DEVICE_CONTROL] = &BusInternal;
     s.bus.MajorFunction[IRP_MJ_PNP] = &BusPnp;
     s.bus.MajorFunction[IRP_MJ_POWER] = &BusPower;
-    s.bus.MajorFunction[IRP_MJ_SYSTEM_CONTROL] = &BusPassThrough;
+    s.bus.MajorFunction[IRP_MJ_SYSTEM_CONTROL] = &BusSystemControl;
     s.pdo = Kernel::Current().CreateHarnessDevice(&s.bus, sizeof(Impl*), u"");
     *static_cast<Impl**>(s.pdo->DeviceExtension) = &s;
     s.caps.Size = sizeof(DEVICE_CAPABILITIES);

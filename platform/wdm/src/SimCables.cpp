@@ -81,7 +81,35 @@ Cable DeviceManagement(USHORT maxCommand, UCHAR dmLength)
     return Make(2, b);
 }
 
-Cable VendorMode(const std::vector<UCHAR>& modes, bool withAcm)
+Cable DeviceManagementTwice(USHORT firstMaxCommand, USHORT secondMaxCommand)
+{
+    ConfigBuilder b;
+    b.Interface(0, 0, 2, 9, 0).Functional(0x00, {0x10, 0x01});
+    for (USHORT size : {firstMaxCommand, secondMaxCommand})
+        b.Functional(0x14, {0x00, 0x01, static_cast<UCHAR>(size & 0xFF), static_cast<UCHAR>(size >> 8)});
+    b.Endpoint(0x81, kInt, 8, 10);
+    return Make(2, b);
+}
+
+Cable CdcAcmTwoOfEachPipe()
+{
+    ConfigBuilder b;
+    b.Interface(0, 0, 2, 2, 1)
+        .Functional(0x00, {0x10, 0x01})
+        .Functional(0x01, {0x03, 0x01})
+        .Functional(0x02, {0x02})
+        .Functional(0x06, {0x00, 0x01})
+        .Endpoint(0x81, kInt, 16, 10)
+        .Endpoint(0x84, kInt, 8, 10)
+        .Interface(1, 0, 0x0A, 0, 0)
+        .Endpoint(0x02, kBulk, 64)
+        .Endpoint(0x83, kBulk, 64)
+        .Endpoint(0x05, kBulk, 32)
+        .Endpoint(0x86, kBulk, 32);
+    return Make(2, b);
+}
+
+Cable VendorMode(const std::vector<UCHAR>& modes, bool withAcm, bool withInterrupt)
 {
     ConfigBuilder b;
     b.Interface(0, 0, 2, 0x88, 1).Functional(0x01, {0x03, 0x01});
@@ -89,7 +117,7 @@ Cable VendorMode(const std::vector<UCHAR>& modes, bool withAcm)
         b.Functional(0x02, {0x06});
     b.Functional(0x06, {0x00, 0x01})
         .Raw(VendorDescriptor(modes))
-        .Endpoint(0x81, kInt, 16, 10)
+        .Endpoint(0x81, withInterrupt ? kInt : kBulk, 16, withInterrupt ? 10 : 0)
         .Interface(1, 0, 0x0A, 0, 0)
         .Endpoint(0x02, kBulk, 64)
         .Endpoint(0x83, kBulk, 64);

@@ -119,7 +119,8 @@ PURB USBD_CreateConfigurationRequestEx(PUSB_CONFIGURATION_DESCRIPTOR config, PUS
         ++count;
     }
     SIZE_T bytes = sizeof(URB) + count * sizeof(USBD_INTERFACE_INFORMATION);
-    auto* urb = static_cast<PURB>(ExAllocatePoolWithTag(NonPagedPool, bytes, kUsbdTag));
+    // The USB library's own block: counted and freed by the driver, but not the driver's allocation.
+    auto* urb = static_cast<PURB>(K().Allocate(NonPagedPool, bytes, kUsbdTag, true));
     if (!urb)
         return nullptr;
     std::memset(urb, 0, bytes);

@@ -92,6 +92,14 @@ public:
     ULONG AllocationCount() const;
     // Outstanding driver allocations (with tag and size) and open handles.
     std::vector<std::string> Leaks() const;
+    // Blocks the driver took with ExAllocatePoolWithTag, in order: every one since the kernel
+    // started, or only those it still holds.
+    struct PoolAllocation {
+        SIZE_T size = 0;
+        ULONG tag = 0;
+        POOL_TYPE type = NonPagedPool;
+    };
+    std::vector<PoolAllocation> DriverAllocations(bool heldOnly) const;
 
     // Registry keys of a device: hardware key and driver software key; null when absent.
     RegistryKey& CreateDeviceKey(PDEVICE_OBJECT pdo);

@@ -30,9 +30,15 @@ Cable WithDataAlternate(UCHAR subClass);
 // Device management interface (class 2, subclass 9) with an interrupt IN pipe; dmLength 0 leaves
 // the device management descriptor out.
 Cable DeviceManagement(USHORT maxCommand, UCHAR dmLength = 7);
+// Device management interface with two device management descriptors, of these command sizes.
+Cable DeviceManagementTwice(USHORT firstMaxCommand, USHORT secondMaxCommand);
+// Communications-class device whose pipes come twice: interrupt IN 0x81 and 0x84 on the ACM
+// interface, bulk OUT 0x02 and 0x05 and bulk IN 0x83 and 0x86 on the data interface.
+Cable CdcAcmTwoOfEachPipe();
 // Vendor-mode cable: interface 0 of class 2, subclass 0x88, protocol 1 with call management,
-// optional ACM (capabilities 0x06), union and vendor descriptor listing modes; data interface 1.
-Cable VendorMode(const std::vector<UCHAR>& modes, bool withAcm = true);
+// optional ACM (capabilities 0x06), union and vendor descriptor listing modes, and interrupt IN
+// 0x81 (else bulk IN 0x81); data interface 1.
+Cable VendorMode(const std::vector<UCHAR>& modes, bool withAcm = true, bool withInterrupt = true);
 // Command-channel cable: interface 0 of class 2, subclass 0x88, protocol 1 with the vendor
 // descriptor listing modes and an interrupt IN pipe; no data interface.
 Cable CommandChannel(const std::vector<UCHAR>& modes);
