@@ -1,7 +1,9 @@
 #include "audio/SynthEngine.h"
 
+#include <alsa/asoundlib.h>
 #include <fluidsynth.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <vector>
 
@@ -12,11 +14,14 @@ std::string g_soundFontPath = "/usr/share/sounds/sf2/default-GM.sf2";
 
 void QuietLog(int, const char*, void*) {}
 
+void QuietAlsa(const char*, int, const char*, int, const char*, ...) {}
+
 void SilenceFluidLog()
 {
     // Missing drivers and devices are expected (no sound card on a server); we report them ourselves.
     for (int level : {FLUID_PANIC, FLUID_ERR, FLUID_WARN, FLUID_INFO, FLUID_DBG})
         fluid_set_log_function(level, QuietLog, nullptr);
+    snd_lib_error_set_handler(QuietAlsa);
 }
 
 } // namespace
@@ -99,7 +104,8 @@ bool CSynthEngine::EnsureOpen()
         m_synth = new_fluid_synth(m_settings);
     if (m_synth && !m_soundFontLoaded)
         m_soundFontLoaded = fluid_synth_sfload(m_synth, SoundFontPath().c_str(), 1) != FLUID_FAILED;
-    if (!m_driver) {
+    if (!m_driver && !m_bDriverSought) {
+        m_bDriverSought = true;
         const char* forced = std::getenv("VX_AUDIO_DRIVER");
         std::vector<std::string> drivers;
         if (forced && *forced)
@@ -115,6 +121,8 @@ bool CSynthEngine::EnsureOpen()
             if (m_driver)
                 break;
         }
+        if (!m_driver)
+            std::fputs("No audio output is available: notes and sounds are not played.\n", stderr);
     }
     return m_driver && m_soundFontLoaded;
 }

@@ -62,14 +62,27 @@ TEST(OfflineRenderer, WaveToneHasItsPitchAndIsCutByTheNext)
     EXPECT_LT(Level(r, 610, 700), 1e-6);
 }
 
-TEST(SynthEngine, WithoutAudioOutputShortMessagesFail)
+// Without an output the engine says so once; later opens (one per key press) neither look for
+// a driver again nor print anything.
+TEST(SynthEngine, WithoutAudioOutputShortMessagesFailAndItIsSaidOnce)
 {
     setenv("VX_AUDIO_DRIVER", "none", 1);
     auto& engine = CSynthEngine::Instance();
+    testing::internal::CaptureStderr();
     EXPECT_FALSE(engine.EnsureOpen());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(),
+              "No audio output is available: notes and sounds are not played.\n");
     EXPECT_FALSE(engine.ShortMessage(0x90 | 60 << 8 | 100 << 16));
     engine.PlayWave(std::make_shared<WaveSound>());  // dropped, nothing breaks
     engine.StopWave();
+
+    setenv("VX_AUDIO_DRIVER", "alsa", 1);
+    testing::internal::CaptureStderr();
+    for (int i = 0; i < 3; ++i)
+        EXPECT_FALSE(engine.EnsureOpen());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+    EXPECT_FALSE(engine.AudioAvailable());
+    unsetenv("VX_AUDIO_DRIVER");
 }
 
 } // namespace

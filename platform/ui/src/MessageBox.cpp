@@ -94,14 +94,24 @@ QString FromCp932(const std::string& text)
 
 } // namespace
 
+namespace {
+std::string g_defaultCaption;
+} // namespace
+
+void VxSetMessageBoxCaption(const std::string& caption)
+{
+    g_defaultCaption = caption;
+}
+
 int VxMessageBox(const std::string& text, unsigned type, QWidget* parent, const std::string& caption)
 {
+    const std::string& title = caption.empty() ? g_defaultCaption : caption;
     if (CMessageBoxScript* script = CMessageBoxScript::Active())
-        return script->Answer(text, type, caption);
+        return script->Answer(text, type, title);
 
     QMessageBox box(parent);
     box.setIcon(IconOf(type));
-    box.setWindowTitle(caption.empty() ? QGuiApplication::applicationDisplayName() : FromCp932(caption));
+    box.setWindowTitle(title.empty() ? QGuiApplication::applicationDisplayName() : FromCp932(title));
     box.setText(FromCp932(text));
     const ButtonSet set = ButtonsOf(type);
     for (int i = 0; i < set.count; ++i)

@@ -188,22 +188,51 @@ void CKeyboardCtrl::DrawKey(QPainter& p, const Key& key) const
         const QString text = QString::fromStdString(key.name);
         const QFontMetrics fm(p.font());
         const int width = key.rect.width();
-        const int bottom = key.rect.top() + key.rect.height();
-        const int textTop = bottom - width * 2 / 3 - fm.height();
+        // Black neighbours cover the upper half (as Layout makes them).
+        const bool besideBlack = (key.prev && key.prev->black && !key.prev->rect.isEmpty()) ||
+                                 (key.next && key.next->black && !key.next->rect.isEmpty());
+        const int blackBottom = besideBlack ? key.rect.top() + key.rect.height() / 2 : key.rect.top();
+        const LabelLayout label = LayOutLabel(key.rect, blackBottom, fm.height(), key.octave);
         const int textLeft = key.rect.left() + (width - fm.horizontalAdvance(text)) / 2;
         p.setPen(textColor);
-        p.drawText(QPoint(textLeft, textTop + fm.ascent()), text);
-        // Octave bars: above the letter for high octaves, below it for low ones.
+        p.drawText(QPoint(textLeft, label.textTop + fm.ascent()), text);
         p.setPen(QPen(textColor, 2));
         const int x1 = key.rect.left() + width / 4;
         const int x2 = key.rect.left() + width - width / 4 - 1;
-        const int step = width / 5;
-        for (int i = 0; i < std::abs(key.octave); ++i) {
-            const int y = key.octave > 0 ? textTop - step * (i + 1) : textTop + fm.height() + step * (i + 1);
+        for (int y : label.bars)
             p.drawLine(x1, y, x2, y);
-        }
     }
     p.restore();
+}
+
+CKeyboardCtrl::LabelLayout CKeyboardCtrl::LayOutLabel(const QRect& key, int blackBottom, int textHeight, int octave)
+{
+    const int width = key.width();
+    const int bottom = key.top() + key.height();
+    const int count = std::abs(octave);
+    // Room for the letter and the bars (pen width 2) between the black keys and the bottom.
+    const int clearTop = blackBottom + 2;
+    const int clearBottom = bottom - 2;
+    int step = width / 5;
+    const auto above = [&] { return octave > 0 ? step * count : 0; };
+    const auto below = [&] { return octave < 0 ? step * count : 0; };
+    int textTop = bottom - width * 2 / 3 - textHeight;
+    if (textTop - above() < clearTop)
+        textTop = clearTop + above();
+    if (textTop + textHeight + below() > clearBottom)
+        textTop = clearBottom - textHeight - below();
+    if (textTop - above() < clearTop && count > 0) {
+        // Not room for both: the letter against the far edge, the bars packed closer.
+        step = std::max(2, (clearBottom - clearTop - textHeight) / count);
+        textTop = octave > 0 ? clearBottom - textHeight : clearTop;
+    }
+    LabelLayout out;
+    out.textTop = textTop;
+    for (int i = count; i >= 1 && octave > 0; --i)
+        out.bars.push_back(textTop - step * i);
+    for (int i = 1; i <= count && octave < 0; ++i)
+        out.bars.push_back(textTop + textHeight + step * i);
+    return out;
 }
 
 void CKeyboardCtrl::SetKeyState(Key* key, bool pressed)

@@ -27,6 +27,7 @@ void CTitleArtistDlg::OnInitDialog()
     // Template 501: 187 x 73 dialog units.
     const CDialogUnits du = CDialogUnits::For(this);
     du.Resize(this, 187, 73);
+    setFixedSize(size());  // a fixed template: no resizing, so no maximise box either
 
     auto* titleLabel = new QLabel(QStringLiteral("Title"), this);
     du.Place(titleLabel, 7, 9, 30, 8);

@@ -87,6 +87,48 @@ TEST(KeyboardCtrl, LayoutOfTheShownRange)
     EXPECT_TRUE(kb.GetKeyRect(37).isEmpty());
 }
 
+struct LabelCase {
+    const char* what;
+    QRect key;
+    int blackBottom;
+    int octave;
+    int textTop;            // -1: only the clearance is checked
+    std::vector<int> bars;  // empty with textTop -1
+};
+
+// Text 15 high. The letter sits width * 2 / 3 above the bottom with bars width / 5 apart while
+// that keeps them below the black keys; otherwise they move down (and pack closer), never into
+// the black keys nor past the bottom.
+TEST(KeyboardCtrl, LetterAndOctaveBarsStayClearOfTheBlackKeys)
+{
+    const int text = 15;
+    const LabelCase cases[] = {
+        {"fits, one bar above", QRect(0, 0, 18, 70), 35, 1, 43, {40}},
+        {"fits, two bars below", QRect(0, 0, 18, 70), 35, -2, 43, {61, 64}},
+        {"fits, no black neighbour", QRect(0, 0, 18, 70), 0, 3, 43, {34, 37, 40}},
+        {"wide key, two bars above", QRect(0, 0, 35, 70), 35, 2, 51, {37, 44}},
+        {"wide key, three bars above", QRect(0, 0, 35, 70), 35, 3, 53, {38, 43, 48}},
+        {"wide key, no bars", QRect(0, 0, 35, 70), 35, 0, 37, {}},
+        {"wide key, two bars below", QRect(0, 0, 35, 70), 35, -2, -1, {}},
+        {"short wide key", QRect(0, 10, 40, 50), 35, -2, -1, {}},
+    };
+    for (const LabelCase& c : cases) {
+        const auto label = CKeyboardCtrl::LayOutLabel(c.key, c.blackBottom, text, c.octave);
+        ASSERT_EQ(label.bars.size(), size_t(std::abs(c.octave))) << c.what;
+        if (c.textTop >= 0) {
+            EXPECT_EQ(label.textTop, c.textTop) << c.what;
+            EXPECT_EQ(label.bars, c.bars) << c.what;
+        }
+        const int bottom = c.key.top() + c.key.height();
+        EXPECT_GE(label.textTop, c.blackBottom) << c.what;
+        for (int y : label.bars) {
+            EXPECT_GE(y - 1, c.blackBottom) << c.what;  // pen width 2
+            EXPECT_LE(y + 1, bottom - 1) << c.what;
+            EXPECT_TRUE(y < label.textTop || y > label.textTop + text) << c.what;  // not over the letter
+        }
+    }
+}
+
 TEST(KeyboardCtrl, PressPostsOneCommandAndDragDoesNotAddOne)
 {
     KeyboardHarness h;

@@ -8,7 +8,10 @@
 #include "ui/ControlId.h"
 #include "vxext/CommSet.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QStringList>
 #include <QtCore/QUrl>
 #include <QtGui/QDesktopServices>
@@ -56,11 +59,32 @@ std::string CQtFileDialogs::ToQtFilter(const std::string& filter)
     for (int i = 0; i + 1 < parts.size(); i += 2) {
         if (parts[i].isEmpty())
             break;
-        QString patterns = parts[i + 1];
+        // Qt reads the patterns from the parentheses at the end, separated by spaces.
+        const QString raw = parts[i + 1];
+        QString patterns = raw;
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        out << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
+        QString name = parts[i];
+        const QString shown = QStringLiteral(" (") + raw + QLatin1Char(')');
+        if (name.endsWith(shown))
+            name.chop(shown.size());
+        out << name + QStringLiteral(" (") + patterns + QLatin1Char(')');
     }
     return out.join(QStringLiteral(";;")).toStdString();
+}
+
+QString CQtFileDialogs::s_lastFolder;
+
+QString CQtFileDialogs::StartFolder()
+{
+    if (!s_lastFolder.isEmpty() && QDir(s_lastFolder).exists())
+        return s_lastFolder;
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    return QDir(docs).exists() ? docs : QDir::homePath();
+}
+
+void CQtFileDialogs::RememberFolder(const QString& chosenFile)
+{
+    s_lastFolder = QFileInfo(chosenFile).absolutePath();
 }
 
 std::optional<std::string> CQtFileDialogs::GetOpenFileName(QWidget* parent, const std::string& filter)
@@ -69,8 +93,10 @@ std::optional<std::string> CQtFileDialogs::GetOpenFileName(QWidget* parent, cons
     dlg.setAcceptMode(QFileDialog::AcceptOpen);
     dlg.setFileMode(QFileDialog::ExistingFile);
     dlg.setNameFilter(QString::fromStdString(ToQtFilter(filter)));
+    dlg.setDirectory(StartFolder());
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return std::nullopt;
+    RememberFolder(dlg.selectedFiles().front());
     return ToLocal(dlg.selectedFiles().front());
 }
 
@@ -83,10 +109,12 @@ std::optional<std::string> CQtFileDialogs::GetSaveFileName(QWidget* parent, cons
     dlg.setFileMode(QFileDialog::AnyFile);
     dlg.setNameFilter(QString::fromStdString(ToQtFilter(filter)));
     dlg.setDefaultSuffix(QString::fromStdString(defaultExt));
+    dlg.setDirectory(StartFolder());
     if (!initialName.empty())
-        dlg.selectFile(FromLocal(initialName));
+        dlg.selectFile(FromLocal(initialName));  // a full path also opens its folder
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return std::nullopt;
+    RememberFolder(dlg.selectedFiles().front());
     return ToLocal(dlg.selectedFiles().front());
 }
 

@@ -5,6 +5,7 @@
 #include "core/Profile.h"
 #include "ringtone/RingtoneCommands.h"
 #include "ringtone/RingtoneComposerDlg.h"
+#include "ringtone/RingtoneMenus.h"
 #include "ui/AppStartup.h"
 #include "ui/CmdLineInfo.h"
 #include "ui/CommandRouter.h"
@@ -102,7 +103,9 @@ bool CRingtoneComposerApp::InitInstance(const std::vector<std::string>& args)
     }
 
     m_strAppName = AppNameForEdition(m_nEdition);
-    QGuiApplication::setApplicationDisplayName(QString::fromStdString(m_strAppName));
+    // The name goes into the titles once: a display name would be appended to every title.
+    VxSetMessageBoxCaption(m_strAppName);
+    QGuiApplication::setWindowIcon(rtmenu::DrawProgramIcon());
 
     CVxCmdLineInfo startInfo;
     startInfo.ParseCommandLine(args);  // the splash screen is not shown on this platform

@@ -58,6 +58,7 @@ CRingtoneComposerDlg::CRingtoneComposerDlg(const std::string& commandLineFile, Q
     SetControlId(this, 516);
     setWindowFlags(Qt::Window | Qt::WindowMinMaxButtonsHint | Qt::WindowCloseButtonHint);
     setSizeGripEnabled(true);
+    setWindowIcon(rtmenu::DrawProgramIcon());
 
     m_pPhone = MainWindowServices::Current().MakePhone();
     m_pEditor = std::make_unique<CScoreEditor>(this, m_pPhone->GetDefaultTempo());
@@ -495,8 +496,18 @@ void CRingtoneComposerDlg::closeEvent(QCloseEvent* event)
     done(0);
 }
 
+void CRingtoneComposerDlg::keyPressEvent(QKeyEvent* event)
+{
+    // Escape has no command here: it leaves a menu or a drag, never the window.
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
 void CRingtoneComposerDlg::reject()
 {
-    // Escape and the close box both go through the save question.
+    // Anything that rejects the window goes through the save question.
     close();
 }

@@ -41,6 +41,16 @@ protected:
     }
 };
 
+// The title a desktop shows: Qt appends the application display name, when one is set and the
+// title does not already end with it.
+std::string ShownTitle(const QString& title)
+{
+    const QString name = QGuiApplication::applicationDisplayName();
+    if (QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName() || title.endsWith(name))
+        return title.toStdString();
+    return (title + QStringLiteral(" \u2014 ") + name).toStdString();
+}
+
 class AppTest : public MainWindowTest {
 protected:
     void SetUp() override
@@ -106,15 +116,21 @@ TEST_P(AppEditionTest, EditionChoosesTitleAndFlags)
     auto app = MakeApp();
     std::string windowTitle;
     CRingtoneComposerDlg::EditionFlags flags;
+    bool icon = false;
     app->onRun = [&](CRingtoneComposerDlg& dlg) {
         dlg.OnInitDialog();
-        windowTitle = dlg.windowTitle().toStdString();
+        windowTitle = ShownTitle(dlg.windowTitle());
         flags = dlg.GetEditionFlags();
+        icon = !dlg.windowIcon().pixmap(32).isNull();
+        VxMessageBox("Ready?");
     };
     EXPECT_FALSE(app->InitInstance({}));
     EXPECT_EQ(app->AppName(), c.title);
+    // The name once, in the title bar and in a message box asked without a caption.
     EXPECT_EQ(windowTitle, c.title + " - New");
-    EXPECT_EQ(QGuiApplication::applicationDisplayName().toStdString(), c.title);
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_boxes.asked()[0].caption, c.title);
+    EXPECT_TRUE(icon);
     EXPECT_EQ(flags.viewOnly, c.viewOnly);
     EXPECT_EQ(flags.audioTools, c.audioTools);
 }

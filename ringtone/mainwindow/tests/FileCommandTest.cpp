@@ -3,11 +3,15 @@
 #include "MainWindowFixture.h"
 
 #include "core/FileUtil.h"
+#include "ringtone/MainWindowServices.h"
 #include "ringtone/TitleArtistDlg.h"
 #include "ui/ControlId.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
+#include <QtCore/QStandardPaths>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
@@ -415,6 +419,57 @@ TEST_F(FileCommandTest, TitleAndArtistIsOneUndoableStepShownAboveTheScore)
     ASSERT_TRUE(dlg->Editor().CanUndo());
     dlg->Editor().Undo();
     EXPECT_EQ(dlg->Editor().Song().m_strTitle, "");
+}
+
+} // namespace
+
+namespace {
+
+struct QtFilterCase {
+    const char* name;
+    const char* filter;
+    const char* qt;
+};
+
+// The patterns appear once, space-separated, where Qt reads them.
+const QtFilterCase kQtFilters[] = {
+    {"SongFiles", "Vereruvi Rozuveve files (*.vxm)|*.vxm||", "Vereruvi Rozuveve files (*.vxm)"},
+    {"AllTypes", "All Ringtone Files (*.vxm;*.txt;*.imy)|*.vxm;*.txt;*.imy||",
+     "All Ringtone Files (*.vxm *.txt *.imy)"},
+    {"NameWithoutPatterns", "Songs|*.vxm;*.vrt||", "Songs (*.vxm *.vrt)"},
+    {"TwoEntries", "Midi Files (*.mid)|*.mid|Any|*||", "Midi Files (*.mid);;Any (*)"},
+    {"Japanese", "\xe6\x9b\xb2 (*.vxm)|*.vxm||", "\xe6\x9b\xb2 (*.vxm)"},
+};
+
+class QtFilterTest : public testing::TestWithParam<QtFilterCase> {};
+
+TEST_P(QtFilterTest, PatternsAreShownOnce)
+{
+    EXPECT_EQ(CQtFileDialogs::ToQtFilter(GetParam().filter), GetParam().qt);
+}
+
+INSTANTIATE_TEST_SUITE_P(Filters, QtFilterTest, testing::ValuesIn(kQtFilters),
+                         [](const testing::TestParamInfo<QtFilterCase>& info) { return std::string(info.param.name); });
+
+// Dialogs open where the user last chose a file, else in the documents folder, never in the
+// folder the program was started from.
+TEST(FileDialogFolderTest, StartsInTheLastFolderElseTheDocumentsFolder)
+{
+    QTemporaryDir started, chosen;
+    const QString oldCurrent = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(started.path()));
+    const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
+    const QString fallback = QDir(docs).exists() ? docs : QDir::homePath();
+
+    CQtFileDialogs::RememberFolder(chosen.filePath(QStringLiteral("song.vxm")));
+    EXPECT_EQ(CQtFileDialogs::StartFolder(), QDir(chosen.path()).absolutePath());
+
+    const QString gone = chosen.path();
+    chosen.remove();
+    EXPECT_EQ(CQtFileDialogs::StartFolder(), fallback);
+    EXPECT_NE(CQtFileDialogs::StartFolder(), QDir(gone).absolutePath());
+    EXPECT_NE(CQtFileDialogs::StartFolder(), QDir::currentPath());
+    QDir::setCurrent(oldCurrent);
 }
 
 } // namespace

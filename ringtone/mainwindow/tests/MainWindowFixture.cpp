@@ -68,6 +68,7 @@ void MainWindowTest::TearDown()
     MainWindowServices::Current().sendFileDialog = nullptr;
     unsetenv("XDG_DATA_HOME");
     CUiLanguage::Instance().ResetForTest();
+    VxSetMessageBoxCaption({});
 }
 
 std::unique_ptr<CRingtoneComposerDlg> MainWindowTest::MakeWindow(int edition, const std::string& file,

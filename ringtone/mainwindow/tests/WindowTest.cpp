@@ -12,6 +12,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QFontDatabase>
 #include <QtGui/QFontInfo>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QToolBar>
 
@@ -71,6 +72,22 @@ TEST_F(WindowTest, ClosingAModifiedSongAsksFirst)
     EXPECT_FALSE(dlg->isVisible());
     EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string>{"Save changes to current file?",
                                                          "Save changes to current file?"}));
+}
+
+// Escape leaves menus and drags; the window itself has no command for it.
+TEST_F(WindowTest, EscapeNeitherClosesTheWindowNorAsks)
+{
+    auto dlg = MakeWindow();
+    dlg->show();
+    ProcessEvents();
+    dlg->OnKeyboardKey(60);
+    for (QWidget* target : {static_cast<QWidget*>(dlg->ScoreView()), static_cast<QWidget*>(dlg.get())}) {
+        QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+        QApplication::sendEvent(target, &press);
+        ProcessEvents();
+        EXPECT_TRUE(dlg->isVisible());
+    }
+    EXPECT_TRUE(m_boxes.asked().empty());
 }
 
 TEST_F(WindowTest, PlacementIsFoundAgain)

@@ -9,12 +9,38 @@
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtWidgets/QProxyStyle>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyleOptionSlider>
 
 #include <algorithm>
 
 namespace {
 const char kSection[] = "ScoreView";
+
+// Fusion draws the thumb lighter than the trough, so on the white score the grey trough beside
+// a light thumb reads as the thumb itself and the bar seems to run backwards. This style draws
+// the thumb as a solid dark bar over the trough.
+class CScoreScrollStyle final : public QProxyStyle {
+public:
+    void drawComplexControl(ComplexControl control, const QStyleOptionComplex* option, QPainter* painter,
+                            const QWidget* widget) const override
+    {
+        QProxyStyle::drawComplexControl(control, option, painter, widget);
+        const auto* bar = qstyleoption_cast<const QStyleOptionSlider*>(option);
+        if (control != CC_ScrollBar || !bar || bar->maximum <= bar->minimum)
+            return;
+        const QRect thumb = subControlRect(control, option, SC_ScrollBarSlider, widget).adjusted(1, 2, -1, -2);
+        const bool active = bar->activeSubControls & SC_ScrollBarSlider;
+        painter->save();
+        painter->setRenderHint(QPainter::Antialiasing);
+        painter->setPen(Qt::NoPen);
+        painter->setBrush(option->palette.color(active ? QPalette::Shadow : QPalette::Dark));
+        painter->drawRoundedRect(QRectF(thumb), 3, 3);
+        painter->restore();
+    }
+};
+
 const char kShowChords[] = "ShowCodeName";
 constexpr int kColumn = CScoreLayout::kColumn;
 }  // namespace
@@ -33,6 +59,8 @@ CScoreView::CScoreView(CScoreEditor* editor, const IScorePhone* phone, const QPa
     setAttribute(Qt::WA_OpaquePaintEvent);
     m_pScrollBar = new QScrollBar(Qt::Horizontal, this);
     m_pScrollBar->setSingleStep(1);
+    m_pScrollStyle = std::make_unique<CScoreScrollStyle>();
+    m_pScrollBar->setStyle(m_pScrollStyle.get());
     m_pScrollBar->hide();
     connect(m_pScrollBar, &QScrollBar::actionTriggered, this, [this](int action) { OnScrollAction(action); });
     if (m_pProfile)

@@ -8,6 +8,9 @@
 #include <QtWidgets/QScrollBar>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <utility>
+
 using namespace scoretest;
 
 namespace {
@@ -174,6 +177,65 @@ TEST(ScoreViewTest, ScrollBarStepsClampToTheRange)
     EXPECT_EQ(h.view->FirstColumn(), 0);
     h.editor->SetSelection(40, 40);
     EXPECT_EQ(h.view->FirstColumn(), 56);
+}
+
+// The thumb as the user sees it: the darkest stretch of the painted trough, as [left, right).
+std::pair<int, int> PaintedThumb(QScrollBar* bar)
+{
+    const QImage img = bar->grab().toImage();
+    const int y = img.height() / 2;
+    const int arrow = img.height();  // the arrow buttons are square
+    int darkest = 256;
+    for (int x = arrow; x < img.width() - arrow; ++x)
+        darkest = std::min(darkest, qGray(img.pixel(x, y)));
+    int left = -1, right = -1;
+    for (int x = arrow; x < img.width() - arrow; ++x)
+        if (qGray(img.pixel(x, y)) <= darkest + 24) {
+            if (left < 0)
+                left = x;
+            right = x + 1;
+        }
+    return {left, right};
+}
+
+void MouseOnBar(QScrollBar* bar, QEvent::Type type, int x)
+{
+    const QPointF at(x, bar->height() / 2);
+    QMouseEvent e(type, at, bar->mapToGlobal(at), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(bar, &e);
+}
+
+// A new song shows its start with the thumb at the left; dragging the thumb right shows later
+// columns and the thumb stays under the mouse.
+TEST(ScoreViewTest, ScrollBarThumbStandsWhereTheShownColumnsAre)
+{
+    ViewHarness h(*QuarterNotes(10), {300, 240});  // 18 columns, a page of 10
+    QScrollBar* bar = h.view->HorizontalScrollBar();
+    ASSERT_TRUE(bar->isVisible());
+    ASSERT_EQ(h.view->FirstColumn(), 0);
+    const auto [left, right] = PaintedThumb(bar);
+    const int trough = bar->width() - 2 * bar->height();
+    EXPECT_NEAR(left, bar->height(), 2);       // at the start of the trough
+    EXPECT_NEAR(right - left, trough * 10 / 18, 6);  // the share of the staff shown
+
+    const int grab = (left + right) / 2;
+    MouseOnBar(bar, QEvent::MouseButtonPress, grab);
+    MouseOnBar(bar, QEvent::MouseMove, grab + 40);
+    MouseOnBar(bar, QEvent::MouseMove, grab + 80);
+    MouseOnBar(bar, QEvent::MouseButtonRelease, grab + 80);
+    EXPECT_GT(h.view->FirstColumn(), 0);
+    EXPECT_EQ(bar->value(), h.view->FirstColumn());
+    const auto [left2, right2] = PaintedThumb(bar);
+    EXPECT_NEAR(left2, left + 80, 12);
+    EXPECT_NEAR(right2 - left2, right - left, 2);
+
+    // Dragging back to the left end shows the start again.
+    MouseOnBar(bar, QEvent::MouseButtonPress, (left2 + right2) / 2);
+    MouseOnBar(bar, QEvent::MouseMove, 0);
+    MouseOnBar(bar, QEvent::MouseButtonRelease, 0);
+    EXPECT_EQ(h.view->FirstColumn(), 0);
+    EXPECT_NEAR(PaintedThumb(bar).first, bar->height(), 2);
 }
 
 TEST(ScoreViewTest, ScrollBarShowsOnlyWhenTheStaffIsWiderThanThePage)

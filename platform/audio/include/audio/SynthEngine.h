@@ -2,7 +2,9 @@
 // The process's one synthesizer and audio output, opened on first use and kept.
 //
 // MIDI sounds only when both an audio output and the SoundFont could be opened; WAVE sounds
-// need only the audio output. A failed open is tried again by the next EnsureOpen.
+// need only the audio output. The audio output is looked for once per process; when there is
+// none, one line on stderr says so and later opens stay quiet. A SoundFont that failed to load
+// is tried again by the next EnsureOpen.
 // The SoundFont is "/usr/share/sounds/sf2/default-GM.sf2" unless SetSoundFontPath names another.
 // VX_AUDIO_DRIVER may name the FluidSynth audio driver, or "none" for no output.
 
@@ -44,6 +46,7 @@ private:
     _fluid_hashtable_t* m_settings = nullptr;
     _fluid_synth_t* m_synth = nullptr;
     _fluid_audio_driver_t* m_driver = nullptr;
+    bool m_bDriverSought = false;  // the drivers were tried (under m_openMutex)
     std::atomic<bool> m_soundFontLoaded = false;  // read on the audio thread
     int m_sampleRate = 44100;
     CWaveMixer m_mixer;

@@ -24,6 +24,8 @@ class QWidget;
 // text is CP932 bytes (converted for the screen); caption empty means the application name.
 int VxMessageBox(const std::string& text, unsigned type = MB_OK, QWidget* parent = nullptr,
                  const std::string& caption = {});
+// The caption of boxes asked without one (CP932); until set, the application's display name.
+void VxSetMessageBoxCaption(const std::string& caption);
 // Looks the text up in the current string table.
 int VxMessageBox(unsigned stringId, unsigned type = MB_OK, QWidget* parent = nullptr);
 
@@ -33,7 +35,7 @@ public:
     struct Asked {
         std::string text;   // CP932 bytes as passed
         unsigned type;
-        std::string caption;
+        std::string caption;  // as shown: the default caption when none was passed
     };
 
     CMessageBoxScript();   // installs itself; only one at a time

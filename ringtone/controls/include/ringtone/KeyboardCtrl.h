@@ -34,6 +34,16 @@ public:
     // The key shown pressed; kNoKey for none.
     int GetDrawnPressedKey() const;
 
+    // Where a white key's letter and octave bars go: the letter's top and the bars' centre
+    // lines, top to bottom. The letter sits (width * 2 / 3) above the key's bottom with the
+    // bars width / 5 apart, moved down and packed closer only as far as needed to keep every
+    // bar below the black keys (which end at blackBottom) and inside the key.
+    struct LabelLayout {
+        int textTop = 0;
+        std::vector<int> bars;
+    };
+    static LabelLayout LayOutLabel(const QRect& key, int blackBottom, int textHeight, int octave);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;

@@ -4,6 +4,8 @@
 
 #include "ringtone/RingtoneCaps.h"
 
+#include <QtCore/QString>
+
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -34,8 +36,16 @@ public:
     std::optional<std::string> GetSaveFileName(QWidget* parent, const std::string& filter,
                                                const std::string& defaultExt,
                                                const std::string& initialName) override;
-    // "A (*.a;*.b)|*.a;*.b||" -> "A (*.a;*.b) (*.a *.b)" entries joined by ";;".
+    // "A (*.a;*.b)|*.a;*.b||" -> "A (*.a *.b)" entries joined by ";;"; a name without its
+    // patterns in parentheses gets them added.
     static std::string ToQtFilter(const std::string& filter);
+    // Where the next dialog opens: the folder of the file last chosen in this run, else the
+    // user's documents folder (the home folder when there is none).
+    static QString StartFolder();
+    static void RememberFolder(const QString& chosenFile);
+
+private:
+    static QString s_lastFolder;
 };
 
 // What the window needs of the ringtone phone: the current connection device's capability

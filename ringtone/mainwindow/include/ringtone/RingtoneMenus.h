@@ -7,6 +7,7 @@
 #include <span>
 #include <string>
 
+class QIcon;
 class QMenu;
 class QMenuBar;
 class QToolBar;
@@ -42,6 +43,8 @@ ToolbarImages LoadToolbarImages(const std::string& folder);
 // The built-in strips and pictures: 0 normal, 1 hot, 2 disabled, 3 background, 4 logo normal,
 // 5 logo hot, 6 logo pushed.
 QPixmap DrawToolbarPicture(int which, int imageSize = 20);
+// The program's window icon, drawn in the logo's colours at the usual icon sizes.
+QIcon DrawProgramIcon();
 // Image index of a toolbar command; -1 when it has none.
 int ToolbarImageOf(unsigned command);
 QPixmap ToolbarImage(const QPixmap& strip, int index, int imageSize);

@@ -9,10 +9,13 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QWidget>
 
+#include <memory>
+
 class CProfile;
 class IChordAnalysis;
 class IScorePhone;
 class QScrollBar;
+class QStyle;
 
 class CScoreView : public QWidget, public IScoreView {
 public:
@@ -92,6 +95,7 @@ private:
     const IScorePhone* m_pPhone = nullptr;
     const IChordAnalysis* m_pAnalysis = nullptr;
     CProfile* m_pProfile = nullptr;
+    std::unique_ptr<QStyle> m_pScrollStyle;  // draws the scroll bar's thumb (the bar holds it weakly)
     QScrollBar* m_pScrollBar = nullptr;  // child
     CScoreLayout m_layout;
     CChordProgression m_chords;
