@@ -188,9 +188,7 @@ bool CPhoneBase::RunSteps(CCommEngOperator& op, Run run) {
         for (const auto& item : op.GetPhoneData()) {
             if (!ok)
                 break;
-            CE_PhoneFormatData data{};
-            data.nKind = item.kind;
-            std::strncpy(data.szName, item.name.c_str(), sizeof data.szName - 1);
+            CE_PhoneFormatData data{};  // only the pointer and count are ours; the rest stays zero
             data.pData = item.bytes.data();
             data.nCount = static_cast<int32_t>(item.bytes.size());
             ok = op.ConvertFromPhoneFormat(&data);
