@@ -2,6 +2,7 @@
 #include "MailPhoneFixture.h"
 
 #include "mailstore/MailRecord.h"
+#include "mailstore/PhoneMailList.h"
 
 #include "core/FileUtil.h"
 
@@ -403,6 +404,25 @@ TEST_F(MailPhoneTest, MemoryCardKeepsBothBoxes)
     };
     same(out, readOut);
     same(in, readIn);
+}
+
+// An attachment the phone's record cannot hold fails the step; the mail is not marked written.
+TEST_F(MailPhoneTest, OversizedAttachmentFailsTheWriteUncut)
+{
+    CSimPhoneConfig cfg(kKey);
+    SetMailCaps(cfg, 0, 10, 10);
+    ASSERT_TRUE(cfg.Save());
+    auto phone = SyncedPhone();
+    CMailBox out;
+    out.Add(Outgoing("big", CMailRecord::statusNotSent))
+        ->m_mail.AddAttachment("big.bin", std::string(size_t(phonemail::kMaxAttachmentSize) + 1, 'x'));
+    EXPECT_FALSE(phone->PutData(&out, nullptr, 0));
+    ASSERT_FALSE(m_script->Texts().empty());
+    EXPECT_NE(m_script->Texts().back().find("(Error code: 107)"), std::string::npos) << m_script->Texts().back();
+    EXPECT_EQ(out.GetAt(0)->m_nStatus, CMailRecord::statusNotSent);
+    EXPECT_EQ(out.GetAt(0)->m_nKind, CMailRecord::kindLocal);
+    EXPECT_EQ(out.GetAt(0)->m_nOrigin, 0);
+    EXPECT_TRUE(GetBox(false).empty());
 }
 
 } // namespace

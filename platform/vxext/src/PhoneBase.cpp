@@ -238,6 +238,9 @@ std::string CPhoneBase::CommErrText(int nError) {
     case CE_ERR_NOT_OPEN:
         text += "\nThe mobile phone is not connected.";
         break;
+    case CE_ERR_TOO_LARGE:
+        text += "\nThe data is larger than the mobile phone accepts; it was not written.";
+        break;
     case CE_ERR_DEVICE:
         text += "\nThe selected connection device cannot be used.";
         break;
