@@ -156,7 +156,7 @@ std::string FoldAsciiHeader(const std::string& field, const std::string& value)
         }
         if (blanks.size() > 64)  // a longer run of blanks cannot be folded within the limit
             blanks.resize(64);
-        if (word.size() + 1 > kHard - 64)
+        if (field.size() + 2 + blanks.size() + word.size() > kHard)  // even a line of its own is too long
             word = QWords(word);
         const size_t wordWidth = std::min(word.find('\n'), word.size());
         if (line + blanks.size() + wordWidth > kSoft && line > field.size() + 1 && !word.empty()) {
