@@ -191,7 +191,7 @@ void CSpecListBase::DrawItem(QPainter& painter, int row, const QRect& bounds) co
 
     size_t first = 0;
     if (HasSmallImages() && firstIsZero) {
-        DrawCellText(p, row, 0, AlignLeft, label.adjusted(2, 0, -2, 0).adjusted(-kTextIndent, 0, 0, 0), data);
+        DrawCellText(p, row, 0, AlignLeft, label.adjusted(2, 0, -2, 0), data);
         first = 1;
     }
     DrawRowHook(p, row, data);

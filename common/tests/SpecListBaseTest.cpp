@@ -181,3 +181,20 @@ TEST(SpecListBase, BoldRowsAreWiderThanNormalRows)
     };
     EXPECT_GT(inkRight(1), inkRight(0));
 }
+
+// With small images column 0's text sits in the label narrowed by 2, indented like every cell.
+TEST(SpecListBase, ColumnZeroTextStartsInsideTheLabel)
+{
+    const QFontMetrics fm(TestFont());
+    for (int icon : {0, 16}) {
+        SCOPED_TRACE(icon);
+        auto list = MakeList(2, 1, "HHHH");
+        list->setIconSize(QSize(icon, icon));
+        list->m_limit = 0;  // all of column 0 in red
+        const int expected = icon ? icon + 2 + CSpecListBase::kTextIndent : CSpecListBase::kTextIndent;
+        const int red = FirstRedX(*list);
+        ASSERT_NE(red, -1);
+        EXPECT_GE(red, expected);
+        EXPECT_LE(red, expected + 3);
+    }
+}

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <random>
 
 namespace {
@@ -62,15 +63,15 @@ void BM_Open(benchmark::State& state)
 
 void BM_Sort(benchmark::State& state)
 {
-    CMailBox box;
-    LoadMailBoxFile(box, BoxPath());
-    std::vector<CMailTime> dates;
     for (auto _ : state) {
         state.PauseTiming();
-        CMailBox fresh;
-        LoadMailBoxFile(fresh, BoxPath());
+        auto fresh = std::make_unique<CMailBox>();
+        LoadMailBoxFile(*fresh, BoxPath());
         state.ResumeTiming();
-        fresh.SortByDate();
+        fresh->SortByDate();
+        state.PauseTiming();
+        fresh.reset();  // freeing the records is not the sort's
+        state.ResumeTiming();
     }
 }
 

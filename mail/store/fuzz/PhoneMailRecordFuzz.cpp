@@ -89,8 +89,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     box.Add(phonemail::MakeRecord(r, phonemail::IsShortMessage(r)));
     for (bool apart : {false, true}) {
         CPhoneMailList out;
-        out.Build(box, apart);
-        if (out.GetCount() != 1)
+        // MakeRecord keeps no attachment above the limit, so nothing is refused.
+        if (!out.Build(box, apart) || out.GetCount() != 1)
             __builtin_trap();
         const MailPhoneRecord& w = out.GetAt(0);
         if (w.nAttachCount != int32_t(box.GetAt(0)->m_mail.GetAttachments().size()))

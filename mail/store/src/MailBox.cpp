@@ -4,6 +4,9 @@
 #include "core/File.h"
 #include "core/FileUtil.h"
 
+#include <array>
+#include <cstdint>
+
 CMailRecord* CMailBox::Add(std::unique_ptr<CMailRecord> record)
 {
     m_records.push_back(std::move(record));
@@ -43,11 +46,18 @@ void CMailBox::Serialize(CArchive& ar)
     }
 }
 
-void CMailBox::SortByDate()
+namespace {
+
+// Shell sort of keys with the gaps 1, 4, 13, 40, ...; an element moves back past every
+// element of its chain that is not strictly earlier, so equal dates change their order.
+// Sorts the compact keys only; order receives the original index of each place.
+template <typename Key>
+void ShellSortKeys(std::vector<Key>& keys, std::vector<uint32_t>& order)
 {
-    // Shell sort with the gaps 1, 4, 13, 40, ...; an element moves back past every element
-    // of its chain that is not strictly earlier, so equal dates change their order.
-    const size_t n = m_records.size();
+    const size_t n = keys.size();
+    order.resize(n);
+    for (size_t i = 0; i < n; ++i)
+        order[i] = uint32_t(i);
     size_t gap = 1;
     if (n / 3 >= 2) {
         gap = 4;
@@ -56,16 +66,66 @@ void CMailBox::SortByDate()
     }
     for (; gap > 0; gap /= 3) {
         for (size_t i = gap; i < n; ++i) {
-            std::unique_ptr<CMailRecord> v = std::move(m_records[i]);
-            const CMailTime& date = v->m_mail.GetDate();
+            const Key v = keys[i];
+            const uint32_t vi = order[i];
             size_t j = i;
-            while (j >= gap && m_records[j - gap]->m_mail.GetDate().Compare(date) >= 0) {
-                m_records[j] = std::move(m_records[j - gap]);
+            while (j >= gap && !(keys[j - gap] < v)) {
+                keys[j] = keys[j - gap];
+                order[j] = order[j - gap];
                 j -= gap;
             }
-            m_records[j] = std::move(v);
+            keys[j] = v;
+            order[j] = vi;
         }
     }
+}
+
+// A date as one number in CMailTime::Compare's order; false when a field is out of range.
+bool PackDate(const CMailTime& t, uint64_t& key)
+{
+    const int f[6] = {t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond()};
+    const int bits[6] = {24, 8, 8, 8, 8, 8};
+    key = 0;
+    for (int i = 0; i < 6; ++i) {
+        if (f[i] < 0 || f[i] >= (1 << bits[i]))
+            return false;
+        key = (key << bits[i]) | uint64_t(f[i]);
+    }
+    return true;
+}
+
+// Fallback key for dates a packed number cannot hold: the six fields compared in order.
+struct WideDate {
+    std::array<int, 6> f;
+    bool operator<(const WideDate& o) const { return f < o.f; }
+};
+
+} // namespace
+
+void CMailBox::SortByDate()
+{
+    // The records are scattered on the heap: sort a compact array of the dates, then move the
+    // records once.
+    const size_t n = m_records.size();
+    std::vector<uint32_t> order;
+    std::vector<uint64_t> packed(n);
+    bool fits = true;
+    for (size_t i = 0; i < n && fits; ++i)
+        fits = PackDate(m_records[i]->m_mail.GetDate(), packed[i]);
+    if (fits) {
+        ShellSortKeys(packed, order);
+    } else {
+        std::vector<WideDate> wide(n);
+        for (size_t i = 0; i < n; ++i) {
+            const CMailTime& t = m_records[i]->m_mail.GetDate();
+            wide[i].f = {t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond()};
+        }
+        ShellSortKeys(wide, order);
+    }
+    std::vector<std::unique_ptr<CMailRecord>> sorted(n);
+    for (size_t i = 0; i < n; ++i)
+        sorted[i] = std::move(m_records[order[i]]);
+    m_records = std::move(sorted);
 }
 
 int CMailBox::CollectAttachmentNames(std::vector<std::string>& names) const
@@ -92,11 +152,15 @@ void LoadMailBoxFile(CMailBox& box, const std::string& path)
 
 bool SaveMailBoxFile(CMailBox& box, const std::string& path)
 {
-    return vxfs::AtomicSave(path, [&](CFile& f) {
-        CArchive ar(&f, CArchive::store);
+    // Built in memory and written at once: a disk file pays a library call per field.
+    CMemFile image;
+    try {
+        CArchive ar(&image, CArchive::store);
         box.Serialize(ar);
-        ar.Flush();
-    });
+    } catch (const std::exception&) {  // archive, file or memory
+        return false;
+    }
+    return vxfs::AtomicWriteBytes(path, image.Data());
 }
 
 std::string GetMailDataFolder()

@@ -159,7 +159,10 @@ bool CMailCommOperator::WriteToPhone()
         if (!b.box)
             continue;
         CPhoneMailList list;
-        list.Build(*b.box, apart);
+        if (!list.Build(*b.box, apart)) {
+            m_nLastErr = CE_ERR_TOO_LARGE;  // nothing of this box was sent or marked
+            return false;
+        }
         const int ok = m_pMailDll->Call(b.fn, m_nPutMode, list.GetCount(), list.GetRecords(), int32_t(0), int32_t(0));
         list.MarkWritten(*b.box, b.inbox);  // also after a failure: what the engine took is on the phone
         if (!ok)
@@ -193,7 +196,10 @@ bool CMailCommOperator::ConvertToPhoneFormat()
         if (!box)
             continue;
         CPhoneMailList list;
-        list.Build(*box, apart);
+        if (!list.Build(*box, apart)) {
+            m_nLastErr = CE_ERR_TOO_LARGE;
+            return false;
+        }
         const MailPhoneRecord* records = list.GetRecords();
         if (!m_pMailDll->Call(m_pMailDll->m_pfnConvertToPhoneFormat, static_cast<int32_t>(m_nDeviceType),
                               list.GetCount(), records, &CCommEngOperator::putToStorageProc,

@@ -71,11 +71,22 @@ const char* CPhoneMailList::Keep(std::string text)
     return m_texts.back().c_str();
 }
 
-void CPhoneMailList::Build(const CMailBox& box, bool separateAttachments)
+bool CPhoneMailList::Build(const CMailBox& box, bool separateAttachments)
 {
+    m_records.clear();
+    m_attachments.clear();
+    m_texts.clear();
+    m_nRefused = -1;
+    for (int i = 0; i < box.GetCount() && m_nRefused < 0; ++i) {
+        for (const CInetMailAttachment& a : box.GetAt(i)->m_mail.GetAttachments()) {
+            if (a.data.size() > size_t(phonemail::kMaxAttachmentSize))
+                m_nRefused = i;
+        }
+    }
+    if (m_nRefused >= 0)
+        return false;
     m_records.assign(size_t(box.GetCount()), MailPhoneRecord{});
     m_attachments.assign(size_t(box.GetCount()), {});
-    m_texts.clear();
     for (int i = 0; i < box.GetCount(); ++i) {
         const CMailRecord& mail = *box.GetAt(i);
         const CInetMailMsg& msg = mail.m_mail;
@@ -96,9 +107,9 @@ void CPhoneMailList::Build(const CMailBox& box, bool separateAttachments)
         for (const CInetMailAttachment& a : msg.GetAttachments()) {
             MailPhoneAttachment pa{};
             pa.pszName = Keep(a.name);
-            pa.nSize = int32_t(std::min<size_t>(a.data.size(), size_t(phonemail::kMaxAttachmentSize)));
+            pa.nSize = int32_t(a.data.size());
             if (!separateAttachments)
-                pa.pData = reinterpret_cast<const uint8_t*>(Keep(a.data.substr(0, size_t(pa.nSize))));
+                pa.pData = reinterpret_cast<const uint8_t*>(Keep(a.data));
             list.push_back(pa);
         }
         r.nAttachCount = int32_t(list.size());
@@ -106,6 +117,7 @@ void CPhoneMailList::Build(const CMailBox& box, bool separateAttachments)
         r.nDeliveryReport = mail.m_nDeliveryReport;
         r.nNewsflash = mail.m_nNewsflash;
     }
+    return true;
 }
 
 void CPhoneMailList::MarkWritten(CMailBox& box, bool inbox) const

@@ -2,6 +2,7 @@
 #include "MailPhoneFixture.h"
 
 #include "mailstore/MailRecord.h"
+#include "mailstore/PhoneMailList.h"
 
 #include "core/FileUtil.h"
 
@@ -362,6 +363,66 @@ TEST_F(MailPhoneTest, MemoryCardRoundTripThroughPhoneFormat)
     ASSERT_EQ(readOut.GetCount(), 1);
     EXPECT_EQ(readOut.GetAt(0)->m_mail.GetSubject(), "card");
     EXPECT_EQ(readOut.GetAt(0)->m_mail.GetTo(), "a@x;b@x");
+}
+
+// Both boxes in one run: each box is its own piece on the card, and another program's files
+// on the card stay out of the mail read.
+TEST_F(MailPhoneTest, MemoryCardKeepsBothBoxes)
+{
+    namespace fs = std::filesystem;
+    SetDevice(CE_DEVICE_MEMORY_CARD);
+    CSimPhoneConfig cfg(kKey);
+    SetMailCaps(cfg, CE_DEVICE_MEMORY_CARD, 10, 10);
+    ASSERT_TRUE(cfg.Save());
+    auto phone = SyncedPhone();
+    CMailBox out, in;
+    out.Add(Outgoing("first", CMailRecord::statusSent));
+    out.Add(Outgoing("\x91\x97\x90\x4D", CMailRecord::statusNotSent))->m_mail.AddAttachment("a.jpg", "JPEG");
+    in.Add(Outgoing("received", CMailRecord::statusRead))->m_mail.SetFrom("friend@x");
+    ASSERT_TRUE(phone->PutData(&out, &in, 0));
+
+    const std::string card = vxfs::DataFolder() + "/MemoryCard";
+    fs::create_directories(card + "/Melody/" + kKey);
+    std::ofstream(card + "/Melody/" + kKey + "/tone.mld") << "melody";
+    std::ofstream(card + "/tone.mld") << "melody";
+
+    CMailBox readOut, readIn;
+    ASSERT_TRUE(phone->GetData(&readOut, &readIn, false)) << (m_script->Texts().empty() ? "" : m_script->Texts().back());
+    const auto same = [](const CMailBox& want, const CMailBox& got) {
+        ASSERT_EQ(got.GetCount(), want.GetCount());
+        for (int i = 0; i < want.GetCount(); ++i) {
+            const CMailRecord& w = *want.GetAt(i);
+            const CMailRecord& g = *got.GetAt(i);
+            EXPECT_EQ(g.m_mail.GetSubject(), w.m_mail.GetSubject());
+            EXPECT_EQ(g.m_mail.GetFrom(), w.m_mail.GetFrom());
+            EXPECT_EQ(g.m_mail.GetTo(), w.m_mail.GetTo());
+            EXPECT_EQ(g.m_mail.GetBody(), w.m_mail.GetBody());
+            EXPECT_EQ(g.m_mail.GetDate(), w.m_mail.GetDate());
+            EXPECT_EQ(g.m_mail.GetAttachments(), w.m_mail.GetAttachments());
+            EXPECT_EQ(g.m_nStatus, w.m_nStatus);
+        }
+    };
+    same(out, readOut);
+    same(in, readIn);
+}
+
+// An attachment the phone's record cannot hold fails the step; the mail is not marked written.
+TEST_F(MailPhoneTest, OversizedAttachmentFailsTheWriteUncut)
+{
+    CSimPhoneConfig cfg(kKey);
+    SetMailCaps(cfg, 0, 10, 10);
+    ASSERT_TRUE(cfg.Save());
+    auto phone = SyncedPhone();
+    CMailBox out;
+    out.Add(Outgoing("big", CMailRecord::statusNotSent))
+        ->m_mail.AddAttachment("big.bin", std::string(size_t(phonemail::kMaxAttachmentSize) + 1, 'x'));
+    EXPECT_FALSE(phone->PutData(&out, nullptr, 0));
+    ASSERT_FALSE(m_script->Texts().empty());
+    EXPECT_NE(m_script->Texts().back().find("(Error code: 107)"), std::string::npos) << m_script->Texts().back();
+    EXPECT_EQ(out.GetAt(0)->m_nStatus, CMailRecord::statusNotSent);
+    EXPECT_EQ(out.GetAt(0)->m_nKind, CMailRecord::kindLocal);
+    EXPECT_EQ(out.GetAt(0)->m_nOrigin, 0);
+    EXPECT_TRUE(GetBox(false).empty());
 }
 
 } // namespace

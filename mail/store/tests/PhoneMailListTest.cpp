@@ -107,7 +107,7 @@ TEST(PhoneMailList, BuildsRecordsForTheEngine)
     for (bool apart : {false, true}) {
         SCOPED_TRACE(apart);
         CPhoneMailList list;
-        list.Build(box, apart);
+        ASSERT_TRUE(list.Build(box, apart));
         ASSERT_EQ(list.GetCount(), 1);
         const MailPhoneRecord& r = list.GetAt(0);
         EXPECT_STREQ(r.pszTo, "a@x,b@x");
@@ -125,6 +125,35 @@ TEST(PhoneMailList, BuildsRecordsForTheEngine)
             ASSERT_NE(r.pAttach[0].pData, nullptr);
             EXPECT_EQ(std::memcmp(r.pAttach[0].pData, "\0\x01\0", 3), 0) << "data followed by a zero";
         }
+    }
+}
+
+// Written mails are never cut: an attachment above the limit refuses the whole box.
+TEST(PhoneMailList, RefusesAnAttachmentAboveTheLimitInsteadOfCuttingIt)
+{
+    const size_t limit = size_t(phonemail::kMaxAttachmentSize);
+    for (bool apart : {false, true}) {
+        SCOPED_TRACE(apart);
+        CMailBox box;
+        box.Add(std::make_unique<CMailRecord>("me@x", "a@x", "", "", "small", "body", CMailTime(2004, 1, 2, 3, 4, 5),
+                                              CMailRecord::statusNotSent, CMailRecord::kindLocal, 0, 0, 0, 1));
+        auto* big = box.Add(std::make_unique<CMailRecord>("me@x", "a@x", "", "", "big", "body",
+                                                          CMailTime(2004, 1, 2, 3, 4, 5), CMailRecord::statusNotSent,
+                                                          CMailRecord::kindLocal, 0, 0, 0, 1));
+        big->m_mail.AddAttachment("a.bin", "x");
+        big->m_mail.AddAttachment("b.bin", std::string(limit + 1, 'b'));
+        CPhoneMailList list;
+        EXPECT_FALSE(list.Build(box, apart));
+        EXPECT_EQ(list.GetRefused(), 1);
+        EXPECT_EQ(list.GetCount(), 0);
+        EXPECT_EQ(list.GetRecords(), nullptr);
+
+        // Exactly the limit travels whole.
+        big->m_mail.GetAttachments()[1].data.resize(limit);
+        ASSERT_TRUE(list.Build(box, apart));
+        EXPECT_EQ(list.GetRefused(), -1);
+        ASSERT_EQ(list.GetCount(), 2);
+        EXPECT_EQ(size_t(list.GetAt(1).pAttach[1].nSize), limit);
     }
 }
 

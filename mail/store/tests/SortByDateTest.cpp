@@ -63,4 +63,52 @@ TEST(SortByDate, LargeBoxIsOrdered)
         ASSERT_LE(box.GetAt(i - 1)->m_mail.GetDate().Compare(box.GetAt(i)->m_mail.GetDate()), 0) << i;
 }
 
+// The sort as its steps read: gaps from 4, 13, 40, ... (1 for fewer than six records), an
+// insertion pass per gap moving an element back until an earlier date stops it.
+std::vector<int> ReferenceOrder(const std::vector<CMailTime>& dates)
+{
+    std::vector<int> ids(dates.size());
+    for (size_t i = 0; i < ids.size(); ++i)
+        ids[i] = int(i);
+    const size_t n = ids.size();
+    size_t gap = n / 3 < 2 ? 1 : 4;
+    while (n / 3 >= 2 && gap < n / 3)
+        gap = gap * 3 + 1;
+    for (; gap > 0; gap /= 3) {
+        for (size_t i = gap; i < n; ++i) {
+            for (size_t j = i; j >= gap && dates[size_t(ids[j - gap])].Compare(dates[size_t(ids[j])]) >= 0; j -= gap)
+                std::swap(ids[j], ids[j - gap]);
+        }
+    }
+    return ids;
+}
+
+// Random boxes with many equal dates end in the reference's order, also with dates whose
+// fields are out of the usual ranges.
+TEST(SortByDate, SameOrderAsTheStepsOnRandomBoxes)
+{
+    std::mt19937 rng(11);
+    for (int round = 0; round < 60; ++round) {
+        const size_t n = rng() % 400;
+        const bool odd = round % 3 == 2;
+        std::vector<CMailTime> dates;
+        for (size_t i = 0; i < n; ++i) {
+            const int year = odd && rng() % 10 == 0 ? (rng() % 2 ? -5 : 70000000) : 2000 + int(rng() % 2);
+            dates.emplace_back(year, 1 + int(rng() % 2), 1, int(rng() % 2), odd ? int(rng() % 300) - 10 : 0, 0);
+        }
+        CMailBox box;
+        for (size_t i = 0; i < n; ++i) {
+            auto r = std::make_unique<CMailRecord>();
+            r->m_mail.SetSubject(std::to_string(i));
+            r->m_mail.SetDate(dates[i]);
+            box.Add(std::move(r));
+        }
+        box.SortByDate();
+        const std::vector<int> want = ReferenceOrder(dates);
+        ASSERT_EQ(box.GetCount(), int(n));
+        for (size_t i = 0; i < n; ++i)
+            ASSERT_EQ(box.GetAt(int(i))->m_mail.GetSubject(), std::to_string(want[i])) << "round " << round << " place " << i;
+    }
+}
+
 } // namespace

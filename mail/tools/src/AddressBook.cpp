@@ -148,9 +148,9 @@ void CAddressBook::Serialize(CArchive& ar)
             const int cols = ar.ReadInt32();
             const int rows = ar.ReadInt32();
             e->SetDisplay(cols, rows);
-        }
-        if (version > 401) {
-            e->SetMaxRecvChars(ar.ReadInt32());
+            // Only the maximum received characters came later; the flag is there from 301 on.
+            if (version > 401)
+                e->SetMaxRecvChars(ar.ReadInt32());
             e->SetFlag(ar.ReadInt32());
         }
         if (!e->GetModel().empty()) {

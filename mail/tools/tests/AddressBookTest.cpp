@@ -35,16 +35,34 @@ struct Fields {
     int cols = 0, rows = 0, maxRecv = -1, flag = 0;
 };
 
+// The entry rows of the file table in order, each with the version it needs to be stored
+// ("only when version > N"; 0 for every version). Kept apart from the reader on purpose.
+struct EntryRow {
+    int after;
+    void (*write)(KadBytes&, const Fields&);
+};
+const EntryRow kEntryRows[] = {
+    {0, [](KadBytes& b, const Fields& f) { b.I32(f.seq); }},       // sequence number
+    {0, [](KadBytes& b, const Fields& f) { b.Str(f.name); }},      // name
+    {300, [](KadBytes& b, const Fields& f) { b.Str(f.reading); }}, // reading: > 300
+    {0, [](KadBytes& b, const Fields& f) { b.Str(f.tel); }},       // telephone
+    {0, [](KadBytes& b, const Fields& f) { b.Str(f.email); }},     // e-mail
+    {0, [](KadBytes& b, const Fields& f) { b.Str(f.memo); }},      // memo
+    {300, [](KadBytes& b, const Fields& f) { b.I32(f.carrier); }}, // carrier id: this and below > 300
+    {300, [](KadBytes& b, const Fields& f) { b.I32(f.sub); }},     // carrier sub id
+    {300, [](KadBytes& b, const Fields& f) { b.Str(f.model); }},   // model name
+    {300, [](KadBytes& b, const Fields& f) { b.I32(f.cols); }},    // display columns
+    {300, [](KadBytes& b, const Fields& f) { b.I32(f.rows); }},    // display rows
+    {401, [](KadBytes& b, const Fields& f) { b.I32(f.maxRecv); }}, // maximum received: > 401
+    {300, [](KadBytes& b, const Fields& f) { b.I32(f.flag); }},    // flag: under the carrier row's > 300
+};
+
 KadBytes& AppendEntry(KadBytes& b, int version, const Fields& f)
 {
-    b.I32(f.seq).Str(f.name);
-    if (version > 300)
-        b.Str(f.reading);
-    b.Str(f.tel).Str(f.email).Str(f.memo);
-    if (version > 300)
-        b.I32(f.carrier).I32(f.sub).Str(f.model).I32(f.cols).I32(f.rows);
-    if (version > 401)
-        b.I32(f.maxRecv).I32(f.flag);
+    for (const EntryRow& row : kEntryRows) {
+        if (version > row.after)
+            row.write(b, f);
+    }
     return b;
 }
 
@@ -156,10 +174,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddressBookVersions,
         // Version 300: no reading, no carrier fields, no limit, no flag.
         VersionCase{"v300", 300, kFull,
                     {7, "Hanako", "", "0312345678", "hanako@example.jp", "memo", -1, -1, "", 0, 0, -1, 0}},
-        // Version 401: display resolved from the model, no limit or flag.
+        // Version 401: display resolved from the model, no limit; the flag is there.
         VersionCase{"v401", 401, kFull,
                     {7, "Hanako", kFull.reading, "0312345678", "hanako@example.jp", "memo", 0, -1, "P503i", 20, 10,
-                     -1, 0}},
+                     -1, 1}},
         VersionCase{"v402", 402, kFull,
                     {7, "Hanako", kFull.reading, "0312345678", "hanako@example.jp", "memo", 0, -1, "P503i", 20, 10,
                      250, 1}},
@@ -172,6 +190,50 @@ INSTANTIATE_TEST_SUITE_P(Cases, AddressBookVersions,
                     {1, "A", "", "", "", "", -1, -1, "", 30, 12, -1, 0},
                     {1, "A", "", "", "", "", -1, -1, "", 30, 12, -1, 0}}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// Three entries as every version from 300 to 402 stores them; what each version does not hold
+// takes the defaults: reading empty, carrier -1/-1, model empty, display 0 x 0, limit -1, flag 0.
+std::vector<Fields> ThreeEntries()
+{
+    return {
+        {0, "Hanako", "\x83\x6E\x83\x69\x83\x52", "0312345678", "hanako@example.jp", "memo", 0, -1, "P503i", 20, 10,
+         250, 1},
+        {0, "\x93\x63\x92\x86", "", "", "taro@example.jp", "", 2, 1, "", 30, 12, -1, 0},
+        {0, "Z", "z", "09011112222", "", std::string(300, 'm'), 1, 0, "Z999", 16, 8, 0, 1},
+    };
+}
+
+Fields AsVersion(Fields f, int version)
+{
+    if (version > 300) {
+        if (version <= 401)
+            f.maxRecv = -1;
+        return f;
+    }
+    return {f.seq, f.name, "", f.tel, f.email, f.memo, -1, -1, "", 0, 0, -1, 0};
+}
+
+class AddressBookEveryVersion : public AddressBookTest, public ::testing::WithParamInterface<int> {};
+
+TEST_P(AddressBookEveryVersion, LoadsEveryEntry)
+{
+    const int version = GetParam();
+    WriteBytes(BookPath(), File(version, ThreeEntries()));
+    CAddressBook book;
+    EXPECT_EQ(book.Load(), 1);
+    ASSERT_EQ(book.GetCount(), 3);
+    for (int i = 0; i < 3; ++i)
+        EXPECT_EQ(Expect(*book.GetAt(i)), AsVersion(ThreeEntries()[size_t(i)], version)) << "entry " << i;
+
+    // What is saved reads back the same, as version 402.
+    ASSERT_TRUE(book.SaveAtExit(true));
+    std::vector<Fields> saved;
+    for (int i = 0; i < 3; ++i)
+        saved.push_back(AsVersion(ThreeEntries()[size_t(i)], version));
+    EXPECT_EQ(ReadBytes(BookPath()), File(402, saved));
+}
+
+INSTANTIATE_TEST_SUITE_P(Versions, AddressBookEveryVersion, ::testing::Values(300, 301, 350, 401, 402));
 
 TEST_F(AddressBookTest, StringLengthsAtThePrefixBoundaries)
 {

@@ -170,7 +170,9 @@ SIM_EXPORT int32_t CE_MlEraseInBox(CE_HANDLE h)
     return SaveSimMailBox(SimMailBoxPath(e->key, true), {}) ? 1 : e->Fail(CE_ERR_IO);
 }
 
-// Phone-format data is one piece "Mail.dat" holding a box's bytes.
+// Phone-format data is one piece per box, named like the phone's own box files: "InBox.dat"
+// when every mail files to the in-box (status 0, not read or read), "OutBox.dat" when every
+// mail files to the out-box, "Mail.dat" for a mixed or empty list.
 SIM_EXPORT int32_t CE_MlConvertFromPhoneFormat(CE_HANDLE h, int32_t, const CE_PhoneFormatData* data,
                                                CE_MlRecordProc proc, void* user)
 {
@@ -200,7 +202,13 @@ SIM_EXPORT int32_t CE_MlConvertToPhoneFormat(CE_HANDLE h, int32_t, int32_t count
     const std::vector<uint8_t> bytes = SimMailBoxBytes(mails);
     CE_PhoneFormatData piece{};
     piece.nKind = 0;
-    std::strcpy(piece.szName, "Mail.dat");
+    int inbox = 0;
+    for (const SimMail& m : mails)
+        inbox += m.status == 0 || (m.status & 0x03) != 0;
+    const char* name = mails.empty() || (inbox != 0 && inbox != count) ? "Mail.dat"
+                       : inbox == count                                ? "InBox.dat"
+                                                                       : "OutBox.dat";
+    std::strcpy(piece.szName, name);
     piece.pData = bytes.data();
     piece.nCount = int32_t(bytes.size());
     return proc(&piece, user) ? 1 : e->Fail(CE_ERR_IO);

@@ -1,5 +1,7 @@
 #include "vxext/CommEngOperator.h"
 
+#include "vxext/PhoneBase.h"
+
 #include "core/FileUtil.h"
 
 #include <algorithm>
@@ -37,8 +39,37 @@ bool CCommEngOperator::ConvertToPhoneFormat() {
     return false;
 }
 
+std::string CCommEngOperator::GetCardFolder() const {
+    return m_strCardFolder.empty() ? vxfs::DataFolder() + "/MemoryCard" : m_strCardFolder;
+}
+
+namespace {
+
+// Card sub-folder of a program's data set, by tool id.
+std::string DataSetFolderName(int toolId) {
+    switch (toolId) {
+    case 0:
+        return "UserString";
+    case 3:
+        return "Mail";
+    case 5:
+        return "Schedule";
+    case 6:
+        return "Image";
+    case 7:
+        return "Melody";
+    default:
+        return "Tool" + std::to_string(toolId);
+    }
+}
+
+} // namespace
+
 std::string CCommEngOperator::GetStorageFolder() const {
-    return m_strStorageFolder.empty() ? vxfs::DataFolder() + "/MemoryCard" : m_strStorageFolder;
+    std::string model = m_pPhone ? m_pPhone->GetModelKey() : std::string();
+    if (!vxfs::IsSafeFileName(model))
+        model = "Unknown";
+    return GetCardFolder() + "/" + DataSetFolderName(m_pPhone ? m_pPhone->GetToolId() : -1) + "/" + model;
 }
 
 int32_t CCommEngOperator::putToStorageProc(const CE_PhoneFormatData* data, void* user) {
@@ -59,22 +90,30 @@ int32_t CCommEngOperator::putToStorageProc(const CE_PhoneFormatData* data, void*
 }
 
 bool CCommEngOperator::PutToStorage() {
+    // Names come from the engine: only a plain name is kept. Card file systems ignore case.
+    std::vector<std::string> names;
+    for (const auto& item : m_phoneData) {
+        std::string name = item.name;
+        if (!vxfs::IsSafeFileName(name)) {
+            char fallback[32];
+            std::snprintf(fallback, sizeof fallback, "Data%03d.bin", int(names.size() + 1));
+            name = fallback;
+        }
+        for (const std::string& earlier : names) {
+            if (vxfs::EqualsNoCase(earlier, name)) {
+                m_nLastErr = CE_ERR_BAD_ARGUMENT;
+                return false;
+            }
+        }
+        names.push_back(std::move(name));
+    }
     const std::string folder = GetStorageFolder();
     if (!vxfs::MakeDirectories(folder)) {
         m_nLastErr = CE_ERR_IO;
         return false;
     }
-    int n = 0;
-    for (const auto& item : m_phoneData) {
-        ++n;
-        // Names come from the engine: only a plain name is kept.
-        std::string name = item.name;
-        if (!vxfs::IsSafeFileName(name)) {
-            char fallback[32];
-            std::snprintf(fallback, sizeof fallback, "Data%03d.bin", n);
-            name = fallback;
-        }
-        if (!vxfs::AtomicWriteBytes(folder + "/" + name, item.bytes)) {
+    for (size_t i = 0; i < names.size(); ++i) {
+        if (!vxfs::AtomicWriteBytes(folder + "/" + names[i], m_phoneData[i].bytes)) {
             m_nLastErr = CE_ERR_IO;
             return false;
         }

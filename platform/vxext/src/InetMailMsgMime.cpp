@@ -6,6 +6,7 @@
 
 #include <gmime/gmime.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
@@ -100,6 +101,73 @@ void AppendAddressHeader(std::string& out, const char* field, const std::string&
         value = inetmail::EncodeHeaderWords(utf8);
     }
     out += std::string(field) + ": " + value + "\n";
+}
+
+// One run of "Q" encoded words of plain ASCII text, each within 63 characters, joined by
+// LF + blank (the blank between two encoded words is not part of the text).
+std::string QWords(const std::string& ascii)
+{
+    static const char* hex = "0123456789ABCDEF";
+    const std::string prefix = "=?us-ascii?Q?";
+    constexpr size_t kMaxPayload = 48;  // words of 63 characters fit a line after "Subject: "
+    std::string out, word;
+    auto emit = [&] {
+        if (!out.empty())
+            out += "\n ";
+        out += prefix + word + "?=";
+        word.clear();
+    };
+    for (unsigned char c : ascii) {
+        std::string e;
+        if (g_ascii_isalnum(c) || c == '!' || c == '*' || c == '+' || c == '-' || c == '/')
+            e = char(c);
+        else
+            e = {'=', hex[c >> 4], hex[c & 15]};
+        if (word.size() + e.size() > kMaxPayload)
+            emit();
+        word += e;
+    }
+    if (!word.empty() || out.empty())
+        emit();
+    return out;
+}
+
+// "field: value" of an unstructured ASCII value, folded with LF before a blank so that lines
+// stay within 78 characters where the words allow and never exceed 998; a word that cannot
+// fit a line of its own becomes encoded words. Ends with LF.
+std::string FoldAsciiHeader(const std::string& field, const std::string& value)
+{
+    constexpr size_t kSoft = 78;
+    constexpr size_t kHard = 998;
+    std::string out = field + ":";
+    size_t line = out.size();
+    size_t pos = 0;
+    bool first = true;
+    while (pos < value.size() || first) {
+        // A token: the blanks before a word and the word.
+        const size_t wordAt = std::min(value.find_first_not_of(" \t", pos), value.size());
+        const size_t wordEnd = std::min(value.find_first_of(" \t", wordAt), value.size());
+        std::string blanks = value.substr(pos, wordAt - pos);
+        std::string word = value.substr(wordAt, wordEnd - wordAt);
+        pos = wordEnd;
+        if (first) {
+            blanks.insert(0, " ");  // the blank after the colon
+            first = false;
+        }
+        if (blanks.size() > 64)  // a longer run of blanks cannot be folded within the limit
+            blanks.resize(64);
+        if (field.size() + 2 + blanks.size() + word.size() > kHard)  // even a line of its own is too long
+            word = QWords(word);
+        const size_t wordWidth = std::min(word.find('\n'), word.size());
+        if (line + blanks.size() + wordWidth > kSoft && line > field.size() + 1 && !word.empty()) {
+            out += "\n";
+            line = 0;
+        }
+        out += blanks + word;
+        const size_t lastBreak = out.rfind('\n');
+        line = lastBreak == std::string::npos ? out.size() : out.size() - lastBreak - 1;
+    }
+    return out + "\n";
 }
 
 GPtr<GMimeDataWrapper> WrapBytes(const std::string& bytes)
@@ -327,6 +395,16 @@ std::string TextOf(GMimeTextPart* part)
 
 std::string CInetMailMsg::GetMimeString() const
 {
+    return BuildMime(true);
+}
+
+std::string CInetMailMsg::GetTransportString() const
+{
+    return BuildMime(false);
+}
+
+std::string CInetMailMsg::BuildMime(bool withBcc) const
+{
     EnsureGMime();
     std::string out;
     if (m_date.IsValid()) {
@@ -338,11 +416,32 @@ std::string CInetMailMsg::GetMimeString() const
             out += std::string("Date: ") + s.get() + "\n";
         }
     }
+    {
+        // Message-ID on the sender's domain; a From without one takes "localhost".
+        std::string domain = "localhost";
+        const std::string from = OneLine(m_strFrom);
+        const size_t at = from.rfind('@');
+        if (at != std::string::npos) {
+            std::string d = from.substr(at + 1);
+            d = d.substr(0, d.find_first_of(">,; \t"));
+            if (!d.empty() && d.size() < 200 &&
+                d.find_first_not_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789.-") ==
+                    std::string::npos)
+                domain = d;
+        }
+        GString_ id(g_mime_utils_generate_message_id(domain.c_str()));
+        out += std::string("Message-ID: <") + id.get() + ">\n";
+    }
     AppendAddressHeader(out, "From", m_strFrom);
     AppendAddressHeader(out, "To", m_strTo);
     AppendAddressHeader(out, "Cc", m_strCc);
-    AppendAddressHeader(out, "Bcc", m_strBcc);
-    out += "Subject: " + inetmail::EncodeHeaderWords(inetmail::Cp932ToUtf8(OneLine(m_strSubject))) + "\n";
+    if (withBcc)
+        AppendAddressHeader(out, "Bcc", m_strBcc);
+    const std::string subject = inetmail::Cp932ToUtf8(OneLine(m_strSubject));
+    if (inetmail::IsAscii(subject))
+        out += FoldAsciiHeader("Subject", subject);
+    else
+        out += "Subject: " + inetmail::EncodeHeaderWords(subject) + "\n";
     out += "MIME-Version: 1.0\n";
 
     GPtr<GMimeObject> body = MakeTextPart(m_strBody);

@@ -188,9 +188,7 @@ bool CPhoneBase::RunSteps(CCommEngOperator& op, Run run) {
         for (const auto& item : op.GetPhoneData()) {
             if (!ok)
                 break;
-            CE_PhoneFormatData data{};
-            data.nKind = item.kind;
-            std::strncpy(data.szName, item.name.c_str(), sizeof data.szName - 1);
+            CE_PhoneFormatData data{};  // only the pointer and count are ours; the rest stays zero
             data.pData = item.bytes.data();
             data.nCount = static_cast<int32_t>(item.bytes.size());
             ok = op.ConvertFromPhoneFormat(&data);
@@ -239,6 +237,9 @@ std::string CPhoneBase::CommErrText(int nError) {
         break;
     case CE_ERR_NOT_OPEN:
         text += "\nThe mobile phone is not connected.";
+        break;
+    case CE_ERR_TOO_LARGE:
+        text += "\nThe data is larger than the mobile phone accepts; it was not written.";
         break;
     case CE_ERR_DEVICE:
         text += "\nThe selected connection device cannot be used.";

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
 #include <sstream>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -316,6 +318,170 @@ TEST(InetMailMsgMime, AdjacentPaddedWordsDecodeWhole)
     EXPECT_EQ(m.GetFrom(), "abcd <a@b.jp>");
     ASSERT_EQ(m.GetAttachments().size(), 1u);
     EXPECT_EQ(m.GetAttachments()[0].name, "abcd.txt");
+}
+
+// --- Long header fields, Message-ID and Bcc on the wire ------------------------------------
+
+// Runs a Python script with the argument paths; its standard output.
+std::string RunPythonScript(const char* source, const std::vector<std::string>& args)
+{
+    std::string script = "/tmp/vxmailpy2_" + std::to_string(getpid()) + ".py";
+    std::ofstream(script) << source;
+    std::string cmd = "/usr/bin/python3 " + script;
+    for (const std::string& a : args)
+        cmd += " '" + a + "'";
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
+    std::string result;
+    if (p) {
+        char buf[4096];
+        size_t n;
+        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
+            result.append(buf, n);
+        pclose(p);
+    }
+    unlink(script.c_str());
+    return result;
+}
+
+std::string TempFileWith(const std::string& bytes)
+{
+    char path[] = "/tmp/vxmailXXXXXX";
+    const int fd = mkstemp(path);
+    if (fd < 0)
+        return {};
+    (void)!write(fd, bytes.data(), bytes.size());
+    close(fd);
+    return path;
+}
+
+size_t LongestLine(const std::string& text)
+{
+    size_t longest = 0, run = 0;
+    for (char c : text) {
+        run = c == '\n' ? 0 : c == '\r' ? run : run + 1;
+        longest = std::max(longest, run);
+    }
+    return longest;
+}
+
+const char kPythonSubject[] = R"PY(
+import sys, email
+from email import policy
+msg = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)
+print('subject', str(msg['subject']).encode('utf-8').hex())
+print('message-id', msg['message-id'] or '')
+print('bcc', msg['bcc'] or '')
+)PY";
+
+struct LongSubjectCase {
+    const char* label;
+    std::string subject;
+    size_t longestHeaderLine;
+};
+
+class InetMailMsgLongSubject : public ::testing::TestWithParam<LongSubjectCase> {};
+
+TEST_P(InetMailMsgLongSubject, FoldsWithinTheLineLimitAndReadsBack)
+{
+    const LongSubjectCase& c = GetParam();
+    CInetMailMsg m("me@example.jp", "a@example.jp", "", "", c.subject, "body\r\n", CMailTime(2004, 1, 2, 3, 4, 5));
+    const std::string mime = m.GetMimeString();
+    ASSERT_FALSE(mime.empty());
+    EXPECT_LE(LongestLine(HeaderBlock(mime)), c.longestHeaderLine);
+    EXPECT_LE(LongestLine(mime), 998u);
+
+    CInetMailMsg back;
+    ASSERT_TRUE(back.ParseMimeString(mime));
+    EXPECT_EQ(back.GetSubject(), c.subject);
+
+    const std::string path = TempFileWith(mime);
+    const std::string got = RunPythonScript(kPythonSubject, {path});
+    unlink(path.c_str());
+    EXPECT_EQ(got.substr(0, got.find('\n')), "subject " + Hex(c.subject)) << got;
+}
+
+std::string Words(size_t total)
+{
+    std::string s;
+    for (int i = 0; s.size() < total; ++i)
+        s += (i ? " word" : "word") + std::to_string(i % 10);
+    s.resize(total);
+    if (s.back() == ' ')
+        s.back() = 'x';  // readers drop a trailing blank
+    return s;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, InetMailMsgLongSubject,
+    ::testing::Values(LongSubjectCase{"blanks", Words(1200), 78},
+                      LongSubjectCase{"noBlank", std::string(1200, 'x'), 78},
+                      LongSubjectCase{"noBlankSpecials", std::string(600, '=') + std::string(600, '?'), 78},
+                      LongSubjectCase{"longWordAmongWords", "Re: " + std::string(300, 'y') + " end", 310},
+                      LongSubjectCase{"doubleBlanks", Words(200) + "   tail  " + std::string(1100, 'z'), 78},
+                      LongSubjectCase{"short", "Hello", 78}),
+    [](const auto& info) { return std::string(info.param.label); });
+
+TEST(InetMailMsgMime, EveryTextHasItsOwnMessageId)
+{
+    const CInetMailMsg m = JapaneseMessage();
+    const std::string a = HeaderBlock(m.GetMimeString());
+    const std::string b = HeaderBlock(m.GetMimeString());
+    const size_t at = a.find("\r\nMessage-ID: <");
+    ASSERT_NE(at, std::string::npos) << a;
+    const std::string id = a.substr(at, a.find("\r\n", at + 2) - at);
+    EXPECT_NE(id.find("@example.jp>"), std::string::npos) << id;
+    EXPECT_EQ(b.find(id), std::string::npos) << "a new id per text";
+}
+
+TEST(InetMailMsgMime, TransportTextHasNoBcc)
+{
+    const CInetMailMsg m = JapaneseMessage();
+    EXPECT_NE(HeaderBlock(m.GetMimeString()).find("\r\nBcc: d@example.jp"), std::string::npos);
+    const std::string wire = m.GetTransportString();
+    EXPECT_EQ(HeaderBlock(wire).find("Bcc:"), std::string::npos);
+    EXPECT_EQ(HeaderBlock(wire).find("d@example.jp"), std::string::npos);
+}
+
+// A real SMTP server on loopback takes the text as it is; Bcc travels in the envelope only.
+const char kSmtpRoundTrip[] = R"PY(
+import sys, socket, smtplib
+from aiosmtpd.controller import Controller
+got = []
+class Handler:
+    async def handle_DATA(self, server, session, envelope):
+        got.append(envelope)
+        return '250 OK'
+s = socket.socket()
+s.bind(('127.0.0.1', 0))
+port = s.getsockname()[1]
+s.close()
+controller = Controller(Handler(), hostname='127.0.0.1', port=port)
+controller.start()
+try:
+    data = open(sys.argv[1], 'rb').read()
+    with smtplib.SMTP('127.0.0.1', port) as smtp:
+        smtp.sendmail(sys.argv[2], sys.argv[3].split(','), data)
+    e = got[0]
+    print('accepted')
+    print('rcpt', ','.join(e.rcpt_tos))
+    print('same', e.original_content.rstrip(b'\r\n') == data.rstrip(b'\r\n'))
+except Exception as ex:
+    print('refused', repr(ex))
+finally:
+    controller.stop()
+)PY";
+
+TEST(InetMailMsgMime, LoopbackSmtpServerAcceptsTheText)
+{
+    CInetMailMsg m = JapaneseMessage();
+    m.SetSubject(Words(1200));
+    m.SetBody(std::string(3000, 'b') + "\r\n" + kBody);
+    const std::string wire = m.GetTransportString();
+    const std::string path = TempFileWith(wire);
+    const std::string got = RunPythonScript(
+        kSmtpRoundTrip, {path, "taro@example.jp", "a@example.jp,b@example.jp,c@example.jp,d@example.jp"});
+    unlink(path.c_str());
+    EXPECT_EQ(got, "accepted\nrcpt a@example.jp,b@example.jp,c@example.jp,d@example.jp\nsame True\n");
 }
 
 } // namespace

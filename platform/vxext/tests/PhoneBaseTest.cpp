@@ -3,7 +3,10 @@
 
 #include "ui/MessageBox.h"
 
+#include <cstddef>
 #include <cstring>
+#include <filesystem>
+#include <fstream>
 #include <map>
 
 namespace {
@@ -48,14 +51,18 @@ public:
         return true;
     }
     bool ConvertFromPhoneFormat(const CE_PhoneFormatData* d) override {
-        m_converted[d->szName] = std::string(reinterpret_cast<const char*>(d->pData), static_cast<size_t>(d->nCount));
+        m_converted.emplace_back(reinterpret_cast<const char*>(d->pData), static_cast<size_t>(d->nCount));
+        const auto* raw = reinterpret_cast<const uint8_t*>(d);
+        for (size_t i = 0; i < offsetof(CE_PhoneFormatData, pData); ++i)
+            m_nonZeroHead += raw[i] != 0;
         return true;
     }
 
     std::string m_data = "MThd-bytes";
     std::string m_read;
-    std::map<std::string, std::string> m_outgoing;
-    std::map<std::string, std::string> m_converted;
+    std::vector<std::pair<std::string, std::string>> m_outgoing;  // name, bytes
+    std::vector<std::string> m_converted;                          // bytes, in file-name order
+    int m_nonZeroHead = 0;  // bytes before the data pointer that were not zero
     int m_shownWhenRun = -1;
 
 private:
@@ -228,25 +235,52 @@ TEST_F(Phone, CancelledOperationShowsNoError) {
 }
 
 TEST_F(Phone, StorageDeviceConvertsThroughStorage) {
+    namespace fs = std::filesystem;
     CTestPhone phone;
+    const std::string card = m_root + "/card";
+    const std::string folder = card + "/Melody/" + phone.GetModelKey();
+    ASSERT_FALSE(phone.GetModelKey().empty());
+    fs::create_directories(card + "/Mail/" + phone.GetModelKey());
+    std::ofstream(card + "/Mail/" + phone.GetModelKey() + "/Mail.dat") << "other program";
+    std::ofstream(card + "/stray.txt") << "on the card's root";
+
     CFileOperator op(CE_DEVICE_MEMORY_CARD, phone, m_script);
-    op.SetStorageFolder(m_root + "/card");
+    op.SetCardFolder(card);
     op.m_outgoing = {{"a.mld", "AAA"}, {"../escape.mld", "BBB"}, {"", "CCC"}};
     ASSERT_TRUE(phone.internalPutData(op));
-    namespace fs = std::filesystem;
-    EXPECT_TRUE(fs::exists(m_root + "/card/a.mld"));
+    EXPECT_TRUE(fs::exists(folder + "/a.mld"));
     EXPECT_FALSE(fs::exists(m_root + "/escape.mld"));  // engine names never leave the folder
+    EXPECT_FALSE(fs::exists(card + "/a.mld"));
     EXPECT_EQ(op.m_shownWhenRun, -1);                  // the phone itself was not used
 
+    // Only this data set's and model's pieces come back; the engine gets no name or kind.
     CFileOperator in(CE_DEVICE_MEMORY_CARD, phone, m_script);
-    in.SetStorageFolder(m_root + "/card");
+    in.SetCardFolder(card);
     ASSERT_TRUE(phone.internalGetData(in));
-    ASSERT_EQ(in.m_converted.size(), 3u);
-    EXPECT_EQ(in.m_converted["a.mld"], "AAA");
-    size_t fallbacks = 0;
-    for (const auto& [name, bytes] : in.m_converted)
-        fallbacks += name.rfind("Data", 0) == 0;
-    EXPECT_EQ(fallbacks, 2u);
+    EXPECT_EQ(in.m_converted, (std::vector<std::string>{"BBB", "CCC", "AAA"}));  // Data001, Data002, a.mld
+    EXPECT_EQ(in.m_nonZeroHead, 0);
+}
+
+// Two pieces of one name: the later would replace the earlier, so nothing is written.
+TEST_F(Phone, StorageRunWithOneNameTwiceIsRefused) {
+    namespace fs = std::filesystem;
+    const std::vector<std::vector<std::pair<std::string, std::string>>> runs = {
+        {{"Mail.dat", "out"}, {"Mail.dat", "in"}},
+        {{"Mail.dat", "out"}, {"MAIL.DAT", "in"}},  // card file systems ignore case
+        {{"Data002.bin", "named"}, {"", "unnamed"}},
+    };
+    for (const auto& run : runs) {
+        SCOPED_TRACE(run[1].first);
+        CTestPhone phone;
+        CFileOperator op(CE_DEVICE_MEMORY_CARD, phone, m_script);
+        op.SetCardFolder(m_root + "/card");
+        op.m_outgoing = run;
+        EXPECT_FALSE(phone.internalPutData(op));
+        EXPECT_EQ(op.GetLastErr(), CE_ERR_BAD_ARGUMENT);
+        EXPECT_FALSE(fs::exists(op.GetStorageFolder() + "/" + run[0].first));
+        ASSERT_FALSE(m_script.Texts().empty());
+        EXPECT_NE(m_script.Texts().back().find("(Error code: 103)"), std::string::npos);
+    }
 }
 
 TEST_F(Phone, EraseOverStorageDeviceIsNotSupported) {

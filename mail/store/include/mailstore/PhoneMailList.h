@@ -37,7 +37,10 @@ public:
 
     // One record per mail in box order. With separateAttachments the data pointers stay 0
     // (names and sizes still travel); otherwise each points to a copy followed by a zero.
-    void Build(const CMailBox& box, bool separateAttachments);
+    // Written mails are never cut: when an attachment is above kMaxAttachmentSize nothing is
+    // built, GetRefused() gives that mail's index and the result is false.
+    [[nodiscard]] bool Build(const CMailBox& box, bool separateAttachments);
+    int GetRefused() const { return m_nRefused; }
     // For every record the engine flagged: origin and kind 1, and the status of a written
     // in-box mail becomes read (out-box: sent) unless it already says read or not read
     // (sent or not sent).
@@ -53,4 +56,5 @@ private:
     std::vector<MailPhoneRecord> m_records;
     std::vector<std::vector<MailPhoneAttachment>> m_attachments;
     std::deque<std::string> m_texts;  // a deque never moves its elements
+    int m_nRefused = -1;
 };

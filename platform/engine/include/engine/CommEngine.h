@@ -47,7 +47,8 @@ enum {
     CE_ERR_BAD_ARGUMENT = 103,
     CE_ERR_IO = 104,             /* the phone's store could not be read or written */
     CE_ERR_NOT_FOUND = 105,      /* no such data on the phone */
-    CE_ERR_DEVICE = 106          /* the connection device is not usable */
+    CE_ERR_DEVICE = 106,         /* the connection device is not usable */
+    CE_ERR_TOO_LARGE = 107       /* a piece is larger than the phone's format holds; nothing of it was sent */
 };
 
 #pragma pack(push, 1)

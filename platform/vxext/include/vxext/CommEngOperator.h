@@ -29,7 +29,9 @@ public:
     virtual bool ConvertToPhoneFormat();
 
     // Callback of the engine's convert-to entry points; user is the operation. Copies the
-    // data before returning. 0 (stop) for a malformed record.
+    // data before returning. 0 (stop) for a malformed record. PutToStorage writes every piece
+    // under its own name and refuses a run in which two pieces would share one (nothing is
+    // written then: the later piece would replace the earlier).
     static int32_t putToStorageProc(const CE_PhoneFormatData* data, void* user);
 
     // Phone-format data collected from the engine or read from storage.
@@ -41,9 +43,12 @@ public:
     const std::vector<CPhoneFormatItem>& GetPhoneData() const { return m_phoneData; }
     void ClearPhoneData() { m_phoneData.clear(); }
 
-    // Where PutToStorage writes and GetFromStorage reads: DataFolder()/"MemoryCard" unless set.
+    // The card: DataFolder()/"MemoryCard" unless set. Each data set and model keeps its pieces
+    // in its own sub-folder, GetStorageFolder() = card/<data set>/<model key>, so pieces of
+    // other programs or models never reach this operation's conversion.
+    std::string GetCardFolder() const;
+    void SetCardFolder(const std::string& folder) { m_strCardFolder = folder; }
     std::string GetStorageFolder() const;
-    void SetStorageFolder(const std::string& folder) { m_strStorageFolder = folder; }
 
     static constexpr int32_t kMaxPhoneData = 64 << 20;  // largest piece taken from an engine
 
@@ -51,5 +56,5 @@ protected:
     std::vector<CPhoneFormatItem> m_phoneData;
 
 private:
-    std::string m_strStorageFolder;
+    std::string m_strCardFolder;
 };

@@ -53,8 +53,11 @@ public:
 
     // The message as an RFC 5322 text with CRLF line ends: Japanese text in ISO-2022-JP
     // (encoded words "B"), UTF-8 for text ISO-2022-JP cannot carry, attachments as base64
-    // parts of a multipart/mixed. Empty when the message cannot be built.
+    // parts of a multipart/mixed. Long header fields are folded (no line above 998 bytes)
+    // and every text gets a new Message-ID. Empty when the message cannot be built.
     std::string GetMimeString() const;
+    // The same for handing to a transport: no Bcc header (the envelope carries Bcc).
+    std::string GetTransportString() const;
 
     // Replaces every field with those of a MIME message. The body is the first text part
     // that is not an attachment, with CRLF line ends; parts with a file name or an
@@ -65,6 +68,8 @@ public:
     bool operator==(const CInetMailMsg&) const = default;
 
 private:
+    std::string BuildMime(bool withBcc) const;
+
     std::string m_strFrom;
     std::string m_strTo;
     std::string m_strCc;
