@@ -5,6 +5,7 @@
 #include "ui/VxUtil.h"
 
 #include "core/FileUtil.h"
+#include "vxtest/DataDir.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
@@ -133,7 +134,7 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(ProductIni, InstalledFileIsThePlainProduct)
 {
     ScopedEnv env("VX_EDITION", nullptr);
-    const std::string dataDir = std::filesystem::path(__FILE__).parent_path().string() + "/../../../data";
+    const std::string dataDir = std::string(vxtest::DataDir()) + "/../../../data";
     ASSERT_TRUE(vxfs::FileExists(dataDir + "/" + kProductIniName));
     EXPECT_EQ(ReadEdition(dataDir), 0);
 }
