@@ -52,7 +52,7 @@ void CTrack::InsertAt(int index, CNoteArray& notes)
 
 int CTrack::InsertNote(std::unique_ptr<CNote>& note)
 {
-    if (!note || GetNoteCount() >= kMaxNotes)
+    if (!note || !note->IsStorable() || GetNoteCount() >= kMaxNotes)
         return -1;
     const int index = std::clamp(m_nCursor, 0, GetNoteCount());
     m_notes.insert(m_notes.begin() + index, std::move(note));
@@ -62,9 +62,9 @@ int CTrack::InsertNote(std::unique_ptr<CNote>& note)
 
 int CTrack::InsertNotes(CNoteArray& notes)
 {
+    std::erase_if(notes, [](const auto& n) { return !n || !n->IsStorable(); });
     while (!notes.empty() && GetNoteCount() + int(notes.size()) > kMaxNotes)
         notes.pop_back();
-    std::erase(notes, nullptr);
     const int inserted = int(notes.size());
     const int index = std::clamp(m_nCursor, 0, GetNoteCount());
     InsertAt(index, notes);
@@ -202,6 +202,12 @@ void CTrack::RenumberBars()
 bool CTrack::IsAllRests() const
 {
     return std::all_of(m_notes.begin(), m_notes.end(), [](const auto& n) { return n->IsRest(); });
+}
+
+bool CTrack::IsStorable() const
+{
+    return IsValidInstrument(m_nInstrument) && IsValidVolume(m_nVolume) && GetNoteCount() <= kMaxNotes
+        && std::all_of(m_notes.begin(), m_notes.end(), [](const auto& n) { return n && n->IsStorable(); });
 }
 
 std::vector<uint8_t> CTrack::CopySelectionToGlobal() const

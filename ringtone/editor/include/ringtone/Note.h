@@ -38,6 +38,8 @@ public:
     bool IsDotted() const { return IsValidLength(m_nLength) && m_nLength % 2 == 0; }
     bool IsRest() const { return m_nPitch == kRest; }
     bool IsTriplet() const { return (m_nAttr & attrTriplet) != 0; }
+    // A note the song file can hold: length 0..11, pitch 28..96 or a rest.
+    bool IsStorable() const { return IsValidLength(m_nLength) && (IsRest() || IsValidPitch(m_nPitch)); }
 
     // Refused (false, note unchanged) outside 0..11.
     bool SetLength(int32_t length);
