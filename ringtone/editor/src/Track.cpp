@@ -2,16 +2,17 @@
 
 #include "ringtone/Song.h"
 
+#include "NotePool.h"
+
 #include "core/Archive.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <new>
+#include <vector>
 
 namespace {
-
-// Note record: version and four fields.
-constexpr uint64_t kNoteRecordSize = 20;
 
 // value + delta without overflow; anything out of int32 range is invalid for the setters anyway.
 int32_t Offset(int32_t value, int64_t delta)
@@ -31,8 +32,8 @@ CTrack::CTrack(CSong* song, int32_t instrument, int32_t volume, const CWaveEntry
 
 CTrack::~CTrack()
 {
-    while (!m_notes.empty())
-        m_notes.pop_back();
+    notepool::DeleteMany(m_notes.data(), m_notes.size());  // all at once
+    m_notes.clear();
 }
 
 void CTrack::SetSelection(int cursor, int end)
@@ -262,8 +263,10 @@ void CTrack::Store(CArchive& ar, bool selectionOnly) const
     const int first = selectionOnly ? GetSelStart() : 0;
     const int last = selectionOnly ? GetSelEnd() : GetNoteCount();
     ar << uint32_t(last - first);
+    std::vector<uint8_t> records(size_t(last - first) * CNote::kRecordSize);
     for (int i = first; i < last; ++i)
-        m_notes[size_t(i)]->Store(ar);
+        m_notes[size_t(i)]->StoreRecord(records.data() + size_t(i - first) * CNote::kRecordSize);
+    ar.Write(records.data(), records.size());
 }
 
 void CTrack::Load(CArchive& ar)
@@ -280,20 +283,26 @@ void CTrack::Load(CArchive& ar)
     const uint32_t count = ar.ReadUInt32();
     if (count > uint32_t(kMaxNotes - GetNoteCount()))
         ThrowArchiveException(CArchiveException::badIndex, "too many notes");
-    ar.CheckCount(count, kNoteRecordSize);
-    CNoteArray notes;
-    notes.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        auto note = std::make_unique<CNote>();
-        note->Load(ar);
-        notes.push_back(std::move(note));
-    }
+    ar.CheckCount(count, CNote::kRecordSize);
+    const size_t bytes = size_t(count) * CNote::kRecordSize;
+    auto records = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    ar.Read(records.get(), bytes);
+    CNoteArray notes(count);
+    auto slots = std::make_unique_for_overwrite<void*[]>(count);
+    notepool::AllocateMany(slots.get(), count);
+    // Owned from here: an early end hands every slot back through the array.
+    for (uint32_t i = 0; i < count; ++i)
+        notes[i].reset(::new (slots[i]) CNote());
+    CNote::LoadRecords(notes.data(), records.get(), count);
     // Nothing changes until the whole record has been read.
     m_nVolume = std::clamp(volume, int32_t(0), kMaxVolume);
     m_nInstrument = instrument;
     m_bMute = mute != 0;
     m_waves = std::move(waves);
-    InsertAt(GetNoteCount(), notes);
+    if (m_notes.empty())
+        m_notes.swap(notes);
+    else
+        InsertAt(GetNoteCount(), notes);
     m_nCursor = m_nSelEnd = 0;
     RenumberBars();
 }
