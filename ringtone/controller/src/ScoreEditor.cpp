@@ -323,8 +323,10 @@ void CScoreEditor::SetKey(int32_t mode, int32_t key)
 void CScoreEditor::SetChords(const CChordProgression& chords)
 {
     StopPlayback();
-    Record(std::make_unique<CSongPropsRecord>(*m_pSong));
-    m_pSong->SetChords(chords);
+    auto record = std::make_unique<CSongPropsRecord>(*m_pSong);
+    if (!m_pSong->SetChords(chords))
+        return;
+    Record(std::move(record));
     Changed(true);
 }
 

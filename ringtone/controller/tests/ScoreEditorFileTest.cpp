@@ -3,6 +3,8 @@
 #include "core/FileUtil.h"
 
 #include <fstream>
+#include <functional>
+#include <tuple>
 
 using namespace edtest;
 
@@ -114,6 +116,162 @@ TEST_F(ScoreEditorFileTest, FailedSaveKeepsOldFileAndModifiedFlag)
     EXPECT_TRUE(ed.IsModified());
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old bytes");
+}
+
+// Values the file reader refuses, taken from the model's tables: pitches 28..96 or the rest -1,
+// length codes 0..11, chord codes 0..23, instruments -2..127, volumes 0..127, key 0..11, mode
+// 0..1, tempo from 1, master volume from 0. Each entry point must refuse them, so the song still
+// saves and reopens to the same bytes.
+TEST_F(ScoreEditorFileTest, ValuesNoFileCanHoldAreRefusedAtEveryEntryPoint)
+{
+    using Op = std::function<void(CScoreEditor&)>;
+    struct Case {
+        std::string name;
+        Op op;
+    };
+    std::vector<Case> cases;
+
+    const std::pair<const char*, CNote> badNotes[] = {
+        {"pitch 108", CNote(5, 108, 0)}, {"pitch 27", CNote(5, 27, 0)}, {"pitch 97", CNote(5, 97, 0)},
+        {"pitch -2", CNote(5, -2, 0)},   {"length 12", CNote(12, 60, 0)}, {"length 13", CNote(13, 60, 0)},
+        {"length -1", CNote(-1, -1, 0)},
+    };
+    auto one = [](const CNote& n) {
+        CNoteArray a;
+        a.push_back(std::make_unique<CNote>(n));
+        return a;
+    };
+    auto trackWith = [](CSong& song, const CNote* note, int32_t instrument, int32_t volume) {
+        auto t = std::make_unique<CTrack>(&song, 0, 100, CWaveEntryArray{});
+        if (note)
+            t->m_notes.push_back(std::make_unique<CNote>(*note));
+        t->m_nInstrument = instrument;  // past the constructor's clamp, as a reader could leave it
+        t->m_nVolume = volume;
+        return t;
+    };
+    for (const auto& [what, note] : badNotes) {
+        const CNote n = note;
+        cases.push_back({std::string("CTrack::InsertNote ") + what, [=](CScoreEditor& e) {
+            auto p = std::make_unique<CNote>(n);
+            EXPECT_EQ(e.GetSong()->GetAt(0)->InsertNote(p), -1);
+            EXPECT_TRUE(p);  // the caller keeps it
+        }});
+        cases.push_back({std::string("CTrack::InsertNotes ") + what, [=](CScoreEditor& e) {
+            CNoteArray a = one(n);
+            EXPECT_EQ(e.GetSong()->GetAt(0)->InsertNotes(a), 0);
+        }});
+        cases.push_back({std::string("CScoreEditor::InsertNotes ") + what,
+                         [=](CScoreEditor& e) { EXPECT_EQ(e.InsertNotes(one(n)), 0); }});
+        cases.push_back({std::string("CSong::AddNote ") + what, [=](CScoreEditor& e) {
+            EXPECT_EQ(e.GetSong()->AddNote(0, n.m_nLength, n.m_nPitch), -1);
+        }});
+        cases.push_back({std::string("CSong::ReplaceNotes ") + what, [=](CScoreEditor& e) {
+            int count = 1;
+            CNoteArray a = one(n);
+            e.GetSong()->ReplaceNotes(0, 0, count, a);
+            EXPECT_EQ(count, 1);
+            EXPECT_EQ(a.size(), 1u);
+        }});
+        cases.push_back({std::string("CSong::InsertTrack ") + what, [=](CScoreEditor& e) {
+            auto t = trackWith(*e.GetSong(), &n, 0, 100);
+            EXPECT_FALSE(e.GetSong()->InsertTrack(1, t));
+        }});
+        cases.push_back({std::string("CSong::ReplaceTracks ") + what, [=](CScoreEditor& e) {
+            CTrackArray a;
+            a.push_back(trackWith(*e.GetSong(), &n, 0, 100));
+            int count = 0;
+            e.GetSong()->ReplaceTracks(1, count, a);
+            EXPECT_EQ(count, 0);
+        }});
+    }
+
+    for (int32_t code : {24, 30, -1}) {
+        const CChordProgression chords{{1, 3}, {1, code}};
+        cases.push_back({"CSong::SetChords " + std::to_string(code),
+                         [=](CScoreEditor& e) { EXPECT_FALSE(e.GetSong()->SetChords(chords)); }});
+        cases.push_back({"CScoreEditor::SetChords " + std::to_string(code), [=](CScoreEditor& e) {
+            e.SetChords(chords);
+            EXPECT_FALSE(e.CanUndo());
+        }});
+    }
+
+    struct SongProps {
+        const char* what;
+        int32_t tempo, volume, key, mode, code;
+    };
+    for (const SongProps& p : {SongProps{"tempo 0", 0, 100, 0, 0, 0}, SongProps{"volume -1", 120, -1, 0, 0, 0},
+                               SongProps{"key 12", 120, 100, 12, 0, 0}, SongProps{"mode 2", 120, 100, 0, 2, 0},
+                               SongProps{"chord 30", 120, 100, 0, 0, 30}}) {
+        cases.push_back({std::string("CSong::SwapSongProperties ") + p.what, [=](CScoreEditor& e) {
+            std::string title = "t", artist = "a";
+            int32_t tempo = p.tempo, volume = p.volume, num = 3, den = 4, first = 0, key = p.key, mode = p.mode;
+            CChordProgression chords{{1, p.code}};
+            e.GetSong()->SwapSongProperties(title, artist, tempo, volume, num, den, first, key, mode, chords);
+            EXPECT_EQ(title, "t");
+        }});
+    }
+    cases.push_back({"CSong::SetKey key 12", [](CScoreEditor& e) { e.GetSong()->SetKey(0, 12); }});
+    cases.push_back({"CSong::SetKey mode 2", [](CScoreEditor& e) { e.GetSong()->SetKey(2, 0); }});
+
+    for (const auto& [what, instrument, volume] :
+         {std::tuple{"instrument 128", 128, 100}, std::tuple{"instrument -3", -3, 100},
+          std::tuple{"volume 128", 0, 128}, std::tuple{"volume -1", 0, -1}}) {
+        const int32_t inst = instrument, vol = volume;
+        cases.push_back({std::string("CSong::SwapTrackProperties ") + what, [=](CScoreEditor& e) {
+            int32_t i = inst, v = vol;
+            bool mute = true;
+            CWaveEntryArray waves;
+            e.GetSong()->SwapTrackProperties(0, i, v, mute, waves);
+            EXPECT_TRUE(mute);
+        }});
+        cases.push_back({std::string("CSong::InsertTrack ") + what, [=](CScoreEditor& e) {
+            auto t = trackWith(*e.GetSong(), nullptr, inst, vol);
+            EXPECT_FALSE(e.GetSong()->InsertTrack(1, t));
+        }});
+        cases.push_back({std::string("CSong::ReplaceTracks ") + what, [=](CScoreEditor& e) {
+            CTrackArray a;
+            a.push_back(trackWith(*e.GetSong(), nullptr, inst, vol));
+            int count = 1;
+            e.GetSong()->ReplaceTracks(0, count, a);
+            EXPECT_EQ(count, 1);
+        }});
+    }
+
+    cases.push_back({"CSong::ReplaceNotes beyond 10000 notes", [](CScoreEditor& e) {
+        CNoteArray a;
+        for (int i = 0; i < CTrack::kMaxNotes; ++i)
+            a.push_back(std::make_unique<CNote>(5, 60, 0));
+        int count = 0;
+        e.GetSong()->ReplaceNotes(0, 0, count, a);
+        EXPECT_EQ(count, 0);
+    }});
+    cases.push_back({"CSong::ReplaceTracks beyond 100 tracks", [](CScoreEditor& e) {
+        CTrackArray a;
+        for (int i = e.GetSong()->GetSize(); i <= CSong::kMaxTracks; ++i)
+            a.push_back(std::make_unique<CTrack>(e.GetSong(), 0, 100, CWaveEntryArray{}));
+        int count = 0;
+        e.GetSong()->ReplaceTracks(0, count, a);
+        EXPECT_EQ(count, 0);
+    }});
+
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CScoreEditor ed(nullptr, 120);
+        Fill(ed, {60, 62, -1, 64});
+        ed.AddTrack(40, 90, {});
+        Fill(ed, {72});
+        ed.SelectTrack(0);
+        ed.SetChords({{0, 12}, {1, 17}});
+        ed.GetHistory().Clear();
+        const std::vector<uint8_t> before = Bytes(ed.Song());
+        c.op(ed);
+        EXPECT_EQ(Bytes(ed.Song()), before);
+        ASSERT_TRUE(ed.Save(Path("refused.vxm")));
+        CScoreEditor reopened(nullptr, 90);
+        EXPECT_TRUE(reopened.Load(Path("refused.vxm"), true));
+        EXPECT_EQ(Bytes(reopened.Song()), before);
+    }
+    EXPECT_TRUE(boxes.Texts().empty());
 }
 
 } // namespace

@@ -64,6 +64,7 @@ void BM_SaveRaw(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
 
+// Loading only: the song is freed outside the timed part.
 void BM_LoadSong(benchmark::State& state)
 {
     Files& f = TheFiles();  // set up outside the timed loop
@@ -73,6 +74,25 @@ void BM_LoadSong(benchmark::State& state)
         if (r.status != SongLoadStatus::loaded)
             state.SkipWithError("load failed");
         benchmark::DoNotOptimize(r.song);
+        state.PauseTiming();
+        r.song.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
+// Freeing a loaded song of the same size.
+void BM_FreeSong(benchmark::State& state)
+{
+    Files& f = TheFiles();
+    CNoOlderSongReader older;
+    for (auto _ : state) {
+        state.PauseTiming();
+        SongLoadResult r = LoadSongFile(f.songPath, older);
+        if (r.status != SongLoadStatus::loaded)
+            state.SkipWithError("load failed");
+        state.ResumeTiming();
+        r.song.reset();
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
@@ -91,3 +111,4 @@ BENCHMARK(BM_SaveSong)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadSong)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_LoadRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_FreeSong)->Unit(benchmark::kMillisecond)->MinTime(2.0);

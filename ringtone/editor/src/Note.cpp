@@ -2,18 +2,8 @@
 
 #include "core/Archive.h"
 
-int32_t CNote::TicksOfLength(int32_t length)
-{
-    // Dotted whole down to thirty-second; a quarter is 48 ticks.
-    static constexpr int32_t kTicks[] = {288, 192, 144, 96, 72, 48, 36, 24, 18, 12, 9, 6};
-    return IsValidLength(length) ? kTicks[length] : 0;
-}
-
-int32_t CNote::GetTicks() const
-{
-    const int32_t ticks = TicksOfLength(m_nLength);
-    return IsTriplet() ? ticks * 2 / 3 : ticks;
-}
+#include <bit>
+#include <cstring>
 
 bool CNote::SetLength(int32_t length)
 {
@@ -52,53 +42,76 @@ void CNote::Serialize(CArchive& ar)
         Load(ar);
 }
 
-// A note record is five little-endian words; songs hold up to a million of them, so each
-// record moves through the archive in one piece.
+// A note record is five little-endian words; songs hold up to a million of them, so the words
+// are moved as one block.
 namespace {
 
-constexpr size_t kRecordSize = 20;
-
-void PutWord(uint8_t* p, uint32_t v)
+void ToLittleEndian(uint32_t* words, size_t count)
 {
-    for (int i = 0; i < 4; ++i)
-        p[i] = uint8_t(v >> (8 * i));
-}
-
-uint32_t GetWord(const uint8_t* p)
-{
-    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+    if constexpr (std::endian::native == std::endian::big)
+        for (size_t i = 0; i < count; ++i)
+            words[i] = __builtin_bswap32(words[i]);
 }
 
 } // namespace
 
+void CNote::StoreRecord(uint8_t* record) const
+{
+    uint32_t words[5] = {kVersion, uint32_t(m_nLength), uint32_t(m_nPitch), uint32_t(m_nAttr), uint32_t(m_nBar)};
+    ToLittleEndian(words, 5);
+    std::memcpy(record, words, kRecordSize);
+}
+
+// The parsing sits inside each caller's loop: a million notes cost no call each.
+template <class NoteAt>
+void CNote::ParseRecords(NoteAt noteAt, const uint8_t* records, size_t count)
+{
+    for (size_t i = 0; i < count; ++i, records += kRecordSize) {
+        uint32_t words[5];
+        std::memcpy(words, records, kRecordSize);
+        ToLittleEndian(words, 5);
+        if (words[0] != kVersion)
+            ThrowArchiveException(CArchiveException::badSchema, "note record version");
+        const int32_t length = int32_t(words[1]);
+        const int32_t pitch = int32_t(words[2]);
+        if (!IsValidLength(length))
+            ThrowArchiveException(CArchiveException::badIndex, "note length code");
+        if (pitch != kRest && !IsValidPitch(pitch))
+            ThrowArchiveException(CArchiveException::badIndex, "note pitch");
+        CNote& n = noteAt(i);
+        n.m_nLength = length;
+        n.m_nPitch = pitch;
+        n.m_nAttr = int32_t(words[3]);
+        n.m_nBar = int32_t(words[4]);
+    }
+}
+
+void CNote::LoadRecord(const uint8_t* record)
+{
+    ParseRecords([this](size_t) -> CNote& { return *this; }, record, 1);
+}
+
+void CNote::LoadRecords(const std::unique_ptr<CNote>* notes, const uint8_t* records, size_t count)
+{
+    ParseRecords([notes](size_t i) -> CNote& { return *notes[i]; }, records, count);
+}
+
 void CNote::Store(CArchive& ar) const
 {
     uint8_t record[kRecordSize];
-    PutWord(record, kVersion);
-    PutWord(record + 4, uint32_t(m_nLength));
-    PutWord(record + 8, uint32_t(m_nPitch));
-    PutWord(record + 12, uint32_t(m_nAttr));
-    PutWord(record + 16, uint32_t(m_nBar));
+    StoreRecord(record);
     ar.Write(record, kRecordSize);
 }
 
 void CNote::Load(CArchive& ar)
 {
     uint8_t record[kRecordSize];
+    uint32_t version;
     ar.Read(record, 4);
-    if (GetWord(record) != kVersion)
+    std::memcpy(&version, record, 4);
+    ToLittleEndian(&version, 1);
+    if (version != kVersion)
         ThrowArchiveException(CArchiveException::badSchema, "note record version");
     ar.Read(record + 4, kRecordSize - 4);
-    const int32_t length = int32_t(GetWord(record + 4));
-    const int32_t pitch = int32_t(GetWord(record + 8));
-    const int32_t attr = int32_t(GetWord(record + 12));
-    const int32_t bar = int32_t(GetWord(record + 16));
-    if (!IsValidLength(length))
-        ThrowArchiveException(CArchiveException::badIndex, "note length code");
-    if (pitch != kRest && !IsValidPitch(pitch))
-        ThrowArchiveException(CArchiveException::badIndex, "note pitch");
-    m_nLength = length;
-    m_nPitch = pitch;
-    m_nAttr = attr;
-    m_nBar = bar;
+    LoadRecord(record);
 }

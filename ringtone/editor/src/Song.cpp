@@ -52,7 +52,7 @@ CTrack* CSong::InsertNewTrack(int index, int32_t instrument, int32_t volume, con
 
 bool CSong::InsertTrack(int index, std::unique_ptr<CTrack>& track)
 {
-    if (!track || GetSize() >= kMaxTracks)
+    if (!track || GetSize() >= kMaxTracks || !track->IsStorable())
         return false;
     track->m_pSong = this;
     track->RenumberBars();
@@ -113,9 +113,12 @@ void CSong::SetKey(int32_t mode, int32_t key)
     m_nKey = key;
 }
 
-void CSong::SetChords(const CChordProgression& chords)
+bool CSong::SetChords(const CChordProgression& chords)
 {
+    if (!chords.IsStorable())
+        return false;
     m_chords = chords;
+    return true;
 }
 
 void CSong::SetMasterVolume(int32_t volume)
@@ -183,10 +186,13 @@ void CSong::ReplaceNotes(int track, int start, int& count, CNoteArray& notes)
     CTrack& t = *GetAt(track);
     start = std::clamp(start, 0, t.GetNoteCount());
     const int taken = std::clamp(count, 0, t.GetNoteCount() - start);
+    std::erase(notes, nullptr);
+    if (t.GetNoteCount() - taken + int(notes.size()) > CTrack::kMaxNotes
+        || !std::all_of(notes.begin(), notes.end(), [](const auto& n) { return n->IsStorable(); }))
+        return;
     CNoteArray out(std::make_move_iterator(t.m_notes.begin() + start),
                    std::make_move_iterator(t.m_notes.begin() + start + taken));
     t.m_notes.erase(t.m_notes.begin() + start, t.m_notes.begin() + start + taken);
-    std::erase(notes, nullptr);
     const int inserted = int(notes.size());
     t.m_notes.insert(t.m_notes.begin() + start, std::make_move_iterator(notes.begin()),
                      std::make_move_iterator(notes.end()));
@@ -200,10 +206,13 @@ void CSong::ReplaceTracks(int index, int& count, CTrackArray& tracks)
 {
     index = std::clamp(index, 0, GetSize());
     const int taken = std::clamp(count, 0, GetSize() - index);
+    std::erase(tracks, nullptr);
+    if (GetSize() - taken + int(tracks.size()) > kMaxTracks
+        || !std::all_of(tracks.begin(), tracks.end(), [](const auto& t) { return t->IsStorable(); }))
+        return;
     CTrackArray out(std::make_move_iterator(m_tracks.begin() + index),
                     std::make_move_iterator(m_tracks.begin() + index + taken));
     m_tracks.erase(m_tracks.begin() + index, m_tracks.begin() + index + taken);
-    std::erase(tracks, nullptr);
     for (auto& t : tracks) {
         t->m_pSong = this;
         t->RenumberBars();
@@ -228,7 +237,7 @@ void CSong::MoveTrack(int& from, int& to)
 void CSong::SwapTrackProperties(int index, int32_t& instrument, int32_t& volume, bool& mute,
                                 CWaveEntryArray& waves)
 {
-    if (!IsValidTrack(index))
+    if (!IsValidTrack(index) || !CTrack::IsValidInstrument(instrument) || !CTrack::IsValidVolume(volume))
         return;
     CTrack& t = *GetAt(index);
     std::swap(t.m_nInstrument, instrument);
@@ -241,6 +250,8 @@ void CSong::SwapSongProperties(std::string& title, std::string& artist, int32_t&
                                int32_t& numerator, int32_t& denominator, int32_t& firstBeat, int32_t& key,
                                int32_t& mode, CChordProgression& chords)
 {
+    if (tempo < 1 || volume < 0 || mode < 0 || mode > 1 || key < 0 || key > 11 || !chords.IsStorable())
+        return;
     m_strTitle.swap(title);
     m_strArtist.swap(artist);
     std::swap(m_nTempo, tempo);
@@ -306,7 +317,7 @@ void CSong::Load(CArchive& ar)
     for (uint32_t i = 0; i < chordCount; ++i) {
         CChordEntry c;
         ar >> c.m_nCode >> c.m_bUserSet;
-        if (c.m_nCode < CChordEntry::kMinCode || c.m_nCode > CChordEntry::kMaxCode)
+        if (!CChordEntry::IsValidCode(c.m_nCode))
             ThrowArchiveException(CArchiveException::badIndex, "chord code");
         m_chords.push_back(c);
     }

@@ -2,16 +2,17 @@
 
 #include "ringtone/Song.h"
 
+#include "NotePool.h"
+
 #include "core/Archive.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
+#include <new>
+#include <vector>
 
 namespace {
-
-// Note record: version and four fields.
-constexpr uint64_t kNoteRecordSize = 20;
 
 // value + delta without overflow; anything out of int32 range is invalid for the setters anyway.
 int32_t Offset(int32_t value, int64_t delta)
@@ -31,8 +32,8 @@ CTrack::CTrack(CSong* song, int32_t instrument, int32_t volume, const CWaveEntry
 
 CTrack::~CTrack()
 {
-    while (!m_notes.empty())
-        m_notes.pop_back();
+    notepool::DeleteMany(m_notes.data(), m_notes.size());  // all at once
+    m_notes.clear();
 }
 
 void CTrack::SetSelection(int cursor, int end)
@@ -52,7 +53,7 @@ void CTrack::InsertAt(int index, CNoteArray& notes)
 
 int CTrack::InsertNote(std::unique_ptr<CNote>& note)
 {
-    if (!note || GetNoteCount() >= kMaxNotes)
+    if (!note || !note->IsStorable() || GetNoteCount() >= kMaxNotes)
         return -1;
     const int index = std::clamp(m_nCursor, 0, GetNoteCount());
     m_notes.insert(m_notes.begin() + index, std::move(note));
@@ -62,9 +63,9 @@ int CTrack::InsertNote(std::unique_ptr<CNote>& note)
 
 int CTrack::InsertNotes(CNoteArray& notes)
 {
+    std::erase_if(notes, [](const auto& n) { return !n || !n->IsStorable(); });
     while (!notes.empty() && GetNoteCount() + int(notes.size()) > kMaxNotes)
         notes.pop_back();
-    std::erase(notes, nullptr);
     const int inserted = int(notes.size());
     const int index = std::clamp(m_nCursor, 0, GetNoteCount());
     InsertAt(index, notes);
@@ -204,6 +205,12 @@ bool CTrack::IsAllRests() const
     return std::all_of(m_notes.begin(), m_notes.end(), [](const auto& n) { return n->IsRest(); });
 }
 
+bool CTrack::IsStorable() const
+{
+    return IsValidInstrument(m_nInstrument) && IsValidVolume(m_nVolume) && GetNoteCount() <= kMaxNotes
+        && std::all_of(m_notes.begin(), m_notes.end(), [](const auto& n) { return n && n->IsStorable(); });
+}
+
 std::vector<uint8_t> CTrack::CopySelectionToGlobal() const
 {
     if (GetSelCount() == 0)
@@ -256,8 +263,10 @@ void CTrack::Store(CArchive& ar, bool selectionOnly) const
     const int first = selectionOnly ? GetSelStart() : 0;
     const int last = selectionOnly ? GetSelEnd() : GetNoteCount();
     ar << uint32_t(last - first);
+    std::vector<uint8_t> records(size_t(last - first) * CNote::kRecordSize);
     for (int i = first; i < last; ++i)
-        m_notes[size_t(i)]->Store(ar);
+        m_notes[size_t(i)]->StoreRecord(records.data() + size_t(i - first) * CNote::kRecordSize);
+    ar.Write(records.data(), records.size());
 }
 
 void CTrack::Load(CArchive& ar)
@@ -274,20 +283,26 @@ void CTrack::Load(CArchive& ar)
     const uint32_t count = ar.ReadUInt32();
     if (count > uint32_t(kMaxNotes - GetNoteCount()))
         ThrowArchiveException(CArchiveException::badIndex, "too many notes");
-    ar.CheckCount(count, kNoteRecordSize);
-    CNoteArray notes;
-    notes.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) {
-        auto note = std::make_unique<CNote>();
-        note->Load(ar);
-        notes.push_back(std::move(note));
-    }
+    ar.CheckCount(count, CNote::kRecordSize);
+    const size_t bytes = size_t(count) * CNote::kRecordSize;
+    auto records = std::make_unique_for_overwrite<uint8_t[]>(bytes);
+    ar.Read(records.get(), bytes);
+    CNoteArray notes(count);
+    auto slots = std::make_unique_for_overwrite<void*[]>(count);
+    notepool::AllocateMany(slots.get(), count);
+    // Owned from here: an early end hands every slot back through the array.
+    for (uint32_t i = 0; i < count; ++i)
+        notes[i].reset(::new (slots[i]) CNote());
+    CNote::LoadRecords(notes.data(), records.get(), count);
     // Nothing changes until the whole record has been read.
     m_nVolume = std::clamp(volume, int32_t(0), kMaxVolume);
     m_nInstrument = instrument;
     m_bMute = mute != 0;
     m_waves = std::move(waves);
-    InsertAt(GetNoteCount(), notes);
+    if (m_notes.empty())
+        m_notes.swap(notes);
+    else
+        InsertAt(GetNoteCount(), notes);
     m_nCursor = m_nSelEnd = 0;
     RenumberBars();
 }

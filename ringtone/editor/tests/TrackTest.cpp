@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
+
 using namespace songtest;
 
 namespace {
@@ -281,6 +283,41 @@ TEST(Track, ConstructorClampsVolumeAndInstrument)
     const CTrack quiet(&song, -9, -5, {});
     EXPECT_EQ(quiet.m_nVolume, 0);
     EXPECT_EQ(quiet.m_nInstrument, -2);
+}
+
+// Notes of loaded tracks share storage: deleting some and making others must neither disturb
+// the notes that stay nor hand one place out twice.
+TEST(Track, NotesStayWholeWhileOthersAreDeletedAndMade)
+{
+    auto noteFor = [](int track, int i) { return CNote(i % 12, i % 7 ? 28 + (i + track) % 69 : -1, i % 32); };
+    CSong source(120);
+    for (int t = 0; t < 3; ++t) {
+        std::vector<CNote> notes;
+        for (int i = 0; i < 5000; ++i)
+            notes.push_back(noteFor(t, i));
+        AddTrack(source, notes);
+    }
+    const std::vector<uint8_t> bytes = SongBytes(source);
+    std::unique_ptr<CSong> loaded = SongFromBytes(bytes);
+    const std::vector<CNote> kept = NotesOf(*loaded->GetAt(2));
+
+    loaded->RemoveTrack(1).reset();  // frees notes in the middle of the storage
+    CTrack& grown = *loaded->GetAt(0);
+    grown.SetSelection(0, 0);
+    for (int i = 0; i < 4000; ++i)
+        ASSERT_GE(loaded->AddNote(0, 5, 60 + i % 12), 0);
+    std::unique_ptr<CSong> again = SongFromBytes(bytes);
+
+    EXPECT_EQ(NotesOf(*loaded->GetAt(1)), kept);  // the third track, now second
+    EXPECT_EQ(NotesOf(*again->GetAt(1)), NotesOf(*source.GetAt(1)));
+    std::set<const CNote*> places;
+    size_t total = 0;
+    for (const CSong* song : {loaded.get(), again.get()})
+        for (int t = 0; t < song->GetSize(); ++t)
+            for (int i = 0; i < song->GetAt(t)->GetNoteCount(); ++i, ++total)
+                places.insert(song->GetAt(t)->GetNote(i));
+    EXPECT_EQ(places.size(), total);
+    EXPECT_EQ(total, size_t(9000 + 5000 + 15000));
 }
 
 } // namespace

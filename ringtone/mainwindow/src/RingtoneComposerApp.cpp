@@ -112,6 +112,7 @@ bool CRingtoneComposerApp::InitInstance(const std::vector<std::string>& args)
 
     CProfile profile(CRingtoneComposerDlg::kProfileName);
     CPhoneBase::EnableSound(profile.GetProfileInt("MainOptions", "VoiceGuide", 1) != 0);
+    m_bVoiceGuideRead = true;
 
     CVxCmdLineInfo openInfo;
     openInfo.ParseCommandLine(args);
@@ -131,6 +132,8 @@ int CRingtoneComposerApp::RunModal(CRingtoneComposerDlg& dlg) { return dlg.exec(
 
 int CRingtoneComposerApp::ExitInstance()
 {
+    if (!m_bVoiceGuideRead)
+        return 0;
     CProfile profile(CRingtoneComposerDlg::kProfileName);
     profile.WriteProfileInt("MainOptions", "VoiceGuide", CPhoneBase::IsSoundEnabled() ? 1 : 0);
     return 0;

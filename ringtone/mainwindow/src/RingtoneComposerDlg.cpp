@@ -61,6 +61,8 @@ CRingtoneComposerDlg::CRingtoneComposerDlg(const std::string& commandLineFile, Q
     setWindowIcon(rtmenu::DrawProgramIcon());
 
     m_pPhone = MainWindowServices::Current().MakePhone();
+    m_pPhone->SyncAllPhoneInfo();
+    CCommSet().SetBTCOMPort(-1, 1);
     m_pEditor = std::make_unique<CScoreEditor>(this, m_pPhone->GetDefaultTempo());
     m_pEditor->SetScrollOnPlay(m_profile.GetProfileInt("Option", "PlayScoreView", m_pEditor->IsScrollOnPlay()) != 0);
     m_pEditor->SetRepeat(m_profile.GetProfileInt("Option", "PlayInfinitely", m_pEditor->IsRepeat()) != 0);
@@ -460,10 +462,13 @@ void CRingtoneComposerDlg::OnKeyboardKey(int pitch)
 {
     if (m_edition.viewOnly || pitch == CKeyboardCtrl::kNoKey)
         return;
-    if (!m_pEditor->InsertNote(pitch))
-        VxMessageBox(kTrackFullMessage, MB_OK, this);
-    else
+    const CTrack* track = m_pEditor->GetCurTrackPtr();
+    if (!track)
+        return;  // a song without tracks takes no notes; there is nothing to say
+    if (m_pEditor->InsertNote(pitch))
         UpdateCommandStates();
+    else if (track->GetNoteCount() >= CTrack::kMaxNotes)
+        VxMessageBox(kTrackFullMessage, MB_OK, this);
 }
 
 void CRingtoneComposerDlg::OnTrackListDoubleClick()

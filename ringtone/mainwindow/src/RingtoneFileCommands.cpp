@@ -132,7 +132,8 @@ bool CRingtoneComposerDlg::OpenByDialog(bool allTypes)
     if (!chosen)
         return false;
     m_strOpenPath = *chosen;
-    m_strOpenTitle = FileTitle(*chosen);
+    // Send Ringtone File shows it and sends it to the phone: CP932, like every title.
+    m_strOpenTitle = cp932::FromUtf8(QFile::decodeName(QByteArray::fromStdString(FileTitle(*chosen))).toStdString());
 
     std::string ext = vxfs::FileExtension(*chosen);
     if (!ext.empty())

@@ -191,6 +191,37 @@ TEST_F(AppTest, VoiceGuideSettingIsFoundAgainAtTheNextStart)
     EXPECT_EQ(profile.GetProfileInt("MainOptions", "VoiceGuide", -1), 1);
 }
 
+// A start refused before the setting was read leaves the user's setting as it was.
+TEST_F(AppTest, RefusedStartDoesNotOverwriteTheVoiceGuideSetting)
+{
+    struct Refusal {
+        const char* name;
+        bool admin;
+        bool secondInstance;
+    };
+    for (const Refusal& r : {Refusal{"not an administrator", false, false}, Refusal{"second instance", true, true}}) {
+        SCOPED_TRACE(r.name);
+        {
+            CProfile profile(CRingtoneComposerDlg::kProfileName);
+            ASSERT_TRUE(profile.WriteProfileInt("MainOptions", "VoiceGuide", 0));
+        }
+        CSingleInstance first(CRingtoneComposerApp::kMutexName, m_tmp.path().toStdString());
+        if (r.secondInstance) {
+            ASSERT_TRUE(first.Acquire());
+        }
+        FixedAdminCheck admin(r.admin);
+        CVxUtil::SetAdminCheck(&admin);
+        CPhoneBase::EnableSound(true);  // the class library's default
+        auto app = MakeApp();
+        EXPECT_FALSE(app->InitInstance({}));
+        EXPECT_EQ(app->runs, 0);
+        app->ExitInstance();
+        CVxUtil::SetAdminCheck(&m_admin);
+        CProfile profile(CRingtoneComposerDlg::kProfileName);
+        EXPECT_EQ(profile.GetProfileInt("MainOptions", "VoiceGuide", -1), 0);
+    }
+}
+
 TEST_F(AppTest, HomepageOpensTheProductAddress)
 {
     auto app = MakeApp();

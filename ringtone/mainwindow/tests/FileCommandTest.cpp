@@ -174,6 +174,7 @@ const TitleCase kTitles[] = {
     {"NoExtension", "plain", 0, "Vereruvi Rozuveve - New", false},
     {"DotsInName", "my.song.vxm", 0, "Vereruvi Rozuveve - my.song", true},
     {"ViewOnlyEdition", "Tune.vxm", 10, "Velantrix Tervaline - Ringtone - Tune", true},
+    {"JapaneseName", "着信音.vxm", 0, "Vereruvi Rozuveve - 着信音", true},
 };
 
 class TitleTest : public MainWindowTest, public testing::WithParamInterface<TitleCase> {};

@@ -6,6 +6,7 @@
 #include "engine/CommEngine.h"
 #include "ringtone/RingtoneMainWindowPhone.h"
 #include "engine/SimMelodyStore.h"
+#include "vxext/CommSet.h"
 #include "vxext/PhoneBase.h"
 #include "vxtest/DataDir.h"
 
@@ -60,6 +61,24 @@ protected:
     const std::string m_smaf{"MMMD\0\x10\xFF\x80", 8};
 };
 
+// --- Start-up: the records are filled from what is at hand ---
+
+TEST_F(SendFileTest, WindowStartFillsTheSmsRecordAndResetsTheBluetoothPort)
+{
+    CCommSet settings;
+    settings.SetBTCOMPort(5, 1);
+    auto dlg = MakeWindow();
+    auto* phone = dynamic_cast<CRingtoneMainWindowPhone*>(&dlg->Phone());
+    ASSERT_NE(phone, nullptr);
+    // "Nokia_3310,,10,5" in the shipped RingtoneInfo.dat: SMS melody format 10.
+    const CRingtonePhoneInfo* sms = phone->Phone().GetRingtoneInfo(CE_DEVICE_MAIL);
+    ASSERT_NE(sms, nullptr);
+    EXPECT_TRUE(sms->IsValid());
+    EXPECT_EQ(sms->MelodyFormat, 10);
+    EXPECT_EQ(sms->CanSet, 1);
+    EXPECT_EQ(CCommSet().GetBTCOMPort(), -1);
+}
+
 // --- From the menu: what is sent for the chosen file ---
 
 struct SendCase {
@@ -82,6 +101,9 @@ const SendCase kSends[] = {
     {"EmptyTitle", "tone.mmf", false, "", true, false, "Untitled", "mmf"},
     {"MissingFile", "gone.mmf", true, "Gone", false, false, "", ""},
     {"MissingMp3StillByPath", "gone.mp3", true, "Gone", true, true, "Gone", "mp3"},
+    // File names are UTF-8; titles reach the phone as CP932 ("着信音").
+    {"JapaneseName", "着信音.mmf", false, "\x92\x85\x90M\x89\xB9", true, false, "\x92\x85\x90M\x89\xB9", "mmf"},
+    {"JapaneseMp3ByPath", "着信音.mp3", false, "\x92\x85\x90M\x89\xB9", true, true, "\x92\x85\x90M\x89\xB9", "mp3"},
 };
 
 class SendCaseTest : public SendFileTest, public testing::WithParamInterface<SendCase> {};
@@ -113,25 +135,40 @@ INSTANTIATE_TEST_SUITE_P(Files, SendCaseTest, testing::ValuesIn(kSends),
 
 // --- From Open: the chosen file is filled in and no save question is asked twice ---
 
-TEST_F(SendFileTest, OpenOfASmafFileFillsTheDialogAndSends)
+struct OpenSendCase {
+    const char* name;
+    const char* file;   // UTF-8, as the file system names it
+    const char* title;  // CP932, as the dialog and the phone take it
+};
+
+const OpenSendCase kOpenSends[] = {
+    {"Ascii", "Ring Tone.mmf", "Ring Tone"},
+    {"Japanese", "着信音.mmf", "\x92\x85\x90M\x89\xB9"},
+};
+
+class OpenSendTest : public SendFileTest, public testing::WithParamInterface<OpenSendCase> {};
+
+TEST_P(OpenSendTest, OpenOfASmafFileFillsTheDialogAndSends)
 {
-    const std::string path = WriteFile("Ring Tone.mmf", m_smaf);
+    const OpenSendCase& c = GetParam();
+    const std::string path = WriteFile(c.file, m_smaf);
     const std::string song = WriteSong("kept.vxm", "Kept");
     auto dlg = MakeWindow();
     ASSERT_TRUE(dlg->OpenSongFile(song, false));
     m_dialogs.openAnswers.push_back(path);
-    m_send.answers.push_back(ISendRingtoneFileDialog::Choice{path, "Ring Tone"});
+    // The dialog hands back the title it was given.
+    m_send.answers.push_back(ISendRingtoneFileDialog::Choice{path, c.title});
     ASSERT_TRUE(dlg->ExecuteCommand(57601));
 
     ASSERT_EQ(m_send.requests.size(), 1u);
     EXPECT_EQ(m_send.requests[0].path, path);
-    EXPECT_EQ(m_send.requests[0].title, "Ring Tone");
+    EXPECT_EQ(m_send.requests[0].title, c.title);
     EXPECT_FALSE(m_send.requests[0].mmfAllowed);  // the record of a phone not yet asked
     EXPECT_FALSE(m_send.requests[0].mp3Allowed);
     const auto stored = Stored();
     ASSERT_EQ(stored.size(), 1u);
     EXPECT_EQ(stored[0].data, Bytes(m_smaf));
-    EXPECT_EQ(stored[0].title, "Ring Tone");
+    EXPECT_EQ(stored[0].title, c.title);
     EXPECT_EQ(stored[0].artist, "mmf");
     EXPECT_EQ(dlg->Editor().Song().m_strTitle, "Kept");  // the song stays
     EXPECT_EQ(dlg->FilePath(), "");
@@ -143,6 +180,9 @@ TEST_F(SendFileTest, OpenOfASmafFileFillsTheDialogAndSends)
     EXPECT_EQ(m_send.requests[1].path, "");
     EXPECT_EQ(Stored().size(), 1u);
 }
+
+INSTANTIATE_TEST_SUITE_P(Names, OpenSendTest, testing::ValuesIn(kOpenSends),
+                         [](const testing::TestParamInfo<OpenSendCase>& info) { return std::string(info.param.name); });
 
 TEST_F(SendFileTest, CancelWritesNothingAndForgetsTheFiles)
 {

@@ -158,7 +158,7 @@ TEST_F(WindowTest, PhoneWithoutTheRingtoneToolIsNamed)
     EXPECT_NE(std::find(ran.begin(), ran.end(), 32802u), ran.end());  // Communication Setting at once
 }
 
-TEST_F(WindowTest, KeyboardKeyEntersANoteUntilTheTrackIsFull)
+TEST_F(WindowTest, KeyboardKeyEntersANoteAndCallsOnlyAFullTrackFull)
 {
     auto dlg = MakeWindow();
     dlg->OnInitDialog();
@@ -178,6 +178,14 @@ TEST_F(WindowTest, KeyboardKeyEntersANoteUntilTheTrackIsFull)
     EXPECT_EQ(m_boxes.Texts(),
               std::vector<std::string>{"It exceeds the maximum number of notes that can be saved in one track."});
     EXPECT_EQ(dlg->Editor().Song().GetAt(0)->GetNoteCount(), count);
+
+    // No track to enter into: nothing happens and the track is not called full.
+    dlg->Editor().SetSong(CSong(120), false);
+    ASSERT_EQ(dlg->Editor().GetCurTrackPtr(), nullptr);
+    dlg->OnKeyboardKey(64);
+    EXPECT_EQ(m_boxes.Texts().size(), 1u);
+    EXPECT_EQ(dlg->Editor().Song().GetSize(), 0);
+    EXPECT_FALSE(dlg->Editor().IsModified());
 }
 
 } // namespace

@@ -52,6 +52,11 @@ CMelodyPlayer::~CMelodyPlayer()
     std::unique_lock lock(m_lock);
     StopLocked(lock, false);
     lock.unlock();
+    {
+        // A timer that stopped itself may still be in its last tick.
+        std::unique_lock end(m_endMutex);
+        m_endDone.wait(end, [this] { return !m_bEnding; });
+    }
     m_outputs.reset();  // ends the WAVE thread
 }
 
@@ -192,10 +197,21 @@ void CMelodyPlayer::Dispatch(unsigned timerId)
     if (timerId != m_nTimer || m_nTimer == 0)
         return;  // stopped while this tick waited for the lock
     if (m_nNext >= m_events.size()) {
+        // Once the lock is gone the player may be stopped and deleted: read what is needed
+        // first and hold the destructor until the editor has been told.
+        const bool repeat = m_bWholeSong;
+        IPlayerEditor* editor = m_pEditor;
+        {
+            std::lock_guard end(m_endMutex);
+            m_bEnding = true;
+        }
         StopLocked(lock, true);
         lock.unlock();
-        if (m_bWholeSong)
-            m_pEditor->RepeatIfEnabled();
+        if (repeat)
+            editor->RepeatIfEnabled();
+        std::lock_guard end(m_endMutex);
+        m_bEnding = false;
+        m_endDone.notify_all();
         return;
     }
     const int64_t elapsed = m_timers->TimeMs() - m_nStartTime;

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
 
 using namespace playtest;
@@ -275,7 +276,56 @@ TEST(MelodyPlayer, RealTimerKeepsOrderAndStopsDuringDensePlayback)
         ++k;
     }
     std::printf("worst lateness seen: %lld ms\n", static_cast<long long>(worst));
-    EXPECT_FALSE(player);
+    // Everything started was ended by the time the player was gone.
+    std::set<uint32_t> sounding;
+    for (const auto& s : sink.Sent_()) {
+        const uint32_t channelKey = s.message & 0x7F0F;
+        if ((s.message & 0xF0) == 0x90 && (s.message >> 16 & 0x7F) != 0)
+            sounding.insert(channelKey);
+        else if ((s.message & 0xF0) == 0x80)
+            sounding.erase(channelKey);
+    }
+    EXPECT_TRUE(sounding.empty()) << sounding.size() << " notes left sounding";
+}
+
+// Reports the end of playback slowly, so that a player deleted at that moment would be freed
+// under the timer's last tick.
+class SlowRepeatEditor : public FakeEditor {
+public:
+    void RepeatIfEnabled() override
+    {
+        for (int i = 0; i < 2000; ++i)
+            std::this_thread::yield();
+        ++repeats;
+    }
+};
+
+// Runs under ThreadSanitizer too (scripts/sanitizer-suites).
+TEST(MelodyPlayerShutdown, DeletingAtTheEndOfPlaybackWaitsForTheLastTick)
+{
+    RecordingSink sink(&CMmTimerService::Instance());
+    ServicesScope scope(&sink, &CMmTimerService::Instance());
+    SlowRepeatEditor editor;
+    AddTrack(editor.song, {});  // the end marker only: playback ends on the second tick
+    for (int i = 0; i < 200; ++i) {
+        SCOPED_TRACE(i);
+        const int before = editor.repeats;
+        auto player = std::make_unique<CMelodyPlayer>(&editor, false);
+        // Every third player is stopped wherever it is; the others right after they stopped.
+        if (i % 3 == 2) {
+            for (int k = 0; k < i * 50; ++k)
+                std::this_thread::yield();
+        } else {
+            while (player->IsPlaying())
+                std::this_thread::yield();
+        }
+        const bool ended = !player->IsPlaying();
+        player.reset();
+        if (ended)
+            ASSERT_EQ(editor.repeats, before + 1);
+        else
+            ASSERT_LE(editor.repeats, before + 1);
+    }
 }
 
 } // namespace

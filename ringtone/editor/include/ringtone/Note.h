@@ -1,7 +1,9 @@
 #pragma once
 // One note or rest of a track.
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class CArchive;
 
@@ -23,21 +25,33 @@ public:
     static constexpr int32_t kMaxLength = 11;  // thirty-second
     static constexpr int32_t kQuarterTicks = 48;
     static constexpr uint32_t kVersion = 100;
+    static constexpr size_t kRecordSize = 20;  // version and the four fields
 
     CNote() = default;  // quarter rest
     // Values are taken as given; callers pass a length 0..11 and a pitch 28..96 or -1.
     CNote(int32_t length, int32_t pitch, int32_t attr) : m_nLength(length), m_nPitch(pitch), m_nAttr(attr) {}
 
     // Ticks of a length code (0 for a code outside 0..11), without triplet shortening.
-    static int32_t TicksOfLength(int32_t length);
+    static int32_t TicksOfLength(int32_t length)
+    {
+        // Dotted whole down to thirty-second; a quarter is 48 ticks.
+        constexpr int32_t kTicks[] = {288, 192, 144, 96, 72, 48, 36, 24, 18, 12, 9, 6};
+        return IsValidLength(length) ? kTicks[length] : 0;
+    }
     static bool IsValidLength(int32_t length) { return length >= kMinLength && length <= kMaxLength; }
     static bool IsValidPitch(int32_t pitch) { return pitch >= kMinPitch && pitch <= kMaxPitch; }
 
     // Ticks of the note; a triplet lasts two thirds, rounded down.
-    int32_t GetTicks() const;
+    int32_t GetTicks() const
+    {
+        const int32_t ticks = TicksOfLength(m_nLength);
+        return IsTriplet() ? ticks * 2 / 3 : ticks;
+    }
     bool IsDotted() const { return IsValidLength(m_nLength) && m_nLength % 2 == 0; }
     bool IsRest() const { return m_nPitch == kRest; }
     bool IsTriplet() const { return (m_nAttr & attrTriplet) != 0; }
+    // A note the song file can hold: length 0..11, pitch 28..96 or a rest.
+    bool IsStorable() const { return IsValidLength(m_nLength) && (IsRest() || IsValidPitch(m_nPitch)); }
 
     // Refused (false, note unchanged) outside 0..11.
     bool SetLength(int32_t length);
@@ -56,6 +70,15 @@ public:
     void Serialize(CArchive& ar);
     void Store(CArchive& ar) const;
     void Load(CArchive& ar);
+    // The same record in memory (kRecordSize bytes), for tracks that move all notes at once.
+    void StoreRecord(uint8_t* record) const;
+    void LoadRecord(const uint8_t* record);
+    // count records back to back into *notes[0..count); throws as Load does at the first bad one.
+    static void LoadRecords(const std::unique_ptr<CNote>* notes, const uint8_t* records, size_t count);
+
+    // Notes live in slabs of a shared pool (see NotePool.cpp); addresses stay fixed.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size);
 
     bool operator==(const CNote&) const = default;
 
@@ -66,4 +89,6 @@ public:
 
 private:
     void SetMark(int32_t bit, bool on, bool allowedOnRest);
+    template <class NoteAt>
+    static void ParseRecords(NoteAt noteAt, const uint8_t* records, size_t count);
 };

@@ -32,7 +32,8 @@ public:
     int AddNote(int track, int32_t length, int32_t pitch);
 
     // Index is clamped to 0..count. Both refuse (nullptr / false, track left with the caller)
-    // when the song already holds the maximum number of tracks.
+    // when the song already holds the maximum number of tracks; InsertTrack also refuses a track
+    // the song file cannot hold (CTrack::IsStorable).
     CTrack* InsertNewTrack(int index, int32_t instrument, int32_t volume, const CWaveEntryArray& waves);
     bool InsertTrack(int index, std::unique_ptr<CTrack>& track);
     // Hands the track to the caller; nullptr for a bad index.
@@ -46,7 +47,8 @@ public:
     void SetTimeSignature(int32_t numerator, int32_t denominator, int32_t firstBeat);
     // Ignored unless mode is 0..1 and key 0..11.
     void SetKey(int32_t mode, int32_t key);
-    void SetChords(const CChordProgression& chords);
+    // Refused (false, chords unchanged) when a code is outside 0..23.
+    bool SetChords(const CChordProgression& chords);
     void SetMasterVolume(int32_t volume);  // below 0 becomes 0
     void SetTempo(int32_t tempo);          // below 1 becomes 1
     void SetTitleArtist(const std::string& title, const std::string& artist);
@@ -62,7 +64,9 @@ public:
     std::unique_ptr<CSong> Clone() const;
 
     // Swaps for undo and redo: each exchanges the song's state with the caller's holders, so a
-    // second call with the same holders restores the first state.
+    // second call with the same holders restores the first state. Holders the song file could
+    // not store back unchanged (bad notes or tracks, more than the limits, instrument, volume,
+    // tempo, key, mode or chord codes out of range) are refused: nothing changes.
     void ReplaceNotes(int track, int start, int& count, CNoteArray& notes);
     void ReplaceTracks(int index, int& count, CTrackArray& tracks);
     void MoveTrack(int& from, int& to);

@@ -45,10 +45,11 @@ public:
     void SetSelection(int cursor, int end);
 
     // Inserts at the cursor (which does not move) and takes note over; returns its index.
-    // A full track returns -1 and leaves note with the caller.
+    // A full track or a note the song file cannot hold returns -1 and leaves note with the caller.
     int InsertNote(std::unique_ptr<CNote>& note);
-    // Takes every note of notes, dropping from its end what exceeds the limit, inserts the rest
-    // at the cursor, puts cursor and end after them and empties notes; returns the number inserted.
+    // Takes every note of notes, deleting those the song file cannot hold and then, from the end,
+    // what exceeds the limit; inserts the rest at the cursor, puts cursor and end after them and
+    // empties notes; returns the number inserted.
     int InsertNotes(CNoteArray& notes);
     // Appends the selected notes to out and removes them; false when nothing was selected.
     bool CutSelection(CNoteArray& out);
@@ -62,6 +63,11 @@ public:
     void RenumberBars();
 
     bool IsAllRests() const;
+    static bool IsValidInstrument(int32_t instrument) { return instrument >= kAudioTrack && instrument <= 127; }
+    static bool IsValidVolume(int32_t volume) { return volume >= 0 && volume <= kMaxVolume; }
+    // Everything the song file reader accepts back unchanged: instrument, volume, note count
+    // and every note.
+    bool IsStorable() const;
 
     // Clipboard block of the selection: one track record in selection mode. Empty when the
     // selection is empty.

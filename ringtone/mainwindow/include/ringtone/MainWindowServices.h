@@ -71,6 +71,8 @@ public:
     // "No Artist"); false when nothing was written. The phone reports the result itself.
     virtual bool WriteRingtoneFile(const uint8_t* data, size_t size, const std::string& title,
                                    const std::string& kind) = 0;
+    // Fills every capability record from what is at hand without asking the phone.
+    virtual void SyncAllPhoneInfo() {}
 };
 
 // The phone of the shared communication settings with default capability records (not

@@ -33,7 +33,8 @@ public:
     // args without the program name. Always false: the window has run (or the start was
     // refused) by the time it returns.
     bool InitInstance(const std::vector<std::string>& args);
-    // Writes the voice-guide setting back.
+    // Writes the voice-guide setting back when InitInstance read it (a refused start leaves
+    // the user's setting alone).
     int ExitInstance();
 
     int Edition() const { return m_nEdition; }
@@ -58,4 +59,5 @@ private:
     std::unique_ptr<class CAppStartup> m_pStartup;
     int m_nEdition = 0;
     std::string m_strAppName;
+    bool m_bVoiceGuideRead = false;
 };

@@ -41,6 +41,7 @@ public:
     const IScorePhone& ScorePhone() const override { return *this; }
     bool WriteRingtoneFile(const uint8_t* data, size_t size, const std::string& title,
                            const std::string& kind) override;
+    void SyncAllPhoneInfo() override { m_phone.SyncAllPhoneInfo(false); }
 
     bool IsTrackUnsupported(const CScoreEditor& editor) const override { return m_phone.IsTrackUnsupported(editor); }
     bool IsNoteUnsupported(const CNote& note) const override { return m_phone.IsNoteUnsupported(note); }

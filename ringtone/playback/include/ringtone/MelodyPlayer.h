@@ -4,6 +4,7 @@
 #include "ringtone/PlayerOutputs.h"
 
 #include <bitset>
+#include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
@@ -89,4 +90,9 @@ private:
     std::bitset<16 * 128> m_on;        // (channel, key) pairs this player started
     bool m_bWaveOn = false;
     mutable std::recursive_mutex m_lock;
+    // The last tick stops the timer and then calls the editor without m_lock; the destructor
+    // waits until it is done (so the editor must not delete the player from that call).
+    std::mutex m_endMutex;
+    std::condition_variable m_endDone;
+    bool m_bEnding = false;  // guarded by m_endMutex
 };

@@ -1,0 +1,21 @@
+#pragma once
+// Storage of every CNote: 64 KB slabs of note slots instead of one heap block per note, so a
+// song of a million notes is built and freed at memory speed. Slots keep their address for the
+// note's life; a slab goes back to the heap when its last note is deleted.
+
+#include <cstddef>
+#include <memory>
+
+class CNote;
+
+namespace notepool {
+
+// One slot of sizeof(CNote) bytes; throws std::bad_alloc.
+void* Allocate();
+void Free(void* slot);
+// count slots at once under one lock, for tracks that create or delete many notes.
+void AllocateMany(void** slots, size_t count);
+// Deletes the notes and leaves the pointers empty.
+void DeleteMany(std::unique_ptr<CNote>* notes, size_t count);
+
+} // namespace notepool
