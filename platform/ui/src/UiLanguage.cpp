@@ -1,6 +1,10 @@
 #include "ui/UiLanguage.h"
 
+#include "core/Profile.h"
+
 #include <QtCore/QLocale>
+
+#include <algorithm>
 
 namespace {
 
@@ -83,10 +87,43 @@ bool CUiLanguage::AustralianSpelling() const
     return m_australianOverride.value_or(m_australian);
 }
 
+std::span<const CUiLanguage::MenuChoice> CUiLanguage::MenuChoices()
+{
+    static constexpr MenuChoice choices[] = {
+        {EnglishUS, "English (United States)"},
+        {EnglishAustralia, "English (Australia)"},
+        {Japanese, "Japanese"},
+    };
+    return choices;
+}
+
+std::optional<unsigned> CUiLanguage::StoredChoice(const CProfile& profile)
+{
+    const int stored = profile.GetProfileInt(kProfileSection, kProfileValue, 0);
+    const auto choices = MenuChoices();
+    const bool offered = std::any_of(choices.begin(), choices.end(), [&](const MenuChoice& c) {
+        return static_cast<int>(c.id) == stored;
+    });
+    if (!offered)
+        return std::nullopt;
+    return static_cast<unsigned>(stored);
+}
+
+void CUiLanguage::StartWithStoredChoice(const CProfile& profile)
+{
+    if (const auto id = StoredChoice(profile))
+        Start(*id);
+}
+
+void CUiLanguage::Start(unsigned id)
+{
+    m_langId = id;
+    m_australian = m_langId == EnglishAustralia;
+}
+
 void CUiLanguage::ResetForTest(std::optional<unsigned> id)
 {
-    m_langId = id.value_or(LangIdFromLocale(QLocale::system()));
-    m_australian = m_langId == EnglishAustralia;
+    Start(id.value_or(LangIdFromLocale(QLocale::system())));
     m_australianOverride.reset();
 }
 

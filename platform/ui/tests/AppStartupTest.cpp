@@ -5,11 +5,16 @@
 #include "ui/VxUtil.h"
 
 #include "core/FileUtil.h"
+#include "core/Profile.h"
+#include "ui/MessageBox.h"
 #include "vxtest/DataDir.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QLocale>
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtTest/QSignalSpy>
 #include <gtest/gtest.h>
 
@@ -238,6 +243,128 @@ TEST_F(Language, AustralianSpellingIsFixedAtStart)
     EXPECT_TRUE(lang.AustralianSpelling());
     lang.OverrideAustralianSpelling(std::nullopt);
     EXPECT_FALSE(lang.AustralianSpelling());
+}
+
+// The language menu's choice as a profile holds it, written out as text.
+struct StoredCase {
+    const char* name;
+    const char* ini;
+    std::optional<unsigned> choice;
+    friend void PrintTo(const StoredCase& c, std::ostream* os) { *os << c.name; }
+};
+
+const StoredCase kStoredCases[] = {
+    {"japanese", "[Language]\nLangId=1041\n", 1041u},
+    {"australia", "[Language]\nLangId=3081\n", 3081u},
+    {"us", "[Language]\nLangId=1033\n", 1033u},
+    {"other_section", "[Settings]\nLangId=1041\n", std::nullopt},
+    {"not_offered", "[Language]\nLangId=1031\n", std::nullopt},
+    {"not_a_number", "[Language]\nLangId=Japanese\n", std::nullopt},
+    {"zero", "[Language]\nLangId=0\n", std::nullopt},
+    {"empty_file", "", std::nullopt},
+};
+
+class StoredLanguage : public Language, public testing::WithParamInterface<StoredCase> {};
+
+TEST_P(StoredLanguage, StartsInTheStoredChoiceElseKeepsTheDefault)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string path = tmp.filePath(QStringLiteral("Program.ini")).toStdString();
+    std::ofstream(path) << GetParam().ini;
+    const CProfile profile = CProfile::AtPath(path);
+
+    EXPECT_EQ(CUiLanguage::StoredChoice(profile), GetParam().choice);
+    lang.ResetForTest(CUiLanguage::EnglishUS);
+    lang.StartWithStoredChoice(profile);
+    EXPECT_EQ(lang.LangId(), GetParam().choice.value_or(CUiLanguage::EnglishUS));
+    EXPECT_EQ(lang.AustralianSpelling(), GetParam().choice == CUiLanguage::EnglishAustralia)
+        << "the spelling follows the starting language";
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, StoredLanguage, testing::ValuesIn(kStoredCases),
+                         [](const testing::TestParamInfo<StoredCase>& i) { return std::string(i.param.name); });
+
+// A menu bar with the language menu of the program "VxMenuTest" in a temporary configuration.
+class LanguageMenu : public Language {
+protected:
+    LanguageMenu()
+    {
+        m_bar.addMenu(QStringLiteral("&File"));
+        m_bar.addMenu(QStringLiteral("&Help"));
+        lang.ResetForTest(CUiLanguage::EnglishUS);
+    }
+    static QMenu* MenuOf(QMenuBar& bar)
+    {
+        for (QAction* a : bar.actions())
+            if (a->text() == QStringLiteral("&Language"))
+                return a->menu();
+        return nullptr;
+    }
+    static QAction* Item(QMenu* menu, const char* text)
+    {
+        for (QAction* a : menu->actions())
+            if (a->text() == QString::fromUtf8(text))
+                return a;
+        return nullptr;
+    }
+    static QString Checked(QMenu* menu)
+    {
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            if (a->isChecked())
+                texts << a->text();
+        return texts.join(QLatin1Char(','));
+    }
+    int Stored() const { return CProfile(kProgram).GetProfileInt("Language", "LangId", 0); }
+
+    static constexpr const char* kProgram = "VxMenuTest";
+    QTemporaryDir m_tmp;
+    ScopedEnv m_config{"XDG_CONFIG_HOME", m_tmp.path().toLocal8Bit().constData()};
+    CMessageBoxScript m_boxes;
+    QMenuBar m_bar;
+};
+
+TEST_F(LanguageMenu, ChoiceIsStoredMarkedAndAppliesAtTheNextStart)
+{
+    CUiLanguage::AddLanguageMenu(&m_bar, 1, kProgram);
+    ASSERT_EQ(m_bar.actions().size(), 3);
+    EXPECT_EQ(m_bar.actions()[1]->text(), QStringLiteral("&Language"));
+    QMenu* menu = MenuOf(m_bar);
+    ASSERT_NE(menu, nullptr);
+    EXPECT_EQ(Checked(menu), QStringLiteral("English (United States)"));
+
+    Item(menu, "Japanese")->trigger();
+    EXPECT_EQ(Stored(), 1041);
+    EXPECT_EQ(Checked(menu), QStringLiteral("Japanese"));
+    EXPECT_EQ(lang.LangId(), CUiLanguage::EnglishUS) << "the running program keeps its language";
+    EXPECT_EQ(m_boxes.Texts(),
+              std::vector<std::string>{"The new language takes effect the next time you start the program."});
+
+    Item(menu, "Japanese")->trigger();
+    EXPECT_EQ(m_boxes.Texts().size(), 1u) << "the same choice again says nothing";
+
+    // Another menu of the same program marks the stored choice, not the running language.
+    QMenuBar other;
+    CUiLanguage::AddLanguageMenu(&other, 0, kProgram);
+    EXPECT_EQ(Checked(MenuOf(other)), QStringLiteral("Japanese"));
+
+    Item(menu, "English (United States)")->trigger();
+    EXPECT_EQ(Stored(), 1033);
+    EXPECT_EQ(m_boxes.Texts().size(), 1u) << "back to the running language needs no restart";
+}
+
+TEST_F(LanguageMenu, ChoiceThatCannotBeStoredIsReportedAndUnmarked)
+{
+    // A folder where the profile file should be: the save cannot replace it.
+    std::filesystem::create_directories(CProfile(kProgram).Path());
+    CUiLanguage::AddLanguageMenu(&m_bar, 1, kProgram);
+    QMenu* menu = MenuOf(m_bar);
+    ASSERT_NE(menu, nullptr);
+
+    Item(menu, "Japanese")->trigger();
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"The language setting could not be saved."});
+    EXPECT_EQ(Checked(menu), QStringLiteral("English (United States)"));
 }
 
 } // namespace

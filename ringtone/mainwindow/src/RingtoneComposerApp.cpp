@@ -111,6 +111,7 @@ bool CRingtoneComposerApp::InitInstance(const std::vector<std::string>& args)
     startInfo.ParseCommandLine(args);  // the splash screen is not shown on this platform
 
     CProfile profile(CRingtoneComposerDlg::kProfileName);
+    CUiLanguage::Instance().StartWithStoredChoice(profile);
     CPhoneBase::EnableSound(profile.GetProfileInt("MainOptions", "VoiceGuide", 1) != 0);
     m_bVoiceGuideRead = true;
 

@@ -11,6 +11,7 @@
 #include "ui/MenuTrim.h"
 #include "ui/Message.h"
 #include "ui/MessageBox.h"
+#include "ui/UiLanguage.h"
 #include "vxext/CommSet.h"
 
 #include "ringtone/BitmapButtonCtrl.h"
@@ -366,7 +367,7 @@ void CRingtoneComposerDlg::TrimMenusAndToolbar()
         RemoveCommands(m_pToolBar, kAudioToolIds);
     }
     if (m_edition.languageMenu)
-        rtmenu::AddLanguageMenu(m_pMenuBar, 3);
+        CUiLanguage::AddLanguageMenu(m_pMenuBar, 3, kProfileName);
 }
 
 // --- Refresh ---

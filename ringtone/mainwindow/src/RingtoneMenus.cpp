@@ -2,10 +2,8 @@
 
 #include "ringtone/RingtoneCommands.h"
 #include "ui/ControlId.h"
-#include "ui/UiLanguage.h"
 
 #include <QtGui/QAction>
-#include <QtGui/QActionGroup>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
@@ -261,32 +259,6 @@ unsigned FindAccelerator(QKeyCombination key)
         if (a.key == plain)
             return a.command;
     return 0;
-}
-
-void AddLanguageMenu(QMenuBar* bar, int position)
-{
-    struct Lang {
-        unsigned id;
-        const char* text;
-    };
-    static const Lang langs[] = {
-        {CUiLanguage::EnglishUS, "English (United States)"},
-        {CUiLanguage::EnglishAustralia, "English (Australia)"},
-        {CUiLanguage::Japanese, "Japanese"},
-    };
-    auto* menu = new QMenu(QStringLiteral("&Language"), bar);
-    auto* group = new QActionGroup(menu);
-    for (const Lang& l : langs) {
-        QAction* a = menu->addAction(QString::fromUtf8(l.text));
-        a->setCheckable(true);
-        a->setChecked(CUiLanguage::Instance().LangId() == l.id);
-        group->addAction(a);
-        const unsigned id = l.id;
-        QObject::connect(a, &QAction::triggered, menu, [id] { CUiLanguage::Instance().SetLangId(id); });
-    }
-    const QList<QAction*> tops = bar->actions();
-    QAction* before = position >= 0 && position < tops.size() ? tops[position] : nullptr;
-    bar->insertMenu(before, menu);
 }
 
 } // namespace rtmenu

@@ -3,12 +3,16 @@
 
 #include "core/Profile.h"
 #include "ui/SingleInstance.h"
+#include "ui/UiLanguage.h"
 #include "ui/VxUtil.h"
 #include "vxext/PhoneBase.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 
 using namespace mwtest;
@@ -229,6 +233,73 @@ TEST_F(AppTest, HomepageOpensTheProductAddress)
     app->InitInstance({});
     ASSERT_EQ(m_urls.opened.size(), 1u);
     EXPECT_EQ(m_urls.opened[0].rfind("https://", 0), 0u);
+}
+
+// What a start of the full edition sees of the language: the running id and the marked item.
+struct LanguageAtStart {
+    unsigned langId = 0;
+    QString marked;
+    QAction* japanese = nullptr;
+};
+
+void ReadLanguageMenu(CRingtoneComposerDlg& dlg, LanguageAtStart& seen)
+{
+    dlg.OnInitDialog();
+    seen.langId = CUiLanguage::Instance().LangId();
+    for (QAction* top : dlg.MenuBar()->actions())
+        if (top->text() == QStringLiteral("&Language"))
+            for (QAction* a : top->menu()->actions()) {
+                if (a->isChecked())
+                    seen.marked += a->text();
+                if (a->text() == QStringLiteral("Japanese"))
+                    seen.japanese = a;
+            }
+}
+
+TEST_F(AppTest, JapaneseChosenInTheMenuIsTheLanguageOfTheNextStart)
+{
+    setenv("VX_EDITION", "0", 1);
+    CUiLanguage::Instance().ResetForTest(CUiLanguage::EnglishUS);
+    LanguageAtStart first;
+    {
+        auto app = MakeApp();
+        app->onRun = [&](CRingtoneComposerDlg& dlg) {
+            ReadLanguageMenu(dlg, first);
+            ASSERT_NE(first.japanese, nullptr);
+            first.japanese->trigger();
+            EXPECT_TRUE(first.japanese->isChecked());
+            EXPECT_EQ(CUiLanguage::Instance().LangId(), CUiLanguage::EnglishUS);
+        };
+        EXPECT_FALSE(app->InitInstance({}));
+        app->ExitInstance();
+    }
+    EXPECT_EQ(first.marked, QStringLiteral("English (United States)"));
+    EXPECT_EQ(m_boxes.Texts(),
+              std::vector<std::string>{"The new language takes effect the next time you start the program."});
+    EXPECT_EQ(CProfile(CRingtoneComposerDlg::kProfileName).GetProfileInt("Language", "LangId", 0), 1041);
+
+    // A new process starts from the locale again.
+    CUiLanguage::Instance().ResetForTest(CUiLanguage::EnglishUS);
+    LanguageAtStart second;
+    auto app = MakeApp();
+    app->onRun = [&](CRingtoneComposerDlg& dlg) { ReadLanguageMenu(dlg, second); };
+    EXPECT_FALSE(app->InitInstance({}));
+    EXPECT_EQ(second.langId, unsigned(CUiLanguage::Japanese));
+    EXPECT_EQ(second.marked, QStringLiteral("Japanese"));
+    EXPECT_EQ(m_boxes.Texts().size(), 1u);
+}
+
+TEST_F(AppTest, UnknownStoredLanguageStartsInTheDefault)
+{
+    setenv("VX_EDITION", "0", 1);
+    std::ofstream(CProfile(CRingtoneComposerDlg::kProfileName).Path()) << "[Language]\nLangId=1031\n";
+    CUiLanguage::Instance().ResetForTest(CUiLanguage::EnglishAustralia);
+    LanguageAtStart seen;
+    auto app = MakeApp();
+    app->onRun = [&](CRingtoneComposerDlg& dlg) { ReadLanguageMenu(dlg, seen); };
+    EXPECT_FALSE(app->InitInstance({}));
+    EXPECT_EQ(seen.langId, unsigned(CUiLanguage::EnglishAustralia));
+    EXPECT_EQ(seen.marked, QStringLiteral("English (Australia)"));
 }
 
 } // namespace

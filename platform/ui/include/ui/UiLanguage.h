@@ -1,14 +1,19 @@
 #pragma once
 // The user-interface language as a language id (1033 English (United States), 3081 English
-// (Australia), 1041 Japanese, ...). It starts from the system locale and may be changed
-// while the program runs (the language menu); windows connect to changed() to follow.
+// (Australia), 1041 Japanese, ...). It starts from the choice the language menu stored in the
+// program's profile, else from the system locale; windows connect to changed() to follow a
+// change made while the program runs.
 // The English (Australia) spelling choice ("Colour") is fixed from the starting language
 // when first asked and does not follow later changes.
 
 #include <QtCore/QObject>
 #include <optional>
+#include <span>
+#include <string>
 
+class CProfile;
 class QLocale;
+class QMenuBar;
 
 class CUiLanguage : public QObject {
     Q_OBJECT
@@ -26,6 +31,30 @@ public:
 
     bool AustralianSpelling() const;
 
+    // The languages the language menu offers, in menu order.
+    struct MenuChoice {
+        unsigned id;
+        const char* text;
+    };
+    static std::span<const MenuChoice> MenuChoices();
+    // Where the menu keeps its choice: an integer language id in the program's profile.
+    static constexpr const char* kProfileSection = "Language";
+    static constexpr const char* kProfileValue = "LangId";
+    // Told after a new choice was stored: the running program keeps its language.
+    static constexpr const char* kNextStartMessage =
+        "The new language takes effect the next time you start the program.";
+    static constexpr const char* kStoreFailedMessage = "The language setting could not be saved.";
+
+    // The stored choice; nullopt when none is stored or the value is not one of MenuChoices().
+    static std::optional<unsigned> StoredChoice(const CProfile& profile);
+    // Starts in the stored choice (current and starting language); without one nothing changes.
+    void StartWithStoredChoice(const CProfile& profile);
+    // The "&Language" popup inserted before the top menu at position (at the end when out of
+    // range). It marks the stored choice, else the current language; choosing an item stores it
+    // in the profile of programName and, when it differs from the running language, says it
+    // applies from the next start.
+    static void AddLanguageMenu(QMenuBar* bar, int position, const std::string& programName);
+
     // Tests: start again from the system locale (or from id), and force the spelling choice
     // (nullopt goes back to the starting language's).
     void ResetForTest(std::optional<unsigned> id = std::nullopt);
@@ -36,6 +65,7 @@ Q_SIGNALS:
 
 private:
     CUiLanguage();
+    void Start(unsigned id);
 
     unsigned m_langId = 0;
     bool m_australian = false;

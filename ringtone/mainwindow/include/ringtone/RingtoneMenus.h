@@ -55,8 +55,4 @@ void BuildMainToolbar(QToolBar* bar, const ToolbarImages& images, QMenu* writeMo
 // Shows image index on the toolbar button of command (-1: no image).
 void SetToolbarButtonImage(QToolBar* bar, const ToolbarImages& images, unsigned command, int index);
 
-// The language menu, a top-level popup inserted at position; its items switch the
-// interface language.
-void AddLanguageMenu(QMenuBar* bar, int position);
-
 } // namespace rtmenu

@@ -1,0 +1,48 @@
+#include "core/Profile.h"
+#include "ui/MessageBox.h"
+#include "ui/UiLanguage.h"
+
+#include <QtGui/QActionGroup>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+
+namespace {
+
+void MarkLanguageItem(QActionGroup* group, unsigned id)
+{
+    for (QAction* a : group->actions())
+        a->setChecked(a->data().toUInt() == id);
+}
+
+} // namespace
+
+void CUiLanguage::AddLanguageMenu(QMenuBar* bar, int position, const std::string& programName)
+{
+    auto* menu = new QMenu(QStringLiteral("&Language"), bar);
+    auto* group = new QActionGroup(menu);
+    for (const MenuChoice& c : MenuChoices()) {
+        QAction* a = menu->addAction(QString::fromUtf8(c.text));
+        a->setCheckable(true);
+        a->setData(c.id);
+        group->addAction(a);
+        const unsigned id = c.id;
+        QObject::connect(a, &QAction::triggered, menu, [id, programName, bar, group] {
+            CProfile profile(programName);
+            const std::optional<unsigned> before = StoredChoice(profile);
+            if (before == id)
+                return;
+            if (!profile.WriteProfileInt(kProfileSection, kProfileValue, static_cast<int>(id))) {
+                MarkLanguageItem(group, before.value_or(Instance().LangId()));
+                VxMessageBox(kStoreFailedMessage, MB_OK | MB_ICONEXCLAMATION, bar->window());
+                return;
+            }
+            // The strings and the start-up choices (support links, spelling) are fixed for this run.
+            if (id != Instance().LangId())
+                VxMessageBox(kNextStartMessage, MB_OK | MB_ICONINFORMATION, bar->window());
+        });
+    }
+    MarkLanguageItem(group, StoredChoice(CProfile(programName)).value_or(Instance().LangId()));
+    const QList<QAction*> tops = bar->actions();
+    QAction* before = position >= 0 && position < tops.size() ? tops[position] : nullptr;
+    bar->insertMenu(before, menu);
+}
