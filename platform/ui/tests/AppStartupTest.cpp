@@ -308,13 +308,13 @@ protected:
                 return a;
         return nullptr;
     }
-    static QString Checked(QMenu* menu)
+    static std::string Checked(QMenu* menu)
     {
         QStringList texts;
         for (QAction* a : menu->actions())
             if (a->isChecked())
                 texts << a->text();
-        return texts.join(QLatin1Char(','));
+        return texts.join(QLatin1Char(',')).toStdString();
     }
     int Stored() const { return CProfile(kProgram).GetProfileInt("Language", "LangId", 0); }
 
@@ -332,11 +332,11 @@ TEST_F(LanguageMenu, ChoiceIsStoredMarkedAndAppliesAtTheNextStart)
     EXPECT_EQ(m_bar.actions()[1]->text(), QStringLiteral("&Language"));
     QMenu* menu = MenuOf(m_bar);
     ASSERT_NE(menu, nullptr);
-    EXPECT_EQ(Checked(menu), QStringLiteral("English (United States)"));
+    EXPECT_EQ(Checked(menu), "English (United States)");
 
     Item(menu, "Japanese")->trigger();
     EXPECT_EQ(Stored(), 1041);
-    EXPECT_EQ(Checked(menu), QStringLiteral("Japanese"));
+    EXPECT_EQ(Checked(menu), "Japanese");
     EXPECT_EQ(lang.LangId(), CUiLanguage::EnglishUS) << "the running program keeps its language";
     EXPECT_EQ(m_boxes.Texts(),
               std::vector<std::string>{"The new language takes effect the next time you start the program."});
@@ -347,7 +347,7 @@ TEST_F(LanguageMenu, ChoiceIsStoredMarkedAndAppliesAtTheNextStart)
     // Another menu of the same program marks the stored choice, not the running language.
     QMenuBar other;
     CUiLanguage::AddLanguageMenu(&other, 0, kProgram);
-    EXPECT_EQ(Checked(MenuOf(other)), QStringLiteral("Japanese"));
+    EXPECT_EQ(Checked(MenuOf(other)), "Japanese");
 
     Item(menu, "English (United States)")->trigger();
     EXPECT_EQ(Stored(), 1033);
@@ -364,7 +364,7 @@ TEST_F(LanguageMenu, ChoiceThatCannotBeStoredIsReportedAndUnmarked)
 
     Item(menu, "Japanese")->trigger();
     EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"The language setting could not be saved."});
-    EXPECT_EQ(Checked(menu), QStringLiteral("English (United States)"));
+    EXPECT_EQ(Checked(menu), "English (United States)");
 }
 
 } // namespace

@@ -238,7 +238,7 @@ TEST_F(AppTest, HomepageOpensTheProductAddress)
 // What a start of the full edition sees of the language: the running id and the marked item.
 struct LanguageAtStart {
     unsigned langId = 0;
-    QString marked;
+    std::string marked;
     QAction* japanese = nullptr;
 };
 
@@ -250,7 +250,7 @@ void ReadLanguageMenu(CRingtoneComposerDlg& dlg, LanguageAtStart& seen)
         if (top->text() == QStringLiteral("&Language"))
             for (QAction* a : top->menu()->actions()) {
                 if (a->isChecked())
-                    seen.marked += a->text();
+                    seen.marked += a->text().toStdString();
                 if (a->text() == QStringLiteral("Japanese"))
                     seen.japanese = a;
             }
@@ -273,7 +273,7 @@ TEST_F(AppTest, JapaneseChosenInTheMenuIsTheLanguageOfTheNextStart)
         EXPECT_FALSE(app->InitInstance({}));
         app->ExitInstance();
     }
-    EXPECT_EQ(first.marked, QStringLiteral("English (United States)"));
+    EXPECT_EQ(first.marked, "English (United States)");
     EXPECT_EQ(m_boxes.Texts(),
               std::vector<std::string>{"The new language takes effect the next time you start the program."});
     EXPECT_EQ(CProfile(CRingtoneComposerDlg::kProfileName).GetProfileInt("Language", "LangId", 0), 1041);
@@ -285,7 +285,7 @@ TEST_F(AppTest, JapaneseChosenInTheMenuIsTheLanguageOfTheNextStart)
     app->onRun = [&](CRingtoneComposerDlg& dlg) { ReadLanguageMenu(dlg, second); };
     EXPECT_FALSE(app->InitInstance({}));
     EXPECT_EQ(second.langId, unsigned(CUiLanguage::Japanese));
-    EXPECT_EQ(second.marked, QStringLiteral("Japanese"));
+    EXPECT_EQ(second.marked, "Japanese");
     EXPECT_EQ(m_boxes.Texts().size(), 1u);
 }
 
@@ -299,7 +299,7 @@ TEST_F(AppTest, UnknownStoredLanguageStartsInTheDefault)
     app->onRun = [&](CRingtoneComposerDlg& dlg) { ReadLanguageMenu(dlg, seen); };
     EXPECT_FALSE(app->InitInstance({}));
     EXPECT_EQ(seen.langId, unsigned(CUiLanguage::EnglishAustralia));
-    EXPECT_EQ(seen.marked, QStringLiteral("English (Australia)"));
+    EXPECT_EQ(seen.marked, "English (Australia)");
 }
 
 } // namespace
