@@ -134,14 +134,14 @@ Bytes TransparentOffset()
     return b;
 }
 
-// A frame with disposal 2 gives its rectangle back to the background before the next.
-Bytes DisposalBackground()
+// A full frame, then a 3 x 3 frame with the given disposal, then a 1 x 1 frame in a corner.
+Bytes DisposedMiddleFrame(int disposal, int pattern)
 {
     Bytes b = gifbytes::Screen(8, 6, kGlobal);
     gifbytes::Loop(b, 0);
     gifbytes::Control(b, 1, 10);
-    gifbytes::Image(b, 0, 0, 8, 6, Pattern(8, 6, 2));
-    gifbytes::Control(b, 2, 10);
+    gifbytes::Image(b, 0, 0, 8, 6, Pattern(8, 6, pattern));
+    gifbytes::Control(b, disposal, 10);
     gifbytes::Image(b, 2, 1, 3, 3, std::vector<uint8_t>(9, 4));
     gifbytes::Control(b, 1, 10);
     gifbytes::Image(b, 7, 5, 1, 1, {5});
@@ -149,20 +149,11 @@ Bytes DisposalBackground()
     return b;
 }
 
-// A frame with disposal 3 gives its rectangle back to what was there before it.
-Bytes DisposalPrevious()
-{
-    Bytes b = gifbytes::Screen(8, 6, kGlobal);
-    gifbytes::Loop(b, 0);
-    gifbytes::Control(b, 1, 10);
-    gifbytes::Image(b, 0, 0, 8, 6, Pattern(8, 6, 4));
-    gifbytes::Control(b, 3, 10);
-    gifbytes::Image(b, 2, 1, 3, 3, std::vector<uint8_t>(9, 4));
-    gifbytes::Control(b, 1, 10);
-    gifbytes::Image(b, 7, 5, 1, 1, {5});
-    gifbytes::Trailer(b);
-    return b;
-}
+// Disposal 2 gives the rectangle back to the background before the next frame.
+Bytes DisposalBackground() { return DisposedMiddleFrame(2, 2); }
+
+// Disposal 3 gives the rectangle back to what was there before it.
+Bytes DisposalPrevious() { return DisposedMiddleFrame(3, 4); }
 
 const HandMadeCase kHandMade[] = {
     {"interlaced", Interlaced, 2},

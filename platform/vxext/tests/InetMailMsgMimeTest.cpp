@@ -248,17 +248,26 @@ for part in msg.iter_attachments():
     print('attachment', part.get_filename().encode('utf-8').hex(), part.get_payload(decode=True).hex())
 )PY";
 
-std::string RunPython(const std::string& mime)
+std::string TempFileWith(const std::string& bytes)
 {
     char path[] = "/tmp/vxmailXXXXXX";
     const int fd = mkstemp(path);
     if (fd < 0)
         return {};
-    (void)!write(fd, mime.data(), mime.size());
+    (void)!write(fd, bytes.data(), bytes.size());
     close(fd);
+    return path;
+}
+
+// Runs a Python script with the argument paths; its standard output.
+std::string RunPythonScript(const char* source, const std::vector<std::string>& args)
+{
     std::string script = "/tmp/vxmailpy_" + std::to_string(getpid()) + ".py";
-    std::ofstream(script) << kPythonReader;
-    FILE* p = popen(("/usr/bin/python3 " + script + " " + path).c_str(), "r");
+    std::ofstream(script) << source;
+    std::string cmd = "/usr/bin/python3 " + script;
+    for (const std::string& a : args)
+        cmd += " '" + a + "'";
+    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
     std::string result;
     if (p) {
         char buf[4096];
@@ -267,8 +276,17 @@ std::string RunPython(const std::string& mime)
             result.append(buf, n);
         pclose(p);
     }
-    unlink(path);
     unlink(script.c_str());
+    return result;
+}
+
+std::string RunPython(const std::string& mime)
+{
+    const std::string path = TempFileWith(mime);
+    if (path.empty())
+        return {};
+    std::string result = RunPythonScript(kPythonReader, {path});
+    unlink(path.c_str());
     return result;
 }
 
@@ -321,38 +339,6 @@ TEST(InetMailMsgMime, AdjacentPaddedWordsDecodeWhole)
 }
 
 // --- Long header fields, Message-ID and Bcc on the wire ------------------------------------
-
-// Runs a Python script with the argument paths; its standard output.
-std::string RunPythonScript(const char* source, const std::vector<std::string>& args)
-{
-    std::string script = "/tmp/vxmailpy2_" + std::to_string(getpid()) + ".py";
-    std::ofstream(script) << source;
-    std::string cmd = "/usr/bin/python3 " + script;
-    for (const std::string& a : args)
-        cmd += " '" + a + "'";
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    std::string result;
-    if (p) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            result.append(buf, n);
-        pclose(p);
-    }
-    unlink(script.c_str());
-    return result;
-}
-
-std::string TempFileWith(const std::string& bytes)
-{
-    char path[] = "/tmp/vxmailXXXXXX";
-    const int fd = mkstemp(path);
-    if (fd < 0)
-        return {};
-    (void)!write(fd, bytes.data(), bytes.size());
-    close(fd);
-    return path;
-}
 
 size_t LongestLine(const std::string& text)
 {

@@ -15,16 +15,21 @@ std::vector<UCHAR> VendorDescriptor(const std::vector<UCHAR>& modes)
         d.push_back(m);
     return d;
 }
+// The communication-class control interface with its header, call, line and union descriptors.
+ConfigBuilder& CdcControlInterface(ConfigBuilder& b)
+{
+    return b.Interface(0, 0, 2, 2, 1)
+        .Functional(0x00, {0x10, 0x01})
+        .Functional(0x01, {0x03, 0x01})
+        .Functional(0x02, {0x02})
+        .Functional(0x06, {0x00, 0x01});
+}
 }  // namespace
 
 Cable CdcAcm(USHORT bulkInPacket, UCHAR dataEndpoints)
 {
     ConfigBuilder b;
-    b.Interface(0, 0, 2, 2, 1)
-        .Functional(0x00, {0x10, 0x01})
-        .Functional(0x01, {0x03, 0x01})
-        .Functional(0x02, {0x02})
-        .Functional(0x06, {0x00, 0x01})
+    CdcControlInterface(b)
         .Endpoint(0x81, kInt, 16, 10)
         .Interface(1, 0, 0x0A, 0, 0)
         .Endpoint(0x02, kBulk, 64);
@@ -94,11 +99,7 @@ Cable DeviceManagementTwice(USHORT firstMaxCommand, USHORT secondMaxCommand)
 Cable CdcAcmTwoOfEachPipe()
 {
     ConfigBuilder b;
-    b.Interface(0, 0, 2, 2, 1)
-        .Functional(0x00, {0x10, 0x01})
-        .Functional(0x01, {0x03, 0x01})
-        .Functional(0x02, {0x02})
-        .Functional(0x06, {0x00, 0x01})
+    CdcControlInterface(b)
         .Endpoint(0x81, kInt, 16, 10)
         .Endpoint(0x84, kInt, 8, 10)
         .Interface(1, 0, 0x0A, 0, 0)
