@@ -1,0 +1,51 @@
+#pragma once
+// RTTTL text: one track written out, and songs read back from such text.
+
+#include "ringtone/SongSource.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class CFile;
+class CSong;
+
+// Writes one track as "name:o=5,d=4,b=<tempo>,s=<style>:notes". The song is not owned.
+class CRtttlWriter {
+public:
+    CRtttlWriter(const CSong* song, int32_t track) : m_pSong(song), m_nTrack(track) {}
+    virtual ~CRtttlWriter() = default;
+
+    // Replaces text with the track's RTTTL; false (text empty) for no song or a bad track index.
+    bool Build(std::string& text) const;
+    // Writes the text without a terminating NUL; false when building or writing failed.
+    bool Save(CFile& file) const;
+    // Writes the text to path atomically; false (old file kept) when the bytes did not arrive.
+    bool Save(const std::string& path) const;
+
+    // The first value of the tempo table above tempo; 900 when none is.
+    static int32_t SnapTempo(int32_t tempo);
+
+private:
+    const CSong* m_pSong;
+    int32_t m_nTrack;
+};
+
+namespace vxrtttl {
+// Builds a song from RTTTL text in a fresh state of editor; nullptr when the name or the
+// defaults section is malformed. Reads no byte at or after data + size nor past a NUL.
+CSong* ReadText(CScoreEditor& editor, const char* data, size_t size);
+} // namespace vxrtttl
+
+// An RTTTL text file, read whole at construction.
+class CRtttlFileReader : public CSongSource {
+public:
+    explicit CRtttlFileReader(CFile& file);
+    CSong* Read() override;
+
+private:
+    CFile& m_file;
+    uint32_t m_nLength = 0;
+    std::vector<char> m_text;
+};
