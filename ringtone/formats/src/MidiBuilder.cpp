@@ -1,0 +1,361 @@
+#include "ringtone/MidiBuilder.h"
+
+#include "core/Exceptions.h"
+#include "core/File.h"
+#include "core/FileUtil.h"
+#include "ringtone/RingtonePhoneStrings.h"
+#include "ringtone/Song.h"
+#include "ui/MessageBox.h"
+
+#include <algorithm>
+#include <unordered_set>
+
+namespace vxmidi {
+
+constexpr uint8_t kNoteOn = 0x90;
+constexpr uint8_t kNoteOff = 0x80;
+constexpr uint8_t kControl = 0xB0;
+constexpr uint8_t kProgram = 0xC0;
+constexpr uint8_t kVelocityMelodic = 96;
+constexpr uint8_t kVelocityPercussion = 80;
+constexpr uint8_t kVelocityAudio = 127;
+constexpr uint32_t kAudioDelay = 3;  // MIDI ticks the audio track's note-ons come late
+constexpr int kMaxWaveIndex = 9;
+
+bool IsPercussion(const CTrack& track) { return track.m_nInstrument == CTrack::kPercussion; }
+bool IsAudio(const CTrack& track) { return track.m_nInstrument == CTrack::kAudioTrack; }
+
+void PutVarLen(std::vector<uint8_t>& out, uint32_t value)
+{
+    uint8_t groups[5];
+    int n = 0;
+    do {
+        groups[n++] = uint8_t(value & 0x7F);
+        value >>= 7;
+    } while (value != 0);
+    while (n > 1)
+        out.push_back(uint8_t(groups[--n] | 0x80));
+    out.push_back(groups[0]);
+}
+
+void PutU32(std::vector<uint8_t>& out, uint32_t v)
+{
+    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+} // namespace vxmidi
+
+// Note-ons and note-offs placed so far, per written channel and key, in file order: the same
+// relative order the whole event array gives them.
+class CMidiBuilder::COverlapIndex {
+public:
+    struct Entry {
+        uint32_t time;
+        bool on;
+    };
+
+    // True when the last note-on of the key at or before time has no following note-off, or
+    // that note-off lies at or after time.
+    bool StillSounds(uint8_t channel, uint8_t key, uint32_t time) const
+    {
+        const auto it = m_keys.find(Slot(channel, key));
+        if (it == m_keys.end())
+            return false;
+        const std::vector<Entry>& list = it->second;
+        auto pos = std::upper_bound(list.begin(), list.end(), time,
+                                    [](uint32_t t, const Entry& e) { return t < e.time; });
+        while (pos != list.begin()) {
+            --pos;
+            if (!pos->on)
+                continue;
+            const auto off = std::find_if(pos + 1, list.end(), [](const Entry& e) { return !e.on; });
+            return off == list.end() || off->time >= time;
+        }
+        return false;
+    }
+    // Behind every entry of the same or an earlier time.
+    void Add(uint8_t channel, uint8_t key, uint32_t time, bool on)
+    {
+        std::vector<Entry>& list = m_keys[Slot(channel, key)];
+        const auto pos = std::upper_bound(list.begin(), list.end(), time,
+                                          [](uint32_t t, const Entry& e) { return t < e.time; });
+        list.insert(pos, Entry{time, on});
+    }
+
+private:
+    static uint32_t Slot(uint8_t channel, uint8_t key) { return uint32_t(channel) << 8 | key; }
+    std::unordered_map<uint32_t, std::vector<Entry>> m_keys;
+};
+
+CMidiBuilder::CMidiBuilder(CSong* song) : m_pSong(song)
+{
+    uint32_t next = 0;
+    for (int i = 0; i < song->GetSize(); ++i) {
+        CTrack* track = song->GetAt(i);
+        if (track->IsAllRests())
+            continue;
+        CChannelRecord record{track, uint32_t(i), 0, 0};
+        if (vxmidi::IsPercussion(*track)) {
+            record.channel = kPercussionChannel;
+        } else {
+            if (next == kPercussionChannel)
+                ++next;
+            record.channel = next++;
+        }
+        m_records.push_back(record);
+    }
+}
+
+CMidiBuilder::~CMidiBuilder() = default;
+
+bool CMidiBuilder::Write(CFile& file)
+{
+    if (!Prepare())
+        return true;
+    return WriteFile(file);
+}
+
+bool CMidiBuilder::WriteFile(CFile&) { return false; }
+
+bool CMidiBuilder::SaveFile(const std::string& path)
+{
+    if (!Prepare())
+        return true;
+    bool written = false;
+    const bool saved = vxfs::AtomicSave(path, [&](CFile& file) {
+        written = WriteFile(file);
+        if (!written)
+            ThrowFileException(CFileException::genericException, 0, path);
+    });
+    return saved && written;
+}
+
+bool CMidiBuilder::HasPercussion() const
+{
+    return std::any_of(m_records.begin(), m_records.end(),
+                       [](const CChannelRecord& r) { return vxmidi::IsPercussion(*r.track); });
+}
+
+int CMidiBuilder::FindRecord(const CTrack* track) const
+{
+    for (size_t i = 0; i < m_records.size(); ++i)
+        if (m_records[i].track == track)
+            return int(i);
+    return -1;
+}
+
+int CMidiBuilder::GetPercussionCount() const
+{
+    return int(std::count_if(m_records.begin(), m_records.end(),
+                             [](const CChannelRecord& r) { return vxmidi::IsPercussion(*r.track); }));
+}
+
+bool CMidiBuilder::IsExcludedDrumKey(int32_t key) const
+{
+    const auto it = m_drumKeys.find(uint32_t(key));
+    return it != m_drumKeys.end() && it->second == 0;
+}
+
+int CMidiBuilder::GetDrumKeyCount() const
+{
+    std::unordered_set<int32_t> keys;
+    for (const CChannelRecord& r : m_records) {
+        if (!vxmidi::IsPercussion(*r.track))
+            continue;
+        for (const auto& note : r.track->m_notes)
+            if (!note->IsRest() && !IsExcludedDrumKey(note->m_nPitch))
+                keys.insert(note->m_nPitch);
+    }
+    return int(keys.size());
+}
+
+void CMidiBuilder::MarkDrumKeys(int limit)
+{
+    int kept = 0;
+    for (const CChannelRecord& r : m_records) {
+        if (!vxmidi::IsPercussion(*r.track))
+            continue;
+        for (const auto& note : r.track->m_notes) {
+            if (note->IsRest() || m_drumKeys.count(uint32_t(note->m_nPitch)))
+                continue;
+            const bool keep = kept < limit;
+            m_drumKeys.emplace(uint32_t(note->m_nPitch), keep ? 1 : 0);
+            kept += keep;
+        }
+    }
+}
+
+void CMidiBuilder::AppendSetup(std::vector<uint8_t>& out, const CChannelRecord& record) const
+{
+    const CTrack& track = *record.track;
+    const uint8_t c = uint8_t(record.channel & 15);
+    const bool percussion = vxmidi::IsPercussion(track);
+    const bool audio = vxmidi::IsAudio(track);
+    //                 melodic      percussion        audio
+    // reserve         01           drum keys in use  01
+    // bank MSB        7A           7B                7B
+    // bank LSB        four-op      00                00
+    // program (delta) 00, instr.   00, four-op       03, 02
+    const uint8_t reserve = percussion ? uint8_t(GetDrumKeyCount()) : 1;
+    const uint8_t bankMsb = (percussion || audio) ? 0x7B : 0x7A;
+    const uint8_t bankLsb = (percussion || audio) ? 0 : record.fourOp;
+    const uint8_t programDelta = audio ? 3 : 0;
+    const uint8_t program = percussion ? record.fourOp : audio ? 2 : uint8_t(track.m_nInstrument);
+    const uint8_t bytes[] = {
+        0, uint8_t(vxmidi::kControl + c), 0x37, reserve,
+        0, 0x00, bankMsb,
+        0, 0x20, bankLsb,
+        programDelta, uint8_t(vxmidi::kProgram + c), program,
+        0, uint8_t(vxmidi::kControl + c), 0x07, uint8_t(track.m_nVolume),
+    };
+    out.insert(out.end(), std::begin(bytes), std::end(bytes));
+}
+
+void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CEvent>& events,
+                                    COverlapIndex& index) const
+{
+    const CTrack& track = *record.track;
+    const bool percussion = vxmidi::IsPercussion(track);
+    const bool audio = vxmidi::IsAudio(track);
+    const uint8_t c = uint8_t(record.channel & 15);
+    // The model keeps the tempo at 1 or more; a stray 0 must not divide.
+    const int64_t tempo = std::max<int32_t>(m_pSong->m_nTempo, 1);
+    const uint8_t velocity = percussion ? vxmidi::kVelocityPercussion
+                             : audio    ? vxmidi::kVelocityAudio
+                                        : vxmidi::kVelocityMelodic;
+    const int count = track.GetNoteCount();
+    int64_t t = 0;  // song ticks
+    for (int i = 0; i < count;) {
+        const CNote& first = *track.GetNote(i);
+        // A tie chain runs up to and including the first note without the tie bit.
+        int64_t length = 0;
+        int j = i;
+        while ((track.GetNote(j)->m_nAttr & CNote::attrTie) && j + 1 < count)
+            length += track.GetNote(j++)->GetTicks();
+        length += track.GetNote(j)->GetTicks();
+        i = j + 1;
+        const int64_t end = t + length;
+        const int64_t start = t;
+        t = end;
+
+        if (first.IsRest())
+            continue;
+        int32_t key = first.m_nPitch;
+        if (audio) {
+            key = track.m_waves.FindTone(uint32_t(first.m_nPitch));
+            if (key < 0 || key > vxmidi::kMaxWaveIndex)
+                continue;
+        } else if (percussion) {
+            if (key < m_nPercussionMin || key > m_nPercussionMax || IsExcludedDrumKey(key))
+                continue;
+        } else if (key < m_nMelodicMin || key > m_nMelodicMax) {
+            continue;
+        }
+
+        const uint32_t onTime = uint32_t(start * 240 / tempo) + (audio ? vxmidi::kAudioDelay : 0);
+        if (!m_bOverlap && index.StillSounds(c, uint8_t(key), onTime))
+            continue;
+        events.push_back({onTime, uint8_t(vxmidi::kNoteOn + c), uint8_t(key), velocity});
+        index.Add(c, uint8_t(key), onTime, true);
+
+        int64_t shorten = length * 2 / 10;
+        if (first.m_nAttr & CNote::attrStaccato)
+            shorten = length * 5 / 10;
+        else if (first.m_nAttr & (CNote::attrTenuto | CNote::attrSlur))
+            shorten = length / 10;
+        const uint32_t offTime = uint32_t((end - shorten) * 240 / tempo);
+        events.push_back({offTime, uint8_t(vxmidi::kNoteOff + c), uint8_t(key), velocity});
+        index.Add(c, uint8_t(key), offTime, false);
+    }
+}
+
+// Stable: an event goes behind every event of the same or an earlier time.
+void CMidiBuilder::SortEvents(std::vector<CEvent>& events)
+{
+    std::stable_sort(events.begin(), events.end(),
+                     [](const CEvent& a, const CEvent& b) { return a.time < b.time; });
+}
+
+void CMidiBuilder::WriteHeader(CFile& file, uint16_t format, uint16_t trackCount)
+{
+    const uint8_t header[14] = {
+        'M', 'T', 'h', 'd', 0, 0, 0, 6,
+        uint8_t(format >> 8), uint8_t(format),
+        uint8_t(trackCount >> 8), uint8_t(trackCount),
+        uint8_t(kDivision >> 8), uint8_t(kDivision),
+    };
+    file.Write(header, sizeof header);
+}
+
+void CMidiBuilder::WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setup,
+                                   const std::vector<CEvent>& events)
+{
+    std::vector<uint8_t> chunk;
+    chunk.reserve(8 + setup.size() + events.size() * 6 + 4);
+    chunk.insert(chunk.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
+    chunk.insert(chunk.end(), setup.begin(), setup.end());
+    uint32_t last = 0;
+    for (const CEvent& e : events) {
+        vxmidi::PutVarLen(chunk, e.time - last);
+        last = e.time;
+        chunk.insert(chunk.end(), {e.status, e.data1, e.data2});
+    }
+    chunk.insert(chunk.end(), {0x00, 0xFF, 0x2F, 0x00});
+    std::vector<uint8_t> length;
+    vxmidi::PutU32(length, uint32_t(chunk.size() - 8));
+    std::copy(length.begin(), length.end(), chunk.begin() + 4);
+    file.Write(chunk.data(), chunk.size());
+}
+
+bool CSmfFormat0Writer::Prepare()
+{
+    bool removed = false;
+    for (size_t i = m_records.size(); i-- > 0;) {
+        if (m_records[i].channel >= 16) {
+            m_records.erase(m_records.begin() + std::ptrdiff_t(i));
+            removed = true;
+        }
+    }
+    if (!removed)
+        return true;
+    return VxMessageBox(RingtonePhoneText(IDS_TOO_MANY_TRACKS), MB_YESNO | MB_ICONQUESTION) == IDYES;
+}
+
+bool CSmfFormat0Writer::WriteFile(CFile& file)
+{
+    std::vector<uint8_t> setup;
+    bool percussionDone = false;
+    for (const CChannelRecord& r : m_records) {
+        if (vxmidi::IsPercussion(*r.track)) {
+            if (percussionDone)
+                continue;
+            percussionDone = true;
+        }
+        AppendSetup(setup, r);
+    }
+    std::vector<CEvent> events;
+    COverlapIndex index;
+    for (const CChannelRecord& r : m_records)
+        AppendNoteEvents(r, events, index);
+    SortEvents(events);
+    WriteHeader(file, 0, 1);
+    WriteTrackChunk(file, setup, events);
+    return true;
+}
+
+bool CSmfFormat1Writer::WriteFile(CFile& file)
+{
+    WriteHeader(file, 1, uint16_t(m_records.size()));
+    COverlapIndex index;  // shared: earlier tracks on a channel still sound
+    std::vector<uint8_t> setup;
+    std::vector<CEvent> events;
+    for (const CChannelRecord& r : m_records) {
+        setup.clear();
+        events.clear();
+        AppendSetup(setup, r);
+        AppendNoteEvents(r, events, index);
+        SortEvents(events);
+        WriteTrackChunk(file, setup, events);
+    }
+    return true;
+}
