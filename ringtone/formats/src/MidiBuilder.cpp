@@ -8,6 +8,9 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <iterator>
+#include <map>
+#include <memory_resource>
 #include <unordered_set>
 
 namespace vxmidi {
@@ -25,7 +28,9 @@ constexpr int kMaxWaveIndex = 9;
 bool IsPercussion(const CTrack& track) { return track.m_nInstrument == CTrack::kPercussion; }
 bool IsAudio(const CTrack& track) { return track.m_nInstrument == CTrack::kAudioTrack; }
 
-void PutVarLen(std::vector<uint8_t>& out, uint32_t value)
+// Variable-length quantity: 7-bit groups, most significant first, bit 7 set on all but the
+// last. Returns the end of what was written (at most 5 bytes).
+uint8_t* PutVarLen(uint8_t* out, uint32_t value)
 {
     uint8_t groups[5];
     int n = 0;
@@ -34,13 +39,9 @@ void PutVarLen(std::vector<uint8_t>& out, uint32_t value)
         value >>= 7;
     } while (value != 0);
     while (n > 1)
-        out.push_back(uint8_t(groups[--n] | 0x80));
-    out.push_back(groups[0]);
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    out.insert(out.end(), {uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+        *out++ = uint8_t(groups[--n] | 0x80);
+    *out++ = groups[0];
+    return out;
 }
 
 } // namespace vxmidi
@@ -49,42 +50,43 @@ void PutU32(std::vector<uint8_t>& out, uint32_t v)
 // relative order the whole event array gives them.
 class CMidiBuilder::COverlapIndex {
 public:
-    struct Entry {
-        uint32_t time;
-        bool on;
-    };
-
     // True when the last note-on of the key at or before time has no following note-off, or
     // that note-off lies at or after time.
     bool StillSounds(uint8_t channel, uint8_t key, uint32_t time) const
     {
-        const auto it = m_keys.find(Slot(channel, key));
-        if (it == m_keys.end())
-            return false;
-        const std::vector<Entry>& list = it->second;
-        auto pos = std::upper_bound(list.begin(), list.end(), time,
-                                    [](uint32_t t, const Entry& e) { return t < e.time; });
+        const KeyList& list = m_keys[Slot(channel, key)];  // time -> note-on
+        auto pos = list.upper_bound(time);
         while (pos != list.begin()) {
             --pos;
-            if (!pos->on)
+            if (!pos->second)
                 continue;
-            const auto off = std::find_if(pos + 1, list.end(), [](const Entry& e) { return !e.on; });
-            return off == list.end() || off->time >= time;
+            const auto off = std::find_if(std::next(pos), list.end(), [](const auto& e) { return !e.second; });
+            return off == list.end() || off->first >= time;
         }
         return false;
     }
-    // Behind every entry of the same or an earlier time.
+    // Behind every entry of the same or an earlier time (multimap inserts at the end of an
+    // equal range).
     void Add(uint8_t channel, uint8_t key, uint32_t time, bool on)
     {
-        std::vector<Entry>& list = m_keys[Slot(channel, key)];
-        const auto pos = std::upper_bound(list.begin(), list.end(), time,
-                                          [](uint32_t t, const Entry& e) { return t < e.time; });
-        list.insert(pos, Entry{time, on});
+        m_keys[Slot(channel, key)].emplace(time, on);
     }
 
 private:
-    static uint32_t Slot(uint8_t channel, uint8_t key) { return uint32_t(channel) << 8 | key; }
-    std::unordered_map<uint32_t, std::vector<Entry>> m_keys;
+    using KeyList = std::pmr::multimap<uint32_t, bool>;
+    static size_t Slot(uint8_t channel, uint8_t key) { return size_t(channel & 15) << 7 | (key & 127); }
+
+    std::pmr::monotonic_buffer_resource m_pool;  // nodes live as long as the index
+    std::vector<KeyList> m_keys = MakeKeys(&m_pool);
+
+    static std::vector<KeyList> MakeKeys(std::pmr::memory_resource* pool)
+    {
+        std::vector<KeyList> keys;
+        keys.reserve(16 * 128);
+        for (int i = 0; i < 16 * 128; ++i)
+            keys.emplace_back(pool);
+        return keys;
+    }
 };
 
 CMidiBuilder::CMidiBuilder(CSong* song) : m_pSong(song)
@@ -256,7 +258,8 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
         if (!m_bOverlap && index.StillSounds(c, uint8_t(key), onTime))
             continue;
         events.push_back({onTime, uint8_t(vxmidi::kNoteOn + c), uint8_t(key), velocity});
-        index.Add(c, uint8_t(key), onTime, true);
+        if (!m_bOverlap)
+            index.Add(c, uint8_t(key), onTime, true);
 
         int64_t shorten = length * 2 / 10;
         if (first.m_nAttr & CNote::attrStaccato)
@@ -265,15 +268,33 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
             shorten = length / 10;
         const uint32_t offTime = uint32_t((end - shorten) * 240 / tempo);
         events.push_back({offTime, uint8_t(vxmidi::kNoteOff + c), uint8_t(key), velocity});
-        index.Add(c, uint8_t(key), offTime, false);
+        if (!m_bOverlap)
+            index.Add(c, uint8_t(key), offTime, false);
     }
 }
 
-// Stable: an event goes behind every event of the same or an earlier time.
-void CMidiBuilder::SortEvents(std::vector<CEvent>& events)
+// Stable by time: an event goes behind every event of the same or an earlier time, the order
+// in which the Part's insertion leaves them. runs holds the start of each record's events and
+// then the end; each run is sorted on its own (they nearly always are already), then
+// neighbouring runs are merged, earlier runs first on equal times.
+void CMidiBuilder::SortEvents(std::vector<CEvent>& events, std::vector<size_t> runs)
 {
-    std::stable_sort(events.begin(), events.end(),
-                     [](const CEvent& a, const CEvent& b) { return a.time < b.time; });
+    const auto byTime = [](const CEvent& a, const CEvent& b) { return a.time < b.time; };
+    const auto at = [&](size_t i) { return events.begin() + std::ptrdiff_t(i); };
+    for (size_t r = 0; r + 1 < runs.size(); ++r)
+        if (!std::is_sorted(at(runs[r]), at(runs[r + 1]), byTime))
+            std::stable_sort(at(runs[r]), at(runs[r + 1]), byTime);
+    while (runs.size() > 2) {
+        std::vector<size_t> merged;
+        size_t r = 0;
+        for (; r + 2 < runs.size(); r += 2) {
+            std::inplace_merge(at(runs[r]), at(runs[r + 1]), at(runs[r + 2]), byTime);
+            merged.push_back(runs[r]);
+        }
+        for (; r < runs.size(); ++r)
+            merged.push_back(runs[r]);
+        runs = std::move(merged);
+    }
 }
 
 void CMidiBuilder::WriteHeader(CFile& file, uint16_t format, uint16_t trackCount)
@@ -290,20 +311,27 @@ void CMidiBuilder::WriteHeader(CFile& file, uint16_t format, uint16_t trackCount
 void CMidiBuilder::WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setup,
                                    const std::vector<CEvent>& events)
 {
-    std::vector<uint8_t> chunk;
-    chunk.reserve(8 + setup.size() + events.size() * 6 + 4);
-    chunk.insert(chunk.end(), {'M', 'T', 'r', 'k', 0, 0, 0, 0});
-    chunk.insert(chunk.end(), setup.begin(), setup.end());
+    static constexpr uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
+    // An event takes at most 5 delta bytes and 3 more.
+    std::vector<uint8_t> chunk(8 + setup.size() + events.size() * 8 + sizeof kEndOfTrack);
+    uint8_t* out = chunk.data();
+    out = std::copy_n("MTrk", 4, out) + 4;
+    out = std::copy(setup.begin(), setup.end(), out);
     uint32_t last = 0;
     for (const CEvent& e : events) {
-        vxmidi::PutVarLen(chunk, e.time - last);
+        out = vxmidi::PutVarLen(out, e.time - last);
         last = e.time;
-        chunk.insert(chunk.end(), {e.status, e.data1, e.data2});
+        *out++ = e.status;
+        *out++ = e.data1;
+        *out++ = e.data2;
     }
-    chunk.insert(chunk.end(), {0x00, 0xFF, 0x2F, 0x00});
-    std::vector<uint8_t> length;
-    vxmidi::PutU32(length, uint32_t(chunk.size() - 8));
-    std::copy(length.begin(), length.end(), chunk.begin() + 4);
+    out = std::copy(std::begin(kEndOfTrack), std::end(kEndOfTrack), out);
+    chunk.resize(size_t(out - chunk.data()));
+    const uint32_t length = uint32_t(chunk.size() - 8);
+    chunk[4] = uint8_t(length >> 24);
+    chunk[5] = uint8_t(length >> 16);
+    chunk[6] = uint8_t(length >> 8);
+    chunk[7] = uint8_t(length);
     file.Write(chunk.data(), chunk.size());
 }
 
@@ -334,10 +362,14 @@ bool CSmfFormat0Writer::WriteFile(CFile& file)
         AppendSetup(setup, r);
     }
     std::vector<CEvent> events;
+    std::vector<size_t> runs;
     COverlapIndex index;
-    for (const CChannelRecord& r : m_records)
+    for (const CChannelRecord& r : m_records) {
+        runs.push_back(events.size());
         AppendNoteEvents(r, events, index);
-    SortEvents(events);
+    }
+    runs.push_back(events.size());
+    SortEvents(events, std::move(runs));
     WriteHeader(file, 0, 1);
     WriteTrackChunk(file, setup, events);
     return true;
@@ -354,7 +386,7 @@ bool CSmfFormat1Writer::WriteFile(CFile& file)
         events.clear();
         AppendSetup(setup, r);
         AppendNoteEvents(r, events, index);
-        SortEvents(events);
+        SortEvents(events, {0, events.size()});
         WriteTrackChunk(file, setup, events);
     }
     return true;

@@ -75,7 +75,8 @@ protected:
     // Appends the record's note events in the order they are made (not yet sorted).
     void AppendNoteEvents(const CChannelRecord& record, std::vector<CEvent>& events,
                           COverlapIndex& index) const;
-    static void SortEvents(std::vector<CEvent>& events);
+    // Stable sort by time; runs: start of each record's events, then the end.
+    static void SortEvents(std::vector<CEvent>& events, std::vector<size_t> runs);
     static void WriteHeader(CFile& file, uint16_t format, uint16_t trackCount);
     // One track chunk: setup bytes, sorted events (deltas from 0), end of track.
     static void WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setup,
