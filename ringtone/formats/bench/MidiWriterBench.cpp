@@ -1,11 +1,15 @@
 // MIDI export of 15 tracks of 10,000 notes, format 0 and 1, against writing the same bytes raw.
 #include "core/File.h"
+#include "core/FileUtil.h"
 #include "ringtone/MidiBuilder.h"
 #include "ringtone/Song.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace midibench {
 
@@ -51,20 +55,45 @@ void BM_Export(benchmark::State& state)
 BENCHMARK_TEMPLATE(BM_Export, CSmfFormat0Writer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_Export, CSmfFormat1Writer)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
 
-// Baseline: the finished bytes written to a memory file in the same chunk-sized pieces.
+// Export into a file on disk, and the baseline: the finished bytes written raw to the same
+// kind of file in the same pieces (header, then one write per track chunk).
 template <class Writer>
-void BM_RawWrite(benchmark::State& state)
+void BM_ExportToDisk(benchmark::State& state)
 {
     CSong& song = BigSong();
-    const std::vector<uint8_t> bytes = Export<Writer>(song, true);
+    CVxTempFolder folder;
+    const std::string path = folder.FilePath("export.mid");
     for (auto _ : state) {
-        CMemFile file;
-        file.Write(bytes.data(), bytes.size());
-        benchmark::DoNotOptimize(file.GetLength());
+        CDiskFile file(path, CFile::modeCreate | CFile::modeWrite);
+        Writer writer(&song);
+        benchmark::DoNotOptimize(writer.Write(file));
+    }
+}
+BENCHMARK_TEMPLATE(BM_ExportToDisk, CSmfFormat0Writer)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ExportToDisk, CSmfFormat1Writer)->Unit(benchmark::kMillisecond);
+
+template <class Writer>
+void BM_RawWriteToDisk(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = Export<Writer>(BigSong(), true);
+    // Pieces as the writer makes them: the 14-byte header, then each chunk by its length field.
+    std::vector<std::pair<size_t, size_t>> pieces{{0, 14}};
+    for (size_t at = 14; at + 8 <= bytes.size();) {
+        const size_t length = size_t(bytes[at + 4]) << 24 | size_t(bytes[at + 5]) << 16
+                              | size_t(bytes[at + 6]) << 8 | bytes[at + 7];
+        pieces.push_back({at, 8 + length});
+        at += 8 + length;
+    }
+    CVxTempFolder folder;
+    const std::string path = folder.FilePath("raw.mid");
+    for (auto _ : state) {
+        CDiskFile file(path, CFile::modeCreate | CFile::modeWrite);
+        for (auto [at, size] : pieces)
+            file.Write(bytes.data() + at, size);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
-BENCHMARK_TEMPLATE(BM_RawWrite, CSmfFormat0Writer)->Unit(benchmark::kMillisecond);
-BENCHMARK_TEMPLATE(BM_RawWrite, CSmfFormat1Writer)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RawWriteToDisk, CSmfFormat0Writer)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_RawWriteToDisk, CSmfFormat1Writer)->Unit(benchmark::kMillisecond);
 
 } // namespace midibench

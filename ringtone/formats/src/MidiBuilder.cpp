@@ -8,6 +8,7 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <map>
 #include <memory_resource>
@@ -221,23 +222,28 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
     const bool audio = vxmidi::IsAudio(track);
     const uint8_t c = uint8_t(record.channel & 15);
     // The model keeps the tempo at 1 or more; a stray 0 must not divide.
-    const int64_t tempo = std::max<int32_t>(m_pSong->m_nTempo, 1);
+    const uint64_t tempo = uint64_t(std::max<int32_t>(m_pSong->m_nTempo, 1));
+    // Song ticks to MIDI ticks (240 / tempo each); 32-bit division while the product fits.
+    const auto toMidi = [tempo](uint64_t songTicks) {
+        const uint64_t scaled = songTicks * 240;
+        return scaled <= UINT32_MAX ? uint32_t(scaled) / uint32_t(tempo) : uint32_t(scaled / tempo);
+    };
     const uint8_t velocity = percussion ? vxmidi::kVelocityPercussion
                              : audio    ? vxmidi::kVelocityAudio
                                         : vxmidi::kVelocityMelodic;
     const int count = track.GetNoteCount();
-    int64_t t = 0;  // song ticks
+    uint64_t t = 0;  // song ticks
     for (int i = 0; i < count;) {
         const CNote& first = *track.GetNote(i);
         // A tie chain runs up to and including the first note without the tie bit.
-        int64_t length = 0;
+        uint64_t length = 0;
         int j = i;
         while ((track.GetNote(j)->m_nAttr & CNote::attrTie) && j + 1 < count)
-            length += track.GetNote(j++)->GetTicks();
-        length += track.GetNote(j)->GetTicks();
+            length += uint64_t(track.GetNote(j++)->GetTicks());
+        length += uint64_t(track.GetNote(j)->GetTicks());
         i = j + 1;
-        const int64_t end = t + length;
-        const int64_t start = t;
+        const uint64_t end = t + length;
+        const uint64_t start = t;
         t = end;
 
         if (first.IsRest())
@@ -254,19 +260,19 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
             continue;
         }
 
-        const uint32_t onTime = uint32_t(start * 240 / tempo) + (audio ? vxmidi::kAudioDelay : 0);
+        const uint32_t onTime = toMidi(start) + (audio ? vxmidi::kAudioDelay : 0);
         if (!m_bOverlap && index.StillSounds(c, uint8_t(key), onTime))
             continue;
         events.push_back({onTime, uint8_t(vxmidi::kNoteOn + c), uint8_t(key), velocity});
         if (!m_bOverlap)
             index.Add(c, uint8_t(key), onTime, true);
 
-        int64_t shorten = length * 2 / 10;
+        uint64_t shorten = length * 2 / 10;
         if (first.m_nAttr & CNote::attrStaccato)
             shorten = length * 5 / 10;
         else if (first.m_nAttr & (CNote::attrTenuto | CNote::attrSlur))
             shorten = length / 10;
-        const uint32_t offTime = uint32_t((end - shorten) * 240 / tempo);
+        const uint32_t offTime = toMidi(end - shorten);
         events.push_back({offTime, uint8_t(vxmidi::kNoteOff + c), uint8_t(key), velocity});
         if (!m_bOverlap)
             index.Add(c, uint8_t(key), offTime, false);
@@ -284,15 +290,21 @@ void CMidiBuilder::SortEvents(std::vector<CEvent>& events, std::vector<size_t> r
     for (size_t r = 0; r + 1 < runs.size(); ++r)
         if (!std::is_sorted(at(runs[r]), at(runs[r + 1]), byTime))
             std::stable_sort(at(runs[r]), at(runs[r + 1]), byTime);
+    // Bottom-up merges between two buffers; std::merge takes the first range's event on a tie.
+    std::vector<CEvent> other(events.size());
     while (runs.size() > 2) {
         std::vector<size_t> merged;
         size_t r = 0;
         for (; r + 2 < runs.size(); r += 2) {
-            std::inplace_merge(at(runs[r]), at(runs[r + 1]), at(runs[r + 2]), byTime);
+            std::merge(at(runs[r]), at(runs[r + 1]), at(runs[r + 1]), at(runs[r + 2]),
+                       other.begin() + std::ptrdiff_t(runs[r]), byTime);
             merged.push_back(runs[r]);
         }
+        if (r + 1 < runs.size())
+            std::copy(at(runs[r]), events.end(), other.begin() + std::ptrdiff_t(runs[r]));
         for (; r < runs.size(); ++r)
             merged.push_back(runs[r]);
+        events.swap(other);
         runs = std::move(merged);
     }
 }
@@ -363,6 +375,10 @@ bool CSmfFormat0Writer::WriteFile(CFile& file)
     }
     std::vector<CEvent> events;
     std::vector<size_t> runs;
+    size_t notes = 0;
+    for (const CChannelRecord& r : m_records)
+        notes += size_t(r.track->GetNoteCount());
+    events.reserve(2 * notes);
     COverlapIndex index;
     for (const CChannelRecord& r : m_records) {
         runs.push_back(events.size());
@@ -384,6 +400,7 @@ bool CSmfFormat1Writer::WriteFile(CFile& file)
     for (const CChannelRecord& r : m_records) {
         setup.clear();
         events.clear();
+        events.reserve(2 * size_t(r.track->GetNoteCount()));
         AppendSetup(setup, r);
         AppendNoteEvents(r, events, index);
         SortEvents(events, {0, events.size()});
