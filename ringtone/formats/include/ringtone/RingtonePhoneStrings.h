@@ -6,6 +6,7 @@ class CStringTable;
 
 enum : unsigned {
     IDS_NO_NOTES_TO_SEND = 10072,
+    IDS_TOO_MANY_TRACKS = 10100,
     IDS_UNTITLED = 57698,
 };
 

@@ -1,0 +1,105 @@
+#pragma once
+// Standard MIDI files (format 0 and 1, 96 ticks per quarter) from a song. The tempo is folded
+// into the event times, so the files play at the default 120 quarter notes per minute.
+
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+class CFile;
+class CSong;
+class CTrack;
+
+class CMidiBuilder {
+public:
+    static constexpr uint16_t kDivision = 96;
+    static constexpr uint32_t kPercussionChannel = 9;
+
+    struct CChannelRecord {
+        CTrack* track = nullptr;  // not owned
+        uint32_t trackIndex = 0;  // index in the song
+        uint32_t channel = 0;     // 0.., written modulo 16
+        uint8_t fourOp = 0;       // four-operator flag, 0 or 1
+    };
+
+    // Assigns channels: tracks holding only rests get none; percussion tracks share channel 9,
+    // the others count up from 0, skipping 9. song must outlive the builder.
+    explicit CMidiBuilder(CSong* song);
+    CMidiBuilder(const CMidiBuilder&) = delete;
+    CMidiBuilder& operator=(const CMidiBuilder&) = delete;
+    virtual ~CMidiBuilder();
+
+    // Writes the file at the file's position; throws CFileException on a file error. True also
+    // when the user declined to go on (nothing written then). The base writes nothing: false.
+    virtual bool Write(CFile& file);
+    // Writes path atomically: on a file error the old file stays and the result is false. When
+    // the user declines, path is left untouched and the result is true.
+    bool SaveFile(const std::string& path);
+
+    // Queries and settings of the SMAF export.
+    bool HasPercussion() const;
+    int FindRecord(const CTrack* track) const;  // -1 when the track has no record
+    int GetPercussionCount() const;
+    // Different pitches of the percussion records' notes that are not excluded.
+    int GetDrumKeyCount() const;
+    // Keeps the first limit new drum keys (record and note order), excludes later ones.
+    void MarkDrumKeys(int limit);
+
+    std::vector<CChannelRecord> m_records;
+    CSong* m_pSong = nullptr;                       // not owned
+    std::unordered_map<uint32_t, uint8_t> m_drumKeys;  // key -> kept flag; 0 = excluded
+    bool m_bOverlap = true;  // false drops a note whose key still sounds on its channel
+    int32_t m_nMelodicMin = 0;
+    int32_t m_nMelodicMax = 127;
+    int32_t m_nPercussionMin = 0;
+    int32_t m_nPercussionMax = 127;
+
+protected:
+    struct CEvent {
+        uint32_t time = 0;  // MIDI ticks
+        uint8_t status = 0;
+        uint8_t data1 = 0;
+        uint8_t data2 = 0;
+    };
+
+    // Removes what cannot be written and asks the user; false when the user declines.
+    virtual bool Prepare() { return true; }
+    // Writes the whole file after Prepare; the base writes nothing and returns false.
+    virtual bool WriteFile(CFile& file);
+
+    // Notes already placed, per written channel and key, in file order (for the overlap check).
+    class COverlapIndex;
+
+    void AppendSetup(std::vector<uint8_t>& out, const CChannelRecord& record) const;
+    // Appends the record's note events in the order they are made (not yet sorted).
+    void AppendNoteEvents(const CChannelRecord& record, std::vector<CEvent>& events,
+                          COverlapIndex& index) const;
+    // Stable sort by time; runs: start of each record's events, then the end.
+    static void SortEvents(std::vector<CEvent>& events, std::vector<size_t> runs);
+    static void WriteHeader(CFile& file, uint16_t format, uint16_t trackCount);
+    // One track chunk: setup bytes, sorted events (deltas from 0), end of track.
+    static void WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setup,
+                                const std::vector<CEvent>& events);
+
+private:
+    bool IsExcludedDrumKey(int32_t key) const;
+};
+
+class CSmfFormat0Writer : public CMidiBuilder {
+public:
+    using CMidiBuilder::CMidiBuilder;
+
+protected:
+    // Drops records on channel 16 or above and asks question 10100 when any went.
+    bool Prepare() override;
+    bool WriteFile(CFile& file) override;
+};
+
+class CSmfFormat1Writer : public CMidiBuilder {
+public:
+    using CMidiBuilder::CMidiBuilder;
+
+protected:
+    bool WriteFile(CFile& file) override;
+};
