@@ -3,6 +3,7 @@
 
 #include "imaging/Lead.h"
 #include "vxtest/DataDir.h"
+#include "vxtest/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -72,18 +73,7 @@ private:
 
 // Output of a command without a shell in between is not possible with popen; the
 // arguments here are fixed strings and paths made by the tests.
-inline std::string Capture(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), int(buf.size()), p))
-        out += buf.data();
-    pclose(p);
-    return out;
-}
+inline std::string Capture(const std::string& command) { return vxtest::CaptureOutput(command); }
 
 // Folder of the test helpers.
 inline const char* DataDir()

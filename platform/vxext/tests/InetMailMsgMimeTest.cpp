@@ -1,4 +1,5 @@
 #include "vxext/InetMailMsg.h"
+#include "vxtest/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -267,15 +268,7 @@ std::string RunPythonScript(const char* source, const std::vector<std::string>& 
     std::string cmd = "/usr/bin/python3 " + script;
     for (const std::string& a : args)
         cmd += " '" + a + "'";
-    FILE* p = popen((cmd + " 2>&1").c_str(), "r");
-    std::string result;
-    if (p) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            result.append(buf, n);
-        pclose(p);
-    }
+    const std::string result = vxtest::CaptureOutput(cmd + " 2>&1");
     unlink(script.c_str());
     return result;
 }

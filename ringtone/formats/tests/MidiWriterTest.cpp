@@ -5,6 +5,7 @@
 #include "ringtone/MidiBuilder.h"
 #include "ringtone/Song.h"
 #include "ui/MessageBox.h"
+#include "vxtest/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -50,15 +51,7 @@ std::string RunMido(const std::string& path)
 {
     const std::string script = path + ".py";
     std::ofstream(script) << kMidoDump;
-    FILE* p = popen(("/usr/bin/python3 '" + script + "' '" + path + "' 2>&1").c_str(), "r");
-    std::string out;
-    if (p) {
-        char buf[4096];
-        size_t n;
-        while ((n = fread(buf, 1, sizeof buf, p)) > 0)
-            out.append(buf, n);
-        pclose(p);
-    }
+    const std::string out = vxtest::CaptureOutput("/usr/bin/python3 '" + script + "' '" + path + "' 2>&1");
     std::remove(script.c_str());
     return out;
 }

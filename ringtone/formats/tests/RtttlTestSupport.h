@@ -3,6 +3,7 @@
 
 #include "ringtone/Song.h"
 #include "vxtest/DataDir.h"
+#include "vxtest/Command.h"
 
 #include <gtest/gtest.h>
 
@@ -64,18 +65,7 @@ inline Sounded SoundedOf(const std::vector<NoteSpec>& notes)
 }
 
 // Arguments are fixed strings and paths the tests made.
-inline std::string RunCapture(const std::string& command)
-{
-    std::string out;
-    FILE* p = popen(command.c_str(), "r");
-    if (!p)
-        return out;
-    std::array<char, 512> buf{};
-    while (fgets(buf.data(), int(buf.size()), p))
-        out += buf.data();
-    pclose(p);
-    return out;
-}
+inline std::string RunCapture(const std::string& command) { return vxtest::CaptureOutput(command); }
 
 inline bool RunOk(const std::string& command) { return std::system((command + " >/dev/null 2>&1").c_str()) == 0; }
 
