@@ -279,8 +279,8 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
     }
 }
 
-// Stable by time: an event goes behind every event of the same or an earlier time, the order
-// in which the Part's insertion leaves them. runs holds the start of each record's events and
+// Stable by time: an event goes behind every event of the same or an earlier time,
+// the order one-by-one insertion would give. runs holds the start of each record's events and
 // then the end; each run is sorted on its own (they nearly always are already), then
 // neighbouring runs are merged, earlier runs first on equal times.
 void CMidiBuilder::SortEvents(std::vector<CEvent>& events, std::vector<size_t> runs)
