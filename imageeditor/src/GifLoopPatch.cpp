@@ -1,8 +1,11 @@
 #include "imageeditor/GifLoopPatch.h"
 
+#include "core/FileUtil.h"
+
 #include <cctype>
-#include <cstdio>
-#include <memory>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
 namespace {
 
@@ -35,17 +38,14 @@ int PatchGifLoopCount(uint8_t* buffer, size_t length, int loopCount)
 
 int PatchGifFileLoopCount(const std::string& path, int loopCount)
 {
-    std::unique_ptr<FILE, int (*)(FILE*)> file(std::fopen(path.c_str(), "r+b"), std::fclose);
-    if (!file)
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
         return 0;
-    // Only the first bytes can be patched: read and write back just those.
-    uint8_t head[kPatchWindow];
-    const size_t n = std::fread(head, 1, sizeof head, file.get());
-    if (std::ferror(file.get()))
+    std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
         return 0;
-    if (!PatchGifLoopCount(head, n, loopCount))
+    if (!PatchGifLoopCount(bytes.data(), bytes.size(), loopCount))
         return 1;
-    if (std::fseek(file.get(), 0, SEEK_SET) != 0 || std::fwrite(head, 1, n, file.get()) != n)
-        return 0;
-    return std::fclose(file.release()) == 0 ? 1 : 0;
+    // Written whole through a temporary file, so a failed write leaves the saved file as it was.
+    return vxfs::AtomicWriteBytes(path, bytes) ? 1 : 0;
 }

@@ -1,4 +1,4 @@
-// Loop count of saved animations: the in-place patch of the "NETSCAPE2.0" block, and the
+// Loop count of saved animations: the patch of the "NETSCAPE2.0" block, and the
 // document's write, whose patch must leave counts above 255 whole.
 #include "imageeditor/GifLoopPatch.h"
 #include "imageeditor/VxScreenDoc.h"
@@ -49,6 +49,25 @@ TEST(GifLoopPatch, Buffers)
             want[c.textAt + 13] = 0x2C;  // low byte of 300
         EXPECT_EQ(buf, want) << c.name;
     }
+}
+
+// A saved file gets the patched byte and keeps every other byte; a missing file is a failure.
+TEST(GifLoopPatch, Files)
+{
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("vxpatch" + std::to_string(getpid()));
+    std::filesystem::create_directories(dir);
+    const std::string path = (dir / "a.gif").string();
+    std::vector<uint8_t> bytes(1500, 0x11);
+    std::memcpy(bytes.data() + 20, "NETSCAPE2.0", 11);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+
+    EXPECT_EQ(PatchGifFileLoopCount(path, 300), 1);
+    std::ifstream in(path, std::ios::binary);
+    const std::vector<uint8_t> after((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    bytes[20 + 13] = 0x2C;  // low byte of 300
+    EXPECT_EQ(after, bytes);
+    EXPECT_EQ(PatchGifFileLoopCount((dir / "missing.gif").string(), 300), 0);
+    std::filesystem::remove_all(dir);
 }
 
 class LoopDoc : public CVxScreenDoc {

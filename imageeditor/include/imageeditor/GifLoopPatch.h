@@ -1,5 +1,5 @@
 #pragma once
-// The loop count of a saved animated GIF, patched in place: the low byte of the count in the
+// The loop count of a saved animated GIF, patched after the save: the low byte of the count in the
 // "NETSCAPE2.0" application extension, which must start within the first 1000 bytes.
 
 #include <cstddef>
@@ -11,6 +11,6 @@
 // when no such text exists (the buffer is unchanged).
 int PatchGifLoopCount(uint8_t* buffer, size_t length, int loopCount);
 
-// Patches the file in place. 1 on success (also when there is nothing to patch); 0 when the
-// file cannot be opened for reading and writing or the patched bytes cannot be written back.
+// Patches the saved file, replacing it whole and atomically. 1 on success (also when there is
+// nothing to patch); 0 when the file cannot be read or the patched file cannot be written.
 int PatchGifFileLoopCount(const std::string& path, int loopCount);
