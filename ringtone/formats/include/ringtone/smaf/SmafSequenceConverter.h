@@ -1,0 +1,149 @@
+#pragma once
+// Turns the channel events of a format-0 MIDI file into the event lists of the 16 SMAF channels
+// (times in timebase units) and the seek list of start and stop marks. Reads the voice slots
+// the voice assigner filled. Plain C++, no Qt.
+
+#include "ringtone/smaf/SmafVoiceSlot.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace smaf {
+
+// One event of a SMAF channel: time in timebase units from the start, and its bytes.
+struct SmafChannelEvent {
+    uint32_t time = 0;
+    std::vector<uint8_t> bytes;
+};
+
+// A start ("st") or stop ("sp") mark, time in timebase units.
+struct SmafSeekMark {
+    uint32_t time = 0;
+    std::array<char, 2> name{};
+};
+
+// One of the 16 SMAF channels after a conversion.
+struct SmafChannel {
+    bool sounding = false;
+    bool hasPlayed = false;
+    bool single = false;            // its MIDI channel has exactly this SMAF channel
+    double keyedEndTime = 0;        // elapsed time at which a register-keyed note ends; 0 none
+    bool octaveSent = false;
+    bool modulationSent = false;
+    bool volumeSent = false;
+    bool velocitySent = false;
+    bool voiceMapSent = false;
+    uint8_t midiChannel = 0xFF;     // 0..15, 0xFF none
+    uint8_t bankMsb = 0;
+    uint8_t bankLsb = 0;
+    uint8_t program = kSmafSlotFree;  // 0xFF free, 0xFE second channel of a 4-operator pair
+    uint8_t note = 0;               // drum note of a drum channel, else the last note
+    uint8_t drumKey = 0;
+    uint8_t slotNumber = 0;
+    std::vector<SmafChannelEvent> events;
+    std::array<uint8_t, 2> registers{};  // last pitch register values written
+    int8_t octaveShift = 0;
+    uint8_t lastVelocity = 0xFF;    // level 1..14, or 16 + velocity / 4 for the long form
+    uint8_t lastVolume = 0xFF;      // volume with its two low bits cleared
+    uint8_t lastModulation = 0xFF;  // level
+    uint8_t number = 0;             // 0..15
+    uint8_t blockPos = 0;           // number mod 4
+
+    bool IsFree() const { return program == kSmafSlotFree; }
+};
+
+} // namespace smaf
+
+class CSmafSequenceConverter
+{
+public:
+    CSmafSequenceConverter() { Reset(); }
+
+    // Duration of one unit in milliseconds (4 unless set).
+    void SetTimebase(uint32_t milliseconds) { m_nTimebase = milliseconds == 0 ? 4 : milliseconds; }
+
+    // Converts the MIDI file (header included) with the voice slots. False with the error text
+    // set when the file cannot be played; the channel lists then hold what was built so far.
+    bool Convert(const uint8_t* midi, size_t length, const smaf::SmafVoiceSlots& slots);
+
+    const std::string& GetErrorText() const { return m_strError; }
+    const smaf::SmafChannel& GetChannel(int index) const { return m_channels[index]; }
+    const std::vector<smaf::SmafSeekMark>& GetSeekList() const { return m_seekList; }
+
+    // Units of an elapsed time (tempo × ticks): elapsed ÷ (division × timebase × 1000),
+    // rounded half up; clamped to the u32 range.
+    uint32_t Units(double elapsed) const;
+
+    // Pitch register bytes of a MIDI note bent by bend (centred 14-bit value, −8192..8191) over
+    // range semitones: F-number low 8 bits, then (keyOn × 8 + block) × 4 + F-number bits 8-9.
+    static std::array<uint8_t, 2> PitchRegisters(int note, int range, int bend, bool keyOn);
+
+private:
+    struct MidiChannelState {
+        bool hasNotes = false;
+        bool msbGiven = false;
+        bool lsbGiven = false;
+        bool programGiven = false;
+        bool reserveGiven = false;
+        bool rpnLsbGiven = false;
+        bool rpnMsbGiven = false;
+        uint8_t bankMsb = smaf::kSmafMelodyBankMsb;
+        uint8_t bankLsb = 0;
+        uint8_t program = 0xFF;
+        uint8_t bendRange = 2;
+        uint8_t reserve = 0xFF;
+        int16_t pitchBend = 0;  // centred value × 4
+        std::vector<uint8_t> smafChannels;  // least recently used first
+
+        bool IsDrum() const { return bankMsb == smaf::kSmafDrumBankMsb; }
+        bool HasReserve() const { return reserveGiven && reserve > 0; }
+    };
+
+    void Reset();
+    bool Fail(std::string text);
+    bool FailAt(const char* format, int midiChannel, int note);
+    bool Scan();
+    bool CheckChannels();
+    bool AllocateDrum(int operators, std::span<const uint8_t> candidates);
+    bool AllocateMelody(int operators, std::span<const uint8_t> candidates);
+    bool Walk();
+    bool ProgramChange(int ch, uint8_t program);
+    void Controller(int ch, uint8_t number, uint8_t value);
+    void PitchBend(int ch, int bend);
+    bool NoteOn(size_t nextPos, uint8_t runningStatus, int ch, uint8_t note, uint8_t velocity);
+    void NoteOff(int ch, uint8_t note);
+    bool MelodyNote(int ch, uint8_t note, uint8_t velocity, double duration, bool bent,
+                    double endTime);
+    bool DrumNote(int ch, uint8_t note, uint8_t velocity, double duration);
+    void WriteVelocity(smaf::SmafChannel& sc, uint8_t velocity);
+    void WriteOctaveShift(smaf::SmafChannel& sc, int key);
+    void WriteRegisters(smaf::SmafChannel& sc, bool keyOn, bool onlyChanged);
+    void WriteVoiceMap(smaf::SmafChannel& sc);
+    bool IsAmbiguous(const smaf::SmafVoiceSlot& voice) const;
+    void Emit(smaf::SmafChannel& sc, std::initializer_list<uint8_t> bytes);
+    double UnitsToElapsed(uint32_t units) const;
+    bool IsSingleChannel(int ch) const;
+
+    std::span<const uint8_t> m_data;
+    const smaf::SmafVoiceSlots* m_pSlots = nullptr;
+    std::array<MidiChannelState, 16> m_midi{};
+    std::array<smaf::SmafChannel, 16> m_channels{};
+    uint32_t m_nTimebase = 4;
+    uint32_t m_nDivision = 0;
+    uint32_t m_nTempo = 500000;
+    double m_dElapsed = 0;
+    uint64_t m_nTick = 0;
+    uint64_t m_nTicksPerMeasure = 1920;
+    uint64_t m_nTicksPerBeat = 480;
+    bool m_bStart = false;
+    bool m_bStop = false;
+    uint32_t m_nStartTime = 0;
+    uint32_t m_nStopTime = 0;
+    std::vector<smaf::SmafSeekMark> m_seekList;
+    std::string m_strError;
+    bool m_bError = false;
+};
