@@ -135,6 +135,11 @@ const std::vector<SeqCase> kSeqCases = {
      CH1_R1 "00 90 3C 40  83 60 80 3C 00  00 90 3C 1E  83 60 80 3C 00  00 90 3C 1D  83 60 80 3C 00 " EOT,
      "",
      BANK0 "0@0 00 3B 40\n0@0 00 32 00\n0@0 1C 7D\n0@125 00 02\n0@125 1C 7D\n0@250 1C 7D\n", 0, 377},
+    {"LongVelocityComparedByQuarter", kPiano,
+     CH1_R1 "00 90 3C 40  83 60 80 3C 00  00 90 3C 41  83 60 80 3C 00  00 90 3C 48  83 60 80 3C 00 " EOT,
+     "",
+     // 65 ÷ 4 equals 64 ÷ 4: not written again; 72 ÷ 4 differs
+     BANK0 "0@0 00 3B 40\n0@0 00 32 00\n0@0 1C 7D\n0@125 1C 7D\n0@250 00 3B 48\n0@250 1C 7D\n", 0, 377},
     {"Volume100Then102", kPiano, CH1_R1 "00 B0 07 64  00 B0 07 66 " EOT, "",
      BANK0 "0@0 00 37 64\n", 0, 2},
     {"ModulationLevelsAndPan", kPiano,
@@ -201,7 +206,7 @@ const std::vector<SeqCase> kSeqCases = {
     {"DeltaPastEnd", kPiano, CH1_R1 "83", "", BANK0, 0, 2},
     {"NoteDataPastEnd", kPiano, CH1_R1 "00 90 3C", "", BANK0, 0, 2},
     {"DataByteBeforeStatus", kPiano, "00 3C 64  00 B0 0B 00", "", "", 0, 2},
-    {"SystemCommonStatus", kPiano, "00 F4  00 B0 0B 00", "", "", 0, 2},
+    {"SystemCommonStatus", kPiano, "00 F4 00 00  00 B0 0B 00", "", "", 0, 2},
     {"EventsAfterEndOfTrack", kPiano, CH1_R1 EOT " 00 B0 0B 00", "", BANK0, 0, 2},
 
     // Messages, word for word.
