@@ -200,6 +200,11 @@ const std::vector<SeqCase> kSeqCases = {
      "00 B0 37 01  00 B0 20 01  00 C0 00  00 90 3C 64  83 60 80 3C 00 " EOT,
      "", "0@0 00 31 01\n0@0 00 30 00\n0@0 00 0B\n0@0 00 32 00\n0@0 1C 7D\n", 0, 127},
 
+    {"FourOperatorPartnerIsTaken", {Melody(0, 0, 1, 0, 4), Melody(1, 1, 0, 1)},
+     "00 B0 37 01  00 B0 20 01  00 C0 00  00 B1 37 04  00 C1 01 " EOT, "",
+     // channel 4 holds the second half of channel 0's voice: reserve 4 takes 1, 2, 3 and 5
+     "0@0 00 31 01\n0@0 00 30 00\n1@0 00 71 00\n1@0 00 70 01\n2@0 00 B1 00\n2@0 00 B0 01\n"
+     "3@0 00 F1 00\n3@0 00 F0 01\n5@0 00 71 00\n5@0 00 70 01\n", 0, 2},
     // Ends of data: the walk stops there as at the end of the track.
     {"MetaLengthPastEnd", kPiano, CH1_R1 "00 FF 01 7F 41 42", "", BANK0, 0, 2},
     {"ExclusiveLengthPastEnd", kPiano, CH1_R1 "00 F0 7F 01", "", BANK0, 0, 2},
@@ -261,6 +266,8 @@ const std::vector<SeqCase> kSeqCases = {
     {"DrumNoteWithoutVoice", {Drum(0, 0, 36, 33)}, "00 B9 37 01  00 C9 00  00 99 26 64  83 60 89 26 00 " EOT,
      "1:1:0 MidiCh 10 NoteNumber 38 : Cannot assign the Note."},
 };
+
+void PrintTo(const SeqCase& c, std::ostream* os) { *os << c.name; }
 
 class SmafSequenceTable : public ::testing::TestWithParam<SeqCase> {};
 
