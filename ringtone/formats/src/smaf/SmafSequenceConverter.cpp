@@ -414,9 +414,10 @@ bool CSmafSequenceConverter::Walk()
             const uint8_t numerator = m_data[ev.dataPos];
             const uint8_t power = m_data[ev.dataPos + 1];
             const uint64_t perBeat = power < 32 ? (uint64_t(m_nDivision) * 4) >> power : 0;
-            if (perBeat > 0 && numerator > 0) {
+            const uint64_t perMeasure = power < 32 ? (uint64_t(m_nDivision) * 4 * numerator) >> power : 0;
+            if (perBeat > 0 && perMeasure > 0) {
                 m_nTicksPerBeat = perBeat;
-                m_nTicksPerMeasure = perBeat * numerator;
+                m_nTicksPerMeasure = perMeasure;
             }
         } else if (smafseq::CueIs(m_data, ev, "START")) {
             m_nStartTime = Units(m_dElapsed);

@@ -258,6 +258,13 @@ const std::vector<SeqCase> kSeqCases = {
     {"OverlappedAfterTimeSignature", kPiano,
      CH1_R1 "00 FF 58 04 03 02 18 08  8B 25 90 3C 64  00 90 3C 64  83 60 80 3C 00 " EOT,
      "2:1:5 MidiCh 1 : The NoteNumber 60 is overlapped."},
+    // a signature leaving no tick per beat (1920 >> 11) or per measure keeps 4/4 at 480
+    {"TimeSignatureWithoutTicksPerBeat", kPiano,
+     CH1_R1 "00 FF 58 04 04 0B 18 08  8B 25 90 3C 64  00 90 3C 64  83 60 80 3C 00 " EOT,
+     "1:4:5 MidiCh 1 : The NoteNumber 60 is overlapped."},
+    {"TimeSignatureNumerator0", kPiano,
+     CH1_R1 "00 FF 58 04 00 02 18 08  8B 25 90 3C 64  00 90 3C 64  83 60 80 3C 00 " EOT,
+     "1:4:5 MidiCh 1 : The NoteNumber 60 is overlapped."},
     {"GateTime0", kPiano, CH1_R1 "00 90 3C 64  01 80 3C 00 " EOT,
      "1:1:0 MidiCh 1 NoteNumber 60 : The GateTime is 0."},
     // 63410 ticks = 16513 units
