@@ -196,6 +196,13 @@ const std::vector<SeqCase> kSeqCases = {
      // program 0 with LSB 0 and with LSB 1: the pair of channels 0 and 1 gets slots 1 and 0
      BANK0 "0@0 FF F0 06 43 03 91 18 10 F7\n"
      "1@0 00 71 01\n1@0 00 70 00\n1@0 FF F0 06 43 03 91 18 10 F7\n", 0, 2},
+    {"VoiceMapOfDrumNoteEqualToProgramAndAfter", {Melody(0, 0, 0, 36), Drum(1, 0, 36, 33), Melody(2, 0, 0, 37)},
+     "00 B0 37 01  00 C0 24  00 B9 37 01  00 C9 00  83 60 C0 25 " EOT, "",
+     // drum note 36 and melody program 36 share the pair 0/1; program 37 is plain, but the pair
+     // had a map, so it gets one again (slots 2 and 1)
+     "0@0 00 31 80\n0@0 00 30 24\n0@0 FF F0 06 43 03 91 18 01 F7\n"
+     "1@0 00 71 00\n1@0 00 70 24\n1@0 FF F0 06 43 03 91 18 01 F7\n"
+     "1@125 00 71 00\n1@125 00 70 25\n1@125 FF F0 06 43 03 91 18 21 F7\n", 0, 127},
     {"FourOperatorVoiceTakesPair", {Melody(0, 0, 1, 0, 4)},
      "00 B0 37 01  00 B0 20 01  00 C0 00  00 90 3C 64  83 60 80 3C 00 " EOT,
      "", "0@0 00 31 01\n0@0 00 30 00\n0@0 00 0B\n0@0 00 32 00\n0@0 1C 7D\n", 0, 127},
