@@ -68,14 +68,12 @@ protected:
     }
 };
 
-// Trackbar whose position 0 is at the top, so a higher volume (127 - position) is higher up
-// and the keys move the thumb the way their arrows point.
+// A vertical trackbar whose value is the volume itself, loudest at the top, so the groove
+// fills up to the thumb as a level would; the position of the handlers is maximum - value.
 QSlider* MakeVolumeSlider(QWidget* parent, int maximum)
 {
     auto* slider = new QSlider(Qt::Vertical, parent);
     slider->setRange(0, maximum);
-    slider->setInvertedAppearance(true);
-    slider->setInvertedControls(true);
     slider->setPageStep(std::max(1, maximum / 5));
     slider->setTracking(false);  // dragging changes nothing until the thumb is released
     return slider;
@@ -126,9 +124,9 @@ void CTrackVolumeDlg::OnInitDialog()
     du.Place(m_pMaster, 21, 20, 16, 186);
     {
         const QSignalBlocker block(m_pMaster);
-        m_pMaster->setValue(100 - m_pEditor->Song().m_nVolume);
+        m_pMaster->setValue(m_pEditor->Song().m_nVolume);  // position 100 - master volume
     }
-    connect(m_pMaster, &QSlider::valueChanged, this, [this](int position) { OnMasterVolume(position); });
+    connect(m_pMaster, &QSlider::valueChanged, this, [this](int value) { OnMasterVolume(100 - value); });
 
     constexpr int kLeft = 56, kWidth = 18;
     for (int i = 0; i < kStrips; ++i) {
@@ -153,7 +151,7 @@ void CTrackVolumeDlg::OnInitDialog()
         du.Place(s.volume, x + 2, 102, kWidth - 5, 95);
         connect(s.mute, &QAbstractButton::clicked, this, [this, i] { OnMute(i); });
         connect(s.solo, &QAbstractButton::clicked, this, [this, i] { OnSolo(i); });
-        connect(s.volume, &QSlider::valueChanged, this, [this, i](int position) { OnStripVolume(i, position); });
+        connect(s.volume, &QSlider::valueChanged, this, [this, i](int value) { OnStripVolume(i, 127 - value); });
     }
 
     m_pScroll = new QScrollBar(Qt::Horizontal, this);
@@ -257,7 +255,7 @@ void CTrackVolumeDlg::RefreshStrips()
         s.solo->setChecked(false);
         const QSignalBlocker block(s.volume);
         s.volume->setRange(0, 127);
-        s.volume->setValue(127);
+        s.volume->setValue(0);  // position 127
         if (!exists)
             continue;
         const CTrack& t = *song.GetAt(track);
@@ -265,7 +263,7 @@ void CTrackVolumeDlg::RefreshStrips()
         const QString name = QString::fromStdString(cp932::ToUtf8(GetInstrumentShortName(t.m_nInstrument)));
         s.name->setText(name);
         s.name->setToolTip(name);
-        s.volume->setValue(127 - t.m_nVolume);
+        s.volume->setValue(t.m_nVolume);  // position 127 - volume
         if (muted == count - 1)
             s.solo->setChecked(!t.m_bMute);
         else
