@@ -34,9 +34,6 @@ protected:
         QPainter p(this);
         const QRect r = rect();
         p.fillRect(r, palette().color(QPalette::Button));
-        // Sunken frame, as the other buttons of the strip.
-        p.setPen(palette().color(QPalette::Dark));
-        p.drawRect(r.adjusted(0, 0, -1, -1));
         if (text().isEmpty())
             return;
 
@@ -183,8 +180,6 @@ void CTrackVolumeDlg::OnInitDialog()
     // No mask colour: the strips are opaque RGB pictures, never transparent black.
     m_pPlay->SetBitmap(DrawTransportStrip(kTransportPlayBitmap), 0x00000000);
     m_pStop->SetBitmap(DrawTransportStrip(kTransportStopBitmap), 0x00000000);
-    m_pPlay->setToolTip(QStringLiteral("Play"));
-    m_pStop->setToolTip(QStringLiteral("STOP"));
 
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     SetControlId(ok, IDOK);
