@@ -2,6 +2,9 @@
 
 #include "common/PhoneTables.h"
 #include "core/CodePage.h"
+#include "ringtone/FileFilter.h"
+#include "ringtone/MelodyFileDialog.h"
+#include "ui/MessageBox.h"
 #include "ringtone/RingtoneMainWindowPhone.h"
 #include "ringtone/ScoreServices.h"
 #include "ringtone/SendRingtoneFileDlg.h"
@@ -54,22 +57,7 @@ std::unique_ptr<IMainWindowPhone> MakeDefaultPhone() { return std::make_unique<C
 
 std::string CQtFileDialogs::ToQtFilter(const std::string& filter)
 {
-    const QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
-    QStringList out;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
-        // Qt reads the patterns from the parentheses at the end, separated by spaces.
-        const QString raw = parts[i + 1];
-        QString patterns = raw;
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        QString name = parts[i];
-        const QString shown = QStringLiteral(" (") + raw + QLatin1Char(')');
-        if (name.endsWith(shown))
-            name.chop(shown.size());
-        out << name + QStringLiteral(" (") + patterns + QLatin1Char(')');
-    }
-    return out.join(QStringLiteral(";;")).toStdString();
+    return ToQtFileFilter(filter);
 }
 
 QString CQtFileDialogs::s_lastFolder;
@@ -116,6 +104,19 @@ std::optional<std::string> CQtFileDialogs::GetSaveFileName(QWidget* parent, cons
         return std::nullopt;
     RememberFolder(dlg.selectedFiles().front());
     return ToLocal(dlg.selectedFiles().front());
+}
+
+std::optional<std::string> CQtFileDialogs::GetMelodyFileName(QWidget* parent, const std::string& filter, bool samples,
+                                                             int specCharType)
+{
+    CMelodyFileDialog dlg(filter, samples, specCharType, parent);
+    if (!samples)
+        dlg.setDirectory(StartFolder());
+    if (dlg.DoModal() != IDOK || dlg.GetPathName().empty())
+        return std::nullopt;
+    if (!samples)
+        RememberFolder(dlg.selectedFiles().front());
+    return dlg.GetPathName();
 }
 
 CDefaultMainWindowPhone::CDefaultMainWindowPhone()

@@ -110,8 +110,15 @@ bool CRingtoneComposerDlg::OpenSongFile(const std::string& path, bool ask)
     std::string file = path;
     if (ask) {
         m_pEditor->StopPlayback();
-        if (file.empty())
-            return false;  // the melody file dialog comes with the sample songs
+        if (!SaveModified())
+            return false;
+        if (file.empty()) {
+            const auto chosen = MainWindowServices::Current().FileDialogs().GetMelodyFileName(
+                this, SongFilter(m_strAppName), ask, m_pPhone->GetSpecCharType());
+            if (!chosen)
+                return false;
+            file = *chosen;
+        }
     }
     if (!m_pEditor->Load(file, true)) {
         NewSong(false);

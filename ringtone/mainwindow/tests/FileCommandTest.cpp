@@ -474,3 +474,48 @@ TEST(FileDialogFolderTest, StartsInTheLastFolderElseTheDocumentsFolder)
 }
 
 } // namespace
+
+// --- Play Sample: the melody file dialog ---
+
+namespace {
+
+TEST_F(FileCommandTest, PlaySampleAsksToSaveThenOpensTheChosenSong)
+{
+    const std::string sample = WriteSong("sample.vxm", "Sample");
+    const struct { const char* what; bool modified; int answer; bool chosen; bool asked; bool opened; } cases[] = {
+        {"unmodified, chosen", false, 0, true, false, true},
+        {"unmodified, cancelled", false, 0, false, false, false},
+        {"modified, not saved", true, IDNO, true, true, true},
+        {"modified, cancelled question", true, IDCANCEL, true, true, false},
+    };
+    for (const auto& c : cases) {
+        auto dlg = MakeWindow();
+        dlg->OnInitDialog();
+        if (c.modified)
+            dlg->OnKeyboardKey(67);
+        m_dialogs.openAnswers.clear();
+        m_dialogs.openFilters.clear();
+        if (c.modified)
+            m_boxes.Queue(c.answer);
+        if (c.chosen)
+            m_dialogs.openAnswers.push_back(sample);
+        const size_t askedBefore = m_boxes.asked().size();
+        EXPECT_TRUE(dlg->ExecuteCommand(32843)) << c.what;
+        const bool asked = m_boxes.asked().size() > askedBefore;
+        EXPECT_EQ(asked, c.asked) << c.what;
+        if (asked) {
+            EXPECT_EQ(m_boxes.asked().back().text, kSaveQuestion) << c.what;
+        }
+        // The question's Cancel ends the command before the dialog.
+        const bool dialogShown = !(c.modified && c.answer == IDCANCEL);
+        ASSERT_EQ(m_dialogs.openFilters.size(), dialogShown ? 1u : 0u) << c.what;
+        if (dialogShown) {
+            EXPECT_EQ(m_dialogs.openFilters[0], "Vereruvi Rozuveve files (*.vxm)|*.vxm||");
+        }
+        EXPECT_EQ(dlg->Editor().Song().m_strTitle, c.opened ? "Sample" : "") << c.what;
+        EXPECT_EQ(dlg->FilePath(), c.opened ? sample : "") << c.what;
+        EXPECT_EQ(dlg->Editor().IsModified(), c.modified && !c.opened) << c.what;
+    }
+}
+
+} // namespace

@@ -27,6 +27,15 @@ public:
     virtual std::optional<std::string> GetSaveFileName(QWidget* parent, const std::string& filter,
                                                        const std::string& defaultExt,
                                                        const std::string& initialName) = 0;
+    // The melody file dialog, which previews songs; samples starts it in the sample songs'
+    // folder, specCharType is the pictograph set of the titles.
+    virtual std::optional<std::string> GetMelodyFileName(QWidget* parent, const std::string& filter, bool samples,
+                                                         int specCharType)
+    {
+        (void)samples;
+        (void)specCharType;
+        return GetOpenFileName(parent, filter);
+    }
 };
 
 // The dialogs on screen.
@@ -36,6 +45,8 @@ public:
     std::optional<std::string> GetSaveFileName(QWidget* parent, const std::string& filter,
                                                const std::string& defaultExt,
                                                const std::string& initialName) override;
+    std::optional<std::string> GetMelodyFileName(QWidget* parent, const std::string& filter, bool samples,
+                                                 int specCharType) override;
     // "A (*.a;*.b)|*.a;*.b||" -> "A (*.a *.b)" entries joined by ";;"; a name without its
     // patterns in parentheses gets them added.
     static std::string ToQtFilter(const std::string& filter);
