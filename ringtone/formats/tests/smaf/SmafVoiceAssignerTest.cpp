@@ -89,6 +89,8 @@ struct AssignCase {
     const char* error;  // "" when the assignment succeeds
 };
 
+void PrintTo(const AssignCase& c, std::ostream* os) { *os << c.name; }
+
 class SmafVoiceAssignerMessages : public ::testing::TestWithParam<AssignCase> {};
 
 TEST_P(SmafVoiceAssignerMessages, GivesTheMessageWordForWord)
@@ -144,7 +146,7 @@ INSTANTIATE_TEST_SUITE_P(
         AssignCase{"ReserveCheckEndsAtEmptyDrumChannel",
                    Cat({Cc(11, 0, 0x7B), Cc(11, 55, 2), On(11, 35)}), ""},
         AssignCase{"ReserveCheckedOnLaterDrumChannel",
-                   Cat({Cc(10, 55, 1), On(10, 35), Cc(11, 0, 0x7B), Cc(11, 55, 2), On(11, 35)}),
+                   Cat({Cc(10, 55, 1), On(10, 35), Cc(11, 0, 0x7B), Cc(11, 55, 2), On(11, 38)}),
                    "MidiCh 11 : ChannelReserve should be 1."},
         AssignCase{"DrumBankReserveZeroMakesNoRequest", Cat({On(10, 35), On(10, 38)}), ""}),
     [](const auto& info) { return std::string(info.param.name); });
