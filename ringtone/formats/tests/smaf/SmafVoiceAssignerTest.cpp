@@ -318,6 +318,7 @@ TEST(SmafVoiceAssignerWalk, TruncatedDataEndsTheWalk)
         CSmafVoiceAssigner a;
         EXPECT_TRUE(a.Assign(file, slots, Voices()));
         EXPECT_EQ(slots[0].program, 1);
+        EXPECT_EQ(a.GetContentsInfo().GetText("CR"), "");
     }
     smaf::SmafVoiceSlots slots;
     CSmafVoiceAssigner a;
