@@ -13,14 +13,14 @@ constexpr size_t kVoiceScanStart = 22;
 // Slots a 4-operator voice may take; the slot four places higher becomes its second half.
 constexpr int kFourOperatorSlots[] = {0, 1, 2, 3, 8, 9, 10, 11};
 
-std::string ChannelMessage(const char* format, int ch)
+std::string VoiceAssignMessage(const char* format, int ch)
 {
     char buf[96];
     std::snprintf(buf, sizeof buf, format, ch + 1);
     return buf;
 }
 
-std::string ChannelMessage(const char* format, int ch, int value)
+std::string VoiceAssignMessage(const char* format, int ch, int value)
 {
     char buf[96];
     std::snprintf(buf, sizeof buf, format, ch + 1, value);
@@ -28,7 +28,7 @@ std::string ChannelMessage(const char* format, int ch, int value)
 }
 
 // Digits at text[i...]; false when there are none. Values past 999 stay out of range.
-bool ReadCueNumber(std::string_view text, size_t& i, int& value)
+bool ReadLyricsCueNumber(std::string_view text, size_t& i, int& value)
 {
     const size_t start = i;
     value = 0;
@@ -149,7 +149,7 @@ bool CSmafVoiceAssigner::ControlChange(int ch, uint8_t controller, uint8_t value
     switch (controller) {
     case 0:
         if (value != smaf::kSmafMelodyBankMsb && value != smaf::kSmafDrumBankMsb)
-            return Fail(ChannelMessage("MidiCh %d : Wrong BankSelectMSB %d.", ch, value));
+            return Fail(VoiceAssignMessage("MidiCh %d : Wrong BankSelectMSB %d.", ch, value));
         c.bankMsb = value;
         c.msbGiven = true;
         return true;
@@ -157,18 +157,18 @@ bool CSmafVoiceAssigner::ControlChange(int ch, uint8_t controller, uint8_t value
         return true;
     case 32:
         if (value >= smaf::kVoiceBankCount)
-            return Fail(ChannelMessage("MidiCh %d : Wrong BankSelectLSB %d.", ch, value));
+            return Fail(VoiceAssignMessage("MidiCh %d : Wrong BankSelectLSB %d.", ch, value));
         c.bankLsb = value;
         c.lsbGiven = true;
         return true;
     case 55:
         if (c.reserveGiven)
-            return Fail(ChannelMessage("MidiCh %d : ChannelReserve Error.", ch));
+            return Fail(VoiceAssignMessage("MidiCh %d : ChannelReserve Error.", ch));
         c.reserve = value;
         c.reserveGiven = true;
         return true;
     default:
-        return Fail(ChannelMessage("MidiCh %d : Wrong ControlNumber %d.", ch, controller));
+        return Fail(VoiceAssignMessage("MidiCh %d : Wrong ControlNumber %d.", ch, controller));
     }
 }
 
@@ -177,7 +177,7 @@ bool CSmafVoiceAssigner::ProgramChange(int ch, uint8_t program)
     Channel& c = m_channels[static_cast<size_t>(ch)];
     const bool drum = c.bankMsb == smaf::kSmafDrumBankMsb;
     if (drum && program >= smaf::kVoiceBankCount)
-        return Fail(ChannelMessage("MidiCh %d : Wrong ProgramChange %d.", ch, program + 1));
+        return Fail(VoiceAssignMessage("MidiCh %d : Wrong ProgramChange %d.", ch, program + 1));
     c.program = program;
     c.programGiven = true;
     if (drum || (c.reserveGiven && c.reserve == 0))
@@ -201,7 +201,7 @@ bool CSmafVoiceAssigner::NoteOn(int ch, uint8_t note)
         return true;
     // A program set before the channel became a drum channel has no drum voice.
     if (c.program >= smaf::kVoiceBankCount)
-        return Fail(ChannelMessage("MidiCh %d : Wrong ProgramChange %d.", ch, c.program + 1));
+        return Fail(VoiceAssignMessage("MidiCh %d : Wrong ProgramChange %d.", ch, c.program + 1));
     for (Request& r : m_requests) {
         if (r.IsEmpty()) {
             r = Request{c.bankMsb, c.bankLsb, c.program, static_cast<uint8_t>(ch), note};
@@ -211,7 +211,7 @@ bool CSmafVoiceAssigner::NoteOn(int ch, uint8_t note)
             r.drumNote == note)
             return true;
     }
-    return Fail(ChannelMessage("MidiCh %d : Cannot assign a Drum tone.", ch));
+    return Fail(VoiceAssignMessage("MidiCh %d : Cannot assign a Drum tone.", ch));
 }
 
 void CSmafVoiceAssigner::MetaEvent(uint8_t type, std::span<const uint8_t> text)
@@ -232,12 +232,12 @@ void CSmafVoiceAssigner::LyricsCue(std::span<const uint8_t> text)
     size_t i = s.find(':') + 1;
     int first = 0;
     int second = 0;
-    if (!ReadCueNumber(s, i, first) || i >= s.size())
+    if (!ReadLyricsCueNumber(s, i, first) || i >= s.size())
         return;
     bool two = false;
     if (s[i] == ',') {
         ++i;
-        if (!ReadCueNumber(s, i, second) || i >= s.size() || s[i] != ':')
+        if (!ReadLyricsCueNumber(s, i, second) || i >= s.size() || s[i] != ':')
             return;
         two = true;
     } else if (s[i] != ':') {
@@ -257,13 +257,14 @@ bool CSmafVoiceAssigner::CheckReserve()
         const Channel& c = m_channels[static_cast<size_t>(ch)];
         if (c.bankMsb != smaf::kSmafDrumBankMsb)
             continue;
-        const auto count = std::count_if(m_requests.begin(), m_requests.end(), [ch](const Request& r) {
-            return !r.IsEmpty() && r.IsDrum() && r.channel == ch;
-        });
+        const auto count =
+            std::count_if(m_requests.begin(), m_requests.end(), [ch](const Request& r) {
+                return !r.IsEmpty() && r.IsDrum() && r.channel == ch;
+            });
         if (count == 0)
             return true;
         if (c.reserve != count)
-            return Fail(ChannelMessage("MidiCh %d : ChannelReserve should be %d.", ch,
+            return Fail(VoiceAssignMessage("MidiCh %d : ChannelReserve should be %d.", ch,
                                        static_cast<int>(count)));
     }
     return true;

@@ -10,18 +10,18 @@ namespace smaf {
 
 namespace {
 
-using ResourceKey = std::pair<std::string, int>;
+using SmafResourceKey = std::pair<std::string, int>;
 
-std::map<ResourceKey, std::span<const uint8_t>>& SmafResourceTable()
+std::map<SmafResourceKey, std::span<const uint8_t>>& SmafResourceTable()
 {
-    static std::map<ResourceKey, std::span<const uint8_t>> table{
+    static std::map<SmafResourceKey, std::span<const uint8_t>> table{
         {{std::string(kVoiceDataType), kVoiceDataId},
          std::span<const uint8_t>(kSmafVoiceSetBytes, kVoiceDataSize)},
     };
     return table;
 }
 
-constexpr size_t kVoiceNameSize = 16;
+constexpr size_t kSmafVoiceNameSize = 16;
 
 } // namespace
 
@@ -58,8 +58,8 @@ std::span<const uint8_t> SmafVoiceData::MelodyName(int lsb, int program) const
     if (lsb < 0 || lsb >= kVoiceBankCount || program < 0 || program > 127)
         return {};
     return m_bytes.subspan(kVoiceMelodyNames + static_cast<size_t>(lsb * 128 + program) *
-                                                   kVoiceNameSize,
-                           kVoiceNameSize);
+                                                   kSmafVoiceNameSize,
+                           kSmafVoiceNameSize);
 }
 
 std::span<const uint8_t> SmafVoiceData::MelodyRecord(int lsb, int program) const
@@ -77,7 +77,7 @@ std::span<const uint8_t> SmafVoiceData::DrumName(int program, int note) const
         note > kVoiceLastDrumNote)
         return {};
     const auto index = static_cast<size_t>(program * 79 + note - kVoiceFirstDrumNote);
-    return m_bytes.subspan(kVoiceDrumNames + index * kVoiceNameSize, kVoiceNameSize);
+    return m_bytes.subspan(kVoiceDrumNames + index * kSmafVoiceNameSize, kSmafVoiceNameSize);
 }
 
 std::span<const uint8_t> SmafVoiceData::DrumRecord(int program, int note) const

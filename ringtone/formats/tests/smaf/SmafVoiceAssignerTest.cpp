@@ -16,7 +16,7 @@
 
 #include <unistd.h>
 
-namespace {
+namespace smaf_voice_assign_test {
 
 using Bytes = std::vector<uint8_t>;
 
@@ -127,7 +127,8 @@ INSTANTIATE_TEST_SUITE_P(
         AssignCase{"BankLsb9", Cat({Cc(1, 32, 9), Pc(1, 127)}), ""},
         AssignCase{"SecondReserve", Cat({Cc(4, 55, 1), Cc(4, 55, 1)}),
                    "MidiCh 4 : ChannelReserve Error."},
-        AssignCase{"Program10OnChannel10", Cat({Pc(10, 10)}), "MidiCh 10 : Wrong ProgramChange 11."},
+        AssignCase{"Program10OnChannel10", Cat({Pc(10, 10)}),
+                   "MidiCh 10 : Wrong ProgramChange 11."},
         AssignCase{"Program9OnChannel10", Cat({Pc(10, 9)}), ""},
         AssignCase{"DrumBankOnChannel2", Cat({Cc(2, 0, 0x7B), Pc(2, 10)}),
                    "MidiCh 2 : Wrong ProgramChange 11."},
@@ -399,4 +400,4 @@ TEST(SmafVoiceAssignerMido, EmptyCopyrightLeavesTheCopyStatus)
     EXPECT_EQ(a.GetContentsInfo().GetCopyStatus(), 0u);
 }
 
-} // namespace
+} // namespace smaf_voice_assign_test

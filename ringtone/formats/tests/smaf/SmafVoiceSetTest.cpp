@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace {
+namespace smaf_voice_set_test {
 
 constexpr size_t kSetBytes = 86948;
 constexpr size_t kMelodyNameAt = 8;
@@ -35,6 +35,12 @@ std::span<const uint8_t> DrumRecordAt(int program, int note)
 {
     return SetBytes().subspan(kDrumRecordAt + DrumIndex(program, note) * 26, 26);
 }
+// 16 name bytes: the text, then zeros.
+std::string Padded(std::string_view text)
+{
+    return std::string(text) + std::string(16 - text.size(), '\0');
+}
+
 std::string NameAt(size_t offset)
 {
     const auto b = SetBytes().subspan(offset, 16);
@@ -93,18 +99,18 @@ TEST(SmafVoiceSet, EveryRowIdentifiesItselfAndIsNamed)
             EXPECT_GE(r[25], 13);
             EXPECT_LE(r[25], 108);
             EXPECT_EQ(NameAt(kDrumNameAt + DrumIndex(program, note) * 16),
-                      std::string("Drum") + std::string(12, '\0'));
+                      Padded("Drum"));
         }
 }
 
 TEST(SmafVoiceSet, TellingRows)
 {
     ASSERT_EQ(SetBytes().size(), kSetBytes);
-    EXPECT_EQ(NameAt(kMelodyNameAt + MelodyIndex(0, 0) * 16), std::string("GrdPiano", 8) + std::string(8, '\0'));
+    EXPECT_EQ(NameAt(kMelodyNameAt + MelodyIndex(0, 0) * 16), Padded("GrdPiano"));
     EXPECT_EQ(Hex3(MelodyRecordAt(0, 0)), "60 01 14");
-    EXPECT_EQ(NameAt(kMelodyNameAt + MelodyIndex(1, 0) * 16), std::string("GrandPno", 8) + std::string(8, '\0'));
+    EXPECT_EQ(NameAt(kMelodyNameAt + MelodyIndex(1, 0) * 16), Padded("GrandPno"));
     EXPECT_EQ(Hex3(MelodyRecordAt(1, 0)), "65 01 15");
-    EXPECT_EQ(NameAt(kMelodyNameAt + MelodyIndex(9, 127) * 16), std::string("Melody") + std::string(10, '\0'));
+    EXPECT_EQ(NameAt(kMelodyNameAt + MelodyIndex(9, 127) * 16), Padded("Melody"));
     EXPECT_EQ(DrumRecordAt(0, 35)[25], 33);
     EXPECT_EQ(DrumRecordAt(0, 38)[25], 65);
 }
@@ -181,4 +187,4 @@ TEST(SmafVoiceSet, LoadChecksTheSizeOnce)
     EXPECT_TRUE(smaf::SmafVoiceData::Load().has_value());
 }
 
-} // namespace
+} // namespace smaf_voice_set_test
