@@ -293,8 +293,8 @@ TEST(SmafVoiceAssignerWalk, MalformedEventsEndTheWalk)
     EXPECT_TRUE(slots[0].IsFree());
 }
 
-// Truncated files, read from a buffer of exactly their length (the address sanitizer build
-// catches a read past it).
+// Truncated files, each in a buffer of exactly its length: the walk stops at the cut, and the
+// copyright cut short is not taken.
 TEST(SmafVoiceAssignerWalk, TruncatedDataEndsTheWalk)
 {
     const Bytes head = VaSmf({});
