@@ -430,7 +430,7 @@ std::vector<LegacyCase> LegacyCases()
         for (int i = 0; i < 101; ++i) {
             f.tracks.push_back({uint8_t(i), 100, 0, {{uint8_t(20 + i % 60), q}}});
             if (i < 100)
-                s.tracks.push_back({i, 100, {{5, vxoldfiles::FoldPitch(32 + i % 60)}}});
+                s.tracks.push_back({i, 100, {{5, 32 + i % 60}}});
         }
         f.trackCount = 102;
         add("The101stTrackEndsTheReading", f, s);
