@@ -3,7 +3,9 @@
 #include "core/FileUtil.h"
 #include "core/IniFile.h"
 #include "core/Profile.h"
+#include "ringtone/OlderFiles.h"
 #include "ringtone/RingtoneCommands.h"
+#include "ringtone/ScoreEditor.h"
 #include "ringtone/RingtoneComposerDlg.h"
 #include "ringtone/RingtoneMenus.h"
 #include "ui/AppStartup.h"
@@ -50,12 +52,16 @@ CRingtoneComposerApp::CRingtoneComposerApp(std::string lockFolder, std::string p
     m_pRouter = new CCommandRouter(m_pCommandOwner.get());
     RegisterCommands();
     g_current = this;
+    // Song files in the older layout open through the loader's fallback.
+    m_pOlderReader = std::make_unique<CLegacyOlderSongReader>();
+    CScoreEditor::SetOlderSongReader(m_pOlderReader.get());
 }
 
 CRingtoneComposerApp::~CRingtoneComposerApp()
 {
     if (g_current == this)
         g_current = nullptr;
+    CScoreEditor::SetOlderSongReader(nullptr);
 }
 
 CRingtoneComposerApp* CRingtoneComposerApp::Current() { return g_current; }

@@ -3,7 +3,11 @@
 #include "ringtone/RingtoneComposerDlg.h"
 
 #include "core/CodePage.h"
+#include "core/Exceptions.h"
+#include "core/File.h"
 #include "core/FileUtil.h"
+#include "ringtone/OlderFiles.h"
+#include "ringtone/Rtttl.h"
 #include "ringtone/RingtoneCommands.h"
 #include "ringtone/TitleArtistDlg.h"
 #include "ui/MessageBox.h"
@@ -19,6 +23,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <vector>
 
 using namespace rtcmd;
@@ -168,9 +173,37 @@ bool CRingtoneComposerDlg::OpenByDialog(bool allTypes)
 
 void CRingtoneComposerDlg::OnFileOpen() { OpenByDialog(true); }
 
-void CRingtoneComposerDlg::OnImport(unsigned)
+void CRingtoneComposerDlg::OnImport(unsigned id)
 {
-    // The readers of the foreign formats yield no song yet: song and file stay as they are.
+    // Formats without a reader yield no song yet: song and file stay as they are.
+    if (id == ID_IMPORT_RTTTL || id == ID_IMPORT_VRT)
+        ImportOlderFile(id);
+}
+
+void CRingtoneComposerDlg::ImportOlderFile(unsigned id)
+{
+    CDiskFile file;
+    if (!file.Open(m_strOpenPath, CFile::modeRead)) {
+        VxMessageBox("Failed to open file.", MB_OK, this);
+        return;
+    }
+    std::unique_ptr<CSongSource> reader;
+    try {
+        if (id == ID_IMPORT_RTTTL)
+            reader = std::make_unique<CRtttlFileReader>(file);
+        else
+            reader = std::make_unique<COldRingtoneFileReader>(file);
+    } catch (const CFileException&) {
+        VxMessageBox("Failed to open file.", MB_OK, this);
+        return;
+    }
+    const CSong* song = reader->Read();
+    if (!song)
+        return;
+    m_pEditor->SetSong(*song, false);
+    // An RTTTL text is no song file: the title shows New either way.
+    SetCurrentFile(id == ID_IMPORT_RTTTL ? m_strOpenPath : std::string());
+    RefreshAfterSongChange();
 }
 
 void CRingtoneComposerDlg::OnSendRingtoneFile()

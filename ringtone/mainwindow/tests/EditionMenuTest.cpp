@@ -167,7 +167,9 @@ TEST_F(WithheldTest, WithheldCommandsStillReachTheirHandlers)
     }
     // The application's three handlers are not the window's; the rest ran in the window.
     EXPECT_EQ(ran.size(), handled.size() - 3);
-    EXPECT_TRUE(m_boxes.asked().empty());
+    // Only the imports speak: no Open has chosen a file for them to read.
+    for (const std::string& text : m_boxes.Texts())
+        EXPECT_EQ(text, "Failed to open file.");
 }
 
 TEST_F(WithheldTest, AudioGuidanceToggleRunsThroughTheApplication)

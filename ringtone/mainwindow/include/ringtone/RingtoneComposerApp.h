@@ -10,6 +10,7 @@
 #include <vector>
 
 class CCommandRouter;
+class COlderSongReader;
 class QObject;
 
 class CRingtoneComposerApp {
@@ -60,4 +61,5 @@ private:
     int m_nEdition = 0;
     std::string m_strAppName;
     bool m_bVoiceGuideRead = false;
+    std::unique_ptr<COlderSongReader> m_pOlderReader;  // the song loader's fallback while the application lives
 };

@@ -136,6 +136,8 @@ private:
     void OnSendRingtoneFile();
     // Puts the file at path on the phone under title; nothing when it cannot be read.
     void SendReadyFile(const std::string& path, const std::string& title);
+    // Reads the RTTTL text or the old ringtone file in m_strOpenPath into the song.
+    void ImportOlderFile(unsigned id);
     void OnTitleArtist();
     void OnAppAbout();
     void OnHelpHomepage();

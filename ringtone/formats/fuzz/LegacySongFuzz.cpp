@@ -1,0 +1,14 @@
+// Older song-file layout into a song.
+#include "ringtone/OlderFiles.h"
+
+#include "core/File.h"
+
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CMemFile file(std::vector<uint8_t>(data, data + size));
+    CLegacySongFileReader reader(file);
+    (void)reader.Read();
+    return 0;
+}

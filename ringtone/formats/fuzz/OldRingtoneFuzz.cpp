@@ -1,0 +1,14 @@
+// Old ringtone file (".vrt") into a song.
+#include "ringtone/OlderFiles.h"
+
+#include "core/File.h"
+
+#include <cstdint>
+#include <vector>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CMemFile file(std::vector<uint8_t>(data, data + size));
+    COldRingtoneFileReader reader(file);
+    (void)reader.Read();
+    return 0;
+}
