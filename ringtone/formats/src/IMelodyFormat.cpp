@@ -77,7 +77,6 @@ CSong* CIMelodyFormat::Read(std::string_view text)
     if (text.empty())
         return nullptr;
     m_strText = vxmeltext::UpperKeywords(text);
-    m_nCounter = 0;
     m_pEditor.reset();
     m_pEditor = std::make_unique<CScoreEditor>();
     CScoreEditor& editor = *m_pEditor;

@@ -66,7 +66,6 @@ CKwsFormat::~CKwsFormat() = default;
 
 void CKwsFormat::Reset(const std::string& path)
 {
-    m_strText.clear();
     m_pEditor.reset();
     m_notes.clear();
     m_strPath = path;

@@ -180,6 +180,9 @@ void CRingtoneComposerDlg::OnFileOpen() { OpenByDialog(true); }
 void CRingtoneComposerDlg::OnImport(unsigned id)
 {
     // Each reader yields a new song or nothing; nothing leaves song and file as they are.
+    // Open names the file; without one (the withheld menu items) there is nothing to read.
+    if (m_strOpenPath.empty())
+        return;
     CSong* song = nullptr;
     CIMelodyFormat imy;
     CEMelodyFormat emy;

@@ -37,11 +37,6 @@ public:
     static int32_t DurationOfLength(int32_t length);
 
 private:
-    int32_t m_nDefault1 = 5;
-    int32_t m_nDefault2 = 5;
-    int32_t m_nBeat = 63;
-    int32_t m_nCounter = 0;
-    std::string m_strText;
     std::unique_ptr<CScoreEditor> m_pEditor;
     CNoteArray m_notes;
     std::string m_strPath;

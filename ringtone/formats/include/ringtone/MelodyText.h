@@ -30,10 +30,7 @@ public:
     int32_t GetBeat() const { return m_nBeat; }
 
 private:
-    int32_t m_nDefault1 = 5;
-    int32_t m_nDefault2 = 5;
-    int32_t m_nBeat = 63;
-    int32_t m_nCounter = 0;
+    int32_t m_nBeat = 63;  // the BEAT value of the last read
     std::string m_strText;
     std::unique_ptr<CScoreEditor> m_pEditor;
 };
@@ -57,9 +54,7 @@ public:
 
 private:
     int32_t m_nDefault1 = 5;  // starting length code of the reader
-    int32_t m_nDefault2 = 5;
-    int32_t m_nBeat = 63;
-    int32_t m_nCounter = 0;
+    int32_t m_nBeat = 63;     // the BEAT value of the last read
     std::string m_strText;
     std::unique_ptr<CScoreEditor> m_pEditor;
 };
