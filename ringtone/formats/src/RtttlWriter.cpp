@@ -58,6 +58,12 @@ int32_t CRtttlWriter::SnapTempo(int32_t tempo)
     return it == kRtttlTempoTable.end() ? kRtttlTempoTable.back() : *it;
 }
 
+int32_t CRtttlWriter::SnapTempoIndex(int32_t tempo)
+{
+    const auto it = std::upper_bound(kRtttlTempoTable.begin(), kRtttlTempoTable.end(), tempo);
+    return it == kRtttlTempoTable.end() ? int32_t(kRtttlTempoTable.size() - 1) : int32_t(it - kRtttlTempoTable.begin());
+}
+
 bool CRtttlWriter::Build(std::string& text) const
 {
     text.clear();

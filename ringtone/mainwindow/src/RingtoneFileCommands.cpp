@@ -8,6 +8,8 @@
 #include "core/FileUtil.h"
 #include "ringtone/OlderFiles.h"
 #include "ringtone/Rtttl.h"
+#include "ringtone/KwsFormat.h"
+#include "ringtone/MelodyText.h"
 #include "ringtone/RingtoneCommands.h"
 #include "ringtone/TitleArtistDlg.h"
 #include "ui/MessageBox.h"
@@ -24,6 +26,7 @@
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <optional>
 #include <vector>
 
 using namespace rtcmd;
@@ -55,6 +58,19 @@ std::string SongFilter(const std::string& appName)
     const std::string token = "__PRODUCT_NAME__";
     filter.replace(filter.find(token), token.size(), appName);
     return filter;
+}
+
+// The whole file as a text that ends at its first NUL; nullopt when it cannot be read.
+std::optional<std::string> ReadImportText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    if (in.bad())
+        return std::nullopt;
+    text.erase(std::min(text.find('\0'), text.size()));
+    return text;
 }
 
 } // namespace
@@ -175,9 +191,41 @@ void CRingtoneComposerDlg::OnFileOpen() { OpenByDialog(true); }
 
 void CRingtoneComposerDlg::OnImport(unsigned id)
 {
-    // Formats without a reader yield no song yet: song and file stay as they are.
-    if (id == ID_IMPORT_RTTTL || id == ID_IMPORT_VRT)
+    // Each reader yields a new song or nothing; nothing leaves song and file as they are.
+    // Open names the file; without one (the withheld menu items) there is nothing to read.
+    if (m_strOpenPath.empty())
+        return;
+    if (id == ID_IMPORT_RTTTL || id == ID_IMPORT_VRT) {
         ImportOlderFile(id);
+        return;
+    }
+    CSong* song = nullptr;
+    CIMelodyFormat imy;
+    CEMelodyFormat emy;
+    CKwsFormat kws;
+    switch (id) {
+    case ID_IMPORT_IMELODY:
+    case ID_IMPORT_EMELODY: {
+        const auto text = ReadImportText(m_strOpenPath);
+        if (!text) {
+            VxMessageBox("Failed to open file.", MB_OK, this);
+            return;
+        }
+        song = id == ID_IMPORT_IMELODY ? imy.Read(*text) : emy.Read(*text);
+        break;
+    }
+    case ID_IMPORT_KWS:
+        kws.Reset(m_strOpenPath);
+        song = kws.Read();
+        break;
+    default:
+        break;
+    }
+    if (!song)
+        return;
+    m_pEditor->SetSong(*song, false);
+    SetCurrentFile(m_strOpenPath);  // not a song file: the title shows New
+    RefreshAfterSongChange();
 }
 
 void CRingtoneComposerDlg::ImportOlderFile(unsigned id)

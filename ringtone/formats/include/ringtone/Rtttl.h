@@ -26,6 +26,9 @@ public:
 
     // The first value of the tempo table above tempo; 900 when none is.
     static int32_t SnapTempo(int32_t tempo);
+    // Position of SnapTempo's value in the tempo table (0..31), the index the Smart Messaging
+    // tempo field carries.
+    static int32_t SnapTempoIndex(int32_t tempo);
 
 private:
     const CSong* m_pSong;

@@ -1,0 +1,11 @@
+// eMelody text into a song.
+#include "ringtone/MelodyText.h"
+
+#include <cstdint>
+#include <string_view>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+    CEMelodyFormat format;
+    (void)format.Read(std::string_view(reinterpret_cast<const char*>(data), size));
+    return 0;
+}

@@ -1,0 +1,45 @@
+#pragma once
+// KWS ringtone file (.kws): one voice as notes with durations in milliseconds, read and written
+// as at tempo 120 (a quarter lasts 500 ms).
+
+#include "ringtone/ScoreEditor.h"
+#include "ringtone/Track.h"
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CFile;
+class CSong;
+
+class CKwsFormat {
+public:
+    CKwsFormat() = default;
+    CKwsFormat(const CKwsFormat&) = delete;
+    CKwsFormat& operator=(const CKwsFormat&) = delete;
+    virtual ~CKwsFormat();
+
+    // Empties the state (notes of an earlier read included) and sets the file to read.
+    void Reset(const std::string& path);
+    // Reads the file at the path; the song (one track, titled after the file name) is owned by
+    // this object until the next Reset or Read; nullptr for a file that cannot be opened or whose
+    // size words are not a matching pair.
+    CSong* Read();
+    // As Read, on an open file; the path only gives the title.
+    CSong* Read(CFile& file);
+    // Replaces image with the file of the song's first track; false (image empty) for a song
+    // without tracks. Pitches outside 59..83 are moved by octaves into that range.
+    static bool Write(const CSong& song, std::vector<uint8_t>& image);
+
+    // Length code of a duration in milliseconds, and the milliseconds written for a length code.
+    static int32_t LengthOfDuration(int32_t ms);
+    static int32_t DurationOfLength(int32_t length);
+
+private:
+    std::unique_ptr<CScoreEditor> m_pEditor;
+    CNoteArray m_notes;
+    std::string m_strPath;
+    uint32_t m_nSize = 0;
+    uint32_t m_nCount = 0;
+};

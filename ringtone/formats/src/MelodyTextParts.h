@@ -1,0 +1,84 @@
+#pragma once
+// Pieces shared by the eMelody and iMelody texts: keyword lines, values and the song frame.
+
+#include "ringtone/Song.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace vxmeltext {
+
+// Letters before the first ':' of each line upper-cased; values keep their case.
+inline std::string UpperKeywords(std::string_view text)
+{
+    std::string out(text);
+    size_t lineStart = 0;
+    while (lineStart < out.size()) {
+        size_t lineEnd = out.find_first_of("\r\n", lineStart);
+        if (lineEnd == std::string::npos)
+            lineEnd = out.size();
+        const size_t colon = out.find(':', lineStart);
+        if (colon != std::string::npos && colon < lineEnd)
+            for (size_t i = lineStart; i < colon; ++i)
+                if (out[i] >= 'a' && out[i] <= 'z')
+                    out[i] = char(out[i] - 'a' + 'A');
+        lineStart = lineEnd + 1;
+    }
+    return out;
+}
+
+// The value after keyword (which includes its ':') at the start of a line, up to CR, LF or the
+// end; nullopt when no line starts with it.
+inline std::optional<std::string_view> KeywordValue(std::string_view text, std::string_view keyword)
+{
+    for (size_t at = text.find(keyword); at != std::string_view::npos; at = text.find(keyword, at + 1)) {
+        if (at != 0 && text[at - 1] != '\r' && text[at - 1] != '\n')
+            continue;
+        const size_t start = at + keyword.size();
+        const size_t end = text.find_first_of("\r\n", start);
+        return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
+    }
+    return std::nullopt;
+}
+
+// Decimal number after leading blanks and an optional sign, saturated to the int32 range;
+// 0 without digits.
+inline int32_t SaturatedNumber(std::string_view value)
+{
+    size_t i = value.find_first_not_of(" \t");
+    if (i == std::string_view::npos)
+        return 0;
+    const bool negative = value[i] == '-';
+    if (value[i] == '-' || value[i] == '+')
+        ++i;
+    int64_t n = 0;
+    for (; i < value.size() && value[i] >= '0' && value[i] <= '9'; ++i)
+        n = std::min<int64_t>(n * 10 + (value[i] - '0'), int64_t(std::numeric_limits<int32_t>::max()) + 1);
+    n = negative ? -n : n;
+    return int32_t(std::clamp<int64_t>(n, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max()));
+}
+
+// Without leading and trailing blanks.
+inline std::string TrimBlanks(const std::string& s)
+{
+    const size_t first = s.find_first_not_of(" \t");
+    if (first == std::string::npos)
+        return {};
+    return s.substr(first, s.find_last_not_of(" \t") - first + 1);
+}
+
+// Into 28..96 by whole octaves.
+inline int32_t FoldPitch(int64_t pitch)
+{
+    if (pitch < CNote::kMinPitch)
+        pitch += 12 * ((CNote::kMinPitch + 11 - pitch) / 12);
+    else if (pitch > CNote::kMaxPitch)
+        pitch -= 12 * ((pitch - CNote::kMaxPitch + 11) / 12);
+    return int32_t(pitch);
+}
+
+} // namespace vxmeltext
