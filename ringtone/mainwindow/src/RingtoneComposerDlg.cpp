@@ -216,7 +216,8 @@ void CRingtoneComposerDlg::RegisterCommands()
         Route(id, [this, id] { OnImport(id); });
     Route(ID_SEND_RINGTONE_FILE, [this] { OnSendRingtoneFile(); });
     Route(ID_TITLE_ARTIST, [this] { OnTitleArtist(); });
-    RouteLater({ID_PLAY_SAMPLE, ID_INPUT_RTTTL});
+    Route(ID_INPUT_RTTTL, [this] { OnInputRtttl(); });
+    RouteLater({ID_PLAY_SAMPLE});
     // A key of the on-screen keyboard.
     m_pRouter->OnCommand(IDC_KEYBOARD, [this] { OnKeyboardKey(m_pKeyboard->GetPressedKey()); });
     m_pRouter->OnUpdate(IDC_KEYBOARD, [](CMyCmdUI&) {});

@@ -5,6 +5,7 @@
 #include "core/CodePage.h"
 #include "core/FileUtil.h"
 #include "ringtone/RingtoneCommands.h"
+#include "ringtone/RtttlManualInput.h"
 #include "ringtone/TitleArtistDlg.h"
 #include "ui/MessageBox.h"
 
@@ -294,4 +295,17 @@ void CRingtoneComposerDlg::OnTitleArtist()
         return;
     m_pEditor->SetTitleArtist(dlg.m_strTitle, dlg.m_strArtist);
     UpdateCommandStates();
+}
+
+// --- Input RTTTL ---
+
+void CRingtoneComposerDlg::OnInputRtttl()
+{
+    m_pEditor->StopPlayback();
+    CRtttlManualInput input(&m_pEditor->Song(), m_pEditor->GetCurTrack(), this);
+    CSong* song = input.Read();
+    if (!song)
+        return;
+    m_pEditor->SetSong(*song, false);  // a copy: the source's song goes with it
+    RefreshAfterSongChange();
 }

@@ -137,6 +137,7 @@ private:
     // Puts the file at path on the phone under title; nothing when it cannot be read.
     void SendReadyFile(const std::string& path, const std::string& title);
     void OnTitleArtist();
+    void OnInputRtttl();
     void OnAppAbout();
     void OnHelpHomepage();
     void OnHelpSupportMail();
