@@ -8,10 +8,12 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <array>
+#include <bitset>
 #include <cstdint>
 #include <iterator>
 #include <map>
-#include <memory_resource>
+#include <memory>
 #include <unordered_set>
 
 namespace vxmidi {
@@ -48,15 +50,52 @@ uint8_t* PutVarLen(uint8_t* out, uint32_t value)
 } // namespace vxmidi
 
 // Note-ons and note-offs placed so far, per written channel and key, in file order: the same
-// relative order the whole event array gives them.
+// relative order the whole event array gives them. A key's entries stay in a plain array while
+// they arrive in time order (the usual case); the first entry that arrives earlier than the last
+// moves that key into a tree, so late entries never cost more than a logarithmic insertion.
 class CMidiBuilder::COverlapIndex {
 public:
     // True when the last note-on of the key at or before time has no following note-off, or
     // that note-off lies at or after time.
     bool StillSounds(uint8_t channel, uint8_t key, uint32_t time) const
     {
-        const KeyList& list = m_keys[Slot(channel, key)];  // time -> note-on
-        auto pos = list.upper_bound(time);
+        const KeyList& list = m_keys[Slot(channel, key)];
+        if (list.tree) {
+            const Tree& tree = *list.tree;
+            return Sounds(tree, tree.upper_bound(time), time);
+        }
+        const auto pos = std::upper_bound(list.ordered.begin(), list.ordered.end(), time,
+                                          [](uint32_t t, const Entry& e) { return t < e.first; });
+        return Sounds(list.ordered, pos, time);
+    }
+    // Behind every entry of the same or an earlier time.
+    void Add(uint8_t channel, uint8_t key, uint32_t time, bool on)
+    {
+        KeyList& list = m_keys[Slot(channel, key)];
+        if (!list.tree && (list.ordered.empty() || list.ordered.back().first <= time)) {
+            list.ordered.emplace_back(time, on);
+            return;
+        }
+        if (!list.tree) {
+            list.tree = std::make_unique<Tree>(list.ordered.begin(), list.ordered.end());
+            list.ordered = {};
+        }
+        list.tree->emplace(time, on);  // a multimap inserts at the end of an equal range
+    }
+
+private:
+    using Entry = std::pair<uint32_t, bool>;  // time, note-on
+    using Tree = std::multimap<uint32_t, bool>;
+    struct KeyList {
+        std::vector<Entry> ordered;
+        std::unique_ptr<Tree> tree;
+    };
+    static size_t Slot(uint8_t channel, uint8_t key) { return size_t(channel & 15) << 7 | (key & 127); }
+
+    // pos: the first entry after time.
+    template <class List, class It>
+    static bool Sounds(const List& list, It pos, uint32_t time)
+    {
         while (pos != list.begin()) {
             --pos;
             if (!pos->second)
@@ -66,28 +105,54 @@ public:
         }
         return false;
     }
-    // Behind every entry of the same or an earlier time (multimap inserts at the end of an
-    // equal range).
-    void Add(uint8_t channel, uint8_t key, uint32_t time, bool on)
+
+    std::vector<KeyList> m_keys = std::vector<KeyList>(16 * 128);
+};
+
+// Song ticks to MIDI ticks: ticks x 240 / tempo, rounded down, kept as quotient and remainder so
+// that a running time advances without a division per note. Divisions of short spans are
+// remembered.
+class CMidiTickScale {
+public:
+    explicit CMidiTickScale(uint64_t tempo) : m_tempo(tempo) {}
+
+    struct Scaled {
+        uint64_t quotient = 0;
+        uint64_t remainder = 0;  // below the tempo
+    };
+
+    Scaled Of(uint64_t ticks)
     {
-        m_keys[Slot(channel, key)].emplace(time, on);
+        if (ticks < kCached) {
+            Scaled& s = m_cache[ticks];
+            if (!m_have[ticks]) {
+                s = Divide(ticks);
+                m_have[ticks] = true;
+            }
+            return s;
+        }
+        return Divide(ticks);
+    }
+    // at + ticks.
+    Scaled Add(Scaled at, uint64_t ticks)
+    {
+        const Scaled d = Of(ticks);
+        at.quotient += d.quotient;
+        at.remainder += d.remainder;
+        if (at.remainder >= m_tempo) {
+            at.remainder -= m_tempo;
+            ++at.quotient;
+        }
+        return at;
     }
 
 private:
-    using KeyList = std::pmr::multimap<uint32_t, bool>;
-    static size_t Slot(uint8_t channel, uint8_t key) { return size_t(channel & 15) << 7 | (key & 127); }
+    static constexpr uint64_t kCached = 1024;
+    Scaled Divide(uint64_t ticks) const { return {ticks * 240 / m_tempo, ticks * 240 % m_tempo}; }
 
-    std::pmr::monotonic_buffer_resource m_pool;  // nodes live as long as the index
-    std::vector<KeyList> m_keys = MakeKeys(&m_pool);
-
-    static std::vector<KeyList> MakeKeys(std::pmr::memory_resource* pool)
-    {
-        std::vector<KeyList> keys;
-        keys.reserve(16 * 128);
-        for (int i = 0; i < 16 * 128; ++i)
-            keys.emplace_back(pool);
-        return keys;
-    }
+    uint64_t m_tempo;
+    std::array<Scaled, kCached> m_cache{};
+    std::bitset<kCached> m_have;
 };
 
 CMidiBuilder::CMidiBuilder(CSong* song) : m_pSong(song)
@@ -223,16 +288,13 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
     const uint8_t c = uint8_t(record.channel & 15);
     // The model keeps the tempo at 1 or more; a stray 0 must not divide.
     const uint64_t tempo = uint64_t(std::max<int32_t>(m_pSong->m_nTempo, 1));
-    // Song ticks to MIDI ticks (240 / tempo each); 32-bit division while the product fits.
-    const auto toMidi = [tempo](uint64_t songTicks) {
-        const uint64_t scaled = songTicks * 240;
-        return scaled <= UINT32_MAX ? uint32_t(scaled) / uint32_t(tempo) : uint32_t(scaled / tempo);
-    };
+    // Song ticks to MIDI ticks, 240 / tempo each, rounded down and kept to 32 bits.
+    CMidiTickScale scale(tempo);
+    CMidiTickScale::Scaled t;  // the running time in MIDI ticks
     const uint8_t velocity = percussion ? vxmidi::kVelocityPercussion
                              : audio    ? vxmidi::kVelocityAudio
                                         : vxmidi::kVelocityMelodic;
     const int count = track.GetNoteCount();
-    uint64_t t = 0;  // song ticks
     for (int i = 0; i < count;) {
         const CNote& first = *track.GetNote(i);
         // A tie chain runs up to and including the first note without the tie bit.
@@ -242,9 +304,8 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
             length += uint64_t(track.GetNote(j++)->GetTicks());
         length += uint64_t(track.GetNote(j)->GetTicks());
         i = j + 1;
-        const uint64_t end = t + length;
-        const uint64_t start = t;
-        t = end;
+        const CMidiTickScale::Scaled start = t;
+        t = scale.Add(t, length);
 
         if (first.IsRest())
             continue;
@@ -260,7 +321,7 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
             continue;
         }
 
-        const uint32_t onTime = toMidi(start) + (audio ? vxmidi::kAudioDelay : 0);
+        const uint32_t onTime = uint32_t(start.quotient) + (audio ? vxmidi::kAudioDelay : 0);
         if (!m_bOverlap && index.StillSounds(c, uint8_t(key), onTime))
             continue;
         events.push_back({onTime, uint8_t(vxmidi::kNoteOn + c), uint8_t(key), velocity});
@@ -272,7 +333,7 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
             shorten = length * 5 / 10;
         else if (first.m_nAttr & (CNote::attrTenuto | CNote::attrSlur))
             shorten = length / 10;
-        const uint32_t offTime = toMidi(end - shorten);
+        const uint32_t offTime = uint32_t(scale.Add(start, length - shorten).quotient);
         events.push_back({offTime, uint8_t(vxmidi::kNoteOff + c), uint8_t(key), velocity});
         if (!m_bOverlap)
             index.Add(c, uint8_t(key), offTime, false);
