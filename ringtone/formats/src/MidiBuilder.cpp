@@ -385,9 +385,10 @@ void CMidiBuilder::WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setu
                                    const std::vector<CEvent>& events)
 {
     static constexpr uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
-    // An event takes at most 5 delta bytes and 3 more.
-    std::vector<uint8_t> chunk(8 + setup.size() + events.size() * 8 + sizeof kEndOfTrack);
-    uint8_t* out = chunk.data();
+    // An event takes at most 5 delta bytes and 3 more; every byte used is written below.
+    const size_t capacity = 8 + setup.size() + events.size() * 8 + sizeof kEndOfTrack;
+    const auto chunk = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    uint8_t* out = chunk.get();
     out = std::copy_n("MTrk", 4, out) + 4;
     out = std::copy(setup.begin(), setup.end(), out);
     uint32_t last = 0;
@@ -399,13 +400,13 @@ void CMidiBuilder::WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setu
         *out++ = e.data2;
     }
     out = std::copy(std::begin(kEndOfTrack), std::end(kEndOfTrack), out);
-    chunk.resize(size_t(out - chunk.data()));
-    const uint32_t length = uint32_t(chunk.size() - 8);
+    const size_t size = size_t(out - chunk.get());
+    const uint32_t length = uint32_t(size - 8);
     chunk[4] = uint8_t(length >> 24);
     chunk[5] = uint8_t(length >> 16);
     chunk[6] = uint8_t(length >> 8);
     chunk[7] = uint8_t(length);
-    file.Write(chunk.data(), chunk.size());
+    file.Write(chunk.get(), size);
 }
 
 bool CSmfFormat0Writer::Prepare()
