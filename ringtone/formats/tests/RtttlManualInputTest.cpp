@@ -86,16 +86,19 @@ struct InputCase {
     bool stillOpenAfterFirstOk;
     bool song;                         // Read gives a song
     std::vector<NoteSpec> notes;
+    std::string title;                 // CP932
 };
 
 const InputCase kInputCases[] = {
-    {"OkConfirmed", "y:d=8,o=6,b=140:c,p", {IDOK}, false, 1, false, true, {{7, 72}, {7, kRestPitch}}},
-    {"PrefillConfirmed", "", {IDOK}, false, 1, false, true, {{5, 60}, {7, kRestPitch}}},
-    {"OkDeclinedStaysOpenThenCancel", "y:d=8:c", {IDCANCEL}, true, 1, true, false, {}},
-    {"OkDeclinedThenConfirmed", "y:d=8:c", {IDCANCEL, IDOK}, false, 2, true, true, {{7, 60}}},
-    {"CancelAsksNothing", "y:d=8:c", {}, true, 0, false, false, {}},
-    {"LineBreaksInTheNotes", "y:d=8:c,\nd,\r\ne", {IDOK}, false, 1, false, true, {{7, 60}, {7, 62}, {7, 64}}},
-    {"NotRtttl", "no colon here", {IDOK}, false, 1, false, false, {}},
+    {"OkConfirmed", "y:d=8,o=6,b=140:c,p", {IDOK}, false, 1, false, true, {{7, 72}, {7, kRestPitch}}, "y"},
+    {"PrefillConfirmed", "", {IDOK}, false, 1, false, true, {{5, 60}, {7, kRestPitch}}, "Tune"},
+    {"OkDeclinedStaysOpenThenCancel", "y:d=8:c", {IDCANCEL}, true, 1, true, false, {}, ""},
+    {"OkDeclinedThenConfirmed", "y:d=8:c", {IDCANCEL, IDOK}, false, 2, true, true, {{7, 60}}, "y"},
+    {"CancelAsksNothing", "y:d=8:c", {}, true, 0, false, false, {}, ""},
+    {"LineBreaksInTheNotes", "y:d=8:c,\nd,\r\ne", {IDOK}, false, 1, false, true, {{7, 60}, {7, 62}, {7, 64}}, "y"},
+    {"JapaneseName", "\xE3\x83\xA1\xE3\x83\xAD:d=8:c", {IDOK}, false, 1, false, true, {{7, 60}},
+     "\x83\x81\x83\x8D"},
+    {"NotRtttl", "no colon here", {IDOK}, false, 1, false, false, {}, ""},
 };
 
 class RtttlManualInputCases : public ::testing::TestWithParam<InputCase> {};
@@ -130,6 +133,7 @@ TEST_P(RtttlManualInputCases, ReadsWhatWasConfirmed)
     ASSERT_EQ(read != nullptr, c.song);
     if (read) {
         EXPECT_EQ(rtttltest::NotesOf(*read), c.notes);
+        EXPECT_EQ(read->m_strTitle, c.title);
     }
     // A second read builds the same song again.
     CSong* again = input.Read();
