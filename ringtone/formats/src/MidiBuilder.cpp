@@ -8,8 +8,6 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
-#include <array>
-#include <bitset>
 #include <cstdint>
 #include <iterator>
 #include <map>
@@ -107,52 +105,6 @@ private:
     }
 
     std::vector<KeyList> m_keys = std::vector<KeyList>(16 * 128);
-};
-
-// Song ticks to MIDI ticks: ticks x 240 / tempo, rounded down, kept as quotient and remainder so
-// that a running time advances without a division per note. Divisions of short spans are
-// remembered.
-class CMidiTickScale {
-public:
-    explicit CMidiTickScale(uint64_t tempo) : m_tempo(tempo) {}
-
-    struct Scaled {
-        uint64_t quotient = 0;
-        uint64_t remainder = 0;  // below the tempo
-    };
-
-    Scaled Of(uint64_t ticks)
-    {
-        if (ticks < kCached) {
-            Scaled& s = m_cache[ticks];
-            if (!m_have[ticks]) {
-                s = Divide(ticks);
-                m_have[ticks] = true;
-            }
-            return s;
-        }
-        return Divide(ticks);
-    }
-    // at + ticks.
-    Scaled Add(Scaled at, uint64_t ticks)
-    {
-        const Scaled d = Of(ticks);
-        at.quotient += d.quotient;
-        at.remainder += d.remainder;
-        if (at.remainder >= m_tempo) {
-            at.remainder -= m_tempo;
-            ++at.quotient;
-        }
-        return at;
-    }
-
-private:
-    static constexpr uint64_t kCached = 1024;
-    Scaled Divide(uint64_t ticks) const { return {ticks * 240 / m_tempo, ticks * 240 % m_tempo}; }
-
-    uint64_t m_tempo;
-    std::array<Scaled, kCached> m_cache{};
-    std::bitset<kCached> m_have;
 };
 
 CMidiBuilder::CMidiBuilder(CSong* song) : m_pSong(song)
@@ -288,13 +240,16 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
     const uint8_t c = uint8_t(record.channel & 15);
     // The model keeps the tempo at 1 or more; a stray 0 must not divide.
     const uint64_t tempo = uint64_t(std::max<int32_t>(m_pSong->m_nTempo, 1));
-    // Song ticks to MIDI ticks, 240 / tempo each, rounded down and kept to 32 bits.
-    CMidiTickScale scale(tempo);
-    CMidiTickScale::Scaled t;  // the running time in MIDI ticks
+    // Song ticks to MIDI ticks (240 / tempo each); 32-bit division while the product fits.
+    const auto toMidi = [tempo](uint64_t songTicks) {
+        const uint64_t scaled = songTicks * 240;
+        return scaled <= UINT32_MAX ? uint32_t(scaled) / uint32_t(tempo) : uint32_t(scaled / tempo);
+    };
     const uint8_t velocity = percussion ? vxmidi::kVelocityPercussion
                              : audio    ? vxmidi::kVelocityAudio
                                         : vxmidi::kVelocityMelodic;
     const int count = track.GetNoteCount();
+    uint64_t t = 0;  // song ticks
     for (int i = 0; i < count;) {
         const CNote& first = *track.GetNote(i);
         // A tie chain runs up to and including the first note without the tie bit.
@@ -304,8 +259,9 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
             length += uint64_t(track.GetNote(j++)->GetTicks());
         length += uint64_t(track.GetNote(j)->GetTicks());
         i = j + 1;
-        const CMidiTickScale::Scaled start = t;
-        t = scale.Add(t, length);
+        const uint64_t end = t + length;
+        const uint64_t start = t;
+        t = end;
 
         if (first.IsRest())
             continue;
@@ -321,7 +277,7 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
             continue;
         }
 
-        const uint32_t onTime = uint32_t(start.quotient) + (audio ? vxmidi::kAudioDelay : 0);
+        const uint32_t onTime = toMidi(start) + (audio ? vxmidi::kAudioDelay : 0);
         if (!m_bOverlap && index.StillSounds(c, uint8_t(key), onTime))
             continue;
         events.push_back({onTime, uint8_t(vxmidi::kNoteOn + c), uint8_t(key), velocity});
@@ -333,7 +289,7 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
             shorten = length * 5 / 10;
         else if (first.m_nAttr & (CNote::attrTenuto | CNote::attrSlur))
             shorten = length / 10;
-        const uint32_t offTime = uint32_t(scale.Add(start, length - shorten).quotient);
+        const uint32_t offTime = toMidi(end - shorten);
         events.push_back({offTime, uint8_t(vxmidi::kNoteOff + c), uint8_t(key), velocity});
         if (!m_bOverlap)
             index.Add(c, uint8_t(key), offTime, false);
