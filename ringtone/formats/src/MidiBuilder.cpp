@@ -11,7 +11,7 @@
 #include <cstdint>
 #include <iterator>
 #include <map>
-#include <memory_resource>
+#include <memory>
 #include <unordered_set>
 
 namespace vxmidi {
@@ -48,15 +48,52 @@ uint8_t* PutVarLen(uint8_t* out, uint32_t value)
 } // namespace vxmidi
 
 // Note-ons and note-offs placed so far, per written channel and key, in file order: the same
-// relative order the whole event array gives them.
+// relative order the whole event array gives them. A key's entries stay in a plain array while
+// they arrive in time order (the usual case); the first entry that arrives earlier than the last
+// moves that key into a tree, so late entries never cost more than a logarithmic insertion.
 class CMidiBuilder::COverlapIndex {
 public:
     // True when the last note-on of the key at or before time has no following note-off, or
     // that note-off lies at or after time.
     bool StillSounds(uint8_t channel, uint8_t key, uint32_t time) const
     {
-        const KeyList& list = m_keys[Slot(channel, key)];  // time -> note-on
-        auto pos = list.upper_bound(time);
+        const KeyList& list = m_keys[Slot(channel, key)];
+        if (list.tree) {
+            const Tree& tree = *list.tree;
+            return Sounds(tree, tree.upper_bound(time), time);
+        }
+        const auto pos = std::upper_bound(list.ordered.begin(), list.ordered.end(), time,
+                                          [](uint32_t t, const Entry& e) { return t < e.first; });
+        return Sounds(list.ordered, pos, time);
+    }
+    // Behind every entry of the same or an earlier time.
+    void Add(uint8_t channel, uint8_t key, uint32_t time, bool on)
+    {
+        KeyList& list = m_keys[Slot(channel, key)];
+        if (!list.tree && (list.ordered.empty() || list.ordered.back().first <= time)) {
+            list.ordered.emplace_back(time, on);
+            return;
+        }
+        if (!list.tree) {
+            list.tree = std::make_unique<Tree>(list.ordered.begin(), list.ordered.end());
+            list.ordered = {};
+        }
+        list.tree->emplace(time, on);  // a multimap inserts at the end of an equal range
+    }
+
+private:
+    using Entry = std::pair<uint32_t, bool>;  // time, note-on
+    using Tree = std::multimap<uint32_t, bool>;
+    struct KeyList {
+        std::vector<Entry> ordered;
+        std::unique_ptr<Tree> tree;
+    };
+    static size_t Slot(uint8_t channel, uint8_t key) { return size_t(channel & 15) << 7 | (key & 127); }
+
+    // pos: the first entry after time.
+    template <class List, class It>
+    static bool Sounds(const List& list, It pos, uint32_t time)
+    {
         while (pos != list.begin()) {
             --pos;
             if (!pos->second)
@@ -66,28 +103,8 @@ public:
         }
         return false;
     }
-    // Behind every entry of the same or an earlier time (multimap inserts at the end of an
-    // equal range).
-    void Add(uint8_t channel, uint8_t key, uint32_t time, bool on)
-    {
-        m_keys[Slot(channel, key)].emplace(time, on);
-    }
 
-private:
-    using KeyList = std::pmr::multimap<uint32_t, bool>;
-    static size_t Slot(uint8_t channel, uint8_t key) { return size_t(channel & 15) << 7 | (key & 127); }
-
-    std::pmr::monotonic_buffer_resource m_pool;  // nodes live as long as the index
-    std::vector<KeyList> m_keys = MakeKeys(&m_pool);
-
-    static std::vector<KeyList> MakeKeys(std::pmr::memory_resource* pool)
-    {
-        std::vector<KeyList> keys;
-        keys.reserve(16 * 128);
-        for (int i = 0; i < 16 * 128; ++i)
-            keys.emplace_back(pool);
-        return keys;
-    }
+    std::vector<KeyList> m_keys = std::vector<KeyList>(16 * 128);
 };
 
 CMidiBuilder::CMidiBuilder(CSong* song) : m_pSong(song)
@@ -324,9 +341,10 @@ void CMidiBuilder::WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setu
                                    const std::vector<CEvent>& events)
 {
     static constexpr uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
-    // An event takes at most 5 delta bytes and 3 more.
-    std::vector<uint8_t> chunk(8 + setup.size() + events.size() * 8 + sizeof kEndOfTrack);
-    uint8_t* out = chunk.data();
+    // An event takes at most 5 delta bytes and 3 more; every byte used is written below.
+    const size_t capacity = 8 + setup.size() + events.size() * 8 + sizeof kEndOfTrack;
+    const auto chunk = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    uint8_t* out = chunk.get();
     out = std::copy_n("MTrk", 4, out) + 4;
     out = std::copy(setup.begin(), setup.end(), out);
     uint32_t last = 0;
@@ -338,13 +356,13 @@ void CMidiBuilder::WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setu
         *out++ = e.data2;
     }
     out = std::copy(std::begin(kEndOfTrack), std::end(kEndOfTrack), out);
-    chunk.resize(size_t(out - chunk.data()));
-    const uint32_t length = uint32_t(chunk.size() - 8);
+    const size_t size = size_t(out - chunk.get());
+    const uint32_t length = uint32_t(size - 8);
     chunk[4] = uint8_t(length >> 24);
     chunk[5] = uint8_t(length >> 16);
     chunk[6] = uint8_t(length >> 8);
     chunk[7] = uint8_t(length);
-    file.Write(chunk.data(), chunk.size());
+    file.Write(chunk.get(), size);
 }
 
 bool CSmfFormat0Writer::Prepare()

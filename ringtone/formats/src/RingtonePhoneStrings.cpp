@@ -4,9 +4,11 @@
 
 const CStringTable& RingtonePhoneStrings() {
     static const CStringTable table{
+        {IDS_FAILED_TO_OPEN_FILE, "Failed to open file."},
         {IDS_NO_NOTES_TO_SEND, "There are no notes in the Vereruvi Rozuveve to send to the phone."},
         {IDS_TOO_MANY_TRACKS, "There are too many tracks.\nOnly the first15 tracks (except percussions) are valid.\n"
                               "Excess tracks will be removed.\n\nContinue? "},
+        {IDS_UNABLE_TO_CANCEL, "Unable to cancel this operation.\nWould you like to continue anyway?"},
         {IDS_UNTITLED, "Untitled"},
     };
     return table;

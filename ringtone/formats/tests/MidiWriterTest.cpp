@@ -337,6 +337,26 @@ TEST(MidiWriterOverlap, DropsNotesOverSoundingKeysAcrossTracks)
     }
 }
 
+// A later track's notes that come before an earlier track's on the shared channel: the check
+// still sees them in time order.
+TEST(MidiWriterOverlap, EarlierNotesOfALaterTrackCount)
+{
+    for (bool overlap : {true, false}) {
+        CSong song(120);
+        AddTrack(song, CTrack::kPercussion, 100, {{kQuarter, kRest}, {kQuarter, kRest}, {kQuarter, 36}});  // 192
+        AddTrack(song, CTrack::kPercussion, 100, {{kQuarter, 36}, {kQuarter, 36}, {kHalf, 36}});  // 0, 96, 192
+        CSmfFormat0Writer writer(&song);
+        writer.m_bOverlap = overlap;
+        CMemFile file;
+        ASSERT_TRUE(writer.Write(file));
+        int noteOns = 0;
+        const auto& d = file.Data();
+        for (size_t i = 0; i + 2 < d.size(); ++i)
+            noteOns += d[i] == 0x99 && d[i + 1] == 36 && d[i + 2] == 80;
+        EXPECT_EQ(noteOns, overlap ? 4 : 3) << "overlap " << overlap;
+    }
+}
+
 TEST(MidiWriterQueries, DrumKeysRangesAndRecords)
 {
     CSong song(120);

@@ -217,7 +217,7 @@ void CRingtoneComposerDlg::RegisterCommands()
     Route(ID_SEND_RINGTONE_FILE, [this] { OnSendRingtoneFile(); });
     Route(ID_TITLE_ARTIST, [this] { OnTitleArtist(); });
     Route(ID_PLAY_SAMPLE, [this] { OpenSongFile({}, true); });
-    RouteLater({ID_INPUT_RTTTL});
+    Route(ID_INPUT_RTTTL, [this] { OnInputRtttl(); });
     // A key of the on-screen keyboard.
     m_pRouter->OnCommand(IDC_KEYBOARD, [this] { OnKeyboardKey(m_pKeyboard->GetPressedKey()); });
     m_pRouter->OnUpdate(IDC_KEYBOARD, [](CMyCmdUI&) {});

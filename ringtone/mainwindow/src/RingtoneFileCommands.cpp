@@ -11,6 +11,7 @@
 #include "ringtone/KwsFormat.h"
 #include "ringtone/MelodyText.h"
 #include "ringtone/RingtoneCommands.h"
+#include "ringtone/RtttlManualInput.h"
 #include "ringtone/TitleArtistDlg.h"
 #include "ui/MessageBox.h"
 
@@ -382,4 +383,17 @@ void CRingtoneComposerDlg::OnTitleArtist()
         return;
     m_pEditor->SetTitleArtist(dlg.m_strTitle, dlg.m_strArtist);
     UpdateCommandStates();
+}
+
+// --- Input RTTTL ---
+
+void CRingtoneComposerDlg::OnInputRtttl()
+{
+    m_pEditor->StopPlayback();
+    CRtttlManualInput input(&m_pEditor->Song(), m_pEditor->GetCurTrack(), this);
+    CSong* song = input.Read();
+    if (!song)
+        return;
+    m_pEditor->SetSong(*song, false);  // a copy: the source's song goes with it
+    RefreshAfterSongChange();
 }

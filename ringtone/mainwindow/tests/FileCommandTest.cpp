@@ -4,6 +4,7 @@
 
 #include "core/FileUtil.h"
 #include "ringtone/MainWindowServices.h"
+#include "ringtone/RtttlInputDlg.h"
 #include "ringtone/TitleArtistDlg.h"
 #include "ui/ControlId.h"
 
@@ -17,6 +18,8 @@
 #include <QtGui/QDropEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
+#include <QtWidgets/QPushButton>
 
 #include <fstream>
 #include <iterator>
@@ -516,6 +519,49 @@ TEST_F(FileCommandTest, PlaySampleAsksToSaveThenOpensTheChosenSong)
         EXPECT_EQ(dlg->FilePath(), c.opened ? sample : "") << c.what;
         EXPECT_EQ(dlg->Editor().IsModified(), c.modified && !c.opened) << c.what;
     }
+}
+
+// Answers the RTTTL dialog once it is up: OK with text, or Cancel.
+void AnswerRtttlInput(const std::optional<QString>& text)
+{
+    QTimer::singleShot(0, [text] {
+        auto* dlg = dynamic_cast<CRtttlInputDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        if (!text) {
+            dlg->reject();
+            return;
+        }
+        FindControl<QPlainTextEdit>(dlg, CRtttlInputDlg::IDC_TEXT)->setPlainText(*text);
+        FindControl<QPushButton>(dlg, IDOK)->click();
+    });
+}
+
+TEST_F(FileCommandTest, InputRtttlReplacesTheSongKeepingTheFile)
+{
+    auto dlg = MakeWindow();
+    const std::string song = WriteSong("keep.vxm", "Old", 2);
+    dlg->show();
+    ProcessEvents();
+    ASSERT_TRUE(dlg->OpenSongFile(song, false));
+    const std::string title = Title(*dlg);
+
+    AnswerRtttlInput(std::nullopt);
+    dlg->ExecuteCommand(32847);
+    EXPECT_EQ(dlg->Editor().Song().m_strTitle, "Old");
+    EXPECT_TRUE(m_boxes.Texts().empty());
+
+    m_boxes.Queue(IDOK);
+    AnswerRtttlInput(QStringLiteral("New:d=8,b=140:c,d,e"));
+    dlg->ExecuteCommand(32847);
+    EXPECT_EQ(m_boxes.Texts(),
+              std::vector<std::string>{"Unable to cancel this operation.\nWould you like to continue anyway?"});
+    const CSong& now = dlg->Editor().Song();
+    EXPECT_EQ(now.m_nTempo, 140);
+    ASSERT_EQ(now.GetSize(), 1);
+    EXPECT_EQ(now.GetAt(0)->GetNoteCount(), 3);
+    EXPECT_FALSE(dlg->Editor().IsModified());
+    EXPECT_EQ(dlg->TitleBoxText(), "New / No artist");
+    EXPECT_EQ(Title(*dlg), title);
 }
 
 } // namespace

@@ -5,7 +5,9 @@ class CStringTable;
 #include <string>
 
 enum : unsigned {
+    IDS_FAILED_TO_OPEN_FILE = 10010,
     IDS_NO_NOTES_TO_SEND = 10072,
+    IDS_UNABLE_TO_CANCEL = 10078,
     IDS_TOO_MANY_TRACKS = 10100,
     IDS_UNTITLED = 57698,
 };

@@ -139,6 +139,7 @@ private:
     // Reads the RTTTL text or the old ringtone file in m_strOpenPath into the song.
     void ImportOlderFile(unsigned id);
     void OnTitleArtist();
+    void OnInputRtttl();
     void OnAppAbout();
     void OnHelpHomepage();
     void OnHelpSupportMail();
