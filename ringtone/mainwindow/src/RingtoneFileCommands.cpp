@@ -4,6 +4,7 @@
 
 #include "core/CodePage.h"
 #include "core/FileUtil.h"
+#include "ringtone/MidiEditorImport.h"
 #include "ringtone/RingtoneCommands.h"
 #include "ringtone/TitleArtistDlg.h"
 #include "ui/MessageBox.h"
@@ -161,9 +162,28 @@ bool CRingtoneComposerDlg::OpenByDialog(bool allTypes)
 
 void CRingtoneComposerDlg::OnFileOpen() { OpenByDialog(true); }
 
-void CRingtoneComposerDlg::OnImport(unsigned)
+void CRingtoneComposerDlg::OnImport(unsigned id)
 {
-    // The readers of the foreign formats yield no song yet: song and file stay as they are.
+    // Readers not built yet yield no song: song and file stay as they are.
+    if (id == ID_IMPORT_MIDI) {
+        m_pEditor->StopPlayback();
+        CMidiEditorImport import(this);
+        import.SetTitle(m_strOpenTitle);
+        import.SetPath(m_strOpenPath);
+        import.SetMp3Tools(m_edition.audioTools ? 1 : 0);
+        import.SetSaveFileFunction([](QWidget* parent, const std::string& filter, const std::string& ext,
+                                      const std::string& name) {
+            return MainWindowServices::Current().FileDialogs().GetSaveFileName(parent, filter, ext, name);
+        });
+        const CSong* song = import.Read();
+        m_bMidiEditorWrite = import.GetWriteRequest();
+        if (song) {
+            m_pEditor->SetSong(*song, true);
+            SetCurrentFile({});
+            RefreshAfterSongChange();
+            m_pEditor->SetModified(true);
+        }
+    }
 }
 
 void CRingtoneComposerDlg::OnSendRingtoneFile()
