@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -55,6 +56,99 @@ std::span<const uint8_t> MetaData(const smf_event_t* e, uint8_t type)
     return {b + pos, size_t(len)};
 }
 
+uint32_t GetU32Be(const uint8_t* p) { return uint32_t(p[0]) << 24 | uint32_t(p[1]) << 16 | uint32_t(p[2]) << 8 | p[3]; }
+
+// Variable-length quantity of at most 4 bytes inside [pos, end); false when it runs over.
+bool SkipVarLen(const uint8_t* data, size_t& pos, size_t end, uint32_t& value)
+{
+    value = 0;
+    for (int i = 0; i < 4 && pos < end; ++i) {
+        const uint8_t c = data[pos++];
+        value = value << 7 | (c & 0x7F);
+        if (!(c & 0x80))
+            return true;
+    }
+    return false;
+}
+
+// One track chunk's events: every length inside the chunk, data bytes below 0x80, running
+// status only after a channel message, and the end-of-track event last.
+bool IsWellFormedTrack(const uint8_t* data, size_t pos, size_t end)
+{
+    uint8_t running = 0;
+    while (pos < end) {
+        uint32_t value = 0;
+        if (!SkipVarLen(data, pos, end, value) || pos >= end)
+            return false;
+        uint8_t status = data[pos];
+        if (status >= 0x80)
+            ++pos;
+        else if (running)
+            status = running;
+        else
+            return false;
+        if (status < 0xF0) {
+            const size_t count = (status & 0xE0) == 0xC0 ? 1 : 2;  // program and pressure: one
+            if (end - pos < count)
+                return false;
+            for (size_t i = 0; i < count; ++i)
+                if (data[pos + i] >= 0x80)
+                    return false;
+            pos += count;
+            running = status;
+            continue;
+        }
+        running = 0;
+        if (status == 0xFF) {
+            if (pos >= end)
+                return false;
+            const uint8_t type = data[pos++];
+            if (!SkipVarLen(data, pos, end, value) || value > end - pos)
+                return false;
+            pos += value;
+            if (type == 0x2F)
+                return value == 0 && pos == end;
+        } else if (status == 0xF0) {  // libsmf takes no 0xF7 escapes
+            if (!SkipVarLen(data, pos, end, value) || value > end - pos)
+                return false;
+            pos += value;
+        } else {
+            return false;
+        }
+    }
+    return false;  // no end of track
+}
+
+// Header and chunks of a Standard MIDI file of format 0 or 1 (libsmf reads no other): every
+// chunk inside the data, as many well-formed track chunks as the header declares, a time base
+// in ticks a quarter.
+bool IsWellFormedSmf(const uint8_t* data, size_t size)
+{
+    if (size < 14 || std::memcmp(data, "MThd", 4) != 0 || GetU32Be(data + 4) < 6 || GetU32Be(data + 4) > size - 8)
+        return false;
+    const unsigned format = unsigned(data[8]) << 8 | data[9];
+    const unsigned tracks = unsigned(data[10]) << 8 | data[11];
+    const unsigned division = unsigned(data[12]) << 8 | data[13];
+    if (format > 1 || tracks == 0 || (format == 0 && tracks != 1) || division == 0 || (division & 0x8000))
+        return false;
+    size_t pos = 8 + GetU32Be(data + 4);
+    unsigned found = 0;
+    while (found < tracks) {
+        if (size - pos < 8)
+            return false;
+        const uint32_t length = GetU32Be(data + pos + 4);
+        if (length > size - pos - 8)
+            return false;
+        if (std::memcmp(data + pos, "MTrk", 4) == 0) {
+            if (!IsWellFormedTrack(data, pos + 8, pos + 8 + length))
+                return false;
+            ++found;
+        }
+        pos += 8 + length;
+    }
+    return true;
+}
+
 void PutU16(std::vector<uint8_t>& out, size_t at, uint32_t v)
 {
     out[at] = uint8_t(v);
@@ -83,7 +177,8 @@ bool CMidiEditorFile::LoadFile(const std::string& path)
 bool CMidiEditorFile::Load(const uint8_t* data, size_t size)
 {
     *this = CMidiEditorFile();
-    if (size == 0 || size > kMaxFileSize)
+    // libsmf aborts on some malformed files: it sees only files whose structure holds.
+    if (size > kMaxFileSize || !IsWellFormedSmf(data, size))
         return false;
     std::unique_ptr<smf_t, SmfDeleter> smf(smf_load_from_memory(data, int(size)));
     if (!smf || smf->ppqn <= 0)

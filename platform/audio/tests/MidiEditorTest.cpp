@@ -200,13 +200,31 @@ TEST(MidiEditorFile, HeaderAndChannelsOfAFormatOneFile)
 
 TEST(MidiEditorFile, RefusesWhatItCannotRead)
 {
-    const Bytes smpte = Smf(0, 0xE728, {Track({On(0, 0, 60, 100), Off(10, 0, 60)})});
-    const Bytes noHeader = {'M', 'T', 'r', 'k', 0, 0, 0, 0};
+    const Bytes notes = Track({On(0, 0, 60, 100), Off(10, 0, 60)});
     const Bytes whole = TwoChannelSong();
-    const Bytes cut(whole.begin(), whole.begin() + 10);
-    for (const Bytes* b : {&smpte, &noHeader, &cut}) {
+    Bytes longChunk = Smf(0, 96, {notes});
+    longChunk[14 + 4] = 0x7F;  // track length far beyond the data
+    Bytes noEnd = Smf(0, 96, {notes});
+    noEnd.resize(noEnd.size() - 4);  // end-of-track event cut off, length fixed up
+    noEnd[14 + 7] = uint8_t(noEnd[14 + 7] - 4);
+    Bytes fewerTracks = Smf(1, 96, {notes, notes});
+    fewerTracks[11] = 3;
+    const std::pair<const char*, Bytes> cases[] = {
+        {"Smpte", Smf(0, 0xE728, {notes})},
+        {"NoHeader", {'M', 'T', 'r', 'k', 0, 0, 0, 0}},
+        {"CutHeader", Bytes(whole.begin(), whole.begin() + 10)},
+        {"CutTrack", Bytes(whole.begin(), whole.end() - 3)},
+        {"TrackLengthBeyondData", longChunk},
+        {"NoEndOfTrack", noEnd},
+        {"FewerTracksThanDeclared", fewerTracks},
+        {"FormatTwo", Smf(2, 96, {notes})},
+        {"EscapeEvent", Smf(0, 96, {Track({{0, {0xF7, 0x01, 0xF8}}, On(0, 0, 60, 100), Off(10, 0, 60)})})},
+        {"DataByteWithoutStatus", Smf(0, 96, {Track({{0, {0x3C, 0x64}}})})},
+        {"DataByteAbove127", Smf(0, 96, {Track({{0, {0x90, 0x3C, 0x80}}})})},
+    };
+    for (const auto& [name, bytes] : cases) {
         CMidiEditorFile file;
-        EXPECT_FALSE(file.Load(b->data(), b->size()));
+        EXPECT_FALSE(file.Load(bytes.data(), bytes.size())) << name;
     }
     CMidiEditorFile file;
     EXPECT_FALSE(file.LoadFile("/nonexistent/x.mid"));
