@@ -180,9 +180,9 @@ CSong* CMidiEditorImport::Read()
 
 void CMidiEditorImport::SaveAsMidi(CSong& song)
 {
-    // The title names the file: file-system text, and no folder of its own.
-    const std::string name = vxfs::MakeSafeFileName(
-        QFile::encodeName(QString::fromStdString(cp932::ToUtf8(m_strTitle))).toStdString());
+    // The title names the file in the chosen folder: made safe as CP932, then file-system text.
+    const std::string name = m_strTitle.empty() ? std::string() :
+        QFile::encodeName(QString::fromStdString(cp932::ToUtf8(vxfs::MakeSafeFileName(m_strTitle)))).toStdString();
     const auto path = m_saveFile(m_pOwner, kMidiFormat0Filter, "mid", name);
     if (!path)
         return;

@@ -357,12 +357,12 @@ TEST_F(MidiImportSave, WritesAFormatZeroFileThatMidoReads)
 {
     ASSERT_TRUE(MidoPresent());
     answer = m_dir->GetPath() + "/out.mid";
-    m_import.SetTitle("a/b \x83\x65");  // a slash and a Japanese character
+    m_import.SetTitle("a/b \x83\x65/c");  // slashes, one right after a Japanese character
     ASSERT_TRUE(m_import.Read());
     ASSERT_EQ(asked.size(), 1u);
     EXPECT_EQ(asked[0][0], "MIDI Format0 (*.mid)|*.mid||");
     EXPECT_EQ(asked[0][1], "mid");
-    EXPECT_EQ(asked[0][2], "a_b \u30C6");  // the title as a file name in this folder
+    EXPECT_EQ(asked[0][2], "a_b \u30C6_c");  // the title as a file name in this folder
     EXPECT_TRUE(m_boxes.asked().empty());
     // File type, then each note-on: start at 48 ticks a quarter and key.
     const std::string dump = vxtest::CaptureOutput(
