@@ -89,6 +89,8 @@ std::unique_ptr<CMelodyBlockHandle> VxMidiEditor(QWidget* owner, std::string pat
 {
     saveRequest = false;
     writeRequest = false;
+    if (path.empty())
+        return nullptr;  // no file given: nothing to edit
     CMidiEditorFile file;
     if (!file.LoadFile(path)) {
         VxMessageBox("The MIDI file cannot be read.", MB_OK | MB_ICONEXCLAMATION, owner);

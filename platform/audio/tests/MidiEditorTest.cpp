@@ -293,8 +293,11 @@ TEST_F(MidiEditorCall, CancelAndUnreadableFilesGiveNothing)
     EXPECT_EQ(title, "Song");
     EXPECT_TRUE(m_boxes.asked().empty());
 
+    EXPECT_FALSE(VxMidiEditor(nullptr, "", title, save, write, 0));  // no file given: silent
+    EXPECT_TRUE(m_boxes.asked().empty());
     EXPECT_FALSE(VxMidiEditor(nullptr, m_dir + "/missing.mid", title, save, write, 0));
     EXPECT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_script.shown().size(), 1u);  // only the readable file reached the window
 }
 
 // --- The window ---

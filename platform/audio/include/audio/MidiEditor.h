@@ -112,7 +112,8 @@ private:
 };
 
 // Runs the editor on the MIDI file at path (local file-name bytes). title is CP932, in and
-// out; saveRequest is cleared first. Returns the block, or null on Cancel or an unreadable file.
+// out; saveRequest is cleared first. Returns the block, or null on Cancel, for an empty path
+// and for an unreadable file (which is reported).
 // The MP3-tools option is ignored.
 std::unique_ptr<CMelodyBlockHandle> VxMidiEditor(QWidget* owner, std::string path, std::string& title,
                                                  bool& saveRequest, bool& writeRequest, int mp3Tools);
