@@ -10,6 +10,7 @@
 #include "ringtone/Rtttl.h"
 #include "ringtone/KwsFormat.h"
 #include "ringtone/MelodyText.h"
+#include "ringtone/MidiEditorImport.h"
 #include "ringtone/RingtoneCommands.h"
 #include "ringtone/RtttlManualInput.h"
 #include "ringtone/TitleArtistDlg.h"
@@ -193,6 +194,26 @@ void CRingtoneComposerDlg::OnFileOpen() { OpenByDialog(true); }
 void CRingtoneComposerDlg::OnImport(unsigned id)
 {
     // Each reader yields a new song or nothing; nothing leaves song and file as they are.
+    if (id == ID_IMPORT_MIDI) {
+        m_pEditor->StopPlayback();
+        CMidiEditorImport import(this);
+        import.SetTitle(m_strOpenTitle);
+        import.SetPath(m_strOpenPath);
+        import.SetMp3Tools(m_edition.audioTools ? 1 : 0);
+        import.SetSaveFileFunction([](QWidget* parent, const std::string& filter, const std::string& ext,
+                                      const std::string& name) {
+            return MainWindowServices::Current().FileDialogs().GetSaveFileName(parent, filter, ext, name);
+        });
+        const CSong* song = import.Read();
+        m_bMidiEditorWrite = import.GetWriteRequest();
+        if (song) {
+            m_pEditor->SetSong(*song, true);
+            SetCurrentFile({});
+            RefreshAfterSongChange();
+            m_pEditor->SetModified(true);
+        }
+        return;
+    }
     // Open names the file; without one (the withheld menu items) there is nothing to read.
     if (m_strOpenPath.empty())
         return;

@@ -226,12 +226,13 @@ struct OpenCase {
     const char* file;
     bool loads;
     bool sends = false;  // goes to Send Ringtone File, which forgets the open path
+    bool reports = false;  // the reader tells that the file cannot be read
 };
 
 const OpenCase kOpens[] = {
     {"SongFile", "a.vxm", true},
     {"SongFileCapitals", "B.VXM", true},
-    {"Midi", "c.mid", false},
+    {"Midi", "c.mid", false, false, true},
     {"Rtttl", "d.txt", false},
     {"IMelody", "e.imy", false},
     {"EMelody", "f.emy", false},
@@ -259,7 +260,7 @@ TEST_P(OpenDispatchTest, OpenLoadsOnlySongFilesForNow)
     EXPECT_EQ(m_send.requests.size(), c.sends ? 1u : 0u);
     EXPECT_EQ(dlg->Editor().Song().m_strTitle, c.loads ? "Loaded" : "");
     EXPECT_EQ(dlg->FilePath(), c.loads ? path : "");
-    EXPECT_TRUE(m_boxes.asked().empty());
+    EXPECT_EQ(m_boxes.asked().size(), c.reports ? 1u : 0u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Extensions, OpenDispatchTest, testing::ValuesIn(kOpens),

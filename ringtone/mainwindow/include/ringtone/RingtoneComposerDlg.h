@@ -101,6 +101,7 @@ public:
     std::string StatusText() const;
     std::string TitleBoxText() const;
     int WriteMode() const { return m_nWriteMode; }
+    bool MidiEditorWrite() const { return m_bMidiEditorWrite; }
 
     // Tests: called with the id whenever a command reaches its handler.
     void SetCommandTrace(std::function<void(unsigned)> trace) { m_trace = std::move(trace); }

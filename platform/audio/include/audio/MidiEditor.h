@@ -1,0 +1,119 @@
+#pragma once
+// The MIDI editor: reads a MIDI file (libsmf), lets the user tick channels and hands the melody
+// back as a melody block (little-endian):
+//   0-1 zero; 2 key signature (signed sharps); 3 mode (0 major); 4 time-signature denominator;
+//   5 numerator; 6-7 first-beat offset; 8-519 zero; 520-521 tempo; 522-523 track count;
+//   524.. track records: channel, 0, instrument, volume, note count (u32), then 4 bytes a note:
+//   pitch (0xFF rest), length code, velocity, flags (0x40 tie, 0x20 percussion).
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// An owned melody block, read through a read-only view.
+class CMelodyBlockHandle {
+public:
+    explicit CMelodyBlockHandle(std::vector<uint8_t> bytes) : m_bytes(std::move(bytes)) {}
+    std::span<const uint8_t> View() const { return m_bytes; }
+
+private:
+    const std::vector<uint8_t> m_bytes;
+};
+
+// A MIDI file as the editor sees it: first tempo, key and time signature, and per channel its
+// notes, first program and first volume.
+class CMidiEditorFile {
+public:
+    static constexpr size_t kMaxFileSize = 16u << 20;
+    static constexpr size_t kHeaderSize = 524;
+    static constexpr size_t kMaxBlockNotes = 20000;  // per channel; more than a track holds
+    static constexpr int kTicksPerQuarter = 48;
+
+    struct ChannelInfo {
+        int channel = 0;  // 0-15
+        int program = 0;  // first program change, 0 without one
+        int volume = 100;  // first volume controller, 100 without one
+        int noteCount = 0;
+    };
+
+    // False for data libsmf cannot read, a SMPTE time base or more than kMaxFileSize bytes.
+    bool Load(const uint8_t* data, size_t size);
+    bool LoadFile(const std::string& path);
+
+    // Channels holding notes, in channel order.
+    std::vector<ChannelInfo> Channels() const;
+    // The block of the given channels (those without notes are left out).
+    std::vector<uint8_t> BuildMelodyBlock(const std::vector<int>& channels) const;
+
+    int Tempo() const { return m_nTempo; }
+
+private:
+    struct Note {
+        int64_t on = 0;   // ticks at 48 a quarter, on the 6-tick grid
+        int64_t off = 0;
+        uint8_t key = 0;
+        uint8_t velocity = 0;
+    };
+    struct Channel {
+        std::vector<Note> notes;
+        int program = -1;
+        int volume = -1;
+        int64_t programTime = 0;
+        int64_t volumeTime = 0;
+    };
+    void AppendTrackRecord(std::vector<uint8_t>& block, int channel) const;
+
+    Channel m_channels[16];
+    int m_nTempo = 120;
+    int m_nSharps = 0;
+    int m_nMode = 0;
+    int m_nNumerator = 4;
+    int m_nDenominator = 4;
+};
+
+// Scripted answers for tests: while one is installed no window is shown and each call takes
+// the next queued answer (OK with every channel when the queue is empty).
+class CMidiEditorScript {
+public:
+    struct Answer {
+        bool ok = true;
+        std::optional<std::vector<int>> channels;  // ticked channels; all by default
+        std::optional<std::string> title;          // CP932; unchanged by default
+        bool save = false;
+        bool write = false;
+    };
+    struct Shown {
+        std::string path;
+        std::string title;
+        std::vector<CMidiEditorFile::ChannelInfo> channels;
+    };
+
+    CMidiEditorScript();
+    ~CMidiEditorScript();
+    CMidiEditorScript(const CMidiEditorScript&) = delete;
+    CMidiEditorScript& operator=(const CMidiEditorScript&) = delete;
+
+    void Queue(Answer answer) { m_answers.push_back(std::move(answer)); }
+    const std::vector<Shown>& shown() const { return m_shown; }
+
+    static CMidiEditorScript* Active();
+    Answer Next(Shown shown);
+
+private:
+    std::deque<Answer> m_answers;
+    std::vector<Shown> m_shown;
+};
+
+// Runs the editor on the MIDI file at path (local file-name bytes). title is CP932, in and
+// out; saveRequest is cleared first. Returns the block, or null on Cancel, for an empty path
+// and for an unreadable file (which is reported).
+// The MP3-tools option is ignored.
+std::unique_ptr<CMelodyBlockHandle> VxMidiEditor(QWidget* owner, std::string path, std::string& title,
+                                                 bool& saveRequest, bool& writeRequest, int mp3Tools);

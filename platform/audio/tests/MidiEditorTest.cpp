@@ -1,0 +1,354 @@
+// The MIDI editor: hand-built MIDI files into melody blocks, its window and scripted answers.
+#include "audio/MidiEditor.h"
+#include "audio/MidiEditorDlg.h"
+
+#include "ui/ControlId.h"
+#include "ui/MessageBox.h"
+#include "vxtest/DataDir.h"
+
+#include <QtGui/QFont>
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <string>
+#include <vector>
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+// Standard MIDI file pieces, written from the file format itself.
+void AppendVarLen(Bytes& out, uint32_t v)
+{
+    uint8_t groups[5];
+    int n = 0;
+    do {
+        groups[n++] = uint8_t(v & 0x7F);
+        v >>= 7;
+    } while (v);
+    while (n > 1)
+        out.push_back(uint8_t(groups[--n] | 0x80));
+    out.push_back(groups[0]);
+}
+
+void AppendU32Be(Bytes& out, uint32_t v)
+{
+    for (int s = 24; s >= 0; s -= 8)
+        out.push_back(uint8_t(v >> s));
+}
+
+struct Ev {
+    uint32_t delta;
+    Bytes bytes;
+};
+
+Bytes Track(const std::vector<Ev>& events)
+{
+    Bytes body;
+    for (const auto& e : events) {
+        AppendVarLen(body, e.delta);
+        body.insert(body.end(), e.bytes.begin(), e.bytes.end());
+    }
+    body.insert(body.end(), {0x00, 0xFF, 0x2F, 0x00});
+    Bytes out{'M', 'T', 'r', 'k'};
+    AppendU32Be(out, uint32_t(body.size()));
+    out.insert(out.end(), body.begin(), body.end());
+    return out;
+}
+
+Bytes Smf(uint16_t format, uint16_t division, const std::vector<Bytes>& tracks)
+{
+    Bytes out{'M', 'T', 'h', 'd', 0, 0, 0, 6, uint8_t(format >> 8), uint8_t(format),
+              uint8_t(tracks.size() >> 8), uint8_t(tracks.size()), uint8_t(division >> 8), uint8_t(division)};
+    for (const auto& t : tracks)
+        out.insert(out.end(), t.begin(), t.end());
+    return out;
+}
+
+Ev On(uint32_t delta, int ch, int key, int vel) { return {delta, {uint8_t(0x90 | ch), uint8_t(key), uint8_t(vel)}}; }
+Ev Off(uint32_t delta, int ch, int key) { return {delta, {uint8_t(0x80 | ch), uint8_t(key), 0x40}}; }
+
+// One block note: pitch (0xFF rest), length code, velocity, flags.
+struct BlockNote {
+    int pitch, length, velocity, flags;
+    bool operator==(const BlockNote&) const = default;
+};
+std::ostream& operator<<(std::ostream& os, const BlockNote& n)
+{
+    return os << "{" << n.pitch << "," << n.length << "," << n.velocity << "," << n.flags << "}";
+}
+
+struct BlockTrack {
+    int instrument, volume;
+    std::vector<BlockNote> notes;
+};
+
+// The track records of a block, read by their documented offsets.
+std::vector<BlockTrack> TracksOf(const Bytes& block)
+{
+    std::vector<BlockTrack> out;
+    size_t pos = 524;
+    const int count = block[522] | block[523] << 8;
+    for (int t = 0; t < count; ++t) {
+        BlockTrack track{block[pos + 2], block[pos + 3], {}};
+        const uint32_t n = block[pos + 4] | block[pos + 5] << 8 | block[pos + 6] << 16 | uint32_t(block[pos + 7]) << 24;
+        pos += 8;
+        for (uint32_t i = 0; i < n; ++i, pos += 4)
+            track.notes.push_back({block[pos], block[pos + 1], block[pos + 2], block[pos + 3]});
+        out.push_back(track);
+    }
+    EXPECT_EQ(pos, block.size());
+    return out;
+}
+
+constexpr int R = 0xFF;  // rest
+constexpr int T = 0x40;  // tie
+constexpr int P = 0x20;  // percussion
+
+struct QuantiseCase {
+    const char* name;
+    uint16_t division;
+    std::vector<Ev> events;  // channel 0
+    std::vector<BlockNote> notes;
+};
+
+const QuantiseCase kQuantise[] = {
+    {"QuarterAndEighth", 96, {On(0, 0, 60, 100), Off(96, 0, 60), On(0, 0, 62, 80), Off(48, 0, 62)},
+     {{60, 5, 100, 0}, {62, 7, 80, 0}}},
+    {"LeadingGapAndGapsAreRests", 96, {On(48, 0, 60, 100), Off(96, 0, 60), On(24, 0, 64, 90), Off(96, 0, 64)},
+     {{R, 7, 0, 0}, {60, 5, 100, 0}, {R, 9, 0, 0}, {64, 5, 90, 0}}},
+    // Seven quarters: a dotted whole tied to a quarter.
+    {"LongNoteTied", 480, {On(0, 0, 67, 70), Off(480 * 7, 0, 67)}, {{67, 0, 70, T}, {67, 5, 70, 0}}},
+    // Five sixteenths: a quarter tied to a sixteenth.
+    {"OddLengthTiedChain", 96, {On(0, 0, 50, 60), Off(120, 0, 50)}, {{50, 5, 60, T}, {50, 9, 60, 0}}},
+    // A chord sounds its highest note; the lower one goes on alone.
+    {"ChordKeepsTheHighest", 96,
+     {On(0, 0, 60, 100), On(0, 0, 67, 90), On(0, 0, 64, 80), Off(96, 0, 67), Off(0, 0, 64), Off(96, 0, 60)},
+     {{67, 5, 90, 0}, {60, 5, 100, 0}}},
+    // A note-on with velocity 0 ends the note.
+    {"VelocityZeroIsNoteOff", 96, {On(0, 0, 72, 50), On(192, 0, 72, 0)}, {{72, 3, 50, 0}}},
+    // Never released: sounds to the last event.
+    {"UnreleasedNoteEndsWithTheFile", 96, {On(0, 0, 60, 40), {96, {0xB0, 10, 64}}}, {{60, 5, 40, 0}}},
+    // Shorter than a thirty-second: kept as one.
+    {"VeryShortNoteKept", 96, {On(0, 0, 60, 40), Off(1, 0, 60)}, {{60, 11, 40, 0}}},
+};
+
+class MidiEditorQuantise : public testing::TestWithParam<QuantiseCase> {};
+
+TEST_P(MidiEditorQuantise, ChannelBecomesLengthCodes)
+{
+    const auto& c = GetParam();
+    const Bytes smf = Smf(0, c.division, {Track(c.events)});
+    CMidiEditorFile file;
+    ASSERT_TRUE(file.Load(smf.data(), smf.size()));
+    const auto tracks = TracksOf(file.BuildMelodyBlock({0}));
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0].notes, c.notes);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, MidiEditorQuantise, testing::ValuesIn(kQuantise),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Format 1: tempo 100, key E flat minor, 3/4 in the first track; two channels in the second.
+Bytes TwoChannelSong()
+{
+    const Bytes meta = Track({{0, {0xFF, 0x51, 0x03, 0x09, 0x27, 0xC0}},  // 600000 us a quarter
+                              {0, {0xFF, 0x59, 0x02, 0xFD, 0x01}},        // 3 flats, minor
+                              {0, {0xFF, 0x58, 0x04, 0x03, 0x02, 0x18, 0x08}},
+                              {96, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}});  // a later tempo
+    const Bytes notes = Track({{0, {0xC0, 40}}, {0, {0xB0, 7, 90}}, {0, {0xC0, 41}},  // later program
+                               On(0, 0, 60, 100), On(0, 9, 36, 120), Off(48, 9, 36), Off(48, 0, 60)});
+    return Smf(1, 96, {meta, notes});
+}
+
+TEST(MidiEditorFile, HeaderAndChannelsOfAFormatOneFile)
+{
+    const Bytes smf = TwoChannelSong();
+    CMidiEditorFile file;
+    ASSERT_TRUE(file.Load(smf.data(), smf.size()));
+    const auto channels = file.Channels();
+    ASSERT_EQ(channels.size(), 2u);
+    EXPECT_EQ(channels[0].channel, 0);
+    EXPECT_EQ(channels[0].program, 40);
+    EXPECT_EQ(channels[0].volume, 90);
+    EXPECT_EQ(channels[1].channel, 9);
+    EXPECT_EQ(channels[1].program, 0);
+    EXPECT_EQ(channels[1].volume, 100);
+
+    const Bytes block = file.BuildMelodyBlock({0, 9});
+    EXPECT_EQ(int8_t(block[2]), -3);
+    EXPECT_EQ(block[3], 1);
+    EXPECT_EQ(block[4], 4);
+    EXPECT_EQ(block[5], 3);
+    EXPECT_EQ(block[520] | block[521] << 8, 100);
+    const auto tracks = TracksOf(block);
+    ASSERT_EQ(tracks.size(), 2u);
+    EXPECT_EQ(tracks[0].instrument, 40);
+    EXPECT_EQ(tracks[0].volume, 90);
+    EXPECT_EQ(tracks[0].notes, (std::vector<BlockNote>{{60, 5, 100, 0}}));
+    EXPECT_EQ(tracks[1].notes, (std::vector<BlockNote>{{36, 7, 120, P}}));
+
+    // Unticked channels stay out.
+    EXPECT_EQ(TracksOf(file.BuildMelodyBlock({9})).size(), 1u);
+}
+
+TEST(MidiEditorFile, RefusesWhatItCannotRead)
+{
+    const Bytes notes = Track({On(0, 0, 60, 100), Off(10, 0, 60)});
+    const Bytes whole = TwoChannelSong();
+    Bytes longChunk = Smf(0, 96, {notes});
+    longChunk[14 + 4] = 0x7F;  // track length far beyond the data
+    Bytes noEnd = Smf(0, 96, {notes});
+    noEnd.resize(noEnd.size() - 4);  // end-of-track event cut off, length fixed up
+    noEnd[14 + 7] = uint8_t(noEnd[14 + 7] - 4);
+    Bytes fewerTracks = Smf(1, 96, {notes, notes});
+    fewerTracks[11] = 3;
+    const std::pair<const char*, Bytes> cases[] = {
+        {"Smpte", Smf(0, 0xE728, {notes})},
+        {"NoHeader", {'M', 'T', 'r', 'k', 0, 0, 0, 0}},
+        {"CutHeader", Bytes(whole.begin(), whole.begin() + 10)},
+        {"CutTrack", Bytes(whole.begin(), whole.end() - 3)},
+        {"TrackLengthBeyondData", longChunk},
+        {"NoEndOfTrack", noEnd},
+        {"FewerTracksThanDeclared", fewerTracks},
+        {"FormatTwo", Smf(2, 96, {notes})},
+        {"EscapeEvent", Smf(0, 96, {Track({{0, {0xF7, 0x01, 0xF8}}, On(0, 0, 60, 100), Off(10, 0, 60)})})},
+        {"DataByteWithoutStatus", Smf(0, 96, {Track({{0, {0x3C, 0x64}}})})},
+        {"DataByteAbove127", Smf(0, 96, {Track({{0, {0x90, 0x3C, 0x80}}})})},
+    };
+    for (const auto& [name, bytes] : cases) {
+        CMidiEditorFile file;
+        EXPECT_FALSE(file.Load(bytes.data(), bytes.size())) << name;
+    }
+    CMidiEditorFile file;
+    EXPECT_FALSE(file.LoadFile("/nonexistent/x.mid"));
+}
+
+TEST(MidiEditorFile, LongGapsStopAtTheBlockLimit)
+{
+    // A note an hour of quarters late: the block holds a bounded number of rests.
+    const Bytes smf = Smf(0, 1, {Track({On(0x0FFFFFFF, 0, 60, 100), Off(1, 0, 60)})});
+    CMidiEditorFile file;
+    ASSERT_TRUE(file.Load(smf.data(), smf.size()));
+    const auto tracks = TracksOf(file.BuildMelodyBlock({0}));
+    ASSERT_EQ(tracks.size(), 1u);
+    EXPECT_EQ(tracks[0].notes.size(), CMidiEditorFile::kMaxBlockNotes);
+}
+
+// --- The call with scripted answers ---
+
+class MidiEditorCall : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/vxmidiedXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_dir = tmpl;
+        m_path = m_dir + "/song.mid";
+        const Bytes smf = TwoChannelSong();
+        std::ofstream(m_path, std::ios::binary).write(reinterpret_cast<const char*>(smf.data()), long(smf.size()));
+    }
+    void TearDown() override
+    {
+        std::remove(m_path.c_str());
+        rmdir(m_dir.c_str());
+    }
+    std::string m_dir, m_path;
+    CMidiEditorScript m_script;
+    CMessageBoxScript m_boxes;
+};
+
+TEST_F(MidiEditorCall, OkHandsBackTheTickedChannelsAndTheAnswers)
+{
+    m_script.Queue({true, std::vector<int>{9}, std::string("\x83\x65"), true, true});
+    std::string title = "Song";
+    bool save = true, write = false;
+    const auto handle = VxMidiEditor(nullptr, m_path, title, save, write, 1);
+    ASSERT_TRUE(handle);
+    EXPECT_EQ(TracksOf(Bytes(handle->View().begin(), handle->View().end())).size(), 1u);
+    EXPECT_EQ(title, "\x83\x65");
+    EXPECT_TRUE(save);
+    EXPECT_TRUE(write);
+    ASSERT_EQ(m_script.shown().size(), 1u);
+    EXPECT_EQ(m_script.shown()[0].title, "Song");
+    EXPECT_EQ(m_script.shown()[0].channels.size(), 2u);
+}
+
+TEST_F(MidiEditorCall, CancelAndUnreadableFilesGiveNothing)
+{
+    CMidiEditorScript::Answer cancel;
+    cancel.ok = false;
+    m_script.Queue(cancel);
+    std::string title = "Song";
+    bool save = true, write = true;
+    EXPECT_FALSE(VxMidiEditor(nullptr, m_path, title, save, write, 0));
+    EXPECT_FALSE(save);  // cleared before the call
+    EXPECT_FALSE(write);
+    EXPECT_EQ(title, "Song");
+    EXPECT_TRUE(m_boxes.asked().empty());
+
+    EXPECT_FALSE(VxMidiEditor(nullptr, "", title, save, write, 0));  // no file given: silent
+    EXPECT_TRUE(m_boxes.asked().empty());
+    EXPECT_FALSE(VxMidiEditor(nullptr, m_dir + "/missing.mid", title, save, write, 0));
+    EXPECT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_script.shown().size(), 1u);  // only the readable file reached the window
+}
+
+// --- The window ---
+
+TEST(MidiEditorDlg, BoxPerChannelTitleAndRequests)
+{
+    QFont font(QStringLiteral("DejaVu Sans"));
+    font.setPixelSize(11);
+    QApplication::setFont(font);
+    CMidiEditorDlg dlg(nullptr, {{0, 40, 90, 12}, {9, 0, 100, 30}}, "My \x83\x65");
+    dlg.resize(320, dlg.sizeHint().height());
+    dlg.show();
+    auto* title = FindControl<QLineEdit>(&dlg, CMidiEditorDlg::IDC_TITLE);
+    auto* drums = FindControl<QCheckBox>(&dlg, CMidiEditorDlg::IDC_CHANNEL_FIRST + 9);
+    auto* save = FindControl<QCheckBox>(&dlg, CMidiEditorDlg::IDC_SAVE);
+    auto* write = FindControl<QCheckBox>(&dlg, CMidiEditorDlg::IDC_WRITE);
+    ASSERT_TRUE(title && drums && save && write);
+    EXPECT_EQ(title->text(), QString::fromUtf8("My \u30C6"));
+    EXPECT_EQ(drums->text(), QStringLiteral("Channel 10: program 0, 30 notes"));
+    EXPECT_EQ(save->text(), QStringLiteral("Save as MIDI"));
+    EXPECT_EQ(write->text(), QStringLiteral("Write to phone"));
+    EXPECT_EQ(dlg.CheckedChannels(), (std::vector<int>{0, 9}));
+
+    // Reference in tests/data; VX_UPDATE_SCREENSHOTS writes it instead.
+    const QImage shot = dlg.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString ref = QString::fromUtf8(vxtest::DataDir()) + QStringLiteral("/data/midieditor.png");
+    if (std::getenv("VX_UPDATE_SCREENSHOTS")) {
+        ASSERT_TRUE(shot.save(ref));
+    } else {
+        const QImage expected = QImage(ref).convertToFormat(QImage::Format_RGB32);
+        ASSERT_FALSE(expected.isNull()) << "missing reference " << ref.toStdString();
+        ASSERT_EQ(expected.size(), shot.size());
+        int different = 0;  // beyond a little anti-aliasing
+        for (int y = 0; y < shot.height(); ++y)
+            for (int x = 0; x < shot.width(); ++x) {
+                const QRgb p = shot.pixel(x, y), q = expected.pixel(x, y);
+                different += std::abs(qRed(p) - qRed(q)) > 24 || std::abs(qGreen(p) - qGreen(q)) > 24 ||
+                             std::abs(qBlue(p) - qBlue(q)) > 24;
+            }
+        if (different > shot.width() * shot.height() / 500)
+            shot.save(QStringLiteral("midieditor.actual.png"));
+        EXPECT_LE(different, shot.width() * shot.height() / 500);
+    }
+
+    drums->setChecked(false);
+    title->setText(QString::fromUtf8("\u30C6"));
+    write->setChecked(true);
+    EXPECT_EQ(dlg.CheckedChannels(), (std::vector<int>{0}));
+    EXPECT_EQ(dlg.Title(), "\x83\x65");
+    EXPECT_FALSE(dlg.SaveRequested());
+    EXPECT_TRUE(dlg.WriteRequested());
+}
+
+} // namespace
