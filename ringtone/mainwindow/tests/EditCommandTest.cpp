@@ -28,6 +28,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <ostream>
 #include <set>
 
 using namespace mwtest;
@@ -90,6 +91,8 @@ struct EditCase {
     std::function<void(CRingtoneComposerDlg&)> check;
     std::vector<std::string> messages;  // message boxes shown, in order
 };
+
+void PrintTo(const EditCase& c, std::ostream* os) { *os << c.name; }
 
 const EditCase kEditCases[] = {
     {"DottedThenQuarterStoresDottedQuarterMarkStaysOnQuarter", nullptr,
@@ -478,6 +481,8 @@ struct StateCase {
     std::set<unsigned> enabled;  // of kObserved
     std::set<unsigned> checked;  // note-length and Dotted buttons
 };
+
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
 
 const StateCase kStateCases[] = {
     {"EmptyTrack", 0, nullptr, {32782, 32775, 32779}, {32775}},

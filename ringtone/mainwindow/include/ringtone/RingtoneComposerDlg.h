@@ -16,8 +16,8 @@
 #include <vector>
 
 class CBitmapButtonCtrl;
-class CMyCmdUI;
 class CCommandRouter;
+class CMyCmdUI;
 class CKeyboardCtrl;
 class CScoreView;
 class CSpecCharEdit;
@@ -157,8 +157,11 @@ private:
     void SendReadyFile(const std::string& path, const std::string& title);
     void OnTitleArtist();
     void OnAppAbout();
+    void OnHelpHomepage();
+    void OnHelpSupportMail();
     // Editing and note entry.
     void RegisterEditCommands();
+    // Registers the state handler of id; the view-only edition keeps refused commands disabled.
     void RouteUpdate(unsigned id, std::function<void(CMyCmdUI&)> update);
     bool IsShiftDown() const;
     void OnNoteLength(int code);
@@ -172,8 +175,6 @@ private:
     void OnTempoChosen(bool focusScore);
     intptr_t OnPlayPosition(intptr_t track, intptr_t note);
     void UpdatePhoneCommandStates();
-    void OnHelpHomepage();
-    void OnHelpSupportMail();
 
     CProfile m_profile{kProfileName};
     std::unique_ptr<IMainWindowPhone> m_pPhone;
