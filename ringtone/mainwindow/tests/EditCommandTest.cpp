@@ -424,6 +424,7 @@ TEST_F(EditWindowTest, RefreshWithNothingNewSchedulesNoOther)
     dlg->resize(760, 560);
     dlg->show();
     FillNotes(*dlg, 3, 1, 2);
+    dlg->ScoreView()->setFocus();  // no blinking text cursor in the tempo box
     dlg->UpdateCommandStates();
     for (int i = 0; i < 5; ++i)
         QCoreApplication::processEvents();
