@@ -23,6 +23,7 @@
 #include "vxext/SpecCharEdit.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QScopedValueRollback>
 #include <QtGui/QAction>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
@@ -80,6 +81,9 @@ CRingtoneComposerDlg::CRingtoneComposerDlg(const std::string& commandLineFile, Q
 CRingtoneComposerDlg::~CRingtoneComposerDlg()
 {
     qApp->removeEventFilter(this);
+    // Hiding the window takes the focus from the tempo box after the editor is gone.
+    disconnect(m_pTempo, nullptr, this, nullptr);
+    disconnect(m_pVolume, nullptr, this, nullptr);
     m_profile.WriteProfileInt("Option", "PlayScoreView", m_pEditor->IsScrollOnPlay() ? 1 : 0);
     m_profile.WriteProfileInt("Option", "PlayInfinitely", m_pEditor->IsRepeat() ? 1 : 0);
     m_pEditor->StopPlayback();
@@ -223,17 +227,11 @@ void CRingtoneComposerDlg::RegisterCommands()
     m_pRouter->OnUpdate(IDC_KEYBOARD, [](CMyCmdUI&) {});
     RouteLater({ID_EXPORT_MFI1, ID_EXPORT_MFI2, ID_EXPORT_SMF0, ID_EXPORT_SMF1, ID_EXPORT_SMAF, ID_EXPORT_RTTTL,
                 ID_EXPORT_IMELODY, ID_EXPORT_EMELODY, ID_EXPORT_KWS});
-    RouteLater({ID_EDIT_UNDO, ID_EDIT_REDO, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_DELETE,
-                ID_EDIT_BACKSPACE, ID_EDIT_SELECT_ALL, ID_RAISE_HALF, ID_LOWER_HALF, ID_EXTEND, ID_SHORTEN});
-    RouteLater({ID_NOTE_WHOLE, ID_NOTE_2, ID_NOTE_4, ID_NOTE_8, ID_NOTE_16, ID_NOTE_32, ID_DOTTED, ID_REST_WHOLE,
-                ID_REST_2, ID_REST_4, ID_REST_8, ID_REST_16, ID_REST_32, ID_TRIPLET, ID_TENUTO, ID_STACCATO, ID_TIE,
-                ID_SLUR});
-    RouteLater({ID_CURSOR_RIGHT, ID_CURSOR_LEFT, ID_CURSOR_START, ID_CURSOR_END, ID_OFFSCREEN_PAINT});
+    RegisterEditCommands();
     RouteLater({ID_PLAY_SOLO, ID_PLAY, ID_STOP, ID_ADD_TRACK, ID_EDIT_TRACK, ID_DELETE_TRACK, ID_TRACK_UP,
                 ID_TRACK_DOWN, ID_TRACK_VOLUME});
     RouteLater({ID_AUTO_BACKING, ID_FIRST_BEAT, ID_SET_KEY, ID_SET_CHORDS, ID_BEAT_4_4, ID_BEAT_3_4, ID_BEAT_1_4,
                 ID_BEAT_2_4, ID_BEAT_5_4, ID_BEAT_12_8, ID_BEAT_7_4});
-    RouteLater({ID_SCROLL_ON_PLAY, ID_REPEAT, ID_SHOW_CHORDS});
     RouteLater({ID_READ, ID_WRITE, ID_COMM_SETTING, ID_WRITE_BUTTON, ID_SEND_SMS, ID_SEND_MELODY_INET,
                 ID_SEND_RINGTONE_MAIL, ID_SEND_RINGTONE_INET, ID_SET_SENDING_INET, ID_TEXT_INPUT,
                 ID_SHOW_MANUAL_CODE, ID_DELETE_ALL_RINGTONES, ID_STARTUP_PHONE_CHECK, ID_MODE_NOTES,
@@ -243,11 +241,10 @@ void CRingtoneComposerDlg::RegisterCommands()
     RouteLater({ID_MIDI_EDITOR, ID_MP3_EDITOR, ID_CD_RIPPER, ID_ONLINE_SUPPORT});
 
     // Add Auto Backing needs a note in the current track.
-    m_pRouter->OnUpdate(ID_AUTO_BACKING, [this](CMyCmdUI& ui) {
+    RouteUpdate(ID_AUTO_BACKING, [this](CMyCmdUI& ui) {
         const CTrack* track = m_pEditor->GetCurTrackPtr();
         ui.Enable(track && track->GetNoteCount() > 0);
     });
-    m_pRouter->OnMessage(WM_PLAYPOSITION, [](intptr_t, intptr_t) -> intptr_t { return 0; });
     m_pRouter->OnMessage(WM_UNUSED_2816, [](intptr_t, intptr_t) -> intptr_t { return 0; });
 }
 
@@ -278,6 +275,9 @@ bool CRingtoneComposerDlg::HandleAccelerator(QObject* watched, QKeyEvent* key)
         if (textKey)
             return false;
     }
+    // The cursor commands read Shift from the key that ran them.
+    const QScopedValueRollback<bool> inKey(m_bInAccelerator, true);
+    const QScopedValueRollback<Qt::KeyboardModifiers> mods(m_acceleratorModifiers, key->modifiers());
     ExecuteCommand(id);
     return true;
 }
@@ -382,18 +382,6 @@ void CRingtoneComposerDlg::RefreshAfterSongChange()
     FillTrackList();
     FillTempoBox();
     UpdateCommandStates();
-}
-
-void CRingtoneComposerDlg::UpdateCommandStates()
-{
-    m_pRouter->UpdateAll();
-    m_pVolume->setRange(0, 100);
-    m_pVolume->setValue(m_pEditor->Song().m_nVolume);
-    UpdateTitleArtistLabel();
-    if (m_edition.viewOnly)
-        for (CBitmapButtonCtrl* b : m_noteButtons)
-            b->setEnabled(false);
-    UpdateStatusMessage();
 }
 
 void CRingtoneComposerDlg::UpdateTitleArtistLabel()

@@ -29,6 +29,24 @@ int CRingtoneInfoCaps::GetCanSet() const
     return info ? info->CanSet : 0;
 }
 
+int CRingtoneMainWindowPhone::GetCanGet() const
+{
+    const CRingtonePhoneInfo* info = m_phone.GetCurRingtoneInfo();
+    return info ? info->CanGet : 0;
+}
+
+int CRingtoneMainWindowPhone::GetCanDelete() const
+{
+    const CRingtonePhoneInfo* info = m_phone.GetCurRingtoneInfo();
+    return info ? info->CanDelete : 0;
+}
+
+int CRingtoneMainWindowPhone::GetMelodyFormat() const
+{
+    const CRingtonePhoneInfo* info = m_phone.GetCurRingtoneInfo();
+    return info ? info->MelodyFormat : 0;
+}
+
 int CRingtoneInfoCaps::GetCanConvertTo() const
 {
     const CRingtonePhoneInfo* info = m_phone.GetCurRingtoneInfo();

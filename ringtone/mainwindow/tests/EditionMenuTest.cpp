@@ -287,8 +287,9 @@ TEST_F(ViewOnlyTest, OtherEditionsTakeTheSameRoutes)
     EXPECT_EQ(ran, std::vector<unsigned>{32795});
     dlg->OnKeyboardKey(64);
     EXPECT_EQ(dlg->Editor().Song().GetAt(0)->GetNoteCount(), 1);
-    for (QAbstractButton* b : dlg->NoteButtons())
-        EXPECT_TRUE(b->isEnabled()) << b->toolTip().toStdString();
+    // The rests, note lengths and Dotted; the others follow the selection.
+    for (size_t i = 0; i < 12; ++i)
+        EXPECT_TRUE(dlg->NoteButtons()[i]->isEnabled()) << dlg->NoteButtons()[i]->toolTip().toStdString();
 }
 
 // Mouse clicks on the note buttons and the on-screen keyboard, in both kinds of edition.

@@ -84,6 +84,13 @@ public:
                                    const std::string& kind) = 0;
     // Fills every capability record from what is at hand without asking the phone.
     virtual void SyncAllPhoneInfo() {}
+    // What the command states offer: the connection devices the phone supports (0 cable,
+    // 1 IrDA, 4 mail, 5 manual input, 6 Bluetooth) and the current record's CanGet,
+    // CanDelete and MelodyFormat. The defaults offer nothing.
+    virtual bool IsDeviceSupported(int /*deviceType*/) const { return false; }
+    virtual int GetCanGet() const { return 0; }
+    virtual int GetCanDelete() const { return 0; }
+    virtual int GetMelodyFormat() const { return 0; }
 };
 
 // The phone of the shared communication settings with default capability records (not

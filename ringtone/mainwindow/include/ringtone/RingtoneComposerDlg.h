@@ -17,6 +17,7 @@
 
 class CBitmapButtonCtrl;
 class CCommandRouter;
+class CMyCmdUI;
 class CKeyboardCtrl;
 class CScoreView;
 class CSpecCharEdit;
@@ -65,7 +66,11 @@ public:
     void UpdateTitleArtistLabel();
     // Track list, tempo box and command states after the song was replaced.
     void RefreshAfterSongChange();
+    // Brings menus, toolbar, buttons, volume slider, title box and status line up to date.
+    // A call made while one runs returns at once.
     void UpdateCommandStates();
+    // Phone-dependent menu states; also removes the withheld commands from menu.
+    void UpdatePhoneMenuItems(QMenuBar* menu);
     void UpdateStatusMessage();
     // False (after telling the user) when the set phone does not support the ringtone tool.
     bool CheckPhoneSupport();
@@ -78,6 +83,20 @@ public:
 
     // Runs the command's handler as a menu item would; false when no handler has it.
     bool ExecuteCommand(unsigned id);
+
+    // Cursor of the current track to index (clamped by the editor). With Shift down the
+    // other end of the selection stays, so the selection grows or shrinks; else it collapses.
+    void MoveCursorTo(int index);
+    void MoveCursorBy(int delta);
+    // Stops playback; an empty selection becomes the count notes from the cursor (backwards
+    // when negative, clamped to the track). Returns the size of the selection afterwards.
+    int SelectIfEmpty(int count);
+    // The volume slider's scroll codes: 0-4 and 6-8 set the master volume from the slider's
+    // position; 5 (thumb being dragged) does nothing.
+    void OnVolumeScroll(int code);
+    // Whether Shift is down for the cursor commands; tests replace the query (null: the
+    // modifiers of the key that ran the command, else the keyboard's).
+    void SetShiftQuery(std::function<bool()> query) { m_shiftQuery = std::move(query); }
 
     // IScoreEditorParent: queued, safe from the player's thread.
     void PostMessage(unsigned message, intptr_t wParam, intptr_t lParam) override;
@@ -144,6 +163,22 @@ private:
     void OnAppAbout();
     void OnHelpHomepage();
     void OnHelpSupportMail();
+    // Editing and note entry.
+    void RegisterEditCommands();
+    // Registers the state handler of id; the view-only edition keeps refused commands disabled.
+    void RouteUpdate(unsigned id, std::function<void(CMyCmdUI&)> update);
+    bool IsShiftDown() const;
+    void OnNoteLength(int code);
+    void OnRest(int code);
+    void OnCut(bool cut);
+    void OnPaste();
+    void OnDelete(int direction);
+    void OnSelectAll();
+    void OnTransform(int pitchDelta, int lengthDelta, int toggles, int selectFirst);
+    void OnUndoRedo(bool redo);
+    void OnTempoChosen(bool focusScore);
+    intptr_t OnPlayPosition(intptr_t track, intptr_t note);
+    void UpdatePhoneCommandStates();
 
     CProfile m_profile{kProfileName};
     std::unique_ptr<IMainWindowPhone> m_pPhone;
@@ -175,5 +210,9 @@ private:
     bool m_bMidiEditorWrite = false;
     bool m_bInitDone = false;
     bool m_bPlacementSaved = false;
+    bool m_bUpdatingStates = false;
+    Qt::KeyboardModifiers m_acceleratorModifiers;  // of the key whose command runs
+    bool m_bInAccelerator = false;
+    std::function<bool()> m_shiftQuery;
     std::function<void(unsigned)> m_trace;
 };

@@ -42,6 +42,10 @@ public:
     bool WriteRingtoneFile(const uint8_t* data, size_t size, const std::string& title,
                            const std::string& kind) override;
     void SyncAllPhoneInfo() override { m_phone.SyncAllPhoneInfo(false); }
+    bool IsDeviceSupported(int deviceType) const override { return m_phone.IsDeviceSupported(deviceType); }
+    int GetCanGet() const override;
+    int GetCanDelete() const override;
+    int GetMelodyFormat() const override;
 
     bool IsTrackUnsupported(const CScoreEditor& editor) const override { return m_phone.IsTrackUnsupported(editor); }
     bool IsNoteUnsupported(const CNote& note) const override { return m_phone.IsNoteUnsupported(note); }
