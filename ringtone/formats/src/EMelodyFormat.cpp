@@ -83,23 +83,13 @@ CSong* CEMelodyFormat::Read(std::string_view text)
     CScoreEditor& editor = *m_pEditor;
     const std::string_view keyed = m_strText;
 
-    if (const auto name = vxmeltext::KeywordValue(keyed, "NAME:"))
-        editor.SetTitleArtist(std::string(*name), std::string());
-    if (const auto beat = vxmeltext::KeywordValue(keyed, "BEAT:")) {
-        m_nBeat = vxmeltext::SaturatedNumber(*beat);
-        if (m_nBeat >= 1 && m_nBeat <= 999)
-            editor.SetTempo(m_nBeat);
-    }
-    const auto melody = vxmeltext::KeywordValue(keyed, "MELODY:");
+    const auto melody = vxmeltext::ApplyHeader(keyed, editor, m_nBeat);
     if (!melody)
         return nullptr;
     CNoteArray notes;
     if (!ParseEMelodyNotes(*melody, notes))
         return nullptr;
-    editor.AddTrack(CScoreEditor::kDefaultInstrument, CScoreEditor::kDefaultVolume, {});
-    editor.InsertNotes(notes);
-    DeleteNotes(notes);
-    return editor.GetSong();
+    return vxmeltext::FinishSong(editor, notes);
 }
 
 bool CEMelodyFormat::Write(const CSong& song, std::string& text) const
@@ -108,12 +98,7 @@ bool CEMelodyFormat::Write(const CSong& song, std::string& text) const
     if (song.GetSize() == 0)
         return false;
     text = "BEGIN:EMELODY\r\nVERSION:1.0\r\n";
-    const std::string title = vxmeltext::TrimBlanks(song.m_strTitle);
-    if (!title.empty())
-        text += "NAME:" + title + "\r\n";
-    const std::string artist = vxmeltext::TrimBlanks(song.m_strArtist);
-    if (!artist.empty())
-        text += "COMPOSER:" + artist + "\r\n";
+    vxmeltext::AppendNameLines(text, song);
     text += "MELODY:";
     const CTrack& track = *song.GetAt(0);
     for (int i = 0; i < track.GetNoteCount(); ++i)

@@ -82,22 +82,12 @@ CSong* CIMelodyFormat::Read(std::string_view text)
     CScoreEditor& editor = *m_pEditor;
     const std::string_view keyed = m_strText;
 
-    if (const auto name = vxmeltext::KeywordValue(keyed, "NAME:"))
-        editor.SetTitleArtist(std::string(*name), std::string());
-    if (const auto beat = vxmeltext::KeywordValue(keyed, "BEAT:")) {
-        m_nBeat = vxmeltext::SaturatedNumber(*beat);
-        if (m_nBeat >= 1 && m_nBeat <= 999)
-            editor.SetTempo(m_nBeat);
-    }
-    const auto melody = vxmeltext::KeywordValue(keyed, "MELODY:");
+    const auto melody = vxmeltext::ApplyHeader(keyed, editor, m_nBeat);
     if (!melody)
         return nullptr;
     CNoteArray notes;
     ParseIMelodyNotes(*melody, m_nDefault1, notes);
-    editor.AddTrack(CScoreEditor::kDefaultInstrument, CScoreEditor::kDefaultVolume, {});
-    editor.InsertNotes(notes);
-    DeleteNotes(notes);
-    return editor.GetSong();
+    return vxmeltext::FinishSong(editor, notes);
 }
 
 bool CIMelodyFormat::Write(const CSong& song, std::string& text) const
@@ -106,12 +96,7 @@ bool CIMelodyFormat::Write(const CSong& song, std::string& text) const
     if (song.GetSize() == 0)
         return false;
     text = "BEGIN:IMELODY\r\nVERSION:1.2\r\nFORMAT:CLASS1.0\r\n";
-    const std::string title = vxmeltext::TrimBlanks(song.m_strTitle);
-    if (!title.empty())
-        text += "NAME:" + title + "\r\n";
-    const std::string artist = vxmeltext::TrimBlanks(song.m_strArtist);
-    if (!artist.empty())
-        text += "COMPOSER:" + artist + "\r\n";
+    vxmeltext::AppendNameLines(text, song);
     if (song.m_nTempo >= 25 && song.m_nTempo <= 900)
         text += "BEAT:" + std::to_string(song.m_nTempo) + "\r\n";
     text += "STYLE:S1\r\nVOLUME:V7\r\nMELODY:";

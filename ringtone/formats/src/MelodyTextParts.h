@@ -1,6 +1,7 @@
 #pragma once
 // Pieces shared by the eMelody and iMelody texts: keyword lines, values and the song frame.
 
+#include "ringtone/ScoreEditor.h"
 #include "ringtone/Song.h"
 
 #include <algorithm>
@@ -43,6 +44,43 @@ inline std::optional<std::string_view> KeywordValue(std::string_view text, std::
         return text.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start);
     }
     return std::nullopt;
+}
+
+inline int32_t SaturatedNumber(std::string_view value);
+inline std::string TrimBlanks(const std::string& s);
+
+// Applies the NAME and BEAT lines of keyed (keywords upper-cased) to editor, beat takes the
+// BEAT value as read; the MELODY value, nullopt without one.
+inline std::optional<std::string_view> ApplyHeader(std::string_view keyed, CScoreEditor& editor, int32_t& beat)
+{
+    if (const auto name = KeywordValue(keyed, "NAME:"))
+        editor.SetTitleArtist(std::string(*name), std::string());
+    if (const auto value = KeywordValue(keyed, "BEAT:")) {
+        beat = SaturatedNumber(*value);
+        if (beat >= 1 && beat <= 999)
+            editor.SetTempo(beat);
+    }
+    return KeywordValue(keyed, "MELODY:");
+}
+
+// The song of editor with notes as its one track; notes are handed over.
+inline CSong* FinishSong(CScoreEditor& editor, CNoteArray& notes)
+{
+    editor.AddTrack(CScoreEditor::kDefaultInstrument, CScoreEditor::kDefaultVolume, {});
+    editor.InsertNotes(notes);
+    DeleteNotes(notes);
+    return editor.GetSong();
+}
+
+// The NAME and COMPOSER lines of song, each left out when blank.
+inline void AppendNameLines(std::string& text, const CSong& song)
+{
+    const std::string title = TrimBlanks(song.m_strTitle);
+    if (!title.empty())
+        text += "NAME:" + title + "\r\n";
+    const std::string artist = TrimBlanks(song.m_strArtist);
+    if (!artist.empty())
+        text += "COMPOSER:" + artist + "\r\n";
 }
 
 // Decimal number after leading blanks and an optional sign, saturated to the int32 range;
