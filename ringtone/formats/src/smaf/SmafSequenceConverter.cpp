@@ -760,19 +760,12 @@ bool CSmafSequenceConverter::MelodyNote(int ch, uint8_t note, uint8_t velocity, 
             sc.keyedEndTime = keyedEnd;
     } else {
         WriteOctaveShift(sc, note);
-        const int shifted = note - 12 * sc.octaveShift;
-        const int block = (shifted - 37) / 12;
-        const int value = shifted - 36 - 12 * block;
         const uint32_t gate = Units(noteEnd) - Units(m_dElapsed);
         if (gate == 0)
             return FailAt("MidiCh %d NoteNumber %d : The GateTime is 0.", ch, note);
         if (gate > 16511)
             return FailAt("MidiCh %d NoteNumber %d : The GateTime is too long.", ch, note);
-        const uint8_t first = uint8_t(sc.blockPos * 64 + block * 16 + value);
-        if (gate < 128)
-            Emit(sc, {first, uint8_t(gate)});
-        else
-            Emit(sc, {first, uint8_t(0x80 + (gate - 128) / 128), uint8_t(gate % 128)});
+        EmitNote(sc, note, gate);
     }
     sc.sounding = true;
     sc.hasPlayed = true;
@@ -780,6 +773,18 @@ bool CSmafSequenceConverter::MelodyNote(int ch, uint8_t note, uint8_t velocity, 
     m.smafChannels.erase(it);
     m.smafChannels.push_back(n);
     return true;
+}
+
+void CSmafSequenceConverter::EmitNote(SmafChannel& sc, int key, uint32_t gate)
+{
+    const int shifted = key - 12 * sc.octaveShift;
+    const int block = (shifted - 37) / 12;
+    const int value = shifted - 36 - 12 * block;
+    const uint8_t first = uint8_t(sc.blockPos * 64 + block * 16 + value);
+    if (gate < 128)
+        Emit(sc, {first, uint8_t(gate)});
+    else
+        Emit(sc, {first, uint8_t(0x80 + (gate - 128) / 128), uint8_t(gate % 128)});
 }
 
 bool CSmafSequenceConverter::DrumNote(int ch, uint8_t note, uint8_t velocity, double noteEnd)
@@ -795,19 +800,11 @@ bool CSmafSequenceConverter::DrumNote(int ch, uint8_t note, uint8_t velocity, do
         return true;
     WriteVelocity(sc, velocity);
     WriteOctaveShift(sc, sc.drumKey);
-    const int shifted = sc.drumKey - 12 * sc.octaveShift;
-    const int block = (shifted - 37) / 12;
-    const int value = shifted - 36 - 12 * block;
     const uint32_t gate = Units(noteEnd) - Units(m_dElapsed);
     if (gate == 0)
         return FailAt("MidiCh %d NoteNumber %d : The GateTime is 0.", ch, note);
-    if (gate <= 16511) {
-        const uint8_t first = uint8_t(sc.blockPos * 64 + block * 16 + value);
-        if (gate < 128)
-            Emit(sc, {first, uint8_t(gate)});
-        else
-            Emit(sc, {first, uint8_t(0x80 + (gate - 128) / 128), uint8_t(gate % 128)});
-    }
+    if (gate <= 16511)
+        EmitNote(sc, sc.drumKey, gate);
     sc.sounding = true;
     sc.hasPlayed = true;
     return true;

@@ -121,6 +121,8 @@ private:
     bool DrumNote(int ch, uint8_t note, uint8_t velocity, double duration);
     void WriteVelocity(smaf::SmafChannel& sc, uint8_t velocity);
     void WriteOctaveShift(smaf::SmafChannel& sc, int key);
+    // The note event of key (after the octave shift) with gate units, 1..16511.
+    void EmitNote(smaf::SmafChannel& sc, int key, uint32_t gate);
     void WriteRegisters(smaf::SmafChannel& sc, bool keyOn, bool onlyChanged);
     void WriteVoiceMap(smaf::SmafChannel& sc);
     bool IsAmbiguous(const smaf::SmafVoiceSlot& voice) const;
