@@ -34,13 +34,9 @@ void PutMfiTag(std::vector<uint8_t>& out, const char* tag) { out.insert(out.end(
 // Delta 255 with status DE, data 00.
 void PutMfiFiller(std::vector<uint8_t>& out) { out.insert(out.end(), {0xFF, 0xFF, 0xDE, 0x00}); }
 
-} // namespace
-
-// --- Events ---
-
-uint32_t CMfiEvent::DeltaTo(std::vector<uint8_t>& out, const CMfiTrack&, uint32_t time) const
+// Fillers for a delta longer than one byte; the delta left for the next event.
+uint32_t PutMfiFillers(std::vector<uint8_t>& out, uint32_t d)
 {
-    uint32_t d = time - m_nStart;
     if (d > kMfiFillerTicks) {
         const uint32_t fillers = (d - 1) / kMfiFillerTicks;
         for (uint32_t i = 0; i < fillers; ++i)
@@ -48,6 +44,15 @@ uint32_t CMfiEvent::DeltaTo(std::vector<uint8_t>& out, const CMfiTrack&, uint32_
         d -= fillers * kMfiFillerTicks;
     }
     return d;
+}
+
+} // namespace
+
+// --- Events ---
+
+uint32_t CMfiEvent::DeltaTo(std::vector<uint8_t>& out, const CMfiTrack&, uint32_t time) const
+{
+    return PutMfiFillers(out, time - m_nStart);
 }
 
 uint32_t CMfiNoteEvent::GetFullGate() const
@@ -81,13 +86,7 @@ uint32_t CMfiNoteEvent::DeltaTo(std::vector<uint8_t>& out, const CMfiTrack& trac
         d -= kMfiRepeatDelta;
         gate -= kMfiRepeatDelta;
     }
-    if (d > kMfiFillerTicks) {
-        const uint32_t fillers = (d - 1) / kMfiFillerTicks;
-        for (uint32_t i = 0; i < fillers; ++i)
-            PutMfiFiller(out);
-        d -= fillers * kMfiFillerTicks;
-    }
-    return d;
+    return PutMfiFillers(out, d);
 }
 
 void CMfiNoteEvent::Write(std::vector<uint8_t>& out, const CMfiTrack& track, const CMfiEvent* prev) const
