@@ -208,6 +208,40 @@ TEST(SmfToSmafConverter, AudioOnlyGivesAudioTrackAndM2Zero)
     EXPECT_EQ(std::string(cnti.begin() + 5, cnti.begin() + 10), std::string("M2:\x00,", 5));
 }
 
+TEST(SmfToSmafConverter, M2AndChannelStatusTable)
+{
+    const struct {
+        const char* name;
+        Bytes midi;
+        int m2;
+        const char* header;  // the score track's 6-byte header
+    } cases[] = {
+        {"2-operator voice", kMelody, 1, "00 00 02 02 AA AA"},
+        {"4-operator voice (slot block counts twice)",
+         MidiFile0({{0, "B0 00 7A"}, {0, "B0 20 01"}, {0, "B0 37 01"}, {0, "C0 00"},
+                    {0, "90 3C 64"}, {125, "80 3C 00"}}), 2, "00 00 02 02 AA AA"},
+        {"five channels of one voice",
+         MidiFile0({{0, "B0 00 7A"}, {0, "B0 20 00"}, {0, "B0 37 05"}, {0, "C0 00"},
+                    {0, "90 3C 64"}, {125, "80 3C 00"}}), 2, "00 00 02 02 AA AA"},
+        {"drum voices on channels 0 and 1",
+         MidiFile0({{0, "B9 37 02"}, {0, "C9 00"}, {0, "99 23 64"}, {10, "89 23 00"},
+                    {0, "99 26 64"}, {10, "89 26 00"}}), 1, "00 00 02 02 33 AA"},
+        {"lyrics cue names channel 1",
+         MidiFile0({{0, "FF 07 08 24 4C 79 72 63 3A 31 3A"}, {0, "B0 37 01"}, {0, "C0 00"},
+                    {0, "90 3C 64"}, {125, "80 3C 00"}}), 1, "00 00 02 02 9A AA"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Converted r = Convert(c.midi);
+        ASSERT_TRUE(r.ok) << r.error;
+        const Bytes cnti = SubChunk(r.image, "CNTI");
+        EXPECT_EQ(cnti[8], c.m2);
+        const Bytes tr = SubChunk(r.image, "MTR1");
+        ASSERT_GE(tr.size(), 6u);
+        EXPECT_EQ(Bytes(tr.begin(), tr.begin() + 6), HexBytes(c.header));
+    }
+}
+
 TEST(SmfToSmafConverter, SameInputSameBytes)
 {
     EXPECT_EQ(Convert(kMelody).image, Convert(kMelody).image);
