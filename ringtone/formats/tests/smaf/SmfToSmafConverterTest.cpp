@@ -242,6 +242,27 @@ TEST(SmfToSmafConverter, M2AndChannelStatusTable)
     }
 }
 
+TEST(SmfToSmafConverter, MarksAtTheTimeOfChannelEvents)
+{
+    // START at 5 with a note at 5: the mark's no-operation goes first. STOP at 25 with a volume
+    // event at 25: the volume goes first, so the stop's no-operation follows a zero duration.
+    const Converted r = Convert(MidiFile0({{0, "B0 37 01"}, {0, "C0 00"}, {5, "FF 07 05 53 54 41 52 54"},
+                                           {0, "90 3C 64"}, {10, "80 3C 00"}, {10, "B0 07 64"},
+                                           {0, "FF 07 04 53 54 4F 50"}}));
+    ASSERT_TRUE(r.ok) << r.error;
+    const Bytes seq = SubChunk(r.image, "Mtsq");
+    const Bytes seek = SubChunk(r.image, "MspI");
+    ASSERT_EQ(seek.size(), 16u);
+    const uint32_t start = ConvBe32(seek, 3);
+    ASSERT_GE(start, 3u);
+    ASSERT_LT(start, seq.size());
+    EXPECT_EQ(Bytes(seq.begin() + start - 3, seq.begin() + start + 1), HexBytes("05 FF 00 00"));
+    const uint32_t stop = ConvBe32(seek, 11);
+    ASSERT_GE(stop, 3u);
+    ASSERT_LE(stop, seq.size());
+    EXPECT_EQ(Bytes(seq.begin() + stop - 3, seq.begin() + stop), HexBytes("00 FF 00"));
+}
+
 TEST(SmfToSmafConverter, SameInputSameBytes)
 {
     EXPECT_EQ(Convert(kMelody).image, Convert(kMelody).image);
