@@ -242,6 +242,17 @@ TEST_F(SmafBuilderFiles, FailuresWriteNothing)
     EXPECT_FALSE(fs::exists(m_dir / "b.mmf"));
 }
 
+TEST_F(SmafBuilderFiles, OutputNotCreatableIsFalseWithoutMessage)
+{
+    CMessageBoxScript boxes;
+    fs::create_directories(m_dir / "c.mmf" / "inside");  // the target name is a folder
+    CSmafBuilder b("", "", 0);
+    ASSERT_TRUE(b.AddFile(Write("c.mid", kHandMidi)));
+    EXPECT_FALSE(b.Build(103, true));
+    EXPECT_TRUE(boxes.Texts().empty());
+    EXPECT_TRUE(fs::is_directory(m_dir / "c.mmf" / "inside"));
+}
+
 TEST(SmafChunkFile, NestsTwoLevels)
 {
     CSmafChunkFile f;
