@@ -1,0 +1,399 @@
+#include "ringtone/smaf/SmfToSmafConverter.h"
+
+#include "ringtone/smaf/SmafVoiceData.h"
+
+#include <algorithm>
+#include <cstring>
+#include <limits>
+#include <memory>
+
+using smaf::SmafChannelEvent;
+
+namespace smaftosmaf {
+
+constexpr uint32_t kLongestDuration = 16511;
+
+// Bytes of an event as written, 0 for one that is not written (or does not hold its bytes).
+size_t EventLength(const std::vector<uint8_t>& b)
+{
+    if (b.size() < 2)
+        return 0;
+    size_t n = 0;
+    if (b[0] == 0x00)
+        n = (b[1] & 0x30) == 0x30 ? 3 : 2;
+    else if (b[0] != 0xFF)
+        n = (b[1] & 0x80) ? 3 : 2;
+    else if (b[1] == 0x00)
+        n = 2;
+    else if (b[1] == 0xF0 && b.size() >= 3)
+        n = 3 + size_t(b[2]);
+    return n <= b.size() ? n : 0;
+}
+
+bool IsExclusive(const std::vector<uint8_t>& b) { return b.size() >= 2 && b[0] == 0xFF && b[1] == 0xF0; }
+
+} // namespace smaftosmaf
+
+std::array<uint8_t, 2> CSmafFmPart::ChannelStatus() const
+{
+    std::array<uint8_t, 4> nib{};
+    for (size_t i = 0; i < 4; ++i)
+        nib[i] = uint8_t((channels[i].keyFlag ? 8 : 0) | (channels[i].flag2 ? 4 : 0)
+                         | (channels[i].type & 3));
+    return {uint8_t(nib[0] << 4 | nib[1]), uint8_t(nib[2] << 4 | nib[3])};
+}
+
+uint8_t CSmfToSmafConverter::TimebaseCode(uint32_t ms)
+{
+    switch (ms) {
+    case 1: return 0;
+    case 2: return 1;
+    case 4: return 2;
+    case 5: return 3;
+    case 10: return 16;
+    case 20: return 17;
+    case 40: return 18;
+    case 50: return 19;
+    default: return 2;
+    }
+}
+
+bool CSmfToSmafConverter::Fail(std::string text)
+{
+    m_strError = std::move(text);
+    m_output.clear();
+    return false;
+}
+
+bool CSmfToSmafConverter::Convert(std::span<const uint8_t> midi, std::span<uint8_t> out,
+                                  std::string& error)
+{
+    m_output.clear();
+    m_strError.clear();
+    const bool ok = Run(midi);
+    if (ok && m_output.size() > out.size())
+        Fail("Invalid OutSize");
+    else if (ok)
+        std::copy(m_output.begin(), m_output.end(), out.begin());
+    error = m_strError;
+    return m_strError.empty();
+}
+
+bool CSmfToSmafConverter::Run(std::span<const uint8_t> midi)
+{
+    m_nTimebase = 4;
+    m_sequence.SetTimebase(m_nTimebase);
+    m_audio.SetTimebase(m_nTimebase);
+    if (midi.size() < 14 || std::memcmp(midi.data(), "MThd", 4) != 0
+        || (midi[12] == 0 && midi[13] == 0))
+        return Fail("This is not SMF.");
+    if (midi[9] != 0)
+        return Fail("This SMF is not Format0.");
+    const auto voices = smaf::SmafVoiceData::FromBytes(m_voiceData);
+    if (!voices)
+        return Fail("Cannot find the voice data.");
+    m_assigner.Reset(m_slots);
+    if (!m_assigner.Assign(midi, m_slots, *voices))
+        return Fail(m_assigner.GetErrorText());
+    m_info.Reset();
+    m_info.MergeFrom(m_assigner.GetContentsInfo());
+    if (!m_sequence.Convert(midi.data(), midi.size(), m_slots))
+        return Fail(m_sequence.GetErrorText());
+    if (m_audio.HasAudioNotes(midi.data(), midi.size())) {
+        if (m_adpcm.empty())
+            return Fail("Cannot find the adpcm data.");
+        if (!m_audio.Build(m_adpcm))
+            return Fail(m_audio.GetErrorText());
+    }
+    SetChannelTypes();
+    bool anyFm = false;
+    for (int c = 0; c < 16; ++c)
+        anyFm = anyFm || !m_sequence.GetChannel(c).events.empty();
+    const bool anyAudio = !m_audio.GetEvents().empty();
+    if (!anyFm && !anyAudio)
+        return Fail("No Effective MIDI data.");
+    m_info.SetM2(anyFm ? M2Value() : 0);
+    WriteImage();
+    if (!smaf::FillChecks(m_output, m_nCntiPos, m_nCntiLen, m_info.GetFirstCheckPosition(),
+                          m_info.GetSecondCheckPosition()))
+        return Fail("Invalid OutSize");
+    return true;
+}
+
+void CSmfToSmafConverter::SetChannelTypes()
+{
+    for (int c = 0; c < 16; ++c) {
+        CSmafFmPart::Channel& fc = m_fmParts[c / 4].channels[c % 4];
+        const uint8_t msb = m_sequence.GetChannel(c).bankMsb;
+        if (msb == smaf::kSmafMelodyBankMsb)
+            fc = {2, 1, 0};
+        else if (msb == smaf::kSmafDrumBankMsb)
+            fc = {3, 0, 0};
+    }
+    for (int m : m_assigner.GetLyricsChannels())
+        for (int c = 0; c < 16; ++c)
+            if (m_sequence.GetChannel(c).midiChannel == m)
+                m_fmParts[c / 4].channels[c % 4] = {1, 1, 0};
+}
+
+// Larger of the voice-slot blocks in use (a block with a 4-operator voice counts twice and
+// takes the next block) and the used SMAF channels divided by four, rounded up.
+uint32_t CSmfToSmafConverter::M2Value() const
+{
+    uint32_t blocks = 0;
+    for (int b = 0; b < 4;) {
+        bool used = false;
+        bool four = false;
+        for (int i = 4 * b; i < 4 * b + 4; ++i) {
+            const smaf::SmafVoiceSlot& s = m_slots[size_t(i)];
+            if (!s.IsFree() && !s.IsPairHalf()) {
+                used = true;
+                four = four || s.operatorCount == 4;
+            }
+        }
+        if (four) {
+            blocks += 2;
+            b += 2;
+        } else {
+            blocks += used ? 1 : 0;
+            ++b;
+        }
+    }
+    uint32_t channels = 0;
+    for (int c = 0; c < 16; ++c)
+        channels += m_sequence.GetChannel(c).program != smaf::kSmafSlotFree ? 1 : 0;
+    return std::max(blocks, (channels + 3) / 4);
+}
+
+void CSmfToSmafConverter::PutBe32(uint32_t v)
+{
+    Put({uint8_t(v >> 24), uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v)});
+}
+
+size_t CSmfToSmafConverter::BeginChunk(const char tag[4])
+{
+    m_output.insert(m_output.end(), tag, tag + 4);
+    const size_t sizePos = m_output.size();
+    PutBe32(0);
+    return sizePos;
+}
+
+void CSmfToSmafConverter::EndChunk(size_t sizePos)
+{
+    const uint32_t size = uint32_t(m_output.size() - sizePos - 4);
+    for (int i = 0; i < 4; ++i)
+        m_output[sizePos + size_t(i)] = uint8_t(size >> (24 - 8 * i));
+}
+
+void CSmfToSmafConverter::WriteImage()
+{
+    m_output.clear();
+    const size_t fileSize = BeginChunk("MMMD");
+    m_nCntiPos = m_output.size();
+    std::vector<uint8_t> cnti(m_info.GetWriteSize() + 20);
+    m_nCntiLen = m_info.Write(cnti);
+    m_output.insert(m_output.end(), cnti.begin(), cnti.begin() + ptrdiff_t(m_nCntiLen));
+    bool first = true;
+    for (int b = 0; b < 4; ++b) {
+        bool any = false;
+        for (int c = 4 * b; c < 4 * b + 4; ++c)
+            any = any || !m_sequence.GetChannel(c).events.empty();
+        if (any) {
+            WriteScoreTrack(b, first);
+            first = false;
+        }
+    }
+    if (!m_audio.GetEvents().empty())
+        WriteAudioTrack();
+    Put({0, 0});
+    EndChunk(fileSize);
+}
+
+// "MspI"/"AspI" body: "st" or "sp", ':', four bytes filled later, ',' per mark.
+static size_t WriteSmafSeekChunk(std::vector<uint8_t>& out, const std::vector<smaf::SmafSeekMark>& marks)
+{
+    const size_t pos = out.size();
+    for (const smaf::SmafSeekMark& m : marks)
+        out.insert(out.end(), {uint8_t(m.name[0]), uint8_t(m.name[1]), ':', 0, 0, 0, 0, ','});
+    return pos;
+}
+
+void CSmfToSmafConverter::WriteScoreTrack(int block, bool withVoices)
+{
+    const char tag[4] = {'M', 'T', 'R', char(block + 1)};
+    const size_t track = BeginChunk(tag);
+    const CSmafFmPart& part = m_fmParts[size_t(block)];
+    const auto status = part.ChannelStatus();
+    Put({part.formatType, part.sequenceType, TimebaseCode(m_nTimebase), TimebaseCode(m_nTimebase),
+         status[0], status[1]});
+    size_t markPos = 0;
+    if (!m_sequence.GetSeekList().empty()) {
+        const size_t seek = BeginChunk("MspI");
+        markPos = WriteSmafSeekChunk(m_output, m_sequence.GetSeekList());
+        EndChunk(seek);
+    }
+    if (withVoices) {
+        const size_t voices = BeginChunk("Mtsu");
+        WriteVoices();
+        EndChunk(voices);
+    }
+    std::vector<const std::vector<SmafChannelEvent>*> streams;
+    for (int c = 4 * block; c < 4 * block + 4; ++c)
+        if (!m_sequence.GetChannel(c).events.empty())
+            streams.push_back(&m_sequence.GetChannel(c).events);
+    const size_t seq = BeginChunk("Mtsq");
+    WriteSequence(streams, markPos);
+    EndChunk(seq);
+    EndChunk(track);
+}
+
+void CSmfToSmafConverter::WriteVoices()
+{
+    for (const smaf::SmafVoiceSlot& s : m_slots) {
+        if (s.IsFree() || s.IsPairHalf())
+            continue;
+        const bool four = s.operatorCount == 4;
+        Put({0xFF, 0xF0, uint8_t(four ? 0x1C : 0x12), 0x43, 0x03, s.slotNumber});
+        if (s.IsDrum())
+            Put({uint8_t(s.program + 0x80), s.drumNote});
+        else
+            Put({s.bankLsb, s.program});
+        m_output.insert(m_output.end(), s.record.begin() + 3, s.record.begin() + (four ? 25 : 15));
+        Put({0xF7});
+    }
+}
+
+void CSmfToSmafConverter::WriteAudioTrack()
+{
+    const char tag[4] = {'A', 'T', 'R', 0};
+    const size_t track = BeginChunk(tag);
+    Put({0, 0, uint8_t(m_audio.GetRate() == 4000 ? 0x10 : 0x11), 0, TimebaseCode(m_nTimebase),
+         TimebaseCode(m_nTimebase)});
+    size_t markPos = 0;
+    if (!m_sequence.GetSeekList().empty()) {
+        const size_t seek = BeginChunk("AspI");
+        markPos = WriteSmafSeekChunk(m_output, m_sequence.GetSeekList());
+        EndChunk(seek);
+    }
+    const size_t seq = BeginChunk("Atsq");
+    WriteSequence({&m_audio.GetEvents()}, markPos);
+    EndChunk(seq);
+    for (const smaf::SmafAudioWave& w : m_audio.GetWaves()) {
+        const char waTag[4] = {'A', 'w', 'a', char(w.number)};
+        const size_t wa = BeginChunk(waTag);
+        m_output.insert(m_output.end(), w.bytes.begin(), w.bytes.end());
+        EndChunk(wa);
+    }
+    EndChunk(track);
+}
+
+void CSmfToSmafConverter::WriteDuration(uint32_t d, bool shortForm)
+{
+    if (shortForm) {
+        for (; d > 127; d -= 127)
+            Put({0x7F, 0xFF, 0x00});
+        Put({uint8_t(d)});
+        return;
+    }
+    for (; d > smaftosmaf::kLongestDuration; d -= smaftosmaf::kLongestDuration)
+        Put({0xFF, 0x7F, 0xFF, 0x00});
+    if (d < 128)
+        Put({uint8_t(d)});
+    else
+        Put({uint8_t(0x80 + (d - 128) / 128), uint8_t(d % 128)});
+}
+
+// Streams merged by time: the seek list first among equal times, except that a channel event
+// of the same time goes before a stop mark.
+void CSmfToSmafConverter::WriteSequence(
+    const std::vector<const std::vector<SmafChannelEvent>*>& streams, size_t markPos)
+{
+    const auto& marks = m_sequence.GetSeekList();
+    const size_t start = m_output.size();
+    size_t nextMark = 0;
+    std::vector<size_t> next(streams.size(), 0);
+    uint32_t prev = 0;
+    for (;;) {
+        int best = -1;  // -1 none, 0 the seek list, s + 1 stream s
+        uint32_t bestTime = std::numeric_limits<uint32_t>::max();
+        if (nextMark < marks.size()) {
+            best = 0;
+            bestTime = marks[nextMark].time;
+        }
+        for (size_t s = 0; s < streams.size(); ++s) {
+            if (next[s] >= streams[s]->size())
+                continue;
+            const uint32_t t = (*streams[s])[next[s]].time;
+            const bool stopTie = best == 0 && t == bestTime && marks[nextMark].name[1] == 'p';
+            if (best < 0 || t < bestTime || stopTie) {
+                best = int(s) + 1;
+                bestTime = t;
+            }
+        }
+        if (best < 0)
+            break;
+        const uint32_t d = bestTime >= prev ? bestTime - prev : 0;
+        if (best == 0) {
+            const bool isStart = marks[nextMark].name[1] == 't';
+            if (!isStart || bestTime != 0) {
+                WriteDuration(d, false);
+                Put({0xFF, 0x00});
+                prev = bestTime;
+            }
+            const uint32_t offset = uint32_t(m_output.size() - start);
+            const size_t at = markPos + 8 * nextMark + 3;
+            for (int i = 0; i < 4; ++i)
+                m_output[at + size_t(i)] = uint8_t(offset >> (24 - 8 * i));
+            ++nextMark;
+            continue;
+        }
+        const std::vector<uint8_t>& bytes = (*streams[size_t(best - 1)])[next[size_t(best - 1)]].bytes;
+        ++next[size_t(best - 1)];
+        const size_t n = smaftosmaf::EventLength(bytes);
+        if (n == 0)
+            continue;
+        WriteDuration(d, smaftosmaf::IsExclusive(bytes));
+        m_output.insert(m_output.end(), bytes.begin(), bytes.begin() + ptrdiff_t(n));
+        prev = bestTime;
+    }
+    Put({0, 0, 0, 0});
+}
+
+bool ConvertSmfToSmaf(const uint8_t* midi, size_t midiLength, uint8_t* out, size_t* outSize,
+                      const uint8_t* voiceData, size_t voiceDataSize, const uint8_t* adpcm,
+                      size_t adpcmLength, std::string* error)
+{
+    if (outSize == nullptr)
+        return false;
+    const size_t capacity = out == nullptr ? 0 : *outSize;
+    *outSize = 0;
+    auto converter = std::make_unique<CSmfToSmafConverter>();
+    converter->SetVoiceData(voiceData == nullptr ? std::span<const uint8_t>{}
+                                                 : std::span<const uint8_t>(voiceData, voiceDataSize));
+    converter->SetAdpcmData(adpcm == nullptr ? std::span<const uint8_t>{}
+                                             : std::span<const uint8_t>(adpcm, adpcmLength));
+    std::string text;
+    const bool ok = converter->Convert(
+        midi == nullptr ? std::span<const uint8_t>{} : std::span<const uint8_t>(midi, midiLength),
+        out == nullptr ? std::span<uint8_t>{} : std::span<uint8_t>(out, capacity), text);
+    if (ok)
+        *outSize = converter->GetOutputSize();
+    if (error != nullptr)
+        *error = ok ? std::string() : text;
+    return ok;
+}
+
+int ConvertSmfToSmafWithVoices(const uint8_t* midi, size_t midiLength, uint8_t* out,
+                               size_t* outSize, const uint8_t* adpcm, size_t adpcmLength,
+                               std::string* error, int resourceId)
+{
+    if (midi == nullptr || midiLength == 0 || out == nullptr || outSize == nullptr || *outSize == 0)
+        return 65535;
+    const std::span<const uint8_t> voices = smaf::FindResource(smaf::kVoiceDataType, resourceId);
+    if (voices.empty())
+        return 65535;
+    return ConvertSmfToSmaf(midi, midiLength, out, outSize, voices.data(), voices.size(), adpcm,
+                            adpcmLength, error)
+        ? 1
+        : 0;
+}
