@@ -441,23 +441,27 @@ void CPhoneNoteConverter::AdaptTrack(int index, bool percussion)
         step(true, kShortNoteConverted);
     }
 
-    // The filter: note limit, marks the phone lacks, pitches out of its range.
+    // The filter: note limit, marks the phone lacks, pitches out of its range. Warnings are
+    // listed after the pass, in the order first raised.
     bool changed = false;
+    std::vector<unsigned> raised;
+    const auto raise = [&](unsigned id) {
+        changed = true;
+        if (std::find(raised.begin(), raised.end(), id) == raised.end())
+            raised.push_back(id);
+    };
     if (info.MaxNumNotes > 0 && notes.size() > size_t(info.MaxNumNotes)) {
         notes.resize(size_t(info.MaxNumNotes));
-        AddWarning(kTooManyNotes);
-        changed = true;
+        raise(kTooManyNotes);
     }
     for (CNote& note : notes) {
         if ((note.m_nAttr & CNote::attrStaccato) && !info.StaccatoYN) {
             note.m_nAttr &= ~CNote::attrStaccato;
-            AddWarning(kNoStaccato);
-            changed = true;
+            raise(kNoStaccato);
         }
         if ((note.m_nAttr & CNote::attrTie) && !info.TieYN) {
             note.m_nAttr &= ~CNote::attrTie;
-            AddWarning(kNoTie);
-            changed = true;
+            raise(kNoTie);
         }
         if (percussion || note.m_nPitch <= 0)
             continue;
@@ -465,10 +469,11 @@ void CPhoneNoteConverter::AdaptTrack(int index, bool percussion)
         if (low || high) {
             note.m_nPitch = CNote::kRest;
             note.m_nAttr &= ~(CNote::attrTenuto | CNote::attrStaccato);  // never on a rest
-            AddWarning(low ? kLowNotes : kHighNotes);
-            changed = true;
+            raise(low ? kLowNotes : kHighNotes);
         }
     }
+    for (unsigned id : raised)
+        AddWarning(id);
     if (changed) {
         m_bChanged = true;
         ReplaceTrackNotes(index, notes);
