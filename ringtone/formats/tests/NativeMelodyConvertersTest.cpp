@@ -435,6 +435,44 @@ TEST(Format2010, VolumeTableRunsThroughItsPointsWithoutFalling) {
         EXPECT_GE(CFormat2010Converter::VolumeCode(v), CFormat2010Converter::VolumeCode(v - 1)) << v;
 }
 
+// ---- empty songs ----
+
+// Two digits per byte of text.
+Bytes DigitsOf(const std::string& text)
+{
+    Bytes out;
+    for (unsigned char c : text)
+        out.insert(out.end(), {uint8_t(c >> 4), uint8_t(c & 15)});
+    return out;
+}
+
+TEST(EmptySong, GivesEachDigitFormatsBareHead) {
+    // Adapting names an untitled song "Untitled"; the tempo 120 has no code in 3040 and 3050 (6).
+    auto empty = MakeSong("", 120, {});
+    const std::string title = "Untitled";
+    Bytes slots(110, 0);
+    EXPECT_EQ(EncodeWith<CFormat3060Converter>(*empty, OpenRecord(3060)), Cat({{0, 0}, Repeat({15, 15, 0, 0}, 256)}));
+    EXPECT_EQ(EncodeWith<CFormat3030Converter>(*empty, OpenRecord(3030)),
+              Cat({slots, {1, 0}, DigitsOf(ToFullWidth(title))}));
+    EXPECT_EQ(EncodeWith<CFormat3040Converter>(*empty, OpenRecord(3040)),
+              Cat({{0, 8}, DigitsOf(title), {0, 0, 0, 0, 0, 6, 0, 0}}));
+    EXPECT_EQ(EncodeWith<CFormat3050Converter>(*empty, OpenRecord(3050)),
+              Cat({{0x00, 22, 0, 0, 0, 6, 0, 8}, DigitsOf(title), {0x00, 0x02, 0, 0}}));
+}
+
+TEST(Format3050, DecodesUnlistedCodes) {
+    auto info = OpenRecord(3050);
+    const Bytes image = Cat({{0x00, 6, 0, 3, 0, 9, 0, 0},
+                             {0x00, 14, 0, 6},
+                             {1, 8, 0, 3},      // 24 with no note before: a rest
+                             {15, 15, 0, 9},    // unlisted pitch 255 folds to 87; digit 9: quarter
+                             {1, 8, 0, 1},      // continues the note before
+                             {0, 0, 0, 5}});    // count says three: not read
+    CFormat3050Converter converter(&info);
+    const CSong& song = converter.Decode(image);
+    EXPECT_EQ(NotesOf(song), (std::vector<NoteSpec>{{5, R}, {5, 87, Tie}, {7, 87}}));
+}
+
 // ---- full width ----
 
 struct FullWidthCase {
