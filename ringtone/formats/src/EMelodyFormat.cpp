@@ -34,7 +34,7 @@ bool ParseEMelodyNotes(std::string_view melody, CNoteArray& notes)
             const int32_t length = upper ? (dotted ? 1 : 3) : (dotted ? 5 : 7);
             const int32_t pitch = lower == 'p'
                 ? CNote::kRest
-                : vxmeltext::FoldPitch(12 * octave + kSemitone[lower - 'a'] + accidental);
+                : FoldPitchByOctaves(12 * octave + kSemitone[lower - 'a'] + accidental);
             if (notes.size() < size_t(CTrack::kMaxNotes))
                 notes.push_back(std::make_unique<CNote>(length, pitch, 0));
             octave = 3;

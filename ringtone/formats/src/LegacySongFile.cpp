@@ -1,6 +1,7 @@
 #include "ringtone/OlderFiles.h"
 
 #include "core/File.h"
+#include "ringtone/PitchFold.h"
 #include "ringtone/Song.h"
 
 #include <algorithm>
@@ -148,7 +149,7 @@ CSong* CLegacySongFileReader::Read()
         notes.reserve(kept);
         for (size_t i = 0; i < kept; ++i) {
             const uint8_t* r = &records[i * legacy::kNoteSize];
-            const int32_t pitch = r[4] == legacy::kRestByte ? CNote::kRest : vxoldfiles::FoldPitch(r[4] + 12);
+            const int32_t pitch = r[4] == legacy::kRestByte ? CNote::kRest : FoldPitchByOctaves(int64_t(r[4]) + 12);
             notes.push_back(std::make_unique<CNote>(vxoldfiles::LegacyLength(r[5]), pitch,
                                                     vxoldfiles::LegacyAttributes(r[7])));
         }

@@ -1,6 +1,7 @@
 #pragma once
 // Pieces shared by the eMelody and iMelody texts: keyword lines, values and the song frame.
 
+#include "ringtone/PitchFold.h"
 #include "ringtone/ScoreEditor.h"
 #include "ringtone/Song.h"
 
@@ -107,16 +108,6 @@ inline std::string TrimBlanks(const std::string& s)
     if (first == std::string::npos)
         return {};
     return s.substr(first, s.find_last_not_of(" \t") - first + 1);
-}
-
-// Into 28..96 by whole octaves.
-inline int32_t FoldPitch(int64_t pitch)
-{
-    if (pitch < CNote::kMinPitch)
-        pitch += 12 * ((CNote::kMinPitch + 11 - pitch) / 12);
-    else if (pitch > CNote::kMaxPitch)
-        pitch -= 12 * ((pitch - CNote::kMaxPitch + 11) / 12);
-    return int32_t(pitch);
 }
 
 } // namespace vxmeltext

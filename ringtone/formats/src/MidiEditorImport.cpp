@@ -1,6 +1,7 @@
 #include "ringtone/MidiEditorImport.h"
 
 #include "audio/MidiEditor.h"
+#include "ringtone/PitchFold.h"
 #include "core/CodePage.h"
 #include "core/FileUtil.h"
 #include "ringtone/MidiBuilder.h"
@@ -41,16 +42,6 @@ int32_t KeyOfSharps(int8_t sharps)
 {
     static constexpr int32_t kKeys[] = {6, 1, 8, 3, 10, 5, 0, 7, 2, 9, 4, 11};  // -6..5
     return sharps >= -6 && sharps <= 5 ? kKeys[sharps + 6] : 0;
-}
-
-// Into 28..96 by whole octaves.
-int32_t FoldBlockPitch(int32_t pitch)
-{
-    if (pitch < CNote::kMinPitch)
-        return pitch + 12 * ((39 - pitch) / 12);
-    if (pitch > CNote::kMaxPitch)
-        return pitch - 12 * ((pitch - 85) / 12);
-    return pitch;
 }
 
 class WaitCursor {
@@ -131,7 +122,7 @@ CSong* CMidiEditorImport::ReadBlock(CScoreEditor& editor, std::span<const uint8_
             const uint8_t flags = block[pos + 3];
             const bool rest = pitch == kRestByte;
             notes.push_back(std::make_unique<CNote>(CNote::IsValidLength(length) ? int32_t(length) : kQuarterCode,
-                                                    rest ? CNote::kRest : FoldBlockPitch(pitch),
+                                                    rest ? CNote::kRest : FoldPitchByOctaves(pitch),
                                                     flags & kTieFlag ? CNote::attrTie : 0));
             percussion = percussion || (flags & kPercussionFlag);
             if (!rest && velocity != 0) {

@@ -1,6 +1,7 @@
 #include "ringtone/OlderFiles.h"
 
 #include "core/File.h"
+#include "ringtone/PitchFold.h"
 #include "ringtone/Song.h"
 
 #include <algorithm>
@@ -9,17 +10,6 @@
 #include <string>
 
 namespace vxoldfiles {
-
-int32_t FoldPitch(int32_t pitch)
-{
-    // 64-bit so that no stored value can overflow on the way.
-    int64_t p = pitch;
-    if (p < CNote::kMinPitch)
-        p += 12 * ((39 - p) / 12);
-    else if (p > CNote::kMaxPitch)
-        p -= 12 * ((p - 85) / 12);
-    return int32_t(p);
-}
 
 int32_t OldRingtoneLength(uint8_t byte)
 {
@@ -105,7 +95,7 @@ CSong* COldRingtoneFileReader::Read()
     for (m_nPos = uint32_t(vrt::kNotes); notes.size() < count; m_nPos += uint32_t(vrt::kNoteSize)) {
         const int32_t pitchByte = m_data[m_nPos + 4];
         const int32_t pitch = pitchByte >= vrt::kFirstPitchByte && pitchByte <= vrt::kLastPitchByte
-                                  ? vxoldfiles::FoldPitch((pitchByte - vrt::kFirstPitchByte) % 12 + 12 * octave)
+                                  ? FoldPitchByOctaves((pitchByte - vrt::kFirstPitchByte) % 12 + 12 * octave)
                                   : CNote::kRest;
         notes.push_back(std::make_unique<CNote>(vxoldfiles::OldRingtoneLength(m_data[m_nPos + 5]), pitch, 0));
     }

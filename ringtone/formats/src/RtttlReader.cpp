@@ -1,6 +1,7 @@
 #include "ringtone/Rtttl.h"
 
 #include "core/File.h"
+#include "ringtone/PitchFold.h"
 #include "ringtone/Song.h"
 
 #include <algorithm>
@@ -82,16 +83,6 @@ int32_t RtttlLengthCode(int32_t duration, bool dotted)
     return dotted ? code - 1 : code;
 }
 
-// Into 28..96 by whole octaves.
-int32_t FoldRtttlPitch(int64_t pitch)
-{
-    if (pitch < CNote::kMinPitch)
-        pitch += 12 * ((39 - pitch) / 12);
-    else if (pitch > CNote::kMaxPitch)
-        pitch -= 12 * ((pitch - 85) / 12);
-    return int32_t(pitch);
-}
-
 // Parses one token; false when it ends before its note character. prevLength carries the length
 // of the previous note (quarter before the first) for tokens without a usable length.
 bool ParseRtttlToken(std::string_view t, const RtttlDefaults& d, int32_t& prevLength, CNote& note)
@@ -140,7 +131,7 @@ bool ParseRtttlToken(std::string_view t, const RtttlDefaults& d, int32_t& prevLe
         note.m_nPitch = CNote::kRest;
         note.m_nAttr = 0;  // the model never marks a rest staccato
     } else {
-        note.m_nPitch = FoldRtttlPitch(semitone + 12 * octave);
+        note.m_nPitch = FoldPitchByOctaves(semitone + 12 * octave);
         note.m_nAttr = !d.style.empty() && d.style[0] == 's' ? CNote::attrStaccato : 0;
     }
     return true;

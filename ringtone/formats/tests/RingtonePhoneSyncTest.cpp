@@ -244,6 +244,12 @@ INSTANTIATE_TEST_SUITE_P(Samples, ShippedSample,
                                            SampleCase{"Sanyo_SCP5300", 18010, 0, 1030, 1, 36, 80},
                                            SampleCase{"Zandor_ZX163", 13010, 0, 3010, 1, 48, 140},
                                            SampleCase{"Zandor_ZX163", 13010, 5, 3010, 0, 48, 140},
+                                           SampleCase{"Zandor_ZX170", 13011, 0, 3020, 1, 48, 120},
+                                           SampleCase{"Zandor_ZX177", 13012, 0, 3030, 1, 60, 120},
+                                           SampleCase{"Zandor_ZX184", 13013, 0, 3040, 1, 48, 108},
+                                           SampleCase{"Zandor_ZX191", 13014, 0, 3050, 1, 60, 96},
+                                           SampleCase{"Zandor_ZX198", 13015, 0, 3060, 1, 60, 120},
+                                           SampleCase{"Zandor_ZX205", 13016, 0, 2010, 1, 36, 120},
                                            SampleCase{"SonyEricsson_T290", 11010, 1, 2021, 1, 36, 120}));
 
 } // namespace

@@ -88,7 +88,7 @@ TEST_F(WriteMelody, PhoneThatTakesNoMelodyShowsTheNotSupportedMessage) {
 
 TEST_F(WriteMelody, NoConverterEndsSilently) {
     const MelodyConverterFactory factories[] = {
-        nullptr,  // the program's own: none exists yet
+        nullptr,  // the program's own: none for this format
         [](int, const CSong&, const CRingtonePhoneInfo&, const std::string&) -> std::unique_ptr<IMelodyConverter> {
             throw std::bad_alloc();
         },

@@ -11,6 +11,7 @@
 
 class CSong;
 class CRingtonePhoneInfo;
+struct RingtoneMelody;
 
 class IMelodyConverter {
 public:
@@ -30,7 +31,12 @@ public:
 using MelodyConverterFactory = std::function<std::unique_ptr<IMelodyConverter>(
     int melodyFormat, const CSong& song, const CRingtonePhoneInfo& info, const std::string& modelKey)>;
 
-// The program's converters by melody format. None is available yet: every format gives null.
+// The program's converters by melody format: the native formats 3010-3060 and 2010; null for
+// the others.
 std::unique_ptr<IMelodyConverter> CreateMelodyConverter(int melodyFormat, const CSong& song,
                                                         const CRingtonePhoneInfo& info,
                                                         const std::string& modelKey);
+
+// The song of a melody read from the phone, decoded by its format with info's limits and
+// tempos; null when the format has no reader.
+std::unique_ptr<CSong> DecodeMelody(const RingtoneMelody& melody, const CRingtonePhoneInfo& info);

@@ -47,9 +47,6 @@ public:
 };
 
 namespace vxoldfiles {
-// Into 28..96 by whole octaves: below 28 up by (39 - pitch) div 12, above 96 down by
-// (pitch - 85) div 12.
-int32_t FoldPitch(int32_t pitch);
 // Length code of an old ringtone length byte; 13 and more give a quarter.
 int32_t OldRingtoneLength(uint8_t byte);
 // Length code of an older-layout length byte; unlisted values give a quarter.
