@@ -23,10 +23,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const bool ok = part.Build({data, size});
     if (ok != part.GetErrorText().empty())
         abort();
-    size_t total = 0;
+    // Each wave is a copy of one chunk of the block; two entries may name the same chunk.
     for (const auto& w : part.GetWaves())
-        total += w.bytes.size();
-    if (total > size)
-        abort();
+        if (w.bytes.size() > size)
+            abort();
     return 0;
 }
