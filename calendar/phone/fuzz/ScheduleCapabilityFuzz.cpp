@@ -7,17 +7,6 @@
 #include <cstring>
 #include <vector>
 
-namespace {
-
-// A capability record that only reads within the bytes the input gave.
-class FuzzScheduleCapability : public CScheduleCapability {
-public:
-    FuzzScheduleCapability() : CScheduleCapability(0) {}
-    int LoadProfileSettings() override { return 1; }
-};
-
-} // namespace
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size < sizeof(CE_PhoneInfoBase))
@@ -27,7 +16,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const CEngineRecordView view = CEngineRecordView::OfPhoneInfoBytes(bytes.data(), bytes.size());
     const auto declared = int32_t(view.Size());
     std::memcpy(bytes.data(), &declared, 4);
-    FuzzScheduleCapability cap;
+    static CScheduleCapability cap(0);  // built once: construction reads the profile
+    cap.FillByDefault();
     cap.FillByCommEng(reinterpret_cast<const CE_PhoneInfoBase*>(bytes.data()));
     (void)CScheduleCapability::GetWeekdayText(cap.m_nAlarmTimeFmt);
     return 0;
