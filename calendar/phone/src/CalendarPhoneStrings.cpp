@@ -67,6 +67,12 @@ const std::string& CalendarPhoneString(unsigned id)
         {10151, "Icon Display Enabled"},
         {10152, "Icon Types"},
         {10153, "Mobile Phone Information is not set."},
+        {10105, "The currently selected phone (%s) is not supported by Calendar.\n\nPlease select a different phone."},
+        {10106, "The currently selected phone is not supported by Calendar.\n\nPlease select a different phone."},
+        {10164, "Calendar"},
+        {15016, "%d data has been exported."},
+        {15017, "The selected range of dates does not have any Calendar data."},
+        {15018, "A maximum of %d entries can be written to the phone and any excess entries will be ignored.\n\nDo you want to continue?"},
     };
     static const std::string empty;
     const auto it = table.find(id);

@@ -27,6 +27,12 @@ enum : unsigned {
     // 10111-10152: the capability dialog's row labels, in its order (10140 unused)
     IDS_SCHED_INFO_FIRST_LABEL = 10111,
     IDS_SCHED_INFO_NOT_SET = 10153,
+    IDS_SCHED_NOT_SUPPORTED_MODEL = 10105,
+    IDS_SCHED_NOT_SUPPORTED = 10106,
+    IDS_SCHED_CALENDAR = 10164,
+    IDS_SCHED_EXPORTED = 15016,
+    IDS_SCHED_RANGE_EMPTY = 15017,
+    IDS_SCHED_WRITE_LIMIT = 15018,
 };
 
 // Text of one of these ids (empty when unknown).
