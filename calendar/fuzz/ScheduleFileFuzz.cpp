@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the calendar document reader as a ".vxs" file; the first byte
 // chooses whether a password is entered when one is asked.
-#include "calendar/PasswordDialogs.h"
+#include "vxdll/PasswordDialogs.h"
 #include "calendar/VxScheduleDoc.h"
 #include "core/Archive.h"
 #include "ui/MessageBox.h"

@@ -1,6 +1,6 @@
 // Feeds arbitrary bytes to the calendar list body reader as the clipboard block; the first
 // byte chooses whether a password is entered when one is asked.
-#include "calendar/PasswordDialogs.h"
+#include "vxdll/PasswordDialogs.h"
 #include "calendar/ScheduleList.h"
 #include "ui/MessageBox.h"
 

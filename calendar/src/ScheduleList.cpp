@@ -1,6 +1,6 @@
 #include "calendar/ScheduleList.h"
 
-#include "calendar/PasswordDialogs.h"
+#include "vxdll/PasswordDialogs.h"
 #include "calendar/ScheduleText.h"
 #include "core/Archive.h"
 #include "ui/MessageBox.h"
@@ -131,7 +131,7 @@ bool CScheduleList::ContainsDuplicate(const CScheduleItem& item) const
 bool CScheduleList::SetPassword()
 {
     const std::string current = m_strPassword.substr(0, CPasswordDialogs::kMaxLength);
-    const auto entered = CPasswordDialogs::Current().GetPasswordToLock(current);
+    const auto entered = VxuGetPasswordToLock(current);
     if (!entered || *entered == m_strPassword)
         return false;
     m_strPassword = *entered;
@@ -281,7 +281,7 @@ void CScheduleList::Store(CArchive& ar) const
 
 void CScheduleList::CheckPassword()
 {
-    const auto entered = CPasswordDialogs::Current().GetPasswordToUnlock();
+    const auto entered = VxuGetPasswordToUnlock();
     if (!entered)
         ThrowArchiveException(CArchiveException::genericException, "password entry cancelled");
     if (!m_crypto.Unlock(entered->substr(0, CPasswordDialogs::kMaxLength))) {

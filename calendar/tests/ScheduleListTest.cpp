@@ -1,6 +1,6 @@
 #include "ScheduleBytes.h"
 
-#include "calendar/PasswordDialogs.h"
+#include "vxdll/PasswordDialogs.h"
 #include "calendar/ScheduleList.h"
 #include "core/Archive.h"
 #include "ui/MessageBox.h"

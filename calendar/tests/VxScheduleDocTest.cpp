@@ -1,6 +1,6 @@
 #include "ScheduleBytes.h"
 
-#include "calendar/PasswordDialogs.h"
+#include "vxdll/PasswordDialogs.h"
 #include "calendar/ScheduleMigration.h"
 #include "calendar/ScheduleText.h"
 #include "calendar/VxScheduleDoc.h"

@@ -6,6 +6,8 @@
 #include <cstdint>
 #include <string>
 
+struct SchedulePhoneRecord;
+
 // A local date and time to the second, without a time zone.
 using ScheduleDateTime = std::chrono::local_seconds;
 
@@ -75,6 +77,10 @@ public:
     ScheduleDateTime GetRepeatUntil(int32_t fallbackDate) const;
     // Whole minutes from the alarm to the begin (negative when the alarm is later).
     int32_t GetAlarmLeadMinutes() const;
+
+    // Takes an engine record (defined in calendar/phone, library vxcalendar_phone): texts
+    // within their fields, begin date 0 as today, relative alarms from their lead time.
+    void SetFromPhoneRecord(const SchedulePhoneRecord& record);
 
     // Moves begin, end and alarm dates (those not 0) by days; times stay.
     void ShiftDays(int32_t days);

@@ -5,7 +5,7 @@
 // An owning list deletes the items it holds when they are deleted or when it ends; a list
 // that refers to another list's items (a selection) never deletes them.
 
-#include "calendar/Crypto.h"
+#include "vxext/Crypto.h"
 #include "calendar/ScheduleItem.h"
 
 #include <cstdint>

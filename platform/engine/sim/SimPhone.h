@@ -52,6 +52,9 @@ struct SimEngine {
     }
     // True when the INI file says the step named entry fails; sets lastError to its code.
     bool StepFails(const char* entry);
+    // The capability record of a data set ("Sd") for a device from the INI file; false when
+    // the INI file has no value of it.
+    bool BuildPhoneInfo(const char* dataSet, int deviceType, std::vector<uint8_t>& rec);
     // Sub-folder of the store for one data set, created when missing; "" on failure.
     std::string DataSetFolder(const char* name);
 };

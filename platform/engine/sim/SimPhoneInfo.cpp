@@ -48,21 +48,19 @@ bool Apply(std::vector<uint8_t>& rec, size_t offset, const std::string& value) {
     return true;
 }
 
-int32_t GetPhoneInfo(const char* entry, const char* dataSet, CE_HANDLE h, int32_t deviceType,
-                     CE_PhoneInfoProc proc, void* user) {
-    SIM_ENTER(h, entry);
-    if (deviceType < 0 || deviceType >= CE_DEVICE_COUNT || !proc)
-        return e->Fail(CE_ERR_BAD_ARGUMENT);
+} // namespace
+
+bool SimEngine::BuildPhoneInfo(const char* dataSet, int deviceType, std::vector<uint8_t>& rec) {
     const std::string section = "Device" + std::to_string(deviceType);
     const std::string prefix = std::string(dataSet) + ".";
-    std::vector<uint8_t> rec(sizeof(CE_PhoneInfoBase), 0);
+    rec.assign(sizeof(CE_PhoneInfoBase), 0);
     bool any = false;
     int declared = 0;
-    for (const std::string& key : e->ini.Keys(section)) {
+    for (const std::string& key : ini.Keys(section)) {
         if (key.size() <= prefix.size() || key.compare(0, prefix.size(), prefix) != 0)
             continue;
         std::string rest = key.substr(prefix.size());
-        std::string value = e->ini.GetString(section, key);
+        std::string value = ini.GetString(section, key);
         if (rest == "Size") {
             declared = ParseProfileInt(value);
             continue;
@@ -73,13 +71,26 @@ int32_t GetPhoneInfo(const char* entry, const char* dataSet, CE_HANDLE h, int32_
             any = true;
     }
     if (!any)
-        return e->Fail(CE_ERR_NO_PHONE_INFO);
+        return false;
     if (declared > 0 && static_cast<size_t>(declared) <= kMaxRecord)
         rec.resize(std::max(static_cast<size_t>(declared), sizeof(CE_PhoneInfoBase)));
     Put32(rec, 0, static_cast<int32_t>(rec.size()));
     Put32(rec, 4, deviceType);
-    Put32(rec, 8, e->phoneId);
-    Put32(rec, 12, e->toolId);
+    Put32(rec, 8, phoneId);
+    Put32(rec, 12, toolId);
+    return true;
+}
+
+namespace {
+
+int32_t GetPhoneInfo(const char* entry, const char* dataSet, CE_HANDLE h, int32_t deviceType,
+                     CE_PhoneInfoProc proc, void* user) {
+    SIM_ENTER(h, entry);
+    if (deviceType < 0 || deviceType >= CE_DEVICE_COUNT || !proc)
+        return e->Fail(CE_ERR_BAD_ARGUMENT);
+    std::vector<uint8_t> rec;
+    if (!e->BuildPhoneInfo(dataSet, deviceType, rec))
+        return e->Fail(CE_ERR_NO_PHONE_INFO);
     proc(reinterpret_cast<const CE_PhoneInfoBase*>(rec.data()), user);
     return 1;
 }

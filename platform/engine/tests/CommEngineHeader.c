@@ -1,5 +1,6 @@
 /* The interface header as a C engine sees it. */
 #include "engine/CommEngine.h"
+#include "engine/CommEngineSchedule.h"
 
 size_t CeSizeInC(int which) {
     switch (which) {
@@ -8,6 +9,7 @@ size_t CeSizeInC(int which) {
     case 2: return sizeof(CE_PhoneInfoBase);
     case 3: return sizeof(CE_PhoneFormatData);
     case 4: return sizeof(CE_PhoneFile);
+    case 6: return sizeof(SchedulePhoneRecord);
     default: return offsetof(CE_PhoneFormatData, nCount);
     }
 }

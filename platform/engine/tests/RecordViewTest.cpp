@@ -1,4 +1,5 @@
 #include "engine/RecordView.h"
+#include "engine/CommEngineSchedule.h"
 
 #include <gtest/gtest.h>
 
@@ -108,6 +109,7 @@ TEST(CommEngineHeader, CAndCppAgreeOnLayouts) {
     EXPECT_EQ(CeSizeInC(3), sizeof(CE_PhoneFormatData));
     EXPECT_EQ(CeSizeInC(4), sizeof(CE_PhoneFile));
     EXPECT_EQ(CeSizeInC(5), offsetof(CE_PhoneFormatData, nCount));
+    EXPECT_EQ(CeSizeInC(6), sizeof(SchedulePhoneRecord));
 }
 
 TEST(RecordView, ClampCountToTheArray) {

@@ -26,8 +26,6 @@ namespace {
 
 CRingtoneComposerApp* g_current = nullptr;
 
-constexpr const char* kDefaultHomepage = "https://www.velantrix.example/";
-
 } // namespace
 
 CRingtoneComposerApp::EditionFlags CRingtoneComposerApp::FlagsForEdition(int edition, unsigned langId)
@@ -46,9 +44,10 @@ std::string CRingtoneComposerApp::AppNameForEdition(int edition)
 }
 
 CRingtoneComposerApp::CRingtoneComposerApp(std::string lockFolder, std::string programFolder)
-    : m_lockFolder(std::move(lockFolder)), m_programFolder(std::move(programFolder)),
-      m_pCommandOwner(std::make_unique<QObject>()), m_strAppName(CRingtoneComposerDlg::kDefaultAppName)
+    : CVxAppBase(kMutexName, CRingtoneComposerDlg::kProfileName, std::move(lockFolder), std::move(programFolder)),
+      m_pCommandOwner(std::make_unique<QObject>())
 {
+    SetAppName(CRingtoneComposerDlg::kDefaultAppName);
     m_pRouter = new CCommandRouter(m_pCommandOwner.get());
     RegisterCommands();
     g_current = this;
@@ -66,51 +65,40 @@ CRingtoneComposerApp::~CRingtoneComposerApp()
 
 CRingtoneComposerApp* CRingtoneComposerApp::Current() { return g_current; }
 
-std::string CRingtoneComposerApp::ProductIniString(const char* key, const std::string& def) const
+void CRingtoneComposerApp::OpenUrl(const std::string& url)
 {
-    const std::string folder = m_programFolder.empty() ? vxfs::ProgramFolder() : m_programFolder;
-    const CIniFile ini(folder + "/" + kProductIniName);
-    return ini.GetString(kProductSection, key, def);
+    MainWindowServices::Current().UrlOpener().OpenUrl(url);
 }
 
 void CRingtoneComposerApp::RegisterCommands()
 {
-    m_pRouter->OnCommand(ID_APP_ABOUT, [this] {
-        VxMessageBox(m_strAppName + "\n\nVersion 1.0", MB_OK | MB_ICONINFORMATION);
-    });
-    m_pRouter->OnCommand(ID_HELP_HOMEPAGE, [this] {
-        MainWindowServices::Current().UrlOpener().OpenUrl(ProductIniString("HOMEPAGE", kDefaultHomepage));
-    });
+    CommandIds ids;
+    ids.about = ID_APP_ABOUT;
+    ids.homepage = ID_HELP_HOMEPAGE;
+    ids.techSupport = ID_ONLINE_SUPPORT;
+    ids.supportMail = ID_HELP_SUPPORT_MAIL;
+    ids.voiceGuide = ID_VOICE_GUIDE;
+    CVxAppBase::RegisterCommands(*m_pRouter, ids);
     // The list of supported models lives with the maker's web pages; the entry is withheld in
     // every edition and its handler has nothing to show here.
     m_pRouter->OnCommand(ID_HELP_PHONE_LIST, [] {});
-    m_pRouter->OnCommand(ID_VOICE_GUIDE, [] { CPhoneBase::EnableSound(!CPhoneBase::IsSoundEnabled()); });
-    m_pRouter->OnUpdate(ID_VOICE_GUIDE, [](CMyCmdUI& ui) { ui.SetCheck(CPhoneBase::IsSoundEnabled() ? 1 : 0); });
-    m_pRouter->OnCommand(ID_HELP_SUPPORT_MAIL, [this] {
-        const std::string address = ProductIniString("SUPPORTMAIL", {});
-        if (!address.empty())
-            MainWindowServices::Current().UrlOpener().OpenUrl("mailto:" + address);
-    });
-    m_pRouter->OnUpdate(ID_HELP_SUPPORT_MAIL,
-                        [this](CMyCmdUI& ui) { ui.Enable(!ProductIniString("SUPPORTMAIL", {}).empty()); });
 }
 
 bool CRingtoneComposerApp::InitInstance(const std::vector<std::string>& args)
 {
-    m_pStartup = std::make_unique<CAppStartup>(kMutexName, m_lockFolder, m_programFolder);
-    if (!m_pStartup->InitInstance())
+    if (!CVxAppBase::InitInstance())
         return false;
-    m_nEdition = m_pStartup->GetAppType();
+    const int edition = GetAppType();
 
-    const bool check = m_nEdition != 8;
-    if (CVxUtil::IsAdmin(m_nEdition, check, check) <= 0) {
+    const bool check = edition != 8;
+    if (CVxUtil::IsAdmin(edition, check, check) <= 0) {
         VxMessageBox(kAdminMessage, MB_OK | MB_ICONSTOP);
         return false;
     }
 
-    m_strAppName = AppNameForEdition(m_nEdition);
+    SetAppName(AppNameForEdition(edition));
     // The name goes into the titles once: a display name would be appended to every title.
-    VxSetMessageBoxCaption(m_strAppName);
+    VxSetMessageBoxCaption(AppName());
     QGuiApplication::setWindowIcon(rtmenu::DrawProgramIcon());
 
     CVxCmdLineInfo startInfo;
@@ -118,8 +106,7 @@ bool CRingtoneComposerApp::InitInstance(const std::vector<std::string>& args)
 
     CProfile profile(CRingtoneComposerDlg::kProfileName);
     CUiLanguage::Instance().StartWithStoredChoice(profile);
-    CPhoneBase::EnableSound(profile.GetProfileInt("MainOptions", "VoiceGuide", 1) != 0);
-    m_bVoiceGuideRead = true;
+    LoadVoiceGuide();
 
     CVxCmdLineInfo openInfo;
     openInfo.ParseCommandLine(args);
@@ -127,21 +114,12 @@ bool CRingtoneComposerApp::InitInstance(const std::vector<std::string>& args)
 
     {
         CRingtoneComposerDlg dlg(file);
-        const EditionFlags flags = FlagsForEdition(m_nEdition, CUiLanguage::Instance().LangId());
+        const EditionFlags flags = FlagsForEdition(edition, CUiLanguage::Instance().LangId());
         dlg.SetEditionFlags(flags);
-        dlg.SetAppName(m_strAppName);
+        dlg.SetAppName(AppName());
         RunModal(dlg);
     }
     return false;
 }
 
 int CRingtoneComposerApp::RunModal(CRingtoneComposerDlg& dlg) { return dlg.exec(); }
-
-int CRingtoneComposerApp::ExitInstance()
-{
-    if (!m_bVoiceGuideRead)
-        return 0;
-    CProfile profile(CRingtoneComposerDlg::kProfileName);
-    profile.WriteProfileInt("MainOptions", "VoiceGuide", CPhoneBase::IsSoundEnabled() ? 1 : 0);
-    return 0;
-}

@@ -23,6 +23,10 @@ public:
     static CPasswordDialogs& Current();
 };
 
+// The function library's entry points over CPasswordDialogs::Current().
+std::optional<std::string> VxuGetPasswordToUnlock();
+std::optional<std::string> VxuGetPasswordToLock(const std::string& current);
+
 class CPasswordDialogScript : public CPasswordDialogs {
 public:
     enum class Kind { unlock, lock };

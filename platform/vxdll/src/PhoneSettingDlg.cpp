@@ -1,4 +1,4 @@
-#include "vxext/PhoneSettingDlg.h"
+#include "vxdll/PhoneSettingDlg.h"
 
 #include "vxext/CommSet.h"
 

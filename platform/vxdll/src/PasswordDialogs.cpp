@@ -1,4 +1,4 @@
-#include "calendar/PasswordDialogs.h"
+#include "vxdll/PasswordDialogs.h"
 
 #include "core/CodePage.h"
 
@@ -97,4 +97,14 @@ std::optional<std::string> CPasswordDialogScript::GetPasswordToLock(const std::s
 {
     m_asked.push_back({Kind::lock, current});
     return Next();
+}
+
+std::optional<std::string> VxuGetPasswordToUnlock()
+{
+    return CPasswordDialogs::Current().GetPasswordToUnlock();
+}
+
+std::optional<std::string> VxuGetPasswordToLock(const std::string& current)
+{
+    return CPasswordDialogs::Current().GetPasswordToLock(current);
 }

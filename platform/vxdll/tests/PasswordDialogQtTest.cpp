@@ -1,4 +1,4 @@
-#include "calendar/PasswordDialogs.h"
+#include "vxdll/PasswordDialogs.h"
 #include "core/CodePage.h"
 
 #include <QApplication>
@@ -12,13 +12,14 @@
 
 namespace {
 
-QApplication& App()
+QApplication& PasswordTestApp()
 {
     static int argc = 1;
-    static char name[] = "vxcalendar_tests";
+    static char name[] = "vxdll_tests";
     static char* argv[] = {name, nullptr};
-    static QApplication app(argc, argv);
-    return app;
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    return *qApp;
 }
 
 // Runs act on the password field of the dialog once it is up; accept or reject ends it.
@@ -35,7 +36,7 @@ void WhenShown(std::function<void(QDialog&, QLineEdit&)> act)
 
 TEST(PasswordDialogQt, MaskedEntryCutTo199BytesWithoutSplittingACharacter)
 {
-    App();
+    PasswordTestApp();
     ASSERT_EQ(CPasswordDialogScript::Active(), nullptr);
     const QString kanji = QString::fromUtf8("\xE6\x97\xA5");  // two bytes in CP932
     WhenShown([&](QDialog& dlg, QLineEdit& edit) {
@@ -52,7 +53,7 @@ TEST(PasswordDialogQt, MaskedEntryCutTo199BytesWithoutSplittingACharacter)
 
 TEST(PasswordDialogQt, LockShowsTheCurrentPasswordAndCancelGivesNothing)
 {
-    App();
+    PasswordTestApp();
     WhenShown([](QDialog& dlg, QLineEdit& edit) {
         EXPECT_EQ(edit.text(), QString("old"));
         dlg.reject();

@@ -1,7 +1,7 @@
 // The settings dialog writes the shared settings; another process reads them.
-#include "PhoneTestSupport.h"
+#include "../../vxext/tests/PhoneTestSupport.h"
 
-#include "vxext/PhoneSettingDlg.h"
+#include "vxdll/PhoneSettingDlg.h"
 
 #include "ui/ControlId.h"
 
@@ -20,7 +20,7 @@ namespace {
 
 QApplication& App() {
     static int argc = 1;
-    static char name[] = "vxext_tests";
+    static char name[] = "vxdll_tests";
     static char* argv[] = {name, nullptr};
     if (!QApplication::instance())
         new QApplication(argc, argv);

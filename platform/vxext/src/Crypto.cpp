@@ -1,4 +1,4 @@
-#include "calendar/Crypto.h"
+#include "vxext/Crypto.h"
 
 #include "core/Archive.h"
 

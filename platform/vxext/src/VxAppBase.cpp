@@ -1,0 +1,124 @@
+#include "vxext/VxAppBase.h"
+
+#include "vxext/PhoneBase.h"
+
+#include "core/FileUtil.h"
+#include "core/IniFile.h"
+#include "core/Profile.h"
+#include "ui/AppStartup.h"
+#include "ui/CmdUI.h"
+#include "ui/CommandRouter.h"
+#include "ui/Edition.h"
+#include "ui/MessageBox.h"
+
+#include <QtCore/QUrl>
+#include <QtGui/QDesktopServices>
+
+CVxAppBase::CVxAppBase(std::string mutexName, std::string profileName, std::string lockFolder,
+                       std::string programFolder)
+    : m_strMutexName(std::move(mutexName)), m_strProfileName(std::move(profileName)),
+      m_lockFolder(std::move(lockFolder)), m_programFolder(std::move(programFolder))
+{
+}
+
+CVxAppBase::~CVxAppBase() = default;
+
+bool CVxAppBase::InitInstance()
+{
+    m_pStartup = std::make_unique<CAppStartup>(m_strMutexName, m_lockFolder, m_programFolder);
+    if (!m_pStartup->InitInstance())
+        return false;
+    m_nAppType = m_pStartup->GetAppType();
+    InitCommDialogIds();
+    return true;
+}
+
+int CVxAppBase::ExitInstance()
+{
+    if (!m_bVoiceGuideRead)
+        return 0;
+    CProfile profile(m_strProfileName);
+    profile.WriteProfileInt("MainOptions", "VoiceGuide", CPhoneBase::IsSoundEnabled() ? 1 : 0);
+    return 0;
+}
+
+std::string CVxAppBase::ProductIniString(const char* key, const std::string& def) const
+{
+    const std::string folder = m_programFolder.empty() ? vxfs::ProgramFolder() : m_programFolder;
+    const CIniFile ini(folder + "/" + kProductIniName);
+    return ini.GetString(kProductSection, key, def);
+}
+
+void CVxAppBase::LoadVoiceGuide()
+{
+    const CProfile profile(m_strProfileName);
+    CPhoneBase::EnableSound(profile.GetProfileInt("MainOptions", "VoiceGuide", 1) != 0);
+    m_bVoiceGuideRead = true;
+}
+
+void CVxAppBase::OnAppAbout()
+{
+    VxMessageBox(m_strAppName + "\n\nVersion 1.0", MB_OK | MB_ICONINFORMATION);
+}
+
+void CVxAppBase::OnHelpSupportPage()
+{
+    OpenUrl(ProductIniString("HOMEPAGE", kDefaultHomepage));
+}
+
+void CVxAppBase::OnHelpTechSupport()
+{
+    const std::string url = ProductIniString("TECHSUPPORT", kDefaultTechSupport);
+    if (IsWebAddress(url))
+        OpenUrl(url);
+    else
+        VxMessageBox("The support page address in " + std::string(kProductIniName) + " is not a web address.",
+                     MB_OK | MB_ICONEXCLAMATION);
+}
+
+void CVxAppBase::OnHelpSupportMail()
+{
+    const std::string address = ProductIniString("SUPPORTMAIL", {});
+    if (!address.empty())
+        OpenUrl("mailto:" + address);
+}
+
+bool CVxAppBase::CanSupportMail() const
+{
+    return !ProductIniString("SUPPORTMAIL", {}).empty();
+}
+
+void CVxAppBase::OnOptionVoiceGuide()
+{
+    CPhoneBase::EnableSound(!CPhoneBase::IsSoundEnabled());
+}
+
+void CVxAppBase::RegisterCommands(CCommandRouter& router, const CommandIds& ids)
+{
+    if (ids.about)
+        router.OnCommand(ids.about, [this] { OnAppAbout(); });
+    if (ids.homepage)
+        router.OnCommand(ids.homepage, [this] { OnHelpSupportPage(); });
+    if (ids.techSupport)
+        router.OnCommand(ids.techSupport, [this] { OnHelpTechSupport(); });
+    if (ids.supportMail) {
+        router.OnCommand(ids.supportMail, [this] { OnHelpSupportMail(); });
+        router.OnUpdate(ids.supportMail, [this](CMyCmdUI& ui) { ui.Enable(CanSupportMail()); });
+    }
+    if (ids.voiceGuide) {
+        router.OnCommand(ids.voiceGuide, [this] { OnOptionVoiceGuide(); });
+        router.OnUpdate(ids.voiceGuide, [](CMyCmdUI& ui) { ui.SetCheck(CPhoneBase::IsSoundEnabled() ? 1 : 0); });
+    }
+}
+
+bool CVxAppBase::IsWebAddress(const std::string& url)
+{
+    const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
+    const QString scheme = u.scheme().toLower();
+    return u.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !u.host().isEmpty();
+}
+
+void CVxAppBase::OpenUrl(const std::string& url)
+{
+    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}

@@ -1,0 +1,167 @@
+// The application base: the product INI file's addresses (only web addresses open for
+// tech support), the voice-guide setting and the shared commands.
+#include "vxext/VxAppBase.h"
+
+#include "vxext/PhoneBase.h"
+
+#include "core/IniFile.h"
+#include "core/Profile.h"
+#include "ui/CmdUI.h"
+#include "ui/CommandRouter.h"
+#include "ui/MessageBox.h"
+
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+QApplication& VxAppBaseTestApp()
+{
+    static int argc = 1;
+    static char name[] = "vxext_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    return *qApp;
+}
+
+class RecordingApp : public CVxAppBase {
+public:
+    explicit RecordingApp(const std::string& root)
+        : CVxAppBase("VxAppBaseTestMutex", "VxAppBaseTest", root + "/lock", root + "/program")
+    {
+    }
+    std::vector<std::string> opened;
+
+protected:
+    void OpenUrl(const std::string& url) override { opened.push_back(url); }
+};
+
+class VxAppBaseTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char tmpl[] = "/tmp/vxappbaseXXXXXX";
+        ASSERT_NE(mkdtemp(tmpl), nullptr);
+        m_root = tmpl;
+        std::filesystem::create_directories(m_root + "/program");
+        std::filesystem::create_directories(m_root + "/lock");
+        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+    }
+    void TearDown() override { std::filesystem::remove_all(m_root); }
+    void SetProduct(const char* key, const std::string& value)
+    {
+        CIniFile ini(m_root + "/program/Velantrix.ini");
+        ini.SetString("VELANTRIX", key, value);
+        ASSERT_TRUE(ini.Save());
+    }
+    std::string m_root;
+};
+
+struct AddressCase {
+    const char* url;
+    bool web;
+};
+
+class WebAddress : public ::testing::TestWithParam<AddressCase> {};
+
+TEST_P(WebAddress, OnlyHttpAndHttpsWithAHost)
+{
+    EXPECT_EQ(CVxAppBase::IsWebAddress(GetParam().url), GetParam().web) << GetParam().url;
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, WebAddress,
+                         ::testing::Values(AddressCase{"https://support.velantrix.example/", true},
+                                           AddressCase{"http://example.jp/help?q=1", true},
+                                           AddressCase{"HTTPS://EXAMPLE.JP/", true},
+                                           AddressCase{"file:///etc/passwd", false},
+                                           AddressCase{"/usr/bin/xterm", false},
+                                           AddressCase{"xterm -e sh", false},
+                                           AddressCase{"https://x.example/; rm -rf ~", false},
+                                           AddressCase{"javascript:alert(1)", false},
+                                           AddressCase{"mailto:help@example.jp", false},
+                                           AddressCase{"https://", false}, AddressCase{"", false}));
+
+struct TechCase {
+    const char* name;
+    std::optional<std::string> ini;  // none: no TECHSUPPORT value
+    std::optional<std::string> opened;
+};
+
+class TechSupport : public VxAppBaseTest, public ::testing::WithParamInterface<TechCase> {};
+
+TEST_P(TechSupport, OpensOnlyWebAddresses)
+{
+    if (GetParam().ini)
+        SetProduct("TECHSUPPORT", *GetParam().ini);
+    else
+        SetProduct("HOMEPAGE", "https://www.velantrix.example/");
+    CMessageBoxScript script;
+    RecordingApp app(m_root);
+    app.OnHelpTechSupport();
+    if (GetParam().opened) {
+        EXPECT_EQ(app.opened, std::vector<std::string>{*GetParam().opened});
+        EXPECT_TRUE(script.Texts().empty());
+    } else {
+        EXPECT_TRUE(app.opened.empty());
+        EXPECT_EQ(script.Texts().size(), 1u);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Table, TechSupport,
+    ::testing::Values(TechCase{"FromTheIni", "https://help.example.jp/x", "https://help.example.jp/x"},
+                      TechCase{"BuiltInPage", std::nullopt, CVxAppBase::kDefaultTechSupport},
+                      TechCase{"LocalFileRefused", "file:///etc/passwd", std::nullopt},
+                      TechCase{"CommandRefused", "sh -c 'touch /tmp/x'", std::nullopt}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VxAppBaseTest, VoiceGuideIsWrittenBackOnlyWhenItWasRead)
+{
+    CProfile profile("VxAppBaseTest");
+    ASSERT_TRUE(profile.WriteProfileInt("MainOptions", "VoiceGuide", 0));
+    {
+        RecordingApp refused(m_root);
+        CPhoneBase::EnableSound(true);
+        refused.ExitInstance();
+        EXPECT_EQ(CProfile("VxAppBaseTest").GetProfileInt("MainOptions", "VoiceGuide", -1), 0);
+    }
+    RecordingApp app(m_root);
+    app.LoadVoiceGuide();
+    EXPECT_FALSE(CPhoneBase::IsSoundEnabled());
+    app.OnOptionVoiceGuide();
+    app.ExitInstance();
+    EXPECT_EQ(CProfile("VxAppBaseTest").GetProfileInt("MainOptions", "VoiceGuide", -1), 1);
+}
+
+TEST_F(VxAppBaseTest, SharedCommandsUnderTheProgramsIds)
+{
+    VxAppBaseTestApp();
+    SetProduct("SUPPORTMAIL", "");
+    RecordingApp app(m_root);
+    QObject owner;
+    CCommandRouter router(&owner);
+    CVxAppBase::CommandIds ids;
+    ids.homepage = 11;
+    ids.techSupport = 12;
+    ids.supportMail = 13;
+    app.RegisterCommands(router, ids);
+    EXPECT_FALSE(router.HasCommand(10));  // About is not offered here
+    EXPECT_TRUE(router.Execute(11));
+    EXPECT_TRUE(router.Execute(12));
+    EXPECT_EQ(app.opened, (std::vector<std::string>{CVxAppBase::kDefaultHomepage, CVxAppBase::kDefaultTechSupport}));
+    CMyCmdUI mail(13);
+    ASSERT_TRUE(router.QueryState(mail));
+    EXPECT_EQ(mail.enabled(), std::optional<bool>(false));
+    SetProduct("SUPPORTMAIL", "help@example.jp");
+    ASSERT_TRUE(router.QueryState(mail));
+    EXPECT_EQ(mail.enabled(), std::optional<bool>(true));
+    EXPECT_TRUE(router.Execute(13));
+    EXPECT_EQ(app.opened.back(), "mailto:help@example.jp");
+}
+
+} // namespace
