@@ -17,6 +17,10 @@ void AddMailStoreStrings(CStringTable& table)
     table.Add(IDS_STATUS_REPORT, "Report");
     table.Add(IDS_STATUS_SENT, "Sent");
     table.Add(IDS_STATUS_NONE, " ");
+    table.Add(IDS_FOLDER_SEARCH, "Search Results");
+    table.Add(IDS_FOLDER_INBOX, "Inbox");
+    table.Add(IDS_FOLDER_OUTBOX, "Outbox");
+    table.Add(IDS_FOLDER_TRASH, "Trash");
 }
 
 } // namespace mailstore

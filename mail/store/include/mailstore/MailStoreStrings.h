@@ -1,5 +1,5 @@
 #pragma once
-// Texts of the mail record: status words and the date format.
+// Texts of the mail record (status words, the date format) and the system folders.
 
 class CStringTable;
 
@@ -17,6 +17,10 @@ enum StringId : unsigned {
     IDS_STATUS_REPORT = 10106,
     IDS_STATUS_SENT = 10107,
     IDS_STATUS_NONE = 15097,      // a single blank
+    IDS_FOLDER_SEARCH = 10089,    // "Search Results"
+    IDS_FOLDER_INBOX = 10090,
+    IDS_FOLDER_OUTBOX = 10091,
+    IDS_FOLDER_TRASH = 10092,
 };
 
 // Adds the texts above to table (the program merges them into its own table).
