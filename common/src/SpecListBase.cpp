@@ -38,9 +38,15 @@ CSpecListBase::CSpecListBase(int nSpecCharType, QWidget* parent) : CSpecCharList
         m_pSpecChar = std::make_unique<CSpecChar>(nSpecCharType);
         m_bDrawSpecChar = true;
     }
+    // Takes the view's header settings over.
+    const QHeaderView* old = header();
     m_pSortHeader = new CSortHeaderCtrl(this);
+    m_pSortHeader->setDefaultAlignment(old->defaultAlignment());
+    m_pSortHeader->setSectionsMovable(old->sectionsMovable());
+    m_pSortHeader->setFirstSectionMovable(old->isFirstSectionMovable());
+    m_pSortHeader->setSectionsClickable(old->sectionsClickable());
+    m_pSortHeader->setStretchLastSection(old->stretchLastSection());
     setHeader(m_pSortHeader);
-    m_pSortHeader->setStretchLastSection(false);
     // A moved column divider repaints the whole list at once.
     connect(header(), &QHeaderView::sectionResized, viewport(), [this] { viewport()->update(); });
 }

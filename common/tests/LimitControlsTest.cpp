@@ -1,6 +1,7 @@
 #include "common/HistoryComboBox.h"
 #include "common/LimitControls.h"
 
+#include "core/FileUtil.h"
 #include "core/Profile.h"
 
 #include <QtWidgets/QApplication>
@@ -114,9 +115,8 @@ TEST(HistoryComboBox, NewestFirstWithoutDuplicatesUpToTheMaximum)
 TEST(HistoryComboBox, SavesAndLoadsItsProfileSection)
 {
     LimitApp();
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "history_combo_test";
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
+    const CVxTempFolder tmp;
+    const std::filesystem::path dir = tmp.GetPath();
     const std::string ini = (dir / "p.ini").string();
     const std::string kana = "\x82\xA0\x82\xA2";
     {

@@ -1,5 +1,6 @@
 #include "mailstore/FolderSplitter.h"
 
+#include "core/FileUtil.h"
 #include "core/Profile.h"
 
 #include <QtGui/QMouseEvent>
@@ -86,8 +87,8 @@ void SendMouse(QWidget& w, QEvent::Type type, QPoint local)
 
 TEST(FolderSplitter, DragDocksRightAndTheSlotIsKept)
 {
-    const auto ini = (std::filesystem::path(::testing::TempDir()) / "folder_splitter_test.ini").string();
-    std::filesystem::remove(ini);
+    const CVxTempFolder tmp;
+    const auto ini = tmp.FilePath("folder_splitter_test.ini");
     CProfile profile = CProfile::AtPath(ini);
     {
         FolderPaneWindow w;

@@ -8,6 +8,8 @@
 
 #include <QtCore/QMimeData>
 #include <QtWidgets/QApplication>
+#include "core/FileUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -25,9 +27,7 @@ protected:
     void SetUp() override
     {
         mailstore::AddMailStoreStrings(CStringTable::Current());
-        m_dir = fs::path(::testing::TempDir()) / "folder_tree_test";
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = m_tmp.GetPath();
         m_ini = (m_dir / "MailData.ini").string();
     }
     void WriteIni(const std::string& text) { std::ofstream(m_ini, std::ios::binary) << text; }
@@ -51,6 +51,7 @@ protected:
             names.push_back(tree.TreeGetItemText(p));
         return names;
     }
+    CVxTempFolder m_tmp;  // unique per test process
     fs::path m_dir;
     std::string m_ini;
 };

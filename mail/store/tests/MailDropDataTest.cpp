@@ -5,6 +5,8 @@
 #include "ui/DragDrop.h"
 
 #include <QtCore/QMimeData>
+#include "core/FileUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -31,9 +33,7 @@ class MailDropDataTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = fs::path(::testing::TempDir()) / "mail_drop_data_test";
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = m_tmp.GetPath();
     }
     std::string Write(const std::string& name, const std::string& text)
     {
@@ -41,6 +41,7 @@ protected:
         std::ofstream(p, std::ios::binary) << text;
         return p.string();
     }
+    CVxTempFolder m_tmp;  // unique per test process
     fs::path m_dir;
 };
 

@@ -13,6 +13,8 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
+#include "core/FileUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -46,9 +48,7 @@ protected:
     void SetUp() override
     {
         mailstore::AddMailStoreStrings(CStringTable::Current());
-        m_dir = fs::path(::testing::TempDir()) / "mail_list_test";
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        m_dir = m_tmp.GetPath();
     }
     template <class List>
     std::unique_ptr<List> Make(CProfile* profile = nullptr)
@@ -78,6 +78,7 @@ protected:
             out.push_back(list.GetRecord(row)->m_mail.GetSubject());
         return out;
     }
+    CVxTempFolder m_tmp;  // unique per test process
     fs::path m_dir;
 };
 

@@ -1,5 +1,7 @@
 #include "vxext/EmojiSources.h"
 
+#include "core/FileUtil.h"
+
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -54,8 +56,8 @@ TEST(EmojiSources, KeepsTheUnicodeSequence)
 
 TEST(EmojiSources, MissingOrOversizedFileGivesEmptySets)
 {
-    const auto dir = std::filesystem::path(::testing::TempDir()) / "emoji_sources_test";
-    std::filesystem::create_directories(dir);
+    const CVxTempFolder tmp;
+    const std::filesystem::path dir = tmp.GetPath();
     const auto big = dir / "big.txt";
     {
         std::ofstream out(big, std::ios::binary);
