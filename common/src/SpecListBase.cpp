@@ -21,6 +21,10 @@ QColor FromColorRef(int color)
     return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF);
 }
 
+constexpr int kItemStateRole = Qt::UserRole + 7;
+constexpr unsigned kKeptStateBits = CSpecListBase::kStateCut | CSpecListBase::kStateDropHilited
+                                    | CSpecListBase::kStateOverlayMask | CSpecListBase::kStateImageMask;
+
 int PositiveMod(int a, int m)
 {
     return m > 0 ? ((a % m) + m) % m : 0;
@@ -34,11 +38,45 @@ CSpecListBase::CSpecListBase(int nSpecCharType, QWidget* parent) : CSpecCharList
         m_pSpecChar = std::make_unique<CSpecChar>(nSpecCharType);
         m_bDrawSpecChar = true;
     }
+    // Takes the view's header settings over.
+    const QHeaderView* old = header();
+    m_pSortHeader = new CSortHeaderCtrl(this);
+    m_pSortHeader->setDefaultAlignment(old->defaultAlignment());
+    m_pSortHeader->setSectionsMovable(old->sectionsMovable());
+    m_pSortHeader->setFirstSectionMovable(old->isFirstSectionMovable());
+    m_pSortHeader->setSectionsClickable(old->sectionsClickable());
+    m_pSortHeader->setStretchLastSection(old->stretchLastSection());
+    setHeader(m_pSortHeader);
     // A moved column divider repaints the whole list at once.
     connect(header(), &QHeaderView::sectionResized, viewport(), [this] { viewport()->update(); });
 }
 
 CSpecListBase::~CSpecListBase() = default;
+
+void CSpecListBase::SetItemState(int row, unsigned state, unsigned mask)
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item)
+        return;
+    mask &= kKeptStateBits;
+    const unsigned old = item->data(0, kItemStateRole).toUInt();
+    const unsigned now = (old & ~mask) | (state & mask);
+    if (now != old) {
+        item->setData(0, kItemStateRole, now);
+        viewport()->update(visualItemRect(item));
+    }
+}
+
+unsigned CSpecListBase::GetItemState(int row, unsigned mask) const
+{
+    const QTreeWidgetItem* item = topLevelItem(row);
+    return item ? item->data(0, kItemStateRole).toUInt() & mask : 0;
+}
+
+int CSpecListBase::StateImageWidth() const
+{
+    return m_stateImages.empty() ? 0 : m_stateImages.front().width();
+}
 
 int CSpecListBase::GetCellText(int row, int column, intptr_t, char* buffer, int size) const
 {
@@ -142,7 +180,8 @@ void CSpecListBase::DrawItem(QPainter& painter, int row, const QRect& bounds) co
     p.setFont(font);
 
     const bool focused = hasFocus();
-    const bool highlight = item->isSelected() && (focused || m_bShowSelAlways);
+    const unsigned state = GetItemState(row, kKeptStateBits);
+    const bool highlight = (item->isSelected() && (focused || m_bShowSelAlways)) || (state & kStateDropHilited);
 
     // Columns in display order.
     std::vector<int> order;
@@ -155,7 +194,8 @@ void CSpecListBase::DrawItem(QPainter& painter, int row, const QRect& bounds) co
         if (!head->isSectionHidden(c))
             rowRight = std::max(rowRight, head->sectionViewportPosition(c) + head->sectionSize(c));
     const bool firstIsZero = !order.empty() && order.front() == 0;
-    const int iconWidth = HasSmallImages() ? iconSize().width() : 0;
+    const int stateWidth = StateImageWidth();
+    const int iconWidth = stateWidth + (HasSmallImages() ? iconSize().width() : 0);
     const int zeroLeft = head->sectionViewportPosition(0);
     const QRect label(zeroLeft + iconWidth, rowRect.top(), head->sectionSize(0) - iconWidth, rowRect.height());
 
@@ -174,23 +214,35 @@ void CSpecListBase::DrawItem(QPainter& painter, int row, const QRect& bounds) co
     }
     p.setPen(textColor);
 
-    if (HasSmallImages() && !(m_bRestrictIcons && data == -1)) {
-        const QIcon icon = item->icon(0);
-        if (!icon.isNull()) {
-            const QRect iconRect(zeroLeft, rowRect.top(), iconWidth, rowRect.height());
-            const QSize size = iconSize();
-            const QPoint at(iconRect.left(), iconRect.top() + (iconRect.height() - size.height()) / 2);
+    if (iconWidth > 0 && !(m_bRestrictIcons && data == -1)) {
+        // Each picture vertically centred in its part of the icon area and clipped to it.
+        const auto drawCentred = [&](const QPixmap& pm, const QRect& area, bool blend) {
+            if (pm.isNull())
+                return;
             p.save();
-            p.setClipRect(iconRect);
-            if (highlight)
+            p.setClipRect(area);
+            if (blend)
                 p.setOpacity(0.5);
-            p.drawPixmap(at, icon.pixmap(size));
+            p.drawPixmap(QPoint(area.left(), area.top() + (area.height() - pm.height()) / 2), pm);
             p.restore();
+        };
+        const unsigned stateImage = (state & kStateImageMask) >> 12;
+        if (stateImage > 0 && stateImage <= m_stateImages.size())
+            drawCentred(m_stateImages[stateImage - 1], QRect(zeroLeft, rowRect.top(), stateWidth, rowRect.height()), false);
+        if (HasSmallImages()) {
+            const QRect iconRect(zeroLeft + stateWidth, rowRect.top(), iconSize().width(), rowRect.height());
+            const bool blend = highlight || (state & kStateCut);
+            const QIcon icon = item->icon(0);
+            if (!icon.isNull())
+                drawCentred(icon.pixmap(iconSize()), iconRect, blend);
+            const unsigned overlay = (state & kStateOverlayMask) >> 8;
+            if (overlay > 0 && overlay <= m_overlayImages.size())
+                drawCentred(m_overlayImages[overlay - 1], iconRect, blend);
         }
     }
 
     size_t first = 0;
-    if (HasSmallImages() && firstIsZero) {
+    if (iconWidth > 0 && firstIsZero) {
         DrawCellText(p, row, 0, AlignLeft, label.adjusted(2, 0, -2, 0), data);
         first = 1;
     }

@@ -2,6 +2,7 @@
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QImage>
+#include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <gtest/gtest.h>
@@ -197,4 +198,85 @@ TEST(SpecListBase, ColumnZeroTextStartsInsideTheLabel)
         EXPECT_GE(red, expected);
         EXPECT_LE(red, expected + 3);
     }
+}
+
+namespace {
+
+QPixmap Solid(QColor c, int side = 16)
+{
+    QPixmap pm(side, side);
+    pm.fill(c);
+    return pm;
+}
+
+// Pixel at x in the middle of a row of a fresh grab.
+QRgb RowPixel(CSpecListBase& list, int row, int x)
+{
+    const QImage shot = list.viewport()->grab().toImage();
+    return shot.pixel(x, list.visualItemRect(list.topLevelItem(row)).center().y());
+}
+
+} // namespace
+
+TEST(SpecListBase, DropTargetRowIsHighlightedWithoutSelection)
+{
+    auto list = MakeList(2, 2, "x");
+    list->SetItemState(1, CSpecListBase::kStateDropHilited, CSpecListBase::kStateDropHilited);
+    const QColor highlight = list->palette().color(QPalette::Button);  // no focus: button face
+    const QColor base = list->palette().color(QPalette::Base);
+    ASSERT_NE(highlight.rgb(), base.rgb());
+    EXPECT_EQ(RowPixel(*list, 1, 390), highlight.rgb());
+    EXPECT_EQ(RowPixel(*list, 0, 390), base.rgb());
+    list->SetItemState(1, 0, CSpecListBase::kStateDropHilited);
+    EXPECT_EQ(RowPixel(*list, 1, 390), base.rgb());
+    // Bits outside the kept ones are not stored.
+    list->SetItemState(0, 0xFFFFFFFF, 0xFFFFFFFF);
+    EXPECT_EQ(list->GetItemState(0, 0xFFFFFFFF), 0xFF0Cu);
+}
+
+TEST(SpecListBase, StateOverlayAndCutImages)
+{
+    auto list = MakeList(2, 4, "");
+    list->setIconSize(QSize(16, 16));
+    list->SetStateImages({Solid(Qt::green), Solid(Qt::blue)});
+    QPixmap overlay(16, 16);
+    overlay.fill(Qt::transparent);
+    {
+        QPainter p(&overlay);
+        p.fillRect(0, 0, 4, 16, Qt::red);  // left quarter only
+    }
+    list->SetOverlayImages({overlay});
+    for (int row = 0; row < 4; ++row)
+        list->topLevelItem(row)->setIcon(0, QIcon(Solid(Qt::black)));
+    list->SetItemState(0, 2u << 12, CSpecListBase::kStateImageMask);  // second state image
+    list->SetItemState(1, 1u << 8, CSpecListBase::kStateOverlayMask);
+    list->SetItemState(2, CSpecListBase::kStateCut, CSpecListBase::kStateCut);
+
+    // State image first, the row image right of it.
+    EXPECT_EQ(RowPixel(*list, 0, 8), QColor(Qt::blue).rgb());
+    EXPECT_EQ(RowPixel(*list, 0, 24), QColor(Qt::black).rgb());
+    // Rows without a state image keep its place empty.
+    EXPECT_EQ(RowPixel(*list, 1, 8), list->palette().color(QPalette::Base).rgb());
+    // The overlay lies over the row image where it is opaque.
+    EXPECT_EQ(RowPixel(*list, 1, 17), QColor(Qt::red).rgb());
+    EXPECT_EQ(RowPixel(*list, 1, 28), QColor(Qt::black).rgb());
+    // A cut row's image is blended half with the background.
+    EXPECT_NEAR(qGray(RowPixel(*list, 2, 24)), 128, 8);
+    EXPECT_EQ(RowPixel(*list, 3, 24), QColor(Qt::black).rgb());
+}
+
+TEST(SpecListBase, SortHeaderShowsTheArrowOnOneColumn)
+{
+    auto list = MakeList(3, 1, "x");
+    CSortHeaderCtrl* header = list->GetSortHeader();
+    ASSERT_EQ(header, list->header());
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    header->SetSortImage(2, false);
+    EXPECT_TRUE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->sortIndicatorSection(), 2);
+    EXPECT_EQ(header->GetSortColumn(), 2);
+    EXPECT_FALSE(header->IsSortAscending());
+    header->SetSortImage(-1, true);
+    EXPECT_FALSE(header->isSortIndicatorShown());
+    EXPECT_EQ(header->GetSortColumn(), -1);
 }

@@ -4,11 +4,13 @@
 // character, the part of a text beyond a limit shows in red, chosen rows are bold, rows
 // may alternate colours and a background picture can show through.
 
+#include "vxext/SortHeaderCtrl.h"
 #include "vxext/SpecChar.h"
 #include "vxext/SpecCharListCtrl.h"
 
 #include <QtGui/QColor>
 #include <QtGui/QImage>
+#include <QtGui/QPixmap>
 #include <climits>
 #include <cstdint>
 #include <memory>
@@ -22,6 +24,11 @@ public:
     static constexpr size_t kCellTextBuffer = 1024;
     static constexpr int kTextIndent = 6;     // pixels from the cell's left edge
     enum Align { AlignLeft = 0, AlignCenter = 1, AlignRight = 2 };
+    // Row state bits kept by the list (selection and focus are the view's own).
+    static constexpr unsigned kStateCut = 0x0004;          // row image drawn half blended
+    static constexpr unsigned kStateDropHilited = 0x0008;  // highlighted as the drop target
+    static constexpr unsigned kStateOverlayMask = 0x0F00;  // overlay image number 1-15, 0 none
+    static constexpr unsigned kStateImageMask = 0xF000;    // state image number 1-15, 0 none
 
     // A set of 1..4 draws texts with that pictograph set.
     explicit CSpecListBase(int nSpecCharType = 0, QWidget* parent = nullptr);
@@ -43,6 +50,17 @@ public:
     void SetRestrictIcons(bool on) { m_bRestrictIcons = on; }
     // Selected rows keep their highlight while the list has no focus.
     void SetShowSelectionAlways(bool on) { m_bShowSelAlways = on; }
+
+    // The header that shows the sort arrow.
+    CSortHeaderCtrl* GetSortHeader() const { return m_pSortHeader; }
+
+    // Sets the bits of mask in the row's state to those of state; other bits are ignored.
+    void SetItemState(int row, unsigned state, unsigned mask);
+    unsigned GetItemState(int row, unsigned mask) const;
+    // Images drawn left of the row image for state image number n (picture n - 1).
+    void SetStateImages(std::vector<QPixmap> images) { m_stateImages = std::move(images); }
+    // Images drawn over the row image for overlay number n (picture n - 1).
+    void SetOverlayImages(std::vector<QPixmap> images) { m_overlayImages = std::move(images); }
 
     // Text of a cell (CP932), copied into buffer up to size - 1 bytes and terminated;
     // returns the copied length. Default: the list's item text.
@@ -75,6 +93,7 @@ private:
     // Fills rect (viewport coordinates) with the background picture or colour.
     void PaintBackground(QPainter& painter, const QRect& rect) const;
     bool HasSmallImages() const;
+    int StateImageWidth() const;
 
     int m_crText = kDefaultColor;
     int m_crBack = kDefaultColor;
@@ -85,4 +104,7 @@ private:
     std::unique_ptr<CSpecChar> m_pSpecChar;
     bool m_bRestrictIcons = false;
     bool m_bShowSelAlways = false;
+    CSortHeaderCtrl* m_pSortHeader = nullptr;  // owned by the view
+    std::vector<QPixmap> m_stateImages;
+    std::vector<QPixmap> m_overlayImages;
 };

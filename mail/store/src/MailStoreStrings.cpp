@@ -17,6 +17,18 @@ void AddMailStoreStrings(CStringTable& table)
     table.Add(IDS_STATUS_REPORT, "Report");
     table.Add(IDS_STATUS_SENT, "Sent");
     table.Add(IDS_STATUS_NONE, " ");
+    table.Add(IDS_FOLDER_SEARCH, "Search Results");
+    table.Add(IDS_FOLDER_INBOX, "Inbox");
+    table.Add(IDS_FOLDER_OUTBOX, "Outbox");
+    table.Add(IDS_FOLDER_TRASH, "Trash");
+    for (unsigned base : {10016u, 10022u}) {
+        table.Add(base, "Sender");
+        table.Add(base + 1, "Status");
+        table.Add(base + 2, "Subject");
+        table.Add(base + 3, "Date and Time of Receipt");
+        table.Add(base + 4, "To");
+        table.Add(base + 5, "Type");
+    }
 }
 
 } // namespace mailstore

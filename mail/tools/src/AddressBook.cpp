@@ -90,13 +90,7 @@ bool CAddressBook::Save(const char* path)
 
 std::string CAddressBook::KeepAside(const std::string& path)
 {
-    std::string target = path + ".bak";
-    for (int n = 1; vxfs::FileExists(target); ++n) {
-        if (n > 9999)
-            return {};
-        target = path + "." + std::to_string(n) + ".bak";
-    }
-    return std::rename(path.c_str(), target.c_str()) == 0 ? target : std::string();
+    return vxfs::KeepAside(path);
 }
 
 bool CAddressBook::SaveAtExit(bool loadOk)

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -258,6 +259,17 @@ std::string ProgramFolder()
     std::error_code ec;
     const fs::path exe = fs::read_symlink("/proc/self/exe", ec);
     return ec ? std::string(".") : exe.parent_path().string();
+}
+
+std::string KeepAside(const std::string& path)
+{
+    std::string target = path + ".bak";
+    for (int n = 1; FileExists(target); ++n) {
+        if (n > 9999)
+            return {};
+        target = path + "." + std::to_string(n) + ".bak";
+    }
+    return std::rename(path.c_str(), target.c_str()) == 0 ? target : std::string();
 }
 
 bool FileExists(const std::string& path)

@@ -1,5 +1,7 @@
 #include "ui/Clipboard.h"
 
+#include "ui/DragDrop.h"
+
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
@@ -24,8 +26,7 @@ bool VxSetClipboardBlock(const std::string& formatName, const std::vector<uint8_
     if (!clipboard)
         return false;
     auto* mime = new QMimeData;
-    mime->setData(VxClipboardMimeType(formatName),
-                  QByteArray(reinterpret_cast<const char*>(block.data()), qsizetype(block.size())));
+    VxSetPrivateBlock(*mime, formatName, block);
     clipboard->setMimeData(mime);  // the clipboard owns it and drops what it held
     return true;
 }
@@ -34,16 +35,14 @@ bool VxIsClipboardFormatAvailable(const std::string& formatName)
 {
     QClipboard* clipboard = SystemClipboard();
     const QMimeData* mime = clipboard ? clipboard->mimeData() : nullptr;
-    return mime && mime->hasFormat(VxClipboardMimeType(formatName));
+    return mime && VxHasPrivateBlock(*mime, formatName);
 }
 
 std::optional<std::vector<uint8_t>> VxGetClipboardBlock(const std::string& formatName)
 {
     QClipboard* clipboard = SystemClipboard();
     const QMimeData* mime = clipboard ? clipboard->mimeData() : nullptr;
-    const QString type = VxClipboardMimeType(formatName);
-    if (!mime || !mime->hasFormat(type))
+    if (!mime)
         return std::nullopt;
-    const QByteArray bytes = mime->data(type);
-    return std::vector<uint8_t>(bytes.begin(), bytes.end());
+    return VxGetPrivateBlock(*mime, formatName);
 }

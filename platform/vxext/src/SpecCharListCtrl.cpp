@@ -5,10 +5,6 @@
 
 #include <QtWidgets/QHeaderView>
 
-namespace {
-constexpr int kItemDataRole = Qt::UserRole + 1;
-} // namespace
-
 CSpecCharListCtrl::CSpecCharListCtrl(int nSpecCharType, QWidget* parent)
     : QTreeWidget(parent), m_nSpecCharType(nSpecCharType)
 {

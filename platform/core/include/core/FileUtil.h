@@ -37,6 +37,9 @@ std::string RuntimeFolder();    // $XDG_RUNTIME_DIR, else a private folder under
 std::string ProgramFolder();
 
 bool FileExists(const std::string& path);
+// Renames a damaged file to a new name beside it: ".bak" added, or ".<n>.bak" when taken.
+// Returns the new path, or "" when the file could not be renamed.
+std::string KeepAside(const std::string& path);
 bool DirectoryExists(const std::string& path);
 bool MakeDirectories(const std::string& path);
 std::string FileExtension(const std::string& path);  // with the dot, as written; "" when none

@@ -9,6 +9,9 @@
 
 class CSpecCharListCtrl : public QTreeWidget {
 public:
+    // Column 0 role that holds a row's item data (qlonglong).
+    static constexpr int kItemDataRole = Qt::UserRole + 1;
+
     // nSpecCharType: the pictograph set the list's texts use (0 none .. 4).
     explicit CSpecCharListCtrl(int nSpecCharType = 0, QWidget* parent = nullptr);
 

@@ -1,0 +1,627 @@
+#include "mailstore/MailListCtrl.h"
+
+#include "mailstore/FolderTree.h"
+#include "mailstore/MailDropData.h"
+#include "mailstore/MailStoreStrings.h"
+
+#include "core/CodePage.h"
+#include "core/Profile.h"
+#include "core/StringTable.h"
+#include "ui/DragDrop.h"
+#include "ui/QtText.h"
+#include "vxext/VxStrUtil.h"
+
+#include <QtCore/QDateTime>
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QMimeData>
+#include <QtGui/QDrag>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QFontMetrics>
+#include <QtWidgets/QHeaderView>
+
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+#include <set>
+
+namespace vxmaillist {
+
+// Byte-wise comparison ignoring ASCII case: <0, 0, >0.
+int CompareNoCase(const std::string& a, const std::string& b)
+{
+    const size_t n = std::min(a.size(), b.size());
+    for (size_t i = 0; i < n; ++i) {
+        unsigned char x = static_cast<unsigned char>(a[i]);
+        unsigned char y = static_cast<unsigned char>(b[i]);
+        if (x >= 'A' && x <= 'Z')
+            x = static_cast<unsigned char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z')
+            y = static_cast<unsigned char>(y - 'A' + 'a');
+        if (x != y)
+            return x < y ? -1 : 1;
+    }
+    return a.size() == b.size() ? 0 : (a.size() < b.size() ? -1 : 1);
+}
+
+// The comparison of a sort key's absolute value.
+int CompareBy(int key, const CMailRecord& a, const CMailRecord& b)
+{
+    switch (key) {
+    case 1: return a.m_nKind < b.m_nKind ? -1 : a.m_nKind > b.m_nKind;
+    case 3: return a.m_nStatus < b.m_nStatus ? -1 : a.m_nStatus > b.m_nStatus;
+    case 4: return CompareNoCase(a.m_mail.GetFrom(), b.m_mail.GetFrom());
+    case 5: return CompareNoCase(a.m_mail.GetTo(), b.m_mail.GetTo());
+    case 6: return a.m_mail.GetDate().Compare(b.m_mail.GetDate());
+    case 7: return CompareNoCase(a.m_mail.GetSubject(), b.m_mail.GetSubject());
+    default: return 0;
+    }
+}
+
+} // namespace vxmaillist
+
+CMailListCtrl::CMailListCtrl(const std::string& kindName, CProfile* profile, QWidget* parent)
+    : CSpecListBase(CSpecChar::DoCoMo, parent), m_pProfile(profile)
+{
+    if (!kindName.empty())
+        m_strSection = "MailBox" + kindName;
+    if (m_pProfile && !m_strSection.empty()) {
+        m_nSortKey = m_pProfile->GetProfileInt(m_strSection, "SortBy", kDefaultSortKey);
+        m_nDateFormat = m_pProfile->GetProfileInt(m_strSection, "DateTimeFormat", kDefaultDateFormat);
+    }
+    SetRestrictIcons(true);
+    SetShowSelectionAlways(true);
+    setSelectionMode(QAbstractItemView::ExtendedSelection);
+    setDragEnabled(true);
+    header()->setResizeContentsPrecision(1000);
+}
+
+CMailListCtrl::~CMailListCtrl()
+{
+    if (m_pProfile && !m_strSection.empty()) {
+        (void)m_pProfile->WriteProfileInt(m_strSection, "SortBy", m_nSortKey);
+        (void)m_pProfile->WriteProfileInt(m_strSection, "DateTimeFormat", m_nDateFormat);
+    }
+}
+
+void CMailListCtrl::InitControl()
+{
+    const std::vector<int> ids = GetColumns();
+    QStringList titles;
+    for (int id : ids)
+        if (id >= 0)
+            titles << Cp932ToQString(CStringTable::Current().Get(unsigned(id)));
+    setColumnCount(int(titles.size()));
+    setHeaderLabels(titles);
+    const int key = std::abs(m_nSortKey);
+    GetSortHeader()->SetSortImage(key > 0 ? key - 1 : -1, m_nSortKey > 0);
+    QFont headerFont = font();
+    headerFont.setWeight(QFont::Normal);
+    header()->setFont(headerFont);
+    setAcceptDrops(WantsDropTarget());
+    viewport()->setAcceptDrops(WantsDropTarget());
+    AdjustColumnWidths(false);
+}
+
+std::vector<int> CMailListCtrl::GetColumns() const
+{
+    using namespace mailstore;
+    return {IDS_COL1_TYPE, IDS_COL1_STATUS, IDS_COL1_SENDER, IDS_COL1_TO, IDS_COL1_DATE, IDS_COL1_SUBJECT, -1};
+}
+
+std::string CMailListCtrl::GetMailDataFolder() const
+{
+    return m_strDataFolder.empty() ? ::GetMailDataFolder() : m_strDataFolder;
+}
+
+std::string CMailListCtrl::GetFilePath() const
+{
+    // Only a name the folder-name check accepts names a file in the folder.
+    if (m_strFolderName.empty() || !CMailFolderTree::IsValidFolderName(m_strFolderName))
+        return {};
+    const std::string folder = GetMailDataFolder();
+    return folder.empty() ? std::string() : folder + "/" + cp932::ToUtf8(m_strFolderName) + ".zml";
+}
+
+std::string CMailListCtrl::SystemFilePath(const char* fileName) const
+{
+    const std::string folder = GetMailDataFolder();
+    return folder.empty() ? std::string() : folder + "/" + fileName;
+}
+
+bool CMailListCtrl::SaveFolder()
+{
+    const std::string path = GetFilePath();
+    if (path.empty())
+        return false;
+    const bool exists = vxfs::FileExists(path);
+    if (m_box.GetCount() == 0 && !exists)
+        return true;
+    if (m_bLoadFailed && exists) {
+        if (vxfs::KeepAside(path).empty())
+            return false;
+        m_bLoadFailed = false;
+    }
+    return SaveMailBoxFile(m_box, path);
+}
+
+CMailRecord* CMailListCtrl::GetRecord(int row) const
+{
+    return reinterpret_cast<CMailRecord*>(GetItemData(row));
+}
+
+void CMailListCtrl::SetSortKey(int key)
+{
+    m_nSortKey = key;
+    const int column = std::abs(key);
+    GetSortHeader()->SetSortImage(column > 0 ? column - 1 : -1, key > 0);
+    SortRows();
+}
+
+bool CMailListCtrl::LoadFile(const std::string& path)
+{
+    if (path.empty() || !vxfs::FileExists(path))
+        return false;
+    try {
+        LoadMailBoxFile(m_box, path);
+    } catch (...) {
+        m_bLoadFailed = true;
+        return false;
+    }
+    return true;
+}
+
+bool CMailListCtrl::Reload(const std::string& morvanFolder)
+{
+    setUpdatesEnabled(false);
+    m_bRowsComplete = false;
+    clear();
+    m_box.RemoveAll();
+    m_bLoadFailed = false;
+    const bool ok = morvanFolder.empty() ? LoadFile(GetFilePath()) : ImportMorvanFolder(morvanFolder);
+
+    std::vector<CMailRecord*> records;
+    records.reserve(size_t(m_box.GetCount()));
+    for (int i = 0; i < m_box.GetCount(); ++i)
+        records.push_back(m_box.GetAt(i));
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(records.size()));
+    for (CMailRecord* r : SortedRecords(std::move(records)))
+        items.push_back(MakeItem(r));
+    addTopLevelItems(items);
+    AdjustColumnWidths(false);
+    m_bRowsComplete = true;
+    RebuildBoldRows();
+    setUpdatesEnabled(true);
+    return ok;
+}
+
+std::string CMailListCtrl::BodyPreview(const std::string& body)
+{
+    const std::string flat = CVxStrUtil::EliminateReturnCode(body);
+    if (flat.size() <= kPreviewBytes)
+        return flat;
+    return CVxStrUtil::StrCpyMax(flat, kPreviewBytes) + "...";
+}
+
+std::string CMailListCtrl::RowText(const CMailRecord& record, int column) const
+{
+    switch (column) {
+    case colStatus: return record.GetStatusText();
+    case colSender: return record.m_mail.GetFrom();
+    case colTo: return record.m_mail.GetTo();
+    case colDate: return record.GetDateText(m_nDateFormat);
+    case colSubject: return BodyPreview(record.m_mail.GetBody());
+    default: return {};
+    }
+}
+
+void CMailListCtrl::FillItem(QTreeWidgetItem& item, const CMailRecord& record) const
+{
+    for (int c = colStatus; c < kColumnCount; ++c)
+        item.setText(c, Cp932ToQString(RowText(record, c)));
+}
+
+QTreeWidgetItem* CMailListCtrl::MakeItem(CMailRecord* record) const
+{
+    auto* item = new QTreeWidgetItem;
+    item->setData(0, kItemDataRole, QVariant::fromValue<qlonglong>(reinterpret_cast<intptr_t>(record)));
+    item->setSizeHint(0, QSize(0, MeasureItem()));
+    FillItem(*item, *record);
+    return item;
+}
+
+void CMailListCtrl::AddRecord(int row, std::unique_ptr<CMailRecord> record)
+{
+    CMailRecord* r = m_box.Add(std::move(record));
+    if (row < 0 || row > topLevelItemCount())
+        row = topLevelItemCount();
+    insertTopLevelItem(row, MakeItem(r));
+    RebuildBoldRows();
+}
+
+void CMailListCtrl::RefreshRow(int row)
+{
+    QTreeWidgetItem* item = topLevelItem(row);
+    if (!item)
+        return;
+    FillItem(*item, *GetRecord(row));
+    RebuildBoldRows();
+}
+
+std::unique_ptr<CMailRecord> CMailListCtrl::DetachRow(int row)
+{
+    CMailRecord* record = GetRecord(row);
+    if (!record)
+        return nullptr;
+    delete takeTopLevelItem(row);
+    std::unique_ptr<CMailRecord> out;
+    for (int i = 0; i < m_box.GetCount(); ++i)
+        if (m_box.GetAt(i) == record) {
+            out = m_box.Detach(i);
+            break;
+        }
+    RebuildBoldRows();
+    return out;
+}
+
+void CMailListCtrl::DeleteRow(int row)
+{
+    DetachRow(row).reset();
+}
+
+void CMailListCtrl::DeleteSelected()
+{
+    std::set<CMailRecord*> doomed;
+    for (int row = topLevelItemCount() - 1; row >= 0; --row)
+        if (topLevelItem(row)->isSelected()) {
+            doomed.insert(GetRecord(row));
+            delete takeTopLevelItem(row);
+        }
+    for (int i = m_box.GetCount() - 1; i >= 0; --i)
+        if (doomed.count(m_box.GetAt(i)))
+            m_box.Detach(i).reset();
+    RebuildBoldRows();
+}
+
+void CMailListCtrl::SelectAll(bool select, int except)
+{
+    QItemSelectionModel* model = selectionModel();
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        const bool on = (row == except) ? !select : select;
+        topLevelItem(row)->setSelected(on);
+    }
+    if (select && topLevelItemCount() > 0)
+        model->setCurrentIndex(indexFromItem(topLevelItem(except == 0 ? std::min(1, topLevelItemCount() - 1) : 0)),
+                               QItemSelectionModel::NoUpdate);
+    else if (except >= 0 && except < topLevelItemCount())
+        model->setCurrentIndex(indexFromItem(topLevelItem(except)), QItemSelectionModel::NoUpdate);
+}
+
+int CMailListCtrl::FindSameMail(const CMailRecord& record) const
+{
+    for (int row = 0; row < topLevelItemCount(); ++row)
+        if (GetRecord(row)->IsSameMail(record))
+            return row;
+    return -1;
+}
+
+int CMailListCtrl::CollectMatching(const std::function<bool(const CMailRecord&)>& criterion, CMailBox& box) const
+{
+    int copied = 0;
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        const CMailRecord& r = *GetRecord(row);
+        if (criterion(r)) {
+            box.Add(std::make_unique<CMailRecord>(r));
+            ++copied;
+        }
+    }
+    return copied;
+}
+
+void CMailListCtrl::SetDateFormat(int format)
+{
+    m_nDateFormat = format;
+    for (int row = 0; row < topLevelItemCount(); ++row)
+        FillItem(*topLevelItem(row), *GetRecord(row));
+    AdjustColumnWidths(true);
+}
+
+void CMailListCtrl::AdjustColumnWidths(bool redraw)
+{
+    if (redraw)
+        setUpdatesEnabled(false);
+    // Measured in bold, the widest a row is drawn.
+    QFont bold = font();
+    bold.setWeight(QFont::Bold);
+    const QFontMetrics fm(bold);
+    std::vector<int> widths(size_t(columnCount()), 0);
+    for (int c = 0; c < columnCount(); ++c)
+        widths[size_t(c)] = QFontMetrics(header()->font()).horizontalAdvance(headerItem()->text(c)) + 2 * kTextIndent + 16;
+    const int rowWidthExtra = kTextIndent + 6;
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        const CMailRecord& record = *GetRecord(row);
+        for (int c = colStatus; c < std::min<int>(kColumnCount, columnCount()); ++c)
+            widths[size_t(c)] = std::max(widths[size_t(c)], TextExtent(fm, RowText(record, c)) + rowWidthExtra);
+    }
+    for (int c = 0; c < columnCount(); ++c) {
+        const bool hidden = std::find(m_hiddenColumns.begin(), m_hiddenColumns.end(), c) != m_hiddenColumns.end();
+        setColumnHidden(c, hidden);
+        if (!hidden)
+            header()->resizeSection(c, widths[size_t(c)]);
+    }
+    if (redraw)
+        setUpdatesEnabled(true);
+}
+
+void CMailListCtrl::DuplicateMail(int count, bool stamp)
+{
+    const QList<QTreeWidgetItem*> selected = selectedItems();
+    if (selected.isEmpty())
+        return;
+    int row = topLevelItemCount();
+    for (QTreeWidgetItem* item : selected)
+        row = std::min(row, indexOfTopLevelItem(item));
+    const CMailRecord source = *GetRecord(row);
+    for (int i = 0; i < count; ++i) {
+        auto copy = std::make_unique<CMailRecord>(source);
+        if (stamp) {
+            const QDateTime now = QDateTime::currentDateTime();
+            const QDate d = now.date();
+            const QTime t = now.time();
+            char text[64];
+            std::snprintf(text, sizeof text, " %04d/%02d/%02d %02d%02d%02d %d", d.year(), d.month(), d.day(), t.hour(),
+                          t.minute(), t.second(), int(QDateTime::currentMSecsSinceEpoch() & 0x7FFFFFFF));
+            copy->m_mail.SetBody(copy->m_mail.GetBody() + text);
+            copy->m_nOrigin = 0;
+        }
+        AddRecord(row, std::move(copy));
+    }
+}
+
+void CMailListCtrl::RebuildBoldRows()
+{
+    std::vector<int32_t>& bold = BoldRows();
+    bold.clear();
+    for (int row = 0; row < topLevelItemCount(); ++row)
+        if (GetRecord(row)->m_nOrigin == 0)
+            bold.push_back(row);  // ascending already
+    viewport()->update();
+}
+
+std::vector<CMailRecord*> CMailListCtrl::SortedRecords(std::vector<CMailRecord*> records) const
+{
+    const int key = std::abs(m_nSortKey);
+    const bool descending = m_nSortKey < 0;
+    std::stable_sort(records.begin(), records.end(), [key, descending](const CMailRecord* a, const CMailRecord* b) {
+        const int c = vxmaillist::CompareBy(key, *a, *b);
+        return descending ? c > 0 : c < 0;
+    });
+    return records;
+}
+
+void CMailListCtrl::SortRows()
+{
+    std::vector<CMailRecord*> records;
+    std::set<CMailRecord*> selected;
+    records.reserve(size_t(topLevelItemCount()));
+    for (int row = 0; row < topLevelItemCount(); ++row) {
+        records.push_back(GetRecord(row));
+        if (topLevelItem(row)->isSelected())
+            selected.insert(records.back());
+    }
+    records = SortedRecords(std::move(records));
+    setUpdatesEnabled(false);
+    clear();
+    QList<QTreeWidgetItem*> items;
+    items.reserve(qsizetype(records.size()));
+    for (CMailRecord* r : records)
+        items.push_back(MakeItem(r));
+    addTopLevelItems(items);
+    for (int row = 0; row < topLevelItemCount(); ++row)
+        if (selected.count(records[size_t(row)]))
+            topLevelItem(row)->setSelected(true);
+    setUpdatesEnabled(true);
+    RebuildBoldRows();
+}
+
+void CMailListCtrl::SortItems(int column, bool ascending)
+{
+    SetSortKey(ascending ? column + 1 : -(column + 1));
+}
+
+void CMailListCtrl::DrawRowHook(QPainter&, int row, intptr_t itemData) const
+{
+    const auto* record = reinterpret_cast<const CMailRecord*>(itemData);
+    if (record && record->m_nPictSet >= 0 && record->m_nPictSet <= 3 && GetSpecChar()
+        && GetSpecChar()->GetSpecCharType() != record->m_nPictSet)
+        const_cast<CMailListCtrl*>(this)->SetSpecChar(std::make_unique<CSpecChar>(record->m_nPictSet));
+    (void)row;
+}
+
+int CMailListCtrl::DropEmails(const QMimeData& data)
+{
+    const CMailDropData drop(data);
+    if (!drop.IsEmailPresent())
+        return 0;
+    CMailBox dropped;
+    drop.ReadMails(data, dropped);
+    const int n = dropped.GetCount();
+    for (int i = n - 1; i >= 0; --i)
+        AddRecord(0, dropped.Detach(i));
+    AdjustColumnWidths(true);
+    return n;
+}
+
+void CMailListCtrl::dragEnterEvent(QDragEnterEvent* event)
+{
+    dragMoveEvent(event);
+}
+
+void CMailListCtrl::dragMoveEvent(QDragMoveEvent* event)
+{
+    if (WantsDropTarget() && CMailDropData(*event->mimeData()).IsEmailPresent()) {
+        event->setDropAction(Qt::CopyAction);
+        event->accept();
+    } else {
+        event->ignore();
+    }
+}
+
+void CMailListCtrl::dropEvent(QDropEvent* event)
+{
+    if (!WantsDropTarget() || !CMailDropData(*event->mimeData()).IsEmailPresent()) {
+        event->ignore();
+        return;
+    }
+    DropEmails(*event->mimeData());
+    event->setDropAction(Qt::CopyAction);
+    event->accept();
+}
+
+std::unique_ptr<QMimeData> CMailListCtrl::MakeDragData()
+{
+    std::vector<int> rows;
+    for (int row = 0; row < topLevelItemCount(); ++row)
+        if (topLevelItem(row)->isSelected())
+            rows.push_back(row);
+    if (rows.empty())
+        return nullptr;
+    if (!m_pTempFolder)
+        m_pTempFolder = std::make_unique<CVxTempFolder>("~VX~");
+    if (!m_pTempFolder->IsValid())
+        return nullptr;
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(m_pTempFolder->GetPath(), ec))
+        if (entry.is_regular_file(ec))
+            std::filesystem::remove(entry.path(), ec);
+
+    std::set<std::string> taken;
+    std::vector<std::string> paths;
+    for (int row : rows) {
+        const CMailRecord& record = *GetRecord(row);
+        const std::string base = CVxPathUtil::GetValidFileName(record.m_mail.GetSubject(), "VxMail");
+        std::string name = base;
+        for (int n = 1; taken.count(cp932::ToLowerAscii(name)); ++n)
+            name = base + "(" + std::to_string(n) + ")";
+        taken.insert(cp932::ToLowerAscii(name));
+        const std::string path = m_pTempFolder->GetPath() + "/" + cp932::ToUtf8(name + ".eml");
+        if (record.WriteMime(path))
+            paths.push_back(path);
+    }
+    auto mime = std::make_unique<QMimeData>();
+    const std::string listName = GetName();
+    std::vector<uint8_t> block(listName.begin(), listName.end());
+    block.push_back(0);
+    VxSetPrivateBlock(*mime, CMailDropData::kPrivateFormat, block);
+    VxSetDropFiles(*mime, paths);
+    return mime;
+}
+
+void CMailListCtrl::startDrag(Qt::DropActions)
+{
+    if (!CanDragOut())
+        return;
+    std::unique_ptr<QMimeData> data = MakeDragData();
+    if (!data)
+        return;
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data.release());
+    drag->exec(Qt::CopyAction | Qt::MoveAction | Qt::LinkAction);
+}
+
+bool CMailListCtrl::ImportMorvan(const std::string& folder, bool sent, const char* archiveName)
+{
+    const bool zml = m_box.ReadMorvanFile(folder + "/morvan.zml", sent);
+    const bool msg = m_box.ReadMorvanFile(folder + "/morvan.msg", sent);
+    if (zml || msg)
+        return true;
+    return LoadFile(folder + "/" + archiveName);
+}
+
+// ---- the five kinds
+
+CReceivedListCtrl::CReceivedListCtrl(CProfile* profile, QWidget* parent) : CMailListCtrl("Received", profile, parent)
+{
+    SetHiddenColumns({colTo});
+}
+
+std::string CReceivedListCtrl::GetName() const
+{
+    return CStringTable::Current().Get(mailstore::IDS_FOLDER_INBOX);
+}
+
+bool CReceivedListCtrl::IsSystemFileName(const std::string& name) const
+{
+    return vxfs::EqualsNoCase(name, "~Sys~inbox");
+}
+
+bool CReceivedListCtrl::ImportMorvanFolder(const std::string& folder)
+{
+    return ImportMorvan(folder, false, "morvan_inbox.zml");
+}
+
+std::string CReceivedListCtrl::GetFilePath() const
+{
+    return SystemFilePath(kInboxFileName);
+}
+
+CSentListCtrl::CSentListCtrl(CProfile* profile, QWidget* parent) : CMailListCtrl("Sent", profile, parent)
+{
+    SetHiddenColumns({colSender});
+}
+
+std::string CSentListCtrl::GetName() const
+{
+    return CStringTable::Current().Get(mailstore::IDS_FOLDER_OUTBOX);
+}
+
+bool CSentListCtrl::IsSystemFileName(const std::string& name) const
+{
+    return vxfs::EqualsNoCase(name, "~Sys~outbox");
+}
+
+std::vector<int> CSentListCtrl::GetColumns() const
+{
+    using namespace mailstore;
+    return {IDS_COL2_TYPE, IDS_COL2_STATUS, IDS_COL2_SENDER, IDS_COL2_TO, IDS_COL2_DATE, IDS_COL2_SUBJECT, -1};
+}
+
+bool CSentListCtrl::ImportMorvanFolder(const std::string& folder)
+{
+    return ImportMorvan(folder, true, "morvan_outbox.zml");
+}
+
+std::string CSentListCtrl::GetFilePath() const
+{
+    return SystemFilePath(kOutboxFileName);
+}
+
+CTrashListCtrl::CTrashListCtrl(CProfile* profile, QWidget* parent) : CMailListCtrl("Trash", profile, parent) {}
+
+std::string CTrashListCtrl::GetName() const
+{
+    return CStringTable::Current().Get(mailstore::IDS_FOLDER_TRASH);
+}
+
+CFilterListCtrl::CFilterListCtrl(CProfile* profile, QWidget* parent) : CMailListCtrl("Filter", profile, parent) {}
+
+std::string CFilterListCtrl::GetName() const
+{
+    return CStringTable::Current().Get(mailstore::IDS_FOLDER_SEARCH);
+}
+
+CUserListCtrl::CUserListCtrl(CProfile* profile, QWidget* parent) : CMailListCtrl("User", profile, parent) {}
+
+void ListSelectItem(CMailListCtrl& list, int row, bool select)
+{
+    QTreeWidgetItem* item = list.topLevelItem(row);
+    if (!item)
+        return;
+    item->setSelected(select);
+    if (select) {
+        list.selectionModel()->setCurrentIndex(list.indexFromItem(item), QItemSelectionModel::NoUpdate);
+        list.scrollToItem(item);
+    } else if (list.currentItem() == item) {
+        list.selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
+    }
+}

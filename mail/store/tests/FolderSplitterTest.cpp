@@ -1,0 +1,129 @@
+#include "mailstore/FolderSplitter.h"
+
+#include "core/FileUtil.h"
+#include "core/Profile.h"
+
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+namespace {
+
+// The main window's placeholders in dialog units, taken as pixels.
+const FolderPanePlaceholders kPlaceholders{{4, 38, 92, 248}, {96, 38, 184, 248}, {218, 38, 306, 248}};
+
+
+TEST(FolderSplitter, NearestEnabledSlot)
+{
+    const DockSlots slots = ComputeDockSlots(kPlaceholders);
+    struct Case {
+        const char* name;
+        VxRect rect;
+        int slot;
+    };
+    // Slot centres: x 48 (slot 2) and 262 (slot 4); midway is 155.
+    const Case cases[] = {
+        {"left column", kPlaceholders.left, 2},
+        {"right column", kPlaceholders.right, 4},
+        {"exactly between", {111, 38, 199, 248}, 2},
+        {"just right of the middle", {112, 38, 200, 248}, 4},
+        {"far right", {900, 38, 988, 248}, 4},
+        {"far above the left", {0, -900, 88, -700}, 2},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(CFolderSplitter::NearestSlot(slots, c.rect), c.slot) << c.name;
+
+    DockSlots none = slots;
+    none[2].enabled = none[4].enabled = false;
+    EXPECT_EQ(CFolderSplitter::NearestSlot(none, kPlaceholders.left), -1);
+    // A disabled slot counts for nothing however near.
+    EXPECT_EQ(CFolderSplitter::NearestSlot(slots, {0, 0, 0, 0}), 2);
+    EXPECT_FALSE(slots[0].enabled || slots[1].enabled || slots[3].enabled);
+}
+
+TEST(FolderSplitter, ListAreaFollowsThePane)
+{
+    struct Case {
+        int slot;
+        VxRect area;
+    };
+    const Case cases[] = {
+        {2, {96, 38, 306, 248}},   // pane left: lists from 2047 to the right column's edge
+        {4, {4, 38, 214, 248}},    // pane right: same gap on the right
+        {0, {218, 38, 306, 248}},  // any other slot: the right column
+        {-1, {218, 38, 306, 248}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(FolderListArea(kPlaceholders, c.slot), c.area) << c.slot;
+}
+
+class FolderPaneWindow {
+public:
+    FolderPaneWindow()
+    {
+        window.resize(320, 260);
+        pane = new CFolderSplitter(&window);
+        tree = new QWidget;
+        pane->CreateChild(tree);
+        list = new QWidget(&window);
+    }
+    void Layout(int slot) { LayoutFolderPane(*pane, slots, kPlaceholders, slot, {list}); }
+
+    QWidget window;
+    DockSlots slots{};
+    CFolderSplitter* pane;
+    QWidget* tree;
+    QWidget* list;
+};
+
+void SendMouse(QWidget& w, QEvent::Type type, QPoint local)
+{
+    QMouseEvent event(type, QPointF(local), QPointF(w.mapToGlobal(local)), Qt::LeftButton,
+                      type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(&w, &event);
+}
+
+TEST(FolderSplitter, DragDocksRightAndTheSlotIsKept)
+{
+    const CVxTempFolder tmp;
+    const auto ini = tmp.FilePath("folder_splitter_test.ini");
+    CProfile profile = CProfile::AtPath(ini);
+    {
+        FolderPaneWindow w;
+        w.Layout(LoadDockFolders(profile));
+        EXPECT_EQ(w.pane->GetCurrentSlot(), 2);
+        EXPECT_EQ(VxRect::From(w.pane->geometry()), kPlaceholders.left);
+        EXPECT_EQ(w.tree->geometry(), QRect(0, CFolderSplitter::kGripHeight, 88, 210 - CFolderSplitter::kGripHeight));
+
+        int chosen = -1;
+        w.pane->SetSlotHandler([&](int slot) {
+            chosen = slot;
+            w.Layout(slot);
+        });
+        SendMouse(*w.pane, QEvent::MouseButtonPress, {40, 3});
+        SendMouse(*w.pane, QEvent::MouseMove, {140, 3});
+        SendMouse(*w.pane, QEvent::MouseButtonRelease, {240, 3});
+        EXPECT_EQ(w.pane->GetCurrentSlot(), 4);
+        EXPECT_EQ(VxRect::From(w.pane->geometry()), kPlaceholders.right);
+        QApplication::processEvents();
+        EXPECT_EQ(chosen, 4);
+        EXPECT_EQ(VxRect::From(w.list->geometry()), FolderListArea(kPlaceholders, 4));
+        ASSERT_TRUE(SaveDockFolders(profile, w.pane->GetCurrentSlot()));
+    }
+    FolderPaneWindow next;
+    next.Layout(LoadDockFolders(CProfile::AtPath(ini)));
+    EXPECT_EQ(next.pane->GetCurrentSlot(), 4);
+    EXPECT_EQ(VxRect::From(next.list->geometry()), FolderListArea(kPlaceholders, 4));
+}
+
+TEST(FolderSplitter, SlotZeroLeavesTheListsInTheRightColumn)
+{
+    FolderPaneWindow w;
+    w.Layout(0);
+    EXPECT_TRUE(w.pane->geometry().isEmpty());
+    EXPECT_EQ(VxRect::From(w.list->geometry()), kPlaceholders.right);
+}
+
+} // namespace

@@ -1,0 +1,26 @@
+#pragma once
+// Drag-and-drop data: a private block under "application/x-<name>" (as on the clipboard),
+// dropped files as "text/uri-list" of local files, and CF_TEXT as "text/plain" holding CP932.
+// Everything read here comes from another process: the caller checks it.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+class QMimeData;
+
+void VxSetPrivateBlock(QMimeData& mime, const std::string& formatName, const std::vector<uint8_t>& block);
+bool VxHasPrivateBlock(const QMimeData& mime, const std::string& formatName);
+// nullopt when the data does not offer formatName.
+std::optional<std::vector<uint8_t>> VxGetPrivateBlock(const QMimeData& mime, const std::string& formatName);
+
+// Local paths as the file system names them (bytes, whatever their length).
+void VxSetDropFiles(QMimeData& mime, const std::vector<std::string>& paths);
+// The local files of the URI list in order; other URLs are left out.
+std::vector<std::string> VxGetDropFiles(const QMimeData& mime);
+
+// CP932 text; a NUL ends it.
+void VxSetDropText(QMimeData& mime, const std::string& cp932Text);
+// nullopt when the data offers no "text/plain".
+std::optional<std::string> VxGetDropText(const QMimeData& mime);
