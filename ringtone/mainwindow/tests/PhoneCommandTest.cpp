@@ -13,9 +13,16 @@
 #include "ringtone/Song.h"
 #include "ringtone/TrackListCtrl.h"
 #include "ui/ControlId.h"
+#include "vxtest/DataDir.h"
 
+#include <QtCore/QDir>
 #include <QtGui/QAction>
+#include <QtGui/QFontInfo>
+#include <QtGui/QPainter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QToolBar>
 
 #include <set>
 
@@ -484,6 +491,63 @@ TEST_P(EraseTest, DeleteAllAsksFirst)
 
 INSTANTIATE_TEST_SUITE_P(Answers, EraseTest, testing::ValuesIn(kErases),
                          [](const testing::TestParamInfo<EraseCase>& info) { return std::string(info.param.name); });
+
+// --- Screenshot: the Communication menu and the Write button in SMS mode ---
+
+TEST_F(PhoneCommandTest, CommunicationMenuShowsTheModeAndStates)
+{
+    const QFont font(QStringLiteral("DejaVu Sans"), 9);
+    if (QFontInfo(font).family() != QStringLiteral("DejaVu Sans"))
+        GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+    QApplication::setFont(font);
+    g_setup.devices = {0, 4};
+    g_setup.melodyFormat = 3010;
+    g_setup.canDelete = 0;
+    auto dlg = Window();
+    ASSERT_TRUE(dlg->ExecuteCommand(kModeSms));
+    dlg->resize(760, 560);
+    dlg->show();
+    MainWindowTest::ProcessEvents();
+
+    QMenu* comm = nullptr;
+    QMenu* modes = nullptr;
+    for (QAction* a : dlg->MenuBar()->actions())
+        if (a->menu() && a->text() == QStringLiteral("&Communication"))
+            comm = a->menu();
+    ASSERT_NE(comm, nullptr);
+    for (QAction* a : comm->actions())
+        if (a->menu() && a->text() == QStringLiteral("Communication Mode"))
+            modes = a->menu();
+    ASSERT_NE(modes, nullptr);
+    comm->ensurePolished();
+    modes->ensurePolished();
+    comm->adjustSize();
+    modes->adjustSize();
+    // Window toolbar above, the menu and its mode submenu below it.
+    const QImage bar = dlg->ToolBar()->grab().toImage();
+    const QImage menu = comm->grab().toImage();
+    const QImage sub = modes->grab().toImage();
+    QImage shot(std::max(bar.width(), menu.width() + sub.width() + 8), bar.height() + 8 + std::max(menu.height(), sub.height()),
+                QImage::Format_RGB32);
+    shot.fill(Qt::white);
+    {
+        QPainter p(&shot);
+        p.drawImage(0, 0, bar);
+        p.drawImage(0, bar.height() + 8, menu);
+        p.drawImage(menu.width() + 8, bar.height() + 8, sub);
+    }
+    const QString refPath = QString::fromUtf8(vxtest::DataDir()) + QStringLiteral("/data/mainwindow-phonemenu.png");
+    if (std::getenv("VX_UPDATE_SCREENSHOTS"))
+        ASSERT_TRUE(shot.save(refPath));
+    else
+        shot.save(QDir::current().filePath(QStringLiteral("mainwindow-phonemenu.actual.png")));
+
+    EXPECT_EQ(CheckedModes(*dlg), std::vector<unsigned>{kModeSms});
+    EXPECT_FALSE(MenuEnabled(*dlg, kModeFile));
+    EXPECT_FALSE(MenuEnabled(*dlg, kDeleteAll));
+    EXPECT_EQ(dlg->WriteButtonImage(), 12);
+    dlg->hide();
+}
 
 // --- Write with the real phone: the adapted song shows afterwards ---
 
