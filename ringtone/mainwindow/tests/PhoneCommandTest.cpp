@@ -4,6 +4,8 @@
 #include "MainWindowFixture.h"
 
 #include "common/PhoneTables.h"
+#include "engine/SimMelodyStore.h"
+#include "vxext/PhoneBase.h"
 #include "ringtone/MelodyConverter.h"
 #include "ringtone/RingtoneCaps.h"
 #include "ringtone/RingtoneMainWindowPhone.h"
@@ -24,6 +26,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
 
+#include <filesystem>
 #include <set>
 
 using namespace mwtest;
@@ -624,5 +627,75 @@ TEST_P(WriteAdaptTest, WriteRefillsTrackListAndTempoBox)
 
 INSTANTIATE_TEST_SUITE_P(Answers, WriteAdaptTest, testing::ValuesIn(kAdapts),
                          [](const testing::TestParamInfo<AdaptCase>& info) { return std::string(info.param.name); });
+
+// --- On the simulated phone: Write, Read and Delete All end to end ---
+
+class SimPhoneCommandTest : public MainWindowTest {
+protected:
+    void SetUp() override
+    {
+        MainWindowTest::SetUp();
+        namespace fs = std::filesystem;
+        // The shipped program files with the built engines beside them.
+        const fs::path program = Path("program");
+        fs::create_directories(program);
+        for (const auto& entry : fs::directory_iterator(fs::path(vxtest::DataDir()) / "../../../data"))
+            fs::create_symlink(fs::canonical(entry.path()), program / entry.path().filename());
+        fs::create_directory_symlink(fs::read_symlink("/proc/self/exe").parent_path() / "engines",
+                                     program / "engines");
+        setenv("VX_PROGRAM_DIR", program.c_str(), 1);
+        CPhoneBase::EnableSound(false);
+        SetPhone(GetPhoneModelIdByKey("Zandor_ZX163"), 0, 1);
+    }
+    static std::vector<SimMelody> Stored()
+    {
+        std::vector<SimMelody> list;
+        EXPECT_TRUE(LoadSimMelodies(SimMelodyListPath("Zandor_ZX163"), list));
+        return list;
+    }
+};
+
+TEST_F(SimPhoneCommandTest, WriteReadAndDeleteAllReachThePhone)
+{
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    auto* phone = dynamic_cast<CRingtoneMainWindowPhone*>(&dlg->Phone());
+    ASSERT_NE(phone, nullptr);
+    ASSERT_TRUE(phone->Phone().SyncAllPhoneInfo(true));
+    phone->Phone().SetConverterFactory(
+        [](int, const CSong&, const CRingtonePhoneInfo&, const std::string&) -> std::unique_ptr<IMelodyConverter> {
+            return std::make_unique<ShrinkingConverter>();
+        });
+    // The reader gives back a one-note song titled as the phone keeps the melody.
+    phone->SetMelodyDecoder([](const RingtoneMelody& melody, const CRingtonePhoneInfo&,
+                               const std::function<void(const CSong&)>& take) {
+        if (melody.format != 3010 || melody.bytes != std::vector<uint8_t>(4, 1))
+            return false;
+        CSong song(100);
+        song.InsertNewTrack(0, 0, 100, {});
+        song.AddNote(0, 5, 67);
+        song.m_strTitle = melody.title;
+        take(song);
+        return true;
+    });
+    dlg->Editor().InsertNote(60);
+
+    ASSERT_TRUE(dlg->ExecuteCommand(kWrite));  // the conversion question: OK
+    auto stored = Stored();
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_EQ(stored[0].title, "shrunk");
+
+    dlg->Editor().NewSong(120);
+    ASSERT_TRUE(dlg->ExecuteCommand(kRead));
+    EXPECT_EQ(dlg->Editor().Song().m_strTitle, "shrunk");
+    EXPECT_EQ(dlg->Editor().Song().m_nTempo, 100);
+
+    m_boxes.Queue(IDNO);
+    ASSERT_TRUE(dlg->ExecuteCommand(kDeleteAll));
+    EXPECT_EQ(Stored().size(), 1u);
+    m_boxes.Queue(IDYES);
+    ASSERT_TRUE(dlg->ExecuteCommand(kDeleteAll));
+    EXPECT_TRUE(Stored().empty());
+}
 
 } // namespace
