@@ -169,6 +169,7 @@ struct DeviceChangeCase {
     unsigned mode;  // afterwards
     int image;
 };
+void PrintTo(const DeviceChangeCase& c, std::ostream* os) { *os << c.name; }
 
 const DeviceChangeCase kDeviceChanges[] = {
     {"RingtoneFileThenCableGoesBackToNotes", 0, kModeFile, 0, kModeNotes, 11},
@@ -223,6 +224,7 @@ struct ButtonCase {
     unsigned mode;
     int writes, sms, codes;
 };
+void PrintTo(const ButtonCase& c, std::ostream* os) { *os << c.name; }
 
 const ButtonCase kButtons[] = {
     {"NotesWrites", kModeNotes, 1, 0, 0},
@@ -256,6 +258,7 @@ struct ForgetCase {
     int saveAnswer;  // to the save question, when asked
     size_t dialogs;
 };
+void PrintTo(const ForgetCase& c, std::ostream* os) { *os << c.name; }
 
 const ForgetCase kForgets[] = {
     {"DialogLeft", false, 0, 1},
@@ -297,6 +300,7 @@ struct StateCase {
     bool modeNotes, modeFile, modeSms, modeManual;
     CRingtoneComposerDlg::DeviceFlags flags;
 };
+void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
 
 const StateCase kStates[] = {
     {"CableSmaf", {0}, 6, 1, 1, 1, true, false, false, true, true, true, true, true, true, false, false,
@@ -377,6 +381,7 @@ struct StartupCase {
     bool answered;  // the settings dialog chooses a model
     std::vector<std::string> messages;
 };
+void PrintTo(const StartupCase& c, std::ostream* os) { *os << c.name; }
 
 const StartupCase kStartups[] = {
     {"DialogLeftShowsTheMessage", false, {kNoModelMessage}},
@@ -430,6 +435,7 @@ struct ReadStopCase {
     int reads;
     std::vector<int> notSupported;
 };
+void PrintTo(const ReadStopCase& c, std::ostream* os) { *os << c.name; }
 
 const ReadStopCase kReadStops[] = {
     {"SaveQuestionCancelled", true, IDCANCEL, true, IMainWindowPhone::ReadResult::read, 0, {}},
@@ -469,6 +475,7 @@ struct EraseCase {
     int erases;
     size_t questions;
 };
+void PrintTo(const EraseCase& c, std::ostream* os) { *os << c.name; }
 
 const EraseCase kErases[] = {
     {"YesErases", true, IDYES, 1, 1},
@@ -583,6 +590,7 @@ struct AdaptCase {
     int tempo;   // in the tempo box afterwards
     const char* title;
 };
+void PrintTo(const AdaptCase& c, std::ostream* os) { *os << c.name; }
 
 const AdaptCase kAdapts[] = {
     {"OkShowsTheAdaptedSong", IDOK, 1, 140, "Shrunk"},
