@@ -10,6 +10,7 @@
 #include "ringtone/SendRingtoneFileDlg.h"
 #include "ui/ControlId.h"
 #include "vxext/CommSet.h"
+#include "vxext/PhoneSettingDlg.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -163,4 +164,11 @@ ISendRingtoneFileDialog& MainWindowServices::SendFileDialog() const
 std::unique_ptr<IMainWindowPhone> MainWindowServices::MakePhone() const
 {
     return makePhone ? makePhone() : MakeDefaultPhone();
+}
+
+int MainWindowServices::RunPhoneSettingDialog(int toolId, int* device, QWidget* parent) const
+{
+    if (phoneSettingDialog)
+        return phoneSettingDialog(toolId, device, parent);
+    return VxuPhoneSettingDialogEx(toolId, device, nullptr, parent, 0);
 }

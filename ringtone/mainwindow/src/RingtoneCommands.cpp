@@ -87,6 +87,11 @@ bool IsViewOnlyRefused(unsigned id)
     return std::find(std::begin(kRefused), std::end(kRefused), id) != std::end(kRefused);
 }
 
+bool TakesRingtoneFiles(int melodyFormat)
+{
+    return melodyFormat == 1030 || melodyFormat == 1031 || melodyFormat == 6;
+}
+
 std::span<const TransferMode> TransferModes() { return kTransferModes; }
 std::span<const NoteButton> NoteButtons() { return kNoteButtons; }
 

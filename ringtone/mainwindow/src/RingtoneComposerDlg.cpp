@@ -232,10 +232,7 @@ void CRingtoneComposerDlg::RegisterCommands()
                 ID_TRACK_DOWN, ID_TRACK_VOLUME});
     RouteLater({ID_AUTO_BACKING, ID_FIRST_BEAT, ID_SET_KEY, ID_SET_CHORDS, ID_BEAT_4_4, ID_BEAT_3_4, ID_BEAT_1_4,
                 ID_BEAT_2_4, ID_BEAT_5_4, ID_BEAT_12_8, ID_BEAT_7_4});
-    RouteLater({ID_READ, ID_WRITE, ID_COMM_SETTING, ID_WRITE_BUTTON, ID_SEND_SMS, ID_SEND_MELODY_INET,
-                ID_SEND_RINGTONE_MAIL, ID_SEND_RINGTONE_INET, ID_SET_SENDING_INET, ID_TEXT_INPUT,
-                ID_SHOW_MANUAL_CODE, ID_DELETE_ALL_RINGTONES, ID_STARTUP_PHONE_CHECK, ID_MODE_NOTES,
-                ID_MODE_RINGTONE_FILE, ID_MODE_SMS, ID_MODE_MANUAL});
+    RegisterPhoneCommands();
     RouteLater({ID_DEVICE_CABLE, ID_DEVICE_IRDA, ID_DEVICE_MEMORY_STICK, ID_DEVICE_INTERNET, ID_DEVICE_MAIL,
                 ID_DEVICE_MANUAL});
     RouteLater({ID_MIDI_EDITOR, ID_MP3_EDITOR, ID_CD_RIPPER, ID_ONLINE_SUPPORT});
@@ -314,14 +311,15 @@ void CRingtoneComposerDlg::OnInitDialog()
     m_bInitDone = true;
 
     // Write button: the image of the current device's transfer mode.
+    unsigned writeMode = m_nWriteMode;
     int image = -1;
     for (const TransferMode& mode : TransferModes())
         if (mode.deviceType == m_pPhone->GetCurDevice()) {
+            writeMode = mode.command;
             image = mode.image;
-            m_nWriteMode = mode.command;
             break;
         }
-    rtmenu::SetToolbarButtonImage(m_pToolBar, m_toolbarImages, ID_WRITE_BUTTON, image);
+    SetWriteButton(writeMode, image);
 
     setWindowTitle(FromCp932(m_strAppName));
     if (const auto wp = m_profile.GetWindowPlacement("MainWindow"); wp && wp->width > 0 && wp->height > 0) {
@@ -350,8 +348,7 @@ void CRingtoneComposerDlg::OnInitDialog()
 void CRingtoneComposerDlg::TrimMenusAndToolbar()
 {
     RemoveCommands(m_pMenuBar, kWithheldCommands);
-    RemoveCommands(m_pToolBar, kWithheldCommands);
-    RemoveCommands(m_pToolBar, kToolbarOnlyWithheld);
+    RemoveWithheldToolbarItems();
     if (m_edition.hideSupportLinks)
         RemoveCommands(m_pMenuBar, kSupportLinkIds);
     if (m_edition.viewOnly) {

@@ -58,12 +58,6 @@ constexpr TransformCommand kTransformCommands[] = {
 // Windows scroll codes of the volume slider.
 enum : int { kScrollThumbPosition = 4, kScrollThumbTrack = 5, kScrollEnd = 8 };
 
-// MelodyFormat values that take ready ringtone files.
-bool TakesRingtoneFiles(int melodyFormat)
-{
-    return melodyFormat == 1030 || melodyFormat == 1031 || melodyFormat == 6;
-}
-
 } // namespace rteditcmd
 
 using namespace rteditcmd;
@@ -383,5 +377,10 @@ void CRingtoneComposerDlg::UpdatePhoneMenuItems(QMenuBar* menu)
 
 void CRingtoneComposerDlg::UpdatePhoneCommandStates()
 {
-    CMyCmdUI::DoUpdateEx(this, {ID_READ, ID_WRITE_BUTTON, ID_SEND_RINGTONE_FILE, ID_DELETE_ALL_RINGTONES});
+    CMyCmdUI::DoUpdateEx(this, {ID_READ, ID_WRITE_BUTTON, ID_SEND_RINGTONE_FILE, ID_DELETE_ALL_RINGTONES,
+                                ID_MODE_NOTES, ID_MODE_RINGTONE_FILE, ID_MODE_SMS, ID_MODE_MANUAL});
+    m_deviceFlags.cableOrBluetooth = m_pPhone->IsDeviceSupported(0) || m_pPhone->IsDeviceSupported(6);
+    m_deviceFlags.irda = m_pPhone->IsDeviceSupported(1);
+    m_deviceFlags.manualInput = m_pPhone->IsDeviceSupported(5);
+    m_deviceFlags.mail = m_pPhone->IsDeviceSupported(4);
 }

@@ -95,3 +95,14 @@ bool CRingtoneMainWindowPhone::WriteRingtoneFile(const uint8_t* data, size_t siz
 {
     return m_phone.WriteRingtoneFile(data, size, title, kind);
 }
+
+IMainWindowPhone::ReadResult CRingtoneMainWindowPhone::ReadMelody(const std::function<void(const CSong&)>& take)
+{
+    RingtoneMelody melody;
+    if (!m_phone.ReadMelody(melody))
+        return ReadResult::failed;
+    const CRingtonePhoneInfo* info = m_phone.GetCurRingtoneInfo();
+    if (!m_decoder || !info || !m_decoder(melody, *info, take))
+        return ReadResult::notDecodable;
+    return ReadResult::read;
+}

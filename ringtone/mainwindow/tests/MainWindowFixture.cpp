@@ -1,5 +1,6 @@
 #include "MainWindowFixture.h"
 
+#include "common/PhoneTables.h"
 #include "ringtone/ScoreEditor.h"
 #include "ui/UiLanguage.h"
 #include "vxext/CommSet.h"
@@ -45,6 +46,22 @@ std::optional<ISendRingtoneFileDialog::Choice> ScriptedSendDialog::Run(const Req
     return answer;
 }
 
+int ScriptedPhoneSettings::Run(int toolId, int* device)
+{
+    toolIds.push_back(toolId);
+    if (answers.empty())
+        return 0;
+    const Answer answer = answers.front();
+    answers.pop_front();
+    CCommSet settings;
+    settings.SetPHONEID(answer.phoneId);
+    settings.SetDeviceType(answer.device);
+    if (!settings.SaveProfileSettings())
+        return 0;
+    *device = answer.device;
+    return 1;
+}
+
 void MainWindowTest::SetUp()
 {
     ASSERT_TRUE(m_tmp.isValid());
@@ -57,7 +74,12 @@ void MainWindowTest::SetUp()
     MainWindowServices::Current().fileDialogs = &m_dialogs;
     MainWindowServices::Current().urlOpener = &m_urls;
     MainWindowServices::Current().sendFileDialog = &m_send;
+    MainWindowServices::Current().phoneSettingDialog = [this](int toolId, int* device, QWidget*) {
+        return m_settings.Run(toolId, device);
+    };
     m_app = std::make_unique<CRingtoneComposerApp>(m_tmp.path().toStdString());
+    // A model is set, so the start-up phone check stays quiet unless a test clears it.
+    SetPhone(GetPhoneModelIdByKey(kDefaultModelKey), 0, -1);
 }
 
 void MainWindowTest::TearDown()
@@ -66,6 +88,7 @@ void MainWindowTest::TearDown()
     MainWindowServices::Current().fileDialogs = nullptr;
     MainWindowServices::Current().urlOpener = nullptr;
     MainWindowServices::Current().sendFileDialog = nullptr;
+    MainWindowServices::Current().phoneSettingDialog = nullptr;
     unsetenv("XDG_DATA_HOME");
     CUiLanguage::Instance().ResetForTest();
     VxSetMessageBoxCaption({});

@@ -17,6 +17,9 @@
 
 namespace mwtest {
 
+// The model the shared settings hold when a test starts (on a cable without a port).
+inline constexpr const char* kDefaultModelKey = "Nokia_6230";
+
 // The question asked before a command that would drop unsaved changes.
 inline constexpr const char* kSaveQuestion = "Save changes to current file?";
 
@@ -45,6 +48,19 @@ public:
     std::vector<Request> requests;
 };
 
+// The phone settings dialog: each answer writes the shared settings as OK does.
+class ScriptedPhoneSettings {
+public:
+    struct Answer {
+        int phoneId;
+        int device;
+    };
+    int Run(int toolId, int* device);
+    // Answers in order; an empty queue cancels.
+    std::deque<Answer> answers;
+    std::vector<int> toolIds;  // one per run
+};
+
 class CountingUrlOpener final : public IUrlOpener {
 public:
     void OpenUrl(const std::string& url) override { opened.push_back(url); }
@@ -70,6 +86,7 @@ protected:
     CMessageBoxScript m_boxes;
     ScriptedFileDialogs m_dialogs;
     ScriptedSendDialog m_send;
+    ScriptedPhoneSettings m_settings;
     CountingUrlOpener m_urls;
     std::unique_ptr<CRingtoneComposerApp> m_app;
 };

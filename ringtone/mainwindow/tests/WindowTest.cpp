@@ -32,6 +32,7 @@ TEST_F(WindowTest, StartsShowsAndCloses)
         GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
     QApplication::setFont(font);
     const std::string song = WriteSong("Morning.vxm", "Morning Song", 12);
+    SetPhone(0, 0, -1);
     auto dlg = MakeWindow(0, song);
     dlg->resize(760, 560);
     dlg->show();
@@ -55,7 +56,10 @@ TEST_F(WindowTest, StartsShowsAndCloses)
     dlg->close();
     ProcessEvents();
     EXPECT_FALSE(dlg->isVisible());
-    EXPECT_TRUE(m_boxes.asked().empty());
+    // No model: the start-up check offers the settings, which the script leaves.
+    EXPECT_EQ(m_settings.toolIds, std::vector<int>{7});
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Mobile phone was not set.  Set model from\n"
+                                                        "the [Communication Setting] menu option."});
 }
 
 TEST_F(WindowTest, ClosingAModifiedSongAsksFirst)

@@ -8,11 +8,14 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+class CScoreEditor;
+class CSong;
 class IScorePhone;
 class QWidget;
 
@@ -91,6 +94,29 @@ public:
     virtual int GetCanGet() const { return 0; }
     virtual int GetCanDelete() const { return 0; }
     virtual int GetMelodyFormat() const { return 0; }
+
+    // Connection device of the capability record in use (0-6; others are ignored).
+    virtual void SetCurDevice(int /*deviceType*/) {}
+    virtual bool IsSyncAllPhoneInfoDone() const { return true; }
+    // Whether the phone can be reached over the current device; false after telling why.
+    virtual bool PrepareUsingDevice() { return false; }
+    // Adapts the editor's song (the editor may then hold the adapted song) and writes it.
+    virtual bool WriteMelody(CScoreEditor& /*editor*/) { return false; }
+    // What reading a melody from the phone gave.
+    enum class ReadResult { failed, notDecodable, read };
+    // Reads the phone's melody, decodes it and hands the song to take (only when read).
+    // notDecodable: its format has no reader (nothing was shown about it yet).
+    virtual ReadResult ReadMelody(const std::function<void(const CSong&)>& /*take*/) { return ReadResult::failed; }
+    virtual bool EraseAllMelodies() { return false; }
+    // The phone's "not supported" message: 1 writing, 2 reading, 3 erasing.
+    virtual void ShowNotSupportedMessage(int /*kind*/) {}
+    // Sending and manual input codes; false until the phone offers them.
+    virtual bool SendMelodyBySms(CScoreEditor& /*editor*/) { return false; }
+    virtual bool SendMelodyByInternet(CScoreEditor& /*editor*/) { return false; }
+    virtual bool SendRingtoneByMail() { return false; }
+    virtual bool SendRingtoneByInternet() { return false; }
+    virtual bool InputManualCode(CScoreEditor& /*editor*/) { return false; }
+    virtual bool DisplayManualInputCode(CScoreEditor& /*editor*/) { return false; }
 };
 
 // The phone of the shared communication settings with default capability records (not
@@ -146,8 +172,11 @@ struct MainWindowServices {
     IRingtoneFileDialogs* fileDialogs = nullptr;
     IUrlOpener* urlOpener = nullptr;
     ISendRingtoneFileDialog* sendFileDialog = nullptr;
-    // Makes the phone object (called once by the window's constructor).
+    // Makes the phone object (by the window's constructor and by Communication Setting).
     std::unique_ptr<IMainWindowPhone> (*makePhone)() = nullptr;
+    // The phone-model and connection settings dialog, as VxuPhoneSettingDialogEx: 1 when
+    // the settings were written, with the chosen device type in *device.
+    std::function<int(int toolId, int* device, QWidget* parent)> phoneSettingDialog;
 
     // Installed services; the on-screen ones where a field is null.
     static MainWindowServices& Current();
@@ -155,4 +184,5 @@ struct MainWindowServices {
     IUrlOpener& UrlOpener() const;
     ISendRingtoneFileDialog& SendFileDialog() const;
     std::unique_ptr<IMainWindowPhone> MakePhone() const;
+    int RunPhoneSettingDialog(int toolId, int* device, QWidget* parent) const;
 };

@@ -83,6 +83,9 @@ extern const int kAudioToolIds[];
 std::span<const unsigned> ViewOnlyRefusedCommands();
 bool IsViewOnlyRefused(unsigned id);
 
+// MelodyFormat values that take ready ringtone files (SMAF, standard MIDI 0 and 1).
+bool TakesRingtoneFiles(int melodyFormat);
+
 // One row of the transfer-mode table.
 struct TransferMode {
     int deviceType;

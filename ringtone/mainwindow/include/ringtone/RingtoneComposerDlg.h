@@ -71,6 +71,15 @@ public:
     void UpdateCommandStates();
     // Phone-dependent menu states; also removes the withheld commands from menu.
     void UpdatePhoneMenuItems(QMenuBar* menu);
+    void RemoveWithheldToolbarItems();
+    // Communication Setting: 1 when a new phone was taken, 0 when the dialog was left
+    // (the old phone, device and records stay).
+    int ChangePhoneSettings();
+    // False (after the phone told why) when the phone cannot be reached now.
+    bool PrepareDevice();
+    // Follows the phone's current device: device flags, Write mode and image, score view,
+    // track list, tempo box, status line and command states.
+    void OnCurDeviceChanged();
     void UpdateStatusMessage();
     // False (after telling the user) when the set phone does not support the ringtone tool.
     bool CheckPhoneSupport();
@@ -120,6 +129,17 @@ public:
     std::string StatusText() const;
     std::string TitleBoxText() const;
     int WriteMode() const { return m_nWriteMode; }
+    // Toolbar image index of the Write button (-1: none set).
+    int WriteButtonImage() const { return m_nWriteImage; }
+    // The connection-device flags of the window.
+    struct DeviceFlags {
+        bool cableOrBluetooth = false;
+        bool irda = false;
+        bool mail = false;
+        bool manualInput = false;
+        bool operator==(const DeviceFlags&) const = default;
+    };
+    const DeviceFlags& GetDeviceFlags() const { return m_deviceFlags; }
     bool MidiEditorWrite() const { return m_bMidiEditorWrite; }
 
     // Tests: called with the id whenever a command reaches its handler.
@@ -179,6 +199,17 @@ private:
     void OnTempoChosen(bool focusScore);
     intptr_t OnPlayPosition(intptr_t track, intptr_t note);
     void UpdatePhoneCommandStates();
+    // Phone and sending commands.
+    void RegisterPhoneCommands();
+    void SetWriteButton(unsigned mode, int image);
+    void OnStartupPhoneCheck();
+    void OnSetWriteMode(unsigned mode);
+    void OnWrite();
+    void OnWriteButton();
+    void OnReadFromPhone();
+    void OnDeleteAllRingtones();
+    // Stops playback, prepares the device and runs op; refresh: the song may have changed.
+    void RunPhoneOperation(const std::function<bool()>& op, bool refresh);
 
     CProfile m_profile{kProfileName};
     std::unique_ptr<IMainWindowPhone> m_pPhone;
@@ -205,6 +236,8 @@ private:
     std::string m_strOpenTitle;
     EditionFlags m_edition;
     unsigned m_nWriteMode = 0;
+    int m_nWriteImage = -1;
+    DeviceFlags m_deviceFlags;
     bool m_bSendFileAsks = true;
     bool m_bSendFileAvailable = false;
     bool m_bMidiEditorWrite = false;

@@ -7,6 +7,8 @@
 #include "ringtone/RingtonePhone.h"
 #include "ringtone/ScoreServices.h"
 
+#include <functional>
+
 // Capability values read live from the phone's current record; with no record, the values
 // of an empty, invalid one (no tempos, default tempo 120).
 class CRingtoneInfoCaps final : public IRingtoneCaps {
@@ -22,6 +24,11 @@ public:
 private:
     const CRingtonePhone& m_phone;
 };
+
+// Decodes a melody read from the phone by its format and hands the song to take; false
+// when the format has no reader.
+using MainWindowMelodyDecoder = std::function<bool(const RingtoneMelody& melody, const CRingtonePhoneInfo& info,
+                                                   const std::function<void(const CSong&)>& take)>;
 
 class CRingtoneMainWindowPhone final : public IMainWindowPhone, public IScorePhone {
 public:
@@ -46,6 +53,17 @@ public:
     int GetCanGet() const override;
     int GetCanDelete() const override;
     int GetMelodyFormat() const override;
+    void SetCurDevice(int deviceType) override { m_phone.SetCurDevice(deviceType); }
+    bool IsSyncAllPhoneInfoDone() const override { return m_phone.IsSyncAllPhoneInfoDone(); }
+    bool PrepareUsingDevice() override { return m_phone.PrepareUsingDevice(true); }
+    bool WriteMelody(CScoreEditor& editor) override { return m_phone.WriteMelody(editor); }
+    ReadResult ReadMelody(const std::function<void(const CSong&)>& take) override;
+    bool EraseAllMelodies() override { return m_phone.EraseAllMelodies(); }
+    void ShowNotSupportedMessage(int kind) override { m_phone.showNotSupportedMessage(kind); }
+
+    // Replaces the melody readers (tests); an empty one restores the program's own, which
+    // has none yet.
+    void SetMelodyDecoder(MainWindowMelodyDecoder decoder) { m_decoder = std::move(decoder); }
 
     bool IsTrackUnsupported(const CScoreEditor& editor) const override { return m_phone.IsTrackUnsupported(editor); }
     bool IsNoteUnsupported(const CNote& note) const override { return m_phone.IsNoteUnsupported(note); }
@@ -55,4 +73,5 @@ public:
 private:
     CRingtonePhone m_phone;
     CRingtoneInfoCaps m_caps{m_phone};
+    MainWindowMelodyDecoder m_decoder;
 };

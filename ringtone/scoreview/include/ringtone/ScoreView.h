@@ -48,6 +48,7 @@ public:
 
     // Hands over the phone that judges the notes (null: everything playable) and repaints.
     void SetPhone(const IScorePhone* phone);
+    const IScorePhone* Phone() const { return m_pPhone; }
     // The chord analysis used at every layout (null: no chords); not owned.
     void SetChordAnalysis(const IChordAnalysis* analysis);
     bool IsShowChordNames() const { return m_bShowChords; }
