@@ -1,6 +1,7 @@
 #include "ringtone/RingtoneMainWindowPhone.h"
 
 #include "core/StringTable.h"
+#include "ringtone/MelodyConverter.h"
 #include "ringtone/RingtonePhoneStrings.h"
 
 #include <algorithm>
@@ -71,7 +72,18 @@ int CRingtoneInfoCaps::GetTempo(int i) const
     return info ? info->GetTempo(i) : CRingtonePhoneInfo::kDefaultTempo;
 }
 
-CRingtoneMainWindowPhone::CRingtoneMainWindowPhone() { MergePhoneStrings(); }
+CRingtoneMainWindowPhone::CRingtoneMainWindowPhone()
+    : m_decoder([](const RingtoneMelody& melody, const CRingtonePhoneInfo& info,
+                   const std::function<void(const CSong&)>& take) {
+          const std::unique_ptr<CSong> song = DecodeMelody(melody, info);
+          if (!song)
+              return false;
+          take(*song);
+          return true;
+      })
+{
+    MergePhoneStrings();
+}
 
 std::string CRingtoneMainWindowPhone::GetModelName() const
 {
