@@ -10,7 +10,7 @@
 #include "ringtone/SendRingtoneFileDlg.h"
 #include "ui/ControlId.h"
 #include "vxext/CommSet.h"
-#include "vxext/PhoneSettingDlg.h"
+#include "vxdll/PhoneSettingDlg.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
