@@ -277,6 +277,20 @@ TEST_F(SmafExporterFiles, PreparationTable)
     }
 }
 
+// Percussion tracks share channel 9: a hit on a key that still sounds there is dropped.
+TEST_F(SmafExporterFiles, SoundingDrumKeyIsDropped)
+{
+    CSong song(120);
+    AddTrack(song, CTrack::kPercussion, {36, 38});
+    AddTrack(song, CTrack::kPercussion, {36, 42});
+    const std::string midi = MidiBody(song);
+    size_t hits = 0;
+    for (size_t p = midi.find("on 9 36\n"); p != std::string::npos; p = midi.find("on 9 36\n", p + 1))
+        ++hits;
+    EXPECT_EQ(hits, 1u) << midi;
+    EXPECT_TRUE(Has(midi, "on 9 42")) << midi;
+}
+
 TEST_F(SmafExporterFiles, DeclinedQuestionWritesNothing)
 {
     for (int question = 0; question < 3; ++question) {
