@@ -11,9 +11,6 @@
 #include <QtGui/QGuiApplication>
 
 #include <algorithm>
-#include <fstream>
-#include <iterator>
-#include <optional>
 
 namespace smafexport {
 
@@ -206,12 +203,17 @@ bool CSmafExporter::WriteFile(CFile& file)
         return false;
 
     const std::string smafPath = midiPath.substr(0, midiPath.size() - 4) + ".mmf";
-    std::ifstream in(smafPath, std::ios::binary);
-    if (!in)
+    CDiskFile in;
+    if (!in.Open(smafPath, CFile::modeRead))
         return false;
-    const std::vector<char> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (in.bad())
+    std::vector<uint8_t> bytes;
+    try {
+        bytes.resize(size_t(in.GetLength()));
+        if (in.Read(bytes.data(), bytes.size()) != bytes.size())
+            return false;
+    } catch (const CFileException&) {
         return false;
+    }
     file.Write(bytes.data(), bytes.size());
     return true;
 }
