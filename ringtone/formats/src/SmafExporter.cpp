@@ -151,9 +151,14 @@ bool CSmafExporter::Prepare()
     return true;
 }
 
-bool CSmafExporter::WriteFile(CFile& file)
+bool CSmafExporter::Write(CFile& file)
 {
     const smafexport::CExportWaitCursor wait;
+    return CSmfFormat0Writer::Write(file);
+}
+
+bool CSmafExporter::WriteFile(CFile& file)
+{
     const CVxTempFolder folder("~VX");
     if (!folder.IsValid())
         return false;

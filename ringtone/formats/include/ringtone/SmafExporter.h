@@ -18,6 +18,9 @@ public:
     // 13..108 (melodic) and 13..91 (percussion) and drops notes whose key still sounds.
     CSmafExporter(CSong* song, uint32_t copyStatus, const uint8_t* pFourOp);
 
+    // Prepare, then WriteFile, under the wait cursor.
+    bool Write(CFile& file) override;
+
     uint32_t m_nCopyStatus = 0;
     std::array<uint8_t, kFlagTracks> m_abFourOp{};
 
