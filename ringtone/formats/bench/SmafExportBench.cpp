@@ -4,11 +4,14 @@
 #include "ringtone/MidiBuilder.h"
 #include "ringtone/SmafExporter.h"
 #include "ringtone/Song.h"
+#include "ringtone/smaf/SmfToSmafConverter.h"
 #include "ui/MessageBox.h"
 
 #include <benchmark/benchmark.h>
 
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace smafexpbench {
 
@@ -57,5 +60,29 @@ void BM_SmafExport(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SmafExport)->Unit(benchmark::kMillisecond);
+
+// The conversion step alone, on the format-0 body the export writes for this song (no
+// question is asked and every key is in range, so the narrowed ranges change nothing).
+void BM_ConvertOnly(benchmark::State& state)
+{
+    CSmfFormat0Writer writer(&FullSong());
+    writer.m_bOverlap = false;
+    CMemFile file;
+    writer.Write(file);
+    const std::vector<uint8_t> midi = file.Detach();
+    std::vector<uint8_t> out(10 * midi.size());
+    for (auto _ : state) {
+        size_t size = out.size();
+        std::string error;
+        const int result = ConvertSmfToSmafWithVoices(midi.data(), midi.size(), out.data(), &size, nullptr, 0,
+                                                      &error, CSmafExporter::kFmVoiceResource);
+        if (result != 1) {
+            state.SkipWithError(error.c_str());
+            break;
+        }
+        state.counters["bytes"] = double(size);
+    }
+}
+BENCHMARK(BM_ConvertOnly)->Unit(benchmark::kMillisecond);
 
 } // namespace smafexpbench
