@@ -4,6 +4,7 @@
 #include "ringtone/PitchFold.h"
 #include "ringtone/ScoreEditor.h"
 #include "ringtone/Song.h"
+#include "ringtone/SongSource.h"
 
 #include <algorithm>
 #include <cstdint>

@@ -176,6 +176,11 @@ bool CMidiBuilder::IsExcludedDrumKey(int32_t key) const
     return it != m_drumKeys.end() && it->second == 0;
 }
 
+bool CMidiBuilder::IsInPercussionRange(int32_t key) const
+{
+    return key >= m_nPercussionMin && key <= m_nPercussionMax;
+}
+
 int CMidiBuilder::GetDrumKeyCount() const
 {
     std::unordered_set<int32_t> keys;
@@ -183,7 +188,8 @@ int CMidiBuilder::GetDrumKeyCount() const
         if (!vxmidi::IsPercussion(*r.track))
             continue;
         for (const auto& note : r.track->m_notes)
-            if (!note->IsRest() && !IsExcludedDrumKey(note->m_nPitch))
+            if (!note->IsRest() && IsInPercussionRange(note->m_nPitch)
+                && !IsExcludedDrumKey(note->m_nPitch))
                 keys.insert(note->m_nPitch);
     }
     return int(keys.size());
@@ -196,7 +202,8 @@ void CMidiBuilder::MarkDrumKeys(int limit)
         if (!vxmidi::IsPercussion(*r.track))
             continue;
         for (const auto& note : r.track->m_notes) {
-            if (note->IsRest() || m_drumKeys.count(uint32_t(note->m_nPitch)))
+            if (note->IsRest() || !IsInPercussionRange(note->m_nPitch)
+                || m_drumKeys.count(uint32_t(note->m_nPitch)))
                 continue;
             const bool keep = kept < limit;
             m_drumKeys.emplace(uint32_t(note->m_nPitch), keep ? 1 : 0);
@@ -271,7 +278,7 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
             if (key < 0 || key > vxmidi::kMaxWaveIndex)
                 continue;
         } else if (percussion) {
-            if (key < m_nPercussionMin || key > m_nPercussionMax || IsExcludedDrumKey(key))
+            if (!IsInPercussionRange(key) || IsExcludedDrumKey(key))
                 continue;
         } else if (key < m_nMelodicMin || key > m_nMelodicMax) {
             continue;

@@ -119,10 +119,15 @@ bool CSmafBuilder::ConvertMidi(int resourceId, bool showErrors)
 {
     if (m_strMidiPath.empty())
         return false;
-    std::ifstream in(m_strMidiPath, std::ios::binary);
+    std::ifstream in(m_strMidiPath, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
-    const std::vector<uint8_t> midi{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::streamoff length = in.tellg();
+    if (length < 0 || !in.seekg(0))
+        return false;
+    std::vector<uint8_t> midi(static_cast<size_t>(length));  // one read: byte iterators cost a call per byte
+    if (!in.read(reinterpret_cast<char*>(midi.data()), length))
+        return false;
     const std::span<const uint8_t> adpcm = m_chunks.GetBytes();
     if (midi.size() > (std::numeric_limits<size_t>::max() - adpcm.size()) / 10)
         return false;

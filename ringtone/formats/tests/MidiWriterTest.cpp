@@ -391,6 +391,33 @@ TEST(MidiWriterQueries, DrumKeysRangesAndRecords)
     EXPECT_FALSE(has({0x90, 90, 96}));
 }
 
+// Drum keys outside the percussion range are never written: no count, no place in the marking.
+TEST(MidiWriterQueries, DrumKeysOutsideThePercussionRange)
+{
+    CSong song(120);
+    CTrack* track = AddTrack(song, CTrack::kPercussion, 100, {});
+    for (int32_t key : {5, 36, 95, 38, 42})  // set directly: 5 is below the editor's range
+        track->m_notes.push_back(std::make_unique<CNote>(kQuarter, key, 0));
+    track->RenumberBars();
+    CSmfFormat0Writer wide(&song);  // default range 0..127: all five count
+    EXPECT_EQ(wide.GetDrumKeyCount(), 5);
+    CSmfFormat0Writer narrow(&song);
+    narrow.m_nPercussionMin = 13;
+    narrow.m_nPercussionMax = 91;
+    EXPECT_EQ(narrow.GetDrumKeyCount(), 3);
+    narrow.MarkDrumKeys(2);  // the first two written keys: 36 and 38
+    EXPECT_EQ(narrow.GetDrumKeyCount(), 2);
+    EXPECT_EQ(narrow.m_drumKeys.count(5), 0u);
+    EXPECT_EQ(narrow.m_drumKeys.count(95), 0u);
+    EXPECT_EQ(narrow.m_drumKeys.at(38), 1);
+    EXPECT_EQ(narrow.m_drumKeys.at(42), 0);
+    CMemFile file;
+    ASSERT_TRUE(narrow.Write(file));
+    const auto& d = file.Data();
+    const std::vector<uint8_t> reserve{0xB9, 0x37, 2};
+    EXPECT_NE(std::search(d.begin(), d.end(), reserve.begin(), reserve.end()), d.end());
+}
+
 TEST(MidiWriterSave, FailedWriteReportsFailureAndDeclineKeepsOldFile)
 {
     CSong song(120);

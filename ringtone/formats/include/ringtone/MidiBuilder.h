@@ -41,9 +41,11 @@ public:
     bool HasPercussion() const;
     int FindRecord(const CTrack* track) const;  // -1 when the track has no record
     int GetPercussionCount() const;
-    // Different pitches of the percussion records' notes that are not excluded.
+    // Different pitches of the percussion records' notes that are written: inside the
+    // percussion range and not excluded.
     int GetDrumKeyCount() const;
-    // Keeps the first limit new drum keys (record and note order), excludes later ones.
+    // Keeps the first limit new drum keys (record and note order), excludes later ones; keys
+    // outside the percussion range are never written and get no place.
     void MarkDrumKeys(int limit);
 
     std::vector<CChannelRecord> m_records;
@@ -84,6 +86,7 @@ protected:
 
 private:
     bool IsExcludedDrumKey(int32_t key) const;
+    bool IsInPercussionRange(int32_t key) const;
 };
 
 class CSmfFormat0Writer : public CMidiBuilder {
