@@ -44,6 +44,7 @@ struct SimEngine {
     int device = -1;
     int lastError = 0;
     std::vector<uint8_t> melodyData;  // handed out by CE_CmGetMelody, valid until its next call
+    int keyCodeType = 0;              // CE_CmSetMotorolaType: 0 relative octaves, 1 absolute
 
     // 0 and sets lastError.
     int Fail(int code) {

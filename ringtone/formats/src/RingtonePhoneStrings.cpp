@@ -6,6 +6,10 @@ const CStringTable& RingtonePhoneStrings() {
     static const CStringTable table{
         {IDS_FAILED_TO_OPEN_FILE, "Failed to open file."},
         {IDS_NO_NOTES_TO_SEND, "There are no notes in the Vereruvi Rozuveve to send to the phone."},
+        {IDS_READ, "Read"},
+        {IDS_STOP, "Stop"},
+        {IDS_NO_MANUAL_CODE_DISPLAY, "Display for manual input code is not supported by the selected model."},
+        {IDS_NO_MANUAL_CODE_INPUT, "Display for manual input code is not supported by the selected model."},
         {IDS_TOO_MANY_TRACKS, "There are too many tracks.\nOnly the first15 tracks (except percussions) are valid.\n"
                               "Excess tracks will be removed.\n\nContinue? "},
         {IDS_UNABLE_TO_CANCEL, "Unable to cancel this operation.\nWould you like to continue anyway?"},
