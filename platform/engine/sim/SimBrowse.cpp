@@ -2,12 +2,15 @@
 //
 // Files: the folder tree under <store>/Wu/; a folder's path is its path below that root,
 // parts joined by "/". Ringtones: <store>/Ringtones/<category>/<file>, categories and files
-// in name order, category ids from 1. [Ringtones] InMemory=1 serves every ringtone from
+// in name order, category ids from 1. Names and paths in the records are CP932; the store's
+// names are UTF-8. [Ringtones] InMemory=1 serves every ringtone from
 // memory instead of writing its transfer path; MidiWithoutExtension=1 gives ".mid" names
 // without their extension.
 #include "SimPhone.h"
 
 #include "engine/CommEngineBrowse.h"
+
+#include "core/CodePage.h"
 
 #include <algorithm>
 #include <cstring>
@@ -34,14 +37,14 @@ std::vector<std::string> Names(const fs::path& dir, bool folders) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(dir, ec))
         if (entry.is_directory(ec) == folders && (folders || entry.is_regular_file(ec)))
-            out.push_back(entry.path().filename().string());
+            out.push_back(cp932::FromUtf8(entry.path().filename().string()));
     std::sort(out.begin(), out.end());
     return out;
 }
 
 // The folder of a phone path below root, or empty when the path leaves it.
 fs::path Resolve(const std::string& root, const std::string& path) {
-    fs::path p(path);
+    fs::path p(cp932::ToUtf8(path));
     if (p.is_absolute())
         return {};
     for (const auto& part : p)
@@ -67,8 +70,8 @@ std::vector<SimRingtone> Ringtones(SimEngine& e) {
     uint32_t id = 0;
     for (const std::string& category : Names(root, true)) {
         ++id;
-        for (const std::string& name : Names(root / category, false))
-            out.push_back({id, category, root / category / name});
+        for (const std::string& name : Names(root / cp932::ToUtf8(category), false))
+            out.push_back({id, category, root / cp932::ToUtf8(category) / cp932::ToUtf8(name)});
     }
     return out;
 }
@@ -116,7 +119,7 @@ SIM_EXPORT int32_t CE_WuReadOneFolder(CE_HANDLE h, CE_WuFolder* folders, int32_t
     for (int32_t i = 0; i < *fileCount; ++i) {
         std::memset(&files[i], 0, sizeof files[i]);
         PutText(files[i].szName, sizeof files[i].szName, names[size_t(i)]);
-        files[i].nSize = uint32_t(fs::file_size(dir / names[size_t(i)], ec));
+        files[i].nSize = uint32_t(fs::file_size(dir / cp932::ToUtf8(names[size_t(i)]), ec));
     }
     return 1;
 }
@@ -135,7 +138,7 @@ SIM_EXPORT int32_t CE_WuReadOneFile(CE_HANDLE h, CE_WuFolder folder, int32_t ind
     const std::string name = GetText(entry.szName, sizeof entry.szName);
     if (dir.empty() || name.empty() || name.find('/') != std::string::npos || name == "..")
         return e->Fail(CE_ERR_NOT_FOUND);
-    return CopyTo(dir / name, GetText(entry.szTransferPath, sizeof entry.szTransferPath)) ? 1 : e->Fail(CE_ERR_IO);
+    return CopyTo(dir / cp932::ToUtf8(name), GetText(entry.szTransferPath, sizeof entry.szTransferPath)) ? 1 : e->Fail(CE_ERR_IO);
 }
 
 SIM_EXPORT int32_t CE_CmReadMelodyData(CE_HANDLE h, CE_CmRingtoneEntry* entries, int32_t* count,
@@ -159,9 +162,9 @@ SIM_EXPORT int32_t CE_CmReadMelodyData(CE_HANDLE h, CE_CmRingtoneEntry* entries,
         std::memset(&out, 0, sizeof out);
         out.nCategory = r.category;
         out.nKind = inMemory ? 2 : CE_CM_RINGTONE_FILE;
-        std::string name = r.file.filename().string();
+        std::string name = cp932::FromUtf8(r.file.filename().string());
         if (bareMidi && r.file.extension() == ".mid")
-            name = r.file.stem().string();
+            name = cp932::FromUtf8(r.file.stem().string());
         PutText(out.szName, sizeof out.szName, name);
         out.nSize = uint32_t(fs::file_size(r.file, ec));
         if (*categoryCount < CE_CM_MAX_CATEGORIES &&

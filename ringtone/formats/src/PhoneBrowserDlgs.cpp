@@ -207,7 +207,10 @@ void CPhoneBrowserBase::AddListRow(const std::string& name, uint32_t size, int d
     auto* item = new QTreeWidgetItem(m_pList);
     const QString text = Qs(name);
     item->setText(0, text);
-    item->setIcon(0, QFileIconProvider().icon(QFileInfo(text)));
+    QIcon icon = QFileIconProvider().icon(QFileInfo(text));
+    if (icon.isNull())  // no icon theme
+        icon = style()->standardIcon(QStyle::SP_FileIcon);
+    item->setIcon(0, icon);
     item->setText(1, QStringLiteral("%1 bytes").arg(size));
     item->setData(0, kDataRole, data);
 }
@@ -499,6 +502,7 @@ CPhoneRingtoneBrowserDlg::CPhoneRingtoneBrowserDlg(CRingtonePhone& phone, QWidge
     m_pList->setHeaderLabels(
         {Qs(RingtonePhoneText(IDS_RINGTONE_FILE_NAME)), Qs(RingtonePhoneText(IDS_RINGTONE_SIZE))});
     m_pList->header()->resizeSection(0, 200);
+    m_pTree->setRootIsDecorated(false);
     connect(m_pTree, &QTreeWidget::itemSelectionChanged, this, &CPhoneRingtoneBrowserDlg::OnCategoryChanged);
 }
 
