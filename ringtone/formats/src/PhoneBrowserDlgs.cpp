@@ -1,6 +1,7 @@
 #include "ringtone/PhoneBrowserDlgs.h"
 
 #include "ringtone/FileFilter.h"
+#include "ringtone/PhoneBrowserRecords.h"
 #include "ringtone/RingtonePhone.h"
 #include "ringtone/RingtonePhoneStrings.h"
 
@@ -38,15 +39,9 @@ constexpr int kDataRole = Qt::UserRole;
 
 QString Qs(const std::string& cp932) { return QString::fromStdString(cp932::ToUtf8(cp932)); }
 
-// A text field of the engine as a string: up to its first zero, never past the field.
 template <size_t N>
 std::string FieldText(const char (&field)[N]) {
-    return std::string(field, strnlen(field, N));
-}
-
-template <size_t N>
-void Terminate(char (&field)[N]) {
-    field[N - 1] = 0;
+    return BrowseFieldText(field);
 }
 
 // False when text does not fit the field with its terminator.
@@ -59,22 +54,11 @@ bool PutField(char (&field)[N], const std::string& text) {
     return true;
 }
 
-int32_t BrowseCount(int32_t n, int32_t max) { return std::clamp(n, 0, max); }
-
 bool IsAncestorOrSelf(const QTreeWidgetItem* a, const QTreeWidgetItem* b) {
     for (; b; b = b->parent())
         if (a == b)
             return true;
     return false;
-}
-
-// The last part of a phone's file name (CP932), made safe for one folder; UTF-8.
-std::string SafeLocalName(const std::string& name) {
-    size_t start = 0;
-    for (size_t i = 0; i < name.size(); i = cp932::NextChar(name, i))
-        if (name[i] == '/' || name[i] == '\\')
-            start = i + 1;
-    return cp932::ToUtf8(vxfs::MakeSafeFileName(name.substr(start)));
 }
 
 bool EndsWith(const std::string& s, const std::string& tail) {
@@ -259,7 +243,7 @@ CPhoneBrowserBase::RowResult CPhoneBrowserBase::SaveRow(int row, size_t count, b
     const std::string transfer = temp.FilePath("vlantx.tmp");
     if (CreatesTransferFile() && !std::ofstream(transfer, std::ios::binary))
         return RowResult::failed;
-    const std::string local = SafeLocalName(RowName(row));
+    const std::string local = SafeLocalFileName(RowName(row));
     std::string destination;
     if (count > 1) {
         if (!m_bDestChosen) {
@@ -312,16 +296,13 @@ bool CPhoneFileBrowserDlg::Init() {
         ShowEngineError(EngineError());
         return false;
     }
-    count = BrowseCount(count, CE_WU_MAX_FOLDERS);
-    for (int32_t i = 0; i < count; ++i) {
+    for (const BrowseFolderName& top : TakeFolderRecords(buffer, count)) {
         Folder folder;
-        Terminate(buffer[size_t(i)].szName);
-        Terminate(buffer[size_t(i)].szPath);
-        PutField(folder.record.szName, FieldText(buffer[size_t(i)].szName));
-        PutField(folder.record.szPath, FieldText(buffer[size_t(i)].szPath));
+        PutField(folder.record.szName, top.name);
+        PutField(folder.record.szPath, top.path);
         m_folders.push_back(std::move(folder));
         const int index = int(m_folders.size()) - 1;
-        m_treeMap.push_back({FieldText(m_folders.back().record.szName), AddFolderItem(nullptr, index), 0});
+        m_treeMap.push_back({top.name, AddFolderItem(nullptr, index), 0});
     }
     return true;
 }
@@ -423,19 +404,10 @@ bool CPhoneFileBrowserDlg::ReadFolder(QTreeWidgetItem* item) {
         ShowEngineError(EngineError());
         return false;
     }
-    subCount = BrowseCount(subCount, CE_WU_MAX_FOLDERS);
-    fileCount = BrowseCount(fileCount, CE_WU_MAX_FILES);
-    files.resize(size_t(fileCount));
-    for (CE_WuFileEntry& f : files) {
-        Terminate(f.szName);
-        Terminate(f.szTransferPath);
-    }
-    for (int32_t s = 0; s < subCount; ++s) {
-        CE_WuFolder& sub = subs[size_t(s)];
-        Terminate(sub.szName);
-        Terminate(sub.szPath);
-        const std::string name = FieldText(sub.szName);
-        const std::string path = FieldText(sub.szPath);
+    TakeFileEntries(files, fileCount);
+    for (const BrowseFolderName& sub : TakeFolderRecords(subs, subCount)) {
+        const std::string& name = sub.name;
+        const std::string& path = sub.path;
         const bool known = std::any_of(m_folders.begin(), m_folders.end(), [&](const Folder& f) {
             return FieldText(f.record.szName) == name && FieldText(f.record.szPath) == path;
         });
@@ -517,16 +489,10 @@ bool CPhoneRingtoneBrowserDlg::Init() {
         ShowEngineError(EngineError());
         return false;
     }
-    m_entries.resize(size_t(BrowseCount(count, CE_CM_MAX_RINGTONES)));
-    for (CE_CmRingtoneEntry& e : m_entries) {
-        Terminate(e.szName);
-        Terminate(e.szTransferPath);
-        e.pData = nullptr;
-    }
+    TakeRingtoneEntries(m_entries, count);
     m_bMidi = midi != 0;
-    categories.resize(size_t(BrowseCount(categoryCount, CE_CM_MAX_CATEGORIES)));
-    for (CE_CmRingtoneCategory& c : categories) {
-        Terminate(c.szName);
+    TakeRingtoneCategories(categories, categoryCount);
+    for (const CE_CmRingtoneCategory& c : categories) {
         auto* item = new QTreeWidgetItem(m_pTree);
         item->setText(0, Qs(FieldText(c.szName)));
         item->setData(0, kDataRole, c.nId);
@@ -599,12 +565,14 @@ bool CPhoneRingtoneBrowserDlg::Store(int row, const std::string& transfer, const
     bool ok;
     if (entry.nKind == CE_CM_RINGTONE_FILE) {
         ok = CopyReplacing(transfer, destination);
-    } else if (entry.nSize > 0 && !entry.pData) {
-        ok = false;  // nothing to write from
     } else {
-        std::ofstream out(fs::path(destination), std::ios::binary | std::ios::trunc);
-        ok = bool(out) && bool(out.write(reinterpret_cast<const char*>(entry.pData), std::streamsize(entry.nSize))) &&
-             bool(out.flush());
+        std::span<const uint8_t> bytes;
+        ok = RingtoneEntryBytes(entry, bytes);  // a size without data fails the row
+        if (ok) {
+            std::ofstream out(fs::path(destination), std::ios::binary | std::ios::trunc);
+            ok = bool(out) && bool(out.write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()))) &&
+                 bool(out.flush());
+        }
     }
     std::error_code ec;
     if (fs::exists(fs::path(destination), ec) && fs::file_size(fs::path(destination), ec) == 0 && !ec) {

@@ -4,6 +4,7 @@
 
 #include "../../controls/tests/Screenshot.h"
 #include "ringtone/PhoneBrowserDlgs.h"
+#include "ringtone/PhoneBrowserRecords.h"
 #include "ringtone/RingtonePhoneStrings.h"
 #include "ui/ControlId.h"
 
@@ -395,3 +396,59 @@ TEST_F(PhoneBrowser, MatchTheReferencePictures) {
 }
 
 } // namespace phonebrowsertest
+
+namespace phonebrowserrecordstest {
+
+TEST(PhoneBrowserRecords, CountsAreClampedAndTextsTerminated) {
+    std::vector<CE_WuFolder> folders(CE_WU_MAX_FOLDERS);
+    std::memset(folders[0].szName, 'A', sizeof folders[0].szName);  // no terminator
+    std::memcpy(folders[0].szPath, "P", 2);
+    for (const int32_t count : {-1, 0, 1, 129, 0x7FFFFFFF}) {
+        const size_t expected = count <= 0 ? 0 : std::min<size_t>(size_t(count), CE_WU_MAX_FOLDERS);
+        EXPECT_EQ(TakeFolderRecords(folders, count).size(), expected) << count;
+    }
+    const std::vector<BrowseFolderName> one = TakeFolderRecords(folders, 1);
+    EXPECT_EQ(one[0].name, std::string(63, 'A'));
+    EXPECT_EQ(one[0].path, "P");
+
+    std::vector<CE_WuFileEntry> files(CE_WU_MAX_FILES);
+    TakeFileEntries(files, 500);
+    EXPECT_EQ(files.size(), size_t(CE_WU_MAX_FILES));
+    std::vector<CE_CmRingtoneEntry> entries(CE_CM_MAX_RINGTONES);
+    TakeRingtoneEntries(entries, 501);
+    EXPECT_EQ(entries.size(), size_t(CE_CM_MAX_RINGTONES));
+    std::vector<CE_CmRingtoneCategory> categories(CE_CM_MAX_CATEGORIES);
+    TakeRingtoneCategories(categories, -3);
+    EXPECT_TRUE(categories.empty());
+}
+
+TEST(PhoneBrowserRecords, MemoryEntryWithoutDataFails) {
+    const uint8_t data[3] = {1, 2, 3};
+    CE_CmRingtoneEntry entry{};
+    std::span<const uint8_t> bytes;
+    entry.nSize = 3;
+    EXPECT_FALSE(RingtoneEntryBytes(entry, bytes));
+    entry.pData = data;
+    ASSERT_TRUE(RingtoneEntryBytes(entry, bytes));
+    EXPECT_EQ(bytes.size(), 3u);
+    entry.nSize = 0;
+    entry.pData = nullptr;
+    EXPECT_TRUE(RingtoneEntryBytes(entry, bytes));
+    EXPECT_TRUE(bytes.empty());
+}
+
+TEST(PhoneBrowserRecords, OnlyTheLastNamePartIsUsed) {
+    const std::pair<std::string, std::string> names[] = {
+        {"..\\..\\evil.txt", "evil.txt"},
+        {"/etc/passwd", "passwd"},
+        {"dir/..", "__"},
+        {"a:b?.txt", "a_b_.txt"},
+        {"", "_"},
+        // A CP932 character whose trail byte is 0x5C is not a separator.
+        {"\x95\x5C.txt", "\xE8\xA1\xA8.txt"},
+    };
+    for (const auto& [phone, local] : names)
+        EXPECT_EQ(SafeLocalFileName(phone), local) << phone;
+}
+
+} // namespace phonebrowserrecordstest
