@@ -8,6 +8,9 @@
 #include "ringtone/RingtonePhoneStrings.h"
 #include "ui/ControlId.h"
 
+#include "audio/WaveSound.h"
+#include "vxtest/DataDir.h"
+
 #include <QtCore/QTimer>
 #include <QtGui/QFocusEvent>
 #include <QtWidgets/QApplication>
@@ -413,3 +416,28 @@ TEST(ManualInputPictures, MatchTheReferences) {
 }
 
 } // namespace manualinputtest
+
+namespace keysoundstest {
+
+// The shipped key sounds: one per key the read-aloud names, 8 kHz 16-bit mono PCM.
+TEST(KeySounds, EveryNamedKeyHasItsWave) {
+    for (const char key : std::string("0123456789*#")) {
+        const std::string path = CInputCodeDlg::KeySoundPath(key);
+        const std::string shipped = std::string(vxtest::DataDir()) + "/../../../data/Ringtone/sounds/" +
+                                    path.substr(path.rfind('/') + 1);
+        std::ifstream in(shipped, std::ios::binary);
+        ASSERT_TRUE(in) << shipped;
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        ASSERT_GE(bytes.size(), 44u);
+        auto u16 = [&](size_t at) { return unsigned(bytes[at] | bytes[at + 1] << 8); };
+        EXPECT_EQ(std::string(bytes.begin() + 8, bytes.begin() + 16), "WAVEfmt ") << shipped;
+        EXPECT_EQ(u16(20), 1u) << shipped;      // PCM
+        EXPECT_EQ(u16(22), 1u) << shipped;      // mono
+        EXPECT_EQ(u16(24), 8000u) << shipped;   // rate (low half)
+        EXPECT_EQ(u16(34), 16u) << shipped;     // bits
+        const WaveSound sound = DecodeWave(bytes);
+        EXPECT_GT(sound.DurationSeconds(), 0.2) << shipped;
+    }
+}
+
+} // namespace keysoundstest
