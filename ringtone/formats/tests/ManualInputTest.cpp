@@ -11,6 +11,7 @@
 #include "audio/WaveSound.h"
 #include "vxtest/DataDir.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QFocusEvent>
 #include <QtWidgets/QApplication>
@@ -23,9 +24,9 @@
 
 namespace manualinputtest {
 
-// Runs step on the first modal dialog of type T that comes up.
+// Runs step on the first modal dialog of type T that comes up; delete the timer to give up.
 template <class T>
-void WhenModal(std::function<void(T&)> step) {
+QTimer* WhenModal(std::function<void(T&)> step) {
     auto* timer = new QTimer;
     timer->setInterval(0);
     QObject::connect(timer, &QTimer::timeout, [timer, step = std::move(step)] {
@@ -37,6 +38,7 @@ void WhenModal(std::function<void(T&)> step) {
         step(*dlg);
     });
     timer->start();
+    return timer;
 }
 
 void Click(QWidget& dlg, int id) { FindControl<QPushButton>(&dlg, id)->click(); }
@@ -68,19 +70,21 @@ protected:
     std::string Display(CScoreEditor& editor, bool& result, int typeChoice = -1, bool okCode = true) {
         std::string shown;
         m_typeDialogs = 0;
+        QPointer<QTimer> typeHelper;
         if (typeChoice >= 0)
-            WhenModal<CManualInputTypeDlg>([&, typeChoice](CManualInputTypeDlg& dlg) {
+            typeHelper = WhenModal<CManualInputTypeDlg>([&, typeChoice](CManualInputTypeDlg& dlg) {
                 ++m_typeDialogs;
                 FindControl<QRadioButton>(&dlg, typeChoice ? CManualInputTypeDlg::IDC_TYPE2
                                                            : CManualInputTypeDlg::IDC_TYPE1)->setChecked(true);
                 dlg.reject();  // the type counts whatever the button
             });
-        WhenModal<CInputCodeDlg>([&, okCode](CInputCodeDlg& dlg) {
+        const QPointer<QTimer> codeHelper = WhenModal<CInputCodeDlg>([&, okCode](CInputCodeDlg& dlg) {
             shown = dlg.Text();
             Click(dlg, okCode ? IDOK : IDCANCEL);
         });
         result = m_phone->DisplayManualInputCode(editor);
-        QCoreApplication::processEvents();  // drops a helper left waiting
+        delete typeHelper.data();  // helpers whose dialog never came
+        delete codeHelper.data();
         return shown;
     }
 
@@ -197,12 +201,19 @@ TEST_F(ManualInput, RefusedWithoutConversionOrWhenDeclined) {
     }
 }
 
-TEST_F(ManualInput, InputRefusedWhenTheRecordCannotConvertFrom) {
-    Start(kModel, true, false);
+TEST_F(ManualInput, RefusedWithoutAModelOrWhenTheRecordCannotConvertFrom) {
     const auto song = Song();
-    CScoreEditor editor(*song);
-    EXPECT_FALSE(m_phone->InputManualCode(editor));
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{kNotSupported});
+    for (const auto& [model, canFrom] : {std::pair{kModel, false}, std::pair{0, true}}) {
+        Start(model, true, canFrom);
+        CScoreEditor editor(*song);
+        CMessageBoxScript boxes;
+        EXPECT_FALSE(m_phone->InputManualCode(editor));
+        EXPECT_EQ(boxes.Texts(), std::vector<std::string>{kNotSupported});
+        if (model == 0) {
+            EXPECT_FALSE(m_phone->DisplayManualInputCode(editor));
+            EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{kNotSupported, kNotSupported}));
+        }
+    }
 }
 
 // --- the keypad edit ---

@@ -11,6 +11,7 @@
 #include "core/CodePage.h"
 #include "vxext/CommEngOpener.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
@@ -329,9 +330,9 @@ TEST_F(PhoneBrowser, EmptyRingtoneListIsOnlyReported) {
     EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"There are no ringtone files on your phone!"});
 }
 
-// Runs step on the first modal dialog of type T that comes up.
+// Runs step on the first modal dialog of type T that comes up; delete the timer to give up.
 template <class T>
-void WhenModal(std::function<void(T&)> step) {
+QTimer* WhenModal(std::function<void(T&)> step) {
     auto* timer = new QTimer;
     timer->setInterval(0);
     QObject::connect(timer, &QTimer::timeout, [timer, step = std::move(step)] {
@@ -343,6 +344,7 @@ void WhenModal(std::function<void(T&)> step) {
         step(*dlg);
     });
     timer->start();
+    return timer;
 }
 
 TEST_F(PhoneBrowser, ReadEntryPicksTheBrowserTheEngineServes) {
@@ -363,12 +365,13 @@ TEST_F(PhoneBrowser, ReadEntryPicksTheBrowserTheEngineServes) {
         SetMissing(c.missing);
         CRingtonePhone phone;
         std::string shown;
-        WhenModal<CPhoneRingtoneBrowserDlg>([&](CPhoneRingtoneBrowserDlg& d) { shown = "ringtones"; d.accept(); });
-        WhenModal<CPhoneFileBrowserDlg>([&](CPhoneFileBrowserDlg& d) { shown = "folders"; d.accept(); });
+        const QPointer<QTimer> helpers[] = {
+            WhenModal<CPhoneRingtoneBrowserDlg>([&](CPhoneRingtoneBrowserDlg& d) { shown = "ringtones"; d.accept(); }),
+            WhenModal<CPhoneFileBrowserDlg>([&](CPhoneFileBrowserDlg& d) { shown = "folders"; d.accept(); })};
         EXPECT_EQ(BrowsePhoneFiles(phone), c.result);
         EXPECT_EQ(shown, c.dialog);
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();  // ends the helper left waiting
+        for (const QPointer<QTimer>& h : helpers)
+            delete h.data();  // the one whose dialog never came
     }
 }
 
