@@ -61,6 +61,14 @@ bool SimEngine::StepFails(const char* entry) {
     return true;
 }
 
+bool SimEngine::NthCallFails(const char* entry) {
+    const std::string key = std::string(entry) + "@" + std::to_string(++calls[entry]);
+    if (!ini.HasValue("Faults", key))
+        return false;
+    lastError = ini.GetInt("Faults", key, CE_ERR_UNKNOWN);
+    return true;
+}
+
 std::string SimEngine::DataSetFolder(const char* name) {
     std::string path = folder + "/" + name;
     return vxfs::MakeDirectories(path) ? path : std::string();

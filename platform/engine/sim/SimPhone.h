@@ -7,6 +7,7 @@
 //   [Faults]
 //   Missing=CE_Restart,CE_CmGetPhoneInfo   ; names the module withdraws for this model
 //   CE_Open=23                              ; that step fails with error 23
+//   CE_WuReadOneFile@2=802                  ; only its second call fails, with error 802
 //
 //   [Device0]                               ; one section per connection device 0-6
 //   Cm.Size=1384                            ; record size of a data set (default: what is set)
@@ -29,6 +30,7 @@
 #include "core/IniFile.h"
 
 #include <cstdint>
+#include <map>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,8 @@ struct SimEngine {
     int device = -1;
     int lastError = 0;
     std::vector<uint8_t> melodyData;  // handed out by CE_CmGetMelody, valid until its next call
+    std::map<std::string, int> calls;  // calls per entry point, for "name@n" faults
+    int keyCodeType = 0;              // CE_CmSetMotorolaType: 0 relative octaves, 1 absolute
 
     // 0 and sets lastError.
     int Fail(int code) {
@@ -55,6 +59,8 @@ struct SimEngine {
     // The capability record of a data set ("Sd") for a device from the INI file; false when
     // the INI file has no value of it.
     bool BuildPhoneInfo(const char* dataSet, int deviceType, std::vector<uint8_t>& rec);
+    // Counts a call of entry; true when "entry@<that count>" names a fault (sets lastError).
+    bool NthCallFails(const char* entry);
     // Sub-folder of the store for one data set, created when missing; "" on failure.
     std::string DataSetFolder(const char* name);
 };

@@ -31,6 +31,15 @@ void CSimPhoneConfig::ClearFailure(const std::string& entryName) {
     m_ini.DeleteValue("Faults", entryName);
 }
 
+void CSimPhoneConfig::SetFailureOnCall(const std::string& entryName, int n, int errorCode) {
+    m_ini.SetInt("Faults", entryName + "@" + std::to_string(n), errorCode);
+}
+
+void CSimPhoneConfig::SetRingtoneOptions(bool inMemory, bool midiWithoutExtension) {
+    m_ini.SetInt("Ringtones", "InMemory", inMemory ? 1 : 0);
+    m_ini.SetInt("Ringtones", "MidiWithoutExtension", midiWithoutExtension ? 1 : 0);
+}
+
 void CSimPhoneConfig::SetCapability(int deviceType, const std::string& dataSet, size_t offset,
                                     const std::vector<int32_t>& values) {
     std::string list;

@@ -1,6 +1,7 @@
 /* The interface header as a C engine sees it. */
 #include "engine/CommEngine.h"
 #include "engine/CommEngineSchedule.h"
+#include "engine/CommEngineBrowse.h"
 
 size_t CeSizeInC(int which) {
     switch (which) {

@@ -1,5 +1,7 @@
 #include "ringtone/RingtoneCaps.h"
 
+#include <cstddef>
+
 int CRingtoneCapsValues::GetDefaultTempo() const
 {
     if (IxDefTempo >= 0 && size_t(IxDefTempo) < TempoList.size())

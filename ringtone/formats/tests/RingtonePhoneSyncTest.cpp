@@ -192,8 +192,8 @@ TEST_F(RingtonePhoneSync, BindsTheTwelveEntryPointsByName) {
     CCommEngOpener opener(CE_DEVICE_CABLE, phone.GetDll(), &phone);
     ASSERT_TRUE(opener.CreateOnly());
     const CRingtonePhoneDll* dll = phone.GetRingtoneDll();
-    // The simulated phone offers the four this program calls; the model withdraws one.
-    const bool expected[12] = {true, true, false, true, false, false, false, false, false, false, false, false};
+    // The simulated phone offers all twelve; the model withdraws one.
+    const bool expected[12] = {true, true, false, true, true, true, true, true, true, true, true, true};
     for (int i = 0; i < CRingtonePhoneDll::kNumEntries; ++i)
         EXPECT_EQ(dll->EntryAt(i) != nullptr, expected[i]) << CRingtonePhoneDll::kEntryNames[i];
     EXPECT_STREQ(CRingtonePhoneDll::kEntryNames[11], "CE_WuReadOneFile");

@@ -22,6 +22,14 @@ public:
     // The named step fails with this error code.
     void SetFailure(const std::string& entryName, int errorCode);
     void ClearFailure(const std::string& entryName);
+    // Only the n-th call (from 1, per engine) of the named step fails with this code.
+    void SetFailureOnCall(const std::string& entryName, int n, int errorCode);
+    // The ringtone list: entries held in memory instead of files; names of ".mid" files
+    // given without their extension.
+    void SetRingtoneOptions(bool inMemory, bool midiWithoutExtension);
+    // Folders of the phone's files and of its ringtones (one sub-folder per category).
+    std::string FilesFolder() const { return m_folder + "/Wu"; }
+    std::string RingtonesFolder() const { return m_folder + "/Ringtones"; }
     // 32-bit values from byte offset (>= 16) of the data set's capability record.
     void SetCapability(int deviceType, const std::string& dataSet, size_t offset, const std::vector<int32_t>& values);
     void SetCapabilityText(int deviceType, const std::string& dataSet, size_t offset, const std::string& text);

@@ -50,6 +50,13 @@ public:
     // Erases every downloadable ringtone on the phone.
     bool EraseAllMelodies();
 
+    // Key-press code of the song's first track, shown with its read-aloud; true when the
+    // dialog closed with OK. The engine is created for it, never connected.
+    bool DisplayManualInputCode(CScoreEditor& editor);
+    // Typed key-press code turned into notes and inserted at the current track's cursor as
+    // one undoable step; true when the engine converted the text.
+    bool InputManualCode(CScoreEditor& editor);
+
     // For the current device's record: the editor's current track cannot be played at all.
     bool IsTrackUnsupported(const CScoreEditor& editor) const;
     // The note's pitch or length cannot be played.
