@@ -9,6 +9,7 @@
 #include "ui/ControlId.h"
 
 #include "audio/WaveSound.h"
+#include "core/FileUtil.h"
 #include "vxtest/DataDir.h"
 
 #include <QtCore/QPointer>
