@@ -1,0 +1,310 @@
+// The calendar application's start: refusals, the component rule, the command line, the
+// phone and its wizard, the voice guide, and the application's commands.
+#include "MainFrameFixture.h"
+
+#include "calendarmain/ScheduleCommands.h"
+#include "calendarmain/VxScheduleApp.h"
+
+#include "calendarphone/PhoneCalendarInfoDlg.h"
+#include "calendarphone/SchedulePhone.h"
+#include "core/FileUtil.h"
+#include "core/Profile.h"
+#include "ui/CommandRouter.h"
+#include "ui/VxUtil.h"
+#include "vxext/PhoneBase.h"
+#include "vxext/PhoneCommDlg.h"
+
+#include <fstream>
+#include <functional>
+
+using namespace schedcmd;
+using namespace schedtest;
+
+namespace {
+
+class FixedAdmin final : public IAdminCheck {
+public:
+    explicit FixedAdmin(bool admin) : m_admin(admin) {}
+    bool IsAdministrator() const override { return m_admin; }
+
+private:
+    bool m_admin;
+};
+
+// Component answers; the calls it got, in order ("reg", "unreg").
+class FakeComponents final : public IScheduleComponentCheck {
+public:
+    bool typeLib = true;
+    std::vector<std::string> names{"1.0"};
+    Version file{1, 0};
+    bool registerWorks = true;
+    std::vector<std::string> calls;
+
+    bool ImagingTypeLibRegistered() const override { return typeLib; }
+    std::vector<std::string> ControlTypeLibVersions() const override { return names; }
+    Version ControlFileVersion() const override { return file; }
+    bool RegisterControl(bool bRegister) override
+    {
+        calls.push_back(bRegister ? "reg" : "unreg");
+        return registerWorks;
+    }
+};
+
+class TestScheduleApp final : public CVxScheduleApp {
+public:
+    explicit TestScheduleApp(const std::string& lockFolder) : CVxScheduleApp(lockFolder) {}
+    // The wizard's answer; it may change the shared settings as the dialog would.
+    std::function<int(int* device)> wizard = [](int*) { return 0; };
+    int wizardRuns = 0;
+    int infoRuns = 0;
+
+protected:
+    int RunPhoneSettingDialog(int* pnDeviceType, char* pBuffer, QWidget*) override
+    {
+        ++wizardRuns;
+        for (int i = 0; i < 254; ++i)
+            EXPECT_EQ(pBuffer[i], 0);
+        return wizard(pnDeviceType);
+    }
+    void RunInfoDialog(CPhoneCalendarInfoDlg&) override { ++infoRuns; }
+    std::optional<std::string> AskOpenPath() override { return std::nullopt; }
+};
+
+class ScheduleAppTest : public ScheduleFolders {
+protected:
+    void SetUp() override
+    {
+        ScheduleFolders::SetUp();
+        CVxUtil::SetAdminCheck(&m_admin);
+        SelectModel(13001);
+    }
+    void TearDown() override
+    {
+        CVxUtil::SetAdminCheck(nullptr);
+        ScheduleFolders::TearDown();
+    }
+    std::unique_ptr<TestScheduleApp> MakeApp()
+    {
+        auto app = std::make_unique<TestScheduleApp>(m_root + "/run");
+        app->SetComponentCheck(&m_components);
+        return app;
+    }
+    std::vector<std::string> Texts() const { return m_boxes->Texts(); }
+    // A valid calendar file with one item.
+    std::string MakeFile(const std::string& name)
+    {
+        CVxScheduleDoc doc;
+        CScheduleItem item;
+        item.m_nBeginDate = item.m_nEndDate = 20070115;
+        item.m_strTitle = "x";
+        doc.GetList().Add(new CScheduleItem(item));
+        const std::string path = m_root + "/" + name;
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        return path;
+    }
+
+    FixedAdmin m_admin{true};
+    FakeComponents m_components;
+};
+
+TEST_F(ScheduleAppTest, NonAdministratorIsRefusedAndNothingStarts)
+{
+    FixedAdmin notAdmin(false);
+    CVxUtil::SetAdminCheck(&notAdmin);
+    auto app = MakeApp();
+    EXPECT_FALSE(app->InitInstance({}));
+    EXPECT_EQ(app->MainFrame(), nullptr);
+    EXPECT_EQ(app->wizardRuns, 0);
+    ASSERT_EQ(m_boxes->asked().size(), 1u);
+    EXPECT_EQ(m_boxes->asked()[0].text, CVxScheduleApp::kAdminMessage);
+    EXPECT_EQ(m_boxes->asked()[0].type & 0xF0, unsigned(MB_ICONERROR));
+}
+
+struct ComponentCase {
+    const char* name;
+    bool typeLib;
+    bool registerWorks;
+    std::vector<std::string> names;
+    const char* message;  // null: the program starts
+};
+
+class ScheduleComponentTest : public ScheduleAppTest, public testing::WithParamInterface<ComponentCase> {};
+
+TEST_P(ScheduleComponentTest, MissingOrUnregistrableComponentsEndTheStart)
+{
+    const ComponentCase& c = GetParam();
+    m_components.typeLib = c.typeLib;
+    m_components.registerWorks = c.registerWorks;
+    m_components.names = c.names;
+    auto app = MakeApp();
+    EXPECT_EQ(app->InitInstance({}), c.message == nullptr);
+    if (c.message) {
+        EXPECT_EQ(app->MainFrame(), nullptr);
+        ASSERT_EQ(m_boxes->asked().size(), 1u);
+        EXPECT_EQ(m_boxes->asked()[0].text, c.message);
+        EXPECT_EQ(m_boxes->asked()[0].type & 0xF0, unsigned(MB_ICONERROR));
+    } else {
+        EXPECT_NE(app->MainFrame(), nullptr);
+    }
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, ScheduleComponentTest,
+    testing::Values(ComponentCase{"TypeLibMissing", false, true, {"1.0"}, CVxScheduleApp::kLoadFailedMessage},
+                    ComponentCase{"RegistrationFails", true, false, {}, CVxScheduleApp::kComponentUpdateMessage},
+                    ComponentCase{"Registered", true, false, {"1.0"}, nullptr},
+                    ComponentCase{"RegisteredNow", true, true, {}, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ControlRuleCase {
+    const char* name;
+    std::vector<std::string> names;
+    IScheduleComponentCheck::Version file;
+    std::vector<std::string> calls;
+};
+
+class ControlRuleTest : public testing::TestWithParam<ControlRuleCase> {};
+
+TEST_P(ControlRuleTest, RegistersWhenMissingAndAgainWhenTheFileIsNewer)
+{
+    const ControlRuleCase& c = GetParam();
+    FakeComponents check;
+    check.names = c.names;
+    check.file = c.file;
+    EXPECT_TRUE(CVxScheduleApp::CheckCalendarControl(check));
+    EXPECT_EQ(check.calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, ControlRuleTest,
+    testing::Values(ControlRuleCase{"Unregistered", {}, {1, 2}, {"reg"}},
+                    ControlRuleCase{"MajorZero", {"0.9"}, {1, 2}, {"reg"}},
+                    ControlRuleCase{"OlderRegistered", {"1.0"}, {1, 2}, {"unreg", "reg"}},
+                    ControlRuleCase{"OlderMajor", {"1.9"}, {2, 0}, {"unreg", "reg"}},
+                    ControlRuleCase{"Equal", {"1.2"}, {1, 2}, {}},
+                    ControlRuleCase{"NewerRegistered", {"2.0"}, {1, 5}, {}},
+                    ControlRuleCase{"FileUnknown", {"1.0"}, {-1, -1}, {}},
+                    // Names with other characters or a second dot are skipped.
+                    ControlRuleCase{"SkipsBadNames", {"x1.5", "1.0.1", "1.a", "1.", "1.1"}, {1, 2}, {"unreg", "reg"}},
+                    ControlRuleCase{"OnlyBadNames", {"1.0.1", "v2"}, {1, 2}, {"reg"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScheduleAppTest, SupportedPhoneStartsSynchronisedWithTheVoiceGuideOff)
+{
+    CProfile(CMainFrame::kProfileName).WriteProfileInt("MainOptions", "VoiceGuide", 1);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_TRUE(m_boxes->asked().empty()) << (Texts().empty() ? "" : Texts()[0]);
+    EXPECT_EQ(app->wizardRuns, 0);
+    ASSERT_NE(app->Phone(), nullptr);
+    EXPECT_TRUE(app->Phone()->IsSyncAllPhoneInfoDone());
+    EXPECT_FALSE(CPhoneBase::IsSoundEnabled());
+    EXPECT_EQ(CCommProgressDlg::c_nIdDialog, 209);
+    EXPECT_EQ(CCommProgressDlg::c_nIdMessageSub, 1015);
+    // The name once in the title: no display name is added by the platform.
+    EXPECT_EQ(app->MainFrame()->windowTitle(), QStringLiteral("Velantrix Calendar - New File"));
+    EXPECT_TRUE(QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName());
+    EXPECT_TRUE(app->MainFrame()->acceptDrops());
+    app->ExitInstance();
+    EXPECT_EQ(app->Phone(), nullptr);
+    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileInt("MainOptions", "VoiceGuide", -1), 0);
+}
+
+struct NoPhoneCase {
+    const char* name;
+    int phoneId;
+    std::vector<std::string> texts;
+};
+
+class ScheduleNoPhoneTest : public ScheduleAppTest, public testing::WithParamInterface<NoPhoneCase> {};
+
+TEST_P(ScheduleNoPhoneTest, CancelledWizardSaysSoAndTheProgramRuns)
+{
+    SelectModel(GetParam().phoneId);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_EQ(app->wizardRuns, 1);
+    EXPECT_EQ(Texts(), GetParam().texts);
+    ASSERT_NE(app->MainFrame(), nullptr);
+    EXPECT_TRUE(app->MainFrame()->isVisible());
+    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileInt("CalendarWizard", "NoMoreWizard", -1), -1);
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phones, ScheduleNoPhoneTest,
+    testing::Values(NoPhoneCase{"NoPhone", 0, {CVxScheduleApp::kPhoneNotSetMessage}},
+                    NoPhoneCase{"NotSupported",
+                                1,
+                                {"The currently selected phone (Outlook) is not supported by Calendar.\n\nPlease select "
+                                 "a different phone.",
+                                 CVxScheduleApp::kPhoneNotSetMessage}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScheduleAppTest, WizardOkReplacesThePhoneAndIsRemembered)
+{
+    SelectModel(0);
+    auto app = MakeApp();
+    app->wizard = [](int* device) {
+        CCommSet set;
+        set.SetPHONEID(13001);
+        set.SetDeviceType(CE_DEVICE_IRDA);
+        EXPECT_TRUE(set.SaveProfileSettings());
+        *device = CE_DEVICE_IRDA;
+        return 1;
+    };
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_TRUE(m_boxes->asked().empty());
+    ASSERT_NE(app->Phone(), nullptr);
+    EXPECT_TRUE(app->Phone()->IsPhoneSpecified());
+    EXPECT_EQ(app->Phone()->GetCurDevice(), CE_DEVICE_IRDA);
+    EXPECT_TRUE(app->Phone()->IsSyncAllPhoneInfoDone());
+    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileInt("CalendarWizard", "NoMoreWizard", -1), 1);
+    // Synchronising again with a phone whose information is done asks nothing.
+    ASSERT_TRUE(app->Router()->Execute(ID_SYNC_PHONE_INFO));
+    EXPECT_EQ(app->wizardRuns, 1);
+    app->ExitInstance();
+}
+
+TEST_F(ScheduleAppTest, CommandLineFileSkipsMigrationAndTheRecentFile)
+{
+    const std::string recent = MakeFile("recent.vxs");
+    const std::string given = MakeFile("given.vxs");
+    CProfile(CMainFrame::kProfileName).WriteProfileString("Recent File List", "File1", recent);
+    const std::string oldFolder = vxfs::DocumentsFolder() + "/Velantrix/Schedule";
+    std::filesystem::create_directories(oldFolder);
+    std::ofstream(oldFolder + "/~Sys~Schedule.dat") << "old";
+    {
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({given}));
+        EXPECT_EQ(app->Document()->GetPathName(), given);
+        EXPECT_TRUE(m_boxes->asked().empty());
+        app->ExitInstance();
+    }
+    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileString("Recent File List", "File1"), given);
+    CProfile(CMainFrame::kProfileName).WriteProfileString("Recent File List", "File1", recent);
+    m_boxes->Queue(IDNO);  // keep the old data where it is
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    ASSERT_EQ(m_boxes->asked().size(), 1u);
+    EXPECT_EQ(m_boxes->asked()[0].type & 0xF, unsigned(MB_YESNO));
+    EXPECT_EQ(app->Document()->GetPathName(), recent);
+    app->ExitInstance();
+}
+
+TEST_F(ScheduleAppTest, CtrlShiftF8ShowsThePhoneCalendarInformation)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    QAction* key = nullptr;
+    for (QAction* a : FindActions(app->MainFrame(), ID_PHONE_CALENDAR_INFO))
+        if (a->shortcut() == QKeySequence(QStringLiteral("Ctrl+Shift+F8")))
+            key = a;
+    ASSERT_NE(key, nullptr);
+    key->trigger();
+    EXPECT_EQ(app->infoRuns, 1);
+    app->ExitInstance();
+}
+
+} // namespace
