@@ -290,6 +290,7 @@ void CMainFrame::OnCreate()
     if (GetAppType() == 0)
         CUiLanguage::AddLanguageMenu(menuBar(), 3, kProfileName);
     Router()->Connect(this);
+    DisableUnhandled();
     m_pTimer = new QTimer(this);
     m_pTimer->setInterval(1000);
     connect(m_pTimer, &QTimer::timeout, this, [this] { OnTimer(); });
@@ -359,6 +360,16 @@ void CMainFrame::BuildToolBar()
     addToolBar(Qt::TopToolBarArea, m_pToolBar);
 }
 
+void CMainFrame::DisableUnhandled()
+{
+    // As in the framework: a command nobody handles is greyed.
+    for (QAction* action : findChildren<QAction*>()) {
+        const int id = GetControlId(action);
+        if (id > 0 && !Router()->HasCommand(unsigned(id)))
+            action->setEnabled(false);
+    }
+}
+
 void CMainFrame::SetDeviceImage(int imageIndex)
 {
     for (QAction* action : FindActions(this, ID_COMM_DEVICE))
@@ -420,6 +431,10 @@ void CMainFrame::RegisterFrameCommands()
     r->OnCommand(ID_VIEW_STATUS_BAR, [this] { statusBar()->setVisible(statusBar()->isHidden()); });
     r->OnUpdate(ID_VIEW_STATUS_BAR, [this](CMyCmdUI& ui) { ui.SetCheck(statusBar()->isHidden() ? 0 : 1); });
     r->OnCommand(ID_APP_EXIT, [this] { close(); });
+    r->OnCommand(ID_COMM_DEVICE, [this] {
+        if (m_pDeviceButton)
+            m_pDeviceButton->showMenu();
+    });
     r->OnUpdate(ID_INDICATOR_DATETIME, [this](CMyCmdUI& ui) {
         m_timeShown = m_clock();
         const QDate d = m_timeShown.date();
@@ -491,6 +506,7 @@ void CMainFrame::SetRecentFiles(const std::vector<std::string>& paths)
     if (!paths.empty())
         m_pRecentSeparator = fileMenu->insertSeparator(m_pExitAction);
     Router()->Connect(this);
+    DisableUnhandled();
 }
 
 void CMainFrame::UpdateStatus()

@@ -223,8 +223,10 @@ void CVxScheduleApp::OnCurDeviceChanged()
 {
     if (m_pDoc)
         m_pDoc->UpdateAllViews(nullptr, hintDeviceChanged);
-    if (m_pFrame)
+    if (m_pFrame) {
         m_pFrame->SetDeviceImage(GetCurDeviceImageIndex());
+        m_pFrame->UpdateStatus();
+    }
 }
 
 int CVxScheduleApp::RunPhoneSettingDialog(int* pnDeviceType, char* pBuffer, QWidget* parent)

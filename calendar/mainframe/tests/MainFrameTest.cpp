@@ -4,14 +4,11 @@
 
 #include "calendarmain/ScheduleCommands.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
-
 #include "calendar/ScheduleText.h"
 #include "core/Profile.h"
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
 
-#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QToolButton>
@@ -227,33 +224,5 @@ TEST_F(MainFrameTest, KeysWithoutMenuEntriesReachTheirCommands)
     for (QAction* a : frame->findChildren<QAction*>())
         EXPECT_NE(a->shortcut(), QKeySequence(Qt::Key_Escape));
 }
-
-struct ShotCase {
-    const char* name;
-    int layoutHorizontal;
-};
-
-class MainFrameShotTest : public MainFrameTest, public testing::WithParamInterface<ShotCase> {};
-
-TEST_P(MainFrameShotTest, MainWindowInEachLayout)
-{
-    if (!controlstest::HaveFixedFont())
-        GTEST_SKIP() << "DejaVu Sans is not installed";
-    CProfile(CMainFrame::kProfileName).WriteProfileInt(CMainFrame::kSection, "LayoutHorizontal", GetParam().layoutHorizontal);
-    const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
-    {
-        auto frame = MakeFrame();
-        frame->setGeometry(QRect(0, 0, 760, 520));
-        frame->InitLayout();
-        frame->UpdateStatus();
-        controlstest::ExpectMatchesReference(frame->grab().toImage(), GetParam().name);
-    }
-    QApplication::setFont(old);
-}
-
-INSTANTIATE_TEST_SUITE_P(Layouts, MainFrameShotTest,
-                         testing::Values(ShotCase{"mainframe_horizontal.png", 1}, ShotCase{"mainframe_vertical.png", 0}),
-                         [](const auto& info) { return std::string(info.param.layoutHorizontal ? "Horizontal" : "Vertical"); });
 
 } // namespace

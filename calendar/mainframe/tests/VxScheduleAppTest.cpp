@@ -5,6 +5,8 @@
 #include "calendarmain/ScheduleCommands.h"
 #include "calendarmain/VxScheduleApp.h"
 
+#include "../../../ringtone/controls/tests/Screenshot.h"
+
 #include "calendarphone/PhoneCalendarInfoDlg.h"
 #include "calendarphone/SchedulePhone.h"
 #include "core/FileUtil.h"
@@ -13,6 +15,8 @@
 #include "ui/VxUtil.h"
 #include "vxext/PhoneBase.h"
 #include "vxext/PhoneCommDlg.h"
+
+#include <QtWidgets/QApplication>
 
 #include <fstream>
 #include <functional>
@@ -206,6 +210,17 @@ TEST_F(ScheduleAppTest, SupportedPhoneStartsSynchronisedWithTheVoiceGuideOff)
     EXPECT_EQ(app->MainFrame()->windowTitle(), QStringLiteral("Velantrix Calendar - New File"));
     EXPECT_TRUE(QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName());
     EXPECT_TRUE(app->MainFrame()->acceptDrops());
+    // Commands nobody handles yet are greyed; the application's and the document's are not.
+    const auto enabled = [&](unsigned id) {
+        const auto actions = FindActions(app->MainFrame(), id);
+        return !actions.empty() && actions.front()->isEnabled();
+    };
+    EXPECT_FALSE(enabled(ID_FILE_PRINT));
+    EXPECT_TRUE(enabled(ID_FILE_OPEN));
+    EXPECT_TRUE(enabled(ID_COMM_WRITE));
+    EXPECT_TRUE(enabled(ID_COMM_SETTING));
+    EXPECT_TRUE(enabled(ID_COMM_DEVICE));
+    EXPECT_TRUE(enabled(ID_PHONE_CALENDAR_INFO));
     app->ExitInstance();
     EXPECT_EQ(app->Phone(), nullptr);
     EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileInt("MainOptions", "VoiceGuide", -1), 0);
@@ -306,5 +321,39 @@ TEST_F(ScheduleAppTest, CtrlShiftF8ShowsThePhoneCalendarInformation)
     EXPECT_EQ(app->infoRuns, 1);
     app->ExitInstance();
 }
+
+struct ShotCase {
+    const char* name;
+    int layoutHorizontal;
+};
+
+class ScheduleShotTest : public ScheduleAppTest, public testing::WithParamInterface<ShotCase> {};
+
+TEST_P(ScheduleShotTest, MainWindowInEachLayout)
+{
+    if (!controlstest::HaveFixedFont())
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    CProfile profile(CMainFrame::kProfileName);
+    profile.WriteProfileInt(CMainFrame::kSection, "LayoutHorizontal", GetParam().layoutHorizontal);
+    profile.WriteProfileInt(CMainFrame::kSection, "Left", 0);
+    profile.WriteProfileInt(CMainFrame::kSection, "Top", 0);
+    profile.WriteProfileInt(CMainFrame::kSection, "Right", 760);
+    profile.WriteProfileInt(CMainFrame::kSection, "Bottom", 520);
+    const QFont old = QApplication::font();
+    QApplication::setFont(controlstest::FixedFont());
+    {
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({}));
+        app->MainFrame()->SetClock([] { return QDateTime(QDate(2007, 1, 15), QTime(10, 0)); });
+        app->MainFrame()->UpdateStatus();
+        controlstest::ExpectMatchesReference(app->MainFrame()->grab().toImage(), GetParam().name);
+        app->ExitInstance();
+    }
+    QApplication::setFont(old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ScheduleShotTest,
+                         testing::Values(ShotCase{"mainframe_horizontal.png", 1}, ShotCase{"mainframe_vertical.png", 0}),
+                         [](const auto& info) { return std::string(info.param.layoutHorizontal ? "Horizontal" : "Vertical"); });
 
 } // namespace

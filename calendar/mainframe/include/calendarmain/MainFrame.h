@@ -124,6 +124,7 @@ private:
     void TrimCommands();
     void RegisterFrameCommands();
     void SetLayoutChoice(bool horizontal);
+    void DisableUnhandled();
 
     CVxScheduleDoc* m_pDoc;
     unsigned m_nLangId;
