@@ -9,7 +9,10 @@
 
 #include "calendarphone/PhoneCalendarInfoDlg.h"
 #include "calendarphone/SchedulePhone.h"
+#include "calendarphone/SchedulePhoneExchange.h"
 #include "core/FileUtil.h"
+#include "engine/SimPhoneConfig.h"
+#include "engine/SimScheduleStore.h"
 #include "core/Profile.h"
 #include "ui/CommandRouter.h"
 #include "ui/VxUtil.h"
@@ -61,8 +64,15 @@ public:
     std::function<int(int* device)> wizard = [](int*) { return 0; };
     int wizardRuns = 0;
     int infoRuns = 0;
+    std::optional<std::pair<int32_t, int32_t>> range;
+    int rangeAsks = 0;
 
 protected:
+    std::optional<std::pair<int32_t, int32_t>> AskWriteRange() override
+    {
+        ++rangeAsks;
+        return range;
+    }
     int RunPhoneSettingDialog(int* pnDeviceType, char* pBuffer, QWidget*) override
     {
         ++wizardRuns;
@@ -319,6 +329,49 @@ TEST_F(ScheduleAppTest, CtrlShiftF8ShowsThePhoneCalendarInformation)
     ASSERT_NE(key, nullptr);
     key->trigger();
     EXPECT_EQ(app->infoRuns, 1);
+    app->ExitInstance();
+}
+
+TEST_F(ScheduleAppTest, WriteAndDeleteFromTheMenusReachThePhone)
+{
+    CSimPhoneConfig cfg("Zandor_ZX100");
+    cfg.SetCapability(CE_DEVICE_CABLE, "Sd", 36, {1, 1, 1});
+    cfg.SetCapability(CE_DEVICE_CABLE, "Sd", 48, {1, 100});
+    cfg.SetCapability(CE_DEVICE_CABLE, "Sd", 124, {1, 320});
+    cfg.SetCapability(CE_DEVICE_CABLE, "Sd", 140, {1});
+    cfg.SetCapabilitySize(CE_DEVICE_CABLE, "Sd", 296);
+    ASSERT_TRUE(cfg.Save());
+    // The start reads the capability the last engine query stored.
+    CSchedulePhone().SyncAllPhoneInfo(true);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    for (int32_t date : {20240310, 20240301}) {
+        auto* item = new CScheduleItem;
+        item->m_nBeginDate = item->m_nEndDate = date;
+        item->m_nBeginTime = 120000;
+        item->m_strTitle = std::to_string(date);
+        ASSERT_TRUE(app->Document()->GetList().Add(item));
+    }
+    CCommandRouter* frame = app->MainFrame()->Router();
+
+    ASSERT_TRUE(frame->Execute(ID_COMM_WRITE));  // cancelled: nothing written
+    EXPECT_EQ(app->rangeAsks, 1);
+    std::vector<SchedulePhoneRecord> stored;
+    EXPECT_FALSE(LoadSimSchedules(SimSchedulePath("Zandor_ZX100"), stored) && !stored.empty());
+
+    app->range = std::make_pair(20240301, 20240302);
+    ASSERT_TRUE(frame->Execute(ID_COMM_WRITE));
+    EXPECT_EQ(app->rangeAsks, 2);
+    ASSERT_TRUE(LoadSimSchedules(SimSchedulePath("Zandor_ZX100"), stored));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_STREQ(stored[0].szTitle, "20240301");
+    EXPECT_EQ(Texts().back(), "1 data has been exported.");
+
+    m_boxes->Queue(IDNO);
+    ASSERT_TRUE(frame->Execute(ID_COMM_DELETE));
+    EXPECT_EQ(Texts().back(), CSchedulePhoneExchange::kDeleteQuestion);
+    ASSERT_TRUE(LoadSimSchedules(SimSchedulePath("Zandor_ZX100"), stored));
+    EXPECT_EQ(stored.size(), 1u);
     app->ExitInstance();
 }
 
