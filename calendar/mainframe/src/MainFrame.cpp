@@ -94,6 +94,7 @@ struct SchedMenuItem {
     const char* keys;     // shortcut, or null
 };
 
+constexpr const char* kBarStateSection = "ToolBarsVer1000";
 constexpr unsigned kSubStart = ~0u;
 constexpr unsigned kSubEnd = ~1u;
 
@@ -287,6 +288,9 @@ void CMainFrame::OnCreate()
     BuildToolBar();
     BuildStatusBar();
     TrimCommands();
+    // The bars' layout as the last run left it.
+    if (const auto state = CProfile(kProfileName).GetProfileBinary(kBarStateSection, "State"))
+        restoreState(QByteArray(reinterpret_cast<const char*>(state->data()), qsizetype(state->size())));
     if (GetAppType() == 0)
         CUiLanguage::AddLanguageMenu(menuBar(), 3, kProfileName);
     Router()->Connect(this);
@@ -587,6 +591,8 @@ void CMainFrame::OnDestroy()
     m_bDestroyed = true;
     SavePlacement();
     CProfile profile(kProfileName);
+    const QByteArray state = saveState();
+    profile.WriteProfileBinary(kBarStateSection, "State", std::vector<uint8_t>(state.begin(), state.end()));
     const bool storedHorizontal = profile.GetProfileInt(kSection, "LayoutHorizontal", 1) != 0;
     int x = 0, y = 0;
     if (storedHorizontal == m_bLayoutHorizontal && m_pCalView) {

@@ -143,6 +143,22 @@ TEST_F(MainFrameTest, SplitAndPlacementComeBackWhenTheLayoutIsKept)
     EXPECT_EQ(frame->CalendarPane()->height(), calHeight);
 }
 
+TEST_F(MainFrameTest, HiddenToolbarStaysHiddenAtTheNextStart)
+{
+    {
+        auto frame = MakeFrame();
+        frame->InitLayout();
+        ASSERT_TRUE(frame->Router()->Execute(ID_VIEW_TOOLBAR));
+        EXPECT_TRUE(frame->ToolBar()->isHidden());
+    }
+    auto frame = MakeFrame();
+    frame->InitLayout();
+    EXPECT_TRUE(frame->ToolBar()->isHidden());
+    CMyCmdUI check(ID_VIEW_TOOLBAR);
+    ASSERT_TRUE(frame->Router()->QueryState(check));
+    EXPECT_EQ(check.check(), std::optional<int>(0));
+}
+
 TEST_F(MainFrameTest, ClockFollowsTheInjectedClockWhenTheMinuteChanges)
 {
     auto frame = MakeFrame();
