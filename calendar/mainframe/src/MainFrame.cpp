@@ -491,10 +491,18 @@ std::string CMainFrame::GetMessageString(unsigned id) const
 
 void CMainFrame::SetRecentFiles(const std::vector<std::string>& paths)
 {
+    // The chosen entry may be the one running this: old entries go later, unnamed.
+    const auto retire = [](QAction* action) {
+        if (auto* menu = qobject_cast<QMenu*>(action->parent()))
+            menu->removeAction(action);
+        SetControlId(action, 0);
+        action->deleteLater();
+    };
     for (unsigned i = 0; i < 4; ++i)
         for (QAction* action : FindActions(this, ID_FILE_MRU_FILE1 + i))
-            delete action;
-    delete m_pRecentSeparator;
+            retire(action);
+    if (m_pRecentSeparator)
+        retire(m_pRecentSeparator);
     m_pRecentSeparator = nullptr;
     if (!m_pExitAction)
         return;

@@ -296,7 +296,7 @@ std::optional<std::string> CVxScheduleApp::AskOpenPath()
     return QFile::encodeName(path).toStdString();
 }
 
-bool CVxScheduleApp::OpenDocument(const std::string& path)
+bool CVxScheduleApp::OpenDocument(std::string path)
 {
     if (!m_pDoc || !m_pDoc->OpenDocumentFile(path))
         return false;

@@ -305,9 +305,18 @@ TEST_F(ScheduleAppTest, CommandLineFileSkipsMigrationAndTheRecentFile)
         ASSERT_TRUE(app->InitInstance({given}));
         EXPECT_EQ(app->Document()->GetPathName(), given);
         EXPECT_TRUE(m_boxes->asked().empty());
+        // The opened file heads the recent files under File; choosing the second reopens it.
+        const auto first = FindActions(app->MainFrame(), ID_FILE_MRU_FILE1);
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_TRUE(first[0]->text().endsWith(QString::fromStdString(given)));
+        const auto second = FindActions(app->MainFrame(), ID_FILE_MRU_FILE1 + 1);
+        ASSERT_EQ(second.size(), 1u);
+        second[0]->trigger();
+        EXPECT_EQ(app->Document()->GetPathName(), recent);
         app->ExitInstance();
     }
-    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileString("Recent File List", "File1"), given);
+    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileString("Recent File List", "File1"), recent);
+    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileString("Recent File List", "File2"), given);
     CProfile(CMainFrame::kProfileName).WriteProfileString("Recent File List", "File1", recent);
     m_boxes->Queue(IDNO);  // keep the old data where it is
     auto app = MakeApp();

@@ -112,7 +112,8 @@ protected:
 
 private:
     void RegisterCommands();
-    bool OpenDocument(const std::string& path);
+    // path by value: it may be an entry of the recent-file list, which the open reorders.
+    bool OpenDocument(std::string path);
     void LoadRecentFiles();
     void AddToRecentFiles(const std::string& path);
     void OpenRecentFile();
