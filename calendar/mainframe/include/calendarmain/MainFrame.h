@@ -1,0 +1,150 @@
+#pragma once
+// The calendar program's main window: the splitter with the calendar pane and the list pane
+// (above each other or side by side, as the profile says), menu 100, toolbar 100 with the
+// connection-device drop-down, the status bar with the phone, clock and lock panes, the
+// placement and split position kept in the profile, and dropped files.
+//
+// Until the calendar views exist both panes are placeholders that take the document's hints.
+
+#include "calendar/VxScheduleDoc.h"
+#include "vxext/VxMainSdiFrameBase.h"
+
+#include <QtCore/QDateTime>
+#include <QtWidgets/QLabel>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class QAction;
+class QSplitter;
+class QToolBar;
+class QToolButton;
+class QTimer;
+
+// A pane of the splitter until the calendar views land: shows which view it stands for and
+// the last hint it got.
+class CSchedulePlaceholderPane : public QLabel, public CScheduleDocObserver {
+public:
+    enum Kind { calendarPane, listPane };
+    CSchedulePlaceholderPane(Kind kind, CVxScheduleDoc* doc, QWidget* parent);
+    ~CSchedulePlaceholderPane() override;
+
+    void OnUpdate(CScheduleDocObserver* sender, int hint) override;
+    void OnInitialUpdate() override;
+
+    Kind GetKind() const { return m_kind; }
+    int LastHint() const { return m_nLastHint; }
+    void SetOtherPane(CSchedulePlaceholderPane* other) { m_pOther = other; }
+    CSchedulePlaceholderPane* OtherPane() const { return m_pOther; }
+    // The list's item count and selection (the list pane).
+    int ItemCount() const;
+    int SelectedCount() const { return 0; }
+
+    // Images dropped on the calendar pane (month wallpapers, filled by the calendar view).
+    using WallpaperHook = std::function<void(const std::vector<std::string>& paths)>;
+    void SetWallpaperHook(WallpaperHook hook) { m_wallpaperHook = std::move(hook); }
+    void OnWallpaperFiles(const std::vector<std::string>& paths);
+
+private:
+    void Refresh();
+
+    Kind m_kind;
+    CVxScheduleDoc* m_pDoc;
+    CSchedulePlaceholderPane* m_pOther = nullptr;
+    int m_nLastHint = -1;
+    WallpaperHook m_wallpaperHook;
+};
+
+class CMainFrame : public CVxMainSdiFrameBase {
+public:
+    static constexpr const char* kProfileName = "VxSchedule";
+    static constexpr const char* kSection = "MainWindow";
+    static constexpr const char* kLayoutChanged =
+        "Setting was changed.\nThe new setting will take effect on next launch of Velantrix Calendar.";
+    static constexpr const char* kIdleFormat = "%d Lines %d Selected";
+    static constexpr int kMinWidth = 640;
+    static constexpr int kMinHeight = 450;
+
+    using Clock = std::function<QDateTime()>;
+
+    // doc is not owned and outlives the frame. langId: the user-interface language.
+    // programFolder: where "Schedule/" holds the toolbar bitmaps.
+    CMainFrame(CVxScheduleDoc* doc, int appType, unsigned langId, const std::string& programFolder,
+               QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // The splitter from the profile ("SplitPosX", "SplitPosY", "LayoutHorizontal").
+    void OnCreateClient();
+    // Bars, trimming and the clock's timer.
+    void OnCreate();
+    void InitLayout() override;
+
+    bool IsLayoutHorizontal() const { return m_bLayoutHorizontal; }
+    QSplitter* Splitter() const { return m_pSplitter; }
+    CSchedulePlaceholderPane* CalendarPane() const { return m_pCalView; }
+    CSchedulePlaceholderPane* ListPane() const { return m_pListView; }
+    CSchedulePlaceholderPane* ActivePane() const { return m_pActive; }
+    QToolBar* ToolBar() const { return m_pToolBar; }
+
+    // Text for a status message id: the idle message becomes the list's counts.
+    std::string GetMessageString(unsigned id) const;
+
+    void SetClock(Clock clock) { m_clock = std::move(clock); }
+    // The timer's work: when the minute changed since the clock pane was drawn, the panes update.
+    void OnTimer();
+    // All panes now (message, phone, clock, lock).
+    void UpdateStatus();
+    // The device button's image (the application's current device).
+    void SetDeviceImage(int imageIndex);
+
+    // Dropped paths at pos (frame coordinates): pictures on the calendar pane go to it, else
+    // the first file opens as the document. Returns true when the files were taken.
+    bool OnDropFiles(const QPoint& pos, const std::vector<std::string>& paths);
+    // Opens a dropped document (the application installs it).
+    void SetOpenFileHandler(std::function<void(const std::string&)> open) { m_openFile = std::move(open); }
+
+    // The application's name for the title "name - document".
+    void SetDocTitle(const std::string& appName) { m_strAppName = appName; }
+    // The recent files under File, before Exit (at most four, ids from 57616).
+    void SetRecentFiles(const std::vector<std::string>& paths);
+
+    // Writes placement, split and layout (also run when the window closes).
+    void OnDestroy();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildMenu();
+    void BuildToolBar();
+    void BuildStatusBar();
+    void TrimCommands();
+    void RegisterFrameCommands();
+    void SetLayoutChoice(bool horizontal);
+    void DisableUnhandled();
+
+    CVxScheduleDoc* m_pDoc;
+    unsigned m_nLangId;
+    std::string m_programFolder;
+    QSplitter* m_pSplitter = nullptr;
+    bool m_bLayoutHorizontal = true;
+    int m_nSplitPosX = 0;
+    int m_nSplitPosY = 0;
+    CSchedulePlaceholderPane* m_pCalView = nullptr;
+    CSchedulePlaceholderPane* m_pListView = nullptr;
+    CSchedulePlaceholderPane* m_pActive = nullptr;
+    QToolBar* m_pToolBar = nullptr;
+    QToolButton* m_pDeviceButton = nullptr;
+    QLabel* m_pMessagePane = nullptr;
+    QTimer* m_pTimer = nullptr;
+    QDateTime m_timeShown;
+    Clock m_clock;
+    std::function<void(const std::string&)> m_openFile;
+    std::string m_strAppName;
+    QAction* m_pExitAction = nullptr;
+    QAction* m_pRecentSeparator = nullptr;
+    bool m_bDestroyed = false;
+};

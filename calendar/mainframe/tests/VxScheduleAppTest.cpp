@@ -1,0 +1,421 @@
+// The calendar application's start: refusals, the component rule, the command line, the
+// phone and its wizard, the voice guide, and the application's commands.
+#include "MainFrameFixture.h"
+
+#include "calendarmain/ScheduleCommands.h"
+#include "calendarmain/VxScheduleApp.h"
+
+#include "../../../ringtone/controls/tests/Screenshot.h"
+
+#include "calendarphone/PhoneCalendarInfoDlg.h"
+#include "calendarphone/SchedulePhone.h"
+#include "calendarphone/SchedulePhoneExchange.h"
+#include "core/FileUtil.h"
+#include "engine/SimPhoneConfig.h"
+#include "engine/SimScheduleStore.h"
+#include "core/Profile.h"
+#include "ui/CommandRouter.h"
+#include "ui/VxUtil.h"
+#include "vxext/PhoneBase.h"
+#include "vxext/PhoneCommDlg.h"
+
+#include <QtWidgets/QApplication>
+
+#include <fstream>
+#include <functional>
+
+using namespace schedcmd;
+using namespace schedtest;
+
+namespace {
+
+class FixedAdmin final : public IAdminCheck {
+public:
+    explicit FixedAdmin(bool admin) : m_admin(admin) {}
+    bool IsAdministrator() const override { return m_admin; }
+
+private:
+    bool m_admin;
+};
+
+// Component answers; the calls it got, in order ("reg", "unreg").
+class FakeComponents final : public IScheduleComponentCheck {
+public:
+    bool typeLib = true;
+    std::vector<std::string> names{"1.0"};
+    Version file{1, 0};
+    bool registerWorks = true;
+    std::vector<std::string> calls;
+
+    bool ImagingTypeLibRegistered() const override { return typeLib; }
+    std::vector<std::string> ControlTypeLibVersions() const override { return names; }
+    Version ControlFileVersion() const override { return file; }
+    bool RegisterControl(bool bRegister) override
+    {
+        calls.push_back(bRegister ? "reg" : "unreg");
+        return registerWorks;
+    }
+};
+
+class TestScheduleApp final : public CVxScheduleApp {
+public:
+    explicit TestScheduleApp(const std::string& lockFolder) : CVxScheduleApp(lockFolder) {}
+    // The wizard's answer; it may change the shared settings as the dialog would.
+    std::function<int(int* device)> wizard = [](int*) { return 0; };
+    int wizardRuns = 0;
+    int infoRuns = 0;
+    std::optional<std::pair<int32_t, int32_t>> range;
+    int rangeAsks = 0;
+
+protected:
+    std::optional<std::pair<int32_t, int32_t>> AskWriteRange() override
+    {
+        ++rangeAsks;
+        return range;
+    }
+    int RunPhoneSettingDialog(int* pnDeviceType, char* pBuffer, QWidget*) override
+    {
+        ++wizardRuns;
+        for (int i = 0; i < 254; ++i)
+            EXPECT_EQ(pBuffer[i], 0);
+        return wizard(pnDeviceType);
+    }
+    void RunInfoDialog(CPhoneCalendarInfoDlg&) override { ++infoRuns; }
+    std::optional<std::string> AskOpenPath() override { return std::nullopt; }
+};
+
+class ScheduleAppTest : public ScheduleFolders {
+protected:
+    void SetUp() override
+    {
+        ScheduleFolders::SetUp();
+        CVxUtil::SetAdminCheck(&m_admin);
+        SelectModel(13001);
+    }
+    void TearDown() override
+    {
+        CVxUtil::SetAdminCheck(nullptr);
+        ScheduleFolders::TearDown();
+    }
+    std::unique_ptr<TestScheduleApp> MakeApp()
+    {
+        auto app = std::make_unique<TestScheduleApp>(m_root + "/run");
+        app->SetComponentCheck(&m_components);
+        return app;
+    }
+    std::vector<std::string> Texts() const { return m_boxes->Texts(); }
+    // A valid calendar file with one item.
+    std::string MakeFile(const std::string& name)
+    {
+        CVxScheduleDoc doc;
+        CScheduleItem item;
+        item.m_nBeginDate = item.m_nEndDate = 20070115;
+        item.m_strTitle = "x";
+        doc.GetList().Add(new CScheduleItem(item));
+        const std::string path = m_root + "/" + name;
+        EXPECT_TRUE(doc.OnSaveDocument(path));
+        return path;
+    }
+
+    FixedAdmin m_admin{true};
+    FakeComponents m_components;
+};
+
+TEST_F(ScheduleAppTest, NonAdministratorIsRefusedAndNothingStarts)
+{
+    FixedAdmin notAdmin(false);
+    CVxUtil::SetAdminCheck(&notAdmin);
+    auto app = MakeApp();
+    EXPECT_FALSE(app->InitInstance({}));
+    EXPECT_EQ(app->MainFrame(), nullptr);
+    EXPECT_EQ(app->wizardRuns, 0);
+    ASSERT_EQ(m_boxes->asked().size(), 1u);
+    EXPECT_EQ(m_boxes->asked()[0].text, CVxScheduleApp::kAdminMessage);
+    EXPECT_EQ(m_boxes->asked()[0].type & 0xF0, unsigned(MB_ICONERROR));
+}
+
+struct ComponentCase {
+    const char* name;
+    bool typeLib;
+    bool registerWorks;
+    std::vector<std::string> names;
+    const char* message;  // null: the program starts
+};
+
+class ScheduleComponentTest : public ScheduleAppTest, public testing::WithParamInterface<ComponentCase> {};
+
+TEST_P(ScheduleComponentTest, MissingOrUnregistrableComponentsEndTheStart)
+{
+    const ComponentCase& c = GetParam();
+    m_components.typeLib = c.typeLib;
+    m_components.registerWorks = c.registerWorks;
+    m_components.names = c.names;
+    auto app = MakeApp();
+    EXPECT_EQ(app->InitInstance({}), c.message == nullptr);
+    if (c.message) {
+        EXPECT_EQ(app->MainFrame(), nullptr);
+        ASSERT_EQ(m_boxes->asked().size(), 1u);
+        EXPECT_EQ(m_boxes->asked()[0].text, c.message);
+        EXPECT_EQ(m_boxes->asked()[0].type & 0xF0, unsigned(MB_ICONERROR));
+    } else {
+        EXPECT_NE(app->MainFrame(), nullptr);
+    }
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Checks, ScheduleComponentTest,
+    testing::Values(ComponentCase{"TypeLibMissing", false, true, {"1.0"}, CVxScheduleApp::kLoadFailedMessage},
+                    ComponentCase{"RegistrationFails", true, false, {}, CVxScheduleApp::kComponentUpdateMessage},
+                    ComponentCase{"Registered", true, false, {"1.0"}, nullptr},
+                    ComponentCase{"RegisteredNow", true, true, {}, nullptr}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct ControlRuleCase {
+    const char* name;
+    std::vector<std::string> names;
+    IScheduleComponentCheck::Version file;
+    std::vector<std::string> calls;
+};
+
+class ControlRuleTest : public testing::TestWithParam<ControlRuleCase> {};
+
+TEST_P(ControlRuleTest, RegistersWhenMissingAndAgainWhenTheFileIsNewer)
+{
+    const ControlRuleCase& c = GetParam();
+    FakeComponents check;
+    check.names = c.names;
+    check.file = c.file;
+    EXPECT_TRUE(CVxScheduleApp::CheckCalendarControl(check));
+    EXPECT_EQ(check.calls, c.calls);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Versions, ControlRuleTest,
+    testing::Values(ControlRuleCase{"Unregistered", {}, {1, 2}, {"reg"}},
+                    ControlRuleCase{"MajorZero", {"0.9"}, {1, 2}, {"reg"}},
+                    ControlRuleCase{"OlderRegistered", {"1.0"}, {1, 2}, {"unreg", "reg"}},
+                    ControlRuleCase{"OlderMajor", {"1.9"}, {2, 0}, {"unreg", "reg"}},
+                    ControlRuleCase{"Equal", {"1.2"}, {1, 2}, {}},
+                    ControlRuleCase{"NewerRegistered", {"2.0"}, {1, 5}, {}},
+                    ControlRuleCase{"FileUnknown", {"1.0"}, {-1, -1}, {}},
+                    // Names with other characters or a second dot are skipped.
+                    ControlRuleCase{"SkipsBadNames", {"x1.5", "1.0.1", "1.a", "1.", "1.1"}, {1, 2}, {"unreg", "reg"}},
+                    ControlRuleCase{"OnlyBadNames", {"1.0.1", "v2"}, {1, 2}, {"reg"}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScheduleAppTest, SupportedPhoneStartsSynchronisedWithTheVoiceGuideOff)
+{
+    CProfile(CMainFrame::kProfileName).WriteProfileInt("MainOptions", "VoiceGuide", 1);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_TRUE(m_boxes->asked().empty()) << (Texts().empty() ? "" : Texts()[0]);
+    EXPECT_EQ(app->wizardRuns, 0);
+    ASSERT_NE(app->Phone(), nullptr);
+    EXPECT_TRUE(app->Phone()->IsSyncAllPhoneInfoDone());
+    EXPECT_FALSE(CPhoneBase::IsSoundEnabled());
+    EXPECT_EQ(CCommProgressDlg::c_nIdDialog, 209);
+    EXPECT_EQ(CCommProgressDlg::c_nIdMessageSub, 1015);
+    // The name once in the title: no display name is added by the platform.
+    EXPECT_EQ(app->MainFrame()->windowTitle(), QStringLiteral("Velantrix Calendar - New File"));
+    EXPECT_TRUE(QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName());
+    EXPECT_TRUE(app->MainFrame()->acceptDrops());
+    // Commands nobody handles yet are greyed; the application's and the document's are not.
+    const auto enabled = [&](unsigned id) {
+        const auto actions = FindActions(app->MainFrame(), id);
+        return !actions.empty() && actions.front()->isEnabled();
+    };
+    EXPECT_FALSE(enabled(ID_FILE_PRINT));
+    EXPECT_TRUE(enabled(ID_FILE_OPEN));
+    EXPECT_TRUE(enabled(ID_COMM_WRITE));
+    EXPECT_TRUE(enabled(ID_COMM_SETTING));
+    EXPECT_TRUE(enabled(ID_COMM_DEVICE));
+    EXPECT_TRUE(enabled(ID_PHONE_CALENDAR_INFO));
+    app->ExitInstance();
+    EXPECT_EQ(app->Phone(), nullptr);
+    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileInt("MainOptions", "VoiceGuide", -1), 0);
+}
+
+struct NoPhoneCase {
+    const char* name;
+    int phoneId;
+    std::vector<std::string> texts;
+};
+
+class ScheduleNoPhoneTest : public ScheduleAppTest, public testing::WithParamInterface<NoPhoneCase> {};
+
+TEST_P(ScheduleNoPhoneTest, CancelledWizardSaysSoAndTheProgramRuns)
+{
+    SelectModel(GetParam().phoneId);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_EQ(app->wizardRuns, 1);
+    EXPECT_EQ(Texts(), GetParam().texts);
+    ASSERT_NE(app->MainFrame(), nullptr);
+    EXPECT_TRUE(app->MainFrame()->isVisible());
+    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileInt("CalendarWizard", "NoMoreWizard", -1), -1);
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Phones, ScheduleNoPhoneTest,
+    testing::Values(NoPhoneCase{"NoPhone", 0, {CVxScheduleApp::kPhoneNotSetMessage}},
+                    NoPhoneCase{"NotSupported",
+                                1,
+                                {"The currently selected phone (Outlook) is not supported by Calendar.\n\nPlease select "
+                                 "a different phone.",
+                                 CVxScheduleApp::kPhoneNotSetMessage}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(ScheduleAppTest, WizardOkReplacesThePhoneAndIsRemembered)
+{
+    SelectModel(0);
+    auto app = MakeApp();
+    app->wizard = [](int* device) {
+        CCommSet set;
+        set.SetPHONEID(13001);
+        set.SetDeviceType(CE_DEVICE_IRDA);
+        EXPECT_TRUE(set.SaveProfileSettings());
+        *device = CE_DEVICE_IRDA;
+        return 1;
+    };
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_TRUE(m_boxes->asked().empty());
+    ASSERT_NE(app->Phone(), nullptr);
+    EXPECT_TRUE(app->Phone()->IsPhoneSpecified());
+    EXPECT_EQ(app->Phone()->GetCurDevice(), CE_DEVICE_IRDA);
+    EXPECT_TRUE(app->Phone()->IsSyncAllPhoneInfoDone());
+    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileInt("CalendarWizard", "NoMoreWizard", -1), 1);
+    // Synchronising again with a phone whose information is done asks nothing.
+    ASSERT_TRUE(app->Router()->Execute(ID_SYNC_PHONE_INFO));
+    EXPECT_EQ(app->wizardRuns, 1);
+    app->ExitInstance();
+}
+
+TEST_F(ScheduleAppTest, CommandLineFileSkipsMigrationAndTheRecentFile)
+{
+    const std::string recent = MakeFile("recent.vxs");
+    const std::string given = MakeFile("given.vxs");
+    CProfile(CMainFrame::kProfileName).WriteProfileString("Recent File List", "File1", recent);
+    const std::string oldFolder = vxfs::DocumentsFolder() + "/Velantrix/Schedule";
+    std::filesystem::create_directories(oldFolder);
+    std::ofstream(oldFolder + "/~Sys~Schedule.dat") << "old";
+    {
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({given}));
+        EXPECT_EQ(app->Document()->GetPathName(), given);
+        EXPECT_TRUE(m_boxes->asked().empty());
+        // The opened file heads the recent files under File; choosing the second reopens it.
+        const auto first = FindActions(app->MainFrame(), ID_FILE_MRU_FILE1);
+        ASSERT_EQ(first.size(), 1u);
+        EXPECT_TRUE(first[0]->text().endsWith(QString::fromStdString(given)));
+        const auto second = FindActions(app->MainFrame(), ID_FILE_MRU_FILE1 + 1);
+        ASSERT_EQ(second.size(), 1u);
+        second[0]->trigger();
+        EXPECT_EQ(app->Document()->GetPathName(), recent);
+        app->ExitInstance();
+    }
+    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileString("Recent File List", "File1"), recent);
+    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileString("Recent File List", "File2"), given);
+    CProfile(CMainFrame::kProfileName).WriteProfileString("Recent File List", "File1", recent);
+    m_boxes->Queue(IDNO);  // keep the old data where it is
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    ASSERT_EQ(m_boxes->asked().size(), 1u);
+    EXPECT_EQ(m_boxes->asked()[0].type & 0xF, unsigned(MB_YESNO));
+    EXPECT_EQ(app->Document()->GetPathName(), recent);
+    app->ExitInstance();
+}
+
+TEST_F(ScheduleAppTest, CtrlShiftF8ShowsThePhoneCalendarInformation)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    QAction* key = nullptr;
+    for (QAction* a : FindActions(app->MainFrame(), ID_PHONE_CALENDAR_INFO))
+        if (a->shortcut() == QKeySequence(QStringLiteral("Ctrl+Shift+F8")))
+            key = a;
+    ASSERT_NE(key, nullptr);
+    key->trigger();
+    EXPECT_EQ(app->infoRuns, 1);
+    app->ExitInstance();
+}
+
+TEST_F(ScheduleAppTest, WriteAndDeleteFromTheMenusReachThePhone)
+{
+    CSimPhoneConfig cfg("Zandor_ZX100");
+    cfg.SetCapability(CE_DEVICE_CABLE, "Sd", 36, {1, 1, 1});
+    cfg.SetCapability(CE_DEVICE_CABLE, "Sd", 48, {1, 100});
+    cfg.SetCapability(CE_DEVICE_CABLE, "Sd", 124, {1, 320});
+    cfg.SetCapability(CE_DEVICE_CABLE, "Sd", 140, {1});
+    cfg.SetCapabilitySize(CE_DEVICE_CABLE, "Sd", 296);
+    ASSERT_TRUE(cfg.Save());
+    // The start reads the capability the last engine query stored.
+    CSchedulePhone().SyncAllPhoneInfo(true);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    for (int32_t date : {20240310, 20240301}) {
+        auto* item = new CScheduleItem;
+        item->m_nBeginDate = item->m_nEndDate = date;
+        item->m_nBeginTime = 120000;
+        item->m_strTitle = std::to_string(date);
+        ASSERT_TRUE(app->Document()->GetList().Add(item));
+    }
+    CCommandRouter* frame = app->MainFrame()->Router();
+
+    ASSERT_TRUE(frame->Execute(ID_COMM_WRITE));  // cancelled: nothing written
+    EXPECT_EQ(app->rangeAsks, 1);
+    std::vector<SchedulePhoneRecord> stored;
+    EXPECT_FALSE(LoadSimSchedules(SimSchedulePath("Zandor_ZX100"), stored) && !stored.empty());
+
+    app->range = std::make_pair(20240301, 20240302);
+    ASSERT_TRUE(frame->Execute(ID_COMM_WRITE));
+    EXPECT_EQ(app->rangeAsks, 2);
+    ASSERT_TRUE(LoadSimSchedules(SimSchedulePath("Zandor_ZX100"), stored));
+    ASSERT_EQ(stored.size(), 1u);
+    EXPECT_STREQ(stored[0].szTitle, "20240301");
+    EXPECT_EQ(Texts().back(), "1 data has been exported.");
+
+    m_boxes->Queue(IDNO);
+    ASSERT_TRUE(frame->Execute(ID_COMM_DELETE));
+    EXPECT_EQ(Texts().back(), CSchedulePhoneExchange::kDeleteQuestion);
+    ASSERT_TRUE(LoadSimSchedules(SimSchedulePath("Zandor_ZX100"), stored));
+    EXPECT_EQ(stored.size(), 1u);
+    app->ExitInstance();
+}
+
+struct ShotCase {
+    const char* name;
+    int layoutHorizontal;
+};
+
+class ScheduleShotTest : public ScheduleAppTest, public testing::WithParamInterface<ShotCase> {};
+
+TEST_P(ScheduleShotTest, MainWindowInEachLayout)
+{
+    if (!controlstest::HaveFixedFont())
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    CProfile profile(CMainFrame::kProfileName);
+    profile.WriteProfileInt(CMainFrame::kSection, "LayoutHorizontal", GetParam().layoutHorizontal);
+    profile.WriteProfileInt(CMainFrame::kSection, "Left", 0);
+    profile.WriteProfileInt(CMainFrame::kSection, "Top", 0);
+    profile.WriteProfileInt(CMainFrame::kSection, "Right", 760);
+    profile.WriteProfileInt(CMainFrame::kSection, "Bottom", 520);
+    const QFont old = QApplication::font();
+    QApplication::setFont(controlstest::FixedFont());
+    {
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({}));
+        app->MainFrame()->SetClock([] { return QDateTime(QDate(2007, 1, 15), QTime(10, 0)); });
+        app->MainFrame()->UpdateStatus();
+        controlstest::ExpectMatchesReference(app->MainFrame()->grab().toImage(), GetParam().name);
+        app->ExitInstance();
+    }
+    QApplication::setFont(old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Layouts, ScheduleShotTest,
+                         testing::Values(ShotCase{"mainframe_horizontal.png", 1}, ShotCase{"mainframe_vertical.png", 0}),
+                         [](const auto& info) { return std::string(info.param.layoutHorizontal ? "Horizontal" : "Vertical"); });
+
+} // namespace
