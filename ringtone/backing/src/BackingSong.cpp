@@ -86,6 +86,7 @@ void CBackingSong::MakeBacking(const CSong& pattern, int a, uint16_t mask, int c
         }
 
     m_skip.fill(0);
+    m_nFolded = 0;
     for (int t = 1; t < kTracks && t < pattern.GetSize(); ++t)
         m_skip[size_t(t)] = backingsong_detail::HasNotes(pattern, t) && (mask >> t) & 1 ? 1 : 0;
 
@@ -136,7 +137,9 @@ void CBackingSong::RenderTrack(const CSong& pattern, int index, int dest, int a,
                     pitch = AdjustChordTone(pitch, a, chord, song.m_nKey, song.m_nMode);
                 if (!rolled && c != 0 && j != 0 && c <= shift)
                     pitch -= 12;
-                pitch = FoldPitchByOctaves(pitch);
+                const int32_t folded = FoldPitchByOctaves(pitch);
+                m_nFolded += folded != pitch ? 1 : 0;
+                pitch = folded;
             }
             notes.push_back(std::make_unique<CNote>(n.m_nLength, pitch, n.m_nAttr));
             passTicks += n.GetTicks();

@@ -284,6 +284,8 @@ TEST(BackingSong, ShiftedPitchesFoldIntoTheSongsRange)
     TestBacking b(*low);
     b.MakeBacking(*pattern, 0, 0, 7, 0, true);
     EXPECT_EQ(b.PitchesOf(1), (Pitches{97 - 12, 37}));
+    EXPECT_EQ(a.FoldedCount(), 1);
+    EXPECT_EQ(b.FoldedCount(), 2);
     for (TestBacking* backing : {&a, &b})
         EXPECT_NE(backing->Read()->Clone(), nullptr);  // the song file holds it
 }

@@ -28,6 +28,8 @@ public:
 
     const CChordProgression& Chords() const { return m_chords; }
     const std::array<uint8_t, kTracks>& SkipFlags() const { return m_skip; }
+    // Notes of the last MakeBacking whose shifted pitch had to be folded into 28..96.
+    int FoldedCount() const { return m_nFolded; }
 
     // The pitch of a pattern note after the chord-tone adjustment (a = 1 or 2); R = key + chord.
     static int32_t AdjustChordTone(int32_t pitch, int a, int32_t chord, int32_t key, int32_t mode);
@@ -37,4 +39,5 @@ private:
 
     CChordProgression m_chords;          // bar k's chord at 2k and 2k + 1
     std::array<uint8_t, kTracks> m_skip{};  // pattern tracks left out without the obbligato
+    int m_nFolded = 0;
 };
