@@ -9,6 +9,9 @@ CStringTable MakeStrings()
 {
     CStringTable t{
         {10076, "Automatically detect chord progression again.\nSelect OK to reset edited chord progression?"},
+        {10077, "Velantrix Ringtone editor has detected that you are missing some key files.\nPlease reinstall the "
+                 "product and try running this again."},
+        {10078, "Unable to cancel this operation.\nWould you like to continue anyway?"},
         {12709, "Bar Number"}, {12710, "Chord Name"}, {12711, "Key="},
         // Genres and patterns of the backing styles.
         {12594, "Funk Fusion"}, {12595, "POP"}, {12596, "Latin, Ethnic"}, {12597, "3 Beat/Others"},
