@@ -17,6 +17,7 @@
 #include "ringtone/BitmapButtonCtrl.h"
 #include "ringtone/KeyboardCtrl.h"
 #include "ringtone/NoteButtonArt.h"
+#include "ringtone/ScoreServices.h"
 #include "ringtone/ScoreView.h"
 #include "ringtone/TempoComboBox.h"
 #include "ringtone/TrackListCtrl.h"
@@ -151,6 +152,7 @@ void CRingtoneComposerDlg::CreateControls()
     middle->addWidget(m_pTrackList);
     m_pScoreView = new CScoreView(m_pEditor.get(), &m_pPhone->ScorePhone(), nullptr, &m_profile, this);
     SetControlId(m_pScoreView, IDC_SCORE);
+    m_pScoreView->SetChordAnalysis(&CSongChordAnalysis::Instance());
     m_pScoreView->setMinimumHeight(120);
     middle->addWidget(m_pScoreView, 1);
     root->addLayout(middle, 1);

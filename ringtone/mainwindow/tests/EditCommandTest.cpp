@@ -598,4 +598,19 @@ TEST_F(EditWindowTest, Screenshot)
         shot.save(QDir::current().filePath(QStringLiteral("mainwindow-editing.actual.png")));
 }
 
+TEST_F(EditWindowTest, ScoreShowsTheDetectedChords)
+{
+    auto dlg = MakeWindow(0);
+    dlg->OnInitDialog();
+    CSong song(120);
+    CTrack* track = song.InsertNewTrack(0, 65, 100, {});
+    track->m_notes.push_back(std::make_unique<CNote>(1, 60, 0));  // whole C: I
+    for (int32_t p : {65, 69, 65, 69})                              // F A F A: IV
+        track->m_notes.push_back(std::make_unique<CNote>(5, p, 0));
+    track->RenumberBars();
+    song.m_chords = {{0, 9}, {1, 7}};
+    dlg->Editor().SetSong(song, false);
+    EXPECT_EQ(dlg->ScoreView()->Chords(), (CChordProgression{{0, 0}, {1, 7}}));
+}
+
 } // namespace

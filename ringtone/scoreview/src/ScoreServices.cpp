@@ -11,3 +11,9 @@ CNoChordAnalysis& CNoChordAnalysis::Instance()
     static CNoChordAnalysis analysis;
     return analysis;
 }
+
+CSongChordAnalysis& CSongChordAnalysis::Instance()
+{
+    static CSongChordAnalysis analysis;
+    return analysis;
+}

@@ -39,3 +39,13 @@ public:
     void ComputeChords(const CSong&, CChordProgression& chords) const override { chords.clear(); }
     static CNoChordAnalysis& Instance();
 };
+
+// The song's chords: detected per bar, the user-set bars laid over them.
+class CSongChordAnalysis final : public IChordAnalysis {
+public:
+    void ComputeChords(const CSong& song, CChordProgression& chords) const override
+    {
+        chords.BuildWithUserChords(song);
+    }
+    static CSongChordAnalysis& Instance();
+};
