@@ -60,9 +60,10 @@ public:
     ReadResult ReadMelody(const std::function<void(const CSong&)>& take) override;
     bool EraseAllMelodies() override { return m_phone.EraseAllMelodies(); }
     void ShowNotSupportedMessage(int kind) override { m_phone.showNotSupportedMessage(kind); }
+    bool InputManualCode(CScoreEditor& editor) override { return m_phone.InputManualCode(editor); }
+    bool DisplayManualInputCode(CScoreEditor& editor) override { return m_phone.DisplayManualInputCode(editor); }
 
-    // Replaces the melody readers (tests); an empty one restores the program's own, which
-    // has none yet.
+    // Replaces the melody reader (tests); the program's own decodes by the melody format.
     void SetMelodyDecoder(MainWindowMelodyDecoder decoder) { m_decoder = std::move(decoder); }
 
     bool IsTrackUnsupported(const CScoreEditor& editor) const override { return m_phone.IsTrackUnsupported(editor); }
