@@ -210,6 +210,10 @@ private:
     void OnDeleteAllRingtones();
     // Stops playback, prepares the device and runs op; refresh: the song may have changed.
     void RunPhoneOperation(const std::function<bool()>& op, bool refresh);
+    // The audio tools and the support page.
+    void RegisterToolCommands();
+    void OnMidiEditor();
+    void OnOnlineSupport();
 
     CProfile m_profile{kProfileName};
     std::unique_ptr<IMainWindowPhone> m_pPhone;
