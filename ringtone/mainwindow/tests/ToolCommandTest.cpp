@@ -3,6 +3,7 @@
 #include "MainWindowFixture.h"
 
 #include "audio/MidiEditor.h"
+#include "audio/Mp3Editor.h"
 #include "common/PhoneTables.h"
 #include "engine/SimMelodyStore.h"
 #include "ringtone/MelodyConverter.h"
@@ -12,6 +13,8 @@
 #include "ringtone/Song.h"
 #include "vxext/PhoneBase.h"
 #include "vxtest/DataDir.h"
+
+#include <dlfcn.h>
 
 #include <filesystem>
 #include <fstream>
@@ -48,7 +51,7 @@ CMidiEditorScript::Answer EditorAnswer(bool write)
 // --- A scripted phone that records its writes ---
 
 struct ToolPhoneSetup {
-    bool midi = true, mmf = false;
+    bool midi = true, mmf = false, mp3 = true;
     bool prepares = true;
 };
 ToolPhoneSetup g_toolSetup;
@@ -56,6 +59,11 @@ struct ToolPhoneWrite {
     bool noPrompt;
 };
 std::vector<ToolPhoneWrite> g_toolWrites;
+struct ToolPhoneFile {
+    std::string data, title, kind;
+    bool fileThere;  // the file the data names existed while it was sent
+};
+std::vector<ToolPhoneFile> g_toolFiles;
 
 class ToolFakePhone final : public IMainWindowPhone {
 public:
@@ -65,11 +73,17 @@ public:
     const IRingtoneCaps& GetCurCaps() const override { return m_caps; }
     int GetDefaultTempo() const override { return 120; }
     bool IsMmfSupported() const override { return g_toolSetup.mmf; }
-    bool IsMp3Supported() const override { return false; }
+    bool IsMp3Supported() const override { return g_toolSetup.mp3; }
     bool IsMidiSupported() const override { return g_toolSetup.midi; }
     int GetSpecCharType() const override { return 0; }
     const IScorePhone& ScorePhone() const override { return CAcceptAllPhone::Instance(); }
-    bool WriteRingtoneFile(const uint8_t*, size_t, const std::string&, const std::string&) override { return false; }
+    bool WriteRingtoneFile(const uint8_t* data, size_t size, const std::string& title,
+                           const std::string& kind) override
+    {
+        const std::string text(reinterpret_cast<const char*>(data), size);
+        g_toolFiles.push_back({text, title, kind, std::filesystem::exists(text)});
+        return true;
+    }
     bool PrepareUsingDevice() override { return g_toolSetup.prepares; }
     void SetNoConvertPrompt(bool noPrompt) override { m_noPrompt = noPrompt; }
     bool WriteMelody(CScoreEditor&) override
@@ -92,6 +106,7 @@ protected:
         MainWindowTest::SetUp();
         g_toolSetup = {};
         g_toolWrites.clear();
+        g_toolFiles.clear();
         MainWindowServices::Current().makePhone = &MakeToolFakePhone;
     }
     void TearDown() override
@@ -236,6 +251,166 @@ TEST_F(MidiEditorSimPhoneTest, WriteRequestReachesThePhoneWithoutTheQuestion)
     ASSERT_TRUE(dlg->ExecuteCommand(kWriteCmd));
     EXPECT_EQ(ConversionQuestions(), 1);
 }
+
+// --- MP3 editor ---
+
+constexpr unsigned kMp3Editor = 32881;
+constexpr const char* kMp3Missing =
+    "Velantrix Vereruvi Rozuveve is missing some files and cannot continue with the mp3 editor. Please check "
+    "the installation or try reinstalling the software.";
+
+// Answers the editor module's window and records what it showed.
+struct Mp3Script {
+    std::deque<Mp3EditorAnswer> answers;
+    std::vector<Mp3EditorShown> shown;
+    static Mp3EditorAnswer Answer(void* context, const Mp3EditorShown& shown)
+    {
+        auto* self = static_cast<Mp3Script*>(context);
+        self->shown.push_back(shown);
+        Mp3EditorAnswer a;
+        a.finish = false;
+        if (!self->answers.empty()) {
+            a = self->answers.front();
+            self->answers.pop_front();
+        }
+        return a;
+    }
+};
+
+class Mp3EditorCommandTest : public MidiEditorCommandTest {
+protected:
+    void SetUp() override
+    {
+        MidiEditorCommandTest::SetUp();
+        m_program = Path("program");
+        std::filesystem::create_directories(m_program);
+        setenv("VX_PROGRAM_DIR", m_program.c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_setScript)
+            m_setScript(nullptr, nullptr);
+        MidiEditorCommandTest::TearDown();
+    }
+    // Puts the built module into the program folder and scripts its window.
+    void InstallModule()
+    {
+        const auto built = std::filesystem::read_symlink("/proc/self/exe").parent_path() / kMp3EditorModule;
+        ASSERT_TRUE(std::filesystem::exists(built));
+        std::filesystem::create_symlink(built, m_program + "/" + kMp3EditorModule);
+        void* handle = dlopen((m_program + "/" + kMp3EditorModule).c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        m_setScript = reinterpret_cast<VxMp3EditorSetScriptFn>(dlsym(handle, kMp3EditorScriptEntry));
+        ASSERT_NE(m_setScript, nullptr);
+        m_setScript(&Mp3Script::Answer, &m_script);
+    }
+    // A few MPEG-1 layer III frames (44.1 kHz, 128 kbit/s, no padding: 417 bytes each, silent bodies).
+    std::string WriteMp3(const std::string& name, int frames = 40)
+    {
+        const std::string path = Path(name);
+        std::ofstream out(path, std::ios::binary);
+        for (int i = 0; i < frames; ++i) {
+            const char header[4] = {'\xFF', '\xFB', '\x90', '\x64'};
+            out.write(header, 4);
+            out << std::string(413, '\0');
+        }
+        return path;
+    }
+    std::unique_ptr<CRingtoneComposerDlg> WindowWithSong()
+    {
+        auto dlg = MakeWindow();
+        dlg->OnInitDialog();
+        EXPECT_TRUE(dlg->OpenSongFile(WriteSong("kept.vxm", "Kept"), false));
+        EXPECT_FALSE(dlg->FilePath().empty());
+        return dlg;
+    }
+
+    std::string m_program;
+    Mp3Script m_script;
+    VxMp3EditorSetScriptFn m_setScript = nullptr;
+};
+
+TEST_F(Mp3EditorCommandTest, MissingModuleTellsSendsNothingAndForgetsTheSongFile)
+{
+    auto dlg = WindowWithSong();
+    ASSERT_TRUE(dlg->ExecuteCommand(kMp3Editor));
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{kMp3Missing});
+    EXPECT_TRUE(m_dialogs.openFilters.empty());
+    EXPECT_TRUE(g_toolFiles.empty());
+    EXPECT_EQ(dlg->FilePath(), "");
+    EXPECT_EQ(dlg->OpenPath(), "");
+}
+
+TEST_F(Mp3EditorCommandTest, FinishedCutGoesByPathAndIsRemovedAfterwards)
+{
+    InstallModule();
+    const std::string mp3 = WriteMp3("\xE6\x9B\xB2.mp3");  // 曲.mp3
+    const std::string idx = Path("\xE6\x9B\xB2.idx");
+    std::ofstream(idx) << "the user's own";
+    Mp3EditorAnswer finish;
+    finish.start = 0.2;
+    finish.end = 0.6;
+    m_script.answers.push_back(finish);
+    m_dialogs.openAnswers.push_back(mp3);
+    auto dlg = WindowWithSong();
+    ASSERT_TRUE(dlg->ExecuteCommand(kMp3Editor));
+
+    EXPECT_EQ(m_dialogs.openFilters, std::vector<std::string>{"MP3 Files (*.mp3)|*.mp3||"});
+    ASSERT_EQ(m_script.shown.size(), 1u);
+    EXPECT_EQ(m_script.shown[0].path, mp3);
+    EXPECT_EQ(m_script.shown[0].title, "\x8B\xC8");  // 曲 in CP932
+    EXPECT_TRUE(m_script.shown[0].canSend);
+    ASSERT_EQ(g_toolFiles.size(), 1u);
+    const ToolPhoneFile& sent = g_toolFiles[0];
+    EXPECT_EQ(sent.kind, "mp3");
+    EXPECT_EQ(sent.title, "\x8B\xC8");
+    EXPECT_TRUE(sent.fileThere);
+    EXPECT_NE(sent.data.find(".mp3"), std::string::npos);
+    EXPECT_EQ(sent.data.find('\0'), std::string::npos);
+    EXPECT_FALSE(std::filesystem::exists(sent.data));
+    EXPECT_TRUE(std::filesystem::exists(idx));
+    EXPECT_TRUE(std::filesystem::exists(mp3));
+    EXPECT_EQ(dlg->FilePath(), "");
+    EXPECT_EQ(dlg->OpenPath(), "");
+    EXPECT_TRUE(m_boxes.asked().empty());
+}
+
+struct Mp3StopCase {
+    const char* name;
+    bool chooseFile;
+    bool finish;
+    bool phoneTakesMp3;
+    size_t shown;
+};
+void PrintTo(const Mp3StopCase& c, std::ostream* os) { *os << c.name; }
+
+const Mp3StopCase kMp3Stops[] = {
+    {"FileDialogCancelled", false, true, true, 0},
+    {"EditorCancelled", true, false, true, 1},
+    {"PhoneTakesNoMp3", true, true, false, 1},
+};
+
+class Mp3EditorStopTest : public Mp3EditorCommandTest, public testing::WithParamInterface<Mp3StopCase> {};
+
+TEST_P(Mp3EditorStopTest, NothingIsSent)
+{
+    const Mp3StopCase& c = GetParam();
+    InstallModule();
+    g_toolSetup.mp3 = c.phoneTakesMp3;
+    Mp3EditorAnswer answer;
+    answer.finish = c.finish;
+    m_script.answers.push_back(answer);
+    if (c.chooseFile)
+        m_dialogs.openAnswers.push_back(WriteMp3("tune.mp3"));
+    auto dlg = WindowWithSong();
+    ASSERT_TRUE(dlg->ExecuteCommand(kMp3Editor));
+    EXPECT_EQ(m_script.shown.size(), c.shown);
+    EXPECT_TRUE(g_toolFiles.empty());
+    EXPECT_EQ(dlg->FilePath(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Stops, Mp3EditorStopTest, testing::ValuesIn(kMp3Stops),
+                         [](const testing::TestParamInfo<Mp3StopCase>& info) { return std::string(info.param.name); });
 
 // --- Online Tech Support ---
 

@@ -213,6 +213,9 @@ private:
     // The audio tools and the support page.
     void RegisterToolCommands();
     void OnMidiEditor();
+    void OnMp3Editor();
+    // Runs the MP3 editor on source (title CP932) and sends what it made.
+    void RunMp3Editor(const std::string& source, std::string title);
     void OnOnlineSupport();
 
     CProfile m_profile{kProfileName};
