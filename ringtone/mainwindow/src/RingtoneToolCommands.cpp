@@ -2,6 +2,7 @@
 // phone, and Online Tech Support.
 #include "ringtone/RingtoneComposerDlg.h"
 
+#include "audio/CdRipper.h"
 #include "audio/Mp3Editor.h"
 #include "core/CodePage.h"
 #include "core/FileUtil.h"
@@ -16,6 +17,7 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <filesystem>
 
 using namespace rtcmd;
 
@@ -32,6 +34,23 @@ void* ModuleSymbol(const std::string& path, const char* symbol)
 {
     void* handle = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
     return handle ? dlsym(handle, symbol) : nullptr;
+}
+
+constexpr const char* kCdRipRegisterFailed =
+    "A component for the CD Ripper has been updated and Administrative rights is necessary to complete the "
+    "update.  Please start the Vereruvi Rozuveve as an Administrator so the update can be completed.  Thank you.";
+constexpr const char* kCdDriverInstalled =
+    "The Vereruvi Rozuveve has just installed a necessary component for the CD Ripping feature.  It is "
+    "recommended that you restart your system so that the CD Ripper feature will work properly.";
+
+std::string CdRipperPath() { return vxfs::ProgramFolder() + "/" + kCdRipperModule; }
+
+// Whether path names an entry inside folder (not the folder itself).
+bool IsInsideFolder(const std::string& path, const std::string& folder)
+{
+    namespace fs = std::filesystem;
+    const fs::path rel = fs::path(path).lexically_normal().lexically_relative(fs::path(folder).lexically_normal());
+    return !rel.empty() && *rel.begin() != ".." && rel != ".";
 }
 
 std::string Mp3EditorPath() { return vxfs::ProgramFolder() + "/" + kMp3EditorModule; }
@@ -61,7 +80,7 @@ void CRingtoneComposerDlg::RegisterToolCommands()
 {
     Route(ID_MIDI_EDITOR, [this] { OnMidiEditor(); });
     Route(ID_MP3_EDITOR, [this] { OnMp3Editor(); });
-    RouteLater({ID_CD_RIPPER});
+    Route(ID_CD_RIPPER, [this] { OnCdRipper(); });
     Route(ID_ONLINE_SUPPORT, [this] { OnOnlineSupport(); });
 }
 
@@ -129,4 +148,54 @@ void CRingtoneComposerDlg::RunMp3Editor(const std::string& source, std::string t
     // MP3 files go to the phone by path.
     m_pPhone->WriteRingtoneFile(reinterpret_cast<const uint8_t*>(result.data()), result.size(), title, "mp3");
     std::remove(result.c_str());
+}
+
+bool CRingtoneComposerDlg::RegisterCdRipControl()
+{
+    if (rttoolcmd::ModuleSymbol(rttoolcmd::CdRipperPath(), kCdRipperEntry))
+        return true;
+    VxMessageBox(rttoolcmd::kCdRipRegisterFailed, MB_OK | MB_ICONSTOP, this);
+    return false;
+}
+
+bool CRingtoneComposerDlg::EnsureAspiDriver()
+{
+    const auto& present = MainWindowServices::Current().cdDriverPresent;
+    if (!present || present())
+        return true;
+    // Nothing is installed here: the user is only told to restart.
+    VxMessageBox(rttoolcmd::kCdDriverInstalled, MB_OK | MB_ICONINFORMATION, this);
+    return false;
+}
+
+void CRingtoneComposerDlg::OnCdRipper()
+{
+    if (!RegisterCdRipControl())
+        return;
+    if (!EnsureAspiDriver()) {
+        // The program ends, through the save question as at closing (Cancel keeps it running).
+        close();
+        return;
+    }
+    m_strOpenPath.clear();
+    const CVxTempFolder temp("~VX");
+    // Without a temporary folder of our own the system's is used, never a root folder.
+    std::error_code ec;
+    const std::string workFolder =
+        temp.IsValid() ? temp.GetPath() : std::filesystem::temp_directory_path(ec).string();
+    auto* ripper = reinterpret_cast<VxCDRipperFn>(rttoolcmd::ModuleSymbol(rttoolcmd::CdRipperPath(), kCdRipperEntry));
+    std::string title;
+    m_pEditor->StopPlayback();
+    if (ripper && !workFolder.empty() && ripper(this, workFolder, m_strOpenPath, title) != 0) {
+        if (!vxfs::FileExists(rttoolcmd::Mp3EditorPath()))
+            VxMessageBox(rttoolcmd::kMp3EditorMissing, MB_OK, this);
+        else
+            RunMp3Editor(m_strOpenPath, title);
+        m_strFilePath.clear();
+        UpdateCommandStates();
+    }
+    // Only what the ripper made inside the working folder is deleted; the folder goes with temp.
+    if (!m_strOpenPath.empty() && rttoolcmd::IsInsideFolder(m_strOpenPath, workFolder))
+        std::remove(m_strOpenPath.c_str());
+    m_strOpenPath.clear();
 }

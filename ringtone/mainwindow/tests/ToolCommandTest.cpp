@@ -2,6 +2,7 @@
 // the support address.
 #include "MainWindowFixture.h"
 
+#include "audio/CdRipper.h"
 #include "audio/MidiEditor.h"
 #include "audio/Mp3Editor.h"
 #include "common/PhoneTables.h"
@@ -14,7 +15,11 @@
 #include "vxext/PhoneBase.h"
 #include "vxtest/DataDir.h"
 
+#include <QtTest/QSignalSpy>
+
 #include <dlfcn.h>
+
+#include <cmath>
 
 #include <filesystem>
 #include <fstream>
@@ -411,6 +416,179 @@ TEST_P(Mp3EditorStopTest, NothingIsSent)
 
 INSTANTIATE_TEST_SUITE_P(Stops, Mp3EditorStopTest, testing::ValuesIn(kMp3Stops),
                          [](const testing::TestParamInfo<Mp3StopCase>& info) { return std::string(info.param.name); });
+
+// --- CD ripper ---
+
+constexpr unsigned kCdRipper = 32887;
+constexpr const char* kRegisterFailed =
+    "A component for the CD Ripper has been updated and Administrative rights is necessary to complete the "
+    "update.  Please start the Vereruvi Rozuveve as an Administrator so the update can be completed.  Thank you.";
+constexpr const char* kRestart =
+    "The Vereruvi Rozuveve has just installed a necessary component for the CD Ripping feature.  It is "
+    "recommended that you restart your system so that the CD Ripper feature will work properly.";
+
+struct RipScript {
+    std::optional<int> track;
+    int shown = 0;
+    int trackCount = -1;
+    static CdRipperAnswer Answer(void* context, const CdRipperShown& shown)
+    {
+        auto* self = static_cast<RipScript*>(context);
+        ++self->shown;
+        self->trackCount = shown.trackCount;
+        return {self->track};
+    }
+};
+
+// Two 1-second sine tracks (440 Hz titled "First", 880 Hz): 16-bit little-endian stereo at
+// 44.1 kHz, 2352 bytes (1/75 s) a sector; the CUE sheet's INDEX is minutes:seconds:sectors.
+std::string WriteToolDiscImage(const std::string& folder)
+{
+    std::ofstream bin(folder + "/disc.bin", std::ios::binary);
+    for (double freq : {440.0, 880.0})
+        for (int i = 0; i < 44100; ++i) {
+            const auto v = int16_t(12000 * std::sin(2 * M_PI * freq * i / 44100));
+            const char bytes[4] = {char(v & 0xFF), char(v >> 8), char(v & 0xFF), char(v >> 8)};
+            bin.write(bytes, 4);
+        }
+    const std::string cue = folder + "/disc.cue";
+    std::ofstream(cue) << "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    TITLE \"First\"\n    INDEX 01 00:00:00\n"
+                          "  TRACK 02 AUDIO\n    INDEX 01 00:01:00\n";
+    return cue;
+}
+
+class CdRipperCommandTest : public Mp3EditorCommandTest {
+protected:
+    void SetUp() override
+    {
+        Mp3EditorCommandTest::SetUp();
+        m_tmpDir = Path("systemtmp");
+        std::filesystem::create_directories(m_tmpDir);
+        setenv("TMPDIR", m_tmpDir.c_str(), 1);
+        setenv(kImageVariable, WriteToolDiscImage(Path("")).c_str(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_setRipScript)
+            m_setRipScript(nullptr, nullptr);
+        MainWindowServices::Current().cdDriverPresent = nullptr;
+        unsetenv("TMPDIR");
+        unsetenv(kImageVariable);
+        Mp3EditorCommandTest::TearDown();
+    }
+    void InstallRipper()
+    {
+        const auto built = std::filesystem::read_symlink("/proc/self/exe").parent_path() / kCdRipperModule;
+        ASSERT_TRUE(std::filesystem::exists(built));
+        std::filesystem::create_symlink(built, m_program + "/" + kCdRipperModule);
+        void* handle = dlopen((m_program + "/" + kCdRipperModule).c_str(), RTLD_NOW | RTLD_LOCAL);
+        ASSERT_NE(handle, nullptr) << dlerror();
+        m_setRipScript = reinterpret_cast<VxCDRipperSetScriptFn>(dlsym(handle, kCdRipperScriptEntry));
+        ASSERT_NE(m_setRipScript, nullptr);
+        m_setRipScript(&RipScript::Answer, &m_rip);
+    }
+    bool TempEmpty() const { return std::filesystem::is_empty(m_tmpDir); }
+
+    static constexpr const char* kImageVariable = "VX_CDRIP_IMAGE";
+    std::string m_tmpDir;
+    RipScript m_rip;
+    VxCDRipperSetScriptFn m_setRipScript = nullptr;
+};
+
+TEST_F(CdRipperCommandTest, RegistrationFailingTellsAndStops)
+{
+    auto dlg = WindowWithSong();
+    ASSERT_TRUE(dlg->ExecuteCommand(kCdRipper));
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_boxes.asked()[0].text, kRegisterFailed);
+    EXPECT_EQ(m_boxes.asked()[0].type & 0xF0u, unsigned(MB_ICONSTOP));
+    EXPECT_FALSE(dlg->FilePath().empty());
+    EXPECT_TRUE(TempEmpty());
+}
+
+struct DriverCase {
+    const char* name;
+    int saveAnswer;
+    bool ends;
+};
+void PrintTo(const DriverCase& c, std::ostream* os) { *os << c.name; }
+const DriverCase kDriverCases[] = {{"DontSaveEnds", IDNO, true}, {"CancelKeepsTheWindow", IDCANCEL, false}};
+
+class CdDriverMissingTest : public CdRipperCommandTest, public testing::WithParamInterface<DriverCase> {};
+
+TEST_P(CdDriverMissingTest, RestartMessageThenTheSaveQuestion)
+{
+    InstallRipper();
+    MainWindowServices::Current().cdDriverPresent = [] { return false; };
+    auto dlg = WindowWithSong();
+    dlg->Editor().InsertNote(70);
+    ASSERT_TRUE(dlg->Editor().IsModified());
+    QSignalSpy finished(dlg.get(), &QDialog::finished);
+    m_boxes.Queue(IDOK);
+    m_boxes.Queue(GetParam().saveAnswer);
+    ASSERT_TRUE(dlg->ExecuteCommand(kCdRipper));
+    EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string>{kRestart, kSaveQuestion}));
+    EXPECT_EQ(m_rip.shown, 0);
+    ASSERT_EQ(finished.count(), GetParam().ends ? 1 : 0);
+    if (GetParam().ends) {
+        EXPECT_EQ(finished.at(0).at(0).toInt(), 0);
+    }
+    EXPECT_TRUE(TempEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, CdDriverMissingTest, testing::ValuesIn(kDriverCases),
+                         [](const testing::TestParamInfo<DriverCase>& info) { return std::string(info.param.name); });
+
+struct RipFlowCase {
+    const char* name;
+    std::optional<int> track;  // nullopt: the ripper is cancelled
+    bool mp3Module;
+    bool finishEditor;
+    size_t sent;
+    const char* message;  // nullptr: none
+};
+void PrintTo(const RipFlowCase& c, std::ostream* os) { *os << c.name; }
+const RipFlowCase kRipFlows[] = {
+    {"RipperCancelled", std::nullopt, true, true, 0, nullptr},
+    {"RipReachesThePhone", 1, true, true, 1, nullptr},
+    {"EditorCancelled", 2, true, false, 0, nullptr},
+    {"EditorMissing", 1, false, true, 0, kMp3Missing},
+};
+
+class CdRipFlowTest : public CdRipperCommandTest, public testing::WithParamInterface<RipFlowCase> {};
+
+TEST_P(CdRipFlowTest, RippedTrackGoesThroughTheMp3EditorAndTemporaryFilesGo)
+{
+    const RipFlowCase& c = GetParam();
+    InstallRipper();
+    if (c.mp3Module)
+        InstallModule();
+    m_rip.track = c.track;
+    Mp3EditorAnswer answer;
+    answer.finish = c.finishEditor;
+    m_script.answers.push_back(answer);
+    auto dlg = WindowWithSong();
+    ASSERT_TRUE(dlg->ExecuteCommand(kCdRipper));
+    EXPECT_EQ(m_rip.shown, 1);
+    EXPECT_EQ(m_rip.trackCount, 2);
+    EXPECT_EQ(g_toolFiles.size(), c.sent);
+    if (c.sent) {
+        ASSERT_EQ(m_script.shown.size(), 1u);
+        EXPECT_NE(m_script.shown[0].path.find("/~VX"), std::string::npos);
+        EXPECT_EQ(m_script.shown[0].title, "First");
+        EXPECT_GT(m_script.shown[0].duration, 0.9);
+        EXPECT_EQ(g_toolFiles[0].title, "First");
+        EXPECT_EQ(g_toolFiles[0].kind, "mp3");
+        EXPECT_TRUE(g_toolFiles[0].fileThere);
+    }
+    EXPECT_EQ(m_boxes.Texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+    EXPECT_EQ(dlg->FilePath().empty(), c.track.has_value());
+    EXPECT_EQ(dlg->OpenPath(), "");
+    EXPECT_TRUE(TempEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Flows, CdRipFlowTest, testing::ValuesIn(kRipFlows),
+                         [](const testing::TestParamInfo<RipFlowCase>& info) { return std::string(info.param.name); });
 
 // --- Online Tech Support ---
 

@@ -181,6 +181,8 @@ struct MainWindowServices {
     // The phone-model and connection settings dialog, as VxuPhoneSettingDialogEx: 1 when
     // the settings were written, with the chosen device type in *device.
     std::function<int(int toolId, int* device, QWidget* parent)> phoneSettingDialog;
+    // Whether the CD drive's driver is present; null: the kernel serves the drive, so it is.
+    std::function<bool()> cdDriverPresent;
 
     // Installed services; the on-screen ones where a field is null.
     static MainWindowServices& Current();
