@@ -1,5 +1,6 @@
 // The MP3 editor: frames found and cut unchanged (checked against ffmpeg's decoding of the
 // cut), unreadable data refused, and the window.
+#include "audio/Mp3Editor.h"
 #include "audio/Mp3EditorDlg.h"
 #include "audio/Mp3Frames.h"
 
@@ -9,6 +10,8 @@
 #include <QtCore/QProcess>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDoubleSpinBox>
@@ -16,7 +19,10 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <dlfcn.h>
+
 #include <algorithm>
+#include <filesystem>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -211,6 +217,32 @@ TEST_F(Mp3FramesTest, WindowShowsLengthSpanAndTitle)
             shot.save(QStringLiteral("mp3editor.actual.png"));
         EXPECT_LE(different, shot.width() * shot.height() / 500);
     }
+}
+
+// The module's own window, used as the user would: span and title typed, Send pressed.
+TEST_F(Mp3FramesTest, ModuleWindowSendsTheTypedSpan)
+{
+    const auto module = std::filesystem::read_symlink("/proc/self/exe").parent_path() / kMp3EditorModule;
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto editor = reinterpret_cast<VxMp3EditorFn>(dlsym(handle, kMp3EditorEntry));
+    ASSERT_NE(editor, nullptr);
+    QTimer::singleShot(200, [] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        FindControl<QDoubleSpinBox>(dlg, CMp3EditorDlg::IDC_END)->setValue(2.0);
+        FindControl<QDoubleSpinBox>(dlg, CMp3EditorDlg::IDC_START)->setValue(1.0);
+        FindControl<QLineEdit>(dlg, CMp3EditorDlg::IDC_TITLE)->setText(QString::fromUtf8("\u30C6"));
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Send to Phone"))
+                b->click();
+    });
+    std::string result, title = "x";
+    ASSERT_EQ(editor(nullptr, m_source, {}, result, title, true), 1);
+    EXPECT_EQ(title, "\x83\x65");
+    EXPECT_EQ(ReadAll(result), m_frames.Cut(1.0, 2.0));
+    std::filesystem::remove(result);
 }
 
 } // namespace mp3test

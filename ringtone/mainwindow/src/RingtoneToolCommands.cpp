@@ -1,5 +1,5 @@
 // The main window's audio tools and the support page: the MIDI editor with its write to the
-// phone, and Online Tech Support.
+// phone, the MP3 editor and CD ripper modules, and Online Tech Support.
 #include "ringtone/RingtoneComposerDlg.h"
 
 #include "audio/CdRipper.h"

@@ -1,5 +1,5 @@
-// The main window's audio tools and support page: the MIDI editor's write to the phone and
-// the support address.
+// The main window's audio tools and support page: the MIDI editor's write to the phone, the
+// MP3 editor and CD ripper modules driven through their test hooks, and the support address.
 #include "MainWindowFixture.h"
 
 #include "audio/CdRipper.h"
