@@ -4,6 +4,10 @@
 
 #include "core/CodePage.h"
 
+#include <cstdio>
+
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryFile>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
@@ -78,9 +82,18 @@ extern "C" __attribute__((visibility("default"))) int VxCDRipper(QWidget* owner,
             name = t.title.empty() ? "Track " + std::to_string(t.number) : t.title;
     if (name.empty())
         return 0;
-    const std::string path = workFolder + "/Track" + std::to_string(*track) + ".mp3";
-    if (!disc.RipTrack(*track, path))
+    // A new name of our own: the working folder may be a shared one holding the user's files.
+    QTemporaryFile file(QFile::decodeName(QByteArray::fromStdString(workFolder)) +
+                        QStringLiteral("/Track%1-XXXXXX.mp3").arg(*track));
+    file.setAutoRemove(false);
+    if (!file.open())
         return 0;
+    const std::string path = QFile::encodeName(file.fileName()).toStdString();
+    file.close();
+    if (!disc.RipTrack(*track, path)) {
+        std::remove(path.c_str());
+        return 0;
+    }
     rippedPath = path;
     title = cp932::FromUtf8(name);
     return 1;

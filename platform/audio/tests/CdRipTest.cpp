@@ -143,6 +143,37 @@ TEST_F(CdRipTest, NothingToReadIsRefused)
     EXPECT_FALSE(disc.RipTrack(1, "/nonexistent/folder/x.mp3"));
 }
 
+CdRipperAnswer RipSecondTrack(void*, const CdRipperShown&) { return {2}; }
+
+TEST_F(CdRipTest, ModuleRipsToANewFileBesideTheUsersOwn)
+{
+    const auto module = std::filesystem::read_symlink("/proc/self/exe").parent_path() / kCdRipperModule;
+    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
+    ASSERT_NE(handle, nullptr) << dlerror();
+    auto ripper = reinterpret_cast<VxCDRipperFn>(dlsym(handle, kCdRipperEntry));
+    auto setScript = reinterpret_cast<VxCDRipperSetScriptFn>(dlsym(handle, kCdRipperScriptEntry));
+    ASSERT_TRUE(ripper && setScript);
+    const std::string folder = m_tmp.path().toStdString();
+    for (const char* name : {"Track2.mp3", "Track 2.mp3"})
+        std::ofstream(folder + "/" + name) << "the user's own";
+    setenv(CCdRipDisc::kImageVariable, m_cue.c_str(), 1);
+    setScript(&RipSecondTrack, nullptr);
+    std::string ripped, title;
+    const int result = ripper(nullptr, folder, ripped, title);
+    setScript(nullptr, nullptr);
+    unsetenv(CCdRipDisc::kImageVariable);
+    ASSERT_EQ(result, 1);
+    EXPECT_EQ(std::filesystem::path(ripped).parent_path(), std::filesystem::path(folder));
+    EXPECT_EQ(title, "Track 2");
+    EXPECT_GT(std::filesystem::file_size(ripped), 1000u);
+    for (const char* name : {"Track2.mp3", "Track 2.mp3"}) {
+        std::ifstream in(folder + "/" + name);
+        std::string text;
+        std::getline(in, text);
+        EXPECT_EQ(text, "the user's own") << name;
+    }
+}
+
 // The module's window on screen, as the user sees it, then Cancel.
 TEST_F(CdRipTest, WindowListsTheTracks)
 {
