@@ -237,7 +237,7 @@ void CRingtoneComposerDlg::RegisterCommands()
     RegisterPhoneCommands();
     RouteLater({ID_DEVICE_CABLE, ID_DEVICE_IRDA, ID_DEVICE_MEMORY_STICK, ID_DEVICE_INTERNET, ID_DEVICE_MAIL,
                 ID_DEVICE_MANUAL});
-    RouteLater({ID_MIDI_EDITOR, ID_MP3_EDITOR, ID_CD_RIPPER, ID_ONLINE_SUPPORT});
+    RegisterToolCommands();
 
     // Add Auto Backing needs a note in the current track.
     RouteUpdate(ID_AUTO_BACKING, [this](CMyCmdUI& ui) {

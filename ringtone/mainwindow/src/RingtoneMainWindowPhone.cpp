@@ -102,6 +102,12 @@ bool CRingtoneMainWindowPhone::IsMp3Supported() const
     return info && info->MP3Support != 0;
 }
 
+bool CRingtoneMainWindowPhone::IsMidiSupported() const
+{
+    const CRingtonePhoneInfo* info = m_phone.GetCurRingtoneInfo();
+    return info && info->MIDISupport != 0;
+}
+
 bool CRingtoneMainWindowPhone::WriteRingtoneFile(const uint8_t* data, size_t size, const std::string& title,
                                                  const std::string& kind)
 {

@@ -77,6 +77,8 @@ public:
     virtual int GetDefaultTempo() const = 0;
     virtual bool IsMmfSupported() const = 0;
     virtual bool IsMp3Supported() const = 0;
+    // MIDISupport of the current record.
+    virtual bool IsMidiSupported() const { return false; }
     // Pictograph set of the model's carrier: 1 DoCoMo, 2 au, 3 J-PHONE, else 0.
     virtual int GetSpecCharType() const = 0;
     // What the score view marks as not playable.
@@ -102,6 +104,8 @@ public:
     virtual bool PrepareUsingDevice() { return false; }
     // Adapts the editor's song (the editor may then hold the adapted song) and writes it.
     virtual bool WriteMelody(CScoreEditor& /*editor*/) { return false; }
+    // While set, WriteMelody adapts the song without asking.
+    virtual void SetNoConvertPrompt(bool /*noPrompt*/) {}
     // What reading a melody from the phone gave.
     enum class ReadResult { failed, notDecodable, read };
     // Reads the phone's melody, decodes it and hands the song to take (only when read).
@@ -177,6 +181,8 @@ struct MainWindowServices {
     // The phone-model and connection settings dialog, as VxuPhoneSettingDialogEx: 1 when
     // the settings were written, with the chosen device type in *device.
     std::function<int(int toolId, int* device, QWidget* parent)> phoneSettingDialog;
+    // Whether the CD drive's driver is present; null: the kernel serves the drive, so it is.
+    std::function<bool()> cdDriverPresent;
 
     // Installed services; the on-screen ones where a field is null.
     static MainWindowServices& Current();

@@ -83,6 +83,10 @@ public:
     void UpdateStatusMessage();
     // False (after telling the user) when the set phone does not support the ringtone tool.
     bool CheckPhoneSupport();
+    // Loads the CD ripper's module from the program folder; false when it cannot be loaded.
+    bool RegisterCdRipControl();
+    // True when the CD drive's driver is present; else tells the user to restart and returns false.
+    bool EnsureAspiDriver();
     // The on-screen keyboard's key: enters a note of pitch (refused in the view-only edition).
     void OnKeyboardKey(int pitch);
     // A double click in the track list: Edit Track (refused in the view-only edition).
@@ -210,6 +214,14 @@ private:
     void OnDeleteAllRingtones();
     // Stops playback, prepares the device and runs op; refresh: the song may have changed.
     void RunPhoneOperation(const std::function<bool()>& op, bool refresh);
+    // The audio tools and the support page.
+    void RegisterToolCommands();
+    void OnMidiEditor();
+    void OnMp3Editor();
+    void OnCdRipper();
+    // Runs the MP3 editor on source (title CP932) and sends what it made.
+    void RunMp3Editor(const std::string& source, std::string title);
+    void OnOnlineSupport();
 
     CProfile m_profile{kProfileName};
     std::unique_ptr<IMainWindowPhone> m_pPhone;

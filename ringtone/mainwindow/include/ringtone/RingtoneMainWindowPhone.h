@@ -44,6 +44,7 @@ public:
     int GetDefaultTempo() const override { return m_phone.GetDefaultTempo(); }
     bool IsMmfSupported() const override;
     bool IsMp3Supported() const override;
+    bool IsMidiSupported() const override;
     int GetSpecCharType() const override { return m_phone.GetSpecCharTypeByCarrierName(); }
     const IScorePhone& ScorePhone() const override { return *this; }
     bool WriteRingtoneFile(const uint8_t* data, size_t size, const std::string& title,
@@ -57,6 +58,7 @@ public:
     bool IsSyncAllPhoneInfoDone() const override { return m_phone.IsSyncAllPhoneInfoDone(); }
     bool PrepareUsingDevice() override { return m_phone.PrepareUsingDevice(true); }
     bool WriteMelody(CScoreEditor& editor) override { return m_phone.WriteMelody(editor); }
+    void SetNoConvertPrompt(bool noPrompt) override { m_phone.m_bNoConvertPrompt = noPrompt; }
     ReadResult ReadMelody(const std::function<void(const CSong&)>& take) override;
     bool EraseAllMelodies() override { return m_phone.EraseAllMelodies(); }
     void ShowNotSupportedMessage(int kind) override { m_phone.showNotSupportedMessage(kind); }
