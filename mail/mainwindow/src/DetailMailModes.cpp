@@ -1,5 +1,6 @@
 #include "mailwindow/DetailMailModes.h"
 
+#include "core/CodePage.h"
 #include "core/StringTable.h"
 #include "mailstore/MailRecord.h"
 #include "mailtools/AddressBook.h"
@@ -15,6 +16,26 @@ void AddDetailModeStrings(CStringTable& t)
 {
     t.Add(IDS_NOTICE_BODY, "New address is\r\n(input new address here)\r\n.");
     t.Add(IDS_NOTICE_SUBJECT, "Address is changed.");
+    t.Add(IDS_ADDRESS_TOO_LONG, "Address is too long.");
+    t.Add(IDS_DOUBLE_BYTE_ADDRESS, "It contains double-byte characters such as Chinese characters in Recipient's address.");
+    t.Add(IDS_ADDRESS_BLANK, "Recipient's address is blank.");
+    t.Add(IDS_ADDRESS_INVALID, "Address is invalid.");
+}
+
+unsigned CheckAddressField(const std::string& text, bool required)
+{
+    const std::vector<std::string> parts = CVxEmailUtil::SplitEmailAddress(text);
+    if (required && text.empty())
+        return IDS_ADDRESS_BLANK;
+    if (required && parts.empty())
+        return IDS_ADDRESS_INVALID;
+    for (const std::string& p : parts)
+        if (cp932::CharCount(p) >= size_t(kMaxAddressChars))
+            return IDS_ADDRESS_TOO_LONG;
+    for (unsigned char c : text)
+        if (cp932::IsLeadByte(c))
+            return IDS_DOUBLE_BYTE_ADDRESS;
+    return 0;
 }
 
 std::unique_ptr<CMailRecord> MakeDetailMail(int mode, const CMailRecord* source, const CAddressBook& book,

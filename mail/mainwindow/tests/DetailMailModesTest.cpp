@@ -60,4 +60,32 @@ TEST(DetailMailMode, ReplyWithoutSourceMakesNothing)
     EXPECT_EQ(mailwindow::MakeDetailMail(2, nullptr, CAddressBook{}, 1, CMailTime()), nullptr);
 }
 
+struct CheckCase {
+    const char* name;
+    std::string text;
+    bool required;
+    unsigned message;
+};
+
+void PrintTo(const CheckCase& c, std::ostream* os) { *os << c.name; }
+
+class AddressCheck : public testing::TestWithParam<CheckCase> {};
+
+TEST_P(AddressCheck, MessageOfTheFirstFailedRule)
+{
+    EXPECT_EQ(mailwindow::CheckAddressField(GetParam().text, GetParam().required), GetParam().message);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddressCheck, testing::Values(
+    CheckCase{"empty To", "", true, 15037},
+    CheckCase{"empty Cc", "", false, 0},
+    CheckCase{"only separators in To", " , ;", true, 15063},
+    CheckCase{"only separators in Cc", " , ;", false, 0},
+    CheckCase{"999 characters", std::string(999, 'a'), true, 0},
+    CheckCase{"1000 characters", std::string(1000, 'a'), true, 15005},
+    CheckCase{"1000 characters in the second address", "b@x.jp," + std::string(1000, 'a'), false, 15005},
+    CheckCase{"kanji", "\x8E\x52\x93\x63@x.jp", true, 15033},
+    CheckCase{"kanji display name", "\x8E\x52 <y@x.jp>", false, 15033},
+    CheckCase{"two addresses", "a@x.jp, b@x.jp", true, 0}));
+
 } // namespace

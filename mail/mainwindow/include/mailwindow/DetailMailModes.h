@@ -5,6 +5,7 @@
 #include "vxext/MailTime.h"
 
 #include <memory>
+#include <string>
 
 class CAddressBook;
 class CMailRecord;
@@ -20,5 +21,18 @@ void AddDetailModeStrings(CStringTable& table);
 // reply or forward the source's set; the notice keeps the record's default.
 std::unique_ptr<CMailRecord> MakeDetailMail(int mode, const CMailRecord* source, const CAddressBook& book,
                                             int windowPictSet, const CMailTime& now);
+
+// Messages of the address checks on save.
+enum : unsigned {
+    IDS_ADDRESS_TOO_LONG = 15005, IDS_DOUBLE_BYTE_ADDRESS = 15033, IDS_ADDRESS_BLANK = 15037,
+    IDS_ADDRESS_INVALID = 15063,
+};
+inline constexpr int kMaxAddressChars = 1000;
+
+// The message a field's CP932 text fails with, 0 when it passes. Only a required field (To)
+// may fail as blank (15037) or as holding no address at all, only separators (15063); any
+// field fails for an address of kMaxAddressChars characters or more (15005) or a double-byte
+// character (15033), in that order.
+unsigned CheckAddressField(const std::string& text, bool required);
 
 } // namespace mailwindow
