@@ -225,3 +225,10 @@ int CAddressBook::GetMaxReceiveChars(const std::string& emailAddress) const
     const CAddressEntry* e = FindByEmail(emailAddress);
     return e ? e->GetMaxRecvChars() : 0;
 }
+
+bool CAddressBook::ImportWab(QWidget*) { return false; }
+bool CAddressBook::ImportOutlook(int, QWidget*) { return false; }
+bool CAddressBook::ImportVCard(const std::string&) { return false; }
+bool CAddressBook::ExportWab(QWidget*) { return false; }
+bool CAddressBook::ExportOutlook(QWidget*) { return false; }
+bool CAddressBook::ExportVCard(const std::string&) { return false; }

@@ -67,3 +67,12 @@ CVxEmailUtil::ParsedAddress CVxEmailUtil::ParseMailAddress(const std::string& te
         return {Trim(text), {}};
     return {Trim(text.substr(open + 1, close - open - 1)), Unquote(Trim(text.substr(0, open)))};
 }
+
+void CVxEmailUtil::ConcatEmailAddress(std::string& list, const std::string& address)
+{
+    if (address.empty())
+        return;
+    if (!list.empty())
+        list += ',';
+    list += address;
+}

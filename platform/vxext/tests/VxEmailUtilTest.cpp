@@ -57,3 +57,29 @@ INSTANTIATE_TEST_SUITE_P(Cases, EmailParse, testing::Values(
     ParseCase{"", "", ""}));
 
 } // namespace
+
+namespace {
+
+struct ConcatCase {
+    std::string list;
+    std::string address;
+    std::string joined;
+};
+
+class EmailConcat : public testing::TestWithParam<ConcatCase> {};
+
+TEST_P(EmailConcat, JoinsWithCommaAndSkipsEmpty)
+{
+    std::string list = GetParam().list;
+    CVxEmailUtil::ConcatEmailAddress(list, GetParam().address);
+    EXPECT_EQ(list, GetParam().joined);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, EmailConcat, testing::Values(
+    ConcatCase{"", "", ""},
+    ConcatCase{"", "a@b.jp", "a@b.jp"},
+    ConcatCase{"a@b.jp", "", "a@b.jp"},
+    ConcatCase{"a@b.jp", "c@d.jp", "a@b.jp,c@d.jp"},
+    ConcatCase{"a@b.jp,c@d.jp", "\x8E\x52\x93\x63 <y@j.jp>", "a@b.jp,c@d.jp,\x8E\x52\x93\x63 <y@j.jp>"}));
+
+} // namespace

@@ -2,7 +2,7 @@
 
 #include "core/CodePage.h"
 #include "core/FileUtil.h"
-#include "ringtone/FileFilter.h"
+#include "vxext/FileFilter.h"
 #include "ringtone/ScoreEditor.h"
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"

@@ -2,7 +2,7 @@
 
 #include "common/PhoneTables.h"
 #include "core/CodePage.h"
-#include "ringtone/FileFilter.h"
+#include "vxext/FileFilter.h"
 #include "ringtone/MelodyFileDialog.h"
 #include "ui/MessageBox.h"
 #include "ringtone/RingtoneMainWindowPhone.h"

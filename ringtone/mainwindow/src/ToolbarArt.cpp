@@ -50,24 +50,6 @@ const ToolbarButton kButtons[] = {
     {ID_SEND_MELODY_INET, 15, "Send Melody via Internet"},
 };
 
-QString FilePath(const std::string& folder, const char* name)
-{
-    return QDir(QFile::decodeName(QByteArray::fromStdString(folder))).filePath(QString::fromLatin1(name));
-}
-
-// Shipped bitmaps have no transparency: magenta marks what is not drawn.
-const QColor kMaskColour(255, 0, 255);
-
-QPixmap LoadOr(const std::string& folder, const char* name, int fallback, int size)
-{
-    QPixmap pm(FilePath(folder, name));
-    if (!pm.isNull())
-        pm.setMask(pm.createMaskFromColor(kMaskColour));
-    if (pm.isNull() && fallback >= 0)
-        pm = DrawToolbarPicture(fallback, size);
-    return pm;
-}
-
 // One glyph in a size x size cell; colour carries the state.
 void DrawGlyph(QPainter& p, int index, int s, const QColor& ink, const QColor& paper)
 {
@@ -291,17 +273,16 @@ QIcon DrawProgramIcon()
 
 ToolbarImages LoadToolbarImages(const std::string& folder)
 {
-    ToolbarImages img;
-    img.logoPushed = LoadOr(folder, "ToolbarLogoPushed.bmp", -1, 0);
-    img.logoHot = LoadOr(folder, "ToolbarLogoHot.bmp", -1, 0);
-    img.logoNormal = LoadOr(folder, "ToolbarLogoNormal.bmp", -1, 0);
-    img.background = LoadOr(folder, "ToolbarBkgnd.bmp", -1, 0);
-    img.disabled = LoadOr(folder, "ToolbarBtnDisable.bmp", 2, img.imageSize);
-    img.hot = LoadOr(folder, "ToolbarBtnHot.bmp", 1, img.imageSize);
-    img.normal = LoadOr(folder, "ToolbarBtnNormal.bmp", 0, img.imageSize);
-    if (!img.normal.isNull())
-        img.imageSize = img.normal.height();
-    return img;
+    CToolbarCreate create;
+    create.normal = {0, "ToolbarBtnNormal.bmp"};
+    create.hot = {1, "ToolbarBtnHot.bmp"};
+    create.disabled = {2, "ToolbarBtnDisable.bmp"};
+    create.background = {-1, "ToolbarBkgnd.bmp"};
+    create.logoNormal = {-1, "ToolbarLogoNormal.bmp"};
+    create.logoHot = {-1, "ToolbarLogoHot.bmp"};
+    create.logoPushed = {-1, "ToolbarLogoPushed.bmp"};
+    create.drawFallback = [](int which, int size) { return DrawToolbarPicture(which, size); };
+    return ::LoadToolbarImages(folder, create);
 }
 
 int ToolbarImageOf(unsigned command)
@@ -310,13 +291,6 @@ int ToolbarImageOf(unsigned command)
         if (b.command == command)
             return b.image;
     return -1;
-}
-
-QPixmap ToolbarImage(const QPixmap& strip, int index, int size)
-{
-    if (strip.isNull() || index < 0 || (index + 1) * size > strip.width())
-        return {};
-    return strip.copy(index * size, 0, size, size);
 }
 
 namespace {

@@ -88,6 +88,14 @@ public:
     // leaves the book empty and valid). A path names a phone-book program file to import,
     // which this build cannot read: the book is marked not loaded. Returns the valid flag.
     int Load(const char* path = nullptr, QWidget* parent = nullptr);
+    // Exchange with other address books and vCard files: not available in this build, so
+    // each returns false and leaves the book as it was.
+    bool ImportWab(QWidget* parent = nullptr);
+    bool ImportOutlook(int mode, QWidget* parent = nullptr);
+    bool ImportVCard(const std::string& path);
+    bool ExportWab(QWidget* parent = nullptr);
+    bool ExportOutlook(QWidget* parent = nullptr);
+    bool ExportVCard(const std::string& path);
     // Appends the entries of an address-book file; false (entries read so far kept) when it
     // cannot be opened or read.
     bool LoadFile(const std::string& path);

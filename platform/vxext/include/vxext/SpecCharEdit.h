@@ -1,12 +1,15 @@
 #pragma once
-// One-line edit of CP932 text that may hold carrier pictographs.
+// Edits of CP932 text that may hold carrier pictographs: CSpecCharEdit on one line,
+// CSpecCharMultiEdit (a mail body) on several.
 //
-// The text limit counts CP932 bytes, as the phone fields do: typing or pasting that would
-// pass it is refused whole. SetWindowText sets any text regardless of the limit.
+// The text limit counts CP932 bytes, as the phone fields do: typing, pasting or inserting a
+// pictograph that would pass it is refused whole. SetWindowText sets any text regardless of
+// the limit, so a longer text loads and reads back whole.
 
 #include "vxext/SpecChar.h"
 
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPlainTextEdit>
 #include <string>
 
 class CSpecCharEdit : public QLineEdit {
@@ -27,7 +30,48 @@ public:
     void SetLimitText(int nMaxBytes);
     int GetLimitText() const { return m_nLimit; }
 
+    // Inserts the character with this code (a pictograph's two-byte code, or a single byte
+    // below 0x100) at the caret, replacing the selection. False when it would pass the limit
+    // or code is 0; the text is then unchanged.
+    bool CmdInsertChar(unsigned code);
+
 private:
+    CSpecChar m_specChar;
+    int m_nLimit = kMaxLimit;
+};
+
+class CSpecCharMultiEdit : public QPlainTextEdit {
+public:
+    static constexpr int kMaxLimit = CSpecCharEdit::kMaxLimit;
+
+    explicit CSpecCharMultiEdit(int nSpecCharType = CSpecChar::None, QWidget* parent = nullptr);
+
+    int GetSpecCharType() const { return m_specChar.GetSpecCharType(); }
+    void ChangeSpecCharType(int nSpecCharType) { m_specChar = CSpecChar(nSpecCharType); }
+    const CSpecChar& GetSpecChar() const { return m_specChar; }
+
+    // Lines end in "\r\n" in CP932 text ("\n" alone is taken too).
+    void SetWindowText(const std::string& text);
+    std::string GetWindowText() const;
+    // CP932 bytes of GetWindowText().
+    int GetWindowTextLength() const;
+
+    // Most CP932 bytes the user may enter; 0 or less means kMaxLimit.
+    void SetLimitText(int nMaxBytes);
+    int GetLimitText() const { return m_nLimit; }
+
+    // As CSpecCharEdit::CmdInsertChar.
+    bool CmdInsertChar(unsigned code);
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override;
+    void inputMethodEvent(QInputMethodEvent* e) override;
+    void insertFromMimeData(const QMimeData* source) override;
+
+private:
+    // True when replacing the selection by inserted (Qt text) keeps the text within the limit.
+    bool Fits(const QString& inserted) const;
+
     CSpecChar m_specChar;
     int m_nLimit = kMaxLimit;
 };

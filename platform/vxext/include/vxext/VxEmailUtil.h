@@ -18,4 +18,7 @@ public:
     // "Name <user@host>" gives {"user@host", "Name"}; a text without angle brackets gives
     // itself, trimmed, and an empty name.
     static ParsedAddress ParseMailAddress(const std::string& text);
+
+    // Appends address to list with "," between; an empty address leaves list as it is.
+    static void ConcatEmailAddress(std::string& list, const std::string& address);
 };

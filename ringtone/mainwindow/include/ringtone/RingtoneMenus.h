@@ -2,6 +2,8 @@
 // Menu 100, accelerator table 100, the toolbar and its images, and the language menu of the
 // ringtone main window.
 
+#include "vxext/ResizeToolbarDlg.h"
+
 #include <QtCore/QKeyCombination>
 #include <QtGui/QPixmap>
 #include <span>
@@ -30,12 +32,7 @@ std::span<const Accelerator> Accelerators();
 unsigned FindAccelerator(QKeyCombination key);
 
 // Toolbar bitmaps: strips of equal-width images, one strip per state.
-struct ToolbarImages {
-    QPixmap normal, hot, disabled;
-    QPixmap background;                          // no fallback: may be null
-    QPixmap logoNormal, logoHot, logoPushed;     // no fallback: may be null
-    int imageSize = 20;                          // width and height of one image
-};
+using ToolbarImages = CToolbarImages;
 inline constexpr int kToolbarImageCount = 22;
 // Reads the bitmaps from folder (the program folder's "Ringtone"); a missing button strip
 // falls back to the built-in one.
@@ -47,7 +44,7 @@ QPixmap DrawToolbarPicture(int which, int imageSize = 20);
 QIcon DrawProgramIcon();
 // Image index of a toolbar command; -1 when it has none.
 int ToolbarImageOf(unsigned command);
-QPixmap ToolbarImage(const QPixmap& strip, int index, int imageSize);
+using ::ToolbarImage;
 
 // Fills bar with the toolbar buttons (ids on their actions), the Write button with its
 // drop-down menu and, at the end, the logo that sends 32796.

@@ -1,4 +1,4 @@
-#include "ringtone/FileFilter.h"
+#include "vxext/FileFilter.h"
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

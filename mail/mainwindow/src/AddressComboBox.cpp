@@ -1,0 +1,102 @@
+#include "mailwindow/AddressComboBox.h"
+
+#include "core/CodePage.h"
+#include "core/Profile.h"
+#include "ui/Message.h"
+#include "vxext/VxEmailUtil.h"
+
+#include <QtWidgets/QLineEdit>
+
+#include <algorithm>
+#include <cstdio>
+#include <vector>
+
+namespace {
+
+std::string AddressItemEntry(int index)
+{
+    char name[16];
+    std::snprintf(name, sizeof name, "Item%03d", index);
+    return name;
+}
+
+} // namespace
+
+CAddressComboBox::CAddressComboBox(QWidget* parent) : CHistoryComboBox(10, parent)
+{
+    setEditable(true);
+    // Only typing counts: the list puts the chosen item into the edit before it reports it.
+    QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_typed = GetWindowText(); });
+    QObject::connect(this, &QComboBox::activated, this, [this](int index) {
+        if (!isEnabled())
+            return;
+        m_pending = AppendAddress(m_typed, GetItemText(index));
+        VxPostCommand(this, ID_APPLY_CHOICE);
+    });
+}
+
+bool CAddressComboBox::event(QEvent* e)
+{
+    if (e->type() == CVxMessageEvent::EventType()) {
+        auto* m = static_cast<CVxMessageEvent*>(e);
+        if (m->message() == WM_COMMAND && (m->wParam() & 0xFFFF) == ID_APPLY_CHOICE) {
+            const std::string text = m_pending;
+            SetWindowText(text);
+            m_pending.clear();
+            m_typed = text;
+            if (lineEdit())
+                lineEdit()->end(false);
+            return true;
+        }
+    }
+    return CHistoryComboBox::event(e);
+}
+
+bool CAddressComboBox::CleanHistory(CProfile& profile, const std::string& section)
+{
+    // Items are numbered from 0, as the history combo writes them.
+    const int stored = profile.GetProfileInt(section, "NumItems", 0);
+    std::vector<std::string> kept;
+    bool dropped = false;
+    for (int i = 0; i < stored; ++i) {
+        std::string item = profile.GetProfileString(section, AddressItemEntry(i));
+        if (cp932::CharCount(item) >= size_t(kMaxAddressChars))
+            dropped = true;
+        else
+            kept.push_back(std::move(item));
+    }
+    if (!dropped)
+        return false;
+    profile.DeleteSection(section);
+    profile.WriteProfileInt(section, "NumItems", int(kept.size()));
+    for (size_t i = 0; i < kept.size(); ++i)
+        profile.WriteProfileString(section, AddressItemEntry(int(i)), kept[i]);
+    return true;
+}
+
+void CAddressComboBox::Load(CProfile& profile, const std::string& section, const std::string& text)
+{
+    CleanHistory(profile, section);
+    LoadHistory(profile, section);
+    for (int i = count() - 1; i > 0; --i) {
+        const std::string lower = cp932::ToLowerAscii(GetItemText(i));
+        for (int j = 0; j < i; ++j)
+            if (cp932::ToLowerAscii(GetItemText(j)) == lower) {
+                removeItem(i);
+                break;
+            }
+    }
+    SetWindowText(text);
+    m_typed = text;
+    SetTextLimit(kTextLimit);
+}
+
+std::string CAddressComboBox::AppendAddress(const std::string& text, const std::string& address)
+{
+    const std::vector<std::string> parts = CVxEmailUtil::SplitEmailAddress(text);
+    if (std::find(parts.begin(), parts.end(), address) != parts.end())
+        return text;
+    std::string out = text;
+    CVxEmailUtil::ConcatEmailAddress(out, address);
+    return out;
+}

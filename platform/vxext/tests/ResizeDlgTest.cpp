@@ -1,0 +1,256 @@
+#include "vxext/ButtonCtrls.h"
+#include "vxext/MyFileDialog.h"
+#include "vxext/PhotoViewCtrl.h"
+#include "vxext/ResizeDlgBase.h"
+#include "vxext/ResizeToolbarDlg.h"
+
+#include "core/Profile.h"
+#include "ui/ControlId.h"
+#include "ui/MessageBox.h"
+
+#include <QtCore/QBuffer>
+#include <QtCore/QDir>
+#include <QtCore/QTemporaryDir>
+#include <QtGui/QAction>
+#include <QtGui/QImage>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QToolBar>
+#include <gtest/gtest.h>
+
+namespace {
+
+QApplication& ResizeTestApp()
+{
+    static int argc = 1;
+    static char name[] = "vxext_tests";
+    static char* argv[] = {name, nullptr};
+    if (!QApplication::instance())
+        new QApplication(argc, argv);
+    return *qobject_cast<QApplication*>(QApplication::instance());
+}
+
+struct AnchorCase {
+    const char* name;
+    unsigned code;
+    QRect expected;  // control at 10,20 80x30 in a 200x100 dialog grown to 260x140
+};
+
+void PrintTo(const AnchorCase& c, std::ostream* os) { *os << c.name; }
+
+class ResizeAnchor : public testing::TestWithParam<AnchorCase> {};
+
+TEST_P(ResizeAnchor, EdgesFollowTheirSides)
+{
+    const QRect r = CResizeDlgBase::AnchoredRect(QRect(10, 20, 80, 30), GetParam().code, QSize(200, 100), QSize(260, 140));
+    EXPECT_EQ(r, GetParam().expected) << GetParam().name;
+}
+
+INSTANTIATE_TEST_SUITE_P(Codes, ResizeAnchor, testing::Values(
+    AnchorCase{"fixed", 0, QRect(10, 20, 80, 30)},
+    AnchorCase{"moves right", 0x3, QRect(70, 20, 80, 30)},
+    AnchorCase{"widens", 0x2, QRect(10, 20, 140, 30)},
+    AnchorCase{"stays centred", 0xC, QRect(40, 20, 80, 30)},
+    AnchorCase{"widens, left half", 0x6, QRect(40, 20, 110, 30)},
+    AnchorCase{"grows taller", 0x20000, QRect(10, 20, 80, 70)},
+    AnchorCase{"grows both ways", 0x20002, QRect(10, 20, 140, 70)},
+    AnchorCase{"moves down and right", 0x30003, QRect(70, 60, 80, 30)},
+    AnchorCase{"moves down, centred", 0x3000C, QRect(40, 60, 80, 30)},
+    AnchorCase{"right column grows taller", 0x20003, QRect(70, 20, 80, 70)}));
+
+TEST(ResizeAnchor, ShrinkingNeverGivesNegativeSize)
+{
+    const QRect r = CResizeDlgBase::AnchoredRect(QRect(10, 20, 80, 30), 0x20002, QSize(200, 100), QSize(50, 40));
+    EXPECT_EQ(r, QRect(10, 20, 0, 0));
+}
+
+TEST(ResizeDlgBase, RegisteredControlsFollowAndPlacementRoundTrips)
+{
+    ResizeTestApp();
+    CResizeDlgBase dlg;
+    dlg.resize(200, 100);
+    auto* ok = new QLabel(QStringLiteral("OK"), &dlg);
+    ok->setGeometry(150, 70, 40, 20);
+    SetControlId(ok, 1);
+    auto* list = new QLabel(&dlg);
+    list->setGeometry(10, 10, 100, 50);
+    SetControlId(list, 2010);
+    EXPECT_TRUE(dlg.AddCtrl(1, 0x30003));
+    EXPECT_TRUE(dlg.AddCtrl(2010, 0x20002));
+    EXPECT_FALSE(dlg.AddCtrl(9999, 0x3));
+    dlg.show();
+    dlg.resize(300, 160);
+    EXPECT_EQ(ok->geometry(), QRect(250, 130, 40, 20));
+    EXPECT_EQ(list->geometry(), QRect(10, 10, 200, 110));
+
+    QTemporaryDir dir;
+    CProfile profile = CProfile::AtPath(dir.filePath(QStringLiteral("p.ini")).toStdString());
+    dlg.move(30, 40);
+    EXPECT_TRUE(dlg.SaveProfileWindowPlacement(profile, "SpecCharWindow"));
+    CResizeDlgBase other;
+    EXPECT_FALSE(other.LoadProfileWindowPlacement(profile, "Nothing"));
+    EXPECT_TRUE(other.LoadProfileWindowPlacement(profile, "SpecCharWindow"));
+    EXPECT_EQ(other.size(), QSize(300, 160));
+}
+
+// Answers with a fixed path and keeps what it was asked.
+class RecordingFileScript : public IFileDialogScript {
+public:
+    std::optional<std::string> answer;
+    CMyFileDialog::Request asked;
+    std::optional<std::string> Answer(const CMyFileDialog::Request& r) override
+    {
+        asked = r;
+        return answer;
+    }
+};
+
+TEST(MyFileDialog, ScriptAnswersInPlaceOfTheDialog)
+{
+    RecordingFileScript script;
+    IFileDialogScript* previous = IFileDialogScript::Install(&script);
+    struct Case {
+        std::optional<std::string> answer;
+        int result;
+        std::string name, ext;
+    };
+    const Case cases[] = {
+        {std::nullopt, IDCANCEL, "", ""},
+        {std::string(), IDCANCEL, "", ""},
+        {"/tmp/x/\xE6\x9B\xB2.tar.gz", IDOK, "\xE6\x9B\xB2.tar.gz", "gz"},
+        {"/tmp/x.y/noext", IDOK, "noext", ""},
+    };
+    for (const Case& c : cases) {
+        script.answer = c.answer;
+        CMyFileDialog dlg(false, "txt", "Mail Data.txt", CMyFileDialog::OFN_HIDEREADONLY | CMyFileDialog::OFN_OVERWRITEPROMPT,
+                          "Text file(*.txt)|*.txt||");
+        EXPECT_EQ(dlg.DoModal(), c.result);
+        EXPECT_EQ(dlg.GetFileName(), c.name);
+        EXPECT_EQ(dlg.GetFileExt(), c.ext);
+        EXPECT_FALSE(script.asked.open);
+        EXPECT_EQ(script.asked.defExt, "txt");
+        EXPECT_EQ(script.asked.fileName, "Mail Data.txt");
+        EXPECT_EQ(script.asked.filter, "Text file(*.txt)|*.txt||");
+        EXPECT_EQ(script.asked.flags, unsigned(CMyFileDialog::OFN_HIDEREADONLY | CMyFileDialog::OFN_OVERWRITEPROMPT));
+    }
+    IFileDialogScript::Install(previous);
+}
+
+QPixmap SolidStrip(int cells, int size, QColor colour)
+{
+    QPixmap pm(cells * size, size);
+    pm.fill(colour);
+    return pm;
+}
+
+TEST(ResizeToolbarDlg, ReadsFolderBitmapsAndDrawsMissingStrips)
+{
+    ResizeTestApp();
+    QTemporaryDir dir;
+    // A 24-pixel normal strip of 3 images and a logo on disk; hot and disabled are missing.
+    ASSERT_TRUE(SolidStrip(3, 24, QColor(0, 0, 255)).save(dir.filePath(QStringLiteral("BtnNormal.bmp")), "BMP"));
+    ASSERT_TRUE(SolidStrip(1, 30, QColor(0, 128, 0)).save(dir.filePath(QStringLiteral("LogoNormal.bmp")), "BMP"));
+
+    CToolbarCreate create;
+    create.normal = {209, "BtnNormal.bmp"};
+    create.hot = {208, "BtnHot.bmp"};
+    create.disabled = {207, "BtnDisable.bmp"};
+    create.background = {-1, "Bkgnd.bmp"};
+    create.logoNormal = {-1, "LogoNormal.bmp"};
+    create.logoHot = {-1, "LogoHot.bmp"};
+    create.logoPushed = {-1, "LogoPushed.bmp"};
+    create.logoCommand = 32824;
+    std::vector<int> drawn;
+    create.drawFallback = [&](int id, int size) {
+        drawn.push_back(id);
+        return SolidStrip(3, size, QColor(255, 0, 0));
+    };
+
+    CResizeToolbarDlg dlg;
+    dlg.resize(300, 200);
+    auto* placeholder = new QLabel(&dlg);
+    placeholder->setGeometry(0, 0, 300, 36);
+    SetControlId(placeholder, 2153);
+    EXPECT_EQ(dlg.CreateToolbar(4242, dir.path().toStdString(), create, {}), nullptr);
+    QToolBar* bar = dlg.CreateToolbar(2153, dir.path().toStdString(), create,
+                                      {{32771, 0, "Save"}, {0, -1, nullptr}, {32772, 2, "Send"}});
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(FindControl(&dlg, 2153), bar);
+    EXPECT_EQ(bar->geometry(), QRect(0, 0, 300, 36));
+
+    const CToolbarImages& img = dlg.ToolbarImages();
+    EXPECT_EQ(img.imageSize, 24);
+    EXPECT_EQ(img.normal.toImage().pixelColor(30, 5), QColor(0, 0, 255));
+    EXPECT_EQ(img.hot.toImage().pixelColor(30, 5), QColor(255, 0, 0));
+    EXPECT_EQ(drawn, (std::vector<int>{207, 208}));
+    EXPECT_TRUE(img.background.isNull());
+    EXPECT_TRUE(img.logoHot.isNull());
+    EXPECT_EQ(img.logoNormal.size(), QSize(30, 30));
+    EXPECT_EQ(FindActions(&dlg, 32771).size(), 1u);
+    EXPECT_EQ(FindActions(&dlg, 32772).size(), 1u);
+    EXPECT_EQ(FindActions(&dlg, 32824).size(), 1u);
+    EXPECT_TRUE(ToolbarImage(img.normal, 3, 24).isNull());
+    EXPECT_FALSE(ToolbarImage(img.normal, 2, 24).isNull());
+}
+
+class HookedPhotoView : public CPhotoViewCtrl {
+public:
+    using CPhotoViewCtrl::CPhotoViewCtrl;
+    int decodeFailures = 0;
+    int loadFailures = 0;
+
+protected:
+    void OnDecodeFailed() override { ++decodeFailures; }
+    void OnLoadFailed() override { ++loadFailures; }
+};
+
+QByteArray PngBytes(int w, int h)
+{
+    QImage img(w, h, QImage::Format_RGB32);
+    img.fill(Qt::yellow);
+    QByteArray bytes;
+    QBuffer buf(&bytes);
+    buf.open(QIODevice::WriteOnly);
+    img.save(&buf, "PNG");
+    return bytes;
+}
+
+TEST(PhotoViewCtrl, ShowsDecodedPicturesAndReportsFailures)
+{
+    ResizeTestApp();
+    HookedPhotoView view(nullptr, 2, 2);
+    EXPECT_TRUE(view.SetImage(PngBytes(200, 100)));
+    EXPECT_TRUE(view.HasImage());
+    // Fitted into 100x100 less the margins, proportions kept, centred.
+    EXPECT_EQ(view.ImageRect(QSize(100, 100)), QRect(2, 26, 96, 48));
+    // Pictures that fit are not enlarged.
+    EXPECT_EQ(view.ImageRect(QSize(400, 300)), QRect(100, 100, 200, 100));
+
+    EXPECT_FALSE(view.SetImage(QByteArray("not a picture")));
+    EXPECT_FALSE(view.HasImage());
+    EXPECT_EQ(view.decodeFailures, 1);
+    EXPECT_TRUE(view.SetImage(QByteArray()));
+    EXPECT_EQ(view.decodeFailures, 1);
+    EXPECT_FALSE(view.SetImageFile("/nonexistent/picture.png"));
+    EXPECT_EQ(view.loadFailures, 1);
+}
+
+TEST(DropMenuButton, OwnsItsMenuAndShowsItsCommands)
+{
+    ResizeTestApp();
+    CDropMenuButton button(QStringLiteral("Export >>"));
+    auto* menu = new QMenu;
+    QAction* a = menu->addAction(QStringLiteral("CSV"));
+    SetControlId(a, 32800);
+    button.SetDropMenu(menu);
+    EXPECT_EQ(button.GetDropMenu(), menu);
+    EXPECT_EQ(menu->parent(), &button);
+    EXPECT_EQ(FindActions(&button, 32800).size(), 1u);
+    QPointer<QMenu> old(menu);
+    button.SetDropMenu(new QMenu);
+    QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_TRUE(old.isNull());
+}
+
+} // namespace
