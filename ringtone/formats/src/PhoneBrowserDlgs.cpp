@@ -1,6 +1,6 @@
 #include "ringtone/PhoneBrowserDlgs.h"
 
-#include "ringtone/FileFilter.h"
+#include "vxext/FileFilter.h"
 #include "ringtone/PhoneBrowserRecords.h"
 #include "ringtone/RingtonePhone.h"
 #include "ringtone/RingtonePhoneStrings.h"
