@@ -131,18 +131,9 @@ bool CSmafAudioPart::Build(std::span<const uint8_t> adpcm)
     while (smafseq::NextMidiEvent(m_midi, pos, running, ev)) {
         m_dElapsed += double(m_nTempo) * ev.delta;
         m_nTick += ev.delta;
-        if (smafseq::IsMeta(ev, 0x51) && ev.dataLen >= 3) {
-            const uint8_t* t = m_midi.data() + ev.dataPos;
-            m_nTempo = uint32_t(t[0]) << 16 | uint32_t(t[1]) << 8 | t[2];
-        } else if (smafseq::IsMeta(ev, 0x58) && ev.dataLen >= 2) {
-            const uint8_t numerator = m_midi[ev.dataPos];
-            const uint8_t power = m_midi[ev.dataPos + 1];
-            const uint64_t perBeat = power < 32 ? (uint64_t(m_nDivision) * 4) >> power : 0;
-            const uint64_t perMeasure = power < 32 ? (uint64_t(m_nDivision) * 4 * numerator) >> power : 0;
-            if (perBeat > 0 && perMeasure > 0) {
-                m_nTicksPerBeat = perBeat;
-                m_nTicksPerMeasure = perMeasure;
-            }
+        if (smafseq::ReadTempo(m_midi, ev, m_nTempo)
+            || smafseq::ReadTimeSignature(m_midi, ev, m_nDivision, m_nTicksPerBeat, m_nTicksPerMeasure)) {
+            // the clock only
         } else if (smafseq::CueIs(m_midi, ev, "START")) {
             m_nStartTime = Units(m_dElapsed);
             m_nLastEventTime = m_nStartTime;
@@ -191,11 +182,8 @@ bool CSmafAudioPart::AudioNote(size_t pos, uint8_t running, int ch, uint8_t note
     while (smafseq::NextMidiEvent(m_midi, pos, running, ev)) {
         offElapsed += double(tempo) * ev.delta;
         tick += ev.delta;
-        if (smafseq::IsMeta(ev, 0x51) && ev.dataLen >= 3) {
-            const uint8_t* t = m_midi.data() + ev.dataPos;
-            tempo = uint32_t(t[0]) << 16 | uint32_t(t[1]) << 8 | t[2];
+        if (smafseq::ReadTempo(m_midi, ev, tempo))
             continue;
-        }
         if (!smafseq::IsChannelEvent(ev))
             continue;
         const int evCh = smafseq::ChannelOf(ev);

@@ -84,6 +84,34 @@ inline bool IsChannelEvent(const MidiEvent& ev) { return ev.status >= 0x80 && ev
 inline int ChannelOf(const MidiEvent& ev) { return ev.status & 0x0F; }
 inline int CentredBend(const MidiEvent& ev) { return (ev.data2 - 64) * 128 + ev.data1; }
 
+// A set-tempo meta event: its microseconds a quarter into tempo.
+inline bool ReadTempo(std::span<const uint8_t> d, const MidiEvent& ev, uint32_t& tempo)
+{
+    if (!IsMeta(ev, 0x51) || ev.dataLen < 3)
+        return false;
+    const uint8_t* t = d.data() + ev.dataPos;
+    tempo = uint32_t(t[0]) << 16 | uint32_t(t[1]) << 8 | t[2];
+    return true;
+}
+
+// A time-signature meta event: its ticks a beat and a measure at division. A signature that
+// leaves no tick per beat or measure is passed over (the values stay).
+inline bool ReadTimeSignature(std::span<const uint8_t> d, const MidiEvent& ev, uint32_t division,
+                              uint64_t& perBeat, uint64_t& perMeasure)
+{
+    if (!IsMeta(ev, 0x58) || ev.dataLen < 2)
+        return false;
+    const uint8_t numerator = d[ev.dataPos];
+    const uint8_t power = d[ev.dataPos + 1];
+    const uint64_t beat = power < 32 ? (uint64_t(division) * 4) >> power : 0;
+    const uint64_t measure = power < 32 ? (uint64_t(division) * 4 * numerator) >> power : 0;
+    if (beat > 0 && measure > 0) {
+        perBeat = beat;
+        perMeasure = measure;
+    }
+    return true;
+}
+
 inline bool CueIs(std::span<const uint8_t> d, const MidiEvent& ev, std::string_view text)
 {
     return IsMeta(ev, 0x07) && ev.dataLen == text.size()

@@ -328,19 +328,9 @@ bool CSmafSequenceConverter::Walk()
     while (smafseq::NextMidiEvent(m_data, pos, running, ev)) {
         m_dElapsed += double(m_nTempo) * ev.delta;
         m_nTick += ev.delta;
-        if (smafseq::IsMeta(ev, 0x51) && ev.dataLen >= 3) {
-            const uint8_t* t = m_data.data() + ev.dataPos;
-            m_nTempo = uint32_t(t[0]) << 16 | uint32_t(t[1]) << 8 | t[2];
-        } else if (smafseq::IsMeta(ev, 0x58) && ev.dataLen >= 2) {
-            // A signature that leaves no tick per beat or measure is passed over.
-            const uint8_t numerator = m_data[ev.dataPos];
-            const uint8_t power = m_data[ev.dataPos + 1];
-            const uint64_t perBeat = power < 32 ? (uint64_t(m_nDivision) * 4) >> power : 0;
-            const uint64_t perMeasure = power < 32 ? (uint64_t(m_nDivision) * 4 * numerator) >> power : 0;
-            if (perBeat > 0 && perMeasure > 0) {
-                m_nTicksPerBeat = perBeat;
-                m_nTicksPerMeasure = perMeasure;
-            }
+        if (smafseq::ReadTempo(m_data, ev, m_nTempo)
+            || smafseq::ReadTimeSignature(m_data, ev, m_nDivision, m_nTicksPerBeat, m_nTicksPerMeasure)) {
+            // the clock only
         } else if (smafseq::CueIs(m_data, ev, "START")) {
             m_nStartTime = Units(m_dElapsed);
             for (SmafChannel& sc : m_channels)
@@ -603,11 +593,8 @@ bool CSmafSequenceConverter::NoteOn(size_t nextPos, uint8_t runningStatus, int c
     while (smafseq::NextMidiEvent(m_data, p, rs, ev)) {
         e += double(tempo) * ev.delta;
         ticks += ev.delta;
-        if (smafseq::IsMeta(ev, 0x51) && ev.dataLen >= 3) {
-            const uint8_t* t = m_data.data() + ev.dataPos;
-            tempo = uint32_t(t[0]) << 16 | uint32_t(t[1]) << 8 | t[2];
+        if (smafseq::ReadTempo(m_data, ev, tempo))
             continue;
-        }
         if (!smafseq::IsChannelEvent(ev) || smafseq::ChannelOf(ev) != ch)
             continue;
         if (cut) {
