@@ -44,6 +44,8 @@ QPixmap LoadToolbarBitmap(const std::string& folder, const CToolbarCreate::Bitma
     return pm;
 }
 
+} // namespace
+
 QIcon ToolbarButtonIcon(const CToolbarImages& images, int index)
 {
     QIcon icon;
@@ -54,8 +56,6 @@ QIcon ToolbarButtonIcon(const CToolbarImages& images, int index)
     icon.addPixmap(ToolbarImage(images.disabled, index, images.imageSize), QIcon::Disabled);
     return icon;
 }
-
-} // namespace
 
 CToolbarImages LoadToolbarImages(const std::string& folder, const CToolbarCreate& create)
 {

@@ -293,21 +293,6 @@ int ToolbarImageOf(unsigned command)
     return -1;
 }
 
-namespace {
-
-QIcon MakeIcon(const ToolbarImages& images, int index)
-{
-    QIcon icon;
-    if (index < 0)
-        return icon;
-    icon.addPixmap(ToolbarImage(images.normal, index, images.imageSize), QIcon::Normal);
-    icon.addPixmap(ToolbarImage(images.hot, index, images.imageSize), QIcon::Active);
-    icon.addPixmap(ToolbarImage(images.disabled, index, images.imageSize), QIcon::Disabled);
-    return icon;
-}
-
-} // namespace
-
 void BuildMainToolbar(QToolBar* bar, const ToolbarImages& images, QMenu* writeModeMenu)
 {
     bar->setIconSize(QSize(images.imageSize, images.imageSize));
@@ -322,7 +307,7 @@ void BuildMainToolbar(QToolBar* bar, const ToolbarImages& images, QMenu* writeMo
             bar->addSeparator();
             continue;
         }
-        QAction* a = bar->addAction(MakeIcon(images, b.image), QString::fromUtf8(b.tip));
+        QAction* a = bar->addAction(ToolbarButtonIcon(images, b.image), QString::fromUtf8(b.tip));
         SetControlId(a, int(b.command));
         if (b.command == ID_WRITE_BUTTON && writeModeMenu) {
             a->setMenu(writeModeMenu);
@@ -360,7 +345,7 @@ void SetToolbarButtonImage(QToolBar* bar, const ToolbarImages& images, unsigned 
 {
     for (QAction* a : bar->actions())
         if (GetControlId(a) == int(command))
-            a->setIcon(MakeIcon(images, index));
+            a->setIcon(ToolbarButtonIcon(images, index));
 }
 
 } // namespace rtmenu

@@ -167,9 +167,10 @@ TEST_F(WithheldTest, WithheldCommandsStillReachTheirHandlers)
     }
     // The application's three handlers are not the window's; the rest ran in the window.
     EXPECT_EQ(ran.size(), handled.size() - 3);
-    // Only the imports speak: no Open has chosen a file for them to read.
-    for (const std::string& text : m_boxes.Texts())
-        EXPECT_EQ(text, "Failed to open file.");
+    // The imports have no file chosen by Open and read nothing; only Display Manual Entry Code
+    // speaks, since the test's phone model has no key-press code.
+    EXPECT_EQ(m_boxes.Texts(),
+              std::vector<std::string>{"Display for manual input code is not supported by the selected model."});
 }
 
 TEST_F(WithheldTest, AudioGuidanceToggleRunsThroughTheApplication)

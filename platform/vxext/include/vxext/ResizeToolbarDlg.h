@@ -4,6 +4,7 @@
 
 #include "vxext/ResizeDlgBase.h"
 
+#include <QtGui/QIcon>
 #include <QtGui/QPixmap>
 
 #include <functional>
@@ -39,6 +40,9 @@ CToolbarImages LoadToolbarImages(const std::string& folder, const CToolbarCreate
 
 // Image index of strip (index * size from the left); null when it lies outside.
 QPixmap ToolbarImage(const QPixmap& strip, int index, int imageSize);
+
+// The normal, hot and disabled images of index as one icon; empty for index < 0.
+QIcon ToolbarButtonIcon(const CToolbarImages& images, int index);
 
 struct CToolbarButton {
     unsigned command = 0;  // 0: a separator
