@@ -20,6 +20,11 @@ std::unique_ptr<IMelodyConverter> CreateMelodyConverter(int melodyFormat, const 
     }
 }
 
+bool HasMelodyDecoder(int melodyFormat)
+{
+    return melodyFormat >= 3010 && melodyFormat <= 3060 && melodyFormat % 10 == 0;
+}
+
 std::unique_ptr<CSong> DecodeMelody(const RingtoneMelody& melody, const CRingtonePhoneInfo& info)
 {
     std::unique_ptr<CDecodingNoteConverter> converter;

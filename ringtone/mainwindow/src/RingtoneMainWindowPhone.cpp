@@ -2,6 +2,7 @@
 
 #include "core/StringTable.h"
 #include "ringtone/MelodyConverter.h"
+#include "ringtone/PhoneBrowserDlgs.h"
 #include "ringtone/RingtonePhoneStrings.h"
 
 #include <algorithm>
@@ -123,4 +124,14 @@ IMainWindowPhone::ReadResult CRingtoneMainWindowPhone::ReadMelody(const std::fun
     if (!m_decoder || !info || !m_decoder(melody, *info, take))
         return ReadResult::notDecodable;
     return ReadResult::read;
+}
+
+bool CRingtoneMainWindowPhone::HasMelodyReader() const
+{
+    return HasMelodyDecoder(GetMelodyFormat());
+}
+
+bool CRingtoneMainWindowPhone::BrowseFiles(QWidget* parent)
+{
+    return BrowsePhoneFiles(m_phone, parent) != PhoneBrowseResult::notBrowsable;
 }

@@ -219,8 +219,17 @@ void CRingtoneComposerDlg::OnWriteButton()
 void CRingtoneComposerDlg::OnReadFromPhone()
 {
     m_pEditor->StopPlayback();
-    if (!CheckPhoneSupport() || !SaveModified() || !PrepareDevice())
+    if (!CheckPhoneSupport())
         return;
+    if (m_pPhone->HasMelodyReader()) {
+        if (!SaveModified() || !PrepareDevice())
+            return;
+    } else {
+        // A format without a reader: the phone's files are browsed and saved instead, when the
+        // phone offers them; the song stays, so nothing needs saving.
+        if (!PrepareDevice() || m_pPhone->BrowseFiles(this) || !SaveModified())
+            return;
+    }
     const auto result = m_pPhone->ReadMelody([this](const CSong& song) { m_pEditor->SetSong(song, false); });
     if (result == IMainWindowPhone::ReadResult::notDecodable) {
         m_pPhone->ShowNotSupportedMessage(2);

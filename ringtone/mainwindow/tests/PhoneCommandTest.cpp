@@ -47,11 +47,12 @@ struct FakeSetup {
     int canGet = 1, canDelete = 1, canSet = 1;
     bool synced = true;
     bool prepares = true;
+    bool hasReader = true, browsable = false;
     IMainWindowPhone::ReadResult readResult = IMainWindowPhone::ReadResult::read;
 };
 FakeSetup g_setup;
 struct FakeLog {
-    int made = 0, writes = 0, reads = 0, erases = 0, syncs = 0, sms = 0, codes = 0;
+    int made = 0, writes = 0, reads = 0, erases = 0, syncs = 0, sms = 0, codes = 0, browses = 0;
     std::vector<int> notSupported;
     // Whether the score view still pointed at a phone when it was destroyed.
     int destroyedWhileShown = 0;
@@ -104,6 +105,8 @@ public:
         return m_setup.readResult;
     }
     bool EraseAllMelodies() override { return ++g_log.erases, true; }
+    bool HasMelodyReader() const override { return m_setup.hasReader; }
+    bool BrowseFiles(QWidget*) override { return ++g_log.browses, m_setup.browsable; }
     void ShowNotSupportedMessage(int kind) override { g_log.notSupported.push_back(kind); }
     bool SendMelodyBySms(CScoreEditor&) override { return ++g_log.sms, false; }
     bool DisplayManualInputCode(CScoreEditor&) override { return ++g_log.codes, false; }
@@ -463,6 +466,38 @@ TEST_P(ReadStopTest, SongStaysWhenReadingEndsEarly)
     EXPECT_EQ(g_log.notSupported, c.notSupported);
     EXPECT_EQ(dlg->Editor().Song().m_strTitle, "Mine");
     EXPECT_EQ(dlg->FilePath(), song);
+}
+
+TEST_F(PhoneCommandTest, ReadBrowsesThePhoneWhenTheFormatHasNoReader)
+{
+    const struct {
+        const char* name;
+        bool hasReader, browsable;
+        int browses, reads;
+        bool saveAsked;
+        std::vector<int> notSupported;
+    } cases[] = {
+        {"reader", true, true, 0, 1, true, {}},
+        {"browser", false, true, 1, 0, false, {}},
+        {"neither", false, false, 1, 1, true, {2}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        g_setup.hasReader = c.hasReader;
+        g_setup.browsable = c.browsable;
+        g_setup.readResult = c.hasReader ? IMainWindowPhone::ReadResult::read : IMainWindowPhone::ReadResult::notDecodable;
+        g_log = {};
+        auto dlg = Window();
+        dlg->Editor().InsertNote(64);
+        if (c.saveAsked)
+            m_boxes.Queue(IDNO);
+        const size_t askedBefore = m_boxes.asked().size();
+        ASSERT_TRUE(dlg->ExecuteCommand(kRead));
+        EXPECT_EQ(g_log.browses, c.browses);
+        EXPECT_EQ(g_log.reads, c.reads);
+        EXPECT_EQ(m_boxes.asked().size() > askedBefore, c.saveAsked);
+        EXPECT_EQ(g_log.notSupported, c.notSupported);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Stops, ReadStopTest, testing::ValuesIn(kReadStops),

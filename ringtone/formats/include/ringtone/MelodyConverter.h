@@ -40,3 +40,6 @@ std::unique_ptr<IMelodyConverter> CreateMelodyConverter(int melodyFormat, const 
 // The song of a melody read from the phone, decoded by its format with info's limits and
 // tempos; null when the format has no reader.
 std::unique_ptr<CSong> DecodeMelody(const RingtoneMelody& melody, const CRingtonePhoneInfo& info);
+
+// Whether DecodeMelody reads melodyFormat.
+bool HasMelodyDecoder(int melodyFormat);

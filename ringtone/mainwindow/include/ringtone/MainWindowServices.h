@@ -91,6 +91,10 @@ public:
     // notDecodable: its format has no reader (nothing was shown about it yet).
     virtual ReadResult ReadMelody(const std::function<void(const CSong&)>& /*take*/) { return ReadResult::failed; }
     virtual bool EraseAllMelodies() { return false; }
+    // Whether melodies of the current format can be read and decoded.
+    virtual bool HasMelodyReader() const { return true; }
+    // Runs the phone's file or ringtone browser; false when the phone has neither.
+    virtual bool BrowseFiles(QWidget* /*parent*/) { return false; }
     // The phone's "not supported" message: 1 writing, 2 reading, 3 erasing.
     virtual void ShowNotSupportedMessage(int /*kind*/) {}
     // Sending and manual input codes; false until the phone offers them.

@@ -61,6 +61,8 @@ public:
     void SetNoConvertPrompt(bool noPrompt) override { m_phone.m_bNoConvertPrompt = noPrompt; }
     ReadResult ReadMelody(const std::function<void(const CSong&)>& take) override;
     bool EraseAllMelodies() override { return m_phone.EraseAllMelodies(); }
+    bool HasMelodyReader() const override;
+    bool BrowseFiles(QWidget* parent) override;
     void ShowNotSupportedMessage(int kind) override { m_phone.showNotSupportedMessage(kind); }
     bool InputManualCode(CScoreEditor& editor) override { return m_phone.InputManualCode(editor); }
     bool DisplayManualInputCode(CScoreEditor& editor) override { return m_phone.DisplayManualInputCode(editor); }
