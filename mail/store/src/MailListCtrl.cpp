@@ -22,6 +22,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <set>
 
 namespace vxmaillist {
@@ -338,10 +339,25 @@ void CMailListCtrl::AdjustColumnWidths(bool redraw)
     for (int c = 0; c < columnCount(); ++c)
         widths[size_t(c)] = QFontMetrics(header()->font()).horizontalAdvance(headerItem()->text(c)) + 2 * kTextIndent + 16;
     const int rowWidthExtra = kTextIndent + 6;
-    for (int row = 0; row < topLevelItemCount(); ++row) {
-        const CMailRecord& record = *GetRecord(row);
-        for (int c = colStatus; c < std::min<int>(kColumnCount, columnCount()); ++c)
-            widths[size_t(c)] = std::max(widths[size_t(c)], TextExtent(fm, RowText(record, c)) + rowWidthExtra);
+    // Each column measures only its longest texts (by bytes): measuring every row of a large
+    // folder took seconds, and a text far shorter than the longest is not the widest.
+    constexpr size_t kMeasuredTexts = 64;
+    const int lastColumn = std::min<int>(kColumnCount, columnCount());
+    for (int c = colStatus; c < lastColumn; ++c) {
+        std::vector<std::pair<size_t, int>> longest;  // (bytes, row), a min-heap
+        for (int row = 0; row < topLevelItemCount(); ++row) {
+            const size_t bytes = RowText(*GetRecord(row), c).size();
+            if (longest.size() < kMeasuredTexts) {
+                longest.emplace_back(bytes, row);
+                std::push_heap(longest.begin(), longest.end(), std::greater<>());
+            } else if (bytes > longest.front().first) {
+                std::pop_heap(longest.begin(), longest.end(), std::greater<>());
+                longest.back() = {bytes, row};
+                std::push_heap(longest.begin(), longest.end(), std::greater<>());
+            }
+        }
+        for (const auto& [bytes, row] : longest)
+            widths[size_t(c)] = std::max(widths[size_t(c)], TextExtent(fm, RowText(*GetRecord(row), c)) + rowWidthExtra);
     }
     for (int c = 0; c < columnCount(); ++c) {
         const bool hidden = std::find(m_hiddenColumns.begin(), m_hiddenColumns.end(), c) != m_hiddenColumns.end();
