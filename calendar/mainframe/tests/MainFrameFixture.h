@@ -8,7 +8,7 @@
 #include "ui/MessageBox.h"
 #include "vxdll/PasswordDialogs.h"
 #include "vxext/CommSet.h"
-#include "vxtest/DataDir.h"
+#include "vxtest/PhoneSandbox.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QMenu>
@@ -42,21 +42,9 @@ class ScheduleFolders : public testing::Test {
 protected:
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        char tmpl[] = "/tmp/vxschedmainXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_root = tmpl;
-        fs::create_directories(m_root + "/program");
-        const fs::path exeDir = fs::read_symlink("/proc/self/exe").parent_path();
-        fs::create_directory_symlink(exeDir / "engines", m_root + "/program/engines");
-        fs::copy_file(fs::path(vxtest::DataDir()) / "../../../data/PhoneSpecList.ini",
-                      m_root + "/program/PhoneSpecList.ini");
-        setenv("HOME", m_root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
+        m_root = vxtest::MakePhoneSandbox("vxschedmain");
         setenv("XDG_RUNTIME_DIR", (m_root + "/run").c_str(), 1);
-        fs::create_directories(m_root + "/run");
-        setenv("VX_PROGRAM_DIR", (m_root + "/program").c_str(), 1);
+        std::filesystem::create_directories(m_root + "/run");
         m_boxes = std::make_unique<CMessageBoxScript>();
         m_passwords = std::make_unique<CPasswordDialogScript>();
     }
@@ -64,9 +52,8 @@ protected:
     {
         m_passwords.reset();
         m_boxes.reset();
-        unsetenv("VX_PROGRAM_DIR");
         unsetenv("VX_EDITION");
-        std::filesystem::remove_all(m_root);
+        vxtest::RemovePhoneSandbox(m_root);
     }
     static void SelectModel(int phoneId, int device = 0)
     {

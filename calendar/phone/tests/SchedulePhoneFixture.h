@@ -9,7 +9,7 @@
 #include "engine/SimScheduleStore.h"
 #include "vxext/CommSet.h"
 #include "ui/MessageBox.h"
-#include "vxtest/DataDir.h"
+#include "vxtest/PhoneSandbox.h"
 
 #include <gtest/gtest.h>
 
@@ -65,19 +65,7 @@ protected:
 
     void SetUp() override
     {
-        namespace fs = std::filesystem;
-        char tmpl[] = "/tmp/vxschedphoneXXXXXX";
-        ASSERT_NE(mkdtemp(tmpl), nullptr);
-        m_root = tmpl;
-        fs::create_directories(m_root + "/program");
-        const fs::path exeDir = fs::read_symlink("/proc/self/exe").parent_path();
-        fs::create_directory_symlink(exeDir / "engines", m_root + "/program/engines");
-        fs::copy_file(fs::path(vxtest::DataDir()) / "../../../data/PhoneSpecList.ini",
-                      m_root + "/program/PhoneSpecList.ini");
-        setenv("HOME", m_root.c_str(), 1);
-        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
-        setenv("XDG_DATA_HOME", (m_root + "/data").c_str(), 1);
-        setenv("VX_PROGRAM_DIR", (m_root + "/program").c_str(), 1);
+        m_root = vxtest::MakePhoneSandbox("vxschedphone");
         CPhoneInfoBase::SetProfileProgram("SchedulePhoneTest");
         SetDevice(CE_DEVICE_CABLE);
         m_script = std::make_unique<CMessageBoxScript>();
@@ -86,8 +74,7 @@ protected:
     {
         SetScheduleCurrentDate(0);
         m_script.reset();
-        unsetenv("VX_PROGRAM_DIR");
-        std::filesystem::remove_all(m_root);
+        vxtest::RemovePhoneSandbox(m_root);
     }
     static void SetDevice(int device)
     {
