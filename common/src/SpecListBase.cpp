@@ -21,7 +21,6 @@ QColor FromColorRef(int color)
     return QColor((color >> 16) & 0xFF, (color >> 8) & 0xFF, color & 0xFF);
 }
 
-constexpr int kItemStateRole = Qt::UserRole + 7;
 constexpr unsigned kKeptStateBits = CSpecListBase::kStateCut | CSpecListBase::kStateDropHilited
                                     | CSpecListBase::kStateOverlayMask | CSpecListBase::kStateImageMask;
 
@@ -55,22 +54,28 @@ CSpecListBase::~CSpecListBase() = default;
 
 void CSpecListBase::SetItemState(int row, unsigned state, unsigned mask)
 {
-    QTreeWidgetItem* item = topLevelItem(row);
-    if (!item)
+    if (row < 0 || row >= GetItemCount())
         return;
     mask &= kKeptStateBits;
-    const unsigned old = item->data(0, kItemStateRole).toUInt();
+    const unsigned old = GetRowStateBits(row);
     const unsigned now = (old & ~mask) | (state & mask);
     if (now != old) {
-        item->setData(0, kItemStateRole, now);
-        viewport()->update(visualItemRect(item));
+        SetRowStateBits(row, now);
+        viewport()->update(GetItemRect(row));
     }
 }
 
 unsigned CSpecListBase::GetItemState(int row, unsigned mask) const
 {
-    const QTreeWidgetItem* item = topLevelItem(row);
-    return item ? item->data(0, kItemStateRole).toUInt() & mask : 0;
+    return GetRowStateBits(row) & mask;
+}
+
+bool CSpecListBase::IsBoldRow(int row) const
+{
+    // Ascending, as the lists keep it, is searched by halves; any other order one by one.
+    if (std::is_sorted(m_boldRows.begin(), m_boldRows.end()))
+        return std::binary_search(m_boldRows.begin(), m_boldRows.end(), row);
+    return std::find(m_boldRows.begin(), m_boldRows.end(), row) != m_boldRows.end();
 }
 
 int CSpecListBase::StateImageWidth() const
@@ -142,8 +147,8 @@ void CSpecListBase::PaintBackground(QPainter& painter, const QRect& rect) const
     }
     // Anchored at the header's left edge, 2 pixels above row 0, so it scrolls with the rows.
     int anchorY = -2;
-    if (topLevelItemCount() > 0)
-        anchorY = visualItemRect(topLevelItem(0)).top() - 2;
+    if (GetItemCount() > 0)
+        anchorY = GetItemRect(0).top() - 2;
     const QPixmap tile = QPixmap::fromImage(m_background);
     const QPoint offset(PositiveMod(rect.left(), tile.width()), PositiveMod(rect.top() - anchorY, tile.height()));
     painter.drawTiledPixmap(rect, tile, offset);
@@ -161,8 +166,7 @@ void CSpecListBase::paintEvent(QPaintEvent* event)
 
 void CSpecListBase::DrawItem(QPainter& painter, int row, const QRect& bounds) const
 {
-    const QTreeWidgetItem* item = topLevelItem(row);
-    if (!item || bounds.isEmpty())
+    if (row < 0 || row >= GetItemCount() || bounds.isEmpty())
         return;
     const QRect client = viewport()->rect();
     const QRect rowRect(client.left(), bounds.top(), client.width(), bounds.height());
@@ -175,13 +179,12 @@ void CSpecListBase::DrawItem(QPainter& painter, int row, const QRect& bounds) co
     QPainter p(&buffer);
     p.translate(-rowRect.topLeft());
     QFont font = this->font();
-    font.setWeight(std::find(m_boldRows.begin(), m_boldRows.end(), row) != m_boldRows.end() ? QFont::Bold
-                                                                                              : QFont::Normal);
+    font.setWeight(IsBoldRow(row) ? QFont::Bold : QFont::Normal);
     p.setFont(font);
 
     const bool focused = hasFocus();
     const unsigned state = GetItemState(row, kKeptStateBits);
-    const bool highlight = (item->isSelected() && (focused || m_bShowSelAlways)) || (state & kStateDropHilited);
+    const bool highlight = (IsItemSelected(row) && (focused || m_bShowSelAlways)) || (state & kStateDropHilited);
 
     // Columns in display order.
     std::vector<int> order;
@@ -232,7 +235,7 @@ void CSpecListBase::DrawItem(QPainter& painter, int row, const QRect& bounds) co
         if (HasSmallImages()) {
             const QRect iconRect(zeroLeft + stateWidth, rowRect.top(), iconSize().width(), rowRect.height());
             const bool blend = highlight || (state & kStateCut);
-            const QIcon icon = item->icon(0);
+            const QIcon icon = GetItemIcon(row);
             if (!icon.isNull())
                 drawCentred(icon.pixmap(iconSize()), iconRect, blend);
             const unsigned overlay = (state & kStateOverlayMask) >> 8;
@@ -257,7 +260,7 @@ void CSpecListBase::DrawItem(QPainter& painter, int row, const QRect& bounds) co
         if (cell.left() > client.right())
             break;
         int align = AlignLeft;
-        const int fmt = headerItem() ? headerItem()->textAlignment(c) : 0;
+        const int fmt = int(GetColumnAlignment(c));
         if (fmt & Qt::AlignRight)
             align = AlignRight;
         else if (fmt & Qt::AlignHCenter)

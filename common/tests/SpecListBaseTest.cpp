@@ -61,7 +61,7 @@ bool IsRed(QRgb c)
 int FirstRedX(CSpecListBase& list)
 {
     const QImage shot = list.viewport()->grab().toImage();
-    const QRect row = list.visualItemRect(list.topLevelItem(0));
+    const QRect row = list.GetItemRect(0);
     for (int x = 0; x < 200; ++x)
         for (int y = row.top(); y <= row.bottom(); ++y)
             if (IsRed(shot.pixel(x, y)))
@@ -157,7 +157,7 @@ TEST(SpecListBase, AlternatingColoursRepeatEveryPairCount)
     list->SetAlternateColors({{0, backs[0]}, {0, backs[1]}, {0, backs[2]}});
     const QImage shot = list->viewport()->grab().toImage();
     for (int row = 0; row < 7; ++row) {
-        const QRect r = list->visualItemRect(list->topLevelItem(row));
+        const QRect r = list->GetItemRect(row);
         const QRgb pixel = shot.pixel(390, r.center().y());  // inside column 1, past its text
         const int want = backs[row % 3];
         EXPECT_EQ(qRed(pixel), (want >> 16) & 0xFF) << row;
@@ -172,7 +172,7 @@ TEST(SpecListBase, BoldRowsAreWiderThanNormalRows)
     list->BoldRows() = {1};
     const QImage shot = list->viewport()->grab().toImage();
     const auto inkRight = [&](int row) {
-        const QRect r = list->visualItemRect(list->topLevelItem(row));
+        const QRect r = list->GetItemRect(row);
         int right = -1;
         for (int x = 0; x < 200; ++x)
             for (int y = r.top(); y <= r.bottom(); ++y)
@@ -213,7 +213,7 @@ QPixmap Solid(QColor c, int side = 16)
 QRgb RowPixel(CSpecListBase& list, int row, int x)
 {
     const QImage shot = list.viewport()->grab().toImage();
-    return shot.pixel(x, list.visualItemRect(list.topLevelItem(row)).center().y());
+    return shot.pixel(x, list.GetItemRect(row).center().y());
 }
 
 } // namespace
@@ -247,7 +247,7 @@ TEST(SpecListBase, StateOverlayAndCutImages)
     }
     list->SetOverlayImages({overlay});
     for (int row = 0; row < 4; ++row)
-        list->topLevelItem(row)->setIcon(0, QIcon(Solid(Qt::black)));
+        list->SetItemIcon(row, QIcon(Solid(Qt::black)));
     list->SetItemState(0, 2u << 12, CSpecListBase::kStateImageMask);  // second state image
     list->SetItemState(1, 1u << 8, CSpecListBase::kStateOverlayMask);
     list->SetItemState(2, CSpecListBase::kStateCut, CSpecListBase::kStateCut);

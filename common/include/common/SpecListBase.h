@@ -93,6 +93,7 @@ private:
     // Fills rect (viewport coordinates) with the background picture or colour.
     void PaintBackground(QPainter& painter, const QRect& rect) const;
     bool HasSmallImages() const;
+    bool IsBoldRow(int row) const;
     int StateImageWidth() const;
 
     int m_crText = kDefaultColor;

@@ -22,8 +22,11 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <climits>
 #include <functional>
+#include <map>
 #include <set>
+#include <tuple>
 
 namespace vxmaillist {
 
@@ -56,6 +59,46 @@ int CompareBy(int key, const CMailRecord& a, const CMailRecord& b)
     case 7: return CompareNoCase(a.m_mail.GetSubject(), b.m_mail.GetSubject());
     default: return 0;
     }
+}
+
+// Bytes of BodyPreview(body) without making it: the body without line breaks, or the cut
+// plus "..." when longer (the cut may end one byte early at a double-byte character).
+size_t PreviewBytes(const std::string& body)
+{
+    size_t kept = 0;
+    for (char ch : body)
+        if (ch != '\r' && ch != '\n' && ++kept > CMailListCtrl::kPreviewBytes)
+            return CMailListCtrl::kPreviewBytes + 3;
+    return kept;
+}
+
+// A sort key that compares as CompareBy does for the numeric keys (kind, status, date):
+// each pair of int fields packed into one int64 so that the order stays exact for any values.
+struct RowSortKey {
+    int64_t k[3] = {};
+    CMailRecord* record = nullptr;
+};
+
+int64_t PackPair(int high, int low)
+{
+    return int64_t(high) * (int64_t(1) << 32) + (int64_t(low) - int64_t(INT32_MIN));
+}
+
+RowSortKey NumericKey(int key, CMailRecord* r)
+{
+    RowSortKey out;
+    out.record = r;
+    if (key == 1)
+        out.k[0] = r->m_nKind;
+    else if (key == 3)
+        out.k[0] = r->m_nStatus;
+    else if (key == 6) {
+        const CMailTime& t = r->m_mail.GetDate();
+        out.k[0] = PackPair(t.GetYear(), t.GetMonth());
+        out.k[1] = PackPair(t.GetDay(), t.GetHour());
+        out.k[2] = PackPair(t.GetMinute(), t.GetSecond());
+    }
+    return out;
 }
 
 } // namespace vxmaillist
@@ -175,7 +218,7 @@ bool CMailListCtrl::Reload(const std::string& morvanFolder)
 {
     setUpdatesEnabled(false);
     m_bRowsComplete = false;
-    clear();
+    DeleteAllItems();
     m_box.RemoveAll();
     m_bLoadFailed = false;
     const bool ok = morvanFolder.empty() ? LoadFile(GetFilePath()) : ImportMorvanFolder(morvanFolder);
@@ -184,11 +227,7 @@ bool CMailListCtrl::Reload(const std::string& morvanFolder)
     records.reserve(size_t(m_box.GetCount()));
     for (int i = 0; i < m_box.GetCount(); ++i)
         records.push_back(m_box.GetAt(i));
-    QList<QTreeWidgetItem*> items;
-    items.reserve(qsizetype(records.size()));
-    for (CMailRecord* r : SortedRecords(std::move(records)))
-        items.push_back(MakeItem(r));
-    addTopLevelItems(items);
+    SetRecordRows(SortedRecords(std::move(records)));
     AdjustColumnWidths(false);
     m_bRowsComplete = true;
     RebuildBoldRows();
@@ -216,36 +255,35 @@ std::string CMailListCtrl::RowText(const CMailRecord& record, int column) const
     }
 }
 
-void CMailListCtrl::FillItem(QTreeWidgetItem& item, const CMailRecord& record) const
+std::string CMailListCtrl::GetItemText(int row, int column) const
 {
-    for (int c = colStatus; c < kColumnCount; ++c)
-        item.setText(c, Cp932ToQString(RowText(record, c)));
+    // Texts are made from the record when asked for, never stored.
+    const CMailRecord* record = GetRecord(row);
+    if (!record || column < 0 || column >= columnCount())
+        return {};
+    return RowText(*record, column);
 }
 
-QTreeWidgetItem* CMailListCtrl::MakeItem(CMailRecord* record) const
+void CMailListCtrl::SetRecordRows(const std::vector<CMailRecord*>& records)
 {
-    auto* item = new QTreeWidgetItem;
-    item->setData(0, kItemDataRole, QVariant::fromValue<qlonglong>(reinterpret_cast<intptr_t>(record)));
-    item->setSizeHint(0, QSize(0, MeasureItem()));
-    FillItem(*item, *record);
-    return item;
+    std::vector<intptr_t> data;
+    data.reserve(records.size());
+    for (CMailRecord* r : records)
+        data.push_back(reinterpret_cast<intptr_t>(r));
+    SetAllItems(data);
 }
 
 void CMailListCtrl::AddRecord(int row, std::unique_ptr<CMailRecord> record)
 {
     CMailRecord* r = m_box.Add(std::move(record));
-    if (row < 0 || row > topLevelItemCount())
-        row = topLevelItemCount();
-    insertTopLevelItem(row, MakeItem(r));
+    InsertItem(row, {}, reinterpret_cast<intptr_t>(r));
     RebuildBoldRows();
 }
 
 void CMailListCtrl::RefreshRow(int row)
 {
-    QTreeWidgetItem* item = topLevelItem(row);
-    if (!item)
+    if (!GetRecord(row))
         return;
-    FillItem(*item, *GetRecord(row));
     RebuildBoldRows();
 }
 
@@ -254,7 +292,7 @@ std::unique_ptr<CMailRecord> CMailListCtrl::DetachRow(int row)
     CMailRecord* record = GetRecord(row);
     if (!record)
         return nullptr;
-    delete takeTopLevelItem(row);
+    DeleteItem(row);
     std::unique_ptr<CMailRecord> out;
     for (int i = 0; i < m_box.GetCount(); ++i)
         if (m_box.GetAt(i) == record) {
@@ -273,10 +311,10 @@ void CMailListCtrl::DeleteRow(int row)
 void CMailListCtrl::DeleteSelected()
 {
     std::set<CMailRecord*> doomed;
-    for (int row = topLevelItemCount() - 1; row >= 0; --row)
-        if (topLevelItem(row)->isSelected()) {
+    for (int row = GetItemCount() - 1; row >= 0; --row)
+        if (IsItemSelected(row)) {
             doomed.insert(GetRecord(row));
-            delete takeTopLevelItem(row);
+            DeleteItem(row);
         }
     for (int i = m_box.GetCount() - 1; i >= 0; --i)
         if (doomed.count(m_box.GetAt(i)))
@@ -287,20 +325,23 @@ void CMailListCtrl::DeleteSelected()
 void CMailListCtrl::SelectAll(bool select, int except)
 {
     QItemSelectionModel* model = selectionModel();
-    for (int row = 0; row < topLevelItemCount(); ++row) {
-        const bool on = (row == except) ? !select : select;
-        topLevelItem(row)->setSelected(on);
-    }
-    if (select && topLevelItemCount() > 0)
-        model->setCurrentIndex(indexFromItem(topLevelItem(except == 0 ? std::min(1, topLevelItemCount() - 1) : 0)),
-                               QItemSelectionModel::NoUpdate);
-    else if (except >= 0 && except < topLevelItemCount())
-        model->setCurrentIndex(indexFromItem(topLevelItem(except)), QItemSelectionModel::NoUpdate);
+    const int count = GetItemCount();
+    if (select && count > 0)
+        model->select(QItemSelection(IndexOfRow(0), IndexOfRow(count - 1)),
+                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    else
+        model->clearSelection();
+    if (except >= 0 && except < count)
+        SetItemSelected(except, !select);
+    if (select && count > 0)
+        model->setCurrentIndex(IndexOfRow(except == 0 ? std::min(1, count - 1) : 0), QItemSelectionModel::NoUpdate);
+    else if (except >= 0 && except < count)
+        model->setCurrentIndex(IndexOfRow(except), QItemSelectionModel::NoUpdate);
 }
 
 int CMailListCtrl::FindSameMail(const CMailRecord& record) const
 {
-    for (int row = 0; row < topLevelItemCount(); ++row)
+    for (int row = 0; row < GetItemCount(); ++row)
         if (GetRecord(row)->IsSameMail(record))
             return row;
     return -1;
@@ -309,7 +350,7 @@ int CMailListCtrl::FindSameMail(const CMailRecord& record) const
 int CMailListCtrl::CollectMatching(const std::function<bool(const CMailRecord&)>& criterion, CMailBox& box) const
 {
     int copied = 0;
-    for (int row = 0; row < topLevelItemCount(); ++row) {
+    for (int row = 0; row < GetItemCount(); ++row) {
         const CMailRecord& r = *GetRecord(row);
         if (criterion(r)) {
             box.Add(std::make_unique<CMailRecord>(r));
@@ -322,8 +363,7 @@ int CMailListCtrl::CollectMatching(const std::function<bool(const CMailRecord&)>
 void CMailListCtrl::SetDateFormat(int format)
 {
     m_nDateFormat = format;
-    for (int row = 0; row < topLevelItemCount(); ++row)
-        FillItem(*topLevelItem(row), *GetRecord(row));
+    RefreshItems();
     AdjustColumnWidths(true);
 }
 
@@ -337,16 +377,44 @@ void CMailListCtrl::AdjustColumnWidths(bool redraw)
     const QFontMetrics fm(bold);
     std::vector<int> widths(size_t(columnCount()), 0);
     for (int c = 0; c < columnCount(); ++c)
-        widths[size_t(c)] = QFontMetrics(header()->font()).horizontalAdvance(headerItem()->text(c)) + 2 * kTextIndent + 16;
+        widths[size_t(c)] = QFontMetrics(header()->font()).horizontalAdvance(GetColumnTitle(c)) + 2 * kTextIndent + 16;
     const int rowWidthExtra = kTextIndent + 6;
     // Each column measures only its longest texts (by bytes): measuring every row of a large
     // folder took seconds, and a text far shorter than the longest is not the widest.
     constexpr size_t kMeasuredTexts = 64;
     const int lastColumn = std::min<int>(kColumnCount, columnCount());
+    const int rows = GetItemCount();
+    std::map<int, size_t> statusBytes;  // by status value: few distinct ones
+    std::map<std::tuple<int, int, int, bool>, size_t> dateBytes;
+    const std::string dateFormat = LoadStringId(mailstore::IDS_DATE_FORMAT);
     for (int c = colStatus; c < lastColumn; ++c) {
         std::vector<std::pair<size_t, int>> longest;  // (bytes, row), a min-heap
-        for (int row = 0; row < topLevelItemCount(); ++row) {
-            const size_t bytes = RowText(*GetRecord(row), c).size();
+        for (int row = 0; row < rows; ++row) {
+            const CMailRecord& r = *GetRecord(row);
+            size_t bytes = 0;
+            switch (c) {
+            case colStatus: {
+                auto [at, added] = statusBytes.try_emplace(r.m_nStatus, 0);
+                if (added)
+                    at->second = r.GetStatusText().size();
+                bytes = at->second;
+                break;
+            }
+            case colSender: bytes = r.m_mail.GetFrom().size(); break;
+            case colTo: bytes = r.m_mail.GetTo().size(); break;
+            case colDate: {
+                // The length of a formatted date depends on the day (names, year digits) and on
+                // morning or afternoon, never on the hour's, minute's or second's value.
+                const CMailTime& t = r.m_mail.GetDate();
+                auto [at, added] = dateBytes.try_emplace({t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour() >= 12}, 0);
+                if (added)
+                    at->second = t.FormatTime(dateFormat).size();
+                bytes = at->second;
+                break;
+            }
+            case colSubject: bytes = vxmaillist::PreviewBytes(r.m_mail.GetBody()); break;
+            default: break;
+            }
             if (longest.size() < kMeasuredTexts) {
                 longest.emplace_back(bytes, row);
                 std::push_heap(longest.begin(), longest.end(), std::greater<>());
@@ -371,12 +439,9 @@ void CMailListCtrl::AdjustColumnWidths(bool redraw)
 
 void CMailListCtrl::DuplicateMail(int count, bool stamp)
 {
-    const QList<QTreeWidgetItem*> selected = selectedItems();
-    if (selected.isEmpty())
+    const int row = GetSelectedIndex();
+    if (row < 0)
         return;
-    int row = topLevelItemCount();
-    for (QTreeWidgetItem* item : selected)
-        row = std::min(row, indexOfTopLevelItem(item));
     const CMailRecord source = *GetRecord(row);
     for (int i = 0; i < count; ++i) {
         auto copy = std::make_unique<CMailRecord>(source);
@@ -398,7 +463,7 @@ void CMailListCtrl::RebuildBoldRows()
 {
     std::vector<int32_t>& bold = BoldRows();
     bold.clear();
-    for (int row = 0; row < topLevelItemCount(); ++row)
+    for (int row = 0; row < GetItemCount(); ++row)
         if (GetRecord(row)->m_nOrigin == 0)
             bold.push_back(row);  // ascending already
     viewport()->update();
@@ -408,6 +473,20 @@ std::vector<CMailRecord*> CMailListCtrl::SortedRecords(std::vector<CMailRecord*>
 {
     const int key = std::abs(m_nSortKey);
     const bool descending = m_nSortKey < 0;
+    if (key == 1 || key == 3 || key == 6) {
+        // Numeric keys are taken out once and sorted beside their records.
+        std::vector<vxmaillist::RowSortKey> keys;
+        keys.reserve(records.size());
+        for (CMailRecord* r : records)
+            keys.push_back(vxmaillist::NumericKey(key, r));
+        std::stable_sort(keys.begin(), keys.end(), [descending](const auto& a, const auto& b) {
+            return descending ? std::lexicographical_compare(b.k, b.k + 3, a.k, a.k + 3)
+                              : std::lexicographical_compare(a.k, a.k + 3, b.k, b.k + 3);
+        });
+        for (size_t i = 0; i < keys.size(); ++i)
+            records[i] = keys[i].record;
+        return records;
+    }
     std::stable_sort(records.begin(), records.end(), [key, descending](const CMailRecord* a, const CMailRecord* b) {
         const int c = vxmaillist::CompareBy(key, *a, *b);
         return descending ? c > 0 : c < 0;
@@ -419,23 +498,27 @@ void CMailListCtrl::SortRows()
 {
     std::vector<CMailRecord*> records;
     std::set<CMailRecord*> selected;
-    records.reserve(size_t(topLevelItemCount()));
-    for (int row = 0; row < topLevelItemCount(); ++row) {
+    records.reserve(size_t(GetItemCount()));
+    for (int row = 0; row < GetItemCount(); ++row)
         records.push_back(GetRecord(row));
-        if (topLevelItem(row)->isSelected())
-            selected.insert(records.back());
-    }
+    for (int row : GetSelectedItems())
+        selected.insert(records[size_t(row)]);
     records = SortedRecords(std::move(records));
     setUpdatesEnabled(false);
-    clear();
-    QList<QTreeWidgetItem*> items;
-    items.reserve(qsizetype(records.size()));
-    for (CMailRecord* r : records)
-        items.push_back(MakeItem(r));
-    addTopLevelItems(items);
-    for (int row = 0; row < topLevelItemCount(); ++row)
-        if (selected.count(records[size_t(row)]))
-            topLevelItem(row)->setSelected(true);
+    SetRecordRows(records);
+    // The selection follows its records, as runs of rows.
+    QItemSelection again;
+    for (int row = 0; row < GetItemCount(); ++row) {
+        if (!selected.count(records[size_t(row)]))
+            continue;
+        int last = row;
+        while (last + 1 < GetItemCount() && selected.count(records[size_t(last + 1)]))
+            ++last;
+        again.select(IndexOfRow(row), IndexOfRow(last));
+        row = last;
+    }
+    if (!again.isEmpty())
+        selectionModel()->select(again, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     setUpdatesEnabled(true);
     RebuildBoldRows();
 }
@@ -496,10 +579,7 @@ void CMailListCtrl::dropEvent(QDropEvent* event)
 
 std::unique_ptr<QMimeData> CMailListCtrl::MakeDragData()
 {
-    std::vector<int> rows;
-    for (int row = 0; row < topLevelItemCount(); ++row)
-        if (topLevelItem(row)->isSelected())
-            rows.push_back(row);
+    const std::vector<int> rows = GetSelectedItems();
     if (rows.empty())
         return nullptr;
     if (!m_pTempFolder)
@@ -630,14 +710,14 @@ CUserListCtrl::CUserListCtrl(CProfile* profile, QWidget* parent) : CMailListCtrl
 
 void ListSelectItem(CMailListCtrl& list, int row, bool select)
 {
-    QTreeWidgetItem* item = list.topLevelItem(row);
-    if (!item)
+    if (row < 0 || row >= list.GetItemCount())
         return;
-    item->setSelected(select);
+    list.SetItemSelected(row, select);
+    const QModelIndex index = list.IndexOfRow(row);
     if (select) {
-        list.selectionModel()->setCurrentIndex(list.indexFromItem(item), QItemSelectionModel::NoUpdate);
-        list.scrollToItem(item);
-    } else if (list.currentItem() == item) {
+        list.selectionModel()->setCurrentIndex(index, QItemSelectionModel::NoUpdate);
+        list.scrollTo(index);
+    } else if (list.currentIndex().row() == row) {
         list.selectionModel()->setCurrentIndex(QModelIndex(), QItemSelectionModel::NoUpdate);
     }
 }

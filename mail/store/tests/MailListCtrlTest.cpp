@@ -99,7 +99,7 @@ TEST_F(MailListTest, NewListSortsNewestFirstWithTheArrowOnSubject)
     CSortHeaderCtrl* header = list->GetSortHeader();
     EXPECT_EQ(header->GetSortColumn(), 5);
     EXPECT_FALSE(header->IsSortAscending());
-    EXPECT_EQ(list->headerItem()->text(5).toStdString(), "Subject");
+    EXPECT_EQ(list->GetColumnTitle(5).toStdString(), "Subject");
 }
 
 TEST_F(MailListTest, EverySortKeyBothWays)
@@ -127,6 +127,78 @@ TEST_F(MailListTest, EverySortKeyBothWays)
         EXPECT_EQ(Subjects(*list), c.order) << c.key;
         EXPECT_EQ(list->GetSortHeader()->GetSortColumn(), std::abs(c.key) - 1);
     }
+}
+
+TEST_F(MailListTest, DateSortComparesEveryFieldAndKeepsTies)
+{
+    // Box order; each date differs from its neighbour in the sorted order by one field.
+    struct Dated {
+        const char* subject;
+        CMailTime date;
+    };
+    const Dated dated[] = {
+        {"tie-1", CMailTime(2003, 2, 1, 0, 0, 0)},
+        {"second", CMailTime(2003, 1, 31, 23, 59, 59)},
+        {"year", CMailTime(1999, 12, 31, 23, 59, 59)},
+        {"\x93\xFA\x96\x7B", CMailTime(2003, 1, 31, 23, 59, 58)},
+        {"tie-2", CMailTime(2003, 2, 1, 0, 0, 0)},
+        {"none", CMailTime()},
+        {"minute", CMailTime(2003, 2, 1, 0, 1, 0)},
+        {"hour", CMailTime(2003, 2, 1, 1, 0, 0)},
+        {"day", CMailTime(2003, 2, 2, 0, 0, 0)},
+    };
+    CMailBox box;
+    for (const Dated& d : dated)
+        box.Add(std::make_unique<CMailRecord>("f@example.jp", "t@example.jp", "", "", d.subject, "body", d.date,
+                                              CMailRecord::statusRead, 0, 1, 0, 0, 1));
+    ASSERT_TRUE(SaveMailBoxFile(box, (m_dir / "Dated.zml").string()));
+    auto list = Make<CUserListCtrl>();
+    list->SetFolderName("Dated");
+    ASSERT_TRUE(list->Reload());
+    // Equal dates keep the box's order both ways.
+    EXPECT_EQ(Subjects(*list), (std::vector<std::string>{"day", "hour", "minute", "tie-1", "tie-2", "second",
+                                                         "\x93\xFA\x96\x7B", "year", "none"}));
+    list->SetSortKey(6);
+    EXPECT_EQ(Subjects(*list), (std::vector<std::string>{"none", "year", "\x93\xFA\x96\x7B", "second", "tie-1",
+                                                         "tie-2", "minute", "hour", "day"}));
+}
+
+TEST_F(MailListTest, SelectionFollowsItsMailsWhenResorted)
+{
+    WriteBox("Work.zml", {{"e", "a@example.jp", 5}, {"d", "b@example.jp", 4}, {"c", "c@example.jp", 3},
+                          {"b", "d@example.jp", 2}, {"a", "e@example.jp", 1}});
+    auto list = Make<CUserListCtrl>();
+    list->SetFolderName("Work");
+    ASSERT_TRUE(list->Reload());
+    ASSERT_EQ(Subjects(*list), (std::vector<std::string>{"e", "d", "c", "b", "a"}));
+    for (int row : {0, 1, 3})
+        list->SetItemSelected(row, true);
+    list->SetSortKey(7);  // subject ascending
+    EXPECT_EQ(list->GetSelectedItems(), (std::vector<int>{1, 3, 4}));  // b, d, e
+    list->SetSortKey(-4);  // sender descending: e a b d c... by From
+    std::vector<std::string> selected;
+    for (int row : list->GetSelectedItems())
+        selected.push_back(list->GetRecord(row)->m_mail.GetSubject());
+    EXPECT_EQ(selected, (std::vector<std::string>{"b", "d", "e"}));
+}
+
+TEST_F(MailListTest, ColumnWidthFindsTheWidestPreviewAmongLongerBodies)
+{
+    // Seventy bodies of many line breaks show one letter each; the widest preview is shorter
+    // in bytes than any of their bodies.
+    std::vector<MailSpec> mails;
+    for (int i = 0; i < 70; ++i)
+        mails.push_back({"s" + std::to_string(i), "a@example.jp", 1 + i % 28, 0, CMailRecord::statusRead, 1,
+                         [] { std::string b; for (int k = 0; k < 60; ++k) b += "\r\n"; return b + "i"; }()});
+    mails.push_back({"wide", "a@example.jp", 1, 0, CMailRecord::statusRead, 1, std::string(40, 'W')});
+    WriteBox("Work.zml", mails);
+    auto list = Make<CUserListCtrl>();
+    list->SetFolderName("Work");
+    ASSERT_TRUE(list->Reload());
+    QFont bold = list->font();
+    bold.setWeight(QFont::Bold);
+    EXPECT_GE(list->header()->sectionSize(CMailListCtrl::colSubject),
+              QFontMetrics(bold).horizontalAdvance(QString(40, QLatin1Char('W'))));
 }
 
 TEST_F(MailListTest, SortKeyAndDateFormatGoBackToTheProfile)
@@ -229,10 +301,10 @@ TEST_F(MailListTest, DeleteSelectedSelectAllAndListSelectItem)
     for (int i = 0; i < 5; ++i)
         list->AddRecord(i, Mail({std::string(1, char('a' + i)), "f@x", 1}));
     list->SelectAll(false, 2);
-    EXPECT_EQ(list->selectedItems().size(), 1);
+    EXPECT_EQ(list->GetSelectedItems().size(), 1u);
     list->SelectAll(true, 1);
-    EXPECT_EQ(list->selectedItems().size(), 4);
-    EXPECT_FALSE(list->topLevelItem(1)->isSelected());
+    EXPECT_EQ(list->GetSelectedItems().size(), 4u);
+    EXPECT_FALSE(list->IsItemSelected(1));
     ListSelectItem(*list, 1, true);
     ListSelectItem(*list, 3, false);
     list->DeleteSelected();

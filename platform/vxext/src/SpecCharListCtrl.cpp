@@ -3,11 +3,68 @@
 #include "core/CodePage.h"
 #include "ui/QtText.h"
 
+#include <QtCore/QItemSelection>
 #include <QtWidgets/QHeaderView>
 
-CSpecCharListCtrl::CSpecCharListCtrl(int nSpecCharType, QWidget* parent)
-    : QTreeWidget(parent), m_nSpecCharType(nSpecCharType)
+#include <algorithm>
+
+CSpecCharListModel::CSpecCharListModel(CSpecCharListCtrl& owner) : QAbstractTableModel(&owner), m_owner(owner) {}
+
+int CSpecCharListModel::rowCount(const QModelIndex& parent) const
 {
+    return parent.isValid() ? 0 : int(m_rows.size());
+}
+
+int CSpecCharListModel::columnCount(const QModelIndex& parent) const
+{
+    return parent.isValid() ? 0 : int(m_titles.size());
+}
+
+QVariant CSpecCharListModel::data(const QModelIndex& index, int role) const
+{
+    if (!index.isValid() || size_t(index.row()) >= m_rows.size())
+        return {};
+    switch (role) {
+    case Qt::DisplayRole:
+        // Converted only when asked for (painting, sizing, keyboard search).
+        return Cp932ToQString(m_owner.GetItemText(index.row(), index.column()));
+    case Qt::DecorationRole:
+        if (index.column() == 0 && !m_rows[size_t(index.row())].icon.isNull())
+            return m_rows[size_t(index.row())].icon;
+        return {};
+    case Qt::SizeHintRole:
+        return QSize(0, m_owner.MeasureItem());
+    case Qt::TextAlignmentRole:
+        if (size_t(index.column()) < m_alignments.size())
+            return m_alignments[size_t(index.column())];
+        return {};
+    default:
+        return {};
+    }
+}
+
+QVariant CSpecCharListModel::headerData(int section, Qt::Orientation orientation, int role) const
+{
+    if (orientation != Qt::Horizontal || section < 0 || section >= m_titles.size())
+        return {};
+    if (role == Qt::DisplayRole)
+        return m_titles[section];
+    if (role == Qt::TextAlignmentRole && size_t(section) < m_alignments.size())
+        return m_alignments[size_t(section)];
+    return {};
+}
+
+Qt::ItemFlags CSpecCharListModel::flags(const QModelIndex& index) const
+{
+    if (!index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren;
+}
+
+CSpecCharListCtrl::CSpecCharListCtrl(int nSpecCharType, QWidget* parent)
+    : QTreeView(parent), m_nSpecCharType(nSpecCharType), m_pModel(new CSpecCharListModel(*this))
+{
+    setModel(m_pModel);
     setRootIsDecorated(false);
     setItemsExpandable(false);
     setUniformRowHeights(true);
@@ -17,42 +74,210 @@ CSpecCharListCtrl::CSpecCharListCtrl(int nSpecCharType, QWidget* parent)
     header()->setStretchLastSection(false);
 }
 
+CSpecCharListCtrl::~CSpecCharListCtrl() = default;
+
 int CSpecCharListCtrl::InsertItem(int row, const std::string& text, intptr_t itemData)
 {
-    if (row < 0 || row > topLevelItemCount())
-        row = topLevelItemCount();
-    auto* item = new QTreeWidgetItem;
-    item->setText(0, Cp932ToQString(text));
-    item->setData(0, kItemDataRole, QVariant::fromValue<qlonglong>(itemData));
-    item->setSizeHint(0, QSize(0, MeasureItem()));
-    insertTopLevelItem(row, item);
+    if (row < 0 || row > GetItemCount())
+        row = GetItemCount();
+    CSpecCharListModel::Row record;
+    record.data = itemData;
+    record.texts.push_back(text);
+    m_pModel->beginInsertRows({}, row, row);
+    m_pModel->m_rows.insert(m_pModel->m_rows.begin() + row, std::move(record));
+    m_pModel->endInsertRows();
     return row;
+}
+
+void CSpecCharListCtrl::SetAllItems(const std::vector<intptr_t>& itemData)
+{
+    m_pModel->beginResetModel();
+    m_pModel->m_rows.clear();
+    m_pModel->m_rows.resize(itemData.size());
+    for (size_t i = 0; i < itemData.size(); ++i)
+        m_pModel->m_rows[i].data = itemData[i];
+    m_pModel->endResetModel();
+}
+
+void CSpecCharListCtrl::DeleteItem(int row)
+{
+    if (!IsRow(row))
+        return;
+    m_pModel->beginRemoveRows({}, row, row);
+    m_pModel->m_rows.erase(m_pModel->m_rows.begin() + row);
+    m_pModel->endRemoveRows();
+}
+
+void CSpecCharListCtrl::DeleteAllItems()
+{
+    m_pModel->beginResetModel();
+    m_pModel->m_rows.clear();
+    m_pModel->endResetModel();
 }
 
 void CSpecCharListCtrl::SetItemText(int row, int column, const std::string& text)
 {
-    if (QTreeWidgetItem* item = topLevelItem(row); item && column >= 0)
-        item->setText(column, Cp932ToQString(text));
+    if (!IsRow(row) || column < 0)
+        return;
+    auto& texts = m_pModel->m_rows[size_t(row)].texts;
+    if (texts.size() <= size_t(column))
+        texts.resize(size_t(column) + 1);
+    texts[size_t(column)] = text;
+    const QModelIndex at = m_pModel->index(row, column);
+    Q_EMIT m_pModel->dataChanged(at, at);
 }
 
 std::string CSpecCharListCtrl::GetItemText(int row, int column) const
 {
-    const QTreeWidgetItem* item = topLevelItem(row);
-    if (!item || column < 0 || column >= columnCount())
+    if (!IsRow(row) || column < 0 || column >= columnCount())
         return {};
-    return cp932::FromUtf8(item->text(column).toStdString());
+    const auto& texts = m_pModel->m_rows[size_t(row)].texts;
+    return size_t(column) < texts.size() ? texts[size_t(column)] : std::string();
 }
 
 void CSpecCharListCtrl::SetItemData(int row, intptr_t data)
 {
-    if (QTreeWidgetItem* item = topLevelItem(row))
-        item->setData(0, kItemDataRole, QVariant::fromValue<qlonglong>(data));
+    if (IsRow(row))
+        m_pModel->m_rows[size_t(row)].data = data;
 }
 
 intptr_t CSpecCharListCtrl::GetItemData(int row) const
 {
-    const QTreeWidgetItem* item = topLevelItem(row);
-    return item ? static_cast<intptr_t>(item->data(0, kItemDataRole).toLongLong()) : 0;
+    return IsRow(row) ? m_pModel->m_rows[size_t(row)].data : 0;
+}
+
+void CSpecCharListCtrl::SetItemIcon(int row, const QIcon& icon)
+{
+    if (!IsRow(row))
+        return;
+    m_pModel->m_rows[size_t(row)].icon = icon;
+    const QModelIndex at = m_pModel->index(row, 0);
+    Q_EMIT m_pModel->dataChanged(at, at);
+}
+
+QIcon CSpecCharListCtrl::GetItemIcon(int row) const
+{
+    return IsRow(row) ? m_pModel->m_rows[size_t(row)].icon : QIcon();
+}
+
+void CSpecCharListCtrl::RefreshItems()
+{
+    viewport()->update();
+}
+
+void CSpecCharListCtrl::setColumnCount(int columns)
+{
+    columns = std::max(columns, 0);
+    QStringList titles = m_pModel->m_titles;
+    while (titles.size() < columns)
+        titles << QString();
+    setHeaderLabels(titles.mid(0, columns));
+}
+
+void CSpecCharListCtrl::setHeaderLabels(const QStringList& titles)
+{
+    const int before = columnCount();
+    const int after = int(titles.size());
+    if (after > before) {
+        m_pModel->beginInsertColumns({}, before, after - 1);
+        m_pModel->m_titles = titles;
+        m_pModel->endInsertColumns();
+    } else if (after < before) {
+        m_pModel->beginRemoveColumns({}, after, before - 1);
+        m_pModel->m_titles = titles;
+        m_pModel->endRemoveColumns();
+    } else {
+        m_pModel->m_titles = titles;
+    }
+    if (after > 0)
+        Q_EMIT m_pModel->headerDataChanged(Qt::Horizontal, 0, after - 1);
+}
+
+QString CSpecCharListCtrl::GetColumnTitle(int column) const
+{
+    return column >= 0 && column < columnCount() ? m_pModel->m_titles[column] : QString();
+}
+
+void CSpecCharListCtrl::SetColumnAlignment(int column, Qt::Alignment alignment)
+{
+    if (column < 0)
+        return;
+    auto& list = m_pModel->m_alignments;
+    if (list.size() <= size_t(column))
+        list.resize(size_t(column) + 1, int(Qt::AlignLeft | Qt::AlignVCenter));
+    list[size_t(column)] = int(alignment);
+    if (column < columnCount())
+        Q_EMIT m_pModel->headerDataChanged(Qt::Horizontal, column, column);
+    viewport()->update();
+}
+
+Qt::Alignment CSpecCharListCtrl::GetColumnAlignment(int column) const
+{
+    const auto& list = m_pModel->m_alignments;
+    return column >= 0 && size_t(column) < list.size() ? Qt::Alignment(list[size_t(column)])
+                                                       : Qt::Alignment(Qt::AlignLeft | Qt::AlignVCenter);
+}
+
+QModelIndex CSpecCharListCtrl::IndexOfRow(int row, int column) const
+{
+    return m_pModel->index(row, column);
+}
+
+bool CSpecCharListCtrl::IsItemSelected(int row) const
+{
+    return IsRow(row) && selectionModel()->isRowSelected(row, QModelIndex());
+}
+
+void CSpecCharListCtrl::SetItemSelected(int row, bool select)
+{
+    if (!IsRow(row))
+        return;
+    selectionModel()->select(IndexOfRow(row), (select ? QItemSelectionModel::Select : QItemSelectionModel::Deselect)
+                                                  | QItemSelectionModel::Rows);
+}
+
+std::vector<int> CSpecCharListCtrl::GetSelectedItems() const
+{
+    std::vector<int> rows;
+    for (const QModelIndex& index : selectionModel()->selectedRows())
+        rows.push_back(index.row());
+    std::sort(rows.begin(), rows.end());
+    return rows;
+}
+
+int CSpecCharListCtrl::GetSelectedIndex() const
+{
+    const std::vector<int> rows = GetSelectedItems();
+    return rows.empty() ? -1 : rows.front();
+}
+
+void CSpecCharListCtrl::SelectItem(int row)
+{
+    clearSelection();
+    if (!IsRow(row))
+        return;
+    selectionModel()->setCurrentIndex(IndexOfRow(row),
+                                      QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+    scrollTo(IndexOfRow(row));
+}
+
+QRect CSpecCharListCtrl::GetItemRect(int row) const
+{
+    if (!IsRow(row))
+        return {};
+    const QRect first = visualRect(IndexOfRow(row));
+    return QRect(-header()->offset(), first.top(), header()->length(), first.height());
+}
+
+unsigned CSpecCharListCtrl::GetRowStateBits(int row) const
+{
+    return IsRow(row) ? m_pModel->m_rows[size_t(row)].state : 0;
+}
+
+void CSpecCharListCtrl::SetRowStateBits(int row, unsigned state)
+{
+    if (IsRow(row))
+        m_pModel->m_rows[size_t(row)].state = state;
 }
 
 int CSpecCharListCtrl::MeasureItem() const
@@ -63,7 +288,7 @@ int CSpecCharListCtrl::MeasureItem() const
 
 void CSpecCharListCtrl::DrawItem(QPainter& painter, int, const QRect&) const
 {
-    QTreeWidget::drawRow(&painter, m_rowOption, m_rowIndex);
+    QTreeView::drawRow(&painter, m_rowOption, m_rowIndex);
 }
 
 void CSpecCharListCtrl::drawRow(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const

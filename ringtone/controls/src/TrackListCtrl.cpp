@@ -2,7 +2,6 @@
 
 #include "ringtone/ControlStrings.h"
 #include "ringtone/InstrumentTables.h"
-#include "ringtone/ListSelect.h"
 #include "ringtone/RingtoneCaps.h"
 #include "ringtone/ScoreEditor.h"
 
@@ -50,7 +49,7 @@ void CTrackListCtrl::Fill(const CScoreEditor& editor, const IRingtoneCaps* caps)
     if (caps && caps->IsValid() && (caps->GetCanSet() || caps->GetCanConvertTo()))
         m_nPlayable = caps->GetNumSubTracks() + 1;
 
-    if (columnCount() < 2 || headerItem()->text(0).isEmpty())
+    if (columnCount() < 2 || GetColumnTitle(0).isEmpty())
         setHeaderLabels({Cp932ToQString(ControlText(kInstrumentTitle)), Cp932ToQString(ControlText(kVolumeTitle))});
 
     const CSong& song = editor.Song();
@@ -64,7 +63,7 @@ void CTrackListCtrl::Fill(const CScoreEditor& editor, const IRingtoneCaps* caps)
     // Fit the columns to their titles and texts.
     const QFontMetrics fm(font());
     for (int c = 0; c < columnCount(); ++c) {
-        int width = fm.horizontalAdvance(headerItem()->text(c));
+        int width = fm.horizontalAdvance(GetColumnTitle(c));
         for (int row = 0; row < GetItemCount(); ++row)
             width = std::max(width, TextExtent(fm, c == 0 ? m_instruments[size_t(row)] : m_volumes[size_t(row)]));
         header()->resizeSection(c, width + 2 * kTextIndent + 6);
@@ -73,8 +72,6 @@ void CTrackListCtrl::Fill(const CScoreEditor& editor, const IRingtoneCaps* caps)
     SelectItem(editor.GetCurTrack());
 }
 
-int CTrackListCtrl::GetSelectedIndex() const { return ::GetSelectedIndex(*this); }
-void CTrackListCtrl::SelectItem(int row) { ::SelectItem(*this, row); }
 
 int CTrackListCtrl::GetCellText(int row, int column, intptr_t, char* buffer, int size) const
 {

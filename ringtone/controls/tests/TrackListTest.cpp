@@ -51,8 +51,8 @@ TEST(TrackListCtrl, RowsShowInstrumentAndVolume)
     list.Fill(*editor, &caps);
 
     ASSERT_EQ(list.GetItemCount(), 5);
-    EXPECT_EQ(list.headerItem()->text(0), "Instrument");
-    EXPECT_EQ(list.headerItem()->text(1), "Volume");
+    EXPECT_EQ(list.GetColumnTitle(0), "Instrument");
+    EXPECT_EQ(list.GetColumnTitle(1), "Volume");
     const std::vector<std::pair<std::string, std::string>> rows = {
         {"Grand Piano", "100"}, {"Percussion", "90"}, {"Track", "80"}, {"String Ensemble 1", "127"}, {"Clarinet", "0"}};
     for (int row = 0; row < 5; ++row) {
@@ -116,7 +116,7 @@ TEST(TrackListCtrl, MatchesTheReferencePicture)
     list.show();
     const QImage shot = list.grab().toImage();
     // Row 3 is beyond the phone's tracks: its text is red.
-    const QRect row3 = list.visualItemRect(list.topLevelItem(3)).translated(list.viewport()->pos());
+    const QRect row3 = list.GetItemRect(3).translated(list.viewport()->pos());
     bool red = false;
     for (int x = row3.left(); x < row3.left() + 100 && !red; ++x)
         for (int y = row3.top(); y <= row3.bottom(); ++y)

@@ -148,7 +148,7 @@ void CRingtoneComposerDlg::CreateControls()
     m_pTrackList = new CTrackListCtrl(this);
     m_pTrackList->setFixedWidth(CDialogUnits::For(this).ToPixelsX(90));
     SetControlId(m_pTrackList, IDC_TRACKS);
-    connect(m_pTrackList, &QTreeWidget::itemDoubleClicked, this, [this] { OnTrackListDoubleClick(); });
+    connect(m_pTrackList, &QAbstractItemView::doubleClicked, this, [this] { OnTrackListDoubleClick(); });
     middle->addWidget(m_pTrackList);
     m_pScoreView = new CScoreView(m_pEditor.get(), &m_pPhone->ScorePhone(), nullptr, &m_profile, this);
     SetControlId(m_pScoreView, IDC_SCORE);

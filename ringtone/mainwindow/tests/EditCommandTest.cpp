@@ -375,15 +375,15 @@ TEST_F(EditWindowTest, UndoAndRedoRefillTrackListAndTempoBox)
     dlg->Editor().SetTempo(150);
     ASSERT_TRUE(dlg->Editor().AddTrack(1, 100, {}));
     // The window has not been told: it still shows one track at 120.
-    ASSERT_EQ(dlg->TrackList()->topLevelItemCount(), 1);
+    ASSERT_EQ(dlg->TrackList()->GetItemCount(), 1);
     QTest::keyClick(dlg->ScoreView(), Qt::Key_Z, Qt::ControlModifier);
-    EXPECT_EQ(dlg->TrackList()->topLevelItemCount(), 1);
+    EXPECT_EQ(dlg->TrackList()->GetItemCount(), 1);
     EXPECT_EQ(dlg->TempoBox()->currentText(), QStringLiteral("150"));
     QTest::keyClick(dlg->ScoreView(), Qt::Key_Z, Qt::ControlModifier);
     EXPECT_EQ(dlg->TempoBox()->currentText(), QStringLiteral("120"));
     QTest::keyClick(dlg->ScoreView(), Qt::Key_Y, Qt::ControlModifier);
     QTest::keyClick(dlg->ScoreView(), Qt::Key_Y, Qt::ControlModifier);
-    EXPECT_EQ(dlg->TrackList()->topLevelItemCount(), 2);
+    EXPECT_EQ(dlg->TrackList()->GetItemCount(), 2);
     EXPECT_EQ(dlg->TempoBox()->currentText(), QStringLiteral("150"));
     // Nothing left to redo: the command does nothing.
     dlg->Editor().SetModified(false);

@@ -265,7 +265,7 @@ TEST_F(ViewOnlyTest, EveryEditingRouteIsRefused)
     EXPECT_FALSE(dlg->VolumeSlider()->isEnabled());
     // The tempo box and the track list still show the song.
     EXPECT_EQ(dlg->TempoBox()->currentText(), QStringLiteral("120"));
-    EXPECT_EQ(dlg->TrackList()->topLevelItemCount(), 1);
+    EXPECT_EQ(dlg->TrackList()->GetItemCount(), 1);
 
     std::vector<unsigned> ran;
     dlg->SetCommandTrace([&](unsigned id) { ran.push_back(id); });

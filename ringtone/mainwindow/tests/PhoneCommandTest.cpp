@@ -425,7 +425,7 @@ TEST_F(PhoneCommandTest, ReadReplacesTheSongUnmodifiedAndForgetsTheFile)
     EXPECT_FALSE(dlg->Editor().IsModified());
     EXPECT_EQ(dlg->FilePath(), "");
     EXPECT_EQ(dlg->windowTitle(), QStringLiteral("Vereruvi Rozuveve - New"));
-    EXPECT_EQ(dlg->TrackList()->topLevelItemCount(), 2);  // refreshed
+    EXPECT_EQ(dlg->TrackList()->GetItemCount(), 2);  // refreshed
     EXPECT_TRUE(m_boxes.asked().empty());
 }
 
@@ -658,13 +658,13 @@ TEST_P(WriteAdaptTest, WriteRefillsTrackListAndTempoBox)
     editor.SetTitleArtist("Long", "");
     editor.InsertNote(60);
     editor.AddTrack(40, 100, {});
-    ASSERT_EQ(dlg->TrackList()->topLevelItemCount(), 1);  // not refreshed since
+    ASSERT_EQ(dlg->TrackList()->GetItemCount(), 1);  // not refreshed since
     m_boxes.Queue(c.answer);
     ASSERT_TRUE(dlg->ExecuteCommand(kWrite));
     ASSERT_FALSE(m_boxes.asked().empty());
     EXPECT_EQ(m_boxes.asked()[0].text, "Converted.");
     EXPECT_EQ(editor.Song().m_strTitle, c.title);
-    EXPECT_EQ(dlg->TrackList()->topLevelItemCount(), c.tracks);
+    EXPECT_EQ(dlg->TrackList()->GetItemCount(), c.tracks);
     EXPECT_EQ(dlg->TempoBox()->GetTempo(), c.tempo);
 }
 

@@ -77,6 +77,8 @@ public:
     void AdjustColumnWidths(bool redraw);
     void DuplicateMail(int count, bool stamp);
 
+    // The row's text for a column, made from its record.
+    std::string GetItemText(int row, int column) const override;
     // Texts of a row as shown (CP932).
     std::string RowText(const CMailRecord& record, int column) const;
     // The body without line breaks, cut to kPreviewBytes whole characters + "..." when longer.
@@ -110,8 +112,7 @@ protected:
     bool ImportMorvan(const std::string& folder, bool sent, const char* archiveName);
 
 private:
-    QTreeWidgetItem* MakeItem(CMailRecord* record) const;
-    void FillItem(QTreeWidgetItem& item, const CMailRecord& record) const;
+    void SetRecordRows(const std::vector<CMailRecord*>& records);
     std::vector<CMailRecord*> SortedRecords(std::vector<CMailRecord*> records) const;
 
     std::string m_strSection;

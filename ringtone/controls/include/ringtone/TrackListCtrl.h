@@ -2,8 +2,8 @@
 // The main window's track list: one row per track with its instrument and volume; rows of
 // tracks the current phone cannot play are drawn in red.
 //
-// Notifications: itemSelectionChanged() when the selection changes, itemDoubleClicked()
-// on a double click (the QTreeWidget signals).
+// Notifications: the selection model's selectionChanged() when the selection changes,
+// doubleClicked() on a double click (the view's signals).
 
 #include "common/SpecListBase.h"
 
@@ -22,8 +22,6 @@ public:
     // Refills the rows from the editor's song and selects its current track. caps is the
     // capability record of the current device; null counts as not valid.
     void Fill(const CScoreEditor& editor, const IRingtoneCaps* caps);
-    int GetSelectedIndex() const;
-    void SelectItem(int row);
 
     // Rows below this count are drawn normally, the others in red.
     int GetPlayableCount() const { return m_nPlayable; }
