@@ -1,6 +1,7 @@
 #include "mailstore/FolderTree.h"
 
 #include "mailstore/MailDropData.h"
+#include "mailstore/MailStoreArt.h"
 #include "mailstore/MailStoreStrings.h"
 
 #include "core/FileUtil.h"
@@ -165,8 +166,21 @@ QTreeWidgetItem* CFolderTreeCtrl::TreeInsertItem(const std::string& text, intptr
     item->setText(0, Cp932ToQString(text));
     item->setData(0, vxfoldertree::kDataRole, QVariant::fromValue<qlonglong>(data));
     item->setData(0, vxfoldertree::kImageRole, image);
+    if (image >= 0 && size_t(image) < m_images.size())
+        item->setIcon(0, m_images[size_t(image)]);
     addTopLevelItem(item);
     return item;
+}
+
+void CFolderTreeCtrl::SetImageList(std::vector<QIcon> images)
+{
+    m_images = std::move(images);
+    if (!m_images.empty())
+        setIconSize(m_images.front().availableSizes().value(0, iconSize()));
+    for (int i = 0; i < topLevelItemCount(); ++i) {
+        const int image = GetItemImage(topLevelItem(i));
+        topLevelItem(i)->setIcon(0, image >= 0 && size_t(image) < m_images.size() ? m_images[size_t(image)] : QIcon());
+    }
 }
 
 void CFolderTreeCtrl::TreeSelectItem(int index)
@@ -288,6 +302,7 @@ CMailFolderTree::CMailFolderTree(std::string listPath, QWidget* parent)
         if (!folder.empty())
             m_strListPath = folder + "/MailData.ini";
     }
+    SetImageList(mailart::LoadFolderImages());
 }
 
 bool CMailFolderTree::IsValidFolderName(const std::string& name)

@@ -2,6 +2,7 @@
 
 #include "mailstore/FolderTree.h"
 #include "mailstore/MailDropData.h"
+#include "mailstore/MailStoreArt.h"
 #include "mailstore/MailStoreStrings.h"
 
 #include "core/CodePage.h"
@@ -117,6 +118,8 @@ CMailListCtrl::CMailListCtrl(const std::string& kindName, CProfile* profile, QWi
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setDragEnabled(true);
     header()->setResizeContentsPrecision(1000);
+    m_rowIcons = mailart::LoadRowIcons();
+    setIconSize(QSize(mailart::kCellSize, mailart::kCellSize));
 }
 
 CMailListCtrl::~CMailListCtrl()
@@ -262,6 +265,14 @@ std::string CMailListCtrl::GetItemText(int row, int column) const
     if (!record || column < 0 || column >= columnCount())
         return {};
     return RowText(*record, column);
+}
+
+QIcon CMailListCtrl::GetItemIcon(int row) const
+{
+    const CMailRecord* record = GetRecord(row);
+    if (!record || record->m_nKind < 0 || size_t(record->m_nKind) >= m_rowIcons.size())
+        return {};
+    return m_rowIcons[size_t(record->m_nKind)];
 }
 
 void CMailListCtrl::SetRecordRows(const std::vector<CMailRecord*>& records)

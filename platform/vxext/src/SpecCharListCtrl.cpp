@@ -29,8 +29,11 @@ QVariant CSpecCharListModel::data(const QModelIndex& index, int role) const
         // Converted only when asked for (painting, sizing, keyboard search).
         return Cp932ToQString(m_owner.GetItemText(index.row(), index.column()));
     case Qt::DecorationRole:
-        if (index.column() == 0 && !m_rows[size_t(index.row())].icon.isNull())
-            return m_rows[size_t(index.row())].icon;
+        if (index.column() == 0) {
+            const QIcon icon = m_owner.GetItemIcon(index.row());
+            if (!icon.isNull())
+                return icon;
+        }
         return {};
     case Qt::SizeHintRole:
         return QSize(0, m_owner.MeasureItem());

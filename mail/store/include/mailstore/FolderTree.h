@@ -56,6 +56,8 @@ public:
     int TreeFindItem(const std::string& text) const;
     int TreeAddItem(const std::string& text);
     QTreeWidgetItem* TreeInsertItem(const std::string& text, intptr_t data, int image = 0);
+    // Pictures by image number; an item shows the one of its number (none out of range).
+    void SetImageList(std::vector<QIcon> images);
     void TreeSelectItem(int index);
     // Deletes the item, then selects the position selected before, one less when the
     // deleted item was the selected one.
@@ -97,6 +99,7 @@ private:
     CMailBox m_droppedMails;
     std::function<void(int)> m_onMailDrop;
     std::function<void(int)> m_onEmailDrop;
+    std::vector<QIcon> m_images;
 };
 
 // The mail window's folders: Inbox, Outbox, Trash, Search Results, then the user folders

@@ -79,6 +79,8 @@ public:
 
     // The row's text for a column, made from its record.
     std::string GetItemText(int row, int column) const override;
+    // The row icon of the record's kind; none for a kind without one.
+    QIcon GetItemIcon(int row) const override;
     // Texts of a row as shown (CP932).
     std::string RowText(const CMailRecord& record, int column) const;
     // The body without line breaks, cut to kPreviewBytes whole characters + "..." when longer.
@@ -126,6 +128,7 @@ private:
     bool m_bLoadFailed = false;
     bool m_bRowsComplete = true;
     std::unique_ptr<CVxTempFolder> m_pTempFolder;
+    std::vector<QIcon> m_rowIcons;  // by mail kind
 };
 
 class CReceivedListCtrl : public CMailListCtrl {

@@ -67,7 +67,8 @@ public:
     void SetItemData(int row, intptr_t data);
     intptr_t GetItemData(int row) const;
     void SetItemIcon(int row, const QIcon& icon);
-    QIcon GetItemIcon(int row) const;
+    // The row's picture in column 0. The default returns the icon set with SetItemIcon.
+    virtual QIcon GetItemIcon(int row) const;
     // Repaints the rows, e.g. after the texts a derived list supplies have changed.
     void RefreshItems();
 
