@@ -1,6 +1,8 @@
 #include "mailstore/FolderSplitter.h"
 
 #include "core/Profile.h"
+#include "ui/ControlId.h"
+#include "ui/Message.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QKeyEvent>
@@ -34,6 +36,24 @@ void CFolderSplitter::MoveToSlot(int slot)
         return;
     setGeometry((*m_pSlots)[size_t(m_nSlot)].rect.ToQRect());
     resizeEvent(nullptr);  // a hidden pane gets no resize event
+}
+
+bool CFolderSplitter::event(QEvent* event)
+{
+    if (event->type() == CVxMessageEvent::EventType()) {
+        auto* msg = static_cast<CVxMessageEvent*>(event);
+        auto* header = reinterpret_cast<VxNotifyHeader*>(msg->lParam());
+        if (msg->message() == WM_NOTIFY && header && m_pChild && header->hwndFrom == m_pChild) {
+            const VxNotifyHeader saved = *header;
+            header->hwndFrom = this;
+            header->idFrom = GetControlId(this);
+            const intptr_t result = VxSendMessage(parentWidget(), WM_NOTIFY, header->idFrom, msg->lParam());
+            *header = saved;
+            msg->setResult(result);
+            return true;
+        }
+    }
+    return QWidget::event(event);
 }
 
 int CFolderSplitter::NearestSlot(const DockSlots& slots, const VxRect& rect)

@@ -7,7 +7,9 @@
 #include "core/FileUtil.h"
 #include "core/IniFile.h"
 #include "core/StringTable.h"
+#include "ui/ControlId.h"
 #include "ui/DragDrop.h"
+#include "ui/Message.h"
 #include "ui/QtText.h"
 
 #include <QtCore/QMimeData>
@@ -108,9 +110,17 @@ CFolderTreeCtrl::CFolderTreeCtrl(std::string privateFormat, QWidget* parent)
     setRootIsDecorated(false);
     setColumnCount(1);
     setSelectionMode(QAbstractItemView::SingleSelection);
+    m_selChanged = connect(this, &QTreeWidget::currentItemChanged, this, [this] {
+        VxNotifyHeader header{this, GetControlId(this), kNotifySelChanged};
+        VxSendMessage(parentWidget(), WM_NOTIFY, header.idFrom, reinterpret_cast<intptr_t>(&header));
+    });
 }
 
-CFolderTreeCtrl::~CFolderTreeCtrl() = default;
+CFolderTreeCtrl::~CFolderTreeCtrl()
+{
+    // Items going with the view change the current item: nobody is told any more.
+    disconnect(m_selChanged);
+}
 
 void CFolderTreeCtrl::Initialize()
 {

@@ -1,7 +1,14 @@
 #include "mailstore/FolderSplitter.h"
 
+#include "mailstore/FolderTree.h"
+#include "mailstore/MailStoreStrings.h"
+
 #include "core/FileUtil.h"
 #include "core/Profile.h"
+#include "core/StringTable.h"
+#include "ui/CommandRouter.h"
+#include "ui/ControlId.h"
+#include "ui/Message.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
@@ -124,6 +131,57 @@ TEST(FolderSplitter, SlotZeroLeavesTheListsInTheRightColumn)
     w.Layout(0);
     EXPECT_TRUE(w.pane->geometry().isEmpty());
     EXPECT_EQ(VxRect::From(w.list->geometry()), kPlaceholders.right);
+}
+
+} // namespace
+
+namespace {
+
+// The tree's selection change reaches the pane's parent as the pane's own notification, and
+// the parent's answer reaches the child.
+TEST(FolderSplitter, ChildNotificationsReachTheOwnerAsThePanes)
+{
+    mailstore::AddMailStoreStrings(CStringTable::Current());
+    CVxTempFolder dir;
+    QWidget owner;
+    CCommandRouter router(&owner);
+    struct Seen {
+        intptr_t wParam;
+        QObject* from;
+        intptr_t id;
+        int code;
+    };
+    std::vector<Seen> seen;
+    router.OnMessage(WM_NOTIFY, [&](intptr_t wParam, intptr_t lParam) -> intptr_t {
+        const auto* h = reinterpret_cast<const VxNotifyHeader*>(lParam);
+        seen.push_back({wParam, h->hwndFrom, h->idFrom, h->code});
+        return 7;
+    });
+    auto* pane = new CFolderSplitter(&owner);
+    SetControlId(pane, 2045);
+    auto* tree = new CMailFolderTree(dir.FilePath("MailData.ini"));
+    pane->CreateChild(tree);
+    tree->Initialize();
+    seen.clear();
+
+    tree->TreeSelectItem(2);
+    ASSERT_EQ(seen.size(), 1u);
+    EXPECT_EQ(seen[0].wParam, 2045);
+    EXPECT_EQ(seen[0].from, pane);
+    EXPECT_EQ(seen[0].id, 2045);
+    EXPECT_EQ(seen[0].code, CFolderTreeCtrl::kNotifySelChanged);
+    tree->TreeSelectItem(2);  // no change, no notification
+    EXPECT_EQ(seen.size(), 1u);
+
+    // The owner's result goes back; the child's header is as it sent it.
+    VxNotifyHeader header{tree, 0, CFolderTreeCtrl::kNotifySelChanged};
+    EXPECT_EQ(VxSendMessage(pane, WM_NOTIFY, 0, reinterpret_cast<intptr_t>(&header)), 7);
+    EXPECT_EQ(header.hwndFrom, tree);
+    EXPECT_EQ(header.idFrom, 0);
+    // Only the hosted child's notifications are passed on.
+    VxNotifyHeader stranger{&owner, 5, 1};
+    EXPECT_EQ(VxSendMessage(pane, WM_NOTIFY, 5, reinterpret_cast<intptr_t>(&stranger)), 0);
+    EXPECT_EQ(seen.size(), 2u);
 }
 
 } // namespace

@@ -10,6 +10,10 @@
 class CProfile;
 class QRubberBand;
 
+// Notifications of the hosted child (WM_NOTIFY, Message.h) go on to the pane's parent with
+// the pane's control id and the pane as sender; the child's header is restored afterwards
+// and the parent's result returned to the child.
+
 // A rectangle as the window system gives it: right and bottom are exclusive.
 struct VxRect {
     int left = 0, top = 0, right = 0, bottom = 0;
@@ -46,6 +50,7 @@ public:
     static int NearestSlot(const DockSlots& slots, const VxRect& rect);
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void focusInEvent(QFocusEvent* event) override;

@@ -33,8 +33,12 @@ private:
     std::string m_strFormat;
 };
 
+// Notifications: a change of the selected item is sent to the parent as WM_NOTIFY with
+// kNotifySelChanged (Message.h); the parent's result is ignored.
 class CFolderTreeCtrl : public QTreeWidget {
 public:
+    static constexpr int kNotifySelChanged = -402;
+
     // privateFormat: the program's own mail drag.
     explicit CFolderTreeCtrl(std::string privateFormat, QWidget* parent = nullptr);
     ~CFolderTreeCtrl() override;
@@ -100,6 +104,7 @@ private:
     std::function<void(int)> m_onMailDrop;
     std::function<void(int)> m_onEmailDrop;
     std::vector<QIcon> m_images;
+    QMetaObject::Connection m_selChanged;
 };
 
 // The mail window's folders: Inbox, Outbox, Trash, Search Results, then the user folders

@@ -11,10 +11,18 @@ class QObject;
 
 // Message numbers with a fixed meaning here.
 enum : unsigned {
+    WM_NOTIFY = 0x004E,   // wParam: the sender's control id; lParam: its VxNotifyHeader*
     WM_COMMAND = 0x0111,  // wParam: command id in the low word
     WM_TIMER = 0x0113,    // wParam: timer id
     WM_USER = 0x0400,     // first number for a window's own messages
     WM_APP = 0x8000,
+};
+
+// What a control's notification to its parent begins with.
+struct VxNotifyHeader {
+    QObject* hwndFrom = nullptr;  // the control
+    intptr_t idFrom = 0;          // its control id
+    int code = 0;                 // the notification
 };
 
 class CVxMessageEvent : public QEvent {
