@@ -216,7 +216,19 @@ TEST_F(DetailMailDlgTest, SaveQuestion)
         dlg->reject();
         EXPECT_TRUE(boxes.Texts().empty());
         EXPECT_EQ(dlg->result(), 2);
+        EXPECT_EQ(dlg->GetNewMail(), nullptr);
         EXPECT_EQ(m_list->GetItemCount(), 2);
+    }
+    // Save as Email asks without dropping the new mail.
+    {
+        CMessageBoxScript boxes;
+        boxes.Queue(IDNO);
+        auto dlg = Open(1);
+        dlg->Body()->SetWindowText("x");
+        EXPECT_TRUE(dlg->ExecuteCommand(Dlg::ID_SAVE_AS_EMAIL));
+        EXPECT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_NE(dlg->GetNewMail(), nullptr);
+        EXPECT_TRUE(dlg->isVisible());
     }
     struct Case {
         const char* name;
@@ -242,6 +254,7 @@ TEST_F(DetailMailDlgTest, SaveQuestion)
         ASSERT_GE(boxes.Texts().size(), 1u);
         EXPECT_EQ(boxes.Texts()[0], "Save changes to this message?");
         EXPECT_EQ(dlg->isVisible(), !c.closes);
+        EXPECT_EQ(dlg->GetNewMail() != nullptr, !c.closes);
         EXPECT_EQ(m_list->GetItemCount(), c.rows);
         if (c.rows == 3)
             m_list->DeleteRow(0);
