@@ -417,7 +417,7 @@ TEST_F(DetailMailDlgTest, BuildingTheWindowCopiesTheShippedFaceMarks)
     EXPECT_EQ(CProfile::AtPath(user + "/MailFaceMarks.ini").GetProfileInt("MailFaceMarks", "Version", 0), 100);
 }
 
-TEST_F(DetailMailDlgTest, ComposingScreenshot)
+TEST_F(DetailMailDlgTest, Screenshots)
 {
     const CSpecChar docomo(1);
     ASSERT_GT(docomo.NumSpecChars(), 2);
@@ -434,15 +434,23 @@ TEST_F(DetailMailDlgTest, ComposingScreenshot)
     mail->m_mail.SetBody("See you at 7 " + picts + "\r\n" + kYamada);
     mail->m_mail.GetAttachments().push_back({"photo.png", std::string(1536, 'x')});
     auto dlg = Open(0);
-    QFont f("DejaVu Sans");
-    f.setPixelSize(12);
     dlg->resize(dlg->width() + 40, dlg->height());
     QApplication::processEvents();
     EXPECT_EQ(dlg->Attachments()->Combo()->itemText(0), QStringLiteral("photo.png (1.5KB)"));
     EXPECT_EQ(dlg->GetLetterCount(), int(dlg->Body()->GetWindowText().size()));
     const QImage shot = dlg->grab().toImage();
-    if (std::getenv("VX_UPDATE_SCREENSHOTS"))
+    // A phone mail: read-only, Reply and Forward on the toolbar instead of the sending buttons.
+    m_list->AddRecord(1, DetailTestMail("from the phone", 1));
+    ListSelectItem(*m_list, 0, false);
+    ListSelectItem(*m_list, 1, true);
+    auto phoneMail = Open(0);
+    phoneMail->resize(dlg->size());
+    QApplication::processEvents();
+    const QImage readOnlyShot = phoneMail->grab().toImage();
+    if (std::getenv("VX_UPDATE_SCREENSHOTS")) {
         shot.save(QString::fromUtf8(vxtest::DataDir()) + "/data/detailmail-composing.png");
+        readOnlyShot.save(QString::fromUtf8(vxtest::DataDir()) + "/data/detailmail-phone.png");
+    }
 }
 
 } // namespace
