@@ -13,6 +13,7 @@
 #include "mailstore/MailRecord.h"
 #include "mailstore/MailStoreStrings.h"
 #include "mailtools/AddressBook.h"
+#include "ui/CmdUI.h"
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
 #include "vxext/ButtonCtrls.h"
@@ -384,6 +385,9 @@ TEST_F(DetailMailDlgTest, ViewOnlyEditionRemovesItsCommands)
     EXPECT_TRUE(Holds(menu, Dlg::ID_CLOSE));
     EXPECT_FALSE(dlg->Body()->isEnabled());
     EXPECT_FALSE(dlg->AddressCombo(0)->isEnabled());
+    // Stays off through the window's state refresh.
+    dlg->AddressCombo(0)->SetWindowText("a@x.jp");
+    CMyCmdUI::DoUpdateEx(dlg.get(), {unsigned(Dlg::IDC_TO_BUTTON), unsigned(Dlg::IDC_ADD_TO)});
     EXPECT_FALSE(FindControl(dlg.get(), Dlg::IDC_TO_BUTTON)->isEnabled());
     EXPECT_FALSE(FindControl(dlg.get(), Dlg::IDC_ADD_TO)->isEnabled());
 }
