@@ -401,10 +401,13 @@ void Dlg::RegisterCommands()
     command(ID_FACE_MARK, [this] { OnFaceMark(); }, editable);
     command(ID_CHAR_MAP, [this] { OnCharacterMap(); }, editable);
     command(ID_ADDRESS_BOOK, [this] { OnAddressBook(); }, always);
+    // The view-only edition keeps the To button and its add button off.
     for (unsigned id : {unsigned(IDC_TO_BUTTON), unsigned(IDC_CC_BUTTON), unsigned(IDC_BCC_BUTTON)})
-        command(id, [this] { OnSelectRecipients(); }, editable);
+        command(id, [this] { OnSelectRecipients(); },
+                [this, id] { return IsEditable() && !(m_bViewOnly && id == unsigned(IDC_TO_BUTTON)); });
     for (int id : {IDC_ADD_SENDER, IDC_ADD_TO, IDC_ADD_CC, IDC_ADD_BCC})
-        command(unsigned(id), [this, id] { OnAddToBook(id); }, [this, id] { return !FieldText(id).empty(); });
+        command(unsigned(id), [this, id] { OnAddToBook(id); },
+                [this, id] { return !FieldText(id).empty() && !(m_bViewOnly && id == IDC_ADD_TO); });
 
     CDetailAttachments* att = m_pAttachments;
     command(CDetailAttachments::ID_OPEN, [att] { att->OnOpen(); }, [att] { return att->IsEnabled(CDetailAttachments::ID_OPEN); });
@@ -434,6 +437,7 @@ void Dlg::showEvent(QShowEvent* e)
 {
     if (!m_bInitDone)
         OnInitDialog();
+    qApp->installEventFilter(this);
     CResizeToolbarDlg::showEvent(e);
 }
 
@@ -505,7 +509,6 @@ void Dlg::OnInitDialog()
     // 6. Withheld and view-only removals.
     RemoveWithheld();
     UpdateStates();
-    qApp->installEventFilter(this);
 }
 
 void Dlg::RemoveWithheld()
@@ -769,12 +772,8 @@ void Dlg::ApplyReadOnly()
     m_pAttachments->SetEditable(editable);
     for (int i = 0; i < 3; ++i)
         m_pCombos[i]->setEnabled(editable && !(i == 0 && m_bViewOnly));
-    if (m_bViewOnly) {
+    if (m_bViewOnly)
         m_pBody->setEnabled(false);
-        for (int id : {IDC_TO_BUTTON, IDC_ADD_TO})
-            if (QWidget* w = FindControl(this, id))
-                w->setEnabled(false);
-    }
     UpdateLetterCount();
     UpdateStates();
     QWidget* focus = QApplication::focusWidget();
@@ -787,10 +786,6 @@ void Dlg::UpdateStates()
     if (!m_pRouter)
         return;
     m_pRouter->UpdateAll();
-    if (m_bViewOnly)
-        for (int id : {IDC_TO_BUTTON, IDC_ADD_TO})
-            if (QWidget* w = FindControl(this, id))
-                w->setEnabled(false);
 }
 
 int Dlg::GetLetterCount() const { return m_pBody->GetWindowTextLength(); }

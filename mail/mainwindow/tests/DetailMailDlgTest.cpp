@@ -13,6 +13,7 @@
 #include "mailstore/MailRecord.h"
 #include "mailstore/MailStoreStrings.h"
 #include "mailtools/AddressBook.h"
+#include "mailtools/AddressDialogs.h"
 #include "ui/CmdUI.h"
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
@@ -193,18 +194,57 @@ TEST_F(DetailMailDlgTest, SaveAndCloseStoresTheMailAndTheHistory)
     const std::string body(300, 'x');
     dlg->Body()->SetWindowText(body);
     EXPECT_EQ(dlg->GetLetterCount(), 300);
+    FindControl<QCheckBox>(dlg.get(), Dlg::IDC_NEWSFLASH)->setChecked(true);
     EXPECT_TRUE(dlg->ExecuteCommand(Dlg::ID_SAVE_CLOSE));
     EXPECT_EQ(dlg->result(), 1);
     ASSERT_EQ(m_list->GetItemCount(), 2);
     const CMailRecord* saved = m_list->GetRecord(0);
     EXPECT_EQ(saved->m_mail.GetBody(), body);
     EXPECT_EQ(saved->m_mail.GetTo(), "a@x.jp, B@x.jp");
+    EXPECT_EQ(saved->m_nNewsflash, 1);
+    EXPECT_EQ(saved->m_nDeliveryReport, 0);
     EXPECT_EQ(dlg->GetNewMail(), nullptr);
     EXPECT_EQ(m_profile->GetProfileInt("DetailMailDlg\\AddressTo", "NumItems", 0), 2);
     // An empty body counts 0.
     auto fresh = Open(1);
     EXPECT_EQ(fresh->GetLetterCount(), 0);
     EXPECT_NE(fresh->findChild<QLabel*>()->text(), QString());
+}
+
+// Replaces the address entry sheet for one test.
+struct DetailSheetScript {
+    static inline std::vector<std::string> seen;
+    static inline int answer = IDOK;
+    CAddressBookDlg::SheetRunner old;
+    explicit DetailSheetScript(int a)
+    {
+        seen.clear();
+        answer = a;
+        old = CAddressBookDlg::SetSheetRunner([](CAddressEntry* e, QWidget*) {
+            seen.push_back(e->GetTel());  // a new entry keeps the address as its number
+            if (answer == IDOK)
+                e->SetName("Named");
+            return answer;
+        });
+    }
+    ~DetailSheetScript() { CAddressBookDlg::SetSheetRunner(old); }
+};
+
+TEST_F(DetailMailDlgTest, AddToAddressBookTakesTheFieldsFirstAddress)
+{
+    auto dlg = Open(1);
+    // An empty field leaves its button off.
+    EXPECT_FALSE(dlg->IsCommandEnabled(Dlg::IDC_ADD_TO));
+    TypeTo(*dlg, "Ann <ann@x.jp>, bob@x.jp");
+    EXPECT_TRUE(dlg->IsCommandEnabled(Dlg::IDC_ADD_TO));
+    for (int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        DetailSheetScript sheet(answer);
+        EXPECT_TRUE(dlg->ExecuteCommand(Dlg::IDC_ADD_TO));
+        EXPECT_EQ(sheet.seen, std::vector<std::string>{"ann@x.jp"});
+        EXPECT_EQ(m_book.GetCount(), answer == IDOK ? 1 : 0);
+    }
+    EXPECT_EQ(m_book.GetAt(0)->GetName(), "Named");
 }
 
 TEST_F(DetailMailDlgTest, SaveQuestion)
