@@ -269,7 +269,7 @@ void Dlg::BuildControls()
             w->move(w->x(), w->y() + menuHeight + (w == toolbarLine ? 0 : du.ToPixelsY(3)));
     resize(width(), height() + menuHeight + du.ToPixelsY(3));
 
-    m_pSender->setMaxLength(kSenderLimit);
+    // The sender is read-only: no typing limit that could cut a longer loaded address.
     m_pSubject->SetLimitText(kSubjectLimit);
     m_pBody->SetLimitText(kBodyLimit);
 

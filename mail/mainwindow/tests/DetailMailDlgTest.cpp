@@ -247,6 +247,27 @@ TEST_F(DetailMailDlgTest, AddToAddressBookTakesTheFieldsFirstAddress)
     EXPECT_EQ(m_book.GetAt(0)->GetName(), "Named");
 }
 
+TEST_F(DetailMailDlgTest, LongTextsLoadAndSaveWhole)
+{
+    AddRows({0});
+    CMailRecord* mail = m_list->GetRecord(0);
+    std::string to;
+    for (int i = 0; to.size() < 1700; ++i)
+        to += (i ? "," : "") + std::string("user") + std::to_string(i) + "@example.jp";
+    const std::string from = std::string(1600, 'f') + "@x.jp";
+    const std::string body = std::string(298, 'b') + kYamada.substr(0, 2);
+    mail->m_mail.SetFrom(from);
+    mail->m_mail.SetTo(to);
+    mail->m_mail.SetBody(body);
+    auto dlg = Open(0);
+    EXPECT_EQ(dlg->GetLetterCount(), 300);
+    EXPECT_TRUE(dlg->ExecuteCommand(Dlg::ID_SAVE_CLOSE));
+    EXPECT_EQ(dlg->result(), 1);
+    EXPECT_EQ(mail->m_mail.GetFrom(), from);
+    EXPECT_EQ(mail->m_mail.GetTo(), to);
+    EXPECT_EQ(mail->m_mail.GetBody(), body);
+}
+
 TEST_F(DetailMailDlgTest, SaveQuestion)
 {
     AddRows({0, 0});

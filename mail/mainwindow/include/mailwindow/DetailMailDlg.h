@@ -79,7 +79,7 @@ public:
         IDS_SAVE_CHANGES = 15025, IDS_PICT_INPUT = 15086, IDS_PICT_OTHER_CARRIER = 15087,
         IDS_SELECT_PICT_TYPE = 15076,
     };
-    static constexpr int kSenderLimit = 1500, kSubjectLimit = 2000, kBodyLimit = 160;
+    static constexpr int kSubjectLimit = 2000, kBodyLimit = 160;  // typing limits in CP932 bytes
     static constexpr const char* kSection = "DetailMailDlg";
 
     // list: the folder's list (the shown row and where a new mail goes); source: the mail of
