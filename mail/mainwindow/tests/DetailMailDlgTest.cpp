@@ -247,6 +247,38 @@ TEST_F(DetailMailDlgTest, AddToAddressBookTakesTheFieldsFirstAddress)
     EXPECT_EQ(m_book.GetAt(0)->GetName(), "Named");
 }
 
+TEST_F(DetailMailDlgTest, EndingCommandsSaveFirstAndEndWithTheirResult)
+{
+    struct Case {
+        unsigned command;
+        int origin;  // of the shown mail
+        int result;  // 0: the window stays
+        bool saved;
+    };
+    const Case cases[] = {
+        {Dlg::ID_SAVE_CLOSE, 0, 1, true},      {Dlg::ID_SEND, 0, int(Dlg::ID_SEND), true},
+        {Dlg::ID_SEND_INET, 0, int(Dlg::ID_SEND_INET), true},
+        {Dlg::ID_REPLY, 1, int(Dlg::ID_REPLY), false}, {Dlg::ID_FORWARD, 1, int(Dlg::ID_FORWARD), false},
+        {Dlg::ID_REPLY, 0, 0, false},          {Dlg::ID_CLOSE, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        AddRows({c.origin});
+        auto dlg = Open(0);
+        dlg->Body()->SetWindowText("edited");
+        CMessageBoxScript boxes;
+        boxes.Queue(IDNO);
+        dlg->ExecuteCommand(c.command);
+        EXPECT_EQ(dlg->isVisible(), c.result == 0);
+        if (c.result != 0) {
+            EXPECT_EQ(dlg->result(), c.result);
+        }
+        EXPECT_EQ(m_list->GetRecord(0)->m_mail.GetBody(), c.saved ? "edited" : "body");
+        dlg.reset();
+        m_list->DeleteRow(0);
+    }
+}
+
 TEST_F(DetailMailDlgTest, LongTextsLoadAndSaveWhole)
 {
     AddRows({0});
