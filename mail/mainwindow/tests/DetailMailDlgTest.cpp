@@ -145,6 +145,24 @@ TEST_F(DetailMailDlgTest, ModesFillTheControls)
     }
 }
 
+TEST_F(DetailMailDlgTest, NothingToShowLeavesAnEmptyReadOnlyWindow)
+{
+    // Open on an empty list, and a reply without the mail replied to.
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        auto dlg = Open(mode);
+        EXPECT_EQ(dlg->GetShownMail(), nullptr);
+        EXPECT_FALSE(dlg->IsEditable());
+        EXPECT_FALSE(dlg->IsCommandEnabled(Dlg::ID_SAVE_CLOSE));
+        EXPECT_FALSE(dlg->IsCommandEnabled(Dlg::ID_REPLY));
+        EXPECT_FALSE(dlg->ExecuteCommand(Dlg::ID_NEXT) && dlg->GetRow() != -1);
+        CMessageBoxScript boxes;
+        dlg->reject();
+        EXPECT_EQ(dlg->result(), 2);
+        EXPECT_EQ(m_list->GetItemCount(), 0);
+    }
+}
+
 TEST_F(DetailMailDlgTest, FailedChecksShowTheirMessageFocusTheFieldAndSaveNothing)
 {
     struct Case {
