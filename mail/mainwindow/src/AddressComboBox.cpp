@@ -5,6 +5,7 @@
 #include "ui/Message.h"
 #include "vxext/VxEmailUtil.h"
 
+#include <QtGui/QValidator>
 #include <QtWidgets/QLineEdit>
 
 #include <algorithm>
@@ -19,6 +20,27 @@ std::string AddressItemEntry(int index)
     std::snprintf(name, sizeof name, "Item%03d", index);
     return name;
 }
+
+// Typing and pasting stop at the limit; a longer text set by the program stays whole and
+// may only get shorter by typing.
+class CAddressLengthValidator : public QValidator {
+public:
+    // The edit's own text is already the candidate while it validates: the length before an
+    // edit is kept from its changes.
+    CAddressLengthValidator(QLineEdit* edit, int limit) : QValidator(edit), m_limit(limit), m_length(edit->text().size())
+    {
+        QObject::connect(edit, &QLineEdit::textChanged, this, [this](const QString& t) { m_length = t.size(); });
+    }
+
+    State validate(QString& input, int&) const override
+    {
+        return input.size() <= m_limit || input.size() <= m_length ? Acceptable : Invalid;
+    }
+
+private:
+    int m_limit;
+    qsizetype m_length;
+};
 
 } // namespace
 
@@ -86,9 +108,12 @@ void CAddressComboBox::Load(CProfile& profile, const std::string& section, const
                 break;
             }
     }
+    // The limit stops typing only: a longer address text loads and saves whole.
+    SetTextLimit(0);
+    if (lineEdit() && !lineEdit()->validator())
+        lineEdit()->setValidator(new CAddressLengthValidator(lineEdit(), kTextLimit));
     SetWindowText(text);
     m_typed = text;
-    SetTextLimit(kTextLimit);
 }
 
 std::string CAddressComboBox::AppendAddress(const std::string& text, const std::string& address)

@@ -4,6 +4,8 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QLineEdit>
 #include <gtest/gtest.h>
 
 namespace {
@@ -67,6 +69,30 @@ TEST(AddressComboBox, AppendAddressAddsOnlyNewAddresses)
     };
     for (const Case& c : cases)
         EXPECT_EQ(CAddressComboBox::AppendAddress(c.text, c.address), c.result) << c.text << " + " << c.address;
+}
+
+TEST(AddressComboBox, LimitStopsTypingButKeepsALongerTextWhole)
+{
+    HistoryFixture f;
+    CAddressComboBox combo;
+    std::string longText;
+    for (int i = 0; longText.size() < 2000; ++i)
+        longText += (i ? "," : "") + std::string("user") + std::to_string(i) + "@example.jp";
+    combo.Load(f.profile, kSection, longText);
+    EXPECT_EQ(combo.GetWindowText(), longText);
+    // Deleting is typing that shortens: allowed.
+    QKeyEvent back(QEvent::KeyPress, Qt::Key_Backspace, Qt::NoModifier);
+    QCoreApplication::sendEvent(combo.lineEdit(), &back);
+    EXPECT_EQ(combo.GetWindowText(), longText.substr(0, longText.size() - 1));
+    // At the limit, one more character is refused.
+    const std::string full(CAddressComboBox::kTextLimit, 'a');
+    combo.Load(f.profile, kSection, full);
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_B, Qt::NoModifier, QStringLiteral("b"));
+    QCoreApplication::sendEvent(combo.lineEdit(), &key);
+    EXPECT_EQ(combo.GetWindowText(), full);
+    combo.Load(f.profile, kSection, "a@x.jp");
+    QCoreApplication::sendEvent(combo.lineEdit(), &key);
+    EXPECT_EQ(combo.GetWindowText(), "a@x.jpb");
 }
 
 TEST(AddressComboBox, ChoosingFromTheListAppendsAfterThePostedCommand)

@@ -8,6 +8,7 @@
 #include <QtGui/QBitmap>
 #include <QtGui/QIcon>
 #include <QtGui/QPainter>
+#include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QSizePolicy>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
@@ -122,12 +123,17 @@ QToolBar* CResizeToolbarDlg::CreateToolbar(int placeholderId, const std::string&
             logo.addPixmap(images.logoPushed, QIcon::Selected, QIcon::Off);
         auto* a = new QAction(logo, QString(), bar);
         SetControlId(a, int(create.logoCommand));
-        auto* button = new QToolButton(bar);
+        // A tool button right on a toolbar draws at the bar's icon size: the logo sits in a holder.
+        auto* holder = new QWidget(bar);
+        auto* layout = new QHBoxLayout(holder);
+        layout->setContentsMargins(0, 0, 0, 0);
+        auto* button = new QToolButton(holder);
         button->setDefaultAction(a);
         button->setAutoRaise(true);
         button->setFocusPolicy(Qt::NoFocus);
         button->setIconSize(images.logoNormal.size());
-        bar->addWidget(button);
+        layout->addWidget(button);
+        bar->addWidget(holder);
     }
     bar->show();
     return bar;

@@ -194,6 +194,40 @@ TEST(ResizeToolbarDlg, ReadsFolderBitmapsAndDrawsMissingStrips)
     EXPECT_FALSE(ToolbarImage(img.normal, 2, 24).isNull());
 }
 
+TEST(ResizeToolbarDlg, LogoShowsAtItsOwnSize)
+{
+    ResizeTestApp();
+    QTemporaryDir dir;
+    ASSERT_TRUE(SolidStrip(1, 16, QColor(0, 0, 255)).save(dir.filePath(QStringLiteral("BtnNormal.bmp")), "BMP"));
+    QPixmap logo(60, 20);
+    logo.fill(QColor(0, 128, 0));
+    ASSERT_TRUE(logo.save(dir.filePath(QStringLiteral("Logo.bmp")), "BMP"));
+    CToolbarCreate create;
+    create.normal = {209, "BtnNormal.bmp"};
+    create.logoNormal = {-1, "Logo.bmp"};
+    create.logoCommand = 32824;
+    CResizeToolbarDlg dlg;
+    dlg.resize(300, 200);
+    auto* placeholder = new QLabel(&dlg);
+    placeholder->setGeometry(0, 0, 300, 36);
+    SetControlId(placeholder, 2153);
+    QToolBar* bar = dlg.CreateToolbar(2153, dir.path().toStdString(), create, {{32771, 0, "Save"}});
+    ASSERT_NE(bar, nullptr);
+    dlg.show();
+    QApplication::processEvents();
+    // The widest run of logo green on one line is the logo's width, not the bar's icon size.
+    const QImage shot = bar->grab().toImage();
+    int widest = 0;
+    for (int y = 0; y < shot.height(); ++y) {
+        int run = 0;
+        for (int x = 0; x < shot.width(); ++x) {
+            run = shot.pixelColor(x, y) == QColor(0, 128, 0) ? run + 1 : 0;
+            widest = std::max(widest, run);
+        }
+    }
+    EXPECT_EQ(widest, 60);
+}
+
 class HookedPhotoView : public CPhotoViewCtrl {
 public:
     using CPhotoViewCtrl::CPhotoViewCtrl;

@@ -1,0 +1,571 @@
+// The message window run on a bare mail list, with the program folder and home of a sandbox.
+#include "mailwindow/DetailMailDlg.h"
+
+#include "mailwindow/AddressComboBox.h"
+#include "mailwindow/DetailAttachments.h"
+#include "mailwindow/FaceMarkFolder.h"
+
+#include "core/FileUtil.h"
+#include "core/Profile.h"
+#include "core/StringTable.h"
+#include "mailstore/MailListCtrl.h"
+#include "mailstore/MailPhone.h"
+#include "mailstore/MailRecord.h"
+#include "mailstore/MailStoreStrings.h"
+#include "mailtools/AddressBook.h"
+#include "mailtools/AddressDialogs.h"
+#include "ui/CmdUI.h"
+#include "ui/ControlId.h"
+#include "ui/MessageBox.h"
+#include "vxext/ButtonCtrls.h"
+#include "vxext/SpecCharEdit.h"
+#include "vxtest/DataDir.h"
+#include "vxtest/PhoneSandbox.h"
+
+#include <QtGui/QAction>
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
+#include <QtWidgets/QToolBar>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+namespace {
+
+namespace fs = std::filesystem;
+using Dlg = CDetailMailDlg;
+
+// "Yamada" in CP932 kanji.
+const std::string kYamada = "\x8E\x52\x93\x63";
+
+std::unique_ptr<CMailRecord> DetailTestMail(const std::string& subject, int origin, int pictSet = 1,
+                                            const std::string& body = "body")
+{
+    return std::make_unique<CMailRecord>("from@x.jp", "to@x.jp", "cc@x.jp", "", subject, body,
+                                         CMailTime(2004, 5, 6, 7, 8, 9), origin ? CMailRecord::statusRead
+                                                                                : CMailRecord::statusNotSent,
+                                         origin ? CMailRecord::kindPhone : CMailRecord::kindLocal, origin, 0, 0,
+                                         pictSet);
+}
+
+// Every command id found on the menu bar, its submenus included.
+std::vector<int> MenuIds(const QWidget* menu)
+{
+    std::vector<int> out;
+    for (QAction* a : menu->actions()) {
+        if (a->menu()) {
+            const std::vector<int> sub = MenuIds(a->menu());
+            out.insert(out.end(), sub.begin(), sub.end());
+        } else if (GetControlId(a) != 0) {
+            out.push_back(GetControlId(a));
+        }
+    }
+    return out;
+}
+
+bool Holds(const std::vector<int>& ids, unsigned id) { return std::find(ids.begin(), ids.end(), int(id)) != ids.end(); }
+
+class DetailMailDlgTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        mailstore::AddMailStoreStrings(CStringTable::Current());
+        mailwindow::AddDetailMailStrings(CStringTable::Current());
+        m_root = vxtest::MakePhoneSandbox("vxdetail");
+        // The program folder's mail data as the build places it.
+        const fs::path exeDir = fs::read_symlink("/proc/self/exe").parent_path();
+        fs::create_directory_symlink(exeDir / "Mail", m_root + "/program/Mail");
+        m_profile = std::make_unique<CProfile>(CProfile::AtPath(m_root + "/mail.ini"));
+        m_list = std::make_unique<CUserListCtrl>(nullptr);
+        m_list->SetMailDataFolder(m_root);
+        m_list->InitControl();
+    }
+    void TearDown() override
+    {
+        m_list.reset();
+        vxtest::RemovePhoneSandbox(m_root);
+    }
+    void AddRows(std::initializer_list<int> origins)
+    {
+        int n = 0;
+        for (int origin : origins)
+            m_list->AddRecord(m_list->GetItemCount(), DetailTestMail("mail " + std::to_string(n++), origin));
+    }
+    std::unique_ptr<Dlg> Open(int mode, const CMailRecord* source = nullptr, CMailPhone* phone = nullptr)
+    {
+        auto dlg = std::make_unique<Dlg>(mode, m_list.get(), source, phone, &m_book, *m_profile);
+        dlg->show();
+        QApplication::processEvents();
+        return dlg;
+    }
+    static void TypeTo(Dlg& dlg, const std::string& text)
+    {
+        dlg.AddressCombo(0)->SetWindowText(text);  // marks the window changed, as typing does
+    }
+
+    std::string m_root;
+    std::unique_ptr<CProfile> m_profile;
+    std::unique_ptr<CMailListCtrl> m_list;
+    CAddressBook m_book;
+};
+
+TEST_F(DetailMailDlgTest, ModesFillTheControls)
+{
+    m_book.AddNew(kYamada, "1", "a@x.jp", "");
+    m_book.AddNew("B", "2", "b@x.jp", "");
+    AddRows({1, 0});
+    const auto source = DetailTestMail("Hi" + kYamada, 1, 2);
+    struct Case {
+        int mode;
+        std::string to, subject;
+        int pictSet;
+    };
+    const Case cases[] = {
+        {0, "to@x.jp", "mail 0", 1},
+        {1, "", "", 0},  // no phone: the window's set is 0
+        {2, "from@x.jp", "RE:Hi" + kYamada, 2},
+        {3, "", "FW:Hi" + kYamada, 2},
+        {4, "a@x.jp,b@x.jp", "Address is changed.", 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto dlg = Open(c.mode, source.get());
+        EXPECT_EQ(dlg->AddressCombo(0)->GetWindowText(), c.to);
+        EXPECT_EQ(dlg->Subject()->GetWindowText(), c.subject);
+        EXPECT_EQ(dlg->GetPictographSet(), c.pictSet);
+        EXPECT_EQ(dlg->Body()->GetSpecCharType(), c.pictSet);
+        EXPECT_EQ(dlg->AddressCombo(1)->GetWindowText(), c.mode == 2 || c.mode == 0 ? "cc@x.jp" : "");
+        EXPECT_FALSE(dlg->IsModified());
+        EXPECT_EQ(dlg->GetNewMail() != nullptr, c.mode != 0);
+    }
+}
+
+TEST_F(DetailMailDlgTest, NothingToShowLeavesAnEmptyReadOnlyWindow)
+{
+    // Open on an empty list, and a reply without the mail replied to.
+    for (int mode : {0, 2}) {
+        SCOPED_TRACE(mode);
+        auto dlg = Open(mode);
+        EXPECT_EQ(dlg->GetShownMail(), nullptr);
+        EXPECT_FALSE(dlg->IsEditable());
+        EXPECT_FALSE(dlg->IsCommandEnabled(Dlg::ID_SAVE_CLOSE));
+        EXPECT_FALSE(dlg->IsCommandEnabled(Dlg::ID_REPLY));
+        EXPECT_FALSE(dlg->ExecuteCommand(Dlg::ID_NEXT) && dlg->GetRow() != -1);
+        CMessageBoxScript boxes;
+        dlg->reject();
+        EXPECT_EQ(dlg->result(), 2);
+        EXPECT_EQ(m_list->GetItemCount(), 0);
+    }
+}
+
+TEST_F(DetailMailDlgTest, FailedChecksShowTheirMessageFocusTheFieldAndSaveNothing)
+{
+    struct Case {
+        const char* name;
+        std::string sender, to;
+        unsigned message;
+        int focusId;
+    };
+    const Case cases[] = {
+        {"empty To", "me@x.jp", "", 15037, Dlg::IDC_TO},
+        {"To of separators only", "me@x.jp", " , ;", 15063, Dlg::IDC_TO},
+        {"1000-character address", "me@x.jp", "a@x.jp," + std::string(995, 'a') + "@x.jp", 15005, Dlg::IDC_TO},
+        {"double-byte To", "me@x.jp", kYamada + "@x.jp", 15033, Dlg::IDC_TO},
+        {"double-byte sender", kYamada + "@x.jp", "a@x.jp", 15033, Dlg::IDC_SENDER},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        AddRows({0});
+        CMailRecord* mail = m_list->GetRecord(0);
+        mail->m_mail.SetFrom(c.sender);
+        auto dlg = Open(0);
+        QApplication::setActiveWindow(dlg.get());
+        TypeTo(*dlg, c.to);
+        dlg->Body()->SetWindowText("changed");
+        CMessageBoxScript boxes;
+        EXPECT_TRUE(dlg->ExecuteCommand(Dlg::ID_SAVE_CLOSE));
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_EQ(boxes.Texts()[0], LoadStringId(c.message));
+        EXPECT_TRUE(dlg->isVisible());
+        EXPECT_EQ(GetControlId(QApplication::focusWidget()) == c.focusId ||
+                      (QApplication::focusWidget() && GetControlId(QApplication::focusWidget()->parentWidget()) == c.focusId),
+                  true);
+        EXPECT_EQ(mail->m_mail.GetBody(), "body");
+        EXPECT_EQ(mail->m_mail.GetTo(), "to@x.jp");
+        EXPECT_EQ(m_profile->GetProfileInt("DetailMailDlg\\AddressTo", "NumItems", 0), 0);
+        dlg.reset();
+        m_list->DeleteRow(0);
+    }
+}
+
+TEST_F(DetailMailDlgTest, SaveAndCloseStoresTheMailAndTheHistory)
+{
+    AddRows({1});
+    auto dlg = Open(1);
+    TypeTo(*dlg, "a@x.jp, B@x.jp");
+    // A body longer than the typing limit, loaded whole, saves whole.
+    const std::string body(300, 'x');
+    dlg->Body()->SetWindowText(body);
+    EXPECT_EQ(dlg->GetLetterCount(), 300);
+    FindControl<QCheckBox>(dlg.get(), Dlg::IDC_NEWSFLASH)->setChecked(true);
+    EXPECT_TRUE(dlg->ExecuteCommand(Dlg::ID_SAVE_CLOSE));
+    EXPECT_EQ(dlg->result(), 1);
+    ASSERT_EQ(m_list->GetItemCount(), 2);
+    const CMailRecord* saved = m_list->GetRecord(0);
+    EXPECT_EQ(saved->m_mail.GetBody(), body);
+    EXPECT_EQ(saved->m_mail.GetTo(), "a@x.jp, B@x.jp");
+    EXPECT_EQ(saved->m_nNewsflash, 1);
+    EXPECT_EQ(saved->m_nDeliveryReport, 0);
+    EXPECT_EQ(dlg->GetNewMail(), nullptr);
+    EXPECT_EQ(m_profile->GetProfileInt("DetailMailDlg\\AddressTo", "NumItems", 0), 2);
+    // An empty body counts 0.
+    auto fresh = Open(1);
+    EXPECT_EQ(fresh->GetLetterCount(), 0);
+    EXPECT_NE(fresh->findChild<QLabel*>()->text(), QString());
+}
+
+// Replaces the address entry sheet for one test.
+struct DetailSheetScript {
+    static inline std::vector<std::string> seen;
+    static inline int answer = IDOK;
+    CAddressBookDlg::SheetRunner old;
+    explicit DetailSheetScript(int a)
+    {
+        seen.clear();
+        answer = a;
+        old = CAddressBookDlg::SetSheetRunner([](CAddressEntry* e, QWidget*) {
+            seen.push_back(e->GetTel());  // a new entry keeps the address as its number
+            if (answer == IDOK)
+                e->SetName("Named");
+            return answer;
+        });
+    }
+    ~DetailSheetScript() { CAddressBookDlg::SetSheetRunner(old); }
+};
+
+TEST_F(DetailMailDlgTest, AddToAddressBookTakesTheFieldsFirstAddress)
+{
+    auto dlg = Open(1);
+    // An empty field leaves its button off.
+    EXPECT_FALSE(dlg->IsCommandEnabled(Dlg::IDC_ADD_TO));
+    TypeTo(*dlg, "Ann <ann@x.jp>, bob@x.jp");
+    EXPECT_TRUE(dlg->IsCommandEnabled(Dlg::IDC_ADD_TO));
+    for (int answer : {IDCANCEL, IDOK}) {
+        SCOPED_TRACE(answer);
+        DetailSheetScript sheet(answer);
+        EXPECT_TRUE(dlg->ExecuteCommand(Dlg::IDC_ADD_TO));
+        EXPECT_EQ(sheet.seen, std::vector<std::string>{"ann@x.jp"});
+        EXPECT_EQ(m_book.GetCount(), answer == IDOK ? 1 : 0);
+    }
+    EXPECT_EQ(m_book.GetAt(0)->GetName(), "Named");
+}
+
+TEST_F(DetailMailDlgTest, EndingCommandsSaveFirstAndEndWithTheirResult)
+{
+    struct Case {
+        unsigned command;
+        int origin;  // of the shown mail
+        int result;  // 0: the window stays
+        bool saved;
+    };
+    const Case cases[] = {
+        {Dlg::ID_SAVE_CLOSE, 0, 1, true},      {Dlg::ID_SEND, 0, int(Dlg::ID_SEND), true},
+        {Dlg::ID_SEND_INET, 0, int(Dlg::ID_SEND_INET), true},
+        {Dlg::ID_REPLY, 1, int(Dlg::ID_REPLY), false}, {Dlg::ID_FORWARD, 1, int(Dlg::ID_FORWARD), false},
+        {Dlg::ID_REPLY, 0, 0, false},          {Dlg::ID_CLOSE, 0, 2, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.command);
+        AddRows({c.origin});
+        auto dlg = Open(0);
+        dlg->Body()->SetWindowText("edited");
+        CMessageBoxScript boxes;
+        boxes.Queue(IDNO);
+        dlg->ExecuteCommand(c.command);
+        EXPECT_EQ(dlg->isVisible(), c.result == 0);
+        if (c.result != 0) {
+            EXPECT_EQ(dlg->result(), c.result);
+        }
+        EXPECT_EQ(m_list->GetRecord(0)->m_mail.GetBody(), c.saved ? "edited" : "body");
+        dlg.reset();
+        m_list->DeleteRow(0);
+    }
+}
+
+TEST_F(DetailMailDlgTest, LongTextsLoadAndSaveWhole)
+{
+    AddRows({0});
+    CMailRecord* mail = m_list->GetRecord(0);
+    std::string to;
+    for (int i = 0; to.size() < 1700; ++i)
+        to += (i ? "," : "") + std::string("user") + std::to_string(i) + "@example.jp";
+    const std::string from = std::string(1600, 'f') + "@x.jp";
+    const std::string body = std::string(298, 'b') + kYamada.substr(0, 2);
+    mail->m_mail.SetFrom(from);
+    mail->m_mail.SetTo(to);
+    mail->m_mail.SetBody(body);
+    auto dlg = Open(0);
+    EXPECT_EQ(dlg->GetLetterCount(), 300);
+    EXPECT_TRUE(dlg->ExecuteCommand(Dlg::ID_SAVE_CLOSE));
+    EXPECT_EQ(dlg->result(), 1);
+    EXPECT_EQ(mail->m_mail.GetFrom(), from);
+    EXPECT_EQ(mail->m_mail.GetTo(), to);
+    EXPECT_EQ(mail->m_mail.GetBody(), body);
+}
+
+TEST_F(DetailMailDlgTest, SaveQuestion)
+{
+    AddRows({0, 0});
+    // An unchanged new mail is dropped without a question.
+    {
+        CMessageBoxScript boxes;
+        auto dlg = Open(1);
+        dlg->reject();
+        EXPECT_TRUE(boxes.Texts().empty());
+        EXPECT_EQ(dlg->result(), 2);
+        EXPECT_EQ(dlg->GetNewMail(), nullptr);
+        EXPECT_EQ(m_list->GetItemCount(), 2);
+    }
+    // Save as Email asks without dropping the new mail.
+    {
+        CMessageBoxScript boxes;
+        boxes.Queue(IDNO);
+        auto dlg = Open(1);
+        dlg->Body()->SetWindowText("x");
+        EXPECT_TRUE(dlg->ExecuteCommand(Dlg::ID_SAVE_AS_EMAIL));
+        EXPECT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_NE(dlg->GetNewMail(), nullptr);
+        EXPECT_TRUE(dlg->isVisible());
+    }
+    struct Case {
+        const char* name;
+        int answer;
+        std::string to;
+        bool closes;
+        int rows;
+    };
+    const Case cases[] = {
+        {"Cancel stops", IDCANCEL, "a@x.jp", false, 2},
+        {"Yes with a failing check stops", IDYES, "", false, 2},
+        {"Yes saves", IDYES, "a@x.jp", true, 3},
+        {"No drops the new mail", IDNO, "a@x.jp", true, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CMessageBoxScript boxes;
+        boxes.Queue(c.answer);
+        auto dlg = Open(1);
+        TypeTo(*dlg, c.to);
+        dlg->Body()->SetWindowText("x");
+        dlg->reject();
+        ASSERT_GE(boxes.Texts().size(), 1u);
+        EXPECT_EQ(boxes.Texts()[0], "Save changes to this message?");
+        EXPECT_EQ(dlg->isVisible(), !c.closes);
+        EXPECT_EQ(dlg->GetNewMail() != nullptr, !c.closes);
+        EXPECT_EQ(m_list->GetItemCount(), c.rows);
+        if (c.rows == 3)
+            m_list->DeleteRow(0);
+    }
+}
+
+TEST_F(DetailMailDlgTest, PreviousAndNextAskAndPage)
+{
+    AddRows({0, 1, 0});
+    ListSelectItem(*m_list, 1, true);
+    auto dlg = Open(0);
+    EXPECT_EQ(dlg->GetRow(), 1);
+    EXPECT_FALSE(dlg->IsEditable());
+    EXPECT_TRUE(dlg->IsCommandEnabled(Dlg::ID_PREVIOUS));
+    EXPECT_TRUE(dlg->IsCommandEnabled(Dlg::ID_NEXT));
+    // Alt+Right runs Next through the accelerator table.
+    QKeyEvent key(QEvent::KeyPress, Qt::Key_Right, Qt::AltModifier);
+    QApplication::sendEvent(dlg->Body(), &key);
+    EXPECT_EQ(dlg->GetRow(), 2);
+    EXPECT_EQ(dlg->Subject()->GetWindowText(), "mail 2");
+    EXPECT_TRUE(dlg->IsEditable());
+    EXPECT_FALSE(dlg->IsCommandEnabled(Dlg::ID_NEXT));
+    // A changed mail asks first; Cancel stays, No pages without saving.
+    dlg->Body()->SetWindowText("edited");
+    CMessageBoxScript boxes;
+    boxes.Queue(IDCANCEL);
+    boxes.Queue(IDNO);
+    dlg->ExecuteCommand(Dlg::ID_PREVIOUS);
+    EXPECT_EQ(dlg->GetRow(), 2);
+    dlg->ExecuteCommand(Dlg::ID_PREVIOUS);
+    EXPECT_EQ(dlg->GetRow(), 1);
+    EXPECT_EQ(boxes.Texts().size(), 2u);
+    EXPECT_EQ(m_list->GetRecord(2)->m_mail.GetBody(), "body");
+    const QModelIndexList selected = m_list->selectionModel()->selectedRows();
+    ASSERT_EQ(selected.size(), 1);
+    EXPECT_EQ(selected.front().row(), 1);
+    // A new mail pages nowhere.
+    auto fresh = Open(1);
+    EXPECT_FALSE(fresh->IsCommandEnabled(Dlg::ID_PREVIOUS));
+    EXPECT_FALSE(fresh->IsCommandEnabled(Dlg::ID_NEXT));
+}
+
+TEST_F(DetailMailDlgTest, PictographSetChange)
+{
+    const CSpecChar au(2);
+    ASSERT_GT(au.NumSpecChars(), 0) << "the pictograph table (unicode-data) is missing";
+    const unsigned code = au.IndexToShiftJis(0);
+    const std::string pict{char(code >> 8), char(code & 0xFF)};
+    for (int answer : {IDNO, IDYES}) {
+        SCOPED_TRACE(answer);
+        AddRows({0});
+        m_list->GetRecord(0)->m_nPictSet = 2;
+        m_list->GetRecord(0)->m_mail.SetBody("a" + pict);
+        auto dlg = Open(0);
+        ASSERT_EQ(dlg->GetPictographSet(), 2);
+        EXPECT_TRUE(dlg->IsCommandChecked(Dlg::ID_PICT_AU));
+        CMessageBoxScript boxes;
+        boxes.Queue(answer);
+        // Withheld from the menu, the command still runs when dispatched.
+        EXPECT_TRUE(dlg->ExecuteCommand(Dlg::ID_PICT_DOCOMO));
+        ASSERT_EQ(boxes.Texts().size(), 1u);
+        EXPECT_EQ(boxes.Texts()[0], LoadStringId(Dlg::IDS_PICT_OTHER_CARRIER));
+        const int expected = answer == IDYES ? 1 : 2;
+        EXPECT_EQ(dlg->GetPictographSet(), expected);
+        EXPECT_EQ(dlg->Body()->GetSpecCharType(), expected);
+        EXPECT_EQ(dlg->IsModified(), answer == IDYES);
+        EXPECT_EQ(m_profile->GetProfileInt("DetailMailDlg", "SpecCharType", -1), answer == IDYES ? 1 : -1);
+        dlg.reset();
+        m_list->DeleteRow(0);
+    }
+    // The same set changes nothing; a plain text switches without asking.
+    AddRows({0});
+    auto dlg = Open(0);
+    CMessageBoxScript boxes;
+    EXPECT_FALSE(dlg->ChangePictographSet(dlg->GetPictographSet()));
+    EXPECT_TRUE(dlg->ChangePictographSet(3));
+    EXPECT_TRUE(boxes.Texts().empty());
+    // The next window starts from the stored set for a new mail.
+    auto fresh = Open(1);
+    EXPECT_EQ(fresh->GetPictographSet(), 3);
+}
+
+TEST_F(DetailMailDlgTest, PhoneMailIsReadOnlyAndWithheldCommandsAreGone)
+{
+    AddRows({1});
+    auto dlg = Open(0);
+    EXPECT_FALSE(dlg->IsEditable());
+    EXPECT_TRUE(dlg->Body()->isReadOnly());
+    EXPECT_FALSE(dlg->AddressCombo(0)->isEnabled());
+    for (unsigned id : {Dlg::ID_REPLY, Dlg::ID_FORWARD, Dlg::ID_ADDRESS_BOOK, Dlg::ID_CLOSE})
+        EXPECT_TRUE(dlg->IsCommandEnabled(id)) << id;
+    for (unsigned id : std::initializer_list<unsigned>{Dlg::ID_SAVE_CLOSE, Dlg::ID_SEND, Dlg::ID_PICTOGRAPH, Dlg::ID_FACE_MARK, Dlg::ID_CHAR_MAP,
+                        unsigned(Dlg::IDC_TO_BUTTON), unsigned(CDetailAttachments::ID_ADD)})
+        EXPECT_FALSE(dlg->IsCommandEnabled(id)) << id;
+
+    const std::vector<int> menu = MenuIds(dlg->MenuBar());
+    const std::vector<int> bar = MenuIds(dlg->ToolBar());
+    const std::vector<int> attachments = MenuIds(dlg->Attachments()->MenuButton()->GetDropMenu());
+    for (unsigned id : Dlg::WithheldCommands()) {
+        EXPECT_FALSE(Holds(menu, id)) << id;
+        EXPECT_FALSE(Holds(bar, id)) << id;
+        EXPECT_FALSE(Holds(attachments, id)) << id;
+        for (const Dlg::Accelerator& a : Dlg::Accelerators())
+            EXPECT_NE(a.command, id);
+    }
+    EXPECT_TRUE(Holds(menu, Dlg::ID_REPLY));
+    EXPECT_TRUE(Holds(bar, Dlg::ID_SAVE_CLOSE));
+    // Reply ends the window with its command.
+    EXPECT_TRUE(dlg->ExecuteCommand(Dlg::ID_REPLY));
+    EXPECT_EQ(dlg->result(), int(Dlg::ID_REPLY));
+}
+
+TEST_F(DetailMailDlgTest, ViewOnlyEditionRemovesItsCommands)
+{
+    AddRows({0});
+    auto dlg = std::make_unique<Dlg>(0, m_list.get(), nullptr, nullptr, &m_book, *m_profile);
+    dlg->SetViewOnly(true);
+    dlg->show();
+    QApplication::processEvents();
+    const std::vector<int> menu = MenuIds(dlg->MenuBar());
+    const std::vector<int> bar = MenuIds(dlg->ToolBar());
+    for (unsigned id : {Dlg::ID_SEND, Dlg::ID_SAVE_CLOSE, Dlg::ID_REPLY, Dlg::ID_FORWARD}) {
+        EXPECT_FALSE(Holds(menu, id)) << id;
+        EXPECT_FALSE(Holds(bar, id)) << id;
+    }
+    EXPECT_FALSE(Holds(menu, Dlg::ID_ADDRESS_BOOK));
+    EXPECT_TRUE(Holds(menu, Dlg::ID_CLOSE));
+    EXPECT_FALSE(dlg->Body()->isEnabled());
+    EXPECT_FALSE(dlg->AddressCombo(0)->isEnabled());
+    // Stays off through the window's state refresh.
+    dlg->AddressCombo(0)->SetWindowText("a@x.jp");
+    CMyCmdUI::DoUpdateEx(dlg.get(), {unsigned(Dlg::IDC_TO_BUTTON), unsigned(Dlg::IDC_ADD_TO)});
+    EXPECT_FALSE(FindControl(dlg.get(), Dlg::IDC_TO_BUTTON)->isEnabled());
+    EXPECT_FALSE(FindControl(dlg.get(), Dlg::IDC_ADD_TO)->isEnabled());
+}
+
+TEST_F(DetailMailDlgTest, ReportBoxesShowForTheirModelsOnly)
+{
+    AddRows({0});
+    for (int model : {15049, 15051, 15052, 15053, 15061, 15201, 15203, 15205, 15207, 15050, 15202, 0}) {
+        SCOPED_TRACE(model);
+        std::ofstream(vxfs::ConfigFolder() + "/CommSettings.ini")
+            << "[CommSet]\nDeviceType=0\nPHONEID=" << model << "\n";
+        CMailPhone phone;
+        ASSERT_EQ(phone.GetPhoneId(), model);
+        auto dlg = Open(0, nullptr, &phone);
+        const bool shown = std::find(Dlg::ReportModels().begin(), Dlg::ReportModels().end(), model) !=
+                           Dlg::ReportModels().end();
+        EXPECT_EQ(FindControl(dlg.get(), Dlg::IDC_REPORT)->isVisible(), shown);
+        EXPECT_EQ(FindControl(dlg.get(), Dlg::IDC_NEWSFLASH)->isVisible(), shown);
+        EXPECT_EQ(shown, model != 15050 && model != 15202 && model != 0);
+    }
+}
+
+TEST_F(DetailMailDlgTest, BuildingTheWindowCopiesTheShippedFaceMarks)
+{
+    const std::string user = mailwindow::DefaultFaceMarkFolder();
+    ASSERT_FALSE(fs::exists(user));
+    auto dlg = std::make_unique<Dlg>(1, m_list.get(), nullptr, nullptr, &m_book, *m_profile);
+    EXPECT_TRUE(fs::is_regular_file(user + "/Smile/Grin.fmk"));
+    std::ifstream grin(user + "/Smile/Grin.fmk", std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(grin), {}), "(^_^)");
+    EXPECT_EQ(CProfile::AtPath(user + "/MailFaceMarks.ini").GetProfileInt("MailFaceMarks", "Version", 0), 100);
+}
+
+TEST_F(DetailMailDlgTest, Screenshots)
+{
+    const CSpecChar docomo(1);
+    ASSERT_GT(docomo.NumSpecChars(), 2);
+    std::string picts;
+    for (int i = 0; i < 3; ++i) {
+        const unsigned code = docomo.IndexToShiftJis(i);
+        picts += std::string{char(code >> 8), char(code & 0xFF)};
+    }
+    AddRows({0});
+    CMailRecord* mail = m_list->GetRecord(0);
+    mail->m_nPictSet = 1;
+    mail->m_mail.SetFrom("me@example.jp");
+    mail->m_mail.SetTo("yamada@example.jp");
+    mail->m_mail.SetBody("See you at 7 " + picts + "\r\n" + kYamada);
+    mail->m_mail.GetAttachments().push_back({"photo.png", std::string(1536, 'x')});
+    auto dlg = Open(0);
+    dlg->resize(dlg->width() + 40, dlg->height());
+    QApplication::processEvents();
+    EXPECT_EQ(dlg->Attachments()->Combo()->itemText(0), QStringLiteral("photo.png (1.5KB)"));
+    EXPECT_EQ(dlg->GetLetterCount(), int(dlg->Body()->GetWindowText().size()));
+    const QImage shot = dlg->grab().toImage();
+    // A phone mail: read-only, Reply and Forward on the toolbar instead of the sending buttons.
+    m_list->AddRecord(1, DetailTestMail("from the phone", 1));
+    ListSelectItem(*m_list, 0, false);
+    ListSelectItem(*m_list, 1, true);
+    auto phoneMail = Open(0);
+    phoneMail->resize(dlg->size());
+    QApplication::processEvents();
+    const QImage readOnlyShot = phoneMail->grab().toImage();
+    if (std::getenv("VX_UPDATE_SCREENSHOTS")) {
+        shot.save(QString::fromUtf8(vxtest::DataDir()) + "/data/detailmail-composing.png");
+        readOnlyShot.save(QString::fromUtf8(vxtest::DataDir()) + "/data/detailmail-phone.png");
+    }
+}
+
+} // namespace
