@@ -27,7 +27,7 @@
 #include <utility>
 #include <vector>
 
-namespace {
+namespace edittracktest {
 
 using Dlg = CEditTrackDlg;
 
@@ -298,4 +298,4 @@ TEST_F(EditTrackDlgTest, PanesMatchTheReferencePictures)
     }
 }
 
-} // namespace
+} // namespace edittracktest

@@ -35,7 +35,7 @@
 using namespace mwtest;
 using namespace rtcmd;
 
-namespace {
+namespace trackcmdtest {
 
 constexpr const char* kTooManyTracks = "It exceeds the maximum number of tracks that can be registered.";
 
@@ -534,4 +534,4 @@ TEST_F(TrackCommandTest, CancelInEveryDialogLeavesTheSong)
     }
 }
 
-} // namespace
+} // namespace trackcmdtest
