@@ -43,7 +43,7 @@ public:
     static constexpr int IDC_LIST = 2137;
 
     // instrument below 0 becomes 0. Loads the preview song "Ringtone/sounds/InstListeningStd.vxm"
-    // of the program folder (an empty song when it cannot be read).
+    // of the program folder; without it the preview has one empty track.
     CMelodyInstrumentPane(int instrument, int volume, QWidget* parent);
 
     void OnInitDialog() override;
