@@ -12,6 +12,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/QtText.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLabel>
@@ -55,6 +56,19 @@ CListeningPaneDlg::CListeningPaneDlg(QWidget* parent)
 CListeningPaneDlg::~CListeningPaneDlg()
 {
     m_pEditor->StopPlayback();
+}
+
+void CListeningPaneDlg::keyPressEvent(QKeyEvent* event)
+{
+    switch (event->key()) {
+    case Qt::Key_Escape:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+        event->ignore();  // on to the parent dialog: its OK and Cancel, not the pane's own closing
+        return;
+    default:
+        CResizeDlgBase::keyPressEvent(event);
+    }
 }
 
 void CListeningPaneDlg::SetListening(bool on)
@@ -250,7 +264,9 @@ void CAudioTrackPane::OnInitDialog()
     auto* change = new QPushButton(QStringLiteral("Change Assignment"), this);
     SetControlId(change, IDC_CHANGE);
     du.Place(change, 0, 188, 84, 14);
+    change->setAutoDefault(false);
     auto* cancel = new QPushButton(QStringLiteral("Cancel Assignment"), this);
+    cancel->setAutoDefault(false);
     SetControlId(cancel, IDC_CANCEL_ASSIGN);
     du.Place(cancel, 90, 188, 84, 14);
     AddCtrl(text, kRightWhole);

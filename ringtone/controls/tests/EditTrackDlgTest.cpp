@@ -207,6 +207,35 @@ TEST_F(EditTrackDlgTest, DoubleClickOnAnInstrumentClosesWithOk)
     EXPECT_EQ(dlg.GetInstrument(), 2);
 }
 
+TEST_F(EditTrackDlgTest, EnterAndEscapeInAPaneCloseTheDialog)
+{
+    struct Case {
+        int instrument;
+        Qt::Key key;
+        int result;
+    };
+    SetListeningFlag(false);
+    for (const Case& c : {Case{0, Qt::Key_Escape, IDCANCEL}, Case{0, Qt::Key_Return, IDOK},
+                          Case{-2, Qt::Key_Escape, IDCANCEL}, Case{-2, Qt::Key_Return, IDOK}}) {
+        Dlg dlg(c.instrument, 100, TwoWaves(), m_profile);
+        dlg.OnInitDialog();
+        bool paneShown = false;
+        QTimer::singleShot(0, &dlg, [&dlg, &c, &paneShown] {
+            CListeningPaneDlg* pane = dlg.CurrentPane();
+            QWidget* list = FindControl(pane, c.instrument == -2 ? CAudioTrackPane::IDC_LIST
+                                                                 : CMelodyInstrumentPane::IDC_LIST);
+            list->setFocus();
+            QTest::keyClick(list, c.key);
+            paneShown = pane->isVisibleTo(&dlg);
+            if (dlg.isVisible())
+                dlg.done(-1);  // the key did not reach the dialog
+        });
+        EXPECT_EQ(dlg.DoModal(), c.result) << c.instrument << " " << c.key;
+        EXPECT_TRUE(paneShown) << c.instrument << " " << c.key;
+        EXPECT_NE(dlg.result(), -1) << c.instrument << " " << c.key;
+    }
+}
+
 TEST_F(EditTrackDlgTest, CancelAssignment)
 {
     struct Case {

@@ -32,6 +32,9 @@ public:
     CScoreEditor& Editor() { return *m_pEditor; }
 
 protected:
+    // Enter and Escape belong to the dialog that holds the pane.
+    void keyPressEvent(QKeyEvent* event) override;
+
     std::unique_ptr<CScoreEditor> m_pEditor;
     bool m_bListening = false;
 };
