@@ -9,6 +9,7 @@ CStringTable MakeStrings()
     CStringTable t{
         {10001, "C"}, {10002, "D"}, {10003, "E"}, {10004, "F"}, {10005, "G"}, {10006, "A"}, {10007, "B"},
         {10008, "Percussion"}, {10026, "Instrument"}, {10027, "Volume"}, {10056, "Audio Track"},
+        {10057, "Tone"}, {10058, "Percussion to sound"},
         {10060, "Low%d%-5s "}, {10061, "High%d%-5s "}, {10062, "Middle%-6s "},
         {10063, "Tone"}, {10064, "WAVE File Data"}, {10065, "Data assigned"}, {10066, "Data not assigned"},
     };

@@ -12,9 +12,11 @@
 #include "ui/ControlId.h"
 #include "vxext/PhoneBase.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -282,8 +284,14 @@ TEST_F(ViewOnlyTest, OtherEditionsTakeTheSameRoutes)
 {
     auto dlg = MakeWindow(0);
     dlg->OnInitDialog();
+    ProcessEvents();  // the start-up check, before Edit Track's dialog runs an event loop
     std::vector<unsigned> ran;
     dlg->SetCommandTrace([&](unsigned id) { ran.push_back(id); });
+    // Edit Track opens its dialog: leave it.
+    QTimer::singleShot(0, [] {
+        if (QWidget* modal = QApplication::activeModalWidget())
+            modal->close();
+    });
     dlg->OnTrackListDoubleClick();
     EXPECT_EQ(ran, std::vector<unsigned>{32795});
     dlg->OnKeyboardKey(64);

@@ -214,6 +214,20 @@ private:
     void OnDeleteAllRingtones();
     // Stops playback, prepares the device and runs op; refresh: the song may have changed.
     void RunPhoneOperation(const std::function<bool()>& op, bool refresh);
+    // Playback, tracks, time signature, key, chords and backing.
+    void RegisterTrackCommands();
+    void OnPlaySolo();
+    void OnPlay();
+    void OnAddTrack();
+    void OnEditTrack();
+    void OnDeleteTrack();
+    void OnMoveTrack(int delta);
+    void OnTrackListSelection();
+    void OnTrackVolume();
+    void OnAutoBacking();
+    void OnFirstBeat();
+    void OnSetKey();
+    void OnSetChords();
     // The audio tools and the support page.
     void RegisterToolCommands();
     void OnMidiEditor();
