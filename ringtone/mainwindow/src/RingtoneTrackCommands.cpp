@@ -86,7 +86,8 @@ void CRingtoneComposerDlg::RegisterTrackCommands()
     Route(ID_SET_KEY, [this] { OnSetKey(); });
     Route(ID_SET_CHORDS, [this] { OnSetChords(); });
 
-    connect(m_pTrackList, &QTreeWidget::itemSelectionChanged, this, [this] { OnTrackListSelection(); });
+    connect(m_pTrackList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this] { OnTrackListSelection(); });
 }
 
 // --- Playback ---

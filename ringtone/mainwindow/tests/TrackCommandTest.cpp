@@ -244,7 +244,7 @@ TEST_P(AddTrackTest, AddsTheDialogsChoice)
     EXPECT_EQ(song.GetAt(1)->m_nInstrument, c.instrument);
     EXPECT_EQ(song.GetAt(1)->m_nVolume, c.volume);
     EXPECT_TRUE(song.GetAt(1)->m_waves.empty());
-    EXPECT_EQ(dlg->TrackList()->topLevelItemCount(), 2);
+    EXPECT_EQ(dlg->TrackList()->GetItemCount(), 2);
     EXPECT_TRUE(ActionEnabled(*dlg, ID_DELETE_TRACK));
 }
 
@@ -306,7 +306,7 @@ TEST_F(TrackCommandTest, DeleteTrackNeedsTwoTracks)
     dlg->ExecuteCommand(ID_DELETE_TRACK);  // no question asked
     EXPECT_TRUE(m_boxes.Texts().empty());
     EXPECT_EQ(Instruments(dlg->Editor().Song()), (std::vector<int>{CScoreEditor::kDefaultInstrument, 7}));
-    EXPECT_EQ(dlg->TrackList()->topLevelItemCount(), 2);
+    EXPECT_EQ(dlg->TrackList()->GetItemCount(), 2);
 }
 
 TEST_F(TrackCommandTest, MoveTrackUpAndDownStopsAtTheEnds)
@@ -357,7 +357,7 @@ TEST_F(TrackCommandTest, TrackListSelectsAndOpensEditTrack)
             EXPECT_EQ(d.GetInstrument(), 3);
             d.reject();
         });
-        Q_EMIT dlg->TrackList()->itemDoubleClicked(dlg->TrackList()->topLevelItem(2), 0);
+        Q_EMIT dlg->TrackList()->doubleClicked(dlg->TrackList()->model()->index(2, 0));
         EXPECT_EQ(opened, edition == 0);
 
         // Alt+Up moves the track only where the song may be edited.
@@ -408,7 +408,7 @@ TEST_F(TrackCommandTest, AutoBackingHandsTheBackingSongToTheEditor)
         backingNotes += song.GetAt(t)->GetNoteCount();
     EXPECT_GT(backingNotes, 0);
     EXPECT_TRUE(dlg->Editor().IsModified());
-    EXPECT_EQ(dlg->TrackList()->topLevelItemCount(), song.GetSize());
+    EXPECT_EQ(dlg->TrackList()->GetItemCount(), song.GetSize());
 }
 
 TEST_F(TrackCommandTest, LocateCursorAtFirstBeatSumsTheTicksBeforeTheCursor)
