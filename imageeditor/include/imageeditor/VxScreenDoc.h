@@ -85,6 +85,14 @@ public:
     // patched shows 10055 (the image is already written).
     bool WriteImageFile(const std::string& path, int depth, int quality);
 
+    // Loads every frame of the file (delays as read, loop count 16), converts them to 24 bits
+    // and starts the history; the depth and format are the file's. A file that cannot be read
+    // shows 10030 with the path and gives false, the document unchanged.
+    bool OnOpenDocument(const std::string& path);
+    // A blank white 24-bit image of the size (the phone's display); false for a size the
+    // control refuses.
+    bool OnNewDocument(int width, int height);
+
     void UpdateTitle();
     void SetTitle(const std::string& name);
     // File name of the path (with extension), or the default when there is none.
