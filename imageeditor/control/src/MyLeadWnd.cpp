@@ -1,6 +1,8 @@
 #include "screencontrol/MyLeadWnd.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QResizeEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QScrollBar>
 
@@ -67,7 +69,20 @@ int CMyLeadWnd::DstHeight() const { return SrcHeight() * m_nZoomPercent / 100; }
 
 void CMyLeadWnd::UpdateScrollRange()
 {
-    const QSize client = viewport()->size();
+    // Scroll bars only when the image does not fit the whole area (without them).
+    const QSize whole = contentsRect().size();
+    QSize client = viewport()->size();
+    const bool fits = DstWidth() <= whole.width() && DstHeight() <= whole.height();
+    const Qt::ScrollBarPolicy policy = fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn;
+    if (horizontalScrollBarPolicy() != policy || verticalScrollBarPolicy() != policy) {
+        setHorizontalScrollBarPolicy(policy);
+        setVerticalScrollBarPolicy(policy);
+        // Lay the bars and the viewport out now, not at the next event.
+        QResizeEvent relayout(size(), size());
+        QCoreApplication::sendEvent(this, &relayout);
+    }
+    if (fits)
+        client = whole;
     horizontalScrollBar()->setRange(0, qMax(0, DstWidth() - client.width()));
     verticalScrollBar()->setRange(0, qMax(0, DstHeight() - client.height()));
     horizontalScrollBar()->setPageStep(client.width());

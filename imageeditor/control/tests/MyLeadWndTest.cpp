@@ -109,3 +109,20 @@ TEST(MyLeadWnd, PanWindowReportsGoneAndMoved)
 }
 
 } // namespace
+
+namespace {
+TEST(MyLeadWnd, NoScrollBarsWhenTheImageFits)
+{
+    CMyLeadWnd wnd;
+    wnd.resize(60, 40);
+    wnd.show();
+    ASSERT_EQ(wnd.Lead().CreateBitmap(20, 10, 24), 0);
+    wnd.SetPaintZoom(500);  // 100 x 50: scroll bars
+    EXPECT_LT(wnd.viewport()->width(), 60);
+    EXPECT_LT(wnd.viewport()->height(), 40);
+    wnd.resize(100, 50);
+    wnd.ForceRepaint();
+    EXPECT_EQ(wnd.viewport()->size(), QSize(100, 50));
+    EXPECT_EQ(wnd.RenderedImage().size(), QSize(100, 50));
+}
+} // namespace
