@@ -52,6 +52,7 @@ public:
     const std::string& GetTitle() const { return m_strTitle; }
     // Chooses the Australian spellings ("Colour") of the depth texts.
     void SetAustralianSpelling(bool on) { m_bAustralian = on; }
+    bool IsAustralianSpelling() const { return m_bAustralian; }
     void SetColorReduction(ColorReduction reduce) { m_reduceColors = std::move(reduce); }
 
     // The view's control holds the edited frame: it replaces the current frame (keeping its

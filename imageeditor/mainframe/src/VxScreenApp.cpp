@@ -124,19 +124,10 @@ void CVxScreenApp::RegisterCommands()
         const CImagePhoneInfo* info = m_pPhone ? m_pPhone->GetCurImageInfo() : nullptr;
         ui.Enable(info && info->CanSet);
     });
-    // Commands whose work comes with later pieces of the editor.
-    for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_READ_CLIPBOARD, ID_CAPTURE_SCREEN, ID_READ_TWAIN,
-                        ID_TWAIN_SETTING, ID_COMM_WRITE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEAR,
-                        ID_EDIT_SELECT_ALL, ID_RELEASE_SELECTION, ID_TOOL_PEN, ID_TOOL_LINE, ID_TOOL_RECT,
-                        ID_TOOL_ELLIPSE, ID_FILL_WITH, ID_PICK_COLOR, ID_PICK_COLOUR, ID_TOOL_TEXT, ID_TOOL_STAMP,
-                        ID_SELECT_RECT, ID_SELECT_ELLIPSE, ID_SELECT_FREE, ID_SELECT_SAME_COLOR,
-                        ID_SELECT_SAME_COLOUR, ID_MOVE_SELECTION, ID_DRAW_TOOL, ID_SELECT_TOOL, ID_TRIM, ID_FRAME,
-                        ID_GRADATION, ID_BRIGHTNESS, ID_CONTRAST, ID_HUE, ID_SATURATION, ID_INVERT,
-                        ID_BRIGHTNESS_AU, ID_CONTRAST_AU, ID_HUE_AU, ID_SATURATION_AU, ID_INVERT_AU, ID_SOFTEN,
-                        ID_SHARPEN, ID_EMBOSS, ID_MOSAIC, ID_CANCEL_NOISE, ID_FLIP_VERTICAL, ID_FLIP_HORIZONTAL,
-                        ID_ROTATE, ID_ROTATE_DIAGONAL, ID_COLOR_COUNT, ID_COLOR_DEPTH, ID_COLOUR_DEPTH})
-        if (!r.HasCommand(id))
-            r.OnCommand(id, [this] { NotAvailable(); });
+    // Commands whose work comes with later pieces of the editor (those of an open image are
+    // the view's).
+    for (unsigned id : {ID_READ_CLIPBOARD, ID_CAPTURE_SCREEN, ID_READ_TWAIN, ID_TWAIN_SETTING, ID_COMM_WRITE})
+        r.OnCommand(id, [this] { NotAvailable(); });
 }
 
 bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
@@ -177,6 +168,10 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
         return false;
     m_pFrame->SetAppRouter(m_pRouter);
     m_pFrame->SetPhoneSource([this] { return m_pPhone.get(); });
+    CVxScreenView::SetUsableDepthSource([this] {
+        const CImagePhoneInfo* info = m_pPhone ? m_pPhone->GetCurImageInfo() : nullptr;
+        return info ? info->GetUsableDepth() : 24;
+    });
     m_pFrame->setWindowTitle(QString::fromStdString(AppName()));
     m_pFrame->UpdateDeviceButton(m_pPhone->GetCurDevice());
     // 13. The imaging control.
@@ -208,6 +203,7 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
 
 int CVxScreenApp::ExitInstance()
 {
+    CVxScreenView::SetUsableDepthSource(nullptr);
     m_pFrame.reset();
     m_pTemplate.reset();
     m_pPhone.reset();

@@ -1,5 +1,6 @@
 #include "screenmain/VxScreenView.h"
 
+#include "screenmain/ImageDialogs.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/ScreenStrings.h"
@@ -7,6 +8,7 @@
 #include "core/Profile.h"
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
+#include "ui/MessageBox.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
@@ -24,6 +26,8 @@ std::string g_screenViewProfile = "VxScreen";
 CVxScreenView::BeepHook g_screenViewBeep;
 CVxScreenView::SizeAsker g_screenViewSizeAsker;
 CVxScreenView::PrintAsker g_screenViewPrintAsker;
+CVxScreenView::DepthAsker g_screenViewDepthAsker;
+std::function<int()> g_screenViewUsableDepth;
 
 struct ScreenViewWaitCursor {
     ScreenViewWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -56,6 +60,8 @@ void CVxScreenView::SetProfileName(const std::string& name) { g_screenViewProfil
 void CVxScreenView::SetBeepHook(BeepHook hook) { g_screenViewBeep = std::move(hook); }
 void CVxScreenView::SetImageSizeAsker(SizeAsker ask) { g_screenViewSizeAsker = std::move(ask); }
 void CVxScreenView::SetPrintAsker(PrintAsker ask) { g_screenViewPrintAsker = std::move(ask); }
+void CVxScreenView::SetDepthAsker(DepthAsker ask) { g_screenViewDepthAsker = std::move(ask); }
+void CVxScreenView::SetUsableDepthSource(std::function<int()> source) { g_screenViewUsableDepth = std::move(source); }
 
 void CVxScreenView::Beep(int type)
 {
@@ -127,6 +133,19 @@ void CVxScreenView::RegisterCommands()
     r.OnUpdate(ID_CLEAR_HISTORY, [this](CMyCmdUI& ui) { ui.Enable(m_pDoc && (m_pDoc->CanUndo() || m_pDoc->CanRedo())); });
     r.OnCommand(ID_CHANGE_IMAGE_SIZE, [this] { OnImageSize(); });
     r.OnCommand(ID_FILE_PRINT, [this] { OnFilePrint(); });
+    r.OnCommand(ID_COLOR_DEPTH, [this] { OnColorDepth(); });
+    r.OnCommand(ID_COLOUR_DEPTH, [this] { OnColorDepth(); });
+    // Commands of an open image whose work comes with later pieces of the editor.
+    for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEAR,
+                        ID_EDIT_SELECT_ALL, ID_RELEASE_SELECTION, ID_TOOL_PEN, ID_TOOL_LINE, ID_TOOL_RECT,
+                        ID_TOOL_ELLIPSE, ID_FILL_WITH, ID_PICK_COLOR, ID_PICK_COLOUR, ID_TOOL_TEXT, ID_TOOL_STAMP,
+                        ID_SELECT_RECT, ID_SELECT_ELLIPSE, ID_SELECT_FREE, ID_SELECT_SAME_COLOR,
+                        ID_SELECT_SAME_COLOUR, ID_MOVE_SELECTION, ID_DRAW_TOOL, ID_SELECT_TOOL, ID_TRIM, ID_FRAME,
+                        ID_GRADATION, ID_BRIGHTNESS, ID_CONTRAST, ID_HUE, ID_SATURATION, ID_INVERT,
+                        ID_BRIGHTNESS_AU, ID_CONTRAST_AU, ID_HUE_AU, ID_SATURATION_AU, ID_INVERT_AU, ID_SOFTEN,
+                        ID_SHARPEN, ID_EMBOSS, ID_MOSAIC, ID_CANCEL_NOISE, ID_FLIP_VERTICAL, ID_FLIP_HORIZONTAL,
+                        ID_ROTATE, ID_ROTATE_DIAGONAL, ID_COLOR_COUNT})
+        r.OnCommand(id, [this] { VxMessageBox(screenstr::kNotAvailable, MB_OK | MB_ICONINFORMATION, this); });
 }
 
 int CVxScreenView::StartZoom(int width, int height)
@@ -366,11 +385,18 @@ void CVxScreenView::OnEditClearHistory()
 
 void CVxScreenView::OnImageSize()
 {
-    if (!m_pDoc || !g_screenViewSizeAsker)
+    if (!m_pDoc)
         return;
     EndFloatingWork();
     const int w = Lead().GetBitmapWidth(), h = Lead().GetBitmapHeight();
-    const auto size = g_screenViewSizeAsker(w, h);
+    std::optional<std::pair<int, int>> size;
+    if (g_screenViewSizeAsker) {
+        size = g_screenViewSizeAsker(w, h);
+    } else {
+        CImageSizeDlg dlg(w, h, this);
+        if (dlg.exec() == QDialog::Accepted)
+            size = std::make_pair(dlg.Width(), dlg.Height());
+    }
     if (!size)
         return;
     HidePanForChange();
@@ -383,6 +409,27 @@ void CVxScreenView::OnImageSize()
         m_pLeadWnd->ForceRepaint();
     }
     ShowPanAfterChange();
+}
+
+void CVxScreenView::OnColorDepth()
+{
+    if (!m_pDoc)
+        return;
+    EndFloatingWork();
+    const int maximum = g_screenViewUsableDepth ? g_screenViewUsableDepth() : 24;
+    const bool australian = m_pDoc->IsAustralianSpelling();
+    std::optional<std::pair<int, bool>> choice;
+    if (g_screenViewDepthAsker) {
+        choice = g_screenViewDepthAsker(m_pDoc->GetBitsPixel(), maximum, australian);
+    } else {
+        CColorDepthDlg dlg(m_pDoc->GetBitsPixel(), maximum, true, australian, this);
+        if (dlg.exec() == QDialog::Accepted)
+            choice = std::make_pair(dlg.Depth(), dlg.Dither());
+    }
+    if (!choice)
+        return;
+    ScreenViewWaitCursor wait;
+    m_pDoc->ReduceColors(choice->second, choice->first);
 }
 
 void CVxScreenView::OnUpdate(int hint)

@@ -44,9 +44,15 @@ public:
     // Beeps go through this (MessageBeep's type: -1 default, 0x30 exclamation); tests count them.
     using BeepHook = std::function<void(int type)>;
     static void SetBeepHook(BeepHook hook);
-    // The image size dialog's answer; null hook: the dialog (not built yet: nothing happens).
+    // The image size dialog's answer; null hook: dialog 533.
     using SizeAsker = std::function<std::optional<std::pair<int, int>>(int width, int height)>;
     static void SetImageSizeAsker(SizeAsker ask);
+    // The colour depth dialog's answer (depth, dither) for the document's depth and the largest
+    // depth offered; null hook: dialog 501.
+    using DepthAsker = std::function<std::optional<std::pair<int, bool>>(int depth, int maximum, bool australian)>;
+    static void SetDepthAsker(DepthAsker ask);
+    // The current phone's usable depth (the largest depth Colour Depth offers); null: 24.
+    static void SetUsableDepthSource(std::function<int()> source);
     // The print dialog: fills the printer and says whether to print; null hook: Qt's dialog.
     using PrintAsker = std::function<bool(QPrinter& printer)>;
     static void SetPrintAsker(PrintAsker ask);
@@ -89,6 +95,7 @@ public:
     void OnEditRedo();
     void OnEditClearHistory();
     void OnImageSize();
+    void OnColorDepth();
     void OnFilePrint();
     // Prints the image with its title on one page of printer; false when the job cannot start.
     bool PrintTo(QPrinter& printer);
