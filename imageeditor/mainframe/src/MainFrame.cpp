@@ -23,7 +23,11 @@
 
 #include <QtCore/QFile>
 #include <QtGui/QAction>
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QDragEnterEvent>
+#include <QtGui/QDropEvent>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -695,6 +699,8 @@ void CMainFrame::OnChildActivated(QMdiSubWindow* child)
         view->OnFrameActivate(true);
     SyncMenu();
     UpdateStatus();
+    if (!m_strAppName.empty())
+        SetAppTitle(m_strAppName);
 }
 
 bool CMainFrame::AddChild(CScreenDocument* doc, std::function<void()> onClosed)
@@ -702,7 +708,7 @@ bool CMainFrame::AddChild(CScreenDocument* doc, std::function<void()> onClosed)
     auto* view = new CVxScreenView(doc, GetAppType());
     auto* child = new CChildFrame(view, std::move(onClosed));
     MdiClient()->addSubWindow(child);
-    child->setWindowTitle(QString::fromStdString(doc->GetTitle()));
+    child->setWindowTitle(QFile::decodeName(doc->GetTitle().c_str()));
     Router()->Connect(this);
     child->show();
     view->OnInitialUpdate();
@@ -740,4 +746,40 @@ void CMainFrame::closeEvent(QCloseEvent* event)
 void CMainFrame::changeEvent(QEvent* event)
 {
     CVxMainMdiFrameBase::changeEvent(event);
+}
+
+void CMainFrame::SetAppTitle(const std::string& appName)
+{
+    m_strAppName = appName;
+    const CVxScreenView* view = ActiveView();
+    QString title = QString::fromStdString(m_strAppName);
+    if (view && view->GetDocument())
+        title += QStringLiteral(" - ") + QFile::decodeName(view->GetDocument()->GetTitle().c_str());
+    setWindowTitle(title);
+}
+
+void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
+{
+    if (!m_openFile)
+        return;
+    for (const std::string& path : paths)
+        m_openFile(path);
+}
+
+void CMainFrame::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (event->mimeData()->hasUrls())
+        event->acceptProposedAction();
+}
+
+void CMainFrame::dropEvent(QDropEvent* event)
+{
+    std::vector<std::string> paths;
+    for (const QUrl& url : event->mimeData()->urls())
+        if (url.isLocalFile())
+            paths.push_back(QFile::encodeName(url.toLocalFile()).toStdString());
+    if (paths.empty())
+        return;
+    event->acceptProposedAction();
+    OnDropFiles(paths);
 }

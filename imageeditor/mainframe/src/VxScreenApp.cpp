@@ -172,7 +172,11 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
         const CImagePhoneInfo* info = m_pPhone ? m_pPhone->GetCurImageInfo() : nullptr;
         return info ? info->GetUsableDepth() : 24;
     });
-    m_pFrame->setWindowTitle(QString::fromStdString(AppName()));
+    m_pFrame->SetAppTitle(AppName());
+    m_pFrame->SetOpenFileHandler([this](const std::string& path) {
+        if (m_pTemplate)
+            m_pTemplate->OpenDocumentFile(path);
+    });
     m_pFrame->UpdateDeviceButton(m_pPhone->GetCurDevice());
     // 13. The imaging control.
     if (!CMyLead::IsInstalled()) {

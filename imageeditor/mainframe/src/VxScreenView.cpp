@@ -10,6 +10,7 @@
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
 
+#include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtPrintSupport/QPrintDialog>
@@ -435,6 +436,8 @@ void CVxScreenView::OnColorDepth()
 void CVxScreenView::OnUpdate(int hint)
 {
     LoadCurrentFrame();
+    if (QWidget* frame = parentWidget(); frame && m_pDoc)
+        frame->setWindowTitle(QFile::decodeName(m_pDoc->GetTitle().c_str()));
     if (hint == CVxScreenDoc::HINT_IMAGE_REPLACED) {
         OnViewFitFrame();
         if (SharedSettings().PanWindowShow && m_bActive) {

@@ -24,6 +24,7 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPushButton>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -374,6 +375,28 @@ TEST_F(ScreenAppTest, WizardScreenshots)
         controlstest::ExpectMatchesReference(finish.grab().toImage(), "wizard_finish.png");
     }
     QApplication::setFont(old);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScreenAppTest, DroppedFilesOpenAndTheTitleNamesTheActiveImage)
+{
+    // A copy under a Japanese (UTF-8) name.
+    const std::string japanese = m_root + "/\xe7\x94\xbb\xe5\x83\x8f.gif";
+    std::filesystem::copy_file(Fixture(), japanese);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();
+    EXPECT_EQ(app->MainFrame()->windowTitle(), QStringLiteral("Image Editor"));
+    app->MainFrame()->OnDropFiles({japanese, m_root + "/missing.png"});
+    EXPECT_EQ(app->DocTemplate()->DocumentCount(), 1u);
+    ASSERT_FALSE(m_boxes->Texts().empty());
+    EXPECT_NE(m_boxes->Texts().back().find("missing.png"), std::string::npos);
+    const QString expected = QStringLiteral("Image Editor - ") + QString::fromUtf8("\xe7\x94\xbb\xe5\x83\x8f.gif");
+    EXPECT_TRUE(app->MainFrame()->windowTitle().startsWith(expected)) << app->MainFrame()->windowTitle().toStdString();
+    app->ExitInstance();
 }
 
 } // namespace

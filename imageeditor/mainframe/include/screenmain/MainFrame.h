@@ -99,12 +99,20 @@ public:
     // Where the view's commands go after it: the application's router.
     void SetAppRouter(CCommandRouter* router);
 
+    // The title "application - active image" (the application name alone without one).
+    void SetAppTitle(const std::string& appName);
+    // Dropped local files (file-name bytes) open one by one through the handler.
+    void SetOpenFileHandler(std::function<void(const std::string&)> open) { m_openFile = std::move(open); }
+    void OnDropFiles(const std::vector<std::string>& paths);
+
     void InitLayout() override { RestorePlacement(); }
     void OnDestroy();
 
 protected:
     void closeEvent(QCloseEvent* event) override;
     void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void BuildMenus();
@@ -129,5 +137,7 @@ private:
     std::function<CImagePhone*()> m_phone;
     CCommandRouter* m_pAppRouter = nullptr;
     bool m_bPaneWidthsSet = false;
+    std::string m_strAppName;
+    std::function<void(const std::string&)> m_openFile;
     bool m_bDestroyed = false;
 };
