@@ -758,6 +758,42 @@ void CMainFrame::SetAppTitle(const std::string& appName)
     setWindowTitle(title);
 }
 
+void CMainFrame::SetRecentFiles(const std::vector<std::string>& paths)
+{
+    for (QMenuBar* bar : {m_pFrameMenu, m_pDocMenu}) {
+        if (!bar)
+            continue;
+        for (QAction* top : bar->actions()) {
+            QMenu* menu = top->menu();
+            if (!menu)
+                continue;
+            QAction* first = nullptr;
+            for (QAction* a : menu->actions()) {
+                const int id = GetControlId(a);
+                if (id == int(ID_FILE_MRU_FILE1))
+                    first = a;
+                else if (id > int(ID_FILE_MRU_FILE1) && id < int(ID_FILE_MRU_FILE1) + 4)
+                    delete a;  // rebuilt below
+            }
+            if (!first)
+                continue;
+            const auto label = [&paths](size_t i) {
+                const QString name = QFile::decodeName(paths[i].c_str());
+                return QStringLiteral("&%1 %2").arg(i + 1).arg(name.section(QLatin1Char('/'), -1));
+            };
+            first->setEnabled(!paths.empty());
+            first->setText(paths.empty() ? QStringLiteral("Recent File") : label(0));
+            // The others go before whatever follows the first (null: at the end).
+            const QList<QAction*> actions = menu->actions();
+            const qsizetype at = actions.indexOf(first) + 1;
+            QAction* next = at < actions.size() ? actions.at(at) : nullptr;
+            for (size_t i = 1; i < paths.size() && i < 4; ++i)
+                menu->insertAction(next, MakeScreenAction(menu, ID_FILE_MRU_FILE1 + unsigned(i), label(i)));
+        }
+    }
+    Router()->Connect(this);
+}
+
 void CMainFrame::OnDropFiles(const std::vector<std::string>& paths)
 {
     if (!m_openFile)

@@ -43,6 +43,8 @@ struct ScreenWaitCursor {
 };
 
 constexpr int kImagePathSize = 292;
+constexpr const char* kScreenRecentSection = "Recent File List";
+constexpr int kScreenRecentCount = 4;
 
 } // namespace
 
@@ -93,6 +95,13 @@ void CVxScreenApp::RegisterCommands()
         OpenImageFile();
     });
     r.OnCommand(ID_FILE_NEW, [this] { OnFileNew(); });
+    for (int i = 0; i < kScreenRecentCount; ++i)
+        r.OnCommand(ID_FILE_MRU_FILE1 + unsigned(i), [this, i] {
+            if (size_t(i) < m_recentFiles.size()) {
+                const std::string path = m_recentFiles[size_t(i)];  // the open reorders the list
+                OpenDocumentFile(path);
+            }
+        });
     r.OnCommand(ID_EASY_WIZARD, [this] { OnEasyWizard(); });
     r.OnCommand(ID_COMM_SETTING, [this] { ChoosePhoneSettings(); });
     r.OnCommand(ID_AUTO_DETECT, [this] { ChoosePhoneSettings(); });
@@ -145,6 +154,8 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
     }
     // 3. Title.
     SetAppName(edition == 10 ? screenstr::kViewOnlyTitle : screenstr::kAppTitle);
+    // 4. Recent files.
+    LoadRecentFiles();
     // 5. Command line.
     CVxCmdLineInfo cmdInfo;
     cmdInfo.ParseCommandLine(args);
@@ -173,10 +184,8 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
         return info ? info->GetUsableDepth() : 24;
     });
     m_pFrame->SetAppTitle(AppName());
-    m_pFrame->SetOpenFileHandler([this](const std::string& path) {
-        if (m_pTemplate)
-            m_pTemplate->OpenDocumentFile(path);
-    });
+    m_pFrame->SetOpenFileHandler([this](const std::string& path) { OpenDocumentFile(path); });
+    m_pFrame->SetRecentFiles(m_recentFiles);
     m_pFrame->UpdateDeviceButton(m_pPhone->GetCurDevice());
     // 13. The imaging control.
     if (!CMyLead::IsInstalled()) {
@@ -186,7 +195,7 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
     }
     // 14. The command line's file.
     if (cmdInfo.m_nShellCommand == CVxCmdLineInfo::FileOpen && !cmdInfo.m_strFileName.empty() &&
-        !m_pTemplate->OpenDocumentFile(cmdInfo.m_strFileName))
+        !OpenDocumentFile(cmdInfo.m_strFileName))
         return false;
     // 15. Show.
     if (m_bSilent)
@@ -317,7 +326,40 @@ CScreenDocument* CVxScreenApp::OpenImageFile()
     const auto path = AskImagePath(m_pFrame.get());
     if (!path || !m_pTemplate)
         return nullptr;
-    return m_pTemplate->OpenDocumentFile(*path);
+    return OpenDocumentFile(*path);
+}
+
+CScreenDocument* CVxScreenApp::OpenDocumentFile(const std::string& path)
+{
+    CScreenDocument* doc = m_pTemplate ? m_pTemplate->OpenDocumentFile(path) : nullptr;
+    if (doc)
+        AddToRecentFiles(path);
+    return doc;
+}
+
+void CVxScreenApp::LoadRecentFiles()
+{
+    const CProfile profile(CMainFrame::kProfileName);
+    m_recentFiles.clear();
+    for (int i = 1; i <= kScreenRecentCount; ++i) {
+        std::string path = profile.GetProfileString(kScreenRecentSection, "File" + std::to_string(i));
+        if (!path.empty())
+            m_recentFiles.push_back(std::move(path));
+    }
+}
+
+void CVxScreenApp::AddToRecentFiles(const std::string& path)
+{
+    std::erase(m_recentFiles, path);
+    m_recentFiles.insert(m_recentFiles.begin(), path);
+    if (m_recentFiles.size() > size_t(kScreenRecentCount))
+        m_recentFiles.resize(size_t(kScreenRecentCount));
+    CProfile profile(CMainFrame::kProfileName);
+    for (int i = 0; i < kScreenRecentCount; ++i)
+        profile.WriteProfileString(kScreenRecentSection, "File" + std::to_string(i + 1),
+                                   i < int(m_recentFiles.size()) ? m_recentFiles[size_t(i)] : std::string());
+    if (m_pFrame)
+        m_pFrame->SetRecentFiles(m_recentFiles);
 }
 
 CScreenDocument* CVxScreenApp::OnFileNew()

@@ -400,3 +400,52 @@ TEST_F(ScreenAppTest, DroppedFilesOpenAndTheTitleNamesTheActiveImage)
 }
 
 } // namespace
+
+namespace {
+
+std::vector<QString> RecentTexts(QMenuBar* bar)
+{
+    std::vector<QString> texts;
+    for (QAction* top : bar->actions())
+        if (top->menu())
+            for (QAction* a : top->menu()->actions()) {
+                const int id = GetControlId(a);
+                if (id >= int(ID_FILE_MRU_FILE1) && id < int(ID_FILE_MRU_FILE1) + 4)
+                    texts.push_back(a->text());
+            }
+    return texts;
+}
+
+TEST_F(ScreenAppTest, RecentFilesFollowTheOpensAndTheEdition)
+{
+    std::vector<std::string> files;
+    for (const char* name : {"a.gif", "b.gif", "c.gif", "d.gif", "e.gif"}) {
+        files.push_back(m_root + "/" + name);
+        std::filesystem::copy_file(Fixture(), files.back());
+    }
+    {
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({}));
+        Pump();
+        EXPECT_EQ(RecentTexts(app->MainFrame()->FrameMenu()), std::vector<QString>{QStringLiteral("Recent File")});
+        for (const std::string& f : files)
+            app->MainFrame()->OnDropFiles({f});
+        EXPECT_EQ(app->RecentFiles(), (std::vector<std::string>{files[4], files[3], files[2], files[1]}));
+        EXPECT_EQ(RecentTexts(app->MainFrame()->DocumentMenu()),
+                  (std::vector<QString>{QStringLiteral("&1 e.gif"), QStringLiteral("&2 d.gif"),
+                                        QStringLiteral("&3 c.gif"), QStringLiteral("&4 b.gif")}));
+        app->Router()->Execute(ID_FILE_MRU_FILE1 + 2);  // c.gif comes to the top
+        EXPECT_EQ(app->RecentFiles().front(), files[2]);
+        EXPECT_EQ(app->DocTemplate()->DocumentCount(), 6u);
+        app->ExitInstance();
+    }
+    setenv("VX_EDITION", "10", 1);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_EQ(app->RecentFiles().size(), 4u);
+    EXPECT_TRUE(RecentTexts(app->MainFrame()->FrameMenu()).empty());
+    EXPECT_TRUE(RecentTexts(app->MainFrame()->DocumentMenu()).empty());
+    app->ExitInstance();
+}
+
+} // namespace

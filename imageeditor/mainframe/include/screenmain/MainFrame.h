@@ -101,6 +101,9 @@ public:
 
     // The title "application - active image" (the application name alone without one).
     void SetAppTitle(const std::string& appName);
+    // The recent files under File in place of the placeholder (ids from 57616, at most four;
+    // file-name bytes). A menu whose placeholder was trimmed away shows none.
+    void SetRecentFiles(const std::vector<std::string>& paths);
     // Dropped local files (file-name bytes) open one by one through the handler.
     void SetOpenFileHandler(std::function<void(const std::string&)> open) { m_openFile = std::move(open); }
     void OnDropFiles(const std::vector<std::string>& paths);

@@ -58,6 +58,9 @@ public:
     bool IsSilent() const { return m_bSilent; }
     bool IsAustralian() const { return m_bAustralian; }
     const std::string& CurrentImageName() const { return m_strCurrentImageName; }
+    const std::vector<std::string>& RecentFiles() const { return m_recentFiles; }
+    // Opens a file as a new document and puts it at the top of the recent files.
+    CScreenDocument* OpenDocumentFile(const std::string& path);
 
 protected:
     // VxuPhoneSettingDialogEx with tool 6; tests answer instead.
@@ -84,4 +87,7 @@ private:
     bool m_bSilent = false;
     bool m_bAustralian = false;
     std::string m_strCurrentImageName;
+    std::vector<std::string> m_recentFiles;  // "Recent File List", "File1".."File4"
+    void LoadRecentFiles();
+    void AddToRecentFiles(const std::string& path);
 };
