@@ -164,6 +164,9 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
     CProfile profile(CMainFrame::kProfileName);
     CUiLanguage::Instance().StartWithStoredChoice(profile);
     LoadVoiceGuide();
+    // A language chosen while running gets a new phone object (its texts follow the language).
+    QObject::connect(&CUiLanguage::Instance(), &CUiLanguage::changed, m_pCommandOwner.get(),
+                     [this](unsigned) { LanguageHasChanged(); });
     // 8. Spelling.
     m_bAustralian = CUiLanguage::Instance().AustralianSpelling();
     // 9. Phone.

@@ -449,3 +449,23 @@ TEST_F(ScreenAppTest, RecentFilesFollowTheOpensAndTheEdition)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScreenAppTest, LanguageChangeReplacesThePhoneKeepingTheDevice)
+{
+    SelectModel(13007, CE_DEVICE_IRDA);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();
+    const CImagePhone* before = app->Phone();
+    ASSERT_EQ(before->GetCurDevice(), CE_DEVICE_IRDA);
+    CUiLanguage::Instance().SetLangId(CUiLanguage::Japanese);
+    EXPECT_NE(app->Phone(), before);
+    EXPECT_EQ(app->Phone()->GetCurDevice(), CE_DEVICE_IRDA);
+    EXPECT_TRUE(app->Phone()->IsSyncAllPhoneInfoDone());
+    EXPECT_EQ(app->MainFrame()->DeviceImage(), 7);
+    app->ExitInstance();
+}
+
+} // namespace
