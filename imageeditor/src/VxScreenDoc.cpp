@@ -215,6 +215,48 @@ void CVxScreenDoc::SetTitle(const std::string& name)
     m_strTitle = name + " " + size + " " + DepthText(m_nBitsPixel, m_bAustralian);
 }
 
+bool CVxScreenDoc::OnOpenDocument(const std::string& path)
+{
+    CMyLead loaded;
+    loaded.SetEnableMethodErrors(false);
+    // Every frame: stopping after a few would lose the rest on the next save.
+    if (loaded.Load(path, 0, 1, 0) != 0 || !loaded.HasBitmap()) {
+        std::string text = imagestr::kCannotOpen;
+        text.replace(text.find("%s"), 2, path);
+        ShowMessage(imagestr::IDS_CANNOT_OPEN, text);
+        return false;
+    }
+    loaded.SetBitmapListIndex(0);
+    m_nBitsPixel = loaded.GetBitmapBits();
+    m_nFormat = int16_t(loaded.GetInfoFormat());
+    loaded.ColorResList(24, CRP_BYTEORDERRGB, 0, 0);
+    m_Lead.SetBitmapList(loaded.GetBitmapList());
+    m_Lead.SetBitmapListIndex(0);
+    m_nCurrentFrame = 0;
+    m_History.Reset();
+    m_History.Push(*m_Lead.Bitmap(), m_nBitsPixel);
+    m_strPathName = path;
+    m_bModified = false;
+    UpdateTitle();
+    return true;
+}
+
+bool CVxScreenDoc::OnNewDocument(int width, int height)
+{
+    CMyLead blank;
+    blank.SetEnableMethodErrors(false);
+    if (blank.CreateBitmap(width, height, 24, RGB(255, 255, 255)) != 0)
+        return false;
+    m_Lead.SetBitmapList(blank.GetBitmapList());
+    m_Lead.SetBitmapListIndex(0);
+    m_nCurrentFrame = 0;
+    m_nBitsPixel = m_Lead.GetBitmapBits();
+    m_History.Reset();
+    m_History.Push(*m_Lead.Bitmap(), m_nBitsPixel);
+    UpdateTitle();
+    return true;
+}
+
 void CVxScreenDoc::UpdateTitle()
 {
     SetTitle(GetDisplayName(imagestr::kNewData));

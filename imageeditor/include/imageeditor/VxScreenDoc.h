@@ -52,6 +52,7 @@ public:
     const std::string& GetTitle() const { return m_strTitle; }
     // Chooses the Australian spellings ("Colour") of the depth texts.
     void SetAustralianSpelling(bool on) { m_bAustralian = on; }
+    bool IsAustralianSpelling() const { return m_bAustralian; }
     void SetColorReduction(ColorReduction reduce) { m_reduceColors = std::move(reduce); }
 
     // The view's control holds the edited frame: it replaces the current frame (keeping its
@@ -84,6 +85,14 @@ public:
     // gives false. An animated GIF then has its loop count patched; a file that cannot be
     // patched shows 10055 (the image is already written).
     bool WriteImageFile(const std::string& path, int depth, int quality);
+
+    // Loads every frame of the file (delays as read, loop count 16), converts them to 24 bits
+    // and starts the history; the depth and format are the file's. A file that cannot be read
+    // shows 10030 with the path and gives false, the document unchanged.
+    bool OnOpenDocument(const std::string& path);
+    // A blank white 24-bit image of the size (the phone's display); false for a size the
+    // control refuses.
+    bool OnNewDocument(int width, int height);
 
     void UpdateTitle();
     void SetTitle(const std::string& name);

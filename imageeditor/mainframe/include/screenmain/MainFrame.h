@@ -1,0 +1,146 @@
+#pragma once
+// The image editor's main window: the MDI client with its background, four toolbars with
+// strips from the program's "Screen" folder, the colour option bar's place, the status bar
+// with the phone, image and zoom panes, the menus of the frame (102) and of an open image
+// (101) trimmed per edition and spelling, the device button, and the placement. CChildFrame
+// is the MDI child around each image's view.
+
+#include "vxext/VxMainMdiFrameBase.h"
+
+#include <QtWidgets/QMdiSubWindow>
+
+#include <functional>
+#include <string>
+#include <vector>
+
+class CImagePhone;
+class CImagePhoneInfo;
+class CScreenDocument;
+class CVxScreenView;
+class QDockWidget;
+class QMenuBar;
+class QToolBar;
+class QToolButton;
+
+// The client window: colour gradation, logo and wallpaper from "miscinf.ini" of the program
+// folder, section "Background" ("Gradation", "Logo", "Wallpaper"; pictures relative to the
+// program folder unless absolute).
+class CScreenMdiClient : public CBkGndMdiClient {
+public:
+    explicit CScreenMdiClient(const std::string& programFolder, QWidget* parent = nullptr);
+};
+
+class CChildFrame : public QMdiSubWindow {
+public:
+    // Takes the view; onClosed runs once the frame is gone.
+    CChildFrame(CVxScreenView* view, std::function<void()> onClosed, QWidget* parent = nullptr);
+    ~CChildFrame() override;
+    CVxScreenView* View() const { return m_pView; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+
+private:
+    CVxScreenView* m_pView;
+    std::function<void()> m_onClosed;
+};
+
+class CMainFrame : public CVxMainMdiFrameBase {
+public:
+    static constexpr const char* kProfileName = "VxScreen";
+    static constexpr const char* kSection = "MainWindow";
+    static constexpr const char* kBarStateSection = "ToolBarsVer1000";
+
+    // australian: the "Colour" spellings; langId: the user-interface language; programFolder:
+    // where "Screen/" and "miscinf.ini" are.
+    CMainFrame(int appType, bool australian, unsigned langId, const std::string& programFolder,
+               QWidget* parent = nullptr);
+    ~CMainFrame() override;
+
+    // Client, bars, panes, trimming; false when a bar cannot be made.
+    bool OnCreate();
+
+    // The commands of the tables, the edition and the spelling out of a menu bar, menu or toolbar.
+    void TrimMenu(QWidget* menu) const;
+    void TrimToolbar(QToolBar* bar) const;
+    void TrimSpelling(QWidget* menu) const;
+
+    QMenuBar* FrameMenu() const { return m_pFrameMenu; }    // 102
+    QMenuBar* DocumentMenu() const { return m_pDocMenu; }   // 101 (102 in edition 10)
+    QToolBar* MainToolBar() const { return m_pMainBar; }
+    QToolBar* EditToolBar() const { return m_pEditBar; }
+    QToolBar* DrawToolBar() const { return m_pDrawBar; }
+    QToolBar* ViewToolBar() const { return m_pViewBar; }
+    QDockWidget* ColorOptionBar() const { return m_pColorBar; }
+    QToolButton* DeviceButton() const { return m_pDeviceButton; }
+    // Image index the device button shows.
+    int DeviceImage() const { return m_nDeviceImage; }
+    // The device button shows the image of the device type (type + 6; 0 for unknown types).
+    void UpdateDeviceButton(int deviceType);
+    static int DeviceImageIndex(int deviceType);
+    // The device menu (205) as trimmed: the commands it offers, in order.
+    std::vector<unsigned> DeviceMenuCommands() const;
+    // The command after the current device's in the device menu (Bluetooth counts as Cable).
+    unsigned NextDeviceCommand(int deviceType) const;
+
+    // Where the panes take the phone from; null: no phone.
+    void SetPhoneSource(std::function<CImagePhone*()> phone) { m_phone = std::move(phone); }
+    void UpdateStatus();
+    static std::string PhonePaneText(const std::string& modelName, int deviceType, int comPort, int btComPort);
+    static std::string ImagePaneText(const CImagePhoneInfo* info, bool hasModelName, bool australian);
+    static std::string ZoomPaneText(int zoom);
+
+    // A child frame with a new view around doc, shown and initialised; false on failure.
+    bool AddChild(CScreenDocument* doc, std::function<void()> onClosed);
+    CChildFrame* ActiveChildFrame() const;
+    CVxScreenView* ActiveView() const;
+    // The menu of the state: the document menu while an image is open, else the frame's.
+    void SyncMenu();
+    // Where the view's commands go after it: the application's router.
+    void SetAppRouter(CCommandRouter* router);
+
+    // The title "application - active image" (the application name alone without one).
+    void SetAppTitle(const std::string& appName);
+    // The recent files under File in place of the placeholder (ids from 57616, at most four;
+    // file-name bytes). A menu whose placeholder was trimmed away shows none.
+    void SetRecentFiles(const std::vector<std::string>& paths);
+    // Dropped local files (file-name bytes) open one by one through the handler.
+    void SetOpenFileHandler(std::function<void(const std::string&)> open) { m_openFile = std::move(open); }
+    void OnDropFiles(const std::vector<std::string>& paths);
+
+    void InitLayout() override { RestorePlacement(); }
+    void OnDestroy();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    void changeEvent(QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
+
+private:
+    void BuildMenus();
+    QToolBar* BuildToolBar(int bar, unsigned windowId, const char* title);
+    void BuildStatusBar();
+    void RegisterFrameCommands();
+    void OnChildActivated(QMdiSubWindow* child);
+
+    bool m_bAustralian;
+    unsigned m_nLangId;
+    std::string m_programFolder;
+    QMenuBar* m_pFrameMenu = nullptr;
+    QMenuBar* m_pDocMenu = nullptr;
+    QMenuBar* m_pShownMenu = nullptr;
+    QToolBar* m_pMainBar = nullptr;
+    QToolBar* m_pEditBar = nullptr;
+    QToolBar* m_pDrawBar = nullptr;
+    QToolBar* m_pViewBar = nullptr;
+    QDockWidget* m_pColorBar = nullptr;
+    QToolButton* m_pDeviceButton = nullptr;
+    int m_nDeviceImage = 0;
+    std::function<CImagePhone*()> m_phone;
+    CCommandRouter* m_pAppRouter = nullptr;
+    bool m_bPaneWidthsSet = false;
+    std::string m_strAppName;
+    std::function<void(const std::string&)> m_openFile;
+    bool m_bDestroyed = false;
+};

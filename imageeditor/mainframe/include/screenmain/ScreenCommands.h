@@ -1,0 +1,182 @@
+#pragma once
+// Command, resource and pane ids of the image editor's frames, and the withheld-command
+// tables. Each table lists command ids and ends with -1 (RemoveCommands).
+
+namespace screencmd {
+
+enum : unsigned {
+    IDR_MAINFRAME = 102,       // frame menu, keys and main toolbar
+    IDR_SCREENTYPE = 101,      // document menu
+    IDR_EDIT_TOOLBAR = 111,
+    IDR_DRAW_TOOLBAR = 105,
+    IDR_VIEW_TOOLBAR = 108,
+    IDR_DEVICE_MENU = 205,
+
+    // Bars.
+    ID_VIEW_TOOLBAR = 59392,
+    ID_VIEW_STATUS_BAR = 59393,
+    ID_VIEW_EDIT_TOOLBAR = 59641,
+    ID_VIEW_DRAW_TOOLBAR = 59642,
+    ID_VIEW_VIEW_TOOLBAR = 59643,
+    ID_VIEW_COLOR_PALETTE = 59644,
+    ID_VIEW_COLOUR_PALETTE = 32866,
+    AFX_IDW_TOOLBAR = 0xE800,
+    AFX_IDW_STATUS_BAR = 0xE801,
+    AFX_IDW_REBAR = 0xE804,
+    ID_EDIT_TOOLBAR_WND = 0xE8F9,
+    ID_DRAW_TOOLBAR_WND = 0xE8FA,
+    ID_VIEW_TOOLBAR_WND = 0xE8FB,
+
+    // File.
+    ID_FILE_NEW = 57600,
+    ID_FILE_OPEN = 57601,
+    ID_FILE_CLOSE = 57602,
+    ID_FILE_SAVE = 57603,
+    ID_FILE_SAVE_AS = 57604,
+    ID_FILE_MRU_FILE1 = 57616,
+    ID_APP_EXIT = 57665,
+    ID_FILE_PRINT = 32785,
+    ID_EASY_WIZARD = 32844,
+    ID_READ_CLIPBOARD = 32784,
+    ID_CAPTURE_SCREEN = 32783,
+    ID_READ_TWAIN = 32782,
+    ID_TWAIN_SETTING = 32786,
+
+    // Edit.
+    ID_EDIT_UNDO = 57643,
+    ID_EDIT_REDO = 57644,
+    ID_CLEAR_HISTORY = 32787,
+    ID_EDIT_CUT = 57635,
+    ID_EDIT_COPY = 57634,
+    ID_EDIT_PASTE = 57637,
+    ID_EDIT_CLEAR = 57632,
+    ID_EDIT_SELECT_ALL = 57642,
+    ID_INVERSE_SELECTION = 32779,
+    ID_RELEASE_SELECTION = 32780,
+    ID_PREV_FRAME = 32821,
+    ID_NEXT_FRAME = 32820,
+
+    // Drawing tools and selections.
+    ID_TOOL_PEN = 32828,
+    ID_TOOL_LINE = 32824,
+    ID_TOOL_RECT = 32829,
+    ID_TOOL_ELLIPSE = 32827,
+    ID_FILL_WITH = 32819,
+    ID_PICK_COLOR = 32833,
+    ID_PICK_COLOUR = 32867,
+    ID_TOOL_TEXT = 32835,
+    ID_TOOL_STAMP = 32834,
+    ID_SELECT_RECT = 32831,
+    ID_SELECT_ELLIPSE = 32830,
+    ID_SELECT_FREE = 32822,
+    ID_SELECT_SAME_COLOR = 32825,
+    ID_SELECT_SAME_COLOUR = 32868,
+    ID_MOVE_SELECTION = 32826,
+    ID_DRAW_TOOL = 32818,
+    ID_SELECT_TOOL = 32832,
+
+    // Modify Image.
+    ID_CHANGE_IMAGE_SIZE = 32801,
+    ID_COLOR_DEPTH = 32793,
+    ID_COLOUR_DEPTH = 32869,
+    ID_TRIM = 32806,
+    ID_ANIMATION_EDITOR = 32792,
+    ID_FRAME = 32800,
+    ID_GRADATION = 32823,
+    ID_BRIGHTNESS = 32769,
+    ID_CONTRAST = 32770,
+    ID_HUE = 32771,
+    ID_SATURATION = 32773,
+    ID_INVERT = 32772,
+    ID_BRIGHTNESS_AU = 32870,
+    ID_CONTRAST_AU = 32871,
+    ID_HUE_AU = 32872,
+    ID_SATURATION_AU = 32873,
+    ID_INVERT_AU = 32874,
+    ID_SOFTEN = 32798,
+    ID_SHARPEN = 32797,
+    ID_EMBOSS = 32795,
+    ID_MOSAIC = 32796,
+    ID_CANCEL_NOISE = 32813,
+    ID_FLIP_VERTICAL = 32799,
+    ID_FLIP_HORIZONTAL = 32802,
+    ID_ROTATE = 32803,
+    ID_ROTATE_DIAGONAL = 32804,
+    ID_COLOR_COUNT = 32794,
+
+    // Communication.
+    ID_COMM_WRITE = 32777,
+    ID_SEND_IMAGE = 32810,
+    ID_DELETE_UPLOADED = 32809,
+    ID_COMM_SETTING = 32778,
+    ID_COMM_INTERNET = 32811,
+    ID_AUTO_DETECT = 32861,
+    ID_COMM_CABLE = 32855,
+    ID_COMM_IRDA = 32856,
+    ID_COMM_MEMORY_STICK = 32857,
+    ID_COMM_INTERNET_MODE = 32858,
+    ID_COMM_MAIL = 32859,
+    ID_COMM_MANUAL = 32860,
+    ID_DEVICE_BUTTON = 32852,
+    ID_COLOR_BAR = 32853,
+
+    // View.
+    ID_PREVIEW = 32817,
+    ID_GRID = 32816,
+    ID_ZOOM_IN = 32836,
+    ID_ZOOM_OUT = 32837,
+    ID_ZOOM_IMAGE_SIZE = 32838,
+
+    // Option, Window, Help.
+    ID_WIZARD_AT_LAUNCH = 32848,
+    ID_VOICE_GUIDE = 32849,
+    ID_WINDOW_NEW = 57648,
+    ID_WINDOW_ARRANGE = 57649,
+    ID_WINDOW_CASCADE = 57650,
+    ID_WINDOW_TILE_HORZ = 57651,
+    ID_HELP_TOPICS = 57666,
+    ID_HELP_HOMEPAGE = 32791,
+    ID_HELP_TECH_SUPPORT = 32862,
+    ID_HELP_PHONE_MODELS = 32790,
+    ID_APP_ABOUT = 57664,
+    ID_HELP_SUPPORT_MAIL = 32851,
+
+    ID_STARTUP_CHECK = 32839,
+    ID_NEXT_PANE = 0xE150,
+    ID_PREV_PANE = 0xE151,
+
+    // Status panes.
+    ID_INDICATOR_PHONE = 40000,
+    ID_INDICATOR_IMAGE = 40001,
+    ID_INDICATOR_ZOOM = 40002,
+};
+
+// A: withheld in every edition (menus, popups and all four toolbars).
+inline constexpr int kWithheldAll[] = {
+    int(ID_INVERSE_SELECTION), int(ID_PREV_FRAME), int(ID_NEXT_FRAME), int(ID_ANIMATION_EDITOR),
+    int(ID_SEND_IMAGE), int(ID_DELETE_UPLOADED), int(ID_COMM_INTERNET), int(ID_VOICE_GUIDE),
+    int(ID_HELP_PHONE_MODELS), int(ID_COMM_MEMORY_STICK), int(ID_COMM_INTERNET_MODE), int(ID_COMM_MAIL),
+    int(ID_COMM_MANUAL), int(ID_HELP_SUPPORT_MAIL), int(ID_AUTO_DETECT), -1};
+
+// B: edition 10, menus and popups.
+inline constexpr int kViewOnlyMenus[] = {
+    57600, 57603, 57604, 32844, 32784, 32783, 57616, 57643, 57644, 32787, 57635, 57634, 57637, 57632,
+    57642, 32780, 32828, 32824, 32829, 32827, 32819, 32833, 32867, 32835, 32834, 32831, 32830, 32822,
+    32825, 32780, 32826, 32801, 32793, 32869, 32806, 32792, 32800, 32823, 32769, 32770, 32771, 32773,
+    32772, 32798, 32797, 32795, 32796, 32813, 32799, 32802, 32803, 32804, 32777, 32853, 59641, 59642,
+    59644, 32866, 32838, 32848, 32849, 57648, -1};
+
+// C: edition 10, all four toolbars.
+inline constexpr int kViewOnlyToolbars[] = {57600, 57603, 32777, 57635, 57634, 57637, 57643, 57644, 32832,
+                                            32826, 32818, 32819, 32823, 32833, 32867, 32835, 32834, 32800, -1};
+
+// Help entries that editions 8 (and 4 outside United States English) do not offer.
+inline constexpr int kHelpLinks[] = {int(ID_HELP_HOMEPAGE), int(ID_HELP_TECH_SUPPORT), int(ID_HELP_SUPPORT_MAIL), -1};
+
+// Spelling variants the locale does not use.
+inline constexpr int kAustralianOnly[] = {32866, 32867, 32868, 32869, 32870, 32871, 32872, 32873, 32874, -1};
+inline constexpr int kUnitedStatesOnly[] = {59644, 32833, 32825, 32793, 32769, 32770, 32771, 32773, 32772, -1};
+inline constexpr int kPickColour[] = {int(ID_PICK_COLOUR), -1};
+inline constexpr int kPickColor[] = {int(ID_PICK_COLOR), -1};
+
+} // namespace screencmd

@@ -1,0 +1,66 @@
+#pragma once
+// The Qt side of the image document: its views, the questions and messages as message
+// boxes, and the multiple-document template that opens documents into child frames.
+
+#include "imageeditor/VxScreenDoc.h"
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class CVxScreenView;
+
+class CScreenDocument : public CVxScreenDoc {
+public:
+    CScreenDocument();
+    ~CScreenDocument() override;
+
+    void AddView(CVxScreenView* view);
+    void RemoveView(CVxScreenView* view);
+    const std::vector<CVxScreenView*>& Views() const { return m_views; }
+    // Ends the floating work of the first view before the document changes its image.
+    void EndViewWork();
+    // Until saving exists a modified image may be closed without a question.
+    bool SaveModified() { return true; }
+
+    // Every open document's views with the hint (the grid switch repaints all of them).
+    static void UpdateAllDocsAndViews(int hint);
+    static const std::vector<CScreenDocument*>& AllDocuments();
+
+    void UpdateAllViews(int hint) override;
+
+protected:
+    bool AskYesNo(int textId, const std::string& text) override;
+    void ShowMessage(int textId, const std::string& text) override;
+
+private:
+    std::vector<CVxScreenView*> m_views;
+};
+
+// Resource 101 (102 in the view-only edition) over CScreenDocument, CChildFrame and
+// CVxScreenView. The frame maker puts a new child frame with its view around a document;
+// the template owns the documents until their last frame closes.
+class CScreenDocTemplate {
+public:
+    using FrameMaker = std::function<bool(CScreenDocument* doc)>;
+
+    CScreenDocTemplate(unsigned resourceId, FrameMaker makeFrame);
+    ~CScreenDocTemplate();
+
+    unsigned ResourceId() const { return m_nResourceId; }
+    // Opens the file as a new document with its frame; null when it cannot be read.
+    CScreenDocument* OpenDocumentFile(const std::string& path);
+    // A blank white document of the size with its frame; null on failure.
+    CScreenDocument* OpenNewDocument(int width, int height);
+    // Drops a document whose last frame closed.
+    void CloseDocument(CScreenDocument* doc);
+    size_t DocumentCount() const { return m_docs.size(); }
+
+private:
+    CScreenDocument* Adopt(std::unique_ptr<CScreenDocument> doc);
+
+    unsigned m_nResourceId;
+    FrameMaker m_makeFrame;
+    std::vector<std::unique_ptr<CScreenDocument>> m_docs;
+};

@@ -1,0 +1,135 @@
+#pragma once
+// The view of every child frame: the document's current frame in one imaging control at an
+// integer zoom (1 to 10, 100 % each), a dot grid from zoom 3 on, the pan window of the
+// active view, and the view commands (zoom, grid, preview, fit, frame switch, undo, redo,
+// clear history, image size, print).
+//
+// Settings shared by all views live in the profile section "Setting": each view reads them
+// when it is made and writes them back when it goes.
+
+#include "screencontrol/MyLeadWnd.h"
+
+#include <QtWidgets/QWidget>
+
+#include <climits>
+#include <functional>
+#include <optional>
+#include <string>
+
+class CCommandRouter;
+class CScreenDocument;
+class QPrinter;
+
+class CVxScreenView : public QWidget {
+public:
+    static constexpr const char* kSettingSection = "Setting";
+    static constexpr int kNotPlaced = INT_MAX;
+    static constexpr int kMinZoom = 1;
+    static constexpr int kMaxZoom = 10;
+    static constexpr int kFloatingTool = 9;  // a pasted image floats
+
+    struct Settings {
+        int PanWindowShow = 1;
+        int PanWindowPosX = kNotPlaced;
+        int PanWindowPosY = kNotPlaced;
+        int Grid = 1;
+        int PenSize = 1;
+        int SolidBrush = 0;
+    };
+    // The values every view shares (the process's copy).
+    static Settings& SharedSettings();
+    // The profile the settings live in ("VxScreen" by default).
+    static void SetProfileName(const std::string& name);
+
+    // Beeps go through this (MessageBeep's type: -1 default, 0x30 exclamation); tests count them.
+    using BeepHook = std::function<void(int type)>;
+    static void SetBeepHook(BeepHook hook);
+    // The image size dialog's answer; null hook: dialog 533.
+    using SizeAsker = std::function<std::optional<std::pair<int, int>>(int width, int height)>;
+    static void SetImageSizeAsker(SizeAsker ask);
+    // The colour depth dialog's answer (depth, dither) for the document's depth and the largest
+    // depth offered; null hook: dialog 501.
+    using DepthAsker = std::function<std::optional<std::pair<int, bool>>(int depth, int maximum, bool australian)>;
+    static void SetDepthAsker(DepthAsker ask);
+    // The current phone's usable depth (the largest depth Colour Depth offers); null: 24.
+    static void SetUsableDepthSource(std::function<int()> source);
+    // The print dialog: fills the printer and says whether to print; null hook: Qt's dialog.
+    using PrintAsker = std::function<bool(QPrinter& printer)>;
+    static void SetPrintAsker(PrintAsker ask);
+
+    CVxScreenView(CScreenDocument* doc, int appType, QWidget* parent = nullptr);
+    ~CVxScreenView() override;
+
+    CScreenDocument* GetDocument() const { return m_pDoc; }
+    CMyLeadWnd* LeadWnd() const { return m_pLeadWnd; }
+    CMyLead& Lead() { return m_pLeadWnd->Lead(); }
+    CCommandRouter* Router() const { return m_pRouter; }
+    int Zoom() const { return m_nZoom; }
+    int Tool() const { return m_nTool; }
+    void SetTool(int tool) { m_nTool = tool; }
+    bool IsBusy() const { return m_bBusy; }
+    void SetBusy(bool busy);
+    bool IsActive() const { return m_bActive; }
+
+    // Start zoom of an image: 5 below 100 x 100, 3 below 250 x 250, else 1.
+    static int StartZoom(int width, int height);
+    // Pan window size and title for an image size.
+    static void PanWindowLayout(int width, int height, int& panWidth, int& panHeight, std::string& title);
+    // Integer height and width of an image printed on a page of pageWidth x pageHeight with a
+    // title line of titleHeight: the page width, limited to half the page minus six title lines.
+    static void PrintedSize(int imageWidth, int imageHeight, int pageWidth, int pageHeight, int titleHeight,
+                            int& width, int& height);
+
+    void OnInitialUpdate();
+    void OnUpdate(int hint);
+    void OnFrameActivate(bool activating);
+
+    void OnViewZoomIn();
+    void OnViewZoomOut();
+    void OnViewGrid();
+    void OnViewPreview();
+    void OnViewFitFrame();
+    void OnEditPrevFrame();
+    void OnEditNextFrame();
+    void OnEditUndo();
+    void OnEditRedo();
+    void OnEditClearHistory();
+    void OnImageSize();
+    void OnColorDepth();
+    void OnFilePrint();
+    // Prints the image with its title on one page of printer; false when the job cannot start.
+    bool PrintTo(QPrinter& printer);
+
+    void ShowPanWindow(bool show);
+    void FitScrollSizes();
+    // Floating work (a pasted image, a pending text) ends here; none exists yet.
+    void EndFloatingWork() {}
+    // The print title: the file title or "New Data", with the view-only edition's prefix.
+    std::string PrintTitle() const;
+
+protected:
+    void resizeEvent(QResizeEvent* event) override;
+
+private:
+    void RegisterCommands();
+    void ApplyZoom();
+    void LoadCurrentFrame();
+    void DrawGrid(QPainter& painter);
+    void SetupPanWindow();
+    void OnPanWindowEvent(int code);
+    // Hides the pan window around a change that may resize the image (step 2 of a switch).
+    void HidePanForChange();
+    void ShowPanAfterChange();
+    template <class Step>
+    void SwitchImage(Step step, bool beepWhenNothing);
+    static void Beep(int type);
+
+    CScreenDocument* m_pDoc;
+    int m_nAppType;
+    CMyLeadWnd* m_pLeadWnd;
+    CCommandRouter* m_pRouter;
+    int m_nZoom = 5;
+    int m_nTool = 0;
+    bool m_bActive = false;
+    bool m_bBusy = false;
+};

@@ -1,0 +1,471 @@
+// The application's start: refusals, the phone check, the command line, the GIF-only notice,
+// the view-only edition, the wizards and the support address; screenshots of the window.
+#include "ScreenFixture.h"
+
+#include "screenmain/MainFrame.h"
+#include "screenmain/ScreenCommands.h"
+#include "screenmain/ScreenDocument.h"
+#include "screenmain/VxScreenApp.h"
+#include "screenmain/VxScreenView.h"
+#include "screenmain/WizardDlgs.h"
+
+#include "../../../ringtone/controls/tests/Screenshot.h"
+
+#include "imagephone/ImagePhone.h"
+
+#include "core/Profile.h"
+#include "ui/CommandRouter.h"
+#include "ui/VxUtil.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QPushButton>
+
+#include <filesystem>
+#include <fstream>
+#include <functional>
+
+using namespace screencmd;
+using namespace screentest;
+
+namespace {
+
+class FixedScreenAdmin final : public IAdminCheck {
+public:
+    explicit FixedScreenAdmin(bool admin) : m_admin(admin) {}
+    bool IsAdministrator() const override { return m_admin; }
+
+private:
+    bool m_admin;
+};
+
+class TestScreenApp final : public CVxScreenApp {
+public:
+    TestScreenApp(const std::string& lockFolder, const std::string& programFolder)
+        : CVxScreenApp(lockFolder, programFolder)
+    {
+    }
+    std::function<int(int* device)> settings = [](int*) { return 0; };
+    int settingsRuns = 0;
+    std::optional<std::string> path;
+    int pathAsks = 0;
+    int welcomeAnswer = QDialog::Rejected;
+    int welcomeRuns = 0;
+    std::vector<std::string> opened;
+
+protected:
+    int RunPhoneSettingDialog(int* pnDeviceType, char*, QWidget*) override
+    {
+        ++settingsRuns;
+        return settings(pnDeviceType);
+    }
+    std::optional<std::string> AskImagePath(QWidget*) override
+    {
+        ++pathAsks;
+        return path;
+    }
+    int RunWelcomeWizard() override
+    {
+        ++welcomeRuns;
+        return welcomeAnswer;
+    }
+    void OpenUrl(const std::string& url) override { opened.push_back(url); }
+};
+
+class ScreenAppTest : public ScreenFolders {
+protected:
+    void SetUp() override
+    {
+        ScreenFolders::SetUp();
+        CVxUtil::SetAdminCheck(&m_admin);
+        CVxScreenView::SharedSettings() = CVxScreenView::Settings{};
+        SelectModel(13007, 0, 3);
+        // An installed profile: the wizard section exists and is off.
+        SetWizardDisabled(CMainFrame::kProfileName, 1);
+    }
+    void TearDown() override
+    {
+        CVxUtil::SetAdminCheck(nullptr);
+        ScreenFolders::TearDown();
+    }
+    std::unique_ptr<TestScreenApp> MakeApp()
+    {
+        return std::make_unique<TestScreenApp>(m_root + "/run", ProgramFolder());
+    }
+    // Runs what the start posted.
+    static void Pump()
+    {
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+    }
+    std::string Fixture() const
+    {
+        return std::string(vxtest::DataDir()) + "/../../tests/data/seven_frames.gif";
+    }
+
+    FixedScreenAdmin m_admin{true};
+};
+
+TEST_F(ScreenAppTest, NonAdministratorIsRefused)
+{
+    FixedScreenAdmin notAdmin(false);
+    CVxUtil::SetAdminCheck(&notAdmin);
+    auto app = MakeApp();
+    EXPECT_FALSE(app->InitInstance({}));
+    ASSERT_EQ(m_boxes->asked().size(), 1u);
+    EXPECT_EQ(m_boxes->asked()[0].text, "You have to have an administrator account to run Velantrix.");
+    EXPECT_EQ(m_boxes->asked()[0].type & 0xF0u, unsigned(MB_ICONSTOP));
+    EXPECT_EQ(app->MainFrame(), nullptr);
+    app->ExitInstance();
+}
+
+TEST_F(ScreenAppTest, NoModelAsksForSettingsAndCancelIsReported)
+{
+    SelectModel(0);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();
+    EXPECT_EQ(app->settingsRuns, 1);
+    ASSERT_FALSE(m_boxes->Texts().empty());
+    EXPECT_EQ(m_boxes->Texts().back(),
+              "Unable to set the phone.\nPlease manually set the model in menu bar [Communication][Communication Settings]");
+    EXPECT_TRUE(app->MainFrame()->isVisible());
+    app->ExitInstance();
+}
+
+TEST_F(ScreenAppTest, CommandLineFileOpensAndThePhoneCheckRuns)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({Fixture()}));
+    EXPECT_EQ(app->DocTemplate()->DocumentCount(), 1u);
+    ASSERT_NE(app->MainFrame()->ActiveView(), nullptr);
+    EXPECT_EQ(app->MainFrame()->ActiveView()->GetDocument()->GetLead().GetBitmapListCount(), 7);
+    EXPECT_FALSE(app->Phone()->IsSyncAllPhoneInfoDone());
+    Pump();
+    EXPECT_TRUE(app->Phone()->IsSyncAllPhoneInfoDone());
+    EXPECT_EQ(app->settingsRuns, 0);
+    EXPECT_EQ(app->welcomeRuns, 0);
+    app->ExitInstance();
+}
+
+TEST_F(ScreenAppTest, UnreadableCommandLineFileEndsTheStart)
+{
+    auto app = MakeApp();
+    EXPECT_FALSE(app->InitInstance({m_root + "/missing.png"}));
+    app->ExitInstance();
+}
+
+TEST_F(ScreenAppTest, GifOnlyModelShowsItsNoticeAndOpensNothing)
+{
+    SelectModel(17018);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();
+    app->path = Fixture();
+    m_boxes->Queue(IDOK);
+    app->Router()->Execute(ID_FILE_OPEN);
+    m_boxes->Queue(IDCANCEL);
+    app->Router()->Execute(ID_EASY_WIZARD);
+    EXPECT_EQ(app->pathAsks, 0);
+    EXPECT_EQ(app->DocTemplate()->DocumentCount(), 0u);
+    const auto& asked = m_boxes->asked();
+    ASSERT_EQ(asked.size(), 2u);
+    for (const auto& a : asked) {
+        EXPECT_EQ(a.text, CVxScreenApp::GifOnlyMessage(17018));
+        EXPECT_EQ(a.caption, "Image Editor");
+        EXPECT_EQ(a.type, unsigned(MB_OKCANCEL | MB_ICONQUESTION));
+    }
+    app->ExitInstance();
+}
+
+TEST_F(ScreenAppTest, GifOnlyTable)
+{
+    struct Case {
+        int model;
+        const char* part;
+        bool question;
+    } cases[] = {{11090, "The file size must be 12KB or less.", false},
+                 {11108, "12KB", false},
+                 {17012, "128 X 128 pixels or else the phone may not display entire image.", false},
+                 {17023, "128 X 128 pixels or else the phone may not display entire image.", false},
+                 {17015, "128 X 96 pixels or else the phone may reject the file.", false},
+                 {17022, "128 X 128 pixels or else the phone may reject the file.", false},
+                 {17200, "when upload to phone", true},
+                 {17034, "Click [Cancel] to return to the mainframe window", true}};
+    for (const Case& c : cases) {
+        bool question = !c.question;
+        const std::string text = CVxScreenApp::GifOnlyMessage(c.model, &question);
+        EXPECT_NE(text.find(c.part), std::string::npos) << c.model;
+        EXPECT_EQ(question, c.question) << c.model;
+    }
+    EXPECT_EQ(CVxScreenApp::GifOnlyMessage(13007), "");
+}
+
+TEST_F(ScreenAppTest, ViewOnlyEditionTitleAndOpenWithoutNotice)
+{
+    setenv("VX_EDITION", "10", 1);
+    SelectModel(17018);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();
+    EXPECT_EQ(app->MainFrame()->windowTitle(), QStringLiteral("Velantrix Tervaline - Image"));
+    app->path = Fixture();
+    app->Router()->Execute(ID_FILE_OPEN);
+    EXPECT_EQ(app->pathAsks, 1);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    EXPECT_EQ(app->DocTemplate()->DocumentCount(), 1u);
+    app->ExitInstance();
+}
+
+TEST_F(ScreenAppTest, WizardSectionMissingMeansNoWizard)
+{
+    CProfile(CMainFrame::kProfileName).DeleteSection(screenwizard::kSection);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();
+    EXPECT_EQ(app->welcomeRuns, 0);
+    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileInt(screenwizard::kSection, screenwizard::kValue, -1), 1);
+    app->ExitInstance();
+    app.reset();  // one instance at a time
+
+    SetWizardDisabled(CMainFrame::kProfileName, 0);
+    auto again = MakeApp();
+    ASSERT_TRUE(again->InitInstance({}));
+    Pump();
+    EXPECT_EQ(again->welcomeRuns, 1);
+    again->ExitInstance();
+}
+
+TEST_F(ScreenAppTest, WizardOptionTogglesTheStoredChoice)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    app->Router()->Execute(ID_WIZARD_AT_LAUNCH);
+    EXPECT_EQ(IsWizardDisabled(CMainFrame::kProfileName), 0);
+    app->Router()->Execute(ID_WIZARD_AT_LAUNCH);
+    EXPECT_EQ(IsWizardDisabled(CMainFrame::kProfileName), 1);
+    app->ExitInstance();
+}
+
+TEST_F(ScreenAppTest, WelcomeBoxTickedAndCancelStillStores)
+{
+    SetWizardDisabled(CMainFrame::kProfileName, 0);
+    {
+        CWelcomeWizardDlg dlg(CMainFrame::kProfileName);
+        EXPECT_FALSE(dlg.NoMoreBox()->isChecked());
+        dlg.NoMoreBox()->setChecked(true);
+        QTimer::singleShot(0, &dlg, [&dlg] { dlg.reject(); });
+        EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+    }
+    EXPECT_EQ(IsWizardDisabled(CMainFrame::kProfileName), 1);
+}
+
+TEST_F(ScreenAppTest, EnterLeavesTheFinishWizardOpen)
+{
+    CFinishWizardDlg dlg;
+    dlg.show();
+    QTest::keyClick(&dlg, Qt::Key_Return);
+    QTest::keyClick(&dlg, Qt::Key_Enter);
+    EXPECT_TRUE(dlg.isVisible());
+    for (QPushButton* b : dlg.findChildren<QPushButton*>())
+        if (b->text() == QStringLiteral("Write to Phone"))
+            b->click();
+    EXPECT_FALSE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 32777);
+}
+
+TEST_F(ScreenAppTest, SupportAddressOpensOnlyWebAddresses)
+{
+    struct Case {
+        const char* value;
+        bool opens;
+    } cases[] = {{"https://help.example/screen", true}, {"file:///etc/passwd", false}, {"xterm -e sh", false}};
+    for (const Case& c : cases) {
+        {
+            std::ofstream ini(ProgramFolder() + "/Velantrix.ini");
+            ini << "[VELANTRIX]\nTECHSUPPORT=" << c.value << "\n";
+        }
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({}));
+        Pump();
+        app->Router()->Execute(ID_HELP_TECH_SUPPORT);
+        EXPECT_EQ(app->opened.size(), c.opens ? 1u : 0u) << c.value;
+        app->ExitInstance();
+    }
+}
+
+TEST_F(ScreenAppTest, NewDocumentIsThePhoneDisplaySize)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();  // synchronised from the profile only: the default 200 x 200 unless the engine answered
+    app->Phone()->SyncAllPhoneInfo(true);
+    app->Router()->Execute(ID_FILE_NEW);
+    ASSERT_NE(app->MainFrame()->ActiveView(), nullptr);
+    const CMyLead& lead = app->MainFrame()->ActiveView()->GetDocument()->GetLead();
+    EXPECT_EQ(lead.GetBitmapWidth(), 120);
+    EXPECT_EQ(lead.GetBitmapHeight(), 160);
+    EXPECT_EQ(lead.GetPixel(5, 5), RGB(255, 255, 255));
+    EXPECT_EQ(app->MainFrame()->ActiveView()->Zoom(), 3);
+    app->ExitInstance();
+}
+
+struct ShotCase {
+    const char* name;
+    int edition;
+    bool australian;
+    bool withImage;
+};
+
+class ScreenShotTest : public ScreenAppTest, public testing::WithParamInterface<ShotCase> {};
+
+TEST_P(ScreenShotTest, MainWindow)
+{
+    if (!controlstest::HaveFixedFont())
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    const ShotCase c = GetParam();
+    if (c.edition)
+        setenv("VX_EDITION", std::to_string(c.edition).c_str(), 1);
+    CUiLanguage::Instance().OverrideAustralianSpelling(c.australian);
+    CProfile profile(CMainFrame::kProfileName);
+    profile.WriteProfileInt(CMainFrame::kSection, "Left", 0);
+    profile.WriteProfileInt(CMainFrame::kSection, "Top", 0);
+    profile.WriteProfileInt(CMainFrame::kSection, "Right", 900);
+    profile.WriteProfileInt(CMainFrame::kSection, "Bottom", 620);
+    CVxScreenView::SharedSettings().PanWindowShow = 0;
+    const QFont old = QApplication::font();
+    QApplication::setFont(controlstest::FixedFont());
+    {
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({}));
+        Pump();
+        app->Phone()->SyncAllPhoneInfo(true);
+        if (c.withImage)
+            app->Router()->Execute(ID_FILE_NEW);
+        app->MainFrame()->UpdateStatus();
+        Pump();
+        controlstest::ExpectMatchesReference(app->MainFrame()->grab().toImage(), c.name);
+        app->ExitInstance();
+    }
+    QApplication::setFont(old);
+}
+
+INSTANTIATE_TEST_SUITE_P(Shots, ScreenShotTest,
+                         testing::Values(ShotCase{"mainframe_empty.png", 0, false, false},
+                                         ShotCase{"mainframe_australia.png", 0, true, true},
+                                         ShotCase{"mainframe_edition10.png", 10, false, true}),
+                         [](const auto& info) {
+                             std::string n = info.param.name;
+                             return n.substr(10, n.size() - 14);
+                         });
+
+TEST_F(ScreenAppTest, WizardScreenshots)
+{
+    if (!controlstest::HaveFixedFont())
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    const QFont old = QApplication::font();
+    QApplication::setFont(controlstest::FixedFont());
+    {
+        CWelcomeWizardDlg welcome(CMainFrame::kProfileName);
+        controlstest::ExpectMatchesReference(welcome.grab().toImage(), "wizard_welcome.png");
+        CFinishWizardDlg finish;
+        controlstest::ExpectMatchesReference(finish.grab().toImage(), "wizard_finish.png");
+    }
+    QApplication::setFont(old);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScreenAppTest, DroppedFilesOpenAndTheTitleNamesTheActiveImage)
+{
+    // A copy under a Japanese (UTF-8) name.
+    const std::string japanese = m_root + "/\xe7\x94\xbb\xe5\x83\x8f.gif";
+    std::filesystem::copy_file(Fixture(), japanese);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();
+    EXPECT_EQ(app->MainFrame()->windowTitle(), QStringLiteral("Image Editor"));
+    app->MainFrame()->OnDropFiles({japanese, m_root + "/missing.png"});
+    EXPECT_EQ(app->DocTemplate()->DocumentCount(), 1u);
+    ASSERT_FALSE(m_boxes->Texts().empty());
+    EXPECT_NE(m_boxes->Texts().back().find("missing.png"), std::string::npos);
+    const QString expected = QStringLiteral("Image Editor - ") + QString::fromUtf8("\xe7\x94\xbb\xe5\x83\x8f.gif");
+    EXPECT_TRUE(app->MainFrame()->windowTitle().startsWith(expected)) << app->MainFrame()->windowTitle().toStdString();
+    app->ExitInstance();
+}
+
+} // namespace
+
+namespace {
+
+std::vector<QString> RecentTexts(QMenuBar* bar)
+{
+    std::vector<QString> texts;
+    for (QAction* top : bar->actions())
+        if (top->menu())
+            for (QAction* a : top->menu()->actions()) {
+                const int id = GetControlId(a);
+                if (id >= int(ID_FILE_MRU_FILE1) && id < int(ID_FILE_MRU_FILE1) + 4)
+                    texts.push_back(a->text());
+            }
+    return texts;
+}
+
+TEST_F(ScreenAppTest, RecentFilesFollowTheOpensAndTheEdition)
+{
+    std::vector<std::string> files;
+    for (const char* name : {"a.gif", "b.gif", "c.gif", "d.gif", "e.gif"}) {
+        files.push_back(m_root + "/" + name);
+        std::filesystem::copy_file(Fixture(), files.back());
+    }
+    {
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({}));
+        Pump();
+        EXPECT_EQ(RecentTexts(app->MainFrame()->FrameMenu()), std::vector<QString>{QStringLiteral("Recent File")});
+        for (const std::string& f : files)
+            app->MainFrame()->OnDropFiles({f});
+        EXPECT_EQ(app->RecentFiles(), (std::vector<std::string>{files[4], files[3], files[2], files[1]}));
+        EXPECT_EQ(RecentTexts(app->MainFrame()->DocumentMenu()),
+                  (std::vector<QString>{QStringLiteral("&1 e.gif"), QStringLiteral("&2 d.gif"),
+                                        QStringLiteral("&3 c.gif"), QStringLiteral("&4 b.gif")}));
+        app->Router()->Execute(ID_FILE_MRU_FILE1 + 2);  // c.gif comes to the top
+        EXPECT_EQ(app->RecentFiles().front(), files[2]);
+        EXPECT_EQ(app->DocTemplate()->DocumentCount(), 6u);
+        app->ExitInstance();
+    }
+    setenv("VX_EDITION", "10", 1);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_EQ(app->RecentFiles().size(), 4u);
+    EXPECT_TRUE(RecentTexts(app->MainFrame()->FrameMenu()).empty());
+    EXPECT_TRUE(RecentTexts(app->MainFrame()->DocumentMenu()).empty());
+    app->ExitInstance();
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ScreenAppTest, LanguageChangeReplacesThePhoneKeepingTheDevice)
+{
+    SelectModel(13007, CE_DEVICE_IRDA);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();
+    const CImagePhone* before = app->Phone();
+    ASSERT_EQ(before->GetCurDevice(), CE_DEVICE_IRDA);
+    CUiLanguage::Instance().SetLangId(CUiLanguage::Japanese);
+    EXPECT_NE(app->Phone(), before);
+    EXPECT_EQ(app->Phone()->GetCurDevice(), CE_DEVICE_IRDA);
+    EXPECT_TRUE(app->Phone()->IsSyncAllPhoneInfoDone());
+    EXPECT_EQ(app->MainFrame()->DeviceImage(), 7);
+    app->ExitInstance();
+}
+
+} // namespace

@@ -1,0 +1,57 @@
+#pragma once
+// The image editor's phone: its engine binding (the image entry points) and the phone
+// object with one CImagePhoneInfo per connection device.
+
+#include "imagephone/ImagePhoneInfo.h"
+
+#include "engine/CommEngineImage.h"
+
+#include "vxext/PhoneBase.h"
+#include "vxext/PhoneDllBase.h"
+
+#include <memory>
+
+class CImagePhoneDll : public CPhoneDllBase {
+public:
+    // The base binding, then the nine image entry points by name (missing ones stay null).
+    int InitProcAddresses() override;
+
+    CE_GetPhoneInfo_t m_pfnGetPhoneInfo = nullptr;
+    CE_WuUntyped_t m_pfnGetImage = nullptr;
+    CE_WuUntyped_t m_pfnSetImage = nullptr;
+    CE_WuUntyped_t m_pfnEraseImage = nullptr;
+    CE_WuUntyped_t m_pfnReadImageData = nullptr;
+    CE_WuUntyped_t m_pfnReadImage = nullptr;
+    CE_WuUntyped_t m_pfnReadFolderList = nullptr;
+    CE_WuUntyped_t m_pfnReadOneFolder = nullptr;
+    CE_WuUntyped_t m_pfnReadOneFile = nullptr;
+};
+
+class CImagePhone : public CPhoneBase {
+public:
+    static constexpr int kToolId = 6;
+
+    explicit CImagePhone(const CMyLocale* pLocale = nullptr);
+    ~CImagePhone() override;
+
+    std::unique_ptr<CPhoneInfoBase> CreatePhoneInfo(int nDeviceType) override;
+    // Phone devices (0-3, 6) ask the engine when bAskEngine is set; without an answer only
+    // error 17 counts as success (the record keeps its profile values). Mail and manual
+    // input never ask (error 17). The internet device without engine data is filled from
+    // the phone specification list.
+    bool onSyncPhoneInfo(CPhoneInfoBase* pInfo, bool bAskEngine, bool bSilent, int& nError) override;
+
+    // The device prepared and the record allows setting images; else the not-supported
+    // message and false.
+    bool PrepareForWriting();
+
+    CImagePhoneDll* GetImageDll() const { return static_cast<CImagePhoneDll*>(GetDll()); }
+    CImagePhoneInfo* GetImageInfo(int nDeviceType) const
+    {
+        return static_cast<CImagePhoneInfo*>(GetPhoneInfo(nDeviceType));
+    }
+    CImagePhoneInfo* GetCurImageInfo() const { return GetImageInfo(GetCurDevice()); }
+
+private:
+    const CMyLocale* m_pLocale;
+};
