@@ -47,6 +47,33 @@ struct WaitCursor {
 
 } // namespace userformat
 
+void SerializeUserFormats(CArchive& ar, std::vector<CUserFormatItem>& items)
+{
+    const std::string signature = CUserFormatListCtrl::kSignature;
+    const int32_t version = CUserFormatListCtrl::kVersion;
+    if (ar.IsStoring()) {
+        ar << signature << version << int32_t(items.size());
+        for (const CUserFormatItem& item : items)
+            ar << version << item.m_nNumber << item.m_strText;
+        return;
+    }
+    if (ar.ReadString() != signature)
+        ThrowArchiveException(CArchiveException::badIndex, "not a user standard format file");
+    if (ar.ReadInt32() != version)
+        ThrowArchiveException(CArchiveException::badSchema, "user standard format file version");
+    // Items are kept as they are read, so a count larger than the file ends in an
+    // end-of-file fault after the last whole item; each item takes 9 bytes at least.
+    const uint32_t count = ar.ReadUInt32();
+    for (uint32_t i = 0; i < count; ++i) {
+        if (ar.ReadInt32() != version)
+            ThrowArchiveException(CArchiveException::badSchema, "user standard format item version");
+        CUserFormatItem item;
+        item.m_nNumber = ar.ReadInt32();
+        item.m_strText = ar.ReadString();
+        items.push_back(std::move(item));
+    }
+}
+
 int GetFirstSelectedItem(const QAbstractItemView* list)
 {
     if (!list || !list->selectionModel())
@@ -157,30 +184,26 @@ bool CUserFormatListCtrl::SaveFile()
 
 void CUserFormatListCtrl::Serialize(CArchive& ar)
 {
+    std::vector<CUserFormatItem> items;
     if (ar.IsStoring()) {
-        ar << std::string(kSignature) << kVersion << int32_t(GetItemCount());
-        for (int row = 0; row < GetItemCount(); ++row) {
-            const CUserFormatItem* item = GetFormat(row);
-            ar << kVersion << (item ? item->m_nNumber : 0) << (item ? item->m_strText : std::string());
-        }
+        for (int row = 0; row < GetItemCount(); ++row)
+            items.push_back(GetFormat(row) ? *GetFormat(row) : CUserFormatItem{});
+        SerializeUserFormats(ar, items);
         return;
     }
-    if (ar.ReadString() != kSignature)
-        ThrowArchiveException(CArchiveException::badIndex, "not a user standard format file");
-    if (ar.ReadInt32() != kVersion)
-        ThrowArchiveException(CArchiveException::badSchema, "user standard format file version");
-    // Rows are added as they are read, so a count larger than the file only ends in an
-    // end-of-file fault after the last whole item; each item takes 9 bytes at least.
-    const uint32_t count = ar.ReadUInt32();
-    for (uint32_t i = 0; i < count; ++i) {
-        if (ar.ReadInt32() != kVersion)
-            ThrowArchiveException(CArchiveException::badSchema, "user standard format item version");
-        auto item = std::make_unique<CUserFormatItem>();
-        item->m_nNumber = ar.ReadInt32();
-        item->m_strText = ar.ReadString();
-        const std::string text = item->m_strText;
-        InsertItem(GetItemCount(), text, Adopt(std::move(item)));
+    auto adopt = [this, &items] {
+        for (CUserFormatItem& item : items) {
+            const std::string text = item.m_strText;
+            InsertItem(GetItemCount(), text, Adopt(std::make_unique<CUserFormatItem>(std::move(item))));
+        }
+    };
+    try {
+        SerializeUserFormats(ar, items);
+    } catch (...) {
+        adopt();
+        throw;
     }
+    adopt();
 }
 
 intptr_t CUserFormatListCtrl::Adopt(std::unique_ptr<CUserFormatItem> item)

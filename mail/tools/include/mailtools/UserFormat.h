@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <vector>
 
 class CArchive;
 class CProfile;
@@ -28,6 +29,10 @@ struct CUserFormatItem {
     int32_t m_nNumber = 0;
     std::string m_strText;
 };
+
+// The file's items: loading appends each item as it is read, so the items read before a
+// fault stay in items when the archive exception is raised; storing writes items.
+void SerializeUserFormats(CArchive& ar, std::vector<CUserFormatItem>& items);
 
 // Index of the first selected row of a list view; -1 when none.
 int GetFirstSelectedItem(const QAbstractItemView* list);
