@@ -125,9 +125,11 @@ void CUserFormatListCtrl::Init()
         viewport()->setAcceptDrops(true);
         setDropIndicatorShown(false);
     }
-    if (columnCount() < 1 || headerItem()->text(0).isEmpty()) {
+    if (!m_bColumnSet) {
+        // The view starts with a numbered column; it becomes the one column of the list.
         setColumnCount(1);
         setHeaderLabels({Cp932ToQString(LoadStringId(mailtools::IDS_FORMAT_COLUMN))});
+        m_bColumnSet = true;
     }
     if (CSortHeaderCtrl* header = GetSortHeader())
         header->SetSortImage(std::abs(m_nSortKey) - 1, m_nSortKey > 0);
@@ -333,7 +335,7 @@ void CUserFormatListCtrl::FitColumns()
 {
     resizeColumnToContents(0);
     const int sum = columnWidth(0);
-    const int client = viewport()->width();
+    const int client = contentsRect().width();
     if (sum > client)
         setColumnWidth(0, sum - (sum - client + 1) / 2);
 }

@@ -127,6 +127,7 @@ private:
     int m_nSortKey = 1;
     std::unique_ptr<CUserFormatDropTarget> m_pDropTarget;
     bool m_bLoadDamaged = false;
+    bool m_bColumnSet = false;
 };
 
 class CUserFormatDlg : public CResizeDlgBase {
