@@ -8,6 +8,8 @@
 #include "ui/ControlId.h"
 #include "ui/DragDrop.h"
 #include "ui/Message.h"
+#include "ui/MessageBox.h"
+#include "vxext/SpecCharEdit.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QDrag>
@@ -433,3 +435,27 @@ void CSpecCharPopup::keyPressEvent(QKeyEvent* e)
 
 unsigned CSpecCharPopup::LastChosenCode() { return specpicker::g_lastPopupCode; }
 void CSpecCharPopup::ResetLastChosenCode() { specpicker::g_lastPopupCode = 0; }
+
+namespace mailtools {
+
+void RunPictographCommand(int nSpecCharType, bool originFlag, CSpecCharEdit* subject, CSpecCharMultiEdit* body,
+                          CProfile* profile)
+{
+    if (originFlag)
+        return;
+    if (nSpecCharType == CSpecChar::None) {
+        VxMessageBox(IDS_SELECT_PICTOGRAPH_TYPE, MB_OK);
+        return;
+    }
+    CSpecCharDlg dlg(nSpecCharType, profile, nullptr);
+    if (RunToolDialog(dlg) != QDialog::Accepted)
+        return;
+    if (dlg.GetTarget() == 1) {
+        if (body)
+            body->CmdInsertChar(dlg.GetChosenCode());
+    } else if (subject) {
+        subject->CmdInsertChar(dlg.GetChosenCode());
+    }
+}
+
+} // namespace mailtools

@@ -16,6 +16,8 @@
 #include <vector>
 
 class CProfile;
+class CSpecCharEdit;
+class CSpecCharMultiEdit;
 class QMimeData;
 class QRadioButton;
 
@@ -163,4 +165,9 @@ BeepHook SetBeepHook(BeepHook hook);
 using DialogRunner = std::function<int(QDialog& dlg)>;
 DialogRunner SetDialogRunner(DialogRunner runner);
 int RunToolDialog(QDialog& dlg);
+
+// Command 32864 of the message window: nothing with the origin flag set; 15076 for set 0;
+// else the Pictograph dialog, whose code goes into the body (target 1) or the subject.
+void RunPictographCommand(int nSpecCharType, bool originFlag, CSpecCharEdit* subject, CSpecCharMultiEdit* body,
+                          CProfile* profile);
 } // namespace mailtools
