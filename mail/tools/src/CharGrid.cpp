@@ -99,6 +99,18 @@ std::vector<std::string> SplitMapCells(const std::string& text)
     return cells;
 }
 
+int WriteMapText(CCharGrid& grid, int column, int row, const std::string& text)
+{
+    int written = 0;
+    for (const std::string& cell : SplitMapCells(text)) {
+        if (column + written >= grid.Columns())
+            break;
+        grid.SetCell(column + written, row, cell.c_str());
+        ++written;
+    }
+    return written;
+}
+
 const CharMapLineSymbols& GetCharMapLineSymbols(int style)
 {
     // CP932 box drawing: light lines, and heavy lines for the double style, which CP932 lacks.

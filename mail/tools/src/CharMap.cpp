@@ -32,33 +32,17 @@ const QColor kText(0, 0, 0);
 const QColor kPreview(255, 0, 255);
 constexpr const char* kListSection = "CharMapList";
 
-// A fixed-pitch font made from base with the map's face (string 10077).
+// The map's font: the list's fixed-pitch font with the face of string 10077, half as large again.
 QFont MapFont(const QFont& base)
 {
-    static const bool substituted = [] {
-        // The face name the map asks for stands for the installed Japanese fixed-pitch font.
-        QFont::insertSubstitutions(QStringLiteral("MS Gothic"), {QStringLiteral("IPAGothic"), QStringLiteral("IPA Gothic")});
-        return true;
-    }();
-    (void)substituted;
-    QFont font = base;
+    QFont font = mailtools::CreateFixedPitchFont(base);
     const std::string face = LoadStringId(mailtools::IDS_CHARMAP_FACE);
-    font.setFamily(QString::fromStdString(face.empty() ? std::string("MS Gothic") : face));
-    font.setFixedPitch(true);
-    font.setStyleHint(QFont::Monospace);
+    if (!face.empty())
+        font.setFamily(QString::fromStdString(face));
     if (font.pixelSize() > 0)
         font.setPixelSize(font.pixelSize() * 3 / 2);
     else
         font.setPointSizeF(font.pointSizeF() * 3 / 2);
-    return font;
-}
-
-QFont FixedPitchFont(const QFont& base)
-{
-    QFont font = base;
-    font.setFamily(QStringLiteral("MS Gothic"));
-    font.setFixedPitch(true);
-    font.setStyleHint(QFont::Monospace);
     return font;
 }
 
@@ -184,9 +168,7 @@ bool CCharMapCtrl::InsertText(const std::string& text)
 {
     if (!OnGrid(m_cursor))
         return false;
-    const std::vector<std::string> cells = SplitMapCells(text);
-    for (size_t i = 0; i < cells.size() && m_cursor.x() + int(i) < kColumns; ++i)
-        m_map.SetCell(m_cursor.x() + int(i), m_cursor.y(), cells[i].c_str());
+    WriteMapText(m_map, m_cursor.x(), m_cursor.y(), text);
     update();
     return true;
 }
@@ -377,7 +359,7 @@ void CUserCharListBox::Load()
             item->setData(Qt::UserRole, QByteArray::fromStdString(text));
         }
     }
-    setFont(charmaptools::FixedPitchFont(parentWidget() ? parentWidget()->font() : font()));
+    setFont(mailtools::CreateFixedPitchFont(parentWidget() ? parentWidget()->font() : font()));
 }
 
 void CUserCharListBox::Save()

@@ -61,13 +61,6 @@ bool WriteFaceMark(const std::string& path, const std::string& text)
     return vxfs::AtomicWriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-QFont FixedFont(const QFont& base)
-{
-    QFont font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    font.setPointSizeF(base.pointSizeF());
-    return font;
-}
-
 std::string FromQt(const QString& s) { return cp932::FromUtf8(s.toStdString()); }
 
 } // namespace facemark
@@ -343,7 +336,7 @@ CFaceMarkDlg::CFaceMarkDlg(const std::string& folder, CProfile* profile, QWidget
     m_pPreview = new QPlainTextEdit(this);
     SetControlId(m_pPreview, IDC_PREVIEW);
     m_pPreview->setReadOnly(true);
-    m_pPreview->setFont(facemark::FixedFont(font()));
+    m_pPreview->setFont(mailtools::CreateFixedPitchFont(font()));
     m_pPreview->setGeometry(196, 8, 236, 278);
     auto* faceMarkButton = new CDropMenuButton(QStringLiteral("Face Mark"), this);
     SetControlId(faceMarkButton, IDC_FACEMARK_MENU);
@@ -483,7 +476,7 @@ CFaceMarkEditDlg::CFaceMarkEditDlg(const std::string& text, const std::string& n
     m_pName->setGeometry(70, 8, 282, 24);
     m_pText = new QPlainTextEdit(Cp932ToQString(text), this);
     SetControlId(m_pText, IDC_TEXT);
-    m_pText->setFont(facemark::FixedFont(font()));
+    m_pText->setFont(mailtools::CreateFixedPitchFont(font()));
     m_pText->setGeometry(8, 40, 344, 176);
     auto* ok = new QPushButton(QStringLiteral("OK"), this);
     SetControlId(ok, 1);

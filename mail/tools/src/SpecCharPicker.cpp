@@ -36,6 +36,20 @@ DialogRunner SetDialogRunner(DialogRunner runner)
     return old;
 }
 
+QFont CreateFixedPitchFont(const QFont& base)
+{
+    static const bool substituted = [] {
+        QFont::insertSubstitutions(QStringLiteral("MS Gothic"), {QStringLiteral("IPAGothic"), QStringLiteral("IPA Gothic")});
+        return true;
+    }();
+    (void)substituted;
+    QFont font = base;
+    font.setFamily(QStringLiteral("MS Gothic"));
+    font.setFixedPitch(true);
+    font.setStyleHint(QFont::Monospace);
+    return font;
+}
+
 int RunToolDialog(QDialog& dlg)
 {
     if (g_dialogRunner) {

@@ -527,9 +527,7 @@ CUserFormatEditDlg::CUserFormatEditDlg(CUserFormatItem* item, CUserFormatListCtr
     m_pEdit = new CSpecCharEdit(CSpecChar::DoCoMo, this);
     SetControlId(m_pEdit, IDC_TEXT);
     m_pEdit->setGeometry(8, 12, 344, 26);
-    QFont fixed = QFontDatabase::systemFont(QFontDatabase::FixedFont);
-    fixed.setPointSize(font().pointSize());
-    m_pEdit->setFont(fixed);
+    m_pEdit->setFont(mailtools::CreateFixedPitchFont(font()));
     m_pEdit->SetWindowText(item ? item->m_strText : std::string());
     m_pButton = new QPushButton(QStringLiteral("Pictograph"), this);
     SetControlId(m_pButton, IDC_PICTOGRAPH);

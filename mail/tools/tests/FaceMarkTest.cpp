@@ -223,7 +223,7 @@ TEST_F(FaceMarkFixture, TextFilesBelowTheLimitAreImportedOnce)
     Write(big, std::string(8192, 'a'));
     Write(fits, std::string(8191, 'b'));
     files.path = big.string();
-    EXPECT_FALSE(dlg.Tree()->AddFromTextFile());
+    ASSERT_FALSE(dlg.Tree()->AddFromTextFile());
     EXPECT_EQ(boxes.Texts().back(), "File is too big.\n(Cannot open file that exceeds 8192 bytes.)");
     files.path = fits.string();
     EXPECT_TRUE(dlg.Tree()->AddFromTextFile());

@@ -42,6 +42,10 @@ private:
 // otherwise two single-byte characters share a cell.
 std::vector<std::string> SplitMapCells(const std::string& text);
 
+// Writes the text's cells into row from column on; cells past the last column are dropped.
+// Returns the number of cells written.
+int WriteMapText(CCharGrid& grid, int column, int row, const std::string& text);
+
 // Line symbols of the two styles (0 Single Line, 1 Double Line) as CP932 cell texts.
 struct CharMapLineSymbols {
     const char* vertical;

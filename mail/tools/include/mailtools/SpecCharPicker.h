@@ -8,6 +8,7 @@
 #include "vxext/ResizeDlgBase.h"
 #include "vxext/SpecChar.h"
 
+#include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtWidgets/QListWidget>
 
@@ -165,6 +166,10 @@ BeepHook SetBeepHook(BeepHook hook);
 using DialogRunner = std::function<int(QDialog& dlg)>;
 DialogRunner SetDialogRunner(DialogRunner runner);
 int RunToolDialog(QDialog& dlg);
+
+// A fixed-pitch font of base's size: the face "MS Gothic", which stands for the installed
+// Japanese fixed-pitch font, so double-byte characters are two columns wide.
+QFont CreateFixedPitchFont(const QFont& base);
 
 // Command 32864 of the message window: nothing with the origin flag set; 15076 for set 0;
 // else the Pictograph dialog, whose code goes into the body (target 1) or the subject.
