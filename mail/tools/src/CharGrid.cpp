@@ -102,6 +102,8 @@ std::vector<std::string> SplitMapCells(const std::string& text)
 int WriteMapText(CCharGrid& grid, int column, int row, const std::string& text)
 {
     int written = 0;
+    if (column < 0 || row < 0 || column >= grid.Columns() || row >= grid.Rows())
+        return 0;
     for (const std::string& cell : SplitMapCells(text)) {
         if (column + written >= grid.Columns())
             break;

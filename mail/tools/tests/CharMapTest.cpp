@@ -96,6 +96,21 @@ TEST(CharGrid, TextSplitsIntoCells)
         EXPECT_EQ(SplitMapCells(c.text), c.cells) << c.text;
 }
 
+TEST(CharGrid, WriteStopsAtTheLastColumnAndNeedsACell)
+{
+    struct Case { int column, row; std::string text; int written; std::string out; };
+    const Case cases[] = {{8, 0, "abcdef", 2, std::string(16, ' ') + "abcd\r\n"},
+                          {0, 1, kHiraganaA + "x", 2, kHiraganaA + "x\r\n"},
+                          {-1, 0, "abcdef", 0, ""},
+                          {10, 0, "ab", 0, ""},
+                          {0, 20, "ab", 0, ""}};
+    for (const Case& c : cases) {
+        CCharGrid grid(10, 20);
+        EXPECT_EQ(WriteMapText(grid, c.column, c.row, c.text), c.written) << c.column << "," << c.row;
+        EXPECT_EQ(grid.GetText(), c.out) << c.column << "," << c.row;
+    }
+}
+
 TEST(CharGrid, LineSymbolsAreBoxDrawing)
 {
     struct Case { int style; const char* vertical; const char* horizontal; const char* crossing; };

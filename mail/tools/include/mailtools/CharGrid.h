@@ -43,7 +43,7 @@ private:
 std::vector<std::string> SplitMapCells(const std::string& text);
 
 // Writes the text's cells into row from column on; cells past the last column are dropped.
-// Returns the number of cells written.
+// Returns the number of cells written: 0 when column and row are not a cell of the grid.
 int WriteMapText(CCharGrid& grid, int column, int row, const std::string& text);
 
 // Line symbols of the two styles (0 Single Line, 1 Double Line) as CP932 cell texts.
