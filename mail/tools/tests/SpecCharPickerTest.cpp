@@ -10,6 +10,7 @@
 
 #include <QtCore/QMimeData>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
@@ -199,6 +200,18 @@ TEST_F(PickerFixture, PaletteApplyAndCloseButtonPostToOwner)
     QApplication::processEvents();
     EXPECT_EQ(g_beeps, 1);
     EXPECT_EQ(got.size(), 2u);
+}
+
+TEST_F(PickerFixture, PaletteStaysOpenOnEnterAndEscape)
+{
+    QWidget owner;
+    CSpecCharPopup popup(CSpecChar::JPhone, &owner, &profile);
+    popup.show();
+    for (int key : {int(Qt::Key_Escape), int(Qt::Key_Return), int(Qt::Key_Enter)}) {
+        QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+        QApplication::sendEvent(&popup, &press);
+        EXPECT_TRUE(popup.isVisible()) << key;
+    }
 }
 
 TEST_F(PickerFixture, ShippedSetHasOneImageAndNoTimer)

@@ -274,6 +274,24 @@ TEST_F(UserFormatFixture, DeletingTheLastTwoOfFiveSelectsTheNewLastRow)
     EXPECT_EQ(GetFirstSelectedItem(&list), 1);
 }
 
+TEST_F(UserFormatFixture, EditNeedsOneRowAndDeleteAtLeastOne)
+{
+    WriteFile(m_path, UsFileBytes().Head(3).Item(1, "a").Item(2, "b").Item(3, "c").Bytes());
+    CUserFormatDlg dlg(m_profile.get(), nullptr, m_path);
+    QPushButton* edit = FindControl<QPushButton>(&dlg, CUserFormatDlg::IDC_EDIT);
+    QPushButton* del = FindControl<QPushButton>(&dlg, CUserFormatDlg::IDC_DELETE);
+    struct Case { int rows; bool edit, del; };
+    for (const Case& c : {Case{0, false, false}, Case{1, true, true}, Case{2, false, true}, Case{3, false, true}}) {
+        dlg.List()->clearSelection();
+        for (int r = 0; r < c.rows; ++r)
+            dlg.List()->selectionModel()->select(dlg.List()->model()->index(r, 0),
+                                                 QItemSelectionModel::Select | QItemSelectionModel::Rows);
+        dlg.UpdateButtons();
+        EXPECT_EQ(edit->isEnabled(), c.edit) << c.rows;
+        EXPECT_EQ(del->isEnabled(), c.del) << c.rows;
+    }
+}
+
 TEST_F(UserFormatFixture, FreeNumbersAndRenumbering)
 {
     UsFileBytes all;
