@@ -386,6 +386,8 @@ CFaceMarkDlg::CFaceMarkDlg(const std::string& folder, CProfile* profile, QWidget
     group->hide();
     QObject::connect(ok, &QPushButton::clicked, this, [this] { accept(); });
     QObject::connect(cancel, &QPushButton::clicked, this, [this] { reject(); });
+    // The preview only shows: focusing it moves the focus on to OK.
+    m_pPreview->setFocusPolicy(Qt::NoFocus);
     QObject::connect(m_pTree, &QTreeWidget::itemSelectionChanged, this, [this] { UpdatePreview(); });
     QObject::connect(m_pTree, &QTreeWidget::itemDoubleClicked, this, [this](QTreeWidgetItem* item) {
         if (CFaceMarkTreeCtrl::Kind(item) == CFaceMarkTreeCtrl::kFaceMark && m_pTree->EditFaceMark())
