@@ -3,6 +3,8 @@
 
 #include "PortFixture.h"
 
+#include <cstring>
+
 namespace control_tests {
 
 namespace cables = wdm::cables;

@@ -283,6 +283,30 @@ TEST_P(LoopTest, StopCancelsAHeldCommand)
     Finish();
 }
 
+// A command that completes well after its loop was disabled still ends the loop, so a stop that
+// waits for it returns.
+TEST_P(LoopTest, CommandCompletingAfterDisableLeavesTheLoopIdle)
+{
+    Seed(GetParam());
+    StartedCable& c = Start(cables::DeviceManagement(64), 0x420);
+    c.cable->commandAnswer = [](const std::vector<UCHAR>&) { return Bytes("OK"); };
+    ClientDouble client;
+    ASSERT_EQ(Open(c, client), STATUS_SUCCESS);
+    kernel.RunUntilIdle();
+    client.toSend = {Bytes("AT")};
+    EXPECT_EQ(Kick(), STATUS_SUCCESS);  // its completion is still queued
+    ASSERT_NE(c.ext->Encapsulated.Irp, nullptr);
+    KIRQL irql;
+    KeAcquireSpinLock(&c.ext->Encapsulated.Lock, &irql);
+    c.ext->Encapsulated.Enabled = FALSE;
+    KeReleaseSpinLock(&c.ext->Encapsulated.Lock, irql);
+    kernel.RunUntilIdle();
+    EXPECT_EQ(c.ext->Encapsulated.Irp, nullptr);
+    EXPECT_FALSE(c.ext->Encapsulated.Busy);
+    EXPECT_EQ(KeReadStateEvent(&c.ext->Encapsulated.IdleEvent), 1);
+    Finish();
+}
+
 // --- concurrency --------------------------------------------------------------------------------
 
 TEST_P(LoopTest, KicksFromTwoContextsNeverDoubleSendOrLoseAWakeUp)
