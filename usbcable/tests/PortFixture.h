@@ -56,6 +56,8 @@ struct StartedCable {
 
 class PortTest : public CableTest {
 protected:
+    // Cases without a seed list of their own run on the first seed.
+    PortTest() { Seed(CableSeeds().front()); }
     // Schedules from now on are random with this seed.
     void Seed(uint64_t seed);
     // Plugs, adds and configures the cable, marks it started and gives it a child device node.
