@@ -129,6 +129,45 @@ TEST_P(LoopTest, FailedTransferDisablesItsLoop)
     Finish();
 }
 
+// Without memory for the request the loop stays enabled but idle, and the next kick sends.
+TEST_P(LoopTest, NoMemoryForARequestLeavesTheLoopReady)
+{
+    ClientDouble client;
+    StartedCable& c = OpenCdc(client);
+    client.toSend = {Bytes("first")};
+    kernel.FailAllocation(1);
+    EXPECT_EQ(Kick(), STATUS_INSUFFICIENT_RESOURCES);
+    kernel.FailAllocation(0);
+    EXPECT_TRUE(c.ext->Transmit.Enabled);
+    EXPECT_FALSE(c.ext->Transmit.Busy);
+    client.toSend = {Bytes("again")};
+    EXPECT_EQ(Kick(), STATUS_SUCCESS);
+    kernel.RunUntilIdle();
+    EXPECT_EQ(c.bus->OutData(), Bytes("again"));
+    Finish();
+}
+
+// A device that no longer takes requests refuses every step and sends nothing.
+TEST_P(LoopTest, StepsRefuseADeviceThatTakesNoRequests)
+{
+    ClientDouble client;
+    StartedCable& c = OpenCdc(client);
+    client.receiveResults = {-1};
+    c.bus->QueueInData(0x83, Bytes("x"));
+    kernel.RunUntilIdle();
+    ASSERT_EQ(c.ext->Receive.Irp, nullptr);
+    c.ext->RemovePending = TRUE;
+    client.toSend = {Bytes("late")};
+    EXPECT_EQ(Kick(), STATUS_DELETE_PENDING);
+    EXPECT_FALSE(c.ext->Transmit.Busy);
+    EXPECT_EQ(AtDispatch([&] { return table.RestartReceive(table.Handle); }), STATUS_DELETE_PENDING);
+    kernel.RunUntilIdle();
+    EXPECT_TRUE(c.bus->OutData().empty());
+    EXPECT_EQ(c.ext->Receive.Irp, nullptr);
+    c.ext->RemovePending = FALSE;
+    Finish();
+}
+
 TEST_P(LoopTest, StopDuringAPendingReceiveReturnsAfterTheAbort)
 {
     ClientDouble client;
