@@ -82,6 +82,7 @@ NTSTATUS CreateFdo(PDRIVER_OBJECT driver, PDEVICE_OBJECT, PDEVICE_OBJECT* result
     KeInitializeEvent(&ext->RemoveEvent, NotificationEvent, FALSE);
     KeInitializeEvent(&ext->IdleEvent, NotificationEvent, FALSE);
     KeInitializeEvent(&ext->PowerEvent, NotificationEvent, FALSE);
+    KeInitializeEvent(&ext->ResponseGate, SynchronizationEvent, TRUE);
     KeInitializeSpinLock(&ext->CountLock);
     *result = fdo;
     return STATUS_SUCCESS;

@@ -29,7 +29,11 @@ NTSTATUS DispatchPnp(PDEVICE_OBJECT device, PIRP irp)
     IncrementPending(ext);
     if (IoGetCurrentIrpStackLocation(irp)->MinorFunction == IRP_MN_REMOVE_DEVICE) {
         DecrementPending(ext);
+        // Under the count lock, so that the export never takes a device that is going away.
+        KIRQL irql;
+        KeAcquireSpinLock(&ext->CountLock, &irql);
         ext->Removed = TRUE;
+        KeReleaseSpinLock(&ext->CountLock, irql);
         IoCopyCurrentIrpStackLocationToNext(irp);
         PDEVICE_OBJECT lower = ext->LowerDeviceObject;
         NTSTATUS status = IoCallDriver(lower, irp);
@@ -63,4 +67,10 @@ NTSTATUS DispatchPower(PDEVICE_OBJECT device, PIRP irp)
     NTSTATUS status = PoCallDriver(ext->LowerDeviceObject, irp);
     DecrementPending(ext);
     return status;
+}
+
+// Until the device's power handling lands, the port opens whenever the device takes requests.
+NTSTATUS PowerUpForOpen(UsbCableExtension* ext)
+{
+    return IsAcceptingRequests(ext->DeviceObject) ? STATUS_SUCCESS : STATUS_DELETE_PENDING;
 }

@@ -40,6 +40,18 @@ TEST_P(ImageTest, LoadsAndAddsItsDevice)
         UsbCableExtension* ext = CableExtension(IoGetAttachedDevice(bus.Pdo()));
         EXPECT_EQ(std::u16string(ext->DeviceName.Buffer, ext->DeviceName.Length / 2), c.name);
         EXPECT_EQ(ext->portKind, c.portKind);
+        // The port interface is exported by name and finds the image's own device.
+        auto exported = reinterpret_cast<decltype(&WdmExportIoctlFunc)>(dlsym(image, "WdmExportIoctlFunc"));
+        ASSERT_NE(exported, nullptr);
+        ext->ChildDevnode = reinterpret_cast<PVOID>(0x4321);
+        ULONG shortTable = sizeof(PortFunctionTable) - 1;
+        PortClientCallbacks callbacks{};
+        PortFunctionTable table{};
+        EXPECT_EQ(exported(ext->ChildDevnode, PORT_IOCTL_OPEN, &callbacks, sizeof callbacks, &table, &shortTable),
+                  STATUS_BUFFER_TOO_SMALL);
+        EXPECT_EQ(exported(reinterpret_cast<PVOID>(0x1234), PORT_IOCTL_OPEN, &callbacks, sizeof callbacks, &table,
+                           &shortTable),
+                  STATUS_UNSUCCESSFUL);
         EXPECT_EQ(pnp.SendPnp(bus.Pdo(), IRP_MN_REMOVE_DEVICE), STATUS_SUCCESS);
         EXPECT_TRUE(kernel.Violations().empty());
         EXPECT_TRUE(kernel.Leaks().empty());

@@ -310,8 +310,12 @@ void IoCompleteRequest(PIRP irp, KPRIORITY)
             PDEVICE_OBJECT upper = irp->CurrentLocation == irp->StackCount + 1
                                        ? nullptr
                                        : irp->Tail.Overlay.CurrentStackLocation->DeviceObject;
+            ULONG serial = irp->Serial;
             if (routine(upper, irp, context) == STATUS_MORE_PROCESSING_REQUIRED) {
-                irp->SimState &= ~(kCompleted | kSent);  // the owner has it back
+                // The owner has it back, unless its routine already freed it.
+                auto it = K().pool.find(irp);
+                if (it != K().pool.end() && irp->Serial == serial)
+                    irp->SimState &= ~(kCompleted | kSent);
                 return;
             }
         } else if (irp->PendingReturned && irp->CurrentLocation <= irp->StackCount) {
@@ -453,6 +457,7 @@ void IoQueueWorkItem(PIO_WORKITEM item, PIO_WORKITEM_ROUTINE routine, WORK_QUEUE
     item->Queued = true;
     PDEVICE_OBJECT device = item->Device;
     ObReferenceObject(device);
+    // Items leave the queue in the order queued; once started they interleave like threads.
     Kernel::Current().StartThread("work item " + std::to_string(K().nextId), [item, routine, device, context] {
         item->Queued = false;
         auto& pending = K().deletePending;
@@ -461,4 +466,5 @@ void IoQueueWorkItem(PIO_WORKITEM item, PIO_WORKITEM_ROUTINE routine, WORK_QUEUE
         routine(device, context);
         ObDereferenceObject(device);
     });
+    K().threads.back()->workOrder = ++K().nextWorkOrder;
 }

@@ -31,6 +31,7 @@ struct Context {
     LONGLONG deadline = -1;                   // -1: none
     NTSTATUS waitResult = STATUS_SUCCESS;
     uint64_t readySeq = 0;  // order in which contexts became ready; 0 when not ready
+    uint64_t workOrder = 0;  // work items: place in the work queue; 0 for other threads
 
     std::function<void()> body;
     LONGLONG due = 0;  // Dpc: earliest time to run
@@ -56,6 +57,7 @@ struct Kernel::Impl {
     std::vector<std::unique_ptr<Context>> dpcs;
     uint64_t nextId = 1;
     uint64_t nextSeq = 1;
+    uint64_t nextWorkOrder = 0;
     LONGLONG now = 0;
     bool aborting = false;
 

@@ -314,10 +314,16 @@ void Kernel::Impl::RunScheduler(Context* until)
             if (d->due <= now)
                 ready.push_back(d.get());
         }
+        uint64_t firstQueuedWork = UINT64_MAX;
+        for (auto& t : threads) {
+            if (!t->started && t->workOrder)
+                firstQueuedWork = std::min(firstQueuedWork, t->workOrder);
+        }
         for (auto& t : threads) {
             if (t->finished)
                 continue;
-            bool isReady = !t->started ||
+            bool queuedBehind = !t->started && t->workOrder && t->workOrder != firstQueuedWork;
+            bool isReady = (!t->started && !queuedBehind) ||
                            (t->blocked && (Satisfied(*t) || (t->deadline >= 0 && t->deadline <= now)));
             if (isReady)
                 ready.push_back(t.get());

@@ -123,6 +123,10 @@ struct SimUsbDevice::Impl {
     bool configured = false;
     std::vector<Fault> faults;
     ControlResponder responder;
+    OutHandler outHandler;
+    size_t outInFlight = 0;  // OUT transfers taken but not yet completed
+    size_t maxOutInFlight = 0;
+    std::vector<SetupPacket> controlLog;
     std::map<UCHAR, std::deque<std::vector<UCHAR>>> inData;
     std::vector<UCHAR> outData;
     std::vector<PIRP> pending;  // waiting for data or for ever, cancelable
@@ -373,6 +377,8 @@ NTSTATUS SimUsbDevice::Impl::Urb(PIRP irp, PURB urb)
         if (!in && r.TransferBuffer)
             data.assign(static_cast<UCHAR*>(r.TransferBuffer),
                         static_cast<UCHAR*>(r.TransferBuffer) + r.TransferBufferLength);
+        controlLog.push_back({static_cast<UCHAR>((in ? 0x80 : 0) | (function == URB_FUNCTION_CLASS_INTERFACE ? 0x20 : 0x40) | 0x01),
+                              r.Request, r.Value, r.Index, static_cast<USHORT>(r.TransferBufferLength), data});
         NTSTATUS status = responder ? responder(req, data) : STATUS_SUCCESS;
         if (NT_SUCCESS(status) && in) {
             ULONG n = std::min<ULONG>(r.TransferBufferLength, static_cast<ULONG>(data.size()));
@@ -416,7 +422,25 @@ NTSTATUS SimUsbDevice::Impl::Urb(PIRP irp, PURB urb)
             std::snprintf(what, sizeof what, "write %u bytes to pipe 0x%02X", t.TransferBufferLength, address);
             urb->UrbHeader.Status = USBD_STATUS_SUCCESS;
             Log(what, STATUS_SUCCESS);
-            return Finish(irp, STATUS_SUCCESS);
+            std::vector<UCHAR> written(b, b + t.TransferBufferLength);  // the buffer is the host's again after Finish
+            maxOutInFlight = std::max(maxOutInFlight, ++outInFlight);
+            irp->IoStatus.Status = STATUS_SUCCESS;
+            irp->IoStatus.Information = 0;
+            NTSTATUS status = STATUS_SUCCESS;
+            if (deferred) {
+                IoMarkIrpPending(irp);
+                Kernel::Current().QueueDpc("usb completion", [this, irp] {
+                    --outInFlight;
+                    IoCompleteRequest(irp, IO_NO_INCREMENT);
+                });
+                status = STATUS_PENDING;
+            } else {
+                --outInFlight;
+                IoCompleteRequest(irp, IO_NO_INCREMENT);
+            }
+            if (outHandler)
+                outHandler(address, written);
+            return status;
         }
         std::snprintf(what, sizeof what, "read up to %u bytes from pipe 0x%02X", t.TransferBufferLength, address);
         Log(what, STATUS_PENDING);
@@ -525,6 +549,9 @@ DEVICE_CAPABILITIES& SimUsbDevice::Capabilities() { return m_impl->caps; }
 void SimUsbDevice::SetDeferredCompletion(bool deferred) { m_impl->deferred = deferred; }
 void SimUsbDevice::InjectFault(const Fault& fault) { m_impl->faults.push_back(fault); }
 void SimUsbDevice::SetControlResponder(ControlResponder responder) { m_impl->responder = std::move(responder); }
+void SimUsbDevice::SetOutHandler(OutHandler handler) { m_impl->outHandler = std::move(handler); }
+const std::vector<SimUsbDevice::SetupPacket>& SimUsbDevice::ControlLog() const { return m_impl->controlLog; }
+size_t SimUsbDevice::MaxOutInFlight() const { return m_impl->maxOutInFlight; }
 const std::vector<UCHAR>& SimUsbDevice::OutData() const { return m_impl->outData; }
 bool SimUsbDevice::Configured() const { return m_impl->configured; }
 size_t SimUsbDevice::PendingRequests() const { return m_impl->pending.size(); }

@@ -1,5 +1,7 @@
 #include "wdm/SimCables.h"
 
+#include <algorithm>
+
 namespace wdm::cables {
 
 namespace {
@@ -137,6 +139,100 @@ Cable VendorProtocol4()
     ConfigBuilder b;
     b.Interface(0, 0, 0xFF, 0xFF, 4).Endpoint(0x01, kBulk, 64).Endpoint(0x82, kBulk, 64).Endpoint(0x83, kInt, 8, 5);
     return Make(0, b);
+}
+
+std::vector<UCHAR> SerialStateNotification(USHORT interfaceNumber, UCHAR state)
+{
+    return {0xA1, 0x20, 0x00, 0x00, static_cast<UCHAR>(interfaceNumber & 0xFF), static_cast<UCHAR>(interfaceNumber >> 8),
+            0x02, 0x00, state, 0x00};
+}
+
+std::vector<UCHAR> ResponseAvailableNotification(USHORT interfaceNumber)
+{
+    return {0xA1, 0x01, 0x00, 0x00, static_cast<UCHAR>(interfaceNumber & 0xFF), static_cast<UCHAR>(interfaceNumber >> 8),
+            0x00, 0x00};
+}
+
+std::vector<UCHAR> VendorAnswerNotification(USHORT value)
+{
+    return {0xC1, 0x31, static_cast<UCHAR>(value & 0xFF), static_cast<UCHAR>(value >> 8), 0x00, 0x00, 0x00, 0x00};
+}
+
+CableBehaviour::CableBehaviour(SimUsbDevice& bus, UCHAR interruptEndpoint) : m_bus(bus), m_interrupt(interruptEndpoint)
+{
+    bus.SetControlResponder(
+        [this](const SimUsbDevice::ControlRequest& request, std::vector<UCHAR>& data) { return Answer(request, data); });
+}
+
+void CableBehaviour::Notify(std::vector<UCHAR> bytes) { m_bus.QueueInData(m_interrupt, std::move(bytes)); }
+
+void CableBehaviour::LoopBack(UCHAR inEndpoint, size_t packetSize)
+{
+    m_bus.SetOutHandler([this, inEndpoint, packetSize](UCHAR, const std::vector<UCHAR>& data) {
+        for (size_t at = 0; at < data.size(); at += packetSize) {
+            size_t n = std::min(packetSize, data.size() - at);
+            m_bus.QueueInData(inEndpoint, std::vector<UCHAR>(data.begin() + static_cast<std::ptrdiff_t>(at),
+                                                             data.begin() + static_cast<std::ptrdiff_t>(at + n)));
+        }
+    });
+}
+
+NTSTATUS CableBehaviour::Answer(const SimUsbDevice::ControlRequest& request, std::vector<UCHAR>& data)
+{
+    if (request.function == URB_FUNCTION_CLASS_INTERFACE) {
+        switch (request.request) {
+        case 0x00:  // send encapsulated command
+            if (!commandAnswer)
+                return STATUS_UNSUCCESSFUL;
+            commands.push_back(data);
+            m_responses.push_back(commandAnswer(data));
+            Notify(ResponseAvailableNotification(request.index));
+            return STATUS_SUCCESS;
+        case 0x01:  // get encapsulated response
+            if (!commandAnswer)
+                return STATUS_UNSUCCESSFUL;
+            data.clear();
+            if (!m_responses.empty()) {
+                data = std::move(m_responses.front());
+                m_responses.pop_front();
+            }
+            return STATUS_SUCCESS;
+        case 0x20:  // set line coding
+            if (data.size() < lineCoding.size())
+                return STATUS_UNSUCCESSFUL;
+            std::copy_n(data.begin(), lineCoding.size(), lineCoding.begin());
+            return STATUS_SUCCESS;
+        case 0x21:  // get line coding
+            data.assign(lineCoding.begin(), lineCoding.end());
+            return STATUS_SUCCESS;
+        case 0x22:  // set control line state
+            controlLines = request.value;
+            return STATUS_SUCCESS;
+        case 0x23:  // send break
+            breakOn = request.value != 0;
+            return STATUS_SUCCESS;
+        default:
+            return STATUS_UNSUCCESSFUL;
+        }
+    }
+    switch (request.request) {
+    case 0x02:  // control lines, vendor form: bit 1 DTR, bit 0 RTS
+        controlLines = static_cast<USHORT>(((request.value >> 1) & 1) | ((request.value & 1) << 1));
+        return STATUS_SUCCESS;
+    case 0x60:
+    case 0x62:
+    case 0x63:
+        switch (vendorAnswer) {
+        case VendorAnswer::Accept: Notify(VendorAnswerNotification(0x0001)); break;
+        case VendorAnswer::HighBits: Notify(VendorAnswerNotification(0x0101)); break;
+        case VendorAnswer::Zero: Notify(VendorAnswerNotification(0x0000)); break;
+        case VendorAnswer::Short: Notify({0xC1, 0x31, 0x01}); break;
+        case VendorAnswer::None: break;
+        }
+        return STATUS_SUCCESS;
+    default:
+        return STATUS_UNSUCCESSFUL;
+    }
 }
 
 }  // namespace wdm::cables

@@ -311,3 +311,74 @@ TEST_F(IrpTest, BulkReadWaitsForDataAndWritesAreRecorded)
 }
 
 }  // namespace
+
+namespace stand_in_additions {
+
+NTSTATUS FreeOwnRequest(PDEVICE_OBJECT, PIRP irp, PVOID context)
+{
+    *static_cast<int*>(context) += 1;
+    IoFreeIrp(irp);
+    return STATUS_MORE_PROCESSING_REQUIRED;
+}
+
+// A driver's own request freed by its completion routine: the usual way to end one.
+TEST(OwnRequestTest, CompletionRoutineMayFreeItsOwnRequest)
+{
+    Kernel k;
+    wdm::cables::Cable cable = wdm::cables::CdcAcm();
+    SimUsbDevice bus(cable.device, {cable.config});
+    bus.SetDeferredCompletion(true);
+    int completions = 0;
+    for (int i = 0; i < 3; ++i) {
+        PIRP irp = IoAllocateIrp(bus.Pdo()->StackSize, FALSE);
+        ASSERT_NE(irp, nullptr);
+        PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+        next->MajorFunction = IRP_MJ_INTERNAL_DEVICE_CONTROL;
+        next->Parameters.DeviceIoControl.IoControlCode = IOCTL_INTERNAL_USB_SUBMIT_URB;
+        next->Parameters.Others.Argument1 = nullptr;  // refused by the bus: completes at once
+        IoSetCompletionRoutine(irp, FreeOwnRequest, &completions, TRUE, TRUE, TRUE);
+        IoCallDriver(bus.Pdo(), irp);
+    }
+    k.RunUntilIdle();
+    EXPECT_EQ(completions, 3);
+    EXPECT_TRUE(k.Violations().empty()) << ::testing::PrintToString(k.Violations());
+    EXPECT_TRUE(k.Leaks().empty()) << ::testing::PrintToString(k.Leaks());
+}
+
+// Work items leave the queue in the order queued, whatever the schedule.
+TEST(KernelTest, WorkItemsStartInTheOrderQueued)
+{
+    for (uint64_t seed : {1u, 7u, 99u, 1234u}) {
+        Kernel k;
+        k.SetRandomPolicy(seed);
+        DRIVER_OBJECT driver{};
+        PDEVICE_OBJECT device = k.CreateHarnessDevice(&driver, 8, u"");
+        std::vector<int> started;
+        std::vector<PIO_WORKITEM> items;
+        struct Ctx {
+            std::vector<int>* started;
+            int id;
+        };
+        std::vector<Ctx> contexts(6);
+        for (int i = 0; i < 6; ++i) {
+            contexts[static_cast<size_t>(i)] = {&started, i};
+            items.push_back(IoAllocateWorkItem(device));
+            IoQueueWorkItem(
+                items.back(),
+                [](PDEVICE_OBJECT, PVOID c) {
+                    auto* ctx = static_cast<Ctx*>(c);
+                    ctx->started->push_back(ctx->id);
+                    LARGE_INTEGER d{-1};
+                    KeDelayExecutionThread(KernelMode, FALSE, &d);
+                },
+                DelayedWorkQueue, &contexts[static_cast<size_t>(i)]);
+        }
+        k.RunUntilIdle();
+        EXPECT_EQ(started, (std::vector<int>{0, 1, 2, 3, 4, 5})) << "seed " << seed;
+        for (PIO_WORKITEM item : items)
+            IoFreeWorkItem(item);
+        k.DeleteHarnessDevice(device);
+    }
+}
+
+}  // namespace stand_in_additions

@@ -30,6 +30,8 @@ struct PortClientCallbacks {
     PortStatusFunction Status;
     PortDeviceGoneFunction DeviceGone;
 };
+// Pointers take their native 8 bytes: five of them.
+static_assert(sizeof(PortClientCallbacks) == 40);
 
 #pragma pack(push, 1)
 struct CDC_LINE_CODING {
@@ -40,6 +42,34 @@ struct CDC_LINE_CODING {
 };
 #pragma pack(pop)
 static_assert(sizeof(CDC_LINE_CODING) == 7);
+
+// Entry points the driver hands the port client at open. Every function takes the handle first
+// and returns 0xC0000001 when the handle is null or the port is not open.
+struct PortFunctionTable {
+    PVOID Handle;  // the device extension
+    NTSTATUS (*KickTransmitter)(PVOID handle, BOOLEAN useWorkItem);
+    NTSTATUS (*PollReceiver)(PVOID handle);
+    NTSTATUS (*SetControlLines)(PVOID handle, UCHAR lines);  // bit 0 DTR, bit 1 RTS
+    NTSTATUS (*SetLineCoding)(PVOID handle, const CDC_LINE_CODING* coding);
+    NTSTATUS (*GetLineCoding)(PVOID handle, CDC_LINE_CODING* result);
+    NTSTATUS (*SetBreak)(PVOID handle, BOOLEAN on);
+    NTSTATUS (*RestartReceive)(PVOID handle);
+};
+static_assert(sizeof(PortFunctionTable) == 64);
+
+constexpr ULONG PORT_IOCTL_OPEN = 0x222090;
+constexpr ULONG PORT_IOCTL_CLOSE = 0x222094;
+
+// One class or vendor control transfer to an interface.
+struct ControlRequest {
+    USHORT Function;  // URB_FUNCTION_CLASS_INTERFACE or URB_FUNCTION_VENDOR_INTERFACE
+    UCHAR Request;
+    USHORT Value;
+    USHORT Index;
+    USHORT Length;  // data length; after a transfer at passive level, the bytes moved
+    PVOID Data;     // buffer or null
+    BOOLEAN In;     // device to host
+};
 
 struct TransmitSide {
     PIRP Irp;
@@ -75,6 +105,7 @@ struct EncapsulatedSide {
     KEVENT IdleEvent;
     BOOLEAN Enabled;
     BOOLEAN Busy;
+    BOOLEAN CancelHeld;  // a stop is cancelling Irp: it, not the completion, frees the request
     UCHAR Command[CABLE_ENCAPSULATED_MAX];
     ULONG CommandSize;  // largest command the interface takes; 0 when none is sent
 };
@@ -127,6 +158,7 @@ struct UsbCableExtension {
     UCHAR CommInterfaceNumber;
     UCHAR DataInterfaceNumber;
     UCHAR acmCaps;
+    KEVENT ResponseGate;  // synchronization event: one answer fetched and handed over at a time
     CDC_LINE_CODING LineCoding;
     UCHAR LineCodingPad;
     ULONG MaxReqSize;  // receive request size in maximum packets, at least 1
@@ -187,3 +219,56 @@ NTSTATUS SelectAlternateSetting(PDEVICE_OBJECT device, UCHAR interfaceNumber, UC
 // First descriptor of this type whose byte 2 is subtype within length bytes from start; the walk
 // stops at a length below 2 or a descriptor running past the end.
 PUSB_COMMON_DESCRIPTOR FindClassDescriptor(PVOID start, ULONG length, UCHAR type, UCHAR subtype);
+
+// --- control requests ----------------------------------------------------------------------------
+
+// SubmitUrb that waits at most 5 seconds; on time-out the request is cancelled and awaited, and
+// the result is 0xC00000B5.
+NTSTATUS SubmitUrbWithTimeout(PDEVICE_OBJECT device, PURB urb);
+// At passive level sends the request and returns its status (Length becomes the bytes moved);
+// above it queues a copy (with a copy of the data) on a work item and returns STATUS_PENDING.
+// 0xC0000056 when the device is removed or not started.
+NTSTATUS SendControlRequest(UsbCableExtension* ext, ControlRequest* request);
+NTSTATUS SetLineCoding(UsbCableExtension* ext, UCHAR interfaceNumber, const CDC_LINE_CODING* coding);
+// The result is the driver's line coding in every case.
+NTSTATUS GetLineCoding(UsbCableExtension* ext, UCHAR interfaceNumber, CDC_LINE_CODING* result);
+NTSTATUS SetControlLineState(UsbCableExtension* ext, UCHAR interfaceNumber, UCHAR lines);
+// 0xFFFF switches the break on, 0 off.
+NTSTATUS SendBreak(UsbCableExtension* ext, UCHAR interfaceNumber, USHORT duration);
+// Length: in, the buffer size; out, the bytes received (0 on failure).
+NTSTATUS GetEncapsulatedResponse(UsbCableExtension* ext, USHORT index, PULONG length, PVOID buffer);
+NTSTATUS SetVendorMode(UsbCableExtension* ext, UCHAR mode);
+NTSTATUS SendModeList(UsbCableExtension* ext);
+NTSTATUS VendorModeOff(UsbCableExtension* ext);
+// The halves of the vendor-mode handshake run by StartTransfers and StopTransfers.
+NTSTATUS StartVendorMode(UsbCableExtension* ext);
+void StopVendorMode(UsbCableExtension* ext);
+bool HasVendorModes(const UsbCableExtension* ext);
+bool HasCommandChannel(const UsbCableExtension* ext);
+
+// --- transfer loops ------------------------------------------------------------------------------
+
+NTSTATUS StartTransfers(UsbCableExtension* ext);
+NTSTATUS StopTransfers(UsbCableExtension* ext);
+NTSTATUS KickTransmit(UsbCableExtension* ext);
+NTSTATUS TransmitStep(UsbCableExtension* ext);
+NTSTATUS SendEncapsulatedCommand(UsbCableExtension* ext);
+NTSTATUS StartReceive(UsbCableExtension* ext);
+void StartInterrupt(UsbCableExtension* ext);
+void StopInterrupt(UsbCableExtension* ext);
+// Reads one interrupt-pipe notification of length bytes.
+void HandleNotification(UsbCableExtension* ext, const UCHAR* data, ULONG length);
+// Fetches the answer behind a response-available notification on a work item; false without memory.
+bool QueueResponseWorkItem(UsbCableExtension* ext, USHORT index);
+NTSTATUS ResetPipe(PDEVICE_OBJECT device, USBD_PIPE_HANDLE pipe);
+NTSTATUS AbortPipe(UsbCableExtension* ext, USBD_PIPE_HANDLE pipe);
+
+// --- exported port interface ---------------------------------------------------------------------
+
+extern "C" NTSTATUS WdmExportIoctlFunc(PVOID childDevnode, ULONG code, PortClientCallbacks* callbacks,
+                                       ULONG callbacksSize, PortFunctionTable* table, PULONG tableSize);
+NTSTATUS OpenPort(UsbCableExtension* ext);
+void ClosePort(UsbCableExtension* ext);
+void TranslateSerialState(UsbCableExtension* ext, UCHAR serialState);
+// Brings the device to full power before the port opens: 0xC0000056 when it does not accept requests.
+NTSTATUS PowerUpForOpen(UsbCableExtension* ext);

@@ -68,6 +68,18 @@ public:
     // Answers a class or vendor request; data holds what the host sent, or receives what the
     // device returns (at most the requested length is copied back).
     using ControlResponder = std::function<NTSTATUS(const ControlRequest&, std::vector<UCHAR>& data)>;
+    // Sees each write to an OUT pipe as it arrives.
+    using OutHandler = std::function<void(UCHAR endpointAddress, const std::vector<UCHAR>& data)>;
+    // A class or vendor request as it went over the wire, with the bytes the host sent.
+    struct SetupPacket {
+        UCHAR requestType;  // bmRequestType: direction 0x80, class 0x20 or vendor 0x40, interface 0x01
+        UCHAR request;
+        USHORT value;
+        USHORT index;
+        USHORT length;
+        std::vector<UCHAR> data;  // OUT requests only
+        bool operator==(const SetupPacket&) const = default;
+    };
 
     SimUsbDevice(std::vector<UCHAR> deviceDescriptor, std::vector<std::vector<UCHAR>> configurations);
     SimUsbDevice(const SimUsbDevice&) = delete;
@@ -81,6 +93,11 @@ public:
     void SetDeferredCompletion(bool deferred);
     void InjectFault(const Fault& fault);
     void SetControlResponder(ControlResponder responder);
+    void SetOutHandler(OutHandler handler);
+    // Every class and vendor request, in order.
+    const std::vector<SetupPacket>& ControlLog() const;
+    // Most OUT transfers the device held at one time (taken, not yet completed).
+    size_t MaxOutInFlight() const;
     // Data the device sends on an IN pipe (bulk or interrupt), by endpoint address.
     void QueueInData(UCHAR endpointAddress, std::vector<UCHAR> data);
     // Everything written to OUT pipes, in order.

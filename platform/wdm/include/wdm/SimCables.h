@@ -3,6 +3,9 @@
 
 #include "wdm/SimBus.h"
 
+#include <array>
+#include <deque>
+#include <functional>
 #include <vector>
 
 namespace wdm::cables {
@@ -44,5 +47,58 @@ Cable VendorMode(const std::vector<UCHAR>& modes, bool withAcm = true, bool with
 Cable CommandChannel(const std::vector<UCHAR>& modes);
 // Vendor interface 0xFF/0xFF/4 with bulk OUT 0x01, bulk IN 0x82 and interrupt IN 0x83.
 Cable VendorProtocol4();
+
+// Notifications on a communication interface's interrupt pipe, byte for byte.
+// Serial state: request type 0xA1, notification 0x20, wIndex interface, wLength 2, then the state.
+std::vector<UCHAR> SerialStateNotification(USHORT interfaceNumber, UCHAR state);
+// Response available: request type 0xA1, notification 0x01, wIndex interface, wLength 0.
+std::vector<UCHAR> ResponseAvailableNotification(USHORT interfaceNumber);
+// Vendor answer: request type 0xC1, notification 0x31, wValue the answer.
+std::vector<UCHAR> VendorAnswerNotification(USHORT value);
+
+// What a cable does behind its control pipe and IN pipes: installed on the bus with
+// SetControlResponder, SetOutHandler and QueueInData. Tests read back what the host set.
+class CableBehaviour {
+public:
+    // How a vendor-mode cable answers set vendor mode (0x60), send mode list (0x62) and vendor
+    // mode off (0x63) on its interrupt pipe.
+    enum class VendorAnswer {
+        Accept,    // wValue 0x0001
+        HighBits,  // wValue 0x0101: bits above the low byte
+        Zero,      // wValue 0x0000
+        Short,     // a 3-byte notification that stops before the high byte of wValue
+        None,      // no notification at all
+    };
+
+    CableBehaviour(SimUsbDevice& bus, UCHAR interruptEndpoint);
+    CableBehaviour(const CableBehaviour&) = delete;
+    CableBehaviour& operator=(const CableBehaviour&) = delete;
+
+    // Communications-class line state as the host last set it.
+    std::array<UCHAR, 7> lineCoding{0x00, 0x96, 0x00, 0x00, 0, 0, 8};  // 38400 8N1 until set
+    USHORT controlLines = 0;
+    bool breakOn = false;
+
+    VendorAnswer vendorAnswer = VendorAnswer::Accept;
+
+    // Command channel (layouts with encapsulated commands): each command gets the answer this
+    // returns; the answer is announced on the interrupt pipe and fetched with get encapsulated
+    // response. Null: the cable has no command channel.
+    std::function<std::vector<UCHAR>(const std::vector<UCHAR>& command)> commandAnswer;
+    std::vector<std::vector<UCHAR>> commands;
+
+    // Sends these bytes on the interrupt pipe (a notification of any length).
+    void Notify(std::vector<UCHAR> bytes);
+    // Every write to an OUT pipe comes back on this IN pipe, in packets of at most packetSize
+    // bytes (a read takes one packet).
+    void LoopBack(UCHAR inEndpoint, size_t packetSize = 64);
+
+private:
+    NTSTATUS Answer(const SimUsbDevice::ControlRequest& request, std::vector<UCHAR>& data);
+
+    SimUsbDevice& m_bus;
+    UCHAR m_interrupt;
+    std::deque<std::vector<UCHAR>> m_responses;
+};
 
 }  // namespace wdm::cables
