@@ -4,6 +4,7 @@
 #include "calendarmain/ScheduleCommands.h"
 
 #include "calendar/ScheduleText.h"
+#include "calendarphone/SchedulePhone.h"
 #include "core/Profile.h"
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
@@ -21,6 +22,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSplitter>
@@ -269,17 +271,55 @@ void CMainFrame::OnCreateClient()
     m_pSplitter->setChildrenCollapsible(true);
     // The first pane keeps its size when the window is resized; the list takes the change.
     m_pCalView = new CSchedulePlaceholderPane(CSchedulePlaceholderPane::calendarPane, m_pDoc, m_pSplitter);
-    m_pListView = new CSchedulePlaceholderPane(CSchedulePlaceholderPane::listPane, m_pDoc, m_pSplitter);
+    m_pListView = new CVxScheduleListView(m_pDoc, GetAppType(), m_pSplitter);
     m_pSplitter->addWidget(m_pCalView);
     m_pSplitter->addWidget(m_pListView);
     const int first = m_bLayoutHorizontal ? m_nSplitPosY : m_nSplitPosX;
     m_pSplitter->setStretchFactor(0, 0);
     m_pSplitter->setStretchFactor(1, 1);
     m_pSplitter->setSizes({first > 0 ? first : 300, 0});
-    m_pCalView->SetOtherPane(m_pListView);
-    m_pListView->SetOtherPane(m_pCalView);
     m_pActive = m_pCalView;
     setCentralWidget(m_pSplitter);
+    // The pane that gets the focus becomes the active one.
+    connect(qApp, &QApplication::focusChanged, m_pSplitter, [this](QWidget*, QWidget* now) {
+        for (QWidget* w = now; w; w = w->parentWidget())
+            if (w == m_pCalView || w == m_pListView) {
+                m_pActive = w;
+                return;
+            }
+    });
+    RouteListCommands();
+}
+
+void CMainFrame::SetPhoneSource(std::function<CSchedulePhone*()> phone)
+{
+    if (!m_pListView)
+        return;
+    m_pListView->SetPhoneSource([phone = std::move(phone)] {
+        CSchedulePhone* p = phone ? phone() : nullptr;
+        if (!p)
+            return CVxScheduleListView::PhoneState{};
+        return CVxScheduleListView::PhoneState{p->GetCurCapability(), p->GetSpecCharTypeByCarrierName()};
+    });
+}
+
+void CMainFrame::RouteListCommands()
+{
+    // The list view's commands run while it is the active pane; else they are greyed.
+    const unsigned ids[] = {ID_EDIT_ADD_NEW,   ID_EDIT_EDIT,         ID_EDIT_DELETE,    ID_EDIT_CUT,
+                            ID_EDIT_COPY,      ID_EDIT_PASTE,        ID_EDIT_SELECT_ALL, ID_SELECT_COLUMNS,
+                            ID_LIST_SELECTED_DAY, ID_LIST_ALL_DATE, ID_REFRESH_LIST};
+    CCommandRouter* r = Router();
+    for (unsigned id : ids) {
+        r->OnCommand(id, [this, id] {
+            if (m_pListView && m_pActive == m_pListView)
+                m_pListView->Router()->Execute(id);
+        });
+        r->OnUpdate(id, [this, id](CMyCmdUI& ui) {
+            if (!m_pListView || m_pActive != m_pListView || !m_pListView->Router()->QueryState(ui))
+                ui.Enable(m_pListView && m_pActive == m_pListView);
+        });
+    }
 }
 
 void CMainFrame::OnCreate()
@@ -424,7 +464,7 @@ void CMainFrame::RegisterFrameCommands()
     r->OnCommand(ID_SWITCH_PANE, [this] {
         if (!m_pActive)
             return;
-        m_pActive = m_pActive->OtherPane();
+        m_pActive = m_pActive == m_pCalView ? static_cast<QWidget*>(m_pListView) : m_pCalView;
         m_pActive->setFocus();
     });
     r->OnCommand(ID_VIEW_TOOLBAR, [this] {
@@ -482,8 +522,8 @@ std::string CMainFrame::GetMessageString(unsigned id) const
 {
     if (id == AFX_IDS_IDLEMESSAGE && m_pListView) {
         char text[64];
-        std::snprintf(text, sizeof text, "%d Lines %d Selected", m_pListView->ItemCount(),
-                      m_pListView->SelectedCount());
+        std::snprintf(text, sizeof text, "%d Lines %d Selected", m_pListView->GetItemCount(),
+                      m_pListView->GetSelectedCount());
         return text;
     }
     return id == AFX_IDS_IDLEMESSAGE ? "Ready" : std::string();

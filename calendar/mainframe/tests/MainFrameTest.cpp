@@ -186,6 +186,7 @@ TEST_F(MainFrameTest, LockIconAndIdleTextFollowTheDocument)
     EXPECT_EQ(frame->GetMessageString(AFX_IDS_IDLEMESSAGE), "0 Lines 0 Selected");
     m_doc.GetList().Add(new CScheduleItem(Item(20070115)));
     m_doc.GetList().Add(new CScheduleItem(Item(20070116)));
+    m_doc.UpdateAllViews(nullptr, hintItemsAdded);  // the list counts its rows
     m_passwords->Queue(std::string("secret"));
     m_doc.OnPasswordSetting();
     ASSERT_TRUE(m_doc.GetList().HasPassword());
@@ -239,6 +240,34 @@ TEST_F(MainFrameTest, KeysWithoutMenuEntriesReachTheirCommands)
     // No key closes the window: Escape is not bound.
     for (QAction* a : frame->findChildren<QAction*>())
         EXPECT_NE(a->shortcut(), QKeySequence(Qt::Key_Escape));
+}
+
+TEST_F(MainFrameTest, ListCommandsReachTheListOnlyWhileItIsTheActivePane)
+{
+    auto frame = MakeFrame();
+    m_doc.GetList().Add(new CScheduleItem(Item(20070115)));
+    m_doc.UpdateAllViews(nullptr, hintItemsAdded);
+    CVxScheduleListView* list = frame->ListPane();
+    ASSERT_EQ(list->GetItemCount(), 1);
+    ASSERT_TRUE(list->IsDisplayAll());
+    CMyCmdUI state(ID_LIST_SELECTED_DAY);
+    ASSERT_TRUE(frame->Router()->QueryState(state));
+    EXPECT_EQ(state.enabled(), std::optional<bool>(false));
+    frame->Router()->Execute(ID_LIST_SELECTED_DAY);
+    EXPECT_TRUE(list->IsDisplayAll());
+
+    frame->Router()->Execute(ID_SWITCH_PANE);
+    ASSERT_EQ(frame->ActivePane(), list);
+    CMyCmdUI radio(ID_LIST_ALL_DATE);
+    ASSERT_TRUE(frame->Router()->QueryState(radio));
+    EXPECT_EQ(radio.radio(), std::optional<bool>(true));
+    frame->Router()->Execute(ID_LIST_SELECTED_DAY);
+    EXPECT_FALSE(list->IsDisplayAll());
+    EXPECT_EQ(list->GetItemCount(), 0);  // the item is not on today's date
+    frame->Router()->Execute(ID_EDIT_SELECT_ALL);
+    frame->Router()->Execute(ID_LIST_ALL_DATE);
+    frame->Router()->Execute(ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(frame->GetMessageString(AFX_IDS_IDLEMESSAGE), "1 Lines 1 Selected");
 }
 
 } // namespace

@@ -407,6 +407,17 @@ TEST_P(ScheduleShotTest, MainWindowInEachLayout)
         auto app = MakeApp();
         ASSERT_TRUE(app->InitInstance({}));
         app->MainFrame()->SetClock([] { return QDateTime(QDate(2007, 1, 15), QTime(10, 0)); });
+        app->MainFrame()->ListPane()->setFont(controlstest::FixedFont());
+        CScheduleList items;
+        for (int day = 15; day <= 17; ++day) {
+            auto* item = new CScheduleItem;
+            item->m_nBeginDate = item->m_nEndDate = 20070100 + day;
+            item->m_nBeginTime = 90000;
+            item->m_nEndTime = 100000;
+            item->m_strTitle = "Meeting " + std::to_string(day);
+            items.Add(item);
+        }
+        app->Document()->AddItems(nullptr, items);
         app->MainFrame()->UpdateStatus();
         controlstest::ExpectMatchesReference(app->MainFrame()->grab().toImage(), GetParam().name);
         app->ExitInstance();

@@ -4,9 +4,11 @@
 // connection-device drop-down, the status bar with the phone, clock and lock panes, the
 // placement and split position kept in the profile, and dropped files.
 //
-// Until the calendar views exist both panes are placeholders that take the document's hints.
+// The list pane is the item list; until the calendar view exists the calendar pane is a
+// placeholder that takes the document's hints. Commands of a view go to the active pane.
 
 #include "calendar/VxScheduleDoc.h"
+#include "calendarviews/VxScheduleListView.h"
 #include "vxext/VxMainSdiFrameBase.h"
 
 #include <QtCore/QDateTime>
@@ -16,6 +18,7 @@
 #include <string>
 #include <vector>
 
+class CSchedulePhone;
 class QAction;
 class QSplitter;
 class QToolBar;
@@ -83,8 +86,10 @@ public:
     bool IsLayoutHorizontal() const { return m_bLayoutHorizontal; }
     QSplitter* Splitter() const { return m_pSplitter; }
     CSchedulePlaceholderPane* CalendarPane() const { return m_pCalView; }
-    CSchedulePlaceholderPane* ListPane() const { return m_pListView; }
-    CSchedulePlaceholderPane* ActivePane() const { return m_pActive; }
+    CVxScheduleListView* ListPane() const { return m_pListView; }
+    QWidget* ActivePane() const { return m_pActive; }
+    // Where the views find the phone (its current capability record and pictograph set).
+    void SetPhoneSource(std::function<CSchedulePhone*()> phone);
     QToolBar* ToolBar() const { return m_pToolBar; }
 
     // Text for a status message id: the idle message becomes the list's counts.
@@ -125,6 +130,7 @@ private:
     void RegisterFrameCommands();
     void SetLayoutChoice(bool horizontal);
     void DisableUnhandled();
+    void RouteListCommands();
 
     CVxScheduleDoc* m_pDoc;
     unsigned m_nLangId;
@@ -134,8 +140,8 @@ private:
     int m_nSplitPosX = 0;
     int m_nSplitPosY = 0;
     CSchedulePlaceholderPane* m_pCalView = nullptr;
-    CSchedulePlaceholderPane* m_pListView = nullptr;
-    CSchedulePlaceholderPane* m_pActive = nullptr;
+    CVxScheduleListView* m_pListView = nullptr;
+    QWidget* m_pActive = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QToolButton* m_pDeviceButton = nullptr;
     QLabel* m_pMessagePane = nullptr;
