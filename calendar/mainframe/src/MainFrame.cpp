@@ -35,57 +35,6 @@
 
 using namespace schedcmd;
 
-// ---- placeholder panes ----
-
-CSchedulePlaceholderPane::CSchedulePlaceholderPane(Kind kind, CVxScheduleDoc* doc, QWidget* parent)
-    : QLabel(parent), m_kind(kind), m_pDoc(doc)
-{
-    setAlignment(Qt::AlignCenter);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kind == calendarPane ? QColor(250, 250, 240) : QColor(255, 255, 255));
-    setPalette(pal);
-    setFrameShape(QFrame::StyledPanel);
-    setMinimumSize(0, 0);
-    setFocusPolicy(Qt::StrongFocus);
-    if (m_pDoc)
-        m_pDoc->AddView(this);
-    Refresh();
-}
-
-CSchedulePlaceholderPane::~CSchedulePlaceholderPane()
-{
-    if (m_pDoc)
-        m_pDoc->RemoveView(this);
-}
-
-void CSchedulePlaceholderPane::OnUpdate(CScheduleDocObserver*, int hint)
-{
-    m_nLastHint = hint;
-    Refresh();
-}
-
-void CSchedulePlaceholderPane::OnInitialUpdate() { Refresh(); }
-
-int CSchedulePlaceholderPane::ItemCount() const
-{
-    return m_pDoc ? static_cast<int>(m_pDoc->GetList().GetCount()) : 0;
-}
-
-void CSchedulePlaceholderPane::OnWallpaperFiles(const std::vector<std::string>& paths)
-{
-    if (m_wallpaperHook)
-        m_wallpaperHook(paths);
-}
-
-void CSchedulePlaceholderPane::Refresh()
-{
-    if (m_kind == calendarPane)
-        setText(QStringLiteral("Calendar\n(the month view is not built yet)"));
-    else
-        setText(QStringLiteral("Schedule list: %1 items\n(the list view is not built yet)").arg(ItemCount()));
-}
-
 // ---- frame ----
 
 namespace {
@@ -270,7 +219,7 @@ void CMainFrame::OnCreateClient()
     m_pSplitter->setObjectName(QStringLiteral("ScheduleSplitter"));
     m_pSplitter->setChildrenCollapsible(true);
     // The first pane keeps its size when the window is resized; the list takes the change.
-    m_pCalView = new CSchedulePlaceholderPane(CSchedulePlaceholderPane::calendarPane, m_pDoc, m_pSplitter);
+    m_pCalView = new CVxScheduleCalView(m_pDoc, GetAppType(), int(m_nLangId), m_pSplitter);
     m_pListView = new CVxScheduleListView(m_pDoc, GetAppType(), m_pSplitter);
     m_pSplitter->addWidget(m_pCalView);
     m_pSplitter->addWidget(m_pListView);
@@ -278,6 +227,8 @@ void CMainFrame::OnCreateClient()
     m_pSplitter->setStretchFactor(0, 0);
     m_pSplitter->setStretchFactor(1, 1);
     m_pSplitter->setSizes({first > 0 ? first : 300, 0});
+    m_pCalView->SetListView(m_pListView);
+    m_pListView->SetCalendarLink(m_pCalView);
     m_pActive = m_pCalView;
     setCentralWidget(m_pSplitter);
     // The pane that gets the focus becomes the active one.
@@ -288,36 +239,61 @@ void CMainFrame::OnCreateClient()
                 return;
             }
     });
-    RouteListCommands();
+    RouteViewCommands();
 }
 
 void CMainFrame::SetPhoneSource(std::function<CSchedulePhone*()> phone)
 {
-    if (!m_pListView)
-        return;
-    m_pListView->SetPhoneSource([phone = std::move(phone)] {
+    const auto source = [phone = std::move(phone)] {
         CSchedulePhone* p = phone ? phone() : nullptr;
         if (!p)
             return CVxScheduleListView::PhoneState{};
         return CVxScheduleListView::PhoneState{p->GetCurCapability(), p->GetSpecCharTypeByCarrierName()};
-    });
+    };
+    if (m_pListView)
+        m_pListView->SetPhoneSource(source);
+    if (m_pCalView)
+        m_pCalView->SetPhoneSource(source);
 }
 
-void CMainFrame::RouteListCommands()
+CCommandRouter* CMainFrame::PaneRouter(QWidget* pane) const
 {
-    // The list view's commands run while it is the active pane; else they are greyed.
-    const unsigned ids[] = {ID_EDIT_ADD_NEW,   ID_EDIT_EDIT,         ID_EDIT_DELETE,    ID_EDIT_CUT,
-                            ID_EDIT_COPY,      ID_EDIT_PASTE,        ID_EDIT_SELECT_ALL, ID_SELECT_COLUMNS,
-                            ID_LIST_SELECTED_DAY, ID_LIST_ALL_DATE, ID_REFRESH_LIST};
+    if (pane && pane == m_pListView)
+        return m_pListView->Router();
+    if (pane && pane == m_pCalView)
+        return m_pCalView->Router();
+    return nullptr;
+}
+
+void CMainFrame::RouteViewCommands()
+{
+    // As the framework routes a command: the active view, then the other view.
+    const unsigned ids[] = {ID_EDIT_ADD_NEW,      ID_EDIT_EDIT,       ID_EDIT_DELETE,    ID_EDIT_CUT,
+                            ID_EDIT_COPY,         ID_EDIT_PASTE,      ID_EDIT_SELECT_ALL, ID_SELECT_COLUMNS,
+                            ID_LIST_SELECTED_DAY, ID_LIST_ALL_DATE,   ID_REFRESH_LIST,   ID_GOTO_TODAY,
+                            ID_GOTO_PREV_MONTH,   ID_GOTO_NEXT_MONTH, ID_GOTO_PREV_YEAR, ID_GOTO_NEXT_YEAR,
+                            ID_WALL_PAPER,        ID_BACKGROUND_COLOR, ID_BACKGROUND_COLOUR, ID_SET_HOLIDAY,
+                            ID_SET_WEEKDAY,       ID_RESET_HOLIDAYS,  ID_TIME_ON_CALENDAR, ID_FILE_PRINT,
+                            ID_FILE_PRINT_PREVIEW};
     CCommandRouter* r = Router();
     for (unsigned id : ids) {
         r->OnCommand(id, [this, id] {
-            if (m_pListView && m_pActive == m_pListView)
-                m_pListView->Router()->Execute(id);
+            QWidget* other = m_pActive == m_pCalView ? static_cast<QWidget*>(m_pListView) : m_pCalView;
+            for (QWidget* pane : {m_pActive, other})
+                if (CCommandRouter* pr = PaneRouter(pane); pr && pr->HasCommand(id)) {
+                    pr->Execute(id);
+                    return;
+                }
         });
         r->OnUpdate(id, [this, id](CMyCmdUI& ui) {
-            if (!m_pListView || m_pActive != m_pListView || !m_pListView->Router()->QueryState(ui))
-                ui.Enable(m_pListView && m_pActive == m_pListView);
+            QWidget* other = m_pActive == m_pCalView ? static_cast<QWidget*>(m_pListView) : m_pCalView;
+            for (QWidget* pane : {m_pActive, other})
+                if (CCommandRouter* pr = PaneRouter(pane); pr && pr->HasCommand(id)) {
+                    if (!pr->QueryState(ui))
+                        ui.Enable(true);
+                    return;
+                }
+            ui.Enable(false);
         });
     }
 }
@@ -599,7 +575,7 @@ bool CMainFrame::OnDropFiles(const QPoint& pos, const std::vector<std::string>& 
                     pictures.push_back(path);
             }
             if (!pictures.empty()) {
-                m_pCalView->OnWallpaperFiles(pictures);
+                m_pCalView->ApplyDroppedWallpapers(pictures);
                 return true;
             }
         }

@@ -3,6 +3,7 @@
 #include "MainFrameFixture.h"
 
 #include "calendarmain/ScheduleCommands.h"
+#include "calendarviews/VxxCalendar.h"
 
 #include "calendar/ScheduleText.h"
 #include "core/Profile.h"
@@ -201,20 +202,28 @@ TEST_F(MainFrameTest, DroppedPicturesOnTheCalendarPaneGoToItOtherFilesOpen)
 {
     auto frame = MakeFrame();
     frame->InitLayout();
-    std::vector<std::string> wallpapers, opened;
-    frame->CalendarPane()->SetWallpaperHook([&](const std::vector<std::string>& p) { wallpapers = p; });
+    std::vector<std::string> opened;
     frame->SetOpenFileHandler([&](const std::string& p) { opened.push_back(p); });
     const QPoint onCalendar = frame->CalendarPane()->mapTo(frame.get(), QPoint(5, 5));
     const QPoint onList = frame->ListPane()->mapTo(frame.get(), QPoint(5, 5));
+    const CWallpaperSet& set = frame->CalendarPane()->Wallpapers();
+    const auto wallpapers = [&] {
+        std::vector<std::string> files;
+        for (int i = 0; i < 12; ++i)
+            files.push_back(set.GetFile(i));
+        return files;
+    };
+    const int month = frame->CalendarPane()->Control()->GetDate().date().month() - 1;
 
     EXPECT_TRUE(frame->OnDropFiles(onCalendar, {"/p/a.JPG", "/p/notes.txt", "/p/\xe5\x86\x99\xe7\x9c\x9f.png"}));
-    EXPECT_EQ(wallpapers, (std::vector<std::string>{"/p/a.JPG", "/p/\xe5\x86\x99\xe7\x9c\x9f.png"}));
+    EXPECT_EQ(set.GetFile(month), "/p/a.JPG");
+    EXPECT_EQ(set.GetFile((month + 1) % 12), "/p/\xe5\x86\x99\xe7\x9c\x9f.png");
     EXPECT_TRUE(opened.empty());
 
-    wallpapers.clear();
+    const std::vector<std::string> before = wallpapers();
     EXPECT_TRUE(frame->OnDropFiles(onCalendar, {"/p/plan.vxs"}));
     EXPECT_TRUE(frame->OnDropFiles(onList, {"/p/b.gif"}));
-    EXPECT_TRUE(wallpapers.empty());
+    EXPECT_EQ(wallpapers(), before);
     EXPECT_EQ(opened, (std::vector<std::string>{"/p/plan.vxs", "/p/b.gif"}));
 }
 
@@ -242,7 +251,7 @@ TEST_F(MainFrameTest, KeysWithoutMenuEntriesReachTheirCommands)
         EXPECT_NE(a->shortcut(), QKeySequence(Qt::Key_Escape));
 }
 
-TEST_F(MainFrameTest, ListCommandsReachTheListOnlyWhileItIsTheActivePane)
+TEST_F(MainFrameTest, ViewCommandsReachTheActivePaneThenTheOther)
 {
     auto frame = MakeFrame();
     m_doc.GetList().Add(new CScheduleItem(Item(20070115)));
@@ -250,11 +259,13 @@ TEST_F(MainFrameTest, ListCommandsReachTheListOnlyWhileItIsTheActivePane)
     CVxScheduleListView* list = frame->ListPane();
     ASSERT_EQ(list->GetItemCount(), 1);
     ASSERT_TRUE(list->IsDisplayAll());
+    // The calendar pane is active: a command it lacks goes on to the list.
     CMyCmdUI state(ID_LIST_SELECTED_DAY);
     ASSERT_TRUE(frame->Router()->QueryState(state));
-    EXPECT_EQ(state.enabled(), std::optional<bool>(false));
-    frame->Router()->Execute(ID_LIST_SELECTED_DAY);
-    EXPECT_TRUE(list->IsDisplayAll());
+    EXPECT_EQ(state.radio(), std::optional<bool>(false));
+    CMyCmdUI next(ID_GOTO_NEXT_YEAR);
+    ASSERT_TRUE(frame->Router()->QueryState(next));
+    EXPECT_EQ(next.enabled(), std::optional<bool>(true));
 
     frame->Router()->Execute(ID_SWITCH_PANE);
     ASSERT_EQ(frame->ActivePane(), list);

@@ -4,15 +4,15 @@
 // connection-device drop-down, the status bar with the phone, clock and lock panes, the
 // placement and split position kept in the profile, and dropped files.
 //
-// The list pane is the item list; until the calendar view exists the calendar pane is a
-// placeholder that takes the document's hints. Commands of a view go to the active pane.
+// The panes are the month view and the item list; a view's command goes to the active pane
+// first, then to the other one.
 
 #include "calendar/VxScheduleDoc.h"
+#include "calendarviews/VxScheduleCalView.h"
 #include "calendarviews/VxScheduleListView.h"
 #include "vxext/VxMainSdiFrameBase.h"
 
 #include <QtCore/QDateTime>
-#include <QtWidgets/QLabel>
 
 #include <functional>
 #include <string>
@@ -24,40 +24,6 @@ class QSplitter;
 class QToolBar;
 class QToolButton;
 class QTimer;
-
-// A pane of the splitter until the calendar views land: shows which view it stands for and
-// the last hint it got.
-class CSchedulePlaceholderPane : public QLabel, public CScheduleDocObserver {
-public:
-    enum Kind { calendarPane, listPane };
-    CSchedulePlaceholderPane(Kind kind, CVxScheduleDoc* doc, QWidget* parent);
-    ~CSchedulePlaceholderPane() override;
-
-    void OnUpdate(CScheduleDocObserver* sender, int hint) override;
-    void OnInitialUpdate() override;
-
-    Kind GetKind() const { return m_kind; }
-    int LastHint() const { return m_nLastHint; }
-    void SetOtherPane(CSchedulePlaceholderPane* other) { m_pOther = other; }
-    CSchedulePlaceholderPane* OtherPane() const { return m_pOther; }
-    // The list's item count and selection (the list pane).
-    int ItemCount() const;
-    int SelectedCount() const { return 0; }
-
-    // Images dropped on the calendar pane (month wallpapers, filled by the calendar view).
-    using WallpaperHook = std::function<void(const std::vector<std::string>& paths)>;
-    void SetWallpaperHook(WallpaperHook hook) { m_wallpaperHook = std::move(hook); }
-    void OnWallpaperFiles(const std::vector<std::string>& paths);
-
-private:
-    void Refresh();
-
-    Kind m_kind;
-    CVxScheduleDoc* m_pDoc;
-    CSchedulePlaceholderPane* m_pOther = nullptr;
-    int m_nLastHint = -1;
-    WallpaperHook m_wallpaperHook;
-};
 
 class CMainFrame : public CVxMainSdiFrameBase {
 public:
@@ -85,7 +51,7 @@ public:
 
     bool IsLayoutHorizontal() const { return m_bLayoutHorizontal; }
     QSplitter* Splitter() const { return m_pSplitter; }
-    CSchedulePlaceholderPane* CalendarPane() const { return m_pCalView; }
+    CVxScheduleCalView* CalendarPane() const { return m_pCalView; }
     CVxScheduleListView* ListPane() const { return m_pListView; }
     QWidget* ActivePane() const { return m_pActive; }
     // Where the views find the phone (its current capability record and pictograph set).
@@ -130,7 +96,8 @@ private:
     void RegisterFrameCommands();
     void SetLayoutChoice(bool horizontal);
     void DisableUnhandled();
-    void RouteListCommands();
+    void RouteViewCommands();
+    CCommandRouter* PaneRouter(QWidget* pane) const;
 
     CVxScheduleDoc* m_pDoc;
     unsigned m_nLangId;
@@ -139,7 +106,7 @@ private:
     bool m_bLayoutHorizontal = true;
     int m_nSplitPosX = 0;
     int m_nSplitPosY = 0;
-    CSchedulePlaceholderPane* m_pCalView = nullptr;
+    CVxScheduleCalView* m_pCalView = nullptr;
     CVxScheduleListView* m_pListView = nullptr;
     QWidget* m_pActive = nullptr;
     QToolBar* m_pToolBar = nullptr;
