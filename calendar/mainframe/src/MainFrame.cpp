@@ -5,6 +5,7 @@
 
 #include "calendar/ScheduleText.h"
 #include "calendarphone/SchedulePhone.h"
+#include "calendarviews/EditItemSheet.h"
 #include "core/Profile.h"
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
@@ -250,10 +251,19 @@ void CMainFrame::SetPhoneSource(std::function<CSchedulePhone*()> phone)
             return CVxScheduleListView::PhoneState{};
         return CVxScheduleListView::PhoneState{p->GetCurCapability(), p->GetSpecCharTypeByCarrierName()};
     };
-    if (m_pListView)
+    // Both views edit items in the sheet over the current capability record.
+    const auto editor = [this, source](CScheduleItem& values, const std::string& caption, const QFont& font) {
+        const CVxScheduleListView::PhoneState phone = source();
+        return RunEditItemSheet(values, caption, font, phone.capability, phone.specCharType, this);
+    };
+    if (m_pListView) {
         m_pListView->SetPhoneSource(source);
-    if (m_pCalView)
+        m_pListView->SetItemEditor(editor);
+    }
+    if (m_pCalView) {
         m_pCalView->SetPhoneSource(source);
+        m_pCalView->SetItemEditor(editor);
+    }
 }
 
 CCommandRouter* CMainFrame::PaneRouter(QWidget* pane) const
