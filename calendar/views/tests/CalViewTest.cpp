@@ -11,6 +11,8 @@
 #include "ui/MessageBox.h"
 
 #include <QtCore/QMimeData>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSlider>
 
@@ -394,6 +396,118 @@ TEST_F(CalViewTest, TimeOnCalendarTogglesAndIsStored)
     EXPECT_FALSE(Control().GetShowTime());
     m_cal.reset();
     EXPECT_EQ(CProfile("VxSchedule").GetProfileInt("Option", "ShowScheduelTime", -1), 0);
+}
+
+} // namespace
+
+namespace {
+
+// ---- the control's own input ----
+
+// A point inside the first item line of day's cell.
+QPoint ItemLinePoint(const CVxxCalendar& control, const QDate& day)
+{
+    for (int y = 0; y < control.height(); y += 2)
+        for (int x = 0; x < control.width(); x += 2)
+            if (control.DayAt(QPoint(x, y)) == day)
+                return QPoint(x + 8, y + control.fontMetrics().height() + 6);
+    return {};
+}
+
+struct KeyCase {
+    const char* name;
+    QKeySequence keys;
+    bool transfer;  // event 7, else event 6
+    int16_t copy;
+    int16_t remove;
+};
+
+class ControlKeys : public schedviewtest::ConfigFolder, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ControlKeys, KeysOnAChosenItemRaiseTheirEvents)
+{
+    for (const bool readOnly : {false, true}) {
+        CVxxCalendar control;
+        control.resize(560, 420);
+        control.SetReadOnly(readOnly);
+        control.SetDate(CalDay(2024, 6, 12));
+        control.AddItem(7, CalDay(2024, 6, 12), CalDay(2024, 6, 12), QStringLiteral("Dentist"), QString());
+        const QPoint at = ItemLinePoint(control, QDate(2024, 6, 12));
+        QMouseEvent press(QEvent::MouseButtonPress, at, control.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&control, &press);
+        ASSERT_EQ(control.SelectedItems(), (std::vector<int>{7}));
+        std::vector<std::vector<int>> transfers;
+        std::vector<int16_t> flags;
+        std::vector<QDate> pastes;
+        QObject::connect(&control, &CVxxCalendar::TransferRequest,
+                         [&](int, const std::vector<int>& i, int16_t copy, int16_t remove) {
+                             transfers.push_back(i);
+                             flags = {copy, remove};
+                         });
+        QObject::connect(&control, &CVxxCalendar::PasteRequest, [&](const QDateTime& d) { pastes.push_back(d.date()); });
+        const QKeyCombination key = GetParam().keys[0];
+        QKeyEvent event(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendEvent(&control, &event);
+        if (readOnly) {
+            EXPECT_TRUE(transfers.empty());
+            EXPECT_TRUE(pastes.empty());
+        } else if (GetParam().transfer) {
+            ASSERT_EQ(transfers.size(), 1u);
+            EXPECT_EQ(transfers[0], (std::vector<int>{7}));
+            EXPECT_EQ(flags, (std::vector<int16_t>{GetParam().copy, GetParam().remove}));
+        } else {
+            EXPECT_EQ(pastes, (std::vector<QDate>{QDate(2024, 6, 12)}));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ControlKeys,
+                         testing::Values(KeyCase{"Delete", QKeySequence(Qt::Key_Delete), true, 0, 1},
+                                         KeyCase{"Cut", QKeySequence(Qt::CTRL | Qt::Key_X), true, 1, 1},
+                                         KeyCase{"Copy", QKeySequence(Qt::CTRL | Qt::Key_C), true, 1, 0},
+                                         KeyCase{"Paste", QKeySequence(Qt::CTRL | Qt::Key_V), false, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CalViewTest, DoubleClicksAskToEditAnItemOrAddOnADay)
+{
+    MakeViews();
+    Control().resize(560, 420);
+    Control().SetDate(CalDay(2024, 6, 12));
+    Control().AddItem(3, CalDay(2024, 6, 12), CalDay(2024, 6, 12), QStringLiteral("Dentist"), QString());
+    std::vector<int> edits;
+    std::vector<QDate> adds;
+    QObject::connect(&Control(), &CVxxCalendar::EditRequest, [&](int i) { edits.push_back(i); });
+    QObject::connect(&Control(), &CVxxCalendar::AddRequest, [&](const QDateTime& d) { adds.push_back(d.date()); });
+    const auto doubleClick = [&](QPoint at) {
+        QMouseEvent e(QEvent::MouseButtonDblClick, at, Control().mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(&Control(), &e);
+    };
+    doubleClick(ItemLinePoint(Control(), QDate(2024, 6, 12)));
+    doubleClick(ItemLinePoint(Control(), QDate(2024, 6, 13)));
+    EXPECT_EQ(edits, (std::vector<int>{3}));
+    EXPECT_EQ(adds, (std::vector<QDate>{QDate(2024, 6, 13)}));
+}
+
+TEST_F(CalViewTest, ShiftClickSelectsTheDaysBetween)
+{
+    MakeViews();
+    Control().resize(560, 420);
+    Control().SetDate(CalDay(2024, 6, 10));
+    int changes = 0;
+    QObject::connect(&Control(), &CVxxCalendar::DateChanged, [&] { ++changes; });
+    const QPoint at = ItemLinePoint(Control(), QDate(2024, 6, 13));
+    QMouseEvent press(QEvent::MouseButtonPress, at, Control().mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ShiftModifier);
+    QCoreApplication::sendEvent(&Control(), &press);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Control().GetSelectionStart(), QDate(2024, 6, 10));
+    EXPECT_EQ(Control().GetSelectionEnd(), QDate(2024, 6, 13));
+    Control().MarkSelectedDays(1);
+    for (int d = 10; d <= 13; ++d)
+        EXPECT_EQ(Control().GetDayKind(QDate(2024, 6, d)), CVxxCalendar::holiday) << d;
+    EXPECT_EQ(Control().GetDayKind(QDate(2024, 6, 14)), CVxxCalendar::normalDay);
 }
 
 } // namespace

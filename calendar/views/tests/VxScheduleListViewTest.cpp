@@ -232,6 +232,17 @@ TEST_F(ListViewTest, HeaderClicksSortAscendingThenDescending)
     EXPECT_FALSE(m_view->GetSortHeader()->IsSortAscending());
 }
 
+TEST_F(ListViewTest, ADeviceChangeShowsThePhonesColumnsWhateverWasStored)
+{
+    MakeView();
+    ASSERT_GE(ColumnOf(10001), 0);  // Alarm Setting: supported
+    m_view->GetColumnSet()->SetVisible(8, false);
+    m_doc->UpdateAllViews(nullptr, hintItemsChanged);  // the set is stored and built again
+    EXPECT_LT(ColumnOf(10001), 0);
+    m_doc->UpdateAllViews(nullptr, hintDeviceChanged);
+    EXPECT_GE(ColumnOf(10001), 0);
+}
+
 // ---- rows, range and limits ----
 
 TEST_F(ListViewTest, InRangeRowsAreBoldAndSelectedOnlyWhileDisplayAllIsOn)
