@@ -338,8 +338,11 @@ void CVxxCalendar::DrawWallpaper(QPainter& painter, const QRect& grid) const
     if (file.isEmpty())
         return;
     auto it = m_pictures.find(file);
-    if (it == m_pictures.end())
+    if (it == m_pictures.end()) {
+        if (m_pictures.size() >= 24)  // a month's worth of previews at most
+            m_pictures.clear();
         it = m_pictures.emplace(file, QImage(file)).first;
+    }
     const QImage& picture = it->second;
     if (picture.isNull())
         return;
