@@ -516,6 +516,21 @@ void CVxxCalendar::mouseDoubleClickEvent(QMouseEvent* event)
         Q_EMIT AddRequest(QDateTime(day, QTime(0, 0)));
 }
 
+bool CVxxCalendar::event(QEvent* event)
+{
+    if (event->type() == QEvent::ShortcutOverride) {
+        auto* key = static_cast<QKeyEvent*>(event);
+        const bool own = key->matches(QKeySequence::Copy) || key->matches(QKeySequence::Cut) ||
+                         key->matches(QKeySequence::Paste) || key->key() == Qt::Key_Delete ||
+                         key->key() == Qt::Key_Insert;
+        if (own) {
+            event->accept();
+            return true;
+        }
+    }
+    return QWidget::event(event);
+}
+
 void CVxxCalendar::keyPressEvent(QKeyEvent* event)
 {
     const bool extend = (event->modifiers() & Qt::ShiftModifier) != 0;

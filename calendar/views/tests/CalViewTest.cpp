@@ -447,6 +447,11 @@ TEST_P(ControlKeys, KeysOnAChosenItemRaiseTheirEvents)
                          });
         QObject::connect(&control, &CVxxCalendar::PasteRequest, [&](const QDateTime& d) { pastes.push_back(d.date()); });
         const QKeyCombination key = GetParam().keys[0];
+        // The control's own key: the window's shortcuts never see it.
+        QKeyEvent over(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers());
+        over.ignore();
+        QCoreApplication::sendEvent(&control, &over);
+        EXPECT_TRUE(over.isAccepted());
         QKeyEvent event(QEvent::KeyPress, key.key(), key.keyboardModifiers());
         QCoreApplication::sendEvent(&control, &event);
         if (readOnly) {

@@ -110,6 +110,8 @@ protected:
     // Runs a drag of mime; the action that ended it. Tests replace it.
     virtual Qt::DropAction ExecDrag(QMimeData* mime, Qt::DropActions actions);
 
+    // Takes its editing and moving keys before the window's shortcuts see them.
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
