@@ -4,6 +4,8 @@
 #include "calendarmain/ScheduleCommands.h"
 
 #include "calendar/ScheduleText.h"
+#include "calendarphone/SchedulePhone.h"
+#include "calendarviews/EditItemSheet.h"
 #include "core/Profile.h"
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
@@ -21,6 +23,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSplitter>
@@ -32,57 +35,6 @@
 #include <cstdio>
 
 using namespace schedcmd;
-
-// ---- placeholder panes ----
-
-CSchedulePlaceholderPane::CSchedulePlaceholderPane(Kind kind, CVxScheduleDoc* doc, QWidget* parent)
-    : QLabel(parent), m_kind(kind), m_pDoc(doc)
-{
-    setAlignment(Qt::AlignCenter);
-    setAutoFillBackground(true);
-    QPalette pal = palette();
-    pal.setColor(QPalette::Window, kind == calendarPane ? QColor(250, 250, 240) : QColor(255, 255, 255));
-    setPalette(pal);
-    setFrameShape(QFrame::StyledPanel);
-    setMinimumSize(0, 0);
-    setFocusPolicy(Qt::StrongFocus);
-    if (m_pDoc)
-        m_pDoc->AddView(this);
-    Refresh();
-}
-
-CSchedulePlaceholderPane::~CSchedulePlaceholderPane()
-{
-    if (m_pDoc)
-        m_pDoc->RemoveView(this);
-}
-
-void CSchedulePlaceholderPane::OnUpdate(CScheduleDocObserver*, int hint)
-{
-    m_nLastHint = hint;
-    Refresh();
-}
-
-void CSchedulePlaceholderPane::OnInitialUpdate() { Refresh(); }
-
-int CSchedulePlaceholderPane::ItemCount() const
-{
-    return m_pDoc ? static_cast<int>(m_pDoc->GetList().GetCount()) : 0;
-}
-
-void CSchedulePlaceholderPane::OnWallpaperFiles(const std::vector<std::string>& paths)
-{
-    if (m_wallpaperHook)
-        m_wallpaperHook(paths);
-}
-
-void CSchedulePlaceholderPane::Refresh()
-{
-    if (m_kind == calendarPane)
-        setText(QStringLiteral("Calendar\n(the month view is not built yet)"));
-    else
-        setText(QStringLiteral("Schedule list: %1 items\n(the list view is not built yet)").arg(ItemCount()));
-}
 
 // ---- frame ----
 
@@ -268,18 +220,92 @@ void CMainFrame::OnCreateClient()
     m_pSplitter->setObjectName(QStringLiteral("ScheduleSplitter"));
     m_pSplitter->setChildrenCollapsible(true);
     // The first pane keeps its size when the window is resized; the list takes the change.
-    m_pCalView = new CSchedulePlaceholderPane(CSchedulePlaceholderPane::calendarPane, m_pDoc, m_pSplitter);
-    m_pListView = new CSchedulePlaceholderPane(CSchedulePlaceholderPane::listPane, m_pDoc, m_pSplitter);
+    m_pCalView = new CVxScheduleCalView(m_pDoc, GetAppType(), int(m_nLangId), m_pSplitter);
+    m_pListView = new CVxScheduleListView(m_pDoc, GetAppType(), m_pSplitter);
     m_pSplitter->addWidget(m_pCalView);
     m_pSplitter->addWidget(m_pListView);
     const int first = m_bLayoutHorizontal ? m_nSplitPosY : m_nSplitPosX;
     m_pSplitter->setStretchFactor(0, 0);
     m_pSplitter->setStretchFactor(1, 1);
     m_pSplitter->setSizes({first > 0 ? first : 300, 0});
-    m_pCalView->SetOtherPane(m_pListView);
-    m_pListView->SetOtherPane(m_pCalView);
+    m_pCalView->SetListView(m_pListView);
+    m_pListView->SetCalendarLink(m_pCalView);
     m_pActive = m_pCalView;
     setCentralWidget(m_pSplitter);
+    // The pane that gets the focus becomes the active one.
+    connect(qApp, &QApplication::focusChanged, m_pSplitter, [this](QWidget*, QWidget* now) {
+        for (QWidget* w = now; w; w = w->parentWidget())
+            if (w == m_pCalView || w == m_pListView) {
+                m_pActive = w;
+                return;
+            }
+    });
+    RouteViewCommands();
+}
+
+void CMainFrame::SetPhoneSource(std::function<CSchedulePhone*()> phone)
+{
+    const auto source = [phone = std::move(phone)] {
+        CSchedulePhone* p = phone ? phone() : nullptr;
+        if (!p)
+            return CVxScheduleListView::PhoneState{};
+        return CVxScheduleListView::PhoneState{p->GetCurCapability(), p->GetSpecCharTypeByCarrierName()};
+    };
+    // Both views edit items in the sheet over the current capability record.
+    const auto editor = [this, source](CScheduleItem& values, const std::string& caption, const QFont& font) {
+        const CVxScheduleListView::PhoneState phone = source();
+        return RunEditItemSheet(values, caption, font, phone.capability, phone.specCharType, this);
+    };
+    if (m_pListView) {
+        m_pListView->SetPhoneSource(source);
+        m_pListView->SetItemEditor(editor);
+    }
+    if (m_pCalView) {
+        m_pCalView->SetPhoneSource(source);
+        m_pCalView->SetItemEditor(editor);
+    }
+}
+
+CCommandRouter* CMainFrame::PaneRouter(QWidget* pane) const
+{
+    if (pane && pane == m_pListView)
+        return m_pListView->Router();
+    if (pane && pane == m_pCalView)
+        return m_pCalView->Router();
+    return nullptr;
+}
+
+void CMainFrame::RouteViewCommands()
+{
+    // As the framework routes a command: the active view, then the other view.
+    const unsigned ids[] = {ID_EDIT_ADD_NEW,      ID_EDIT_EDIT,       ID_EDIT_DELETE,    ID_EDIT_CUT,
+                            ID_EDIT_COPY,         ID_EDIT_PASTE,      ID_EDIT_SELECT_ALL, ID_SELECT_COLUMNS,
+                            ID_LIST_SELECTED_DAY, ID_LIST_ALL_DATE,   ID_REFRESH_LIST,   ID_GOTO_TODAY,
+                            ID_GOTO_PREV_MONTH,   ID_GOTO_NEXT_MONTH, ID_GOTO_PREV_YEAR, ID_GOTO_NEXT_YEAR,
+                            ID_WALL_PAPER,        ID_BACKGROUND_COLOR, ID_BACKGROUND_COLOUR, ID_SET_HOLIDAY,
+                            ID_SET_WEEKDAY,       ID_RESET_HOLIDAYS,  ID_TIME_ON_CALENDAR, ID_FILE_PRINT,
+                            ID_FILE_PRINT_PREVIEW};
+    CCommandRouter* r = Router();
+    for (unsigned id : ids) {
+        r->OnCommand(id, [this, id] {
+            QWidget* other = m_pActive == m_pCalView ? static_cast<QWidget*>(m_pListView) : m_pCalView;
+            for (QWidget* pane : {m_pActive, other})
+                if (CCommandRouter* pr = PaneRouter(pane); pr && pr->HasCommand(id)) {
+                    pr->Execute(id);
+                    return;
+                }
+        });
+        r->OnUpdate(id, [this, id](CMyCmdUI& ui) {
+            QWidget* other = m_pActive == m_pCalView ? static_cast<QWidget*>(m_pListView) : m_pCalView;
+            for (QWidget* pane : {m_pActive, other})
+                if (CCommandRouter* pr = PaneRouter(pane); pr && pr->HasCommand(id)) {
+                    if (!pr->QueryState(ui))
+                        ui.Enable(true);
+                    return;
+                }
+            ui.Enable(false);
+        });
+    }
 }
 
 void CMainFrame::OnCreate()
@@ -424,7 +450,7 @@ void CMainFrame::RegisterFrameCommands()
     r->OnCommand(ID_SWITCH_PANE, [this] {
         if (!m_pActive)
             return;
-        m_pActive = m_pActive->OtherPane();
+        m_pActive = m_pActive == m_pCalView ? static_cast<QWidget*>(m_pListView) : m_pCalView;
         m_pActive->setFocus();
     });
     r->OnCommand(ID_VIEW_TOOLBAR, [this] {
@@ -482,8 +508,8 @@ std::string CMainFrame::GetMessageString(unsigned id) const
 {
     if (id == AFX_IDS_IDLEMESSAGE && m_pListView) {
         char text[64];
-        std::snprintf(text, sizeof text, "%d Lines %d Selected", m_pListView->ItemCount(),
-                      m_pListView->SelectedCount());
+        std::snprintf(text, sizeof text, "%d Lines %d Selected", m_pListView->GetItemCount(),
+                      m_pListView->GetSelectedCount());
         return text;
     }
     return id == AFX_IDS_IDLEMESSAGE ? "Ready" : std::string();
@@ -559,7 +585,7 @@ bool CMainFrame::OnDropFiles(const QPoint& pos, const std::vector<std::string>& 
                     pictures.push_back(path);
             }
             if (!pictures.empty()) {
-                m_pCalView->OnWallpaperFiles(pictures);
+                m_pCalView->ApplyDroppedWallpapers(pictures);
                 return true;
             }
         }

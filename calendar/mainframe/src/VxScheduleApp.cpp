@@ -180,6 +180,7 @@ bool CVxScheduleApp::InitInstance(const std::vector<std::string>& args)
     m_pFrame = std::make_unique<CMainFrame>(m_pDoc.get(), edition, CUiLanguage::Instance().LangId(), programFolder);
     m_pFrame->Router()->SetNext(m_pRouter);
     m_pFrame->OnCreateClient();
+    m_pFrame->SetPhoneSource([this] { return m_pPhone.get(); });
     m_pFrame->OnCreate();
     m_pFrame->SetOpenFileHandler([this](const std::string& path) { OpenDocument(path); });
     m_pFrame->SetDocTitle(AppName());

@@ -3,6 +3,7 @@
 #include "MainFrameFixture.h"
 
 #include "calendarmain/ScheduleCommands.h"
+#include "calendarviews/VxxCalendar.h"
 
 #include "calendar/ScheduleText.h"
 #include "core/Profile.h"
@@ -186,6 +187,7 @@ TEST_F(MainFrameTest, LockIconAndIdleTextFollowTheDocument)
     EXPECT_EQ(frame->GetMessageString(AFX_IDS_IDLEMESSAGE), "0 Lines 0 Selected");
     m_doc.GetList().Add(new CScheduleItem(Item(20070115)));
     m_doc.GetList().Add(new CScheduleItem(Item(20070116)));
+    m_doc.UpdateAllViews(nullptr, hintItemsAdded);  // the list counts its rows
     m_passwords->Queue(std::string("secret"));
     m_doc.OnPasswordSetting();
     ASSERT_TRUE(m_doc.GetList().HasPassword());
@@ -200,20 +202,28 @@ TEST_F(MainFrameTest, DroppedPicturesOnTheCalendarPaneGoToItOtherFilesOpen)
 {
     auto frame = MakeFrame();
     frame->InitLayout();
-    std::vector<std::string> wallpapers, opened;
-    frame->CalendarPane()->SetWallpaperHook([&](const std::vector<std::string>& p) { wallpapers = p; });
+    std::vector<std::string> opened;
     frame->SetOpenFileHandler([&](const std::string& p) { opened.push_back(p); });
     const QPoint onCalendar = frame->CalendarPane()->mapTo(frame.get(), QPoint(5, 5));
     const QPoint onList = frame->ListPane()->mapTo(frame.get(), QPoint(5, 5));
+    const CWallpaperSet& set = frame->CalendarPane()->Wallpapers();
+    const auto wallpapers = [&] {
+        std::vector<std::string> files;
+        for (int i = 0; i < 12; ++i)
+            files.push_back(set.GetFile(i));
+        return files;
+    };
+    const int month = frame->CalendarPane()->Control()->GetDate().date().month() - 1;
 
     EXPECT_TRUE(frame->OnDropFiles(onCalendar, {"/p/a.JPG", "/p/notes.txt", "/p/\xe5\x86\x99\xe7\x9c\x9f.png"}));
-    EXPECT_EQ(wallpapers, (std::vector<std::string>{"/p/a.JPG", "/p/\xe5\x86\x99\xe7\x9c\x9f.png"}));
+    EXPECT_EQ(set.GetFile(month), "/p/a.JPG");
+    EXPECT_EQ(set.GetFile((month + 1) % 12), "/p/\xe5\x86\x99\xe7\x9c\x9f.png");
     EXPECT_TRUE(opened.empty());
 
-    wallpapers.clear();
+    const std::vector<std::string> before = wallpapers();
     EXPECT_TRUE(frame->OnDropFiles(onCalendar, {"/p/plan.vxs"}));
     EXPECT_TRUE(frame->OnDropFiles(onList, {"/p/b.gif"}));
-    EXPECT_TRUE(wallpapers.empty());
+    EXPECT_EQ(wallpapers(), before);
     EXPECT_EQ(opened, (std::vector<std::string>{"/p/plan.vxs", "/p/b.gif"}));
 }
 
@@ -239,6 +249,36 @@ TEST_F(MainFrameTest, KeysWithoutMenuEntriesReachTheirCommands)
     // No key closes the window: Escape is not bound.
     for (QAction* a : frame->findChildren<QAction*>())
         EXPECT_NE(a->shortcut(), QKeySequence(Qt::Key_Escape));
+}
+
+TEST_F(MainFrameTest, ViewCommandsReachTheActivePaneThenTheOther)
+{
+    auto frame = MakeFrame();
+    m_doc.GetList().Add(new CScheduleItem(Item(20070115)));
+    m_doc.UpdateAllViews(nullptr, hintItemsAdded);
+    CVxScheduleListView* list = frame->ListPane();
+    ASSERT_EQ(list->GetItemCount(), 1);
+    ASSERT_TRUE(list->IsDisplayAll());
+    // The calendar pane is active: a command it lacks goes on to the list.
+    CMyCmdUI state(ID_LIST_SELECTED_DAY);
+    ASSERT_TRUE(frame->Router()->QueryState(state));
+    EXPECT_EQ(state.radio(), std::optional<bool>(false));
+    CMyCmdUI next(ID_GOTO_NEXT_YEAR);
+    ASSERT_TRUE(frame->Router()->QueryState(next));
+    EXPECT_EQ(next.enabled(), std::optional<bool>(true));
+
+    frame->Router()->Execute(ID_SWITCH_PANE);
+    ASSERT_EQ(frame->ActivePane(), list);
+    CMyCmdUI radio(ID_LIST_ALL_DATE);
+    ASSERT_TRUE(frame->Router()->QueryState(radio));
+    EXPECT_EQ(radio.radio(), std::optional<bool>(true));
+    frame->Router()->Execute(ID_LIST_SELECTED_DAY);
+    EXPECT_FALSE(list->IsDisplayAll());
+    EXPECT_EQ(list->GetItemCount(), 0);  // the item is not on today's date
+    frame->Router()->Execute(ID_EDIT_SELECT_ALL);
+    frame->Router()->Execute(ID_LIST_ALL_DATE);
+    frame->Router()->Execute(ID_EDIT_SELECT_ALL);
+    EXPECT_EQ(frame->GetMessageString(AFX_IDS_IDLEMESSAGE), "1 Lines 1 Selected");
 }
 
 } // namespace

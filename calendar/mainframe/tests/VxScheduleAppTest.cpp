@@ -4,6 +4,7 @@
 
 #include "calendarmain/ScheduleCommands.h"
 #include "calendarmain/VxScheduleApp.h"
+#include "calendarviews/VxxCalendar.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 
@@ -225,7 +226,8 @@ TEST_F(ScheduleAppTest, SupportedPhoneStartsSynchronisedWithTheVoiceGuideOff)
         const auto actions = FindActions(app->MainFrame(), id);
         return !actions.empty() && actions.front()->isEnabled();
     };
-    EXPECT_FALSE(enabled(ID_FILE_PRINT));
+    EXPECT_FALSE(enabled(ID_HELP_TOPICS));
+    EXPECT_TRUE(enabled(ID_FILE_PRINT));
     EXPECT_TRUE(enabled(ID_FILE_OPEN));
     EXPECT_TRUE(enabled(ID_COMM_WRITE));
     EXPECT_TRUE(enabled(ID_COMM_SETTING));
@@ -407,6 +409,19 @@ TEST_P(ScheduleShotTest, MainWindowInEachLayout)
         auto app = MakeApp();
         ASSERT_TRUE(app->InitInstance({}));
         app->MainFrame()->SetClock([] { return QDateTime(QDate(2007, 1, 15), QTime(10, 0)); });
+        app->MainFrame()->ListPane()->setFont(controlstest::FixedFont());
+        app->MainFrame()->CalendarPane()->Control()->setFont(controlstest::FixedFont());
+        app->MainFrame()->CalendarPane()->GoToDate(20070115);
+        CScheduleList items;
+        for (int day = 15; day <= 17; ++day) {
+            auto* item = new CScheduleItem;
+            item->m_nBeginDate = item->m_nEndDate = 20070100 + day;
+            item->m_nBeginTime = 90000;
+            item->m_nEndTime = 100000;
+            item->m_strTitle = "Meeting " + std::to_string(day);
+            items.Add(item);
+        }
+        app->Document()->AddItems(nullptr, items);
         app->MainFrame()->UpdateStatus();
         controlstest::ExpectMatchesReference(app->MainFrame()->grab().toImage(), GetParam().name);
         app->ExitInstance();

@@ -31,6 +31,20 @@ bool VxSetClipboardBlock(const std::string& formatName, const std::vector<uint8_
     return true;
 }
 
+bool VxAddClipboardBlock(const std::string& formatName, const std::vector<uint8_t>& block)
+{
+    QClipboard* clipboard = SystemClipboard();
+    if (!clipboard)
+        return false;
+    auto* mime = new QMimeData;
+    if (const QMimeData* old = clipboard->mimeData())
+        for (const QString& format : old->formats())
+            mime->setData(format, old->data(format));
+    VxSetPrivateBlock(*mime, formatName, block);
+    clipboard->setMimeData(mime);
+    return true;
+}
+
 bool VxIsClipboardFormatAvailable(const std::string& formatName)
 {
     QClipboard* clipboard = SystemClipboard();

@@ -4,57 +4,26 @@
 // connection-device drop-down, the status bar with the phone, clock and lock panes, the
 // placement and split position kept in the profile, and dropped files.
 //
-// Until the calendar views exist both panes are placeholders that take the document's hints.
+// The panes are the month view and the item list; a view's command goes to the active pane
+// first, then to the other one.
 
 #include "calendar/VxScheduleDoc.h"
+#include "calendarviews/VxScheduleCalView.h"
+#include "calendarviews/VxScheduleListView.h"
 #include "vxext/VxMainSdiFrameBase.h"
 
 #include <QtCore/QDateTime>
-#include <QtWidgets/QLabel>
 
 #include <functional>
 #include <string>
 #include <vector>
 
+class CSchedulePhone;
 class QAction;
 class QSplitter;
 class QToolBar;
 class QToolButton;
 class QTimer;
-
-// A pane of the splitter until the calendar views land: shows which view it stands for and
-// the last hint it got.
-class CSchedulePlaceholderPane : public QLabel, public CScheduleDocObserver {
-public:
-    enum Kind { calendarPane, listPane };
-    CSchedulePlaceholderPane(Kind kind, CVxScheduleDoc* doc, QWidget* parent);
-    ~CSchedulePlaceholderPane() override;
-
-    void OnUpdate(CScheduleDocObserver* sender, int hint) override;
-    void OnInitialUpdate() override;
-
-    Kind GetKind() const { return m_kind; }
-    int LastHint() const { return m_nLastHint; }
-    void SetOtherPane(CSchedulePlaceholderPane* other) { m_pOther = other; }
-    CSchedulePlaceholderPane* OtherPane() const { return m_pOther; }
-    // The list's item count and selection (the list pane).
-    int ItemCount() const;
-    int SelectedCount() const { return 0; }
-
-    // Images dropped on the calendar pane (month wallpapers, filled by the calendar view).
-    using WallpaperHook = std::function<void(const std::vector<std::string>& paths)>;
-    void SetWallpaperHook(WallpaperHook hook) { m_wallpaperHook = std::move(hook); }
-    void OnWallpaperFiles(const std::vector<std::string>& paths);
-
-private:
-    void Refresh();
-
-    Kind m_kind;
-    CVxScheduleDoc* m_pDoc;
-    CSchedulePlaceholderPane* m_pOther = nullptr;
-    int m_nLastHint = -1;
-    WallpaperHook m_wallpaperHook;
-};
 
 class CMainFrame : public CVxMainSdiFrameBase {
 public:
@@ -82,9 +51,11 @@ public:
 
     bool IsLayoutHorizontal() const { return m_bLayoutHorizontal; }
     QSplitter* Splitter() const { return m_pSplitter; }
-    CSchedulePlaceholderPane* CalendarPane() const { return m_pCalView; }
-    CSchedulePlaceholderPane* ListPane() const { return m_pListView; }
-    CSchedulePlaceholderPane* ActivePane() const { return m_pActive; }
+    CVxScheduleCalView* CalendarPane() const { return m_pCalView; }
+    CVxScheduleListView* ListPane() const { return m_pListView; }
+    QWidget* ActivePane() const { return m_pActive; }
+    // Where the views find the phone (its current capability record and pictograph set).
+    void SetPhoneSource(std::function<CSchedulePhone*()> phone);
     QToolBar* ToolBar() const { return m_pToolBar; }
 
     // Text for a status message id: the idle message becomes the list's counts.
@@ -125,6 +96,8 @@ private:
     void RegisterFrameCommands();
     void SetLayoutChoice(bool horizontal);
     void DisableUnhandled();
+    void RouteViewCommands();
+    CCommandRouter* PaneRouter(QWidget* pane) const;
 
     CVxScheduleDoc* m_pDoc;
     unsigned m_nLangId;
@@ -133,9 +106,9 @@ private:
     bool m_bLayoutHorizontal = true;
     int m_nSplitPosX = 0;
     int m_nSplitPosY = 0;
-    CSchedulePlaceholderPane* m_pCalView = nullptr;
-    CSchedulePlaceholderPane* m_pListView = nullptr;
-    CSchedulePlaceholderPane* m_pActive = nullptr;
+    CVxScheduleCalView* m_pCalView = nullptr;
+    CVxScheduleListView* m_pListView = nullptr;
+    QWidget* m_pActive = nullptr;
     QToolBar* m_pToolBar = nullptr;
     QToolButton* m_pDeviceButton = nullptr;
     QLabel* m_pMessagePane = nullptr;

@@ -1,0 +1,518 @@
+#include "ViewTestSupport.h"
+
+#include "calendar/ScheduleText.h"
+#include "calendar/VxScheduleDoc.h"
+#include "calendarviews/VxScheduleCalView.h"
+#include "calendarviews/VxScheduleListView.h"
+#include "calendarviews/VxxCalendar.h"
+#include "calendarviews/WallpaperSettings.h"
+#include "core/Profile.h"
+#include "ui/CommandRouter.h"
+#include "ui/MessageBox.h"
+
+#include <QtCore/QMimeData>
+#include <QtGui/QKeyEvent>
+#include <QtGui/QMouseEvent>
+#include <QtWidgets/QRadioButton>
+#include <QtWidgets/QSlider>
+
+namespace {
+
+QDateTime CalDay(int y, int m, int d)
+{
+    return QDateTime(QDate(y, m, d), QTime(0, 0));
+}
+
+CScheduleItem* CalItem(int32_t begin, int32_t end, int32_t time, const std::string& title)
+{
+    auto* item = new CScheduleItem;
+    item->m_nBeginDate = item->m_nAlarmDate = begin;
+    item->m_nEndDate = end;
+    item->m_nBeginTime = time;
+    item->m_nEndTime = time;
+    item->m_strTitle = title;
+    return item;
+}
+
+class CalViewTest : public schedviewtest::ConfigFolder {
+protected:
+    void SetUp() override
+    {
+        ConfigFolder::SetUp();
+        m_boxes = std::make_unique<CMessageBoxScript>();
+    }
+    void TearDown() override
+    {
+        m_cal.reset();
+        m_list.reset();
+        m_doc.reset();
+        m_boxes.reset();
+        ConfigFolder::TearDown();
+    }
+    void MakeViews(int edition = 0)
+    {
+        if (!m_doc)
+            m_doc = std::make_unique<CVxScheduleDoc>(edition == 10);
+        m_list = std::make_unique<CVxScheduleListView>(m_doc.get(), edition);
+        m_cal = std::make_unique<CVxScheduleCalView>(m_doc.get(), edition);
+        m_cal->SetListView(m_list.get());
+        m_list->SetCalendarLink(m_cal.get());
+        m_cal->SetPhoneSource([this] { return CVxScheduleListView::PhoneState{nullptr, m_specCharType}; });
+        m_cal->resize(700, 500);
+        m_list->OnInitialUpdate();
+        m_cal->OnInitialUpdate();
+    }
+    void Add(CScheduleItem* item) { ASSERT_TRUE(m_doc->GetList().Add(item)); }
+    CVxxCalendar& Control() { return *m_cal->Control(); }
+    bool Enabled(unsigned id)
+    {
+        CMyCmdUI ui(id);
+        EXPECT_TRUE(m_cal->Router()->QueryState(ui));
+        return ui.enabled().value_or(true);
+    }
+
+    std::unique_ptr<CMessageBoxScript> m_boxes;
+    std::unique_ptr<CVxScheduleDoc> m_doc;
+    std::unique_ptr<CVxScheduleListView> m_list;
+    std::unique_ptr<CVxScheduleCalView> m_cal;
+    int m_specCharType = 0;
+};
+
+// ---- navigation ----
+
+struct MoveCase {
+    const char* name;
+    QDate from;
+    unsigned command;
+    QDate to;  // invalid: disabled and inert
+};
+
+class CalNavigation : public CalViewTest, public testing::WithParamInterface<MoveCase> {};
+
+TEST_P(CalNavigation, MovesStayWithin1900And2999)
+{
+    const MoveCase& c = GetParam();
+    MakeViews();
+    m_cal->GoToDate(c.from.year() * 10000 + c.from.month() * 100 + c.from.day());
+    EXPECT_EQ(Enabled(c.command), c.to.isValid());
+    ASSERT_TRUE(m_cal->Router()->Execute(c.command));
+    EXPECT_EQ(Control().GetDate().date(), c.to.isValid() ? c.to : c.from);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Bounds, CalNavigation,
+    testing::Values(MoveCase{"NextYearIn2999", QDate(2999, 6, 15), CVxScheduleCalView::ID_NEXT_YEAR, QDate()},
+                    MoveCase{"PrevMonthInJanuary1900", QDate(1900, 1, 10), CVxScheduleCalView::ID_PREV_MONTH, QDate()},
+                    MoveCase{"NextMonthInNovember2999", QDate(2999, 11, 30), CVxScheduleCalView::ID_NEXT_MONTH,
+                             QDate(2999, 12, 30)},
+                    MoveCase{"PrevYearOfMarch31", QDate(2024, 3, 31), CVxScheduleCalView::ID_PREV_YEAR,
+                             QDate(2023, 3, 31)},
+                    MoveCase{"NextMonthOfJanuary31", QDate(2024, 1, 31), CVxScheduleCalView::ID_NEXT_MONTH,
+                             QDate(2024, 2, 29)}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CalViewTest, TheListFollowsTheControlsDay)
+{
+    MakeViews();
+    Add(CalItem(20240610, 20240610, 90000, "a"));
+    Add(CalItem(20240611, 20240611, 90000, "b"));
+    m_doc->UpdateAllViews(nullptr, hintItemsAdded);
+    Control().SetDate(CalDay(2024, 6, 11));
+    m_cal->OnDateChanged();
+    EXPECT_EQ(m_list->InRangeRows(), (std::vector<int32_t>{1}));
+    // A single row chosen in the list moves the control to its day.
+    m_list->clearSelection();
+    m_list->SelectRow(0, true);
+    EXPECT_EQ(Control().GetDate().date(), QDate(2024, 6, 10));
+}
+
+// ---- document updates ----
+
+TEST_F(CalViewTest, ADeviceChangeChangesOnlyThePictogramType)
+{
+    MakeViews();
+    Add(CalItem(20240601, 20240601, 90000, "a"));
+    m_doc->UpdateAllViews(nullptr, hintItemsAdded);
+    ASSERT_EQ(Control().GetItemCount(), 1);
+    Add(CalItem(20240602, 20240602, 90000, "b"));
+    m_specCharType = 2;
+    m_doc->UpdateAllViews(nullptr, hintDeviceChanged);
+    EXPECT_EQ(Control().GetSpecCharType(), 2);
+    EXPECT_EQ(Control().GetItemCount(), 1);
+    m_doc->UpdateAllViews(nullptr, hintItemsAdded);
+    EXPECT_EQ(Control().GetItemCount(), 2);
+    EXPECT_EQ(Control().ItemsOn(QDate(2024, 6, 2)), (std::vector<int>{1}));
+}
+
+// ---- events ----
+
+TEST_F(CalViewTest, AnEditRequestOutsideTheItemsSpanOpensNothing)
+{
+    MakeViews();
+    Add(CalItem(20240603, 20240605, 90000, "span"));
+    m_doc->UpdateAllViews(nullptr, hintItemsAdded);
+    int opened = 0;
+    m_cal->SetItemEditor([&](CScheduleItem& values, const std::string& caption, const QFont&) {
+        ++opened;
+        EXPECT_EQ(caption, "Edit");
+        values.m_strTitle = "edited";
+        return true;
+    });
+    Control().SetDate(CalDay(2024, 6, 6));
+    m_cal->OnEditRequest(0);
+    EXPECT_EQ(opened, 0);
+    m_cal->OnEditRequest(1);  // no such item
+    EXPECT_EQ(opened, 0);
+    Control().SetDate(CalDay(2024, 6, 5));
+    m_cal->OnEditRequest(0);
+    EXPECT_EQ(opened, 1);
+    EXPECT_EQ(m_doc->GetList().GetAt(0)->m_strTitle, "edited");
+}
+
+struct DropCase {
+    const char* name;
+    QDateTime source;
+    bool copy;
+    std::vector<int32_t> begins;  // of the document's items after the drop
+};
+
+class CalDrop : public CalViewTest, public testing::WithParamInterface<DropCase> {};
+
+TEST_P(CalDrop, DroppedItemsShiftByTheDaysOrAlignToTheTarget)
+{
+    MakeViews();
+    Add(CalItem(20240610, 20240610, 90000, "a"));
+    Add(CalItem(20240608, 20240609, 90000, "b"));
+    m_doc->UpdateAllViews(nullptr, hintItemsAdded);
+    const std::vector<int> indexes = {0, 1};
+    QMimeData mime;
+    // Through the control's own drag data, as a drop inside it delivers it.
+    const QString text = QStringLiteral("%1;0,1").arg(GetParam().source.isValid() ? 20240610 : 0);
+    mime.setData(QString::fromLatin1(CVxxCalendar::kDragMimeType), text.toLatin1());
+    ASSERT_TRUE(Control().DropOnDay(mime, QDate(2024, 6, 12), GetParam().copy));
+    std::vector<int32_t> begins;
+    for (CScheduleItem* item : m_doc->GetList().Items())
+        begins.push_back(item->m_nBeginDate);
+    EXPECT_EQ(begins, GetParam().begins);
+}
+
+INSTANTIATE_TEST_SUITE_P(Drops, CalDrop,
+                         testing::Values(DropCase{"CopyTwoDaysLater", CalDay(2024, 6, 10), true,
+                                                  {20240610, 20240608, 20240612, 20240610}},
+                                         DropCase{"MoveTwoDaysLater", CalDay(2024, 6, 10), false, {20240612, 20240610}},
+                                         DropCase{"SourceDayZeroAlignsBegins", QDateTime(), false, {20240612, 20240612}}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CalViewTest, TheControlRefusesDropDataItDoesNotKnow)
+{
+    MakeViews();
+    int drops = 0;
+    QObject::connect(&Control(), &CVxxCalendar::ItemsDropped, [&] { ++drops; });
+    for (const char* bad : {"", "20240610", "x;1", "20240610;1,a", "0;-1"}) {
+        QMimeData mime;
+        mime.setData(QString::fromLatin1(CVxxCalendar::kDragMimeType), QByteArray(bad));
+        EXPECT_FALSE(Control().DropOnDay(mime, QDate(2024, 6, 12), false)) << bad;
+    }
+    QMimeData other;
+    other.setText(QStringLiteral("0;1"));
+    EXPECT_FALSE(Control().DropOnDay(other, QDate(2024, 6, 12), false));
+    EXPECT_EQ(drops, 0);
+}
+
+TEST_F(CalViewTest, TheViewOnlyEditionIgnoresEveryEventButTheDayChange)
+{
+    m_doc = std::make_unique<CVxScheduleDoc>(true);
+    Add(CalItem(20240610, 20240610, 90000, "a"));
+    MakeViews(10);
+    EXPECT_TRUE(Control().GetReadOnly());
+    bool opened = false;
+    m_cal->SetItemEditor([&](CScheduleItem&, const std::string&, const QFont&) { return opened = true; });
+    Control().SetDate(CalDay(2024, 6, 10));
+    const std::vector<int> first = {0};
+    m_cal->OnEditRequest(0);
+    m_cal->OnAddRequest();
+    m_cal->OnItemsDropped(CalDay(2024, 6, 10), CalDay(2024, 6, 12), 1, first, 1);
+    m_cal->OnItemsDropped(CalDay(2024, 6, 10), CalDay(2024, 6, 12), 1, first, 0);
+    m_cal->OnPasteRequest(CalDay(2024, 6, 12));
+    m_cal->OnTransferRequest(1, first, 1, 1);
+    EXPECT_FALSE(m_cal->DragItems(first));
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(opened);
+    ASSERT_EQ(m_doc->GetList().GetCount(), 1);
+    EXPECT_EQ(m_doc->GetList().GetAt(0)->m_nBeginDate, 20240610);
+    EXPECT_FALSE(m_doc->IsModified());
+    m_cal->OnDateChanged();
+    EXPECT_EQ(m_list->InRangeRows(), (std::vector<int32_t>{0}));
+    // Holiday and Weekday still mark.
+    ASSERT_TRUE(m_cal->Router()->Execute(CVxScheduleCalView::ID_SET_HOLIDAY));
+    EXPECT_EQ(Control().GetDayMark(QDate(2024, 6, 10)), 1);
+    ASSERT_TRUE(m_cal->Router()->Execute(CVxScheduleCalView::ID_SET_WEEKDAY));
+    EXPECT_EQ(Control().GetDayMark(QDate(2024, 6, 10)), -1);
+}
+
+TEST_F(CalViewTest, EventIndexesOutsideTheDocumentAreIgnored)
+{
+    MakeViews();
+    Add(CalItem(20240610, 20240610, 90000, "a"));
+    m_doc->UpdateAllViews(nullptr, hintItemsAdded);
+    m_cal->OnItemsDropped(CalDay(2024, 6, 10), CalDay(2024, 6, 12), 2, {0, 5}, 1);
+    m_cal->OnTransferRequest(1, {-1}, 0, 1);
+    m_cal->OnTransferRequest(3, {0}, 0, 1);
+    EXPECT_EQ(m_doc->GetList().GetCount(), 1);
+    EXPECT_EQ(m_doc->GetList().GetAt(0)->m_nBeginDate, 20240610);
+}
+
+TEST_F(CalViewTest, AddRequestsRunTheListsAddNewOnTheRangeStart)
+{
+    MakeViews();
+    Control().SetDate(CalDay(2024, 6, 20));
+    m_cal->OnDateChanged();
+    int32_t date = 0;
+    m_list->SetItemEditor([&](CScheduleItem& values, const std::string&, const QFont&) {
+        date = values.m_nBeginDate;
+        return false;
+    });
+    m_cal->OnAddRequest();
+    EXPECT_EQ(date, 0) << "posted, not run at once";
+    QCoreApplication::processEvents();
+    EXPECT_EQ(date, 20240620);
+}
+
+// ---- holidays and wallpapers ----
+
+TEST_F(CalViewTest, DayKindsFollowTheWeekdayUnlessMarkedAndMarksOutliveTheControl)
+{
+    MakeViews();
+    EXPECT_EQ(Control().GetDayKind(QDate(2024, 6, 8)), CVxxCalendar::saturday);
+    EXPECT_EQ(Control().GetDayKind(QDate(2024, 6, 9)), CVxxCalendar::sunday);
+    EXPECT_EQ(Control().GetDayKind(QDate(2024, 6, 10)), CVxxCalendar::normalDay);
+    Control().SetDate(CalDay(2024, 6, 8));
+    Control().MarkSelectedDays(-1);
+    Control().SetDate(CalDay(2024, 6, 10));
+    Control().MarkSelectedDays(1);
+    CVxxCalendar again;
+    EXPECT_EQ(again.GetDayKind(QDate(2024, 6, 8)), CVxxCalendar::normalDay);
+    EXPECT_EQ(again.GetDayKind(QDate(2024, 6, 10)), CVxxCalendar::holiday);
+    EXPECT_EQ(again.GetDayKind(QDate(2024, 6, 11)), CVxxCalendar::normalDay);
+}
+
+TEST_F(CalViewTest, ResetAllAsksFirstResetSelectedDoesNot)
+{
+    MakeViews();
+    Control().SetDate(CalDay(2024, 6, 10));
+    Control().MarkSelectedDays(1);
+    Control().SetDate(CalDay(2024, 6, 12));
+    Control().MarkSelectedDays(1);
+    int type = CResetHolidayDlg::resetSelected;
+    m_cal->SetDialogRunner([&](QDialog& d) {
+        auto& dlg = dynamic_cast<CResetHolidayDlg&>(d);
+        dlg.SetResetType(type);
+        return int(QDialog::Accepted);
+    });
+    m_cal->OnResetHolidays();  // selected: 12 June
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    EXPECT_EQ(Control().GetDayMark(QDate(2024, 6, 12)), 0);
+    EXPECT_EQ(Control().GetDayMark(QDate(2024, 6, 10)), 1);
+    type = CResetHolidayDlg::resetAll;
+    m_boxes->Queue(IDNO);
+    m_cal->OnResetHolidays();
+    EXPECT_EQ(Control().GetDayMark(QDate(2024, 6, 10)), 1);
+    m_boxes->Queue(IDYES);
+    m_cal->OnResetHolidays();
+    ASSERT_EQ(m_boxes->Texts().size(), 2u);
+    EXPECT_EQ(m_boxes->Texts()[1], CVxScheduleCalView::kAskResetAll);
+    EXPECT_EQ(Control().GetDayMark(QDate(2024, 6, 10)), 0);
+    EXPECT_EQ(CProfile("VxSchedule").GetProfileInt("ResetHolidays", "ResetType", -1), 0);
+}
+
+TEST_F(CalViewTest, FourteenDroppedFilesFillTwelveMonthsFromTheShownOne)
+{
+    MakeViews();
+    Control().SetDate(CalDay(2024, 3, 5));
+    std::vector<std::string> files;
+    for (int i = 0; i < 14; ++i)
+        files.push_back("/pictures/p" + std::to_string(i) + ".png");
+    m_cal->ApplyDroppedWallpapers(files);
+    for (int i = 0; i < 12; ++i) {
+        const std::string expected = "/pictures/p" + std::to_string(i) + ".png";
+        EXPECT_EQ(m_cal->Wallpapers().GetFile((2 + i) % 12), expected);
+        EXPECT_EQ(Control().GetMonthWallpaper((2 + i) % 12 + 1).toStdString(), expected);
+    }
+}
+
+TEST_F(CalViewTest, WallpaperDefaultsAndWhatTheDialogKeeps)
+{
+    MakeViews();
+    for (int i = 0; i < 12; ++i)
+        EXPECT_TRUE(m_cal->Wallpapers().GetFile(i).empty());
+    EXPECT_EQ(m_cal->Wallpapers().GetStyle(), 0);
+    EXPECT_EQ(m_cal->Wallpapers().GetDensity(), 50);
+    m_cal->Wallpapers().SetFile(0, "/pictures/january.png");
+    m_cal->Wallpapers().ApplyTo(Control());
+
+    // Three files on the March button set March to the first; then OK keeps it.
+    m_cal->SetDialogRunner([&](QDialog& d) {
+        auto& dlg = dynamic_cast<CWallpaperDlg&>(d);
+        dlg.OnDropFiles(2, {"/pictures/a.png", "/pictures/b.png", "/pictures/c.png"});
+        dlg.StyleButton(2)->click();
+        dlg.DensitySlider()->setValue(100);
+        EXPECT_EQ(Control().GetMonthWallpaper(3), QStringLiteral("/pictures/a.png")) << "previewed at once";
+        EXPECT_EQ(Control().GetWallpaperStyle(), 2);
+        return int(QDialog::Accepted);
+    });
+    m_cal->OnWallPaper();
+    EXPECT_EQ(m_cal->Wallpapers().GetFile(2), "/pictures/a.png");
+    EXPECT_EQ(m_cal->Wallpapers().GetFile(1), "");
+    EXPECT_EQ(m_cal->Wallpapers().GetFile(3), "");
+    EXPECT_EQ(m_cal->Wallpapers().GetStyle(), 2);
+    EXPECT_EQ(m_cal->Wallpapers().GetDensity(), 100);
+
+    // Clear All, then Cancel: the control shows what it had before.
+    m_cal->SetDialogRunner([&](QDialog& d) {
+        auto& dlg = dynamic_cast<CWallpaperDlg&>(d);
+        dlg.OnClearAll();
+        dlg.DensitySlider()->setValue(0);
+        EXPECT_TRUE(Control().GetMonthWallpaper(1).isEmpty());
+        return int(QDialog::Rejected);
+    });
+    m_cal->OnWallPaper();
+    EXPECT_EQ(Control().GetMonthWallpaper(1), QStringLiteral("/pictures/january.png"));
+    EXPECT_EQ(Control().GetMonthWallpaper(3), QStringLiteral("/pictures/a.png"));
+    EXPECT_EQ(Control().GetWallpaperDensity(), 100);
+
+    // Stored when the view ends.
+    m_cal.reset();
+    CWallpaperSet stored;
+    stored.Load();
+    EXPECT_EQ(stored.GetFile(2), "/pictures/a.png");
+    EXPECT_EQ(stored.GetDensity(), 100);
+}
+
+TEST_F(CalViewTest, TimeOnCalendarTogglesAndIsStored)
+{
+    MakeViews();
+    EXPECT_TRUE(Control().GetShowTime());
+    ASSERT_TRUE(m_cal->Router()->Execute(CVxScheduleCalView::ID_TIME_ON_CALENDAR));
+    EXPECT_FALSE(Control().GetShowTime());
+    m_cal.reset();
+    EXPECT_EQ(CProfile("VxSchedule").GetProfileInt("Option", "ShowScheduelTime", -1), 0);
+}
+
+} // namespace
+
+namespace {
+
+// ---- the control's own input ----
+
+// A point inside the first item line of day's cell.
+QPoint ItemLinePoint(const CVxxCalendar& control, const QDate& day)
+{
+    for (int y = 0; y < control.height(); y += 2)
+        for (int x = 0; x < control.width(); x += 2)
+            if (control.DayAt(QPoint(x, y)) == day)
+                return QPoint(x + 8, y + control.fontMetrics().height() + 6);
+    return {};
+}
+
+struct KeyCase {
+    const char* name;
+    QKeySequence keys;
+    bool transfer;  // event 7, else event 6
+    int16_t copy;
+    int16_t remove;
+};
+
+class ControlKeys : public schedviewtest::ConfigFolder, public testing::WithParamInterface<KeyCase> {};
+
+TEST_P(ControlKeys, KeysOnAChosenItemRaiseTheirEvents)
+{
+    for (const bool readOnly : {false, true}) {
+        CVxxCalendar control;
+        control.resize(560, 420);
+        control.SetReadOnly(readOnly);
+        control.SetDate(CalDay(2024, 6, 12));
+        control.AddItem(7, CalDay(2024, 6, 12), CalDay(2024, 6, 12), QStringLiteral("Dentist"), QString());
+        const QPoint at = ItemLinePoint(control, QDate(2024, 6, 12));
+        QMouseEvent press(QEvent::MouseButtonPress, at, control.mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                          Qt::NoModifier);
+        QCoreApplication::sendEvent(&control, &press);
+        ASSERT_EQ(control.SelectedItems(), (std::vector<int>{7}));
+        std::vector<std::vector<int>> transfers;
+        std::vector<int16_t> flags;
+        std::vector<QDate> pastes;
+        QObject::connect(&control, &CVxxCalendar::TransferRequest,
+                         [&](int, const std::vector<int>& i, int16_t copy, int16_t remove) {
+                             transfers.push_back(i);
+                             flags = {copy, remove};
+                         });
+        QObject::connect(&control, &CVxxCalendar::PasteRequest, [&](const QDateTime& d) { pastes.push_back(d.date()); });
+        const QKeyCombination key = GetParam().keys[0];
+        // The control's own key: the window's shortcuts never see it.
+        QKeyEvent over(QEvent::ShortcutOverride, key.key(), key.keyboardModifiers());
+        over.ignore();
+        QCoreApplication::sendEvent(&control, &over);
+        EXPECT_TRUE(over.isAccepted());
+        QKeyEvent event(QEvent::KeyPress, key.key(), key.keyboardModifiers());
+        QCoreApplication::sendEvent(&control, &event);
+        if (readOnly) {
+            EXPECT_TRUE(transfers.empty());
+            EXPECT_TRUE(pastes.empty());
+        } else if (GetParam().transfer) {
+            ASSERT_EQ(transfers.size(), 1u);
+            EXPECT_EQ(transfers[0], (std::vector<int>{7}));
+            EXPECT_EQ(flags, (std::vector<int16_t>{GetParam().copy, GetParam().remove}));
+        } else {
+            EXPECT_EQ(pastes, (std::vector<QDate>{QDate(2024, 6, 12)}));
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, ControlKeys,
+                         testing::Values(KeyCase{"Delete", QKeySequence(Qt::Key_Delete), true, 0, 1},
+                                         KeyCase{"Cut", QKeySequence(Qt::CTRL | Qt::Key_X), true, 1, 1},
+                                         KeyCase{"Copy", QKeySequence(Qt::CTRL | Qt::Key_C), true, 1, 0},
+                                         KeyCase{"Paste", QKeySequence(Qt::CTRL | Qt::Key_V), false, 0, 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(CalViewTest, DoubleClicksAskToEditAnItemOrAddOnADay)
+{
+    MakeViews();
+    Control().resize(560, 420);
+    Control().SetDate(CalDay(2024, 6, 12));
+    Control().AddItem(3, CalDay(2024, 6, 12), CalDay(2024, 6, 12), QStringLiteral("Dentist"), QString());
+    std::vector<int> edits;
+    std::vector<QDate> adds;
+    QObject::connect(&Control(), &CVxxCalendar::EditRequest, [&](int i) { edits.push_back(i); });
+    QObject::connect(&Control(), &CVxxCalendar::AddRequest, [&](const QDateTime& d) { adds.push_back(d.date()); });
+    const auto doubleClick = [&](QPoint at) {
+        QMouseEvent e(QEvent::MouseButtonDblClick, at, Control().mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+        QCoreApplication::sendEvent(&Control(), &e);
+    };
+    doubleClick(ItemLinePoint(Control(), QDate(2024, 6, 12)));
+    doubleClick(ItemLinePoint(Control(), QDate(2024, 6, 13)));
+    EXPECT_EQ(edits, (std::vector<int>{3}));
+    EXPECT_EQ(adds, (std::vector<QDate>{QDate(2024, 6, 13)}));
+}
+
+TEST_F(CalViewTest, ShiftClickSelectsTheDaysBetween)
+{
+    MakeViews();
+    Control().resize(560, 420);
+    Control().SetDate(CalDay(2024, 6, 10));
+    int changes = 0;
+    QObject::connect(&Control(), &CVxxCalendar::DateChanged, [&] { ++changes; });
+    const QPoint at = ItemLinePoint(Control(), QDate(2024, 6, 13));
+    QMouseEvent press(QEvent::MouseButtonPress, at, Control().mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                      Qt::ShiftModifier);
+    QCoreApplication::sendEvent(&Control(), &press);
+    EXPECT_EQ(changes, 1);
+    EXPECT_EQ(Control().GetSelectionStart(), QDate(2024, 6, 10));
+    EXPECT_EQ(Control().GetSelectionEnd(), QDate(2024, 6, 13));
+    Control().MarkSelectedDays(1);
+    for (int d = 10; d <= 13; ++d)
+        EXPECT_EQ(Control().GetDayKind(QDate(2024, 6, d)), CVxxCalendar::holiday) << d;
+    EXPECT_EQ(Control().GetDayKind(QDate(2024, 6, 14)), CVxxCalendar::normalDay);
+}
+
+} // namespace
