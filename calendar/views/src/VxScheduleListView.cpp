@@ -96,7 +96,7 @@ CVxScheduleListView::CVxScheduleListView(CVxScheduleDoc* doc, int appType, QWidg
         const int n = logical + 1;
         SetSortState(m_nSortState == n ? -n : n);
     });
-    connect(this, &QTreeWidget::itemSelectionChanged, this, [this] { HandOverSelection(); });
+    connect(selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] { HandOverSelection(); });
     m_pRouter = new CCommandRouter(this);
     RegisterCommands();
     if (m_pDoc)

@@ -104,6 +104,7 @@ CUserFormatListCtrl::CUserFormatListCtrl(QWidget* parent)
     SetShowSelectionAlways(true);
     setSelectionMode(QAbstractItemView::ExtendedSelection);
     setRootIsDecorated(false);
+    setColumnCount(1);  // rows need a column to be selected before the dialog titles it
 }
 
 CUserFormatListCtrl::~CUserFormatListCtrl()
@@ -258,7 +259,7 @@ void CUserFormatListCtrl::ReplaceSelected(const CUserFormatItem& item)
 void CUserFormatListCtrl::RemoveRow(int row)
 {
     const intptr_t key = GetItemData(row);
-    model()->removeRow(row);
+    DeleteItem(row);
     m_records.erase(key);
 }
 

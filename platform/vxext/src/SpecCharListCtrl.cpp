@@ -102,13 +102,19 @@ void CSpecCharListCtrl::SetAllItems(const std::vector<intptr_t>& itemData)
     m_pModel->endResetModel();
 }
 
+bool CSpecCharListModel::removeRows(int row, int count, const QModelIndex& parent)
+{
+    if (parent.isValid() || row < 0 || count <= 0 || row + count > int(m_rows.size()))
+        return false;
+    beginRemoveRows({}, row, row + count - 1);
+    m_rows.erase(m_rows.begin() + row, m_rows.begin() + row + count);
+    endRemoveRows();
+    return true;
+}
+
 void CSpecCharListCtrl::DeleteItem(int row)
 {
-    if (!IsRow(row))
-        return;
-    m_pModel->beginRemoveRows({}, row, row);
-    m_pModel->m_rows.erase(m_pModel->m_rows.begin() + row);
-    m_pModel->endRemoveRows();
+    m_pModel->removeRows(row, 1);
 }
 
 void CSpecCharListCtrl::DeleteAllItems()

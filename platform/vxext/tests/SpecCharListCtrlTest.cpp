@@ -63,6 +63,20 @@ TEST(SpecCharListCtrl, RowsReachTheView)
     EXPECT_EQ(list.model()->rowCount(), 0);
 }
 
+// Rows removed through the plain model interface leave the list too, with their data.
+TEST(SpecCharListCtrl, ModelRemovalRemovesRows)
+{
+    SpecCharListTestApp();
+    CSpecCharListCtrl list;
+    for (int i = 0; i < 4; ++i)
+        list.InsertItem(i, std::string(1, char('a' + i)), 10 + i);
+    EXPECT_TRUE(list.model()->removeRows(1, 2));
+    ASSERT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(list.GetItemData(1), 13);
+    EXPECT_FALSE(list.model()->removeRows(1, 2));
+    EXPECT_EQ(list.GetItemCount(), 2);
+}
+
 TEST(SpecCharListCtrl, SelectionByRows)
 {
     SpecCharListTestApp();
