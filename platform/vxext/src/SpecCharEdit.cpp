@@ -5,6 +5,7 @@
 #include <QtGui/QInputMethodEvent>
 #include <QtGui/QKeyEvent>
 #include <QtCore/QMimeData>
+#include <QtGui/QFontDatabase>
 #include <QtGui/QFontMetricsF>
 #include <QtGui/QPainter>
 #include <QtGui/QSyntaxHighlighter>
@@ -15,7 +16,6 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionFrame>
-#include <QtGui/QFontDatabase>
 
 #include <set>
 #include <vector>
@@ -290,16 +290,15 @@ QByteArray PictographSpaceFont()
     return font.Bytes();
 }
 
-// Family of the blank pictograph font, registered once; empty when it could not be.
-QString PictographSpaceFamily()
+// Registers the blank pictograph font once. Font fallback then takes it for these
+// characters in any font, as no other font has them.
+void RegisterPictographSpace()
 {
-    static const QString family = [] {
+    static const bool registered = [] {
         const QByteArray data = PictographSpaceFont();
-        const int id = data.isEmpty() ? -1 : QFontDatabase::addApplicationFontFromData(data);
-        const QStringList families = id >= 0 ? QFontDatabase::applicationFontFamilies(id) : QStringList();
-        return families.isEmpty() ? QString() : families.front();
+        return !data.isEmpty() && QFontDatabase::addApplicationFontFromData(data) >= 0;
     }();
-    return family;
+    (void)registered;
 }
 
 } // namespace vxspecedit
@@ -308,28 +307,7 @@ CSpecCharEdit::CSpecCharEdit(int nSpecCharType, QWidget* parent)
     : QLineEdit(parent), m_specChar(nSpecCharType)
 {
     setValidator(new CByteLimitValidator(this));
-    UsePictographSpace();
-}
-
-void CSpecCharEdit::UsePictographSpace()
-{
-    const QString space = vxspecedit::PictographSpaceFamily();
-    QFont f = font();
-    if (space.isEmpty() || f.families().contains(space))
-        return;
-    QStringList families = f.families();
-    if (families.isEmpty())
-        families.push_back(f.family());
-    families.push_back(space);
-    f.setFamilies(families);
-    setFont(f);
-}
-
-void CSpecCharEdit::changeEvent(QEvent* e)
-{
-    QLineEdit::changeEvent(e);
-    if (e->type() == QEvent::FontChange)
-        UsePictographSpace();
+    vxspecedit::RegisterPictographSpace();
 }
 
 void CSpecCharEdit::ChangeSpecCharType(int nSpecCharType)

@@ -1,6 +1,7 @@
 #include "vxext/SpecChar.h"
 #include "vxext/SpecCharEdit.h"
 
+#include <QtGui/QFont>
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
@@ -85,6 +86,13 @@ TEST(SpecCharEditDraw, PictographShowsAsItsImage)
              auto* e = new CSpecCharEdit(type);
              e->SetWindowText(std::string(60, 'x') + kSun + "cd");
              e->end(false);
+             return static_cast<QWidget*>(e);
+         }},
+        {"line edit given another font",
+         [](int type) {
+             auto* e = new CSpecCharEdit(type);
+             e->SetWindowText("ab" + kSun + "cd");
+             e->setFont(QFont(QStringLiteral("DejaVu Sans Mono"), 11));
              return static_cast<QWidget*>(e);
          }},
         {"multi-line edit",

@@ -42,12 +42,8 @@ public:
 
 protected:
     void paintEvent(QPaintEvent* e) override;
-    void changeEvent(QEvent* e) override;
 
 private:
-    // Adds the blank pictograph font after the edit's font families.
-    void UsePictographSpace();
-
     CSpecChar m_specChar;
     int m_nLimit = kMaxLimit;
 };
