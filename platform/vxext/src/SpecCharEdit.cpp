@@ -83,17 +83,23 @@ int PictographSide(const QFontMetrics& fm)
 // for the caret) and hides the character itself; the image is painted over it.
 class CPictographSpace : public QSyntaxHighlighter {
 public:
-    CPictographSpace(QTextDocument* document, const CSpecCharMultiEdit* edit) : QSyntaxHighlighter(document), m_edit(edit) {}
+    CPictographSpace(QTextDocument* document, int nSpecCharType) : QSyntaxHighlighter(document), m_set(nSpecCharType) {}
+
+    void SetSpecCharType(int nSpecCharType)
+    {
+        m_set = CSpecChar(nSpecCharType);
+        rehighlight();
+    }
 
 protected:
     void highlightBlock(const QString& text) override
     {
-        const CSpecChar& set = m_edit->GetSpecChar();
-        const QFontMetricsF fm(m_edit->font());
-        const qreal room = PictographSide(m_edit->fontMetrics()) + 2;
+        const QFont font = document()->defaultFont();
+        const QFontMetricsF fm(font);
+        const qreal room = PictographSide(QFontMetrics(font)) + 2;
         for (int pos = 0; pos < text.size();) {
             int length = 1;
-            if (PictographIndexAt(set, text, pos, length) >= 0) {
+            if (PictographIndexAt(m_set, text, pos, length) >= 0) {
                 QTextCharFormat format;
                 format.setForeground(Qt::transparent);
                 format.setFontLetterSpacingType(QFont::AbsoluteSpacing);
@@ -105,7 +111,7 @@ protected:
     }
 
 private:
-    const CSpecCharMultiEdit* m_edit;
+    CSpecChar m_set;  // a copy: the highlighter may outlive the edit's members
 };
 
 // Big-endian writer of font tables.
@@ -377,13 +383,13 @@ bool CSpecCharEdit::CmdInsertChar(unsigned code)
 CSpecCharMultiEdit::CSpecCharMultiEdit(int nSpecCharType, QWidget* parent)
     : QPlainTextEdit(parent), m_specChar(nSpecCharType)
 {
-    m_pPictographSpace = new vxspecedit::CPictographSpace(document(), this);
+    m_pPictographSpace = new vxspecedit::CPictographSpace(document(), nSpecCharType);
 }
 
 void CSpecCharMultiEdit::ChangeSpecCharType(int nSpecCharType)
 {
     m_specChar = CSpecChar(nSpecCharType);
-    m_pPictographSpace->rehighlight();
+    static_cast<vxspecedit::CPictographSpace*>(m_pPictographSpace)->SetSpecCharType(nSpecCharType);
     viewport()->update();
 }
 

@@ -57,6 +57,39 @@ int ColourDistance(QRgb a, QRgb b)
     return std::abs(qRed(a) - qRed(b)) + std::abs(qGreen(a) - qGreen(b)) + std::abs(qBlue(a) - qBlue(b));
 }
 
+// Pictograph `index` as the set draws it into a square on white.
+QImage DrawnCell(const CSpecChar& set, int index, int side)
+{
+    QImage cell(side, side, QImage::Format_RGB32);
+    cell.fill(Qt::white);
+    QPainter painter(&cell);
+    set.DrawSpecialCharByIndex(painter, cell.rect(), index, true, 0);
+    return cell;
+}
+
+// The widget shows pictograph `index` of the set once, as the set draws it one line high,
+// with no text under it.
+void ExpectShowsPictograph(QWidget& edit, const CSpecChar& set, int index, const char* name)
+{
+    const int side = edit.fontMetrics().height();
+    const QImage shown = edit.grab().toImage().convertToFormat(QImage::Format_RGB32);
+
+    const ColouredArea want = FindColoured(DrawnCell(set, index, side));
+    ASSERT_GT(want.count, 10);
+    const ColouredArea got = FindColoured(shown);
+    EXPECT_GT(got.count, want.count * 3 / 4) << name;
+    EXPECT_LT(got.count, want.count * 5 / 4 + 4) << name;
+    EXPECT_LE(std::abs(got.bounds.width() - want.bounds.width()), 1) << name;
+    EXPECT_LE(std::abs(got.bounds.height() - want.bounds.height()), 1) << name;
+    EXPECT_LT(ColourDistance(got.mean, want.mean), 60) << name;
+    // The pictograph has room of its own: no letter is drawn under it.
+    for (int y = got.bounds.top(); y <= got.bounds.bottom(); ++y)
+        for (int x = got.bounds.left(); x <= got.bounds.right(); ++x) {
+            const QRgb px = shown.pixel(x, y);
+            EXPECT_FALSE(!IsColoured(px) && qGray(px) < 110) << name << " text at " << x << "," << y;
+        }
+}
+
 const std::string kSun = "\xF8\x9F";  // the first DoCoMo pictograph
 
 } // namespace
@@ -105,33 +138,32 @@ TEST(SpecCharEditDraw, PictographShowsAsItsImage)
     for (const Case& c : cases) {
         std::unique_ptr<QWidget> edit(c.make(CSpecChar::DoCoMo));
         edit->resize(200, 80);
-        const int side = edit->fontMetrics().height();
-        const QImage shown = edit->grab().toImage().convertToFormat(QImage::Format_RGB32);
-
-        QImage expected(side, side, QImage::Format_RGB32);
-        expected.fill(Qt::white);
-        {
-            QPainter painter(&expected);
-            set.DrawSpecialCharByIndex(painter, expected.rect(), 0, true, 0);
-        }
-        const ColouredArea want = FindColoured(expected);
-        ASSERT_GT(want.count, 10);
-        const ColouredArea got = FindColoured(shown);
-        EXPECT_GT(got.count, want.count * 3 / 4) << c.name;
-        EXPECT_LT(got.count, want.count * 5 / 4 + 4) << c.name;
-        EXPECT_LE(std::abs(got.bounds.width() - want.bounds.width()), 1) << c.name;
-        EXPECT_LE(std::abs(got.bounds.height() - want.bounds.height()), 1) << c.name;
-        EXPECT_LT(ColourDistance(got.mean, want.mean), 60) << c.name;
-        // The pictograph has room of its own: no letter is drawn under it.
-        for (int y = got.bounds.top(); y <= got.bounds.bottom(); ++y)
-            for (int x = got.bounds.left(); x <= got.bounds.right(); ++x) {
-                const QRgb px = shown.pixel(x, y);
-                EXPECT_FALSE(!IsColoured(px) && qGray(px) < 110) << c.name << " text at " << x << "," << y;
-            }
-
+        ExpectShowsPictograph(*edit, set, 0, c.name);
         // The same code in another set is no pictograph there.
         std::unique_ptr<QWidget> plain(c.make(CSpecChar::Au));
         plain->resize(200, 80);
         EXPECT_EQ(FindColoured(plain->grab().toImage().convertToFormat(QImage::Format_RGB32)).count, 0) << c.name;
     }
+}
+
+// A J-PHONE pictograph whose code is a kanji elsewhere shows as its image, the kanji hidden,
+// also after the edit is switched to the set.
+TEST(SpecCharEditDraw, KanjiCodePictographHidesTheKanji)
+{
+    EditDrawApp();
+    const CSpecChar set(CSpecChar::JPhone);
+    // The first such pictograph with a coloured image.
+    int index = set.ShiftJisToIndex(0xFB41);
+    while (index >= 0 && index < set.NumSpecChars() && FindColoured(DrawnCell(set, index, 15)).count <= 10)
+        ++index;
+    ASSERT_GE(index, 0);
+    ASSERT_LT(index, set.NumSpecChars());
+    const unsigned code = set.IndexToShiftJis(index);
+    const std::string text = "ab" + std::string{char(code >> 8), char(code & 0xFF)} + "cd";
+    CSpecCharMultiEdit edit(CSpecChar::DoCoMo);
+    edit.SetWindowText(text);
+    edit.ChangeSpecCharType(CSpecChar::JPhone);
+    edit.resize(200, 80);
+    ExpectShowsPictograph(edit, set, index, "J-PHONE body");
+    EXPECT_EQ(edit.GetWindowText(), text);
 }
