@@ -5,12 +5,17 @@
 // The text limit counts CP932 bytes, as the phone fields do: typing, pasting or inserting a
 // pictograph that would pass it is refused whole. SetWindowText sets any text regardless of
 // the limit, so a longer text loads and reads back whole.
+//
+// Both edits show each pictograph of their set as its image, a square one line high; the
+// text itself keeps the character the code page gives the pictograph.
 
 #include "vxext/SpecChar.h"
 
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <string>
+
+class QSyntaxHighlighter;
 
 class CSpecCharEdit : public QLineEdit {
 public:
@@ -20,7 +25,7 @@ public:
     explicit CSpecCharEdit(int nSpecCharType = CSpecChar::None, QWidget* parent = nullptr);
 
     int GetSpecCharType() const { return m_specChar.GetSpecCharType(); }
-    void ChangeSpecCharType(int nSpecCharType) { m_specChar = CSpecChar(nSpecCharType); }
+    void ChangeSpecCharType(int nSpecCharType);
     const CSpecChar& GetSpecChar() const { return m_specChar; }
 
     void SetWindowText(const std::string& text);
@@ -35,6 +40,9 @@ public:
     // or code is 0; the text is then unchanged.
     bool CmdInsertChar(unsigned code);
 
+protected:
+    void paintEvent(QPaintEvent* e) override;
+
 private:
     CSpecChar m_specChar;
     int m_nLimit = kMaxLimit;
@@ -47,7 +55,7 @@ public:
     explicit CSpecCharMultiEdit(int nSpecCharType = CSpecChar::None, QWidget* parent = nullptr);
 
     int GetSpecCharType() const { return m_specChar.GetSpecCharType(); }
-    void ChangeSpecCharType(int nSpecCharType) { m_specChar = CSpecChar(nSpecCharType); }
+    void ChangeSpecCharType(int nSpecCharType);
     const CSpecChar& GetSpecChar() const { return m_specChar; }
 
     // Lines end in "\r\n" in CP932 text ("\n" alone is taken too).
@@ -67,6 +75,7 @@ protected:
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;
     void insertFromMimeData(const QMimeData* source) override;
+    void paintEvent(QPaintEvent* e) override;
 
 private:
     // True when replacing the selection by inserted (Qt text) keeps the text within the limit.
@@ -74,4 +83,5 @@ private:
 
     CSpecChar m_specChar;
     int m_nLimit = kMaxLimit;
+    QSyntaxHighlighter* m_pPictographSpace = nullptr;  // owned by the document
 };
