@@ -1,6 +1,7 @@
 #include "inet/VxInet.h"
 #include "InetInternal.h"
 
+#include "core/CodePage.h"
 #include "core/File.h"
 #include "vxext/InetMailMsg.h"
 #include "vxext/MailTime.h"
@@ -182,7 +183,8 @@ bool VxiSmtpRegisterMsgEx(VxiSmtp* smtp, const std::string& from, const std::str
     }
     const size_t slash = attachmentPath.find_last_of('/');
     const std::string name = slash == std::string::npos ? attachmentPath : attachmentPath.substr(slash + 1);
-    return VxiSmtpRegisterMsg(smtp, from, to, cc, bcc, subject, body, {{name, std::move(data)}});
+    // File names are local (UTF-8) bytes; the message holds CP932.
+    return VxiSmtpRegisterMsg(smtp, from, to, cc, bcc, subject, body, {{cp932::FromUtf8(name), std::move(data)}});
 }
 
 int VxiSmtpSendMessages(VxiSmtp* smtp)

@@ -61,8 +61,8 @@ VxiSmtp* VxiSmtpCreate(const std::string& server, QWidget* owner);
 bool VxiSmtpRegisterMsg(VxiSmtp* smtp, const std::string& from, const std::string& to, const std::string& cc,
                         const std::string& bcc, const std::string& subject, const std::string& body,
                         const std::vector<VxiAttachment>& attachments = {});
-// The same with the file at attachmentPath attached under its file name; false when the file
-// cannot be read.
+// The same with the file at attachmentPath (local file-name bytes) attached under its file
+// name; false when the file cannot be read.
 bool VxiSmtpRegisterMsgEx(VxiSmtp* smtp, const std::string& from, const std::string& to, const std::string& cc,
                           const std::string& bcc, const std::string& subject, const std::string& body,
                           const std::string& attachmentPath);
