@@ -334,6 +334,59 @@ TEST_F(SendingPhoneTest, FailedUploadKeepsTheDialogOpen)
     EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Failed to upload."});
 }
 
+// The melody file's extension by format and carrier, the page by carrier, the CRC after an
+// au SMAF file; both files reach the server.
+TEST_F(SendingPhoneTest, MelodyUploadByFormatAndCarrier)
+{
+    LoopbackServer server(LoopbackServer::Kind::put, Path("www"));
+    ASSERT_GT(server.Port(), 0) << server.Error();
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::http, {"http://127.0.0.1:" + std::to_string(server.Port()), "", "", ""}));
+    struct UploadCase {
+        const char* carrier;
+        int format;
+        const char* melody;
+        const char* page;
+        const char* magic;
+    };
+    const UploadCase cases[] = {
+        {"au", 5, "melody.pmd", "index.hdml", "MThd"},  {"Tu-Ka", 5, "melody.mid", "index.hdml", "MThd"},
+        {"DoCoMo", 5, "melody.mid", "index.html", "MThd"}, {"DoCoMo", 3, "melody.mld", "index.html", "melo"},
+        {"au", 6, "melody.mmf", "index.hdml", "MMMD"},
+    };
+    auto song = rttest::MakeSong({{0, {60, 62, 64}}});
+    for (const UploadCase& c : cases) {
+        SCOPED_TRACE(std::string(c.carrier) + " " + std::to_string(c.format));
+        WriteProgramFile("PhoneSpecList.ini", std::string("[") + kKey + "]\nCarrier=" + c.carrier + "\n");
+        std::filesystem::remove_all(Path("www/files"));
+        m_info->SetMelodyFormat(c.format);
+        m_info->MaxDataSize = 0;
+        CScoreEditor editor(nullptr, 120);
+        editor.SetSong(*song, false);
+        const auto upload = [](CSendInternetDlg& d) {
+            FindControl<QComboBox>(&d, CSendInternetDlg::IDC_ADDRESS)->setEditText("0901@phone.example.net");
+            static_cast<QDialog&>(d).accept();
+        };
+        if (c.format == 6) {
+            WhenUp<CSmafSettingDlg>([upload](CSmafSettingDlg& d) {
+                WhenUp<CSendInternetDlg>(upload);
+                static_cast<QDialog&>(d).accept();
+            });
+        } else {
+            WhenUp<CSendInternetDlg>(upload);
+        }
+        EXPECT_TRUE(m_phone->SendMelodyByInternet(editor));
+        const std::string melody = ReadText(Path(std::string("www/files/melody/") + c.melody));
+        ASSERT_GE(melody.size(), 6u);
+        EXPECT_EQ(melody.substr(0, 4), c.magic);
+        EXPECT_NE(ReadText(Path(std::string("www/files/melody/") + c.page)).find(c.melody), std::string::npos);
+        if (c.format == 6) {
+            const uint16_t crc = rtsend::Crc16CcittFalse(reinterpret_cast<const uint8_t*>(melody.data()), melody.size() - 2);
+            EXPECT_EQ(uint8_t(melody[melody.size() - 2]), crc >> 8);
+            EXPECT_EQ(uint8_t(melody[melody.size() - 1]), crc & 0xFF);
+        }
+    }
+}
+
 // --- Ready ringtones ---
 
 class ScriptedOpen final : public IFileDialogScript {
