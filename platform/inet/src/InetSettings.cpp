@@ -11,6 +11,8 @@
 #include <sodium.h>
 
 #include <array>
+#include <cstring>
+#include <vector>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>

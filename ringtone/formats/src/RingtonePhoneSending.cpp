@@ -17,6 +17,8 @@
 #include "ui/MessageBox.h"
 
 #include <filesystem>
+#include <functional>
+#include <memory>
 
 namespace rtsendphone {
 

@@ -13,6 +13,8 @@
 #include "ringtone/SmafExporter.h"
 
 #include <array>
+#include <cstdlib>
+#include <filesystem>
 #include <functional>
 
 namespace filenotetest {

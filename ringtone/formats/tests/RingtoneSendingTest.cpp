@@ -14,6 +14,7 @@
 #include "vxtest/LoopbackServer.h"
 
 #include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -21,6 +22,8 @@
 #include <QtWidgets/QLineEdit>
 
 #include <functional>
+#include <cstring>
+#include <optional>
 #include <sstream>
 
 namespace sendingtest {

@@ -19,6 +19,9 @@
 #include <QtWidgets/QApplication>
 
 #include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
 #include <fstream>
 #include <functional>
 #include <iterator>
