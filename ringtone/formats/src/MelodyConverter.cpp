@@ -1,5 +1,6 @@
 #include "ringtone/MelodyConverter.h"
 
+#include "ringtone/FileNoteConverters.h"
 #include "ringtone/NativeMelodyConverters.h"
 #include "ringtone/RingtonePhone.h"
 #include "ringtone/Song.h"
@@ -16,6 +17,13 @@ std::unique_ptr<IMelodyConverter> CreateMelodyConverter(int melodyFormat, const 
     case 3050: return std::make_unique<CFormat3050Converter>(song, &info);
     case 3060: return std::make_unique<CFormat3060Converter>(song, &info);
     case 2010: return std::make_unique<CFormat2010Converter>(song, &info, modelKey);
+    case 6:
+    case 1010:
+    case 1030:
+    case 1031: return std::make_unique<CFileNoteConverter>(song, &info);
+    case 2020:
+    case 2021:
+    case 2030: return std::make_unique<CTextNoteConverter>(song, &info);
     default: return nullptr;
     }
 }

@@ -87,6 +87,7 @@ TEST_F(WriteMelody, PhoneThatTakesNoMelodyShowsTheNotSupportedMessage) {
 }
 
 TEST_F(WriteMelody, NoConverterEndsSilently) {
+    m_phone->GetCurRingtoneInfo()->SetMelodyFormat(5);  // MIDI for upload: no converter
     const MelodyConverterFactory factories[] = {
         nullptr,  // the program's own: none for this format
         [](int, const CSong&, const CRingtonePhoneInfo&, const std::string&) -> std::unique_ptr<IMelodyConverter> {

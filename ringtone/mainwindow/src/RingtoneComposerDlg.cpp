@@ -227,8 +227,7 @@ void CRingtoneComposerDlg::RegisterCommands()
     // A key of the on-screen keyboard.
     m_pRouter->OnCommand(IDC_KEYBOARD, [this] { OnKeyboardKey(m_pKeyboard->GetPressedKey()); });
     m_pRouter->OnUpdate(IDC_KEYBOARD, [](CMyCmdUI&) {});
-    RouteLater({ID_EXPORT_MFI1, ID_EXPORT_MFI2, ID_EXPORT_SMF0, ID_EXPORT_SMF1, ID_EXPORT_SMAF, ID_EXPORT_RTTTL,
-                ID_EXPORT_IMELODY, ID_EXPORT_EMELODY, ID_EXPORT_KWS});
+    RegisterExportCommands();
     RegisterEditCommands();
     RegisterTrackCommands();
     RegisterPhoneCommands();

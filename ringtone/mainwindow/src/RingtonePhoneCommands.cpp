@@ -3,6 +3,8 @@
 // phone, Delete All, the sending and manual-code commands, and the device change.
 #include "ringtone/RingtoneComposerDlg.h"
 
+#include "inet/VxInet.h"
+
 #include "ringtone/RingtoneCommands.h"
 #include "ringtone/ScoreView.h"
 #include "ringtone/TempoComboBox.h"
@@ -63,8 +65,11 @@ void CRingtoneComposerDlg::RegisterPhoneCommands()
     Route(ID_TEXT_INPUT, [this] { RunPhoneOperation([this] { return m_pPhone->InputManualCode(*m_pEditor); }, false); });
     Route(ID_SHOW_MANUAL_CODE,
           [this] { RunPhoneOperation([this] { return m_pPhone->DisplayManualInputCode(*m_pEditor); }, false); });
-    // The internet settings come with the sending through the internet.
-    Route(ID_SET_SENDING_INET, [this] { m_pEditor->StopPlayback(); });
+    // The internet library's upload settings, checked with the server.
+    Route(ID_SET_SENDING_INET, [this] {
+        m_pEditor->StopPlayback();
+        VxiCertifyHttpServer(this);
+    });
 
     // Communication modes: offered by device support, checked when current.
     const auto byCable = [this] {

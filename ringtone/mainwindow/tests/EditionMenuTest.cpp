@@ -1,6 +1,7 @@
 // Menu and toolbar per edition, withheld commands and the view-only edition's refusals.
 #include "MainWindowFixture.h"
 
+#include "inet/VxInet.h"
 #include "ringtone/BitmapButtonCtrl.h"
 #include "ringtone/KeyboardCtrl.h"
 #include "ringtone/RingtoneMenus.h"
@@ -14,7 +15,10 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QAction>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -158,21 +162,36 @@ TEST_F(WithheldTest, WithheldCommandsStillReachTheirHandlers)
 {
     auto dlg = MakeWindow(0);
     dlg->OnInitDialog();
+    ProcessEvents();  // commands posted at start run now, not inside a handler's dialog
     std::vector<unsigned> ran;
     dlg->SetCommandTrace([&](unsigned id) { ran.push_back(id); });
     // 32869 and 32870 are ids that no handler and no menu item carry.
     const std::set<unsigned> handled = Minus(kWithheld, {32869, 32870});
+    // Dialogs the handlers open (Set SMAF, the internet settings) are cancelled.
+    VxiSetSettingsDialog([](VxiServerKind, VxiServerSettings&, QWidget*) { return false; });
+    QTimer cancelDialogs;
+    QObject::connect(&cancelDialogs, &QTimer::timeout, [] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            modal->reject();
+    });
+    cancelDialogs.start(20);
     for (unsigned id : handled) {
         SCOPED_TRACE(id);
         EXPECT_TRUE(dlg->Router()->HasCommand(id));
         EXPECT_TRUE(dlg->ExecuteCommand(id));
     }
+    cancelDialogs.stop();
+    VxiSetSettingsDialog(nullptr);
     // The application's three handlers are not the window's; the rest ran in the window.
-    EXPECT_EQ(ran.size(), handled.size() - 3);
-    // The imports have no file chosen by Open and read nothing; only Display Manual Entry Code
-    // speaks, since the test's phone model has no key-press code.
+    EXPECT_EQ(ran.size(), handled.size() - 3) << testing::PrintToString(ran);
+    // The imports have no file chosen by Open and read nothing; the exports' dialogs were
+    // cancelled. Display Manual Entry Code speaks, since the test's phone model has no key-press
+    // code, and so do the sending commands, since its cable record sends no melodies.
     EXPECT_EQ(m_boxes.Texts(),
-              std::vector<std::string>{"Display for manual input code is not supported by the selected model."});
+              (std::vector<std::string>{"Display for manual input code is not supported by the selected model.",
+                                        "Melody cannot be sent via Internet by the selected model.\nCheck Model Setting",
+                                        "The selected phone model does not support ringtone transfer.",
+                                        "The selected phone model does not support ringtone transfer."}));
 }
 
 TEST_F(WithheldTest, AudioGuidanceToggleRunsThroughTheApplication)

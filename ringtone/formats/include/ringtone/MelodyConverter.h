@@ -31,8 +31,8 @@ public:
 using MelodyConverterFactory = std::function<std::unique_ptr<IMelodyConverter>(
     int melodyFormat, const CSong& song, const CRingtonePhoneInfo& info, const std::string& modelKey)>;
 
-// The program's converters by melody format: the native formats 3010-3060 and 2010; null for
-// the others.
+// The program's converters by melody format: the native formats 3010-3060 and 2010, the files
+// 6, 1010, 1030 and 1031 and the texts 2020, 2021 and 2030; null for the others.
 std::unique_ptr<IMelodyConverter> CreateMelodyConverter(int melodyFormat, const CSong& song,
                                                         const CRingtonePhoneInfo& info,
                                                         const std::string& modelKey);

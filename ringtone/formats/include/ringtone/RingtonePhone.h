@@ -57,6 +57,15 @@ public:
     // one undoable step; true when the engine converted the text.
     bool InputManualCode(CScoreEditor& editor);
 
+    // Sending without the cable (see RingtoneSending.h); true when the dialog sent.
+    bool SendMelodyBySms(CScoreEditor& editor);
+    bool SendMelodyByInternet(CScoreEditor& editor);
+    bool SendRingtoneByMail();
+    bool SendRingtoneByInternet();
+    // Adapts the editor's song to the current record as a plain converter does; false when it
+    // has no notes (after telling) or the user declined the changes.
+    bool AdaptSongForSending(CScoreEditor& editor);
+
     // For the current device's record: the editor's current track cannot be played at all.
     bool IsTrackUnsupported(const CScoreEditor& editor) const;
     // The note's pitch or length cannot be played.

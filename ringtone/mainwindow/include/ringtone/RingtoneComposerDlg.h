@@ -16,6 +16,7 @@
 #include <vector>
 
 class CBitmapButtonCtrl;
+class CMidiBuilder;
 class CCommandRouter;
 class CMyCmdUI;
 class CKeyboardCtrl;
@@ -236,6 +237,12 @@ private:
     // Runs the MP3 editor on source (title CP932) and sends what it made.
     void RunMp3Editor(const std::string& source, std::string title);
     void OnOnlineSupport();
+    // File > Export.
+    void RegisterExportCommands();
+    void OnExport(unsigned id);
+    // MIDI and SMAF exports: the save dialog (the song file's path proposed), then writer's
+    // file saved atomically; "Failed to open file." on any failure. True when written.
+    bool SaveWithWriter(const std::string& filter, const std::string& defaultExt, CMidiBuilder& writer);
 
     CProfile m_profile{kProfileName};
     std::unique_ptr<IMainWindowPhone> m_pPhone;

@@ -66,6 +66,10 @@ public:
     void ShowNotSupportedMessage(int kind) override { m_phone.showNotSupportedMessage(kind); }
     bool InputManualCode(CScoreEditor& editor) override { return m_phone.InputManualCode(editor); }
     bool DisplayManualInputCode(CScoreEditor& editor) override { return m_phone.DisplayManualInputCode(editor); }
+    bool SendMelodyBySms(CScoreEditor& editor) override { return m_phone.SendMelodyBySms(editor); }
+    bool SendMelodyByInternet(CScoreEditor& editor) override { return m_phone.SendMelodyByInternet(editor); }
+    bool SendRingtoneByMail() override { return m_phone.SendRingtoneByMail(); }
+    bool SendRingtoneByInternet() override { return m_phone.SendRingtoneByInternet(); }
 
     // Replaces the melody reader (tests); the program's own decodes by the melody format.
     void SetMelodyDecoder(MainWindowMelodyDecoder decoder) { m_decoder = std::move(decoder); }

@@ -1,0 +1,102 @@
+#pragma once
+// The internet library: mail through an SMTP server and files uploaded to a web server, with
+// the server settings kept in the profile "VxInet" (passwords protected, never in clear).
+//
+// Transport rules: TLS peers are verified; account and password travel only over TLS or to a
+// loopback address. SMTP to any other host requires TLS (smtps:// or STARTTLS); an upload base
+// address must be https:// unless its host is loopback.
+//
+// Calls block until done and run on the user-interface thread. Handles are owned by the caller
+// and ended with their Destroy call.
+
+#include <cstddef>
+#include <functional>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+// One attachment of a registered message: its file name (CP932) and bytes.
+struct VxiAttachment {
+    std::string name;
+    std::string data;
+};
+
+// The stored settings of one server kind.
+struct VxiServerSettings {
+    std::string address;   // SMTP: "smtp://host[:port]" or "smtps://..."; HTTP: the base address
+    std::string user;      // SMTP: the sender's mail address; HTTP: the account
+    std::string login;     // SMTP only: the account for authentication (empty: none)
+    std::string password;  // clear text in memory only
+};
+
+enum class VxiServerKind { smtp, http };
+
+// Settings and the settings dialog.
+// Reads the stored settings; false when none are stored or the stored password cannot be
+// recovered.
+bool VxiLoadSettings(VxiServerKind kind, VxiServerSettings& settings);
+// Stores settings, the password protected by the per-user key.
+bool VxiSaveSettings(VxiServerKind kind, const VxiServerSettings& settings);
+// The dialog that edits settings: true on OK (settings then hold the entries). Tests replace
+// it; null restores the dialog on screen.
+using VxiSettingsDialog = std::function<bool(VxiServerKind kind, VxiServerSettings& settings, QWidget* parent)>;
+void VxiSetSettingsDialog(VxiSettingsDialog dialog);
+
+// The SMTP server address and the sender address, cut to at most serverMax and senderMax bytes.
+// mode 0: the stored settings; when none are stored, the settings dialog is shown first and
+// OK stores its entries. mode 1: the dialog is shown and OK stores (nothing is returned).
+// 0 when there are no settings (also after Cancel).
+int VxiGetSmtpSetting(std::string* server, size_t serverMax, std::string* sender, size_t senderMax, int mode);
+// The same for the upload: the base address and the account.
+int VxiGetHttpSetting(std::string* base, size_t baseMax, std::string* account, size_t accountMax, int mode);
+
+// SMTP.
+struct VxiSmtp;
+// A handle for server (as VxiGetSmtpSetting gives it); null for an address that is not an
+// smtp:// or smtps:// URL. The owner window parents any message the library shows.
+VxiSmtp* VxiSmtpCreate(const std::string& server, QWidget* owner);
+// Registers one message (addresses are comma-separated lists; CP932 texts); false when the
+// message cannot be built or an address is not a plain address.
+bool VxiSmtpRegisterMsg(VxiSmtp* smtp, const std::string& from, const std::string& to, const std::string& cc,
+                        const std::string& bcc, const std::string& subject, const std::string& body,
+                        const std::vector<VxiAttachment>& attachments = {});
+// The same with the file at attachmentPath (local file-name bytes) attached under its file
+// name; false when the file cannot be read.
+bool VxiSmtpRegisterMsgEx(VxiSmtp* smtp, const std::string& from, const std::string& to, const std::string& cc,
+                          const std::string& bcc, const std::string& subject, const std::string& body,
+                          const std::string& attachmentPath);
+// Sends the registered messages in order, stopping at the first failure; the number sent.
+int VxiSmtpSendMessages(VxiSmtp* smtp);
+void VxiSmtpDestroy(VxiSmtp* smtp);
+
+// HTTP upload: one PUT per file to <base>/<name>/<file name>, the account and password as
+// basic authentication, the notification address in the header "X-Vx-Notify".
+struct VxiHttp;
+// Null when base is not an https:// address (http:// only to loopback) or name is not a plain
+// name.
+VxiHttp* VxiHttpCreate(const std::string& base, const std::string& account, const std::string& name,
+                       QWidget* owner);
+bool VxiHttpRegisterFileName(VxiHttp* http, const std::string& fullPath, const std::string& fileName);
+// Where the server mails the address of the upload (the name is spelt so).
+void VxiHttpRegisterNotificatioin(VxiHttp* http, const std::string& address);
+// Uploads every registered file in order; true when all arrived (2xx answers).
+bool VxiHttpPutFiles(VxiHttp* http);
+void VxiHttpDestroy(VxiHttp* http);
+// Shows the upload settings dialog; on OK checks them with one request to the base address
+// and stores them when the server accepts (marked certified). True when certified.
+bool VxiCertifyHttpServer(QWidget* parent = nullptr);
+// Whether the stored upload settings were certified.
+bool VxiIsHttpServerCertified();
+
+namespace vxinet {
+// Whether host (a URL's host part, IPv6 without brackets) is a loopback address.
+bool IsLoopbackHost(const std::string& host);
+// A plain mail address: one "@", non-empty local part and domain, no blanks, control
+// characters, commas, angle brackets or quotes.
+bool IsPlainAddress(const std::string& address);
+// Stored-secret protection with the per-user key (a 0600 file under the config folder).
+std::string ProtectSecret(const std::string& clear);
+// False when the text was not protected with this user's key or was altered.
+bool RevealSecret(const std::string& stored, std::string& clear);
+} // namespace vxinet

@@ -1,0 +1,228 @@
+#include "inet/VxInet.h"
+
+#include "core/FileUtil.h"
+#include "core/Profile.h"
+
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QLineEdit>
+
+#include <sodium.h>
+
+#include <array>
+#include <cstring>
+#include <vector>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vxinet {
+namespace {
+
+constexpr const char* kProfileName = "VxInet";
+using SecretKey = std::array<unsigned char, crypto_secretbox_KEYBYTES>;
+
+std::string KeyPath() { return vxfs::ConfigFolder() + "/VxInet.key"; }
+
+bool ReadAllFd(int fd, unsigned char* out, size_t size)
+{
+    size_t got = 0;
+    while (got < size) {
+        const ssize_t n = ::read(fd, out + got, size - got);
+        if (n <= 0)
+            return false;
+        got += size_t(n);
+    }
+    return true;
+}
+
+// The per-user key: read, or made once (0600, created exclusively so two writers agree).
+bool LoadKey(SecretKey& key, bool create)
+{
+    if (sodium_init() < 0)
+        return false;
+    const std::string path = KeyPath();
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0 && create) {
+        SecretKey fresh;
+        randombytes_buf(fresh.data(), fresh.size());
+        const std::string tmp = path + ".new";
+        ::unlink(tmp.c_str());
+        const int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+        if (out < 0)
+            return false;
+        const bool written = ::write(out, fresh.data(), fresh.size()) == ssize_t(fresh.size()) && ::fsync(out) == 0;
+        ::close(out);
+        // link() fails when another process made the key first; then its key is used.
+        if (written)
+            (void)::link(tmp.c_str(), path.c_str());
+        ::unlink(tmp.c_str());
+        fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    }
+    if (fd < 0)
+        return false;
+    struct stat st {};
+    const bool ok = ::fstat(fd, &st) == 0 && st.st_size == off_t(key.size()) && st.st_uid == ::getuid() &&
+                    (st.st_mode & 077) == 0 && ReadAllFd(fd, key.data(), key.size());
+    ::close(fd);
+    return ok;
+}
+
+const char* SectionOf(VxiServerKind kind) { return kind == VxiServerKind::smtp ? "Smtp" : "Http"; }
+
+VxiSettingsDialog& DialogHook()
+{
+    static VxiSettingsDialog hook;
+    return hook;
+}
+
+// The dialog on screen: address, user, account (SMTP) and password.
+bool RunSettingsDialog(VxiServerKind kind, VxiServerSettings& settings, QWidget* parent)
+{
+    QDialog dlg(parent);
+    const bool smtp = kind == VxiServerKind::smtp;
+    dlg.setWindowTitle(smtp ? QStringLiteral("Mail Server Settings") : QStringLiteral("Upload Server Settings"));
+    auto* form = new QFormLayout(&dlg);
+    auto* address = new QLineEdit(QString::fromStdString(settings.address), &dlg);
+    auto* user = new QLineEdit(QString::fromStdString(settings.user), &dlg);
+    auto* login = new QLineEdit(QString::fromStdString(settings.login), &dlg);
+    auto* password = new QLineEdit(QString::fromStdString(settings.password), &dlg);
+    password->setEchoMode(QLineEdit::Password);
+    form->addRow(smtp ? QStringLiteral("SMTP server:") : QStringLiteral("Server address:"), address);
+    form->addRow(smtp ? QStringLiteral("Sender address:") : QStringLiteral("Account:"), user);
+    if (smtp)
+        form->addRow(QStringLiteral("Account:"), login);
+    form->addRow(QStringLiteral("Password:"), password);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
+    form->addRow(buttons);
+    if (dlg.exec() != QDialog::Accepted)
+        return false;
+    settings.address = address->text().trimmed().toStdString();
+    settings.user = user->text().trimmed().toStdString();
+    settings.login = smtp ? login->text().trimmed().toStdString() : std::string();
+    settings.password = password->text().toStdString();
+    return true;
+}
+
+} // namespace
+
+std::string ProtectSecret(const std::string& clear)
+{
+    SecretKey key;
+    if (!LoadKey(key, true))
+        return {};
+    std::vector<unsigned char> box(crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES + clear.size());
+    randombytes_buf(box.data(), crypto_secretbox_NONCEBYTES);
+    crypto_secretbox_easy(box.data() + crypto_secretbox_NONCEBYTES,
+                          reinterpret_cast<const unsigned char*>(clear.data()), clear.size(), box.data(), key.data());
+    sodium_memzero(key.data(), key.size());
+    std::string text(sodium_base64_encoded_len(box.size(), sodium_base64_VARIANT_ORIGINAL), '\0');
+    sodium_bin2base64(text.data(), text.size(), box.data(), box.size(), sodium_base64_VARIANT_ORIGINAL);
+    text.resize(std::strlen(text.c_str()));
+    return text;
+}
+
+bool RevealSecret(const std::string& stored, std::string& clear)
+{
+    clear.clear();
+    SecretKey key;
+    if (!LoadKey(key, false))
+        return false;
+    std::vector<unsigned char> box(stored.size());
+    size_t size = 0;
+    const bool decoded = sodium_base642bin(box.data(), box.size(), stored.data(), stored.size(), nullptr, &size,
+                                           nullptr, sodium_base64_VARIANT_ORIGINAL) == 0;
+    if (!decoded || size < crypto_secretbox_NONCEBYTES + crypto_secretbox_MACBYTES) {
+        sodium_memzero(key.data(), key.size());
+        return false;
+    }
+    std::string out(size - crypto_secretbox_NONCEBYTES - crypto_secretbox_MACBYTES, '\0');
+    const bool opened = crypto_secretbox_open_easy(reinterpret_cast<unsigned char*>(out.data()),
+                                                   box.data() + crypto_secretbox_NONCEBYTES,
+                                                   size - crypto_secretbox_NONCEBYTES, box.data(), key.data()) == 0;
+    sodium_memzero(key.data(), key.size());
+    if (opened)
+        clear = std::move(out);
+    return opened;
+}
+
+} // namespace vxinet
+
+bool VxiLoadSettings(VxiServerKind kind, VxiServerSettings& settings)
+{
+    const CProfile profile(vxinet::kProfileName);
+    const char* section = vxinet::SectionOf(kind);
+    VxiServerSettings read;
+    read.address = profile.GetProfileString(section, "Address", "");
+    read.user = profile.GetProfileString(section, "User", "");
+    read.login = profile.GetProfileString(section, "Account", "");
+    const std::string stored = profile.GetProfileString(section, "Password", "");
+    if (read.address.empty())
+        return false;
+    if (!stored.empty() && !vxinet::RevealSecret(stored, read.password))
+        return false;
+    settings = std::move(read);
+    return true;
+}
+
+bool VxiSaveSettings(VxiServerKind kind, const VxiServerSettings& settings)
+{
+    CProfile profile(vxinet::kProfileName);
+    const char* section = vxinet::SectionOf(kind);
+    std::string stored;
+    if (!settings.password.empty()) {
+        stored = vxinet::ProtectSecret(settings.password);
+        if (stored.empty())
+            return false;
+    }
+    return profile.WriteProfileString(section, "Address", settings.address) &&
+           profile.WriteProfileString(section, "User", settings.user) &&
+           profile.WriteProfileString(section, "Account", settings.login) &&
+           profile.WriteProfileString(section, "Password", stored) &&
+           profile.WriteProfileInt(section, "Certified", 0);
+}
+
+void VxiSetSettingsDialog(VxiSettingsDialog dialog) { vxinet::DialogHook() = std::move(dialog); }
+
+namespace vxinet {
+
+bool AskSettings(VxiServerKind kind, VxiServerSettings& settings, QWidget* parent)
+{
+    const VxiSettingsDialog& hook = DialogHook();
+    return hook ? hook(kind, settings, parent) : RunSettingsDialog(kind, settings, parent);
+}
+
+namespace {
+int GetSetting(VxiServerKind kind, std::string* first, size_t firstMax, std::string* second, size_t secondMax,
+               int mode)
+{
+    VxiServerSettings settings;
+    const bool stored = VxiLoadSettings(kind, settings);
+    if (mode == 1 || !stored) {
+        if (!AskSettings(kind, settings, nullptr) || settings.address.empty() || !VxiSaveSettings(kind, settings))
+            return 0;
+        if (mode == 1)
+            return 1;
+    }
+    if (first)
+        *first = settings.address.substr(0, firstMax);
+    if (second)
+        *second = settings.user.substr(0, secondMax);
+    return 1;
+}
+} // namespace
+
+} // namespace vxinet
+
+int VxiGetSmtpSetting(std::string* server, size_t serverMax, std::string* sender, size_t senderMax, int mode)
+{
+    return vxinet::GetSetting(VxiServerKind::smtp, server, serverMax, sender, senderMax, mode);
+}
+
+int VxiGetHttpSetting(std::string* base, size_t baseMax, std::string* account, size_t accountMax, int mode)
+{
+    return vxinet::GetSetting(VxiServerKind::http, base, baseMax, account, accountMax, mode);
+}

@@ -1,0 +1,244 @@
+// The internet library against real servers on loopback: settings with protected passwords,
+// mail through an SMTP sink read back by Python's email module, uploads to a PUT server.
+#include "inet/VxInet.h"
+
+#include "core/Profile.h"
+#include "vxtest/LoopbackServer.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <optional>
+#include <sys/stat.h>
+
+namespace inettest {
+
+using vxtest::LoopbackServer;
+
+std::string ReadFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+class InetTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tmp.isValid());
+        m_root = m_tmp.path().toStdString();
+        setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+        VxiSetSettingsDialog([this](VxiServerKind kind, VxiServerSettings& s, QWidget*) {
+            ++m_dialogRuns;
+            if (!m_dialogAnswer)
+                return false;
+            s = *m_dialogAnswer;
+            (void)kind;
+            return true;
+        });
+    }
+    void TearDown() override { VxiSetSettingsDialog(nullptr); }
+
+    std::string Path(const std::string& name) const { return m_root + "/" + name; }
+    std::string WriteFile(const std::string& name, const std::string& bytes) const
+    {
+        std::ofstream(Path(name), std::ios::binary) << bytes;
+        return Path(name);
+    }
+    static std::string Url(const char* scheme, int port) { return std::string(scheme) + "://127.0.0.1:" + std::to_string(port); }
+
+    QTemporaryDir m_tmp;
+    std::string m_root;
+    std::optional<VxiServerSettings> m_dialogAnswer;
+    int m_dialogRuns = 0;
+};
+
+// --- Settings ---
+
+TEST_F(InetTest, StoredPasswordIsProtectedAndReadBack)
+{
+    const VxiServerSettings s{"smtp://mail.example.org:587", "me@example.org", "me", "s3cret pw"};
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::smtp, s));
+    VxiServerSettings back;
+    ASSERT_TRUE(VxiLoadSettings(VxiServerKind::smtp, back));
+    EXPECT_EQ(back.address, s.address);
+    EXPECT_EQ(back.user, s.user);
+    EXPECT_EQ(back.login, s.login);
+    EXPECT_EQ(back.password, s.password);
+
+    const std::string ini = ReadFileText(Path("config/Velantrix/VxInet.ini"));
+    ASSERT_FALSE(ini.empty());
+    EXPECT_EQ(ini.find("s3cret"), std::string::npos) << ini;
+    struct stat st {};
+    ASSERT_EQ(::stat(Path("config/Velantrix/VxInet.key").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+
+    // An altered stored text is refused, not read as another password.
+    CProfile profile("VxInet");
+    std::string stored = profile.GetProfileString("Smtp", "Password", "");
+    ASSERT_FALSE(stored.empty());
+    stored[stored.size() / 2] = stored[stored.size() / 2] == 'A' ? 'B' : 'A';
+    ASSERT_TRUE(profile.WriteProfileString("Smtp", "Password", stored));
+    EXPECT_FALSE(VxiLoadSettings(VxiServerKind::smtp, back));
+    // A cut stored text is refused too.
+    std::string clear;
+    EXPECT_FALSE(vxinet::RevealSecret(vxinet::ProtectSecret("x").substr(1), clear));
+}
+
+TEST_F(InetTest, GetSmtpSettingAsksOnceWhenNoneAreStored)
+{
+    std::string server, sender;
+    EXPECT_EQ(VxiGetSmtpSetting(&server, 256, &sender, 256, 0), 0);  // cancelled
+    EXPECT_EQ(m_dialogRuns, 1);
+    m_dialogAnswer = VxiServerSettings{"smtp://127.0.0.1:2525", "me@example.org", "", ""};
+    EXPECT_EQ(VxiGetSmtpSetting(&server, 256, &sender, 8, 0), 1);
+    EXPECT_EQ(server, "smtp://127.0.0.1:2525");
+    EXPECT_EQ(sender, "me@examp");  // cut to the buffer
+    EXPECT_EQ(VxiGetSmtpSetting(&server, 256, &sender, 256, 0), 1);
+    EXPECT_EQ(m_dialogRuns, 2);  // stored now: no dialog
+}
+
+TEST(InetRules, PlainAddressesAndLoopbackHosts)
+{
+    const std::pair<const char*, bool> addresses[] = {
+        {"09012345678@docomo.ne.jp", true}, {"a.b-c+d@example.org", true}, {"", false},
+        {"@example.org", false},           {"user@", false},              {"a@b@c", false},
+        {"a b@example.org", false},        {"a@example.org\r\nRCPT TO:<x@y>", false},
+        {"a@ex\tample.org", false},        {"a@example.org,b@example.org", false},
+        {"<a@example.org>", false},        {"\"a\"@example.org", false},
+    };
+    for (const auto& [a, plain] : addresses)
+        EXPECT_EQ(vxinet::IsPlainAddress(a), plain) << a;
+    const std::pair<const char*, bool> hosts[] = {
+        {"127.0.0.1", true}, {"127.8.9.10", true}, {"::1", true}, {"localhost", true},
+        {"128.0.0.1", false}, {"example.org", false}, {"10.0.0.1", false}, {"", false},
+    };
+    for (const auto& [h, loopback] : hosts)
+        EXPECT_EQ(vxinet::IsLoopbackHost(h), loopback) << h;
+}
+
+// --- SMTP ---
+
+TEST_F(InetTest, MessagesReachTheSinkAndPythonReadsThem)
+{
+    LoopbackServer sink(LoopbackServer::Kind::smtp, Path("sink"));
+    ASSERT_GT(sink.Port(), 0) << sink.Error();
+    VxiSmtp* smtp = VxiSmtpCreate(Url("smtp", sink.Port()), nullptr);
+    ASSERT_NE(smtp, nullptr);
+    // CP932 subject: "\x83\x81\x83\x8d\x83\x66\x83\x42" is the katakana for "melody".
+    ASSERT_TRUE(VxiSmtpRegisterMsg(smtp, "me@example.org", "0901@sms.example.net", "", "", "",
+                                   "MELODY:c4d4e4"));
+    const std::string attachment("MMMD\0\x01\x02\xFF", 8);
+    const std::string file = WriteFile("tone.mmf", attachment);
+    ASSERT_TRUE(VxiSmtpRegisterMsgEx(smtp, "me@example.org", "you@example.net", "", "hidden@example.net",
+                                     "\x83\x81\x83\x8d\x83\x66\x83\x42", "", file));
+    EXPECT_EQ(VxiSmtpSendMessages(smtp), 2);
+    VxiSmtpDestroy(smtp);
+
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 2u);
+    EXPECT_EQ(mails[0].envelope, (std::vector<std::string>{"me@example.org", "0901@sms.example.net"}));
+    EXPECT_EQ(mails[1].envelope,
+              (std::vector<std::string>{"me@example.org", "you@example.net", "hidden@example.net"}));
+    EXPECT_EQ(LoopbackServer::ReadMail(mails[0].path),
+              (std::vector<std::string>{"me@example.org", "0901@sms.example.net", "", "MELODY:c4d4e4"}));
+    std::filesystem::create_directories(Path("saved"));
+    const auto second = LoopbackServer::ReadMail(mails[1].path, Path("saved"));
+    EXPECT_EQ(second, (std::vector<std::string>{"me@example.org", "you@example.net",
+                                                "\xe3\x83\xa1\xe3\x83\xad\xe3\x83\x87\xe3\x82\xa3", "",
+                                                "tone.mmf 8"}));
+    EXPECT_EQ(ReadFileText(Path("saved/tone.mmf")), attachment);
+    EXPECT_EQ(ReadFileText(mails[1].path).find("hidden@"), std::string::npos);  // Bcc only in the envelope
+}
+
+TEST_F(InetTest, RefusedAddressesAndAStoppedServerSendNothing)
+{
+    EXPECT_EQ(VxiSmtpCreate("http://127.0.0.1:25", nullptr), nullptr);
+    EXPECT_EQ(VxiSmtpCreate("not a url", nullptr), nullptr);
+    LoopbackServer sink(LoopbackServer::Kind::smtp, Path("sink"));
+    ASSERT_GT(sink.Port(), 0) << sink.Error();
+    VxiSmtp* smtp = VxiSmtpCreate(Url("smtp", sink.Port()), nullptr);
+    ASSERT_NE(smtp, nullptr);
+    for (const char* to : {"a b@example.org", "x@example.org\r\nDATA", "", "a@b@c"})
+        EXPECT_FALSE(VxiSmtpRegisterMsg(smtp, "me@example.org", to, "", "", "", "body")) << to;
+    EXPECT_FALSE(VxiSmtpRegisterMsgEx(smtp, "me@example.org", "a@example.org", "", "", "", "", Path("missing")));
+    ASSERT_TRUE(VxiSmtpRegisterMsg(smtp, "me@example.org", "a@example.org", "", "", "", "body"));
+    sink.Stop();
+    EXPECT_EQ(VxiSmtpSendMessages(smtp), 0);
+    VxiSmtpDestroy(smtp);
+    EXPECT_TRUE(sink.Mails().empty());
+}
+
+// --- HTTP upload ---
+
+TEST_F(InetTest, FilesArePutUnderTheNameWithTheNotificationAndAccount)
+{
+    LoopbackServer server(LoopbackServer::Kind::put, Path("www"));
+    ASSERT_GT(server.Port(), 0) << server.Error();
+    const std::string base = Url("http", server.Port()) + "/up";
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::http, {base, "acct", "", "pw"}));
+    VxiHttp* http = VxiHttpCreate(base, "acct", "melody", nullptr);
+    ASSERT_NE(http, nullptr);
+    const std::string tone("MThd\0\0\0\x06", 8);
+    ASSERT_TRUE(VxiHttpRegisterFileName(http, WriteFile("melody.mid", tone), "melody.mid"));
+    ASSERT_TRUE(VxiHttpRegisterFileName(http, WriteFile("index.html", "<HTML></HTML>"), "index.html"));
+    VxiHttpRegisterNotificatioin(http, "0901@phone.example.net");
+    EXPECT_TRUE(VxiHttpPutFiles(http));
+    VxiHttpDestroy(http);
+
+    EXPECT_EQ(ReadFileText(Path("www/files/up/melody/melody.mid")), tone);
+    EXPECT_EQ(ReadFileText(Path("www/files/up/melody/index.html")), "<HTML></HTML>");
+    // "acct:pw" in base64.
+    EXPECT_EQ(ReadFileText(Path("www/requests.log")),
+              "PUT /up/melody/melody.mid 0901@phone.example.net Basic_YWNjdDpwdw==\n"
+              "PUT /up/melody/index.html 0901@phone.example.net Basic_YWNjdDpwdw==\n");
+}
+
+TEST_F(InetTest, UploadRulesAndFailures)
+{
+    // Plain HTTP only to loopback; names are plain names.
+    EXPECT_EQ(VxiHttpCreate("http://example.org/up", "", "melody", nullptr), nullptr);
+    EXPECT_EQ(VxiHttpCreate("ftp://127.0.0.1/up", "", "melody", nullptr), nullptr);
+    EXPECT_EQ(VxiHttpCreate("http://127.0.0.1:1/up", "", "../x", nullptr), nullptr);
+    VxiHttp* remote = VxiHttpCreate("https://example.org/up", "", "melody", nullptr);
+    EXPECT_NE(remote, nullptr);
+    VxiHttpDestroy(remote);
+
+    LoopbackServer failing(LoopbackServer::Kind::put, Path("www"), {"FAIL=1"});
+    ASSERT_GT(failing.Port(), 0) << failing.Error();
+    VxiHttp* http = VxiHttpCreate(Url("http", failing.Port()), "", "melody", nullptr);
+    ASSERT_NE(http, nullptr);
+    ASSERT_TRUE(VxiHttpRegisterFileName(http, WriteFile("a.mid", "x"), "a.mid"));
+    EXPECT_FALSE(VxiHttpPutFiles(http));  // 500
+    // A notification address that would break the header is refused before sending.
+    VxiHttpRegisterNotificatioin(http, "a@b.org\r\nX-Evil: 1");
+    EXPECT_FALSE(VxiHttpPutFiles(http));
+    VxiHttpDestroy(http);
+    EXPECT_EQ(ReadFileText(Path("www/requests.log")), "PUT /melody/a.mid - -\n");
+}
+
+TEST_F(InetTest, CertifyChecksTheSettingsWithOneRequest)
+{
+    LoopbackServer good(LoopbackServer::Kind::put, Path("good"));
+    LoopbackServer bad(LoopbackServer::Kind::put, Path("bad"), {"FAIL=1"});
+    ASSERT_GT(good.Port(), 0) << good.Error();
+    ASSERT_GT(bad.Port(), 0) << bad.Error();
+
+    EXPECT_FALSE(VxiCertifyHttpServer());  // dialog cancelled
+    m_dialogAnswer = VxiServerSettings{Url("http", bad.Port()), "acct", "", "pw"};
+    EXPECT_FALSE(VxiCertifyHttpServer());
+    EXPECT_FALSE(VxiIsHttpServerCertified());
+    m_dialogAnswer = VxiServerSettings{Url("http", good.Port()) + "/", "acct", "", "pw"};
+    EXPECT_TRUE(VxiCertifyHttpServer());
+    EXPECT_TRUE(VxiIsHttpServerCertified());
+    EXPECT_EQ(ReadFileText(Path("good/requests.log")), "HEAD / - Basic_YWNjdDpwdw==\n");
+    std::string base, account;
+    EXPECT_EQ(VxiGetHttpSetting(&base, 256, &account, 64, 0), 1);
+    EXPECT_EQ(base, Url("http", good.Port()));
+    EXPECT_EQ(account, "acct");
+}
+
+} // namespace inettest

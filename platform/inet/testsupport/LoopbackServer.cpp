@@ -1,0 +1,111 @@
+#include "vxtest/LoopbackServer.h"
+
+#include <QtCore/QProcessEnvironment>
+#include <QtCore/QStringList>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <signal.h>
+#include <sstream>
+
+namespace vxtest {
+
+namespace {
+constexpr const char* kPython = "/usr/bin/python3";
+
+QString ScriptPath(const std::string& name)
+{
+    return QString::fromStdString(std::string(VX_INET_TEST_SCRIPTS) + "/" + name);
+}
+} // namespace
+
+LoopbackServer::LoopbackServer(Kind kind, const std::string& folder, const std::vector<std::string>& extraEnv)
+    : m_folder(folder)
+{
+    std::filesystem::create_directories(folder);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const std::string& e : extraEnv) {
+        const size_t eq = e.find('=');
+        env.insert(QString::fromStdString(e.substr(0, eq)), QString::fromStdString(e.substr(eq + 1)));
+    }
+    m_process.setProcessEnvironment(env);
+    m_process.setProcessChannelMode(QProcess::SeparateChannels);
+    m_process.start(QString::fromLatin1(kPython),
+                    {ScriptPath(kind == Kind::smtp ? "smtp_sink.py" : "put_server.py"), QString::fromStdString(folder)});
+    if (!m_process.waitForStarted(10000)) {
+        m_error = "cannot start " + std::string(kPython);
+        return;
+    }
+    std::string line;
+    while (line.find('\n') == std::string::npos && m_process.waitForReadyRead(20000))
+        line += m_process.readAllStandardOutput().toStdString();
+    m_port = std::atoi(line.c_str());
+    if (m_port <= 0)
+        m_error = "no port: " + m_process.readAllStandardError().toStdString();
+}
+
+LoopbackServer::~LoopbackServer() { Stop(); }
+
+void LoopbackServer::Stop()
+{
+    if (m_process.state() == QProcess::NotRunning)
+        return;
+    ::kill(pid_t(m_process.processId()), SIGTERM);
+    if (!m_process.waitForFinished(5000)) {
+        m_process.kill();
+        m_process.waitForFinished(5000);
+    }
+}
+
+std::vector<LoopbackServer::Mail> LoopbackServer::Mails() const
+{
+    std::vector<Mail> mails;
+    std::vector<std::filesystem::path> envs;
+    for (const auto& entry : std::filesystem::directory_iterator(m_folder))
+        if (entry.path().extension() == ".env")
+            envs.push_back(entry.path());
+    std::sort(envs.begin(), envs.end());
+    for (const auto& env : envs) {
+        Mail mail;
+        std::ifstream in(env);
+        for (std::string line; std::getline(in, line);)
+            mail.envelope.push_back(line);
+        mail.path = std::filesystem::path(env).replace_extension(".eml").string();
+        mails.push_back(std::move(mail));
+    }
+    return mails;
+}
+
+std::string LoopbackServer::RunScript(const std::string& script, const std::vector<std::string>& args,
+                                      int* exitCode)
+{
+    QProcess p;
+    QStringList list{ScriptPath(script)};
+    for (const std::string& a : args)
+        list << QString::fromStdString(a);
+    p.start(QString::fromLatin1(kPython), list);
+    p.waitForFinished(30000);
+    if (exitCode)
+        *exitCode = p.exitStatus() == QProcess::NormalExit ? p.exitCode() : -1;
+    return p.readAllStandardOutput().toStdString() + p.readAllStandardError().toStdString();
+}
+
+std::vector<std::string> LoopbackServer::ReadMail(const std::string& path, const std::string& saveFolder)
+{
+    int code = 0;
+    std::vector<std::string> args{path};
+    if (!saveFolder.empty())
+        args.push_back(saveFolder);
+    const std::string out = RunScript("read_mail.py", args, &code);
+    std::vector<std::string> lines;
+    std::istringstream in(out);
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    if (code != 0)
+        lines.insert(lines.begin(), "read_mail.py failed");
+    return lines;
+}
+
+} // namespace vxtest

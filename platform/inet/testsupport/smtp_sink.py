@@ -1,0 +1,36 @@
+#!/usr/bin/python3
+"""SMTP sink on 127.0.0.1, a free port: prints the port, stores each message in FOLDER as
+<n>.eml with its envelope in <n>.env (sender, then one recipient a line)."""
+import asyncio
+import os
+import sys
+
+from aiosmtpd.smtp import SMTP
+
+folder = sys.argv[1]
+
+
+class Store:
+    def __init__(self):
+        self.count = 0
+
+    async def handle_DATA(self, server, session, envelope):
+        self.count += 1
+        base = os.path.join(folder, "%03d" % self.count)
+        with open(base + ".env.tmp", "w") as f:
+            f.write("\n".join([envelope.mail_from] + list(envelope.rcpt_tos)) + "\n")
+        with open(base + ".eml", "wb") as f:
+            f.write(envelope.original_content or envelope.content)
+        os.rename(base + ".env.tmp", base + ".env")
+        return "250 OK"
+
+
+async def main():
+    loop = asyncio.get_running_loop()
+    handler = Store()
+    server = await loop.create_server(lambda: SMTP(handler, enable_SMTPUTF8=True), "127.0.0.1", 0)
+    print(server.sockets[0].getsockname()[1], flush=True)
+    await server.serve_forever()
+
+
+asyncio.run(main())

@@ -1,0 +1,50 @@
+#pragma once
+// Real servers on loopback for tests of the internet library and its users: the SMTP sink
+// (python3-aiosmtpd) and the PUT server (Python's http.server). Each binds 127.0.0.1 on a free
+// port, prints the port and stores what it receives in a folder; the object ends it by its
+// process id.
+
+#include <QtCore/QProcess>
+
+#include <string>
+#include <vector>
+
+namespace vxtest {
+
+class LoopbackServer {
+public:
+    enum class Kind { smtp, put };
+    // Starts the server storing into folder; Port() is 0 when it did not start (the reason in
+    // Error()). extraEnv: "NAME=value" entries.
+    LoopbackServer(Kind kind, const std::string& folder, const std::vector<std::string>& extraEnv = {});
+    ~LoopbackServer();
+    LoopbackServer(const LoopbackServer&) = delete;
+    LoopbackServer& operator=(const LoopbackServer&) = delete;
+
+    int Port() const { return m_port; }
+    const std::string& Error() const { return m_error; }
+    // Ends the server now (a later transfer finds nothing listening).
+    void Stop();
+
+    // The messages the SMTP sink stored so far, in arrival order.
+    struct Mail {
+        std::vector<std::string> envelope;  // sender, then recipients
+        std::string path;                   // the stored message
+    };
+    std::vector<Mail> Mails() const;
+
+    // The lines Python's email module reads from a stored message: From, To, Subject, body,
+    // then "name size" per attachment.
+    // With saveFolder, each attachment's bytes are written there under its name.
+    static std::vector<std::string> ReadMail(const std::string& path, const std::string& saveFolder = {});
+    // Runs a helper script of this folder with python3; its standard output.
+    static std::string RunScript(const std::string& script, const std::vector<std::string>& args, int* exitCode);
+
+private:
+    QProcess m_process;
+    std::string m_folder;
+    int m_port = 0;
+    std::string m_error;
+};
+
+} // namespace vxtest

@@ -1,0 +1,478 @@
+// Sending melodies: the CRC, the download pages as Python's html.parser reads them, the size
+// questions, and the three dialogs against an SMTP sink and a PUT server on loopback.
+#include "RingtoneTestSupport.h"
+
+#include "../../controls/tests/Screenshot.h"
+#include "common/MailRecipientComboBox.h"
+#include "core/Profile.h"
+#include "inet/VxInet.h"
+#include "ringtone/RingtoneSending.h"
+#include "ringtone/SmafSettingDlg.h"
+#include "ui/ControlId.h"
+#include "vxext/MyFileDialog.h"
+#include "vxtest/DataDir.h"
+#include "vxtest/LoopbackServer.h"
+
+#include <QtCore/QProcess>
+#include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+
+#include <functional>
+#include <cstring>
+#include <optional>
+#include <sstream>
+
+namespace sendingtest {
+
+using vxtest::LoopbackServer;
+
+std::string ReadText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+std::vector<std::string> ParsePage(const std::string& path)
+{
+    QProcess p;
+    p.start(QStringLiteral("/usr/bin/python3"),
+            {QString::fromStdString(std::string(vxtest::DataDir()) + "/parse_page.py"), QString::fromStdString(path)});
+    EXPECT_TRUE(p.waitForFinished(30000));
+    EXPECT_EQ(p.exitCode(), 0) << p.readAllStandardError().toStdString();
+    std::vector<std::string> lines;
+    std::istringstream in(p.readAllStandardOutput().toStdString());
+    for (std::string line; std::getline(in, line);)
+        lines.push_back(line);
+    return lines;
+}
+
+// Runs action once the next modal dialog is up.
+template <class Dlg>
+void WhenUp(std::function<void(Dlg&)> action)
+{
+    QTimer::singleShot(0, [action] {
+        auto* dlg = dynamic_cast<Dlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        action(*dlg);
+    });
+}
+
+// --- CRC, pages, questions ---
+
+TEST(SendingRules, CrcIsCcittFalseAppendedHighByteFirst)
+{
+    const struct {
+        const char* data;
+        uint16_t crc;
+    } rows[] = {{"123456789", 0x29B1}, {"", 0xFFFF}, {"A", 0xB915}};
+    for (const auto& r : rows)
+        EXPECT_EQ(rtsend::Crc16CcittFalse(reinterpret_cast<const uint8_t*>(r.data), std::strlen(r.data)), r.crc)
+            << r.data;
+
+    QTemporaryDir tmp;
+    const std::string path = tmp.filePath("melody.mmf").toStdString();
+    std::ofstream(path, std::ios::binary) << "123456789";
+    ASSERT_TRUE(rtsend::AppendSmafCrc(path));
+    EXPECT_EQ(ReadText(path), std::string("123456789\x29\xB1"));
+    EXPECT_FALSE(rtsend::AppendSmafCrc(tmp.filePath("missing.mmf").toStdString()));
+}
+
+TEST(SendingRules, DownloadPagesCarryThePartsElementsEscaped)
+{
+    QTemporaryDir tmp;
+    const std::string folder = tmp.path().toStdString();
+    struct PageCase {
+        const char* carrier;
+        const char* melody;
+        const char* page;
+        std::vector<std::string> parsed;
+    };
+    const PageCase cases[] = {
+        {"au", "melody.pmd", "index.hdml",
+         {"<hdml version=3.0 markable=true>", "<display title=melody>", "text:Set Model:A5501T <&>", "<br>", "<br>",
+          "text:Press EZ button to display menu.  Save voice file by selecting the menu to save data.",
+          "<img src=melody.pmd>", "</display>", "</hdml>"}},
+        {"Tu-Ka", "melody.mid", "index.hdml",
+         {"<hdml version=3.0 markable=true>", "<display title=melody>", "text:Set Model:A5501T <&>", "<br>", "<br>",
+          "text:Press EZ button to display menu.  Save voice file by selecting the menu to save data.",
+          "<img src=melody.mid>", "</display>", "</hdml>"}},
+        {"DoCoMo", "melody.mld", "index.html",
+         {"<html>", "<head>", "</head>", "<body>", "text:Set Model:A5501T <&>", "<br>", "<a href=melody.mld>",
+          "text:Download", "</a>", "</body>", "</html>"}},
+        // A carrier compared as text: another case is not au.
+        {"AU", "a\"b.mid", "index.html",
+         {"<html>", "<head>", "</head>", "<body>", "text:Set Model:A5501T <&>", "<br>", "<a href=a\"b.mid>",
+          "text:Download", "</a>", "</body>", "</html>"}},
+    };
+    for (const PageCase& c : cases) {
+        SCOPED_TRACE(c.carrier);
+        std::string page;
+        ASSERT_TRUE(rtsend::WriteDownloadPage(folder, folder + "/" + c.melody, c.carrier, "A5501T <&>", page));
+        EXPECT_EQ(page, folder + "/" + c.page);
+        // One line, no white space between elements.
+        const std::string text = ReadText(page);
+        EXPECT_EQ(text.find_first_of("\r\n\t"), std::string::npos);
+        EXPECT_EQ(text.find("> "), std::string::npos);
+        EXPECT_EQ(text.find(" <"), std::string::npos);
+        EXPECT_EQ(ParsePage(page), c.parsed);
+    }
+    std::string page;
+    EXPECT_FALSE(rtsend::WriteDownloadPage(folder + "/missing", folder + "/m.mid", "au", "X", page));
+}
+
+class SendingPhoneTest : public rttest::PhoneFolders {
+protected:
+    void SetUp() override
+    {
+        PhoneFolders::SetUp();
+        m_phone = std::make_unique<CRingtonePhone>();
+        m_info = m_phone->GetCurRingtoneInfo();
+        VxiSetSettingsDialog([](VxiServerKind, VxiServerSettings&, QWidget*) { return false; });
+    }
+    void TearDown() override
+    {
+        VxiSetSettingsDialog(nullptr);
+        m_phone.reset();
+        PhoneFolders::TearDown();
+    }
+    std::string Path(const std::string& name) const { return m_root + "/" + name; }
+
+    std::unique_ptr<CRingtonePhone> m_phone;
+    CRingtonePhoneInfo* m_info = nullptr;
+};
+
+TEST_F(SendingPhoneTest, SizeQuestionsByMaxDataSizeAndFormat)
+{
+    const std::string sizeText = rtsend::SendingText(IDS_SIZE_EXCEEDS);
+    const std::string mfiText = rtsend::SendingText(IDS_SEND_MFI_NOW);
+    struct SizeCase {
+        int max;
+        size_t size;
+        int format;
+        int answer;
+        const char* asked;  // null: no question
+        bool result;
+    };
+    const SizeCase cases[] = {
+        {100, 100, 5, IDOK, nullptr, true},      {100, 101, 5, IDOK, sizeText.c_str(), true},
+        {100, 101, 5, IDCANCEL, sizeText.c_str(), false}, {0, 100000, 6, IDOK, nullptr, true},
+        {100, 50, 1, IDCANCEL, mfiText.c_str(), false},   {100, 50, 3, IDOK, mfiText.c_str(), true},
+        {100, 101, 2, IDOK, sizeText.c_str(), true},
+    };
+    for (const SizeCase& c : cases) {
+        SCOPED_TRACE(std::to_string(c.max) + " " + std::to_string(c.size) + " " + std::to_string(c.format));
+        m_info->MaxDataSize = c.max;
+        const size_t before = m_boxes.asked().size();
+        m_boxes.Queue(c.answer);
+        EXPECT_EQ(rtsend::ConfirmSize(c.size, c.format, m_info), c.result);
+        if (c.asked) {
+            ASSERT_EQ(m_boxes.asked().size(), before + 1);
+            EXPECT_EQ(m_boxes.asked().back().text, c.asked);
+        } else {
+            EXPECT_EQ(m_boxes.asked().size(), before);
+            (void)m_boxes.Answer("drain", 0, "");
+        }
+    }
+}
+
+// --- SMS ---
+
+TEST_F(SendingPhoneTest, SmsGoesToNumberAtGatewayAndTheDialogRemembers)
+{
+    LoopbackServer sink(LoopbackServer::Kind::smtp, Path("sink"));
+    ASSERT_GT(sink.Port(), 0) << sink.Error();
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::smtp,
+                                {"smtp://127.0.0.1:" + std::to_string(sink.Port()), "me@example.org", "", ""}));
+    CProfile profile = CProfile::AtPath(Path("ringtone.ini"));
+    ASSERT_EQ(rtsend::SmsGateways().size(), 46u);
+    {
+        CTargetPhoneDlg dlg({"text one", "text two"}, profile);
+        auto* send = FindControl<QWidget>(&dlg, IDOK);
+        EXPECT_FALSE(send->isEnabled());  // no number yet
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->setText("5551234");
+        EXPECT_TRUE(send->isEnabled());
+        FindControl<QComboBox>(&dlg, CTargetPhoneDlg::IDC_CARRIER)->setCurrentIndex(1);
+        EXPECT_FALSE(FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_DOMAIN)->isEnabled());
+        WhenUp<CTargetPhoneDlg>([](CTargetPhoneDlg& d) { static_cast<QDialog&>(d).accept(); });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    }
+    EXPECT_TRUE(m_boxes.Texts().empty());
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 2u);
+    const std::string to = std::string("5551234@") + rtsend::SmsGateways()[1].domain;
+    EXPECT_EQ(mails[0].envelope, (std::vector<std::string>{"me@example.org", to}));
+    EXPECT_EQ(LoopbackServer::ReadMail(mails[0].path), (std::vector<std::string>{"me@example.org", to, "", "text one"}));
+    EXPECT_EQ(LoopbackServer::ReadMail(mails[1].path), (std::vector<std::string>{"me@example.org", to, "", "text two"}));
+
+    // Reopened: the last number and carrier; then "Other" with a typed domain.
+    {
+        CTargetPhoneDlg dlg({"x"}, profile);
+        EXPECT_EQ(FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->text(), "5551234");
+        auto* carrier = FindControl<QComboBox>(&dlg, CTargetPhoneDlg::IDC_CARRIER);
+        EXPECT_EQ(carrier->currentIndex(), 1);
+        carrier->setCurrentIndex(carrier->count() - 1);
+        EXPECT_EQ(carrier->currentText(), "Other");
+        EXPECT_TRUE(FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_DOMAIN)->isEnabled());
+        EXPECT_TRUE(FindControl<QLabel>(&dlg, CTargetPhoneDlg::IDC_DOMAIN_LABEL)->isEnabled());
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_DOMAIN)->setText("sms.example.jp");
+        EXPECT_EQ(dlg.Recipient(), "5551234@sms.example.jp");
+    }
+    CTargetPhoneDlg again({"x"}, profile);
+    auto* carrier = FindControl<QComboBox>(&again, CTargetPhoneDlg::IDC_CARRIER);
+    EXPECT_EQ(carrier->currentIndex(), carrier->count() - 1);
+    EXPECT_EQ(FindControl<QLineEdit>(&again, CTargetPhoneDlg::IDC_DOMAIN)->text(), "sms.example.jp");
+}
+
+// A recipient that is not a plain address, or a server that is gone, gives 10091 and closes.
+TEST_F(SendingPhoneTest, SmsFailuresShowTheMailMessage)
+{
+    LoopbackServer sink(LoopbackServer::Kind::smtp, Path("sink"));
+    ASSERT_GT(sink.Port(), 0) << sink.Error();
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::smtp,
+                                {"smtp://127.0.0.1:" + std::to_string(sink.Port()), "me@example.org", "", ""}));
+    CProfile profile = CProfile::AtPath(Path("ringtone.ini"));
+    struct Failing {
+        const char* number;
+        const char* domain;
+        bool stopServer;
+    };
+    for (const Failing f : {Failing{"555 1234", "sms.example.jp", false}, Failing{"555\n1234", "sms.example.jp", false},
+                            Failing{"5551234", "a@b.example", false}, Failing{"5551234", "sms.example.jp", true}}) {
+        SCOPED_TRACE(f.number + std::string("@") + f.domain);
+        if (f.stopServer)
+            sink.Stop();
+        CTargetPhoneDlg dlg({"text"}, profile);
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->setText(QString::fromLatin1(f.number));
+        auto* carrier = FindControl<QComboBox>(&dlg, CTargetPhoneDlg::IDC_CARRIER);
+        carrier->setCurrentIndex(carrier->count() - 1);
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_DOMAIN)->setText(QString::fromLatin1(f.domain));
+        const size_t before = m_boxes.asked().size();
+        WhenUp<CTargetPhoneDlg>([](CTargetPhoneDlg& d) { static_cast<QDialog&>(d).accept(); });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+        ASSERT_EQ(m_boxes.asked().size(), before + 1);
+        EXPECT_EQ(m_boxes.asked().back().text, "Failed to send via mail.");
+    }
+    EXPECT_TRUE(sink.Mails().empty());
+}
+
+TEST_F(SendingPhoneTest, SmsByMelodyFormat)
+{
+    auto song = rttest::MakeSong({{0, {60, 62}}});
+    CScoreEditor editor(nullptr, 120);
+    editor.SetSong(*song, false);
+    m_info->MelodyFormat = 0;
+    EXPECT_FALSE(m_phone->SendMelodyBySms(editor));
+    m_info->MelodyFormat = 3010;
+    EXPECT_FALSE(m_phone->SendMelodyBySms(editor));
+    // Format 10 with a track the encoder refuses (more instructions than its count holds):
+    // 10091 and no dialog.
+    m_info->MelodyFormat = 10;
+    std::vector<int32_t> many(400);
+    for (size_t i = 0; i < many.size(); ++i)
+        many[i] = 60 + int32_t(i % 12);
+    auto longSong = std::make_unique<CSong>(120);
+    longSong->InsertNewTrack(0, 0, 100, {});
+    for (int32_t p : many)
+        longSong->AddNote(0, 5, p);
+    CScoreEditor refused(nullptr, 120);
+    refused.SetSong(*longSong, false);
+    EXPECT_FALSE(m_phone->SendMelodyBySms(refused));
+    EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string>{rtsend::SendingText(IDS_SMS_NOT_SUPPORTED),
+                                                          "Failed to send via mail.", "Failed to send via mail."}));
+}
+
+// --- Upload ---
+
+TEST_F(SendingPhoneTest, UploadSendsBothFilesAndTheAddress)
+{
+    LoopbackServer server(LoopbackServer::Kind::put, Path("www"));
+    ASSERT_GT(server.Port(), 0) << server.Error();
+    const std::string base = "http://127.0.0.1:" + std::to_string(server.Port());
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::http, {base, "acct", "", "pw"}));
+    std::ofstream(Path("melody.mid"), std::ios::binary) << "MThd-bytes";
+    std::string page;
+    ASSERT_TRUE(rtsend::WriteDownloadPage(m_root, Path("melody.mid"), "DoCoMo", "N503i", page));
+
+    CSendInternetDlg dlg(Path("melody.mid"), page);
+    auto* address = FindControl<QComboBox>(&dlg, CSendInternetDlg::IDC_ADDRESS);
+    WhenUp<CSendInternetDlg>([&](CSendInternetDlg& d) {
+        static_cast<QDialog&>(d).accept();  // empty address: asks for one and stays
+        EXPECT_TRUE(d.isVisible());
+        address->setEditText(QStringLiteral("0901@phone.example.net"));
+        static_cast<QDialog&>(d).accept();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string>{"Input recipient's address.", "Send completed."}));
+    EXPECT_EQ(ReadText(Path("www/files/melody/melody.mid")), "MThd-bytes");
+    EXPECT_EQ(ReadText(Path("www/files/melody/index.html")), ReadText(page));
+    EXPECT_EQ(ReadText(Path("www/requests.log")),
+              "PUT /melody/melody.mid 0901@phone.example.net Basic_YWNjdDpwdw==\n"
+              "PUT /melody/index.html 0901@phone.example.net Basic_YWNjdDpwdw==\n");
+    CMailRecipientComboBox history;
+    history.LoadHistory();
+    EXPECT_EQ(history.GetItemText(0), "0901@phone.example.net");
+}
+
+// A failed upload reports 10092 and keeps the dialog open (it closed silently before).
+TEST_F(SendingPhoneTest, FailedUploadKeepsTheDialogOpen)
+{
+    LoopbackServer server(LoopbackServer::Kind::put, Path("www"), {"FAIL=1"});
+    ASSERT_GT(server.Port(), 0) << server.Error();
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::http, {"http://127.0.0.1:" + std::to_string(server.Port()), "", "", ""}));
+    std::ofstream(Path("melody.mid"), std::ios::binary) << "x";
+    CSendInternetDlg dlg(Path("melody.mid"), Path("melody.mid"));
+    bool stayed = false;
+    WhenUp<CSendInternetDlg>([&](CSendInternetDlg& d) {
+        FindControl<QComboBox>(&d, CSendInternetDlg::IDC_ADDRESS)->setEditText("a@example.org");
+        static_cast<QDialog&>(d).accept();
+        stayed = d.isVisible();
+        d.reject();
+    });
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    EXPECT_TRUE(stayed);
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Failed to upload."});
+}
+
+// The melody file's extension by format and carrier, the page by carrier, the CRC after an
+// au SMAF file; both files reach the server.
+TEST_F(SendingPhoneTest, MelodyUploadByFormatAndCarrier)
+{
+    LoopbackServer server(LoopbackServer::Kind::put, Path("www"));
+    ASSERT_GT(server.Port(), 0) << server.Error();
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::http, {"http://127.0.0.1:" + std::to_string(server.Port()), "", "", ""}));
+    struct UploadCase {
+        const char* carrier;
+        int format;
+        const char* melody;
+        const char* page;
+        const char* magic;
+    };
+    const UploadCase cases[] = {
+        {"au", 5, "melody.pmd", "index.hdml", "MThd"},  {"Tu-Ka", 5, "melody.mid", "index.hdml", "MThd"},
+        {"DoCoMo", 5, "melody.mid", "index.html", "MThd"}, {"DoCoMo", 3, "melody.mld", "index.html", "melo"},
+        {"au", 6, "melody.mmf", "index.hdml", "MMMD"},
+    };
+    auto song = rttest::MakeSong({{0, {60, 62, 64}}});
+    for (const UploadCase& c : cases) {
+        SCOPED_TRACE(std::string(c.carrier) + " " + std::to_string(c.format));
+        WriteProgramFile("PhoneSpecList.ini", std::string("[") + kKey + "]\nCarrier=" + c.carrier + "\n");
+        std::filesystem::remove_all(Path("www/files"));
+        m_info->SetMelodyFormat(c.format);
+        m_info->MaxDataSize = 0;
+        CScoreEditor editor(nullptr, 120);
+        editor.SetSong(*song, false);
+        const auto upload = [](CSendInternetDlg& d) {
+            FindControl<QComboBox>(&d, CSendInternetDlg::IDC_ADDRESS)->setEditText("0901@phone.example.net");
+            static_cast<QDialog&>(d).accept();
+        };
+        if (c.format == 6) {
+            WhenUp<CSmafSettingDlg>([upload](CSmafSettingDlg& d) {
+                WhenUp<CSendInternetDlg>(upload);
+                static_cast<QDialog&>(d).accept();
+            });
+        } else {
+            WhenUp<CSendInternetDlg>(upload);
+        }
+        EXPECT_TRUE(m_phone->SendMelodyByInternet(editor));
+        const std::string melody = ReadText(Path(std::string("www/files/melody/") + c.melody));
+        ASSERT_GE(melody.size(), 6u);
+        EXPECT_EQ(melody.substr(0, 4), c.magic);
+        EXPECT_NE(ReadText(Path(std::string("www/files/melody/") + c.page)).find(c.melody), std::string::npos);
+        if (c.format == 6) {
+            const uint16_t crc = rtsend::Crc16CcittFalse(reinterpret_cast<const uint8_t*>(melody.data()), melody.size() - 2);
+            EXPECT_EQ(uint8_t(melody[melody.size() - 2]), crc >> 8);
+            EXPECT_EQ(uint8_t(melody[melody.size() - 1]), crc & 0xFF);
+        }
+    }
+}
+
+// --- Ready ringtones ---
+
+class ScriptedOpen final : public IFileDialogScript {
+public:
+    std::optional<std::string> Answer(const CMyFileDialog::Request& request) override
+    {
+        filters.push_back(request.filter);
+        return answer;
+    }
+    std::optional<std::string> answer;
+    std::vector<std::string> filters;
+};
+
+TEST_F(SendingPhoneTest, RingtoneByMailArrivesByteForByte)
+{
+    LoopbackServer sink(LoopbackServer::Kind::smtp, Path("sink"));
+    ASSERT_GT(sink.Port(), 0) << sink.Error();
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::smtp,
+                                {"smtp://127.0.0.1:" + std::to_string(sink.Port()), "me@example.org", "", ""}));
+    ScriptedOpen script;
+    IFileDialogScript* previous = IFileDialogScript::Install(&script);
+
+    m_info->MelodyFormat = 5;
+    EXPECT_FALSE(m_phone->SendRingtoneByMail());
+    EXPECT_FALSE(m_phone->SendRingtoneByInternet());
+    EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string>(2, rtsend::SendingText(IDS_RINGTONE_NOT_SUPPORTED))));
+    EXPECT_TRUE(script.filters.empty());
+
+    m_info->MelodyFormat = 6;
+    m_info->MaxDataSize = 0;
+    EXPECT_FALSE(m_phone->SendRingtoneByMail());  // cancelled: silently
+    EXPECT_FALSE(m_phone->SendRingtoneByInternet());  // cancelled: 10097
+    EXPECT_EQ(m_boxes.Texts().back(), "Failed to create RingTone.");
+    EXPECT_EQ(m_boxes.Texts().size(), 3u);
+    EXPECT_EQ(script.filters, (std::vector<std::string>(2, "MMF Files (*.mmf)|*.mmf||")));
+
+    const std::string tone("MMMD\0\0\0\x10\xFF\x00\x01", 11);
+    std::ofstream(Path("\xe7\x9d\x80\xe4\xbf\xa1.mmf"), std::ios::binary) << tone;  // a Japanese name
+    script.answer = Path("\xe7\x9d\x80\xe4\xbf\xa1.mmf");
+    WhenUp<CSendMailDlg>([](CSendMailDlg& d) {
+        FindControl<QComboBox>(&d, CSendMailDlg::IDC_RECIPIENT)->setEditText("you@example.net");
+        FindControl<QLineEdit>(&d, CSendMailDlg::IDC_SUBJECT)->setText("tone");
+        static_cast<QDialog&>(d).accept();
+    });
+    EXPECT_TRUE(m_phone->SendRingtoneByMail());
+    IFileDialogScript::Install(previous);
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    std::filesystem::create_directories(Path("saved"));
+    const auto read = LoopbackServer::ReadMail(mails[0].path, Path("saved"));
+    ASSERT_EQ(read.size(), 5u) << testing::PrintToString(read);
+    EXPECT_EQ(read[2], "tone");
+    EXPECT_EQ(read[4], "\xe7\x9d\x80\xe4\xbf\xa1.mmf 11");
+    EXPECT_EQ(ReadText(Path("saved/\xe7\x9d\x80\xe4\xbf\xa1.mmf")), tone);
+}
+
+// --- Pictures ---
+
+TEST(SendingPictures, MatchTheReferences)
+{
+    if (!controlstest::HaveFixedFont())
+        GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
+    QTemporaryDir tmp;
+    setenv("XDG_CONFIG_HOME", tmp.path().toUtf8().constData(), 1);
+    QWidget parent;
+    parent.setFont(controlstest::FixedFont());
+    CProfile profile = CProfile::AtPath(tmp.filePath("p.ini").toStdString());
+    {
+        CTargetPhoneDlg dlg({"x"}, profile, &parent);
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->setText("5551234");
+        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "targetphone.png");
+    }
+    {
+        CSendInternetDlg dlg("m.mid", "index.html", &parent);
+        FindControl<QComboBox>(&dlg, CSendInternetDlg::IDC_ADDRESS)->setEditText("0901@phone.example.net");
+        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "sendinternet.png");
+    }
+    {
+        CSendMailDlg dlg("", "tone.mmf", &parent);
+        FindControl<QComboBox>(&dlg, CSendMailDlg::IDC_RECIPIENT)->setEditText("you@example.net");
+        FindControl<QLineEdit>(&dlg, CSendMailDlg::IDC_SUBJECT)->setText("My ringtone");
+        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "sendmail.png");
+    }
+}
+
+} // namespace sendingtest

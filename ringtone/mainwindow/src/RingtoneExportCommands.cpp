@@ -1,0 +1,187 @@
+// File > Export: the song through one writer into a file chosen in the save dialog.
+// Every export builds the whole file in memory first and saves it atomically, so a failed or
+// declined export leaves an existing file as it was and no partial or empty file behind.
+#include "ringtone/RingtoneComposerDlg.h"
+
+#include "core/Exceptions.h"
+#include "core/File.h"
+#include "core/FileUtil.h"
+#include "ringtone/KwsFormat.h"
+#include "ringtone/MelodyText.h"
+#include "ringtone/MfiWriter.h"
+#include "ringtone/MidiBuilder.h"
+#include "ringtone/RingtoneCommands.h"
+#include "ringtone/Rtttl.h"
+#include "ringtone/SmafExporter.h"
+#include "ringtone/SmafSettingDlg.h"
+#include "ui/MessageBox.h"
+
+#include <QtGui/QGuiApplication>
+
+#include <functional>
+#include <string>
+
+using namespace rtcmd;
+
+namespace rtexport {
+
+constexpr const char* kFailedToOpen = "Failed to open file.";
+
+// One export command: its save dialog and whether the song file's path is proposed.
+struct ExportCommand {
+    unsigned id;
+    const char* filter;
+    const char* defaultExt;
+    bool proposesSongPath;
+};
+
+constexpr ExportCommand kExportCommands[] = {
+    {ID_EXPORT_MFI1, "MFi ver 1 Format(*.mld)|*.mld||", "mld", true},
+    {ID_EXPORT_MFI2, "MFi ver 2 Format(*.mld)|*.mld||", "mld", true},
+    {ID_EXPORT_SMF0, "MIDI Format0 (*.mid)|*.mid||", "mid", true},
+    {ID_EXPORT_SMF1, "MIDI Format1 (*.mid)|*.mid||", "mid", true},
+    {ID_EXPORT_SMAF, "SMAF MA2 (*.mmf)|*.mmf||", "mmf", true},
+    {ID_EXPORT_RTTTL, "RTTL file (*.txt)|*.txt||", "txt", false},
+    {ID_EXPORT_IMELODY, "iMelody Format (*.IMY)|*.IMY||", "IMY", false},
+    {ID_EXPORT_EMELODY, "eMelody Format (*.EMY)|*.EMY||", "EMY", false},
+    {ID_EXPORT_KWS, "Kyocera KWS Format (*.KWS)|*.KWS||", "KWS", false},
+};
+
+const ExportCommand& FindExportCommand(unsigned id)
+{
+    for (const ExportCommand& c : kExportCommands)
+        if (c.id == id)
+            return c;
+    return kExportCommands[0];
+}
+
+// Wait cursor while a writer runs (only with a GUI application).
+class CExportCommandCursor {
+public:
+    CExportCommandCursor() : m_bShown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_bShown)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~CExportCommandCursor()
+    {
+        if (m_bShown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    CExportCommandCursor(const CExportCommandCursor&) = delete;
+    CExportCommandCursor& operator=(const CExportCommandCursor&) = delete;
+
+private:
+    bool m_bShown;
+};
+
+// Asks for the target, runs write into memory and saves the bytes at the target. write returns
+// false on failure; true with nothing written means the user declined a writer's question,
+// which ends the export silently. Failures and file exceptions show "Failed to open file.".
+// Returns true when the file was written.
+bool ExportToChosenFile(QWidget* parent, const std::string& filter, const std::string& defaultExt,
+                        const std::string& initialName, const std::function<bool(CFile&)>& write)
+{
+    const auto path =
+        MainWindowServices::Current().FileDialogs().GetSaveFileName(parent, filter, defaultExt, initialName);
+    if (!path)
+        return false;
+    CMemFile image;
+    bool ok = false;
+    try {
+        ok = write(image);
+    } catch (const CFileException&) {
+        ok = false;
+    } catch (const CArchiveException&) {
+        ok = false;
+    }
+    if (ok && image.GetLength() == 0)
+        return false;  // declined
+    if (ok && vxfs::AtomicWriteBytes(*path, image.Data()))
+        return true;
+    VxMessageBox(kFailedToOpen, MB_OK, parent);
+    return false;
+}
+
+} // namespace rtexport
+
+void CRingtoneComposerDlg::RegisterExportCommands()
+{
+    for (const rtexport::ExportCommand& c : rtexport::kExportCommands)
+        Route(c.id, [this, id = c.id] { OnExport(id); });
+}
+
+bool CRingtoneComposerDlg::SaveWithWriter(const std::string& filter, const std::string& defaultExt,
+                                          CMidiBuilder& writer)
+{
+    return rtexport::ExportToChosenFile(this, filter, defaultExt, m_strFilePath, [&writer](CFile& file) {
+        const rtexport::CExportCommandCursor wait;
+        return writer.Write(file);
+    });
+}
+
+void CRingtoneComposerDlg::OnExport(unsigned id)
+{
+    const rtexport::ExportCommand& c = rtexport::FindExportCommand(id);
+    CSong* song = m_pEditor->GetSong();
+    const std::string initialName = c.proposesSongPath ? m_strFilePath : std::string();
+    switch (id) {
+    case ID_EXPORT_MFI1:
+    case ID_EXPORT_MFI2:
+        rtexport::ExportToChosenFile(this, c.filter, c.defaultExt, initialName, [&](CFile& file) {
+            const CMfiWriter writer(song, id == ID_EXPORT_MFI1 ? 1 : 2, false);
+            if (!writer.ConfirmWarnings(this))
+                return true;  // declined: nothing written
+            return writer.Write(file);
+        });
+        break;
+    case ID_EXPORT_SMF0: {
+        m_pEditor->StopPlayback();
+        CSmfFormat0Writer writer(song);
+        SaveWithWriter(c.filter, c.defaultExt, writer);
+        break;
+    }
+    case ID_EXPORT_SMF1: {
+        m_pEditor->StopPlayback();
+        CSmfFormat1Writer writer(song);
+        SaveWithWriter(c.filter, c.defaultExt, writer);
+        break;
+    }
+    case ID_EXPORT_SMAF: {
+        m_pEditor->StopPlayback();
+        CSmafSettingDlg settings(nullptr);
+        if (settings.DoModal() != IDOK)
+            return;
+        CSmafExporter writer(song, settings.m_dwCopyStatus, settings.m_abFourOp.data());
+        SaveWithWriter(c.filter, c.defaultExt, writer);
+        break;
+    }
+    case ID_EXPORT_RTTTL:
+        rtexport::ExportToChosenFile(this, c.filter, c.defaultExt, initialName, [&](CFile& file) {
+            return CRtttlWriter(song, m_pEditor->GetCurTrack()).Save(file);
+        });
+        break;
+    case ID_EXPORT_IMELODY:
+    case ID_EXPORT_EMELODY:
+        rtexport::ExportToChosenFile(this, c.filter, c.defaultExt, initialName, [&](CFile& file) {
+            std::string text;
+            const bool ok = id == ID_EXPORT_IMELODY ? CIMelodyFormat().Write(*song, text)
+                                                    : CEMelodyFormat().Write(*song, text);
+            if (ok)
+                file.Write(text.data(), text.size());
+            return ok;
+        });
+        break;
+    case ID_EXPORT_KWS:
+        rtexport::ExportToChosenFile(this, c.filter, c.defaultExt, initialName, [&](CFile& file) {
+            std::vector<uint8_t> image;
+            if (!CKwsFormat::Write(*song, image))
+                return false;
+            file.Write(image.data(), image.size());
+            return true;
+        });
+        break;
+    default:
+        break;
+    }
+}

@@ -1,0 +1,328 @@
+// File > Export: the save dialog of each command, the file holding exactly its writer's output,
+// playback, declined questions and failures that leave an existing file whole.
+#include "MainWindowFixture.h"
+
+#include "core/File.h"
+#include "core/FileUtil.h"
+#include "ringtone/KwsFormat.h"
+#include "ringtone/MelodyText.h"
+#include "ringtone/MfiWriter.h"
+#include "ringtone/MidiBuilder.h"
+#include "ringtone/Rtttl.h"
+#include "ringtone/SmafExporter.h"
+#include "ringtone/SmafSettingDlg.h"
+#include "ringtone/Song.h"
+#include "vxtest/DataDir.h"
+
+#include <QtCore/QProcess>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <vector>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <sstream>
+
+using namespace mwtest;
+
+namespace exporttest {
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The SMAF settings the dialog was left with, or nullopt when it was cancelled.
+struct SmafAnswer {
+    bool shown = false;
+    uint32_t copyStatus = 0;
+    std::array<uint8_t, 16> fourOp{};
+};
+
+// Answers the Set SMAF dialog once it is up.
+void AnswerSmafSettings(bool ok, SmafAnswer& answer)
+{
+    QTimer::singleShot(0, [ok, &answer] {
+        auto* dlg = dynamic_cast<CSmafSettingDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        answer.shown = true;
+        if (!ok) {
+            dlg->reject();
+            return;
+        }
+        static_cast<QDialog*>(dlg)->accept();
+        answer.copyStatus = dlg->m_dwCopyStatus;
+        answer.fourOp = dlg->m_abFourOp;
+    });
+}
+
+std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
+
+struct ExportCase {
+    const char* name;
+    unsigned id;
+    const char* filter;
+    const char* defaultExt;
+    bool proposesSongPath;
+    bool stopsPlayback;
+    // The writer's own output for the song (SMAF with the dialog's settings).
+    std::function<std::vector<uint8_t>(CSong&, const SmafAnswer&)> expected;
+};
+
+std::vector<uint8_t> MemWrite(const std::function<void(CFile&)>& write)
+{
+    CMemFile file;
+    write(file);
+    return file.Data();
+}
+
+const ExportCase kExportCases[] = {
+    {"Mfi1", 32833, "MFi ver 1 Format(*.mld)|*.mld||", "mld", true, false,
+     [](CSong& s, const SmafAnswer&) { return MemWrite([&](CFile& f) { CMfiWriter(&s, 1, false).Write(f); }); }},
+    {"Mfi2", 32834, "MFi ver 2 Format(*.mld)|*.mld||", "mld", true, false,
+     [](CSong& s, const SmafAnswer&) { return MemWrite([&](CFile& f) { CMfiWriter(&s, 2, false).Write(f); }); }},
+    {"Midi0", 32835, "MIDI Format0 (*.mid)|*.mid||", "mid", true, true,
+     [](CSong& s, const SmafAnswer&) { return MemWrite([&](CFile& f) { CSmfFormat0Writer(&s).Write(f); }); }},
+    {"Midi1", 32836, "MIDI Format1 (*.mid)|*.mid||", "mid", true, true,
+     [](CSong& s, const SmafAnswer&) { return MemWrite([&](CFile& f) { CSmfFormat1Writer(&s).Write(f); }); }},
+    {"Smaf", 32837, "SMAF MA2 (*.mmf)|*.mmf||", "mmf", true, true,
+     [](CSong& s, const SmafAnswer& a) {
+         return MemWrite([&](CFile& f) { CSmafExporter(&s, a.copyStatus, a.fourOp.data()).Write(f); });
+     }},
+    {"Rtttl", 32842, "RTTL file (*.txt)|*.txt||", "txt", false, false,
+     [](CSong& s, const SmafAnswer&) { return MemWrite([&](CFile& f) { CRtttlWriter(&s, 0).Save(f); }); }},
+    {"IMelody", 32852, "iMelody Format (*.IMY)|*.IMY||", "IMY", false, false,
+     [](CSong& s, const SmafAnswer&) {
+         std::string t;
+         CIMelodyFormat().Write(s, t);
+         return Text(t);
+     }},
+    {"EMelody", 32853, "eMelody Format (*.EMY)|*.EMY||", "EMY", false, false,
+     [](CSong& s, const SmafAnswer&) {
+         std::string t;
+         CEMelodyFormat().Write(s, t);
+         return Text(t);
+     }},
+    {"Kws", 32854, "Kyocera KWS Format (*.KWS)|*.KWS||", "KWS", false, false,
+     [](CSong& s, const SmafAnswer&) {
+         std::vector<uint8_t> image;
+         CKwsFormat::Write(s, image);
+         return image;
+     }},
+};
+
+class ExportTest : public MainWindowTest, public testing::WithParamInterface<ExportCase> {
+protected:
+    std::unique_ptr<CRingtoneComposerDlg> WindowWithSong(const std::string& song)
+    {
+        auto dlg = MakeWindow();
+        dlg->OnInitDialog();
+        if (!song.empty()) {
+            EXPECT_TRUE(dlg->OpenSongFile(song, false));
+        }
+        return dlg;
+    }
+};
+
+TEST_P(ExportTest, SavedSongExportsTheWritersBytesUnderTheTableDialog)
+{
+    const ExportCase& c = GetParam();
+    // A Japanese file name: the path goes to the dialog and back as local bytes.
+    const std::string song = WriteSong("\xe6\x9b\xb2.vxm", "Tune", 5);
+    auto dlg = WindowWithSong(song);
+    dlg->Editor().Play(false);
+    const bool playing = dlg->Editor().IsPlaying();
+    ASSERT_TRUE(playing);
+
+    const std::string target = Path(std::string("out.") + c.defaultExt);
+    m_dialogs.saveAnswers.push_back(target);
+    SmafAnswer smaf;
+    if (c.id == 32837)
+        AnswerSmafSettings(true, smaf);
+    const std::unique_ptr<CSong> before = dlg->Editor().Song().Clone();
+    ASSERT_TRUE(dlg->ExecuteCommand(c.id));
+
+    ASSERT_EQ(m_dialogs.saveAsked.size(), 1u);
+    EXPECT_EQ(m_dialogs.saveAsked[0].filter, c.filter);
+    EXPECT_EQ(m_dialogs.saveAsked[0].defaultExt, c.defaultExt);
+    EXPECT_EQ(m_dialogs.saveAsked[0].initialName, c.proposesSongPath ? song : "");
+    EXPECT_EQ(smaf.shown, c.id == 32837);
+    if (playing) {
+        EXPECT_EQ(dlg->Editor().IsPlaying(), !c.stopsPlayback);
+    }
+    dlg->Editor().StopPlayback();
+    EXPECT_TRUE(m_boxes.Texts().empty());
+
+    const std::unique_ptr<CSong> copy = before->Clone();
+    const std::vector<uint8_t> expected = c.expected(*copy, smaf);
+    ASSERT_FALSE(expected.empty());
+    EXPECT_EQ(FileBytes(target), expected);
+    EXPECT_FALSE(dlg->Editor().IsModified());
+}
+
+TEST_P(ExportTest, UntitledSongProposesNoNameAndCancelWritesNothing)
+{
+    const ExportCase& c = GetParam();
+    auto dlg = WindowWithSong({});
+    dlg->OnKeyboardKey(60);
+    SmafAnswer smaf;
+    if (c.id == 32837)
+        AnswerSmafSettings(true, smaf);
+    ASSERT_TRUE(dlg->ExecuteCommand(c.id));  // the empty queue cancels the dialog
+    ASSERT_EQ(m_dialogs.saveAsked.size(), 1u);
+    EXPECT_EQ(m_dialogs.saveAsked[0].initialName, "");
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST_P(ExportTest, UnwritableTargetShowsTheMessageAndLeavesNoFile)
+{
+    const ExportCase& c = GetParam();
+    auto dlg = WindowWithSong(WriteSong("a.vxm", "A"));
+    const std::string target = Path("missing/out.bin");
+    m_dialogs.saveAnswers.push_back(target);
+    SmafAnswer smaf;
+    if (c.id == 32837)
+        AnswerSmafSettings(true, smaf);
+    dlg->ExecuteCommand(c.id);
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Failed to open file."});
+    EXPECT_FALSE(vxfs::FileExists(target));
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, ExportTest, testing::ValuesIn(kExportCases),
+                         [](const testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
+
+using ExportRulesTest = MainWindowTest;
+
+TEST_F(ExportRulesTest, CancelInSetSmafShowsNoFileDialog)
+{
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    dlg->OnKeyboardKey(60);
+    SmafAnswer smaf;
+    AnswerSmafSettings(false, smaf);
+    dlg->ExecuteCommand(32837);
+    EXPECT_TRUE(smaf.shown);
+    EXPECT_TRUE(m_dialogs.saveAsked.empty());
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+// Declined writer questions write nothing and show nothing; an existing file stays whole.
+TEST_F(ExportRulesTest, DeclinedQuestionsLeaveTheExistingFileWhole)
+{
+    struct Declined {
+        const char* name;
+        unsigned id;
+        std::function<void(CScoreEditor&)> make;
+    };
+    const Declined cases[] = {
+        // A note below MFi 1's range raises a warning.
+        {"Mfi1LowNote", 32833, [](CScoreEditor& e) { e.InsertNote(40); }},
+        // Seventeen melodic tracks leave one without a SMAF channel.
+        {"SmafTooManyTracks", 32837,
+         [](CScoreEditor& e) {
+             e.InsertNote(60);
+             for (int i = 1; i < 17; ++i) {
+                 ASSERT_TRUE(e.AddTrack(0, 100, {}));
+                 e.InsertNote(60 + i);
+             }
+         }},
+    };
+    for (const Declined& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dlg = MakeWindow();
+        dlg->OnInitDialog();
+        c.make(dlg->Editor());
+        const std::string target = Path(std::string(c.name) + ".out");
+        { std::ofstream(target) << "old contents"; }
+        m_dialogs.saveAnswers.push_back(target);
+        SmafAnswer smaf;
+        if (c.id == 32837)
+            AnswerSmafSettings(true, smaf);
+        m_boxes.Queue(IDNO);
+        const size_t asked = m_boxes.asked().size();
+        dlg->ExecuteCommand(c.id);
+        ASSERT_EQ(m_boxes.asked().size(), asked + 1);  // the question only
+        EXPECT_EQ(m_boxes.asked().back().type & 0xF, unsigned(MB_YESNO));
+        EXPECT_EQ(FileBytes(target), Text("old contents"));
+    }
+}
+
+// A writer failure (an audio track without WAVE files) reports and keeps the old file.
+TEST_F(ExportRulesTest, WriterFailureLeavesTheExistingFileWhole)
+{
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    dlg->Editor().SetTrackProperties(CTrack::kAudioTrack, 100, {});
+    dlg->Editor().InsertNote(60);
+    const std::string target = Path("keep.mmf");
+    { std::ofstream(target) << "old contents"; }
+    m_dialogs.saveAnswers.push_back(target);
+    SmafAnswer smaf;
+    AnswerSmafSettings(true, smaf);
+    dlg->ExecuteCommand(32837);
+    ASSERT_FALSE(m_boxes.Texts().empty());
+    EXPECT_EQ(m_boxes.Texts().back(), "Failed to open file.");
+    EXPECT_EQ(FileBytes(target), Text("old contents"));
+}
+
+TEST_F(ExportRulesTest, RtttlWritesOnlyTheCurrentTrack)
+{
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    dlg->Editor().InsertNote(60);  // c
+    ASSERT_TRUE(dlg->Editor().AddTrack(0, 100, {}));
+    dlg->Editor().InsertNote(62);  // d
+    dlg->Editor().InsertNote(64);  // e
+    ASSERT_EQ(dlg->Editor().GetCurTrack(), 1);
+    const std::string target = Path("tune.txt");
+    m_dialogs.saveAnswers.push_back(target);
+    dlg->ExecuteCommand(32842);
+    const std::vector<uint8_t> bytes = FileBytes(target);
+    const std::string text(bytes.begin(), bytes.end());
+    const std::string notes = text.substr(text.rfind(':') + 1);
+    EXPECT_EQ(notes.find('c'), std::string::npos) << text;
+    EXPECT_NE(notes.find('d'), std::string::npos) << text;
+    EXPECT_NE(notes.find('e'), std::string::npos) << text;
+}
+
+// An independent reader sees the exported notes.
+TEST_F(ExportRulesTest, MidoReadsTheNotesOfAMidiExport)
+{
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    for (int pitch : {60, 64, 67})
+        dlg->Editor().InsertNote(pitch);
+    const std::string target = Path("tune.mid");
+    m_dialogs.saveAnswers.push_back(target);
+    dlg->ExecuteCommand(32835);
+
+    QProcess mido;
+    mido.start(QStringLiteral("/usr/bin/python3"),
+               QStringList{QString::fromStdString(std::string(vxtest::DataDir()) + "/../../formats/tests/rtttl_midi_notes.py"),
+                QString::fromStdString(target)});
+    ASSERT_TRUE(mido.waitForFinished(30000));
+    ASSERT_EQ(mido.exitCode(), 0) << mido.readAllStandardError().toStdString();
+    // Pitches in order, each note with the rest after it one quarter (48 ticks) long.
+    std::vector<int> pitches;
+    std::vector<int> spans;
+    std::istringstream lines(mido.readAllStandardOutput().toStdString());
+    for (int pitch = 0, ticks = 0; lines >> pitch >> ticks;) {
+        if (pitch >= 0) {
+            pitches.push_back(pitch);
+            spans.push_back(ticks);
+        } else if (!spans.empty()) {
+            spans.back() += ticks;
+        }
+    }
+    EXPECT_EQ(pitches, (std::vector<int>{60, 64, 67}));
+    EXPECT_EQ(spans.size(), 3u);
+    for (size_t i = 0; i + 1 < spans.size(); ++i)
+        EXPECT_EQ(spans[i], 48) << i;
+}
+
+} // namespace exporttest
