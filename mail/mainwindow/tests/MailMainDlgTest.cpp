@@ -134,6 +134,12 @@ TEST_F(MailMainTest, BurstOfSelectionChangesRefreshesOnce)
     MainDlgT& dlg = Open();
     AddMails(*dlg.Inbox(), {"a", "b", "c", "d"});
     QApplication::processEvents();
+    EXPECT_FALSE(dlg.IsCommandEnabled(MainDlgT::ID_DELETE));  // nothing selected yet
+    for (QAction* a : dlg.ToolBar()->actions()) {
+        if (GetControlId(a) == int(MainDlgT::ID_DELETE) || GetControlId(a) == int(MainDlgT::ID_OPEN)) {
+            EXPECT_FALSE(a->isEnabled()) << GetControlId(a);
+        }
+    }
     const int before = dlg.RefreshCount();
     for (int row : {0, 1, 2, 3, 0})
         ListSelectItem(*dlg.Inbox(), row, true);
