@@ -205,12 +205,13 @@ TEST_F(MailMainTest, CurFolderChoosesTheFolderAndUnknownNamesFallBackToInbox)
     }
 }
 
-TEST_F(MailMainTest, DestroyWritesOptionsFolderListAndAddressBook)
+TEST_F(MailMainTest, DestroyWritesOptionsFolderListMailsAndAddressBook)
 {
     {
         MainDlgT& dlg = Open();
         dlg.ExecuteCommand(MainDlgT::ID_CONFIRM_DELETE);
         dlg.AddressBook()->AddNew("Yamada", "1", "y@x.jp", "");
+        AddMails(*dlg.Inbox(), {"kept in the inbox"});
         m_onDialog = [](QDialog& d) {
             auto& name = dynamic_cast<CFolderNameDlg&>(d);
             name.NameEdit()->setText(QStringLiteral("Work"));
@@ -232,6 +233,8 @@ TEST_F(MailMainTest, DestroyWritesOptionsFolderListAndAddressBook)
     EXPECT_EQ(again.FolderTree()->TreeGetSelText(), "Work");
     EXPECT_EQ(again.AddressBook()->GetCount(), 1);
     EXPECT_FALSE(again.ConfirmDelete());
+    // Each list saved its folder as the window went.
+    EXPECT_EQ(Subjects(*again.Inbox()), (std::vector<std::string>{"kept in the inbox"}));
 }
 
 TEST_F(MailMainTest, FolderPaneDocksLeftOrRightAndTheListsTakeTheRest)
