@@ -205,7 +205,9 @@ void LayoutFolderPane(CFolderSplitter& pane, DockSlots& slots, const FolderPaneP
 
 int LoadDockFolders(const CProfile& profile)
 {
-    return profile.GetProfileInt("Settings", "DockFolders", 2);
+    // The value indexes the five slots: anything else takes the default.
+    const int slot = profile.GetProfileInt("Settings", "DockFolders", 2);
+    return slot >= 0 && slot < int(DockSlots{}.size()) ? slot : 2;
 }
 
 bool SaveDockFolders(CProfile& profile, int slot)

@@ -185,3 +185,18 @@ TEST(FolderSplitter, ChildNotificationsReachTheOwnerAsThePanes)
 }
 
 } // namespace
+
+// The stored slot indexes the five slots: a value outside them takes the default.
+TEST(FolderSplitter, StoredSlotOutsideTheSlotsTakesTheDefault)
+{
+    const CVxTempFolder tmp;
+    CProfile profile = CProfile::AtPath(tmp.FilePath("dock_range.ini"));
+    const struct {
+        int stored, loaded;
+    } cases[] = {{0, 0}, {4, 4}, {2, 2}, {5, 2}, {-1, 2}, {1000000, 2}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.stored);
+        ASSERT_TRUE(profile.WriteProfileInt("Settings", "DockFolders", c.stored));
+        EXPECT_EQ(LoadDockFolders(profile), c.loaded);
+    }
+}

@@ -2,7 +2,9 @@
 
 #include "core/CodePage.h"
 
+#include <QtGui/QFontMetrics>
 #include <QtGui/QInputMethodEvent>
+#include <QtGui/QTextDocument>
 #include <QtGui/QKeyEvent>
 #include <QtCore/QMimeData>
 #include <QtGui/QFontDatabase>
@@ -19,6 +21,8 @@
 
 #include <set>
 #include <vector>
+
+#include <algorithm>
 
 namespace {
 
@@ -495,4 +499,16 @@ void CSpecCharMultiEdit::insertFromMimeData(const QMimeData* source)
         return;
     }
     QPlainTextEdit::insertFromMimeData(source);
+}
+
+QSize CSpecCharMultiEdit::CalcWholeWndSize(int width) const
+{
+    const int frame = 2 * frameWidth();
+    const int margin = 2 * int(document()->documentMargin());
+    const QMargins vm = viewportMargins();
+    const int textWidth = std::max(1, width - frame - margin - vm.left() - vm.right());
+    const QFontMetrics fm(font());
+    const QString text = toPlainText().isEmpty() ? QStringLiteral(" ") : toPlainText();
+    const QRect r = fm.boundingRect(QRect(0, 0, textWidth, 1 << 24), Qt::TextWordWrap | Qt::TextWrapAnywhere, text);
+    return QSize(width, r.height() + frame + margin + vm.top() + vm.bottom());
 }

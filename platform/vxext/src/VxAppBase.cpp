@@ -9,10 +9,20 @@
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
 #include "ui/Edition.h"
+#include "ui/Message.h"
 #include "ui/MessageBox.h"
+#include "ui/QtText.h"
 
+#include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtGui/QPainter>
+#include <QtWidgets/QSplashScreen>
 #include <QtGui/QDesktopServices>
+
+namespace {
+QPointer<QSplashScreen> g_vxSplash;
+}
 
 CVxAppBase::CVxAppBase(std::string mutexName, std::string profileName, std::string lockFolder,
                        std::string programFolder)
@@ -121,4 +131,40 @@ bool CVxAppBase::IsWebAddress(const std::string& url)
 void CVxAppBase::OpenUrl(const std::string& url)
 {
     QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+}
+
+void CVxAppBase::ShowVxSplash(int splashMs)
+{
+    if (g_vxSplash)
+        return;
+    QPixmap picture(360, 160);
+    picture.fill(QColor(0, 64, 128));
+    QPainter p(&picture);
+    p.setPen(Qt::white);
+    QFont f = p.font();
+    f.setPointSize(14);
+    f.setBold(true);
+    p.setFont(f);
+    p.drawText(picture.rect(), Qt::AlignCenter, Cp932ToQString(m_strAppName));
+    p.end();
+    auto* splash = new QSplashScreen(picture);
+    splash->setAttribute(Qt::WA_DeleteOnClose);
+    g_vxSplash = splash;
+    splash->show();
+    QTimer::singleShot(splashMs, splash, &QWidget::close);
+}
+
+QWidget* CVxAppBase::SplashWindow() { return g_vxSplash.data(); }
+
+void CVxAppBase::PostCmdIfSplashDone(QObject* target, unsigned id)
+{
+    if (!g_vxSplash) {
+        VxPostCommand(target, id);
+        return;
+    }
+    QPointer<QObject> guard(target);
+    QObject::connect(g_vxSplash.data(), &QObject::destroyed, target, [guard, id] {
+        if (guard)
+            VxPostCommand(guard.data(), id);
+    });
 }

@@ -1,6 +1,5 @@
 #include "vxext/VxSdiMdiAppBase.h"
 
-#include "vxext/CommSet.h"
 #include "vxext/PhoneBase.h"
 
 #include "ui/CmdUI.h"
@@ -13,48 +12,20 @@ void CVxSdiMdiAppBase::AddDeviceMode(int deviceType, unsigned commandId, int ima
     m_deviceModes.push_back({deviceType, commandId, imageIndex});
 }
 
-const CVxSdiMdiAppBase::DeviceMode* CVxSdiMdiAppBase::ModeOfCurrentDevice() const
-{
-    const CPhoneBase* phone = GetPhone();
-    if (!phone)
-        return nullptr;
-    for (const DeviceMode& m : m_deviceModes)
-        if (m.deviceType == phone->GetCurDevice())
-            return &m;
-    return nullptr;
-}
-
 void CVxSdiMdiAppBase::OnCommDeviceModeAll(unsigned commandId)
 {
-    CPhoneBase* phone = GetPhone();
-    const DeviceMode* current = ModeOfCurrentDevice();
-    if (!phone || (current && current->commandId == commandId))
-        return;
-    for (const DeviceMode& m : m_deviceModes) {
-        if (m.commandId != commandId)
-            continue;
-        phone->SetCurDevice(m.deviceType);
-        CCommSet set;
-        set.SetDeviceType(m.deviceType);
-        set.SaveProfileSettings();
+    if (SelectDeviceMode(m_deviceModes, GetPhone(), commandId))
         OnCurDeviceChanged();
-        return;
-    }
 }
 
 void CVxSdiMdiAppBase::OnUpdateCommDeviceModeAll(CMyCmdUI& ui) const
 {
-    bool offered = false;
-    for (const DeviceMode& m : m_deviceModes)
-        offered = offered || m.commandId == ui.m_nID;
-    const DeviceMode* current = ModeOfCurrentDevice();
-    ui.Enable(offered && GetPhone());
-    ui.SetRadio(current && current->commandId == ui.m_nID);
+    UpdateDeviceModeUI(m_deviceModes, GetPhone(), ui);
 }
 
 int CVxSdiMdiAppBase::GetCurDeviceImageIndex() const
 {
-    const DeviceMode* current = ModeOfCurrentDevice();
+    const DeviceMode* current = FindCurrentDeviceMode(m_deviceModes, GetPhone());
     return current ? current->imageIndex : -1;
 }
 

@@ -88,6 +88,6 @@ VxRect FolderListArea(const FolderPanePlaceholders& ph, int slot);
 void LayoutFolderPane(CFolderSplitter& pane, DockSlots& slots, const FolderPanePlaceholders& ph, int slot,
                       const std::vector<QWidget*>& lists);
 
-// Profile "Settings"/"DockFolders" (default 2).
+// Profile "Settings"/"DockFolders" (default 2, also for a value outside the slots 0-4).
 int LoadDockFolders(const CProfile& profile);
 bool SaveDockFolders(CProfile& profile, int slot);

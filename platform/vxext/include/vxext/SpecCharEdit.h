@@ -71,6 +71,9 @@ public:
     // As CSpecCharEdit::CmdInsertChar.
     bool CmdInsertChar(unsigned code);
 
+    // The size the window needs to show its whole text, wrapped, at width pixels.
+    QSize CalcWholeWndSize(int width) const;
+
 protected:
     void keyPressEvent(QKeyEvent* e) override;
     void inputMethodEvent(QInputMethodEvent* e) override;

@@ -9,6 +9,8 @@
 
 class CAppStartup;
 class CCommandRouter;
+class QObject;
+class QWidget;
 
 class CVxAppBase {
 public:
@@ -60,6 +62,13 @@ public:
 
     // Registers the shared commands (and their update handlers) under the program's ids.
     void RegisterCommands(CCommandRouter& router, const CommandIds& ids);
+
+    // A plain splash window with the application name, closed by a click or after
+    // splashMs milliseconds.
+    void ShowVxSplash(int splashMs = 2000);
+    static QWidget* SplashWindow();
+    // Posts WM_COMMAND id to target now, or once the splash window has closed.
+    static void PostCmdIfSplashDone(QObject* target, unsigned id);
 
     // True for an absolute http or https address with a host.
     static bool IsWebAddress(const std::string& url);

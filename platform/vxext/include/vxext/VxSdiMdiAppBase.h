@@ -3,6 +3,7 @@
 // phone object, the connection-device modes its menu and toolbar offer, and the phone
 // indicator of the status bar.
 
+#include "vxext/DeviceModes.h"
 #include "vxext/VxAppBase.h"
 
 #include <initializer_list>
@@ -17,11 +18,7 @@ class CVxSdiMdiAppBase : public CVxAppBase {
 public:
     // One device the program offers: its device type, the command that selects it and the
     // toolbar image shown while it is current. Several devices may share a command.
-    struct DeviceMode {
-        int deviceType = 0;
-        unsigned commandId = 0;
-        int imageIndex = -1;
-    };
+    using DeviceMode = VxDeviceMode;
 
     using CVxAppBase::CVxAppBase;
 
@@ -49,7 +46,5 @@ public:
     void RegisterDeviceCommands(CCommandRouter& router, unsigned phonePaneId, std::initializer_list<unsigned> menuIds = {});
 
 private:
-    const DeviceMode* ModeOfCurrentDevice() const;
-
     std::vector<DeviceMode> m_deviceModes;
 };

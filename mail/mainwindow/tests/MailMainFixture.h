@@ -1,0 +1,97 @@
+#pragma once
+// The main window in a throw-away home: strings, profile, mail data folder, scripted message
+// boxes and a dialog runner that hands every dialog to the test.
+
+#include "mailwindow/MailMainDlg.h"
+
+#include "core/Profile.h"
+#include "core/StringTable.h"
+#include "mailstore/MailListCtrl.h"
+#include "mailstore/MailRecord.h"
+#include "ui/MessageBox.h"
+#include "vxtest/PhoneSandbox.h"
+
+#include <QtWidgets/QApplication>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace mailmaintest {
+
+inline std::unique_ptr<CMailRecord> MakeMail(const std::string& subject, const std::string& body = "body",
+                                             const CMailTime& date = CMailTime(2004, 5, 6, 7, 8, 9),
+                                             const std::string& cc = "", bool received = true)
+{
+    return std::make_unique<CMailRecord>("from@x.jp", "to@x.jp", cc, "", subject, body, date,
+                                         received ? CMailRecord::statusRead : CMailRecord::statusNotSent,
+                                         received ? CMailRecord::kindPhone : CMailRecord::kindLocal,
+                                         received ? 1 : 0, 0, 0, 1);
+}
+
+inline std::vector<std::string> Subjects(const CMailListCtrl& list)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        out.push_back(list.GetRecord(i)->m_mail.GetSubject());
+    return out;
+}
+
+class MailMainTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = vxtest::MakePhoneSandbox("vxmailmain");
+        const std::filesystem::path exeDir = std::filesystem::read_symlink("/proc/self/exe").parent_path();
+        std::filesystem::create_directory_symlink(exeDir / "Mail", m_root + "/program/Mail");
+        m_data = m_root + "/maildata";
+        std::filesystem::create_directories(m_data);
+        mailwindow::AddMailMainStrings(CStringTable::Current());
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        CMailMainDlg::SetDialogRunner([this](QDialog& dlg) {
+            ++m_dialogs;
+            return m_onDialog ? m_onDialog(dlg) : int(QDialog::Rejected);
+        });
+    }
+    void TearDown() override
+    {
+        m_dlg.reset();
+        CMailMainDlg::SetDialogRunner({});
+        m_boxes.reset();
+        vxtest::RemovePhoneSandbox(m_root);
+    }
+    CProfile Profile() const { return CProfile(CMailMainDlg::kProfileName); }
+    // Makes and shows the window (its start runs then).
+    CMailMainDlg& Open(bool viewOnly = false, bool linksRemoved = false, int edition = 0)
+    {
+        m_dlg = std::make_unique<CMailMainDlg>(Profile(), m_data);
+        m_dlg->SetViewOnly(viewOnly);
+        m_dlg->SetSupportLinksRemoved(linksRemoved);
+        m_dlg->SetEdition(edition);
+        m_dlg->show();
+        QApplication::processEvents();
+        return *m_dlg;
+    }
+    // Closes the window as the user does; the destruction runs too.
+    void Close()
+    {
+        m_dlg->reject();
+        m_dlg.reset();
+    }
+    void AddMails(CMailListCtrl& list, std::initializer_list<const char*> subjects)
+    {
+        for (const char* s : subjects)
+            list.AddRecord(list.GetItemCount(), MakeMail(s));
+    }
+
+    std::string m_root, m_data;
+    std::unique_ptr<CMessageBoxScript> m_boxes;
+    std::unique_ptr<CMailMainDlg> m_dlg;
+    std::function<int(QDialog&)> m_onDialog;
+    int m_dialogs = 0;
+};
+
+} // namespace mailmaintest

@@ -1,0 +1,200 @@
+// The application: editions, administrator check, voice guide, single instance.
+#include "mailwindow/VxMailApp.h"
+
+#include "mailwindow/MailMainDlg.h"
+
+#include "core/Profile.h"
+#include "mailstore/PhoneInfo.h"
+#include "ui/MessageBox.h"
+#include "ui/SingleInstance.h"
+#include "ui/VxUtil.h"
+#include "vxext/PhoneBase.h"
+#include "vxext/PhoneCommDlg.h"
+#include "vxtest/PhoneSandbox.h"
+
+#include <QtGui/QAction>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QMenuBar>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+
+namespace {
+
+class AppAdminCheck final : public IAdminCheck {
+public:
+    explicit AppAdminCheck(bool admin) : m_admin(admin) {}
+    bool IsAdministrator() const override
+    {
+        ++asked;
+        return m_admin;
+    }
+    mutable int asked = 0;
+
+private:
+    bool m_admin;
+};
+
+class TestMailApp final : public CVxMailApp {
+public:
+    TestMailApp(const std::string& lock, const std::string& data) : CVxMailApp(lock, {}, data) {}
+    std::function<void(CMailMainDlg&)> onRun;
+    int runs = 0;
+
+protected:
+    int RunModal(CMailMainDlg& dlg) override
+    {
+        ++runs;
+        if (onRun)
+            onRun(dlg);
+        return 0;
+    }
+};
+
+class VxMailAppTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_root = vxtest::MakePhoneSandbox("vxmailapp");
+        std::filesystem::create_directory_symlink(
+            std::filesystem::read_symlink("/proc/self/exe").parent_path() / "Mail", m_root + "/program/Mail");
+        std::filesystem::create_directories(m_root + "/maildata");
+        setenv("XDG_RUNTIME_DIR", m_root.c_str(), 1);
+        CVxUtil::SetAdminCheck(&m_admin);
+        CMailMainDlg::SetDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+    }
+    void TearDown() override
+    {
+        CMailMainDlg::SetDialogRunner({});
+        CVxUtil::SetAdminCheck(nullptr);
+        unsetenv("VX_EDITION");
+        vxtest::RemovePhoneSandbox(m_root);
+    }
+    std::unique_ptr<TestMailApp> MakeApp() { return std::make_unique<TestMailApp>(m_root, m_root + "/maildata"); }
+
+    std::string m_root;
+    AppAdminCheck m_admin{true};
+    CMessageBoxScript m_boxes;
+};
+
+struct MailEditionCase {
+    const char* edition;
+    std::string title;
+    bool adminAsked;  // the check runs (false: both flags FALSE, answered without asking)
+    bool viewOnly, linksRemoved;
+};
+
+class VxMailAppEditionTest : public VxMailAppTest, public testing::WithParamInterface<MailEditionCase> {};
+
+TEST_P(VxMailAppEditionTest, EditionChoosesTitleAndWindowFlags)
+{
+    const MailEditionCase& c = GetParam();
+    setenv("VX_EDITION", c.edition, 1);
+    auto app = MakeApp();
+    std::string title;
+    bool viewOnly = false, linksGone = false;
+    app->onRun = [&](CMailMainDlg& dlg) {
+        dlg.show();
+        QApplication::processEvents();
+        title = dlg.windowTitle().toStdString();
+        viewOnly = dlg.IsViewOnly();
+        bool homepage = false;
+        for (QAction* top : dlg.MenuBar()->actions())
+            if (top->menu())
+                for (QAction* a : top->menu()->actions())
+                    homepage = homepage || a->text().startsWith(QStringLiteral("Homepage"));
+        linksGone = !homepage;
+        dlg.reject();
+    };
+    EXPECT_FALSE(app->InitInstance({}));
+    EXPECT_EQ(app->runs, 1);
+    EXPECT_EQ(app->AppName(), c.title);
+    EXPECT_EQ(title, c.title);
+    EXPECT_EQ(m_admin.asked > 0, c.adminAsked);
+    EXPECT_EQ(viewOnly, c.viewOnly);
+    EXPECT_EQ(linksGone, c.linksRemoved);
+    // The class library's progress box takes the program's ids.
+    EXPECT_EQ(CCommProgressDlg::c_nIdDialog, 510);
+    EXPECT_EQ(CCommProgressDlg::c_nIdProgress, 2021);
+    EXPECT_EQ(CCommProgressDlg::c_nIdSeparator, 2022);
+    EXPECT_EQ(CCommProgressDlg::c_nIdMessage, 2023);
+    EXPECT_EQ(CCommProgressDlg::c_nIdMessageSub, 2024);
+}
+
+const MailEditionCase kMailEditions[] = {
+    {"0", "Velantrix DIV Izivede", true, false, false},
+    {"4", "Velantrix DIV Izivede", true, false, true},
+    {"8", "Velantrix DIV Izivede", false, false, true},
+    {"10", "Velantrix Tervaline - SMS", true, true, false},
+};
+INSTANTIATE_TEST_SUITE_P(Editions, VxMailAppEditionTest, testing::ValuesIn(kMailEditions),
+                         [](const testing::TestParamInfo<MailEditionCase>& i) {
+                             return "edition" + std::string(i.param.edition);
+                         });
+
+TEST_F(VxMailAppTest, NonAdministratorIsRefusedWithTheStopIcon)
+{
+    AppAdminCheck notAdmin(false);
+    CVxUtil::SetAdminCheck(&notAdmin);
+    auto app = MakeApp();
+    EXPECT_FALSE(app->InitInstance({}));
+    EXPECT_EQ(app->runs, 0);
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_boxes.asked()[0].text, "You have to have an administrator account to run this application.");
+    EXPECT_EQ(m_boxes.asked()[0].type & 0xF0, unsigned(MB_ICONSTOP));
+}
+
+TEST_F(VxMailAppTest, VoiceGuideIsOffAtStartAndWrittenAtExit)
+{
+    CProfile profile(CMailMainDlg::kProfileName);
+    ASSERT_TRUE(profile.WriteProfileInt("MainOptions", "VoiceGuide", 1));
+    CPhoneBase::EnableSound(true);
+    auto app = MakeApp();
+    bool soundAtRun = true;
+    app->onRun = [&](CMailMainDlg&) { soundAtRun = CPhoneBase::IsSoundEnabled(); };
+    app->InitInstance({});
+    EXPECT_FALSE(soundAtRun);
+    CPhoneBase::EnableSound(true);  // switched on while running
+    app->ExitInstance();
+    EXPECT_EQ(CProfile(CMailMainDlg::kProfileName).GetProfileInt("MainOptions", "VoiceGuide", -1), 1);
+    app.reset();
+    auto next = MakeApp();
+    next->InitInstance({});
+    next->ExitInstance();
+    EXPECT_EQ(CProfile(CMailMainDlg::kProfileName).GetProfileInt("MainOptions", "VoiceGuide", -1), 0);
+}
+
+TEST_F(VxMailAppTest, SecondInstanceIsRefusedAndLeavesTheProfileAlone)
+{
+    CSingleInstance first(CVxMailApp::kMutexName, m_root);
+    ASSERT_TRUE(first.Acquire());
+    CProfile(CMailMainDlg::kProfileName).WriteProfileInt("MainOptions", "VoiceGuide", 1);
+    CPhoneBase::EnableSound(false);
+    auto app = MakeApp();
+    EXPECT_FALSE(app->InitInstance({}));
+    app->ExitInstance();
+    EXPECT_EQ(app->runs, 0);
+    EXPECT_EQ(CProfile(CMailMainDlg::kProfileName).GetProfileInt("MainOptions", "VoiceGuide", -1), 1);
+}
+
+TEST_F(VxMailAppTest, CarrierTableIsLoadedBeforeTheWindowFromTheShippedFile)
+{
+    auto app = MakeApp();
+    int models = -1;
+    app->onRun = [&](CMailMainDlg&) {
+        ASSERT_EQ(CPhoneInfo::Current(), &app->PhoneInfo());
+        models = CPhoneInfo::Current()->GetModelCount("DoCoMo");
+    };
+    app->InitInstance({});
+    // The shipped models plus the catch-all one.
+    EXPECT_GT(models, 1);
+    for (const char* carrier : CPhoneInfo::kCarriers) {
+        const int n = app->PhoneInfo().GetModelCount(carrier);
+        ASSERT_GT(n, 1) << carrier;
+        EXPECT_EQ(app->PhoneInfo().GetModel(carrier, n - 1)->m_strPhoneName, "Unknown machine name");
+    }
+}
+
+} // namespace
