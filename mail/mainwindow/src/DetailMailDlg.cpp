@@ -14,6 +14,9 @@
 #include "mailstore/MailRecord.h"
 #include "mailtools/AddressBook.h"
 #include "mailtools/AddressDialogs.h"
+#include "mailtools/CharMap.h"
+#include "mailtools/FaceMark.h"
+#include "mailtools/SpecCharPicker.h"
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
 #include "ui/ControlId.h"
@@ -712,11 +715,26 @@ bool Dlg::ChangePictographSet(int set)
     return true;
 }
 
-// ---- the tools of other windows: wired here when they land
+// ---- the mail tools; each inserts what its dialog gives at the caret, within the byte limit.
+// Off unless editable, also when dispatched by id: a mail from outside is never changed.
 
-void Dlg::OnPictographPalette() {}
-void Dlg::OnFaceMark() {}
-void Dlg::OnCharacterMap() {}
+void Dlg::OnPictographPalette()
+{
+    if (IsEditable())
+        mailtools::RunPictographCommand(m_nPictSet, false, m_pSubject, m_pBody, &m_profile);
+}
+
+void Dlg::OnFaceMark()
+{
+    if (IsEditable())
+        mailtools::RunFaceMarkCommand(mailwindow::DefaultFaceMarkFolder(), false, m_pSubject, m_pBody, &m_profile);
+}
+
+void Dlg::OnCharacterMap()
+{
+    if (IsEditable())
+        mailtools::RunCreateMapCommand(m_pBody, &m_profile);
+}
 
 // ----
 

@@ -14,6 +14,9 @@
 #include "mailstore/MailStoreStrings.h"
 #include "mailtools/AddressBook.h"
 #include "mailtools/AddressDialogs.h"
+#include "mailtools/CharMap.h"
+#include "mailtools/FaceMark.h"
+#include "mailtools/SpecCharPicker.h"
 #include "ui/CmdUI.h"
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
@@ -29,7 +32,9 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
+#include <QtWidgets/QRadioButton>
 #include <QtWidgets/QToolBar>
+#include <QtWidgets/QTreeWidget>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -66,6 +71,35 @@ std::vector<int> MenuIds(const QWidget* menu)
         }
     }
     return out;
+}
+
+// Answers the mail tools' modal dialogs in place of the user; restores the previous runner.
+class DetailToolScript {
+public:
+    explicit DetailToolScript(std::function<int(QDialog&)> answer)
+        : m_old(mailtools::SetDialogRunner([this, answer = std::move(answer)](QDialog& d) {
+              ++m_runs;
+              return answer(d);
+          }))
+    {
+    }
+    ~DetailToolScript() { mailtools::SetDialogRunner(m_old); }
+    int Runs() const { return m_runs; }
+
+private:
+    int m_runs = 0;
+    mailtools::DialogRunner m_old;
+};
+
+// Chooses the shipped face mark "Grin" and presses OK.
+int DetailChooseGrin(CFaceMarkDlg& dlg)
+{
+    const QList<QTreeWidgetItem*> found = dlg.Tree()->findItems(QStringLiteral("Grin"), Qt::MatchExactly | Qt::MatchRecursive);
+    if (found.size() != 1)
+        return int(QDialog::Rejected);
+    dlg.Tree()->setCurrentItem(found.front());
+    dlg.accept();
+    return dlg.result();
 }
 
 bool Holds(const std::vector<int>& ids, unsigned id) { return std::find(ids.begin(), ids.end(), int(id)) != ids.end(); }
@@ -425,8 +459,11 @@ TEST_F(DetailMailDlgTest, PictographSetChange)
         EXPECT_TRUE(dlg->IsCommandChecked(Dlg::ID_PICT_AU));
         CMessageBoxScript boxes;
         boxes.Queue(answer);
+        DetailToolScript picker([](QDialog&) { return int(QDialog::Rejected); });
         // Withheld from the menu, the command still runs when dispatched.
         EXPECT_TRUE(dlg->ExecuteCommand(Dlg::ID_PICT_DOCOMO));
+        // A switch to a set with pictographs opens the picker.
+        EXPECT_EQ(picker.Runs(), answer == IDYES ? 1 : 0);
         ASSERT_EQ(boxes.Texts().size(), 1u);
         EXPECT_EQ(boxes.Texts()[0], LoadStringId(Dlg::IDS_PICT_OTHER_CARRIER));
         const int expected = answer == IDYES ? 1 : 2;
@@ -447,6 +484,109 @@ TEST_F(DetailMailDlgTest, PictographSetChange)
     // The next window starts from the stored set for a new mail.
     auto fresh = Open(1);
     EXPECT_EQ(fresh->GetPictographSet(), 3);
+}
+
+// The three tool commands, dispatched by id, insert their dialog's text at the caret of the
+// body or the subject, whole characters only and within the edit's byte limit.
+TEST_F(DetailMailDlgTest, ToolCommandsInsertWithinTheByteLimits)
+{
+    const CSpecChar docomo(CSpecChar::DoCoMo);
+    ASSERT_GT(docomo.NumSpecChars(), 3) << "the pictograph table (unicode-data) is missing";
+    const unsigned code = docomo.IndexToShiftJis(3);
+    const std::string pict{char(code >> 8), char(code & 0xFF)};
+    const std::string kana = "\x82\xA0";  // U+3042
+    const auto pickFourth = [](QDialog& d) {
+        auto& dlg = dynamic_cast<CSpecCharDlg&>(d);
+        dlg.List()->setCurrentRow(3);
+        dlg.accept();
+        return dlg.result();
+    };
+    // The Face Mark dialog starts on the body; the answer picks the target itself.
+    const auto grinInto = [](int target) {
+        return [target](QDialog& d) {
+            auto& dlg = dynamic_cast<CFaceMarkDlg&>(d);
+            auto* button = FindControl<QRadioButton>(&dlg, target == 1 ? CFaceMarkDlg::IDC_BODY : CFaceMarkDlg::IDC_SUBJECT);
+            if (!button)
+                return int(QDialog::Rejected);
+            button->setChecked(true);
+            return DetailChooseGrin(dlg);
+        };
+    };
+    const auto map = [kana](QDialog& d) {
+        auto& dlg = dynamic_cast<CCreateMapDlg&>(d);
+        dlg.Map()->SetCursorCellAt(dlg.Map()->CellCentre(1, 0));
+        dlg.Map()->InsertText(kana + "B");
+        return int(QDialog::Accepted);
+    };
+    struct Case {
+        const char* name;
+        unsigned command;
+        std::function<int(QDialog&)> answer;
+        int target;  // insertion target the profile keeps: 1 body, 0 subject
+        std::string subject, body;  // before; the caret stands at the end of the body
+        std::string subjectAfter, bodyAfter;
+    };
+    const std::string body158(Dlg::kBodyLimit - 2, 'b');
+    const std::string body157(Dlg::kBodyLimit - 3, 'b');
+    const std::string subjectFull(Dlg::kSubjectLimit - 1, 's');
+    const Case cases[] = {
+        {"pictograph into the body", Dlg::ID_PICTOGRAPH, pickFourth, 1, "s", "b", "s", "b" + pict},
+        {"pictograph into the subject", Dlg::ID_PICTOGRAPH, pickFourth, 0, "s", "b", "s" + pict, "b"},
+        {"pictograph past the body limit", Dlg::ID_PICTOGRAPH, pickFourth, 1, "s", body158 + "b", "s", body158 + "b"},
+        {"pictograph past the subject limit", Dlg::ID_PICTOGRAPH, pickFourth, 0, subjectFull, "b", subjectFull, "b"},
+        {"face mark into the body", Dlg::ID_FACE_MARK, grinInto(1), 1, "s", "b", "s", "b(^_^)"},
+        {"face mark cut at the body limit", Dlg::ID_FACE_MARK, grinInto(1), 1, "s", body158, "s", body158 + "(^"},
+        {"face mark into the subject", Dlg::ID_FACE_MARK, grinInto(0), 0, "s", "b", "s(^_^)", "b"},
+        {"face mark cut at the subject limit", Dlg::ID_FACE_MARK, grinInto(0), 0, subjectFull, "b", subjectFull + "(", "b"},
+        {"character map into the body", Dlg::ID_CHAR_MAP, map, 1, "s", "b\r\n", "s", "b\r\n  " + kana + "B\r\n"},
+        // Two bytes left: the blanks fit, the kana does not, and nothing after it goes in.
+        {"character map cut whole", Dlg::ID_CHAR_MAP, map, 1, "s", body157 + "b", "s", body157 + "b  "},
+    };
+    AddRows({0});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_profile->WriteProfileInt("DlgSpecChar", "ReflectType", c.target);
+        m_profile->WriteProfileInt("DlgFacemark", "ReflectType", c.target);
+        CMailRecord* mail = m_list->GetRecord(0);
+        mail->m_nPictSet = CSpecChar::DoCoMo;
+        mail->m_mail.SetSubject(c.subject);
+        mail->m_mail.SetBody(c.body);
+        auto dlg = Open(0);
+        dlg->Subject()->end(false);
+        dlg->Body()->moveCursor(QTextCursor::End);
+        DetailToolScript tool(c.answer);
+        EXPECT_TRUE(dlg->ExecuteCommand(c.command));
+        EXPECT_EQ(tool.Runs(), 1);
+        EXPECT_EQ(dlg->Subject()->GetWindowText(), c.subjectAfter);
+        EXPECT_EQ(dlg->Body()->GetWindowText(), c.bodyAfter);
+    }
+}
+
+TEST_F(DetailMailDlgTest, ToolCommandsStopForPhoneMailAndWithoutAPictographSet)
+{
+    AddRows({1, 0});
+    m_list->GetRecord(1)->m_nPictSet = CSpecChar::None;
+    DetailToolScript tool([](QDialog&) { return int(QDialog::Accepted); });
+    auto phoneMail = Open(0);
+    ASSERT_FALSE(phoneMail->IsEditable());
+    const std::string body = phoneMail->Body()->GetWindowText();
+    // Disabled, and dispatched anyway: no dialog, nothing inserted.
+    for (unsigned id : {Dlg::ID_PICTOGRAPH, Dlg::ID_FACE_MARK, Dlg::ID_CHAR_MAP}) {
+        EXPECT_FALSE(phoneMail->IsCommandEnabled(id)) << id;
+        phoneMail->ExecuteCommand(id);
+    }
+    EXPECT_EQ(tool.Runs(), 0);
+    EXPECT_EQ(phoneMail->Body()->GetWindowText(), body);
+    phoneMail.reset();
+
+    ListSelectItem(*m_list, 0, false);
+    ListSelectItem(*m_list, 1, true);
+    auto plain = Open(0);
+    ASSERT_EQ(plain->GetPictographSet(), CSpecChar::None);
+    CMessageBoxScript boxes;
+    EXPECT_TRUE(plain->ExecuteCommand(Dlg::ID_PICTOGRAPH));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Select type of pictograph."}));
+    EXPECT_EQ(tool.Runs(), 0);
 }
 
 TEST_F(DetailMailDlgTest, PhoneMailIsReadOnlyAndWithheldCommandsAreGone)

@@ -561,12 +561,8 @@ void RunCreateMapCommand(CSpecCharMultiEdit* body, CProfile* profile)
     CCreateMapDlg dlg(profile, nullptr);
     if (RunToolDialog(dlg) != QDialog::Accepted || !body)
         return;
-    std::string text = dlg.Map()->GetText();
-    std::string lf;
-    for (size_t i = 0; i < text.size(); ++i)
-        if (!(text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n'))
-            lf += text[i];
-    body->insertPlainText(Cp932ToQString(lf));
+    // As much as the body's byte limit leaves room for.
+    (void)body->InsertText(dlg.Map()->GetText());
 }
 
 } // namespace mailtools

@@ -562,14 +562,12 @@ void RunFaceMarkCommand(const std::string& folder, bool originFlag, CSpecCharEdi
     CFaceMarkDlg dlg(folder, profile, nullptr);
     if (RunToolDialog(dlg) != QDialog::Accepted || originFlag || dlg.GetText().empty())
         return;
+    // As much as the edit's byte limit leaves room for.
     if (dlg.GetTarget() == 1) {
-        if (body) {
-            QString text = Cp932ToQString(dlg.GetText());
-            text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
-            body->insertPlainText(text);
-        }
+        if (body)
+            (void)body->InsertText(dlg.GetText());
     } else if (subject) {
-        subject->insert(Cp932ToQString(dlg.GetText()));
+        (void)subject->InsertText(dlg.GetText());
     }
 }
 

@@ -173,6 +173,8 @@ TEST_F(PickerFixture, DragCarriesTheTwoBytesOfTheCode)
     std::unique_ptr<QMimeData> mime = dlg.List()->CreateDragData();
     ASSERT_TRUE(mime);
     EXPECT_EQ(VxGetDropText(*mime).value_or(""), std::string("\xF6\x61", 2));
+    // Other programs read UTF-8: F661 is the user-defined row's 6 * 188 + 33rd character.
+    EXPECT_EQ(mime->text(), QString(QChar(0xE000 + 6 * 188 + 33)));
     dlg.List()->clearSelection();
     EXPECT_FALSE(dlg.List()->CreateDragData());
 }

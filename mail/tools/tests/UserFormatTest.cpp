@@ -239,11 +239,17 @@ TEST_F(UserFormatFixture, ADroppedTextOfThreeLinesIsOneItem)
     EXPECT_TRUE(target.OnDrop(mime));
     ASSERT_EQ(Texts(list), (std::vector<std::string>{"one\r\ntwo\r\nthree"}));
     EXPECT_EQ(list.GetFormat(0)->m_nNumber, 0);
+    // Another program's UTF-8 text: U+3042 and the pictograph F89F (U+E63E) arrive as CP932.
+    QMimeData outside;
+    outside.setText(QString::fromUtf8("\xE3\x81\x82\xEE\x98\xBE"));
+    EXPECT_TRUE(target.OnDrop(outside));
+    ASSERT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(Texts(list)[1], "\x82\xA0\xF8\x9F");
     // An empty text adds nothing but the drop still succeeds.
     QMimeData empty;
     VxSetDropText(empty, "");
     EXPECT_TRUE(target.OnDrop(empty));
-    EXPECT_EQ(list.GetItemCount(), 1);
+    EXPECT_EQ(list.GetItemCount(), 2);
 }
 
 TEST_F(UserFormatFixture, DeletingTheLastTwoOfFiveSelectsTheNewLastRow)

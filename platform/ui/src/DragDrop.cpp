@@ -2,6 +2,8 @@
 
 #include "ui/Clipboard.h"
 
+#include "core/CodePage.h"
+
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
 #include <QtCore/QUrl>
@@ -11,6 +13,7 @@
 namespace {
 
 const QString kTextMime = QStringLiteral("text/plain");
+const QString kTextUtf8Mime = QStringLiteral("text/plain;charset=utf-8");
 
 } // namespace
 
@@ -59,14 +62,17 @@ std::vector<std::string> VxGetDropFiles(const QMimeData& mime)
 void VxSetDropText(QMimeData& mime, const std::string& cp932Text)
 {
     const size_t end = std::min(cp932Text.find('\0'), cp932Text.size());
-    mime.setData(kTextMime, QByteArray(cp932Text.data(), qsizetype(end)));
+    mime.setText(QString::fromStdString(cp932::ToUtf8(std::string_view(cp932Text).substr(0, end))));
 }
 
 std::optional<std::string> VxGetDropText(const QMimeData& mime)
 {
-    if (!mime.hasFormat(kTextMime))
+    // hasText() would also take a URI list as text.
+    if (!mime.hasFormat(kTextMime) && !mime.hasFormat(kTextUtf8Mime))
         return std::nullopt;
-    const QByteArray bytes = mime.data(kTextMime);
-    const qsizetype end = bytes.indexOf('\0');
-    return std::string(bytes.constData(), size_t(end < 0 ? bytes.size() : end));
+    std::string text = cp932::FromUtf8(mime.text().toStdString());
+    const size_t end = text.find('\0');
+    if (end != std::string::npos)
+        text.resize(end);
+    return text;
 }

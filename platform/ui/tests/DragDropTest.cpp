@@ -40,27 +40,53 @@ TEST(DragDrop, OnlyLocalFilesAreTaken)
     EXPECT_TRUE(VxGetDropFiles(QMimeData()).empty());
 }
 
-TEST(DragDrop, TextIsCp932UpToANul)
+TEST(DragDrop, TextTravelsAsUtf8FromAndToCp932)
 {
     struct Case {
-        std::string set;
-        std::string bytes;  // what "text/plain" holds
+        const char* name;
+        std::string set;   // CP932 handed to the helper
+        std::string utf8;  // what "text/plain" holds
+        std::string back;  // CP932 read back
     };
     const Case cases[] = {
-        {"\xF8\x9F", "\xF8\x9F"},                       // a pictograph: lead, trail
-        {"\x82\xA0" "abc", "\x82\xA0" "abc"},          // kana stays CP932
-        {std::string("ab\0cd", 5), "ab"},
-        {"", ""},
+        {"ascii", "abc", "abc", "abc"},
+        // U+3042 HIRAGANA A, U+6F22 (kanji) from the CP932 table.
+        {"japanese", "\x82\xA0\x8A\xBF" "abc", "\xE3\x81\x82\xE6\xBC\xA2" "abc", "\x82\xA0\x8A\xBF" "abc"},
+        // The user-defined row F040 starts U+E000: F89F is 8 * 188 + 94 = 0x63E past it.
+        {"pictograph", "\xF8\x9F", "\xEE\x98\xBE", "\xF8\x9F"},
+        {"nul ends", std::string("ab\0cd", 5), "ab", "ab"},
+        {"empty", "", "", ""},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
         QMimeData mime;
         VxSetDropText(mime, c.set);
-        EXPECT_EQ(mime.data(QStringLiteral("text/plain")).toStdString(), c.bytes);
-        EXPECT_EQ(VxGetDropText(mime), c.bytes);
+        EXPECT_EQ(mime.data(QStringLiteral("text/plain")).toStdString(), c.utf8);
+        EXPECT_EQ(VxGetDropText(mime), c.back);
     }
-    QMimeData withNul;
-    withNul.setData(QStringLiteral("text/plain"), QByteArray("\xF8\x9F\0junk", 7));
-    EXPECT_EQ(VxGetDropText(withNul), std::string("\xF8\x9F"));
+}
+
+TEST(DragDrop, TextFromOtherProgramsIsReadAsUtf8)
+{
+    struct Case {
+        const char* name;
+        QString type;
+        QByteArray data;
+        std::optional<std::string> cp932;
+    };
+    const Case cases[] = {
+        {"japanese", QStringLiteral("text/plain"), "\xE3\x81\x82", std::string("\x82\xA0")},
+        {"charset type", QStringLiteral("text/plain;charset=utf-8"), "\xEE\x98\xBE", std::string("\xF8\x9F")},
+        {"nul ends", QStringLiteral("text/plain"), QByteArray("\xEE\x98\xBE\0junk", 8), std::string("\xF8\x9F")},
+        {"not in CP932", QStringLiteral("text/plain"), "\xF0\x9F\x98\x80", std::string("?")},
+        {"uri list is no text", QStringLiteral("text/uri-list"), "file:///tmp/a.txt\r\n", std::nullopt},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QMimeData mime;
+        mime.setData(c.type, c.data);
+        EXPECT_EQ(VxGetDropText(mime), c.cp932);
+    }
     EXPECT_EQ(VxGetDropText(QMimeData()), std::nullopt);
 }
 

@@ -60,6 +60,29 @@ std::string MultiEditBytes(QString text)
     return cp932::FromUtf8(text.toStdString());
 }
 
+// Qt text of the longest prefix of the CP932 text, cut at a character start, that fits.
+// fits is monotone: a longer prefix never fits when a shorter one does not.
+template <class Fits>
+QString LongestFittingPrefix(const std::string& cp932Text, const Fits& fits)
+{
+    std::vector<size_t> ends;  // character ends, ascending
+    for (size_t pos = 0; pos < cp932Text.size();) {
+        pos = cp932::NextChar(cp932Text, pos);
+        ends.push_back(pos);
+    }
+    const auto qtText = [&](size_t bytes) { return QString::fromStdString(cp932::ToUtf8(std::string_view(cp932Text).substr(0, bytes))); };
+    // Binary search for the number of characters taken.
+    size_t lo = 0, hi = ends.size();
+    while (lo < hi) {
+        const size_t mid = lo + (hi - lo + 1) / 2;
+        if (fits(qtText(ends[mid - 1])))
+            lo = mid;
+        else
+            hi = mid - 1;
+    }
+    return lo == 0 ? QString() : qtText(ends[lo - 1]);
+}
+
 } // namespace
 
 namespace vxspecedit {
@@ -384,6 +407,23 @@ bool CSpecCharEdit::CmdInsertChar(unsigned code)
     return text() != before;
 }
 
+bool CSpecCharEdit::Fits(const QString& inserted) const
+{
+    const QString all = text();
+    const int start = hasSelectedText() ? selectionStart() : cursorPosition();
+    const int end = hasSelectedText() ? selectionEnd() : cursorPosition();
+    const QString candidate = all.left(start) + inserted + all.mid(end);
+    return cp932::FromUtf8(candidate.toStdString()).size() <= static_cast<size_t>(m_nLimit);
+}
+
+bool CSpecCharEdit::InsertText(const std::string& cp932Text)
+{
+    const QString taken = LongestFittingPrefix(cp932Text, [this](const QString& t) { return Fits(t); });
+    if (!taken.isEmpty())
+        insert(taken);
+    return taken == QString::fromStdString(cp932::ToUtf8(cp932Text));
+}
+
 CSpecCharMultiEdit::CSpecCharMultiEdit(int nSpecCharType, QWidget* parent)
     : QPlainTextEdit(parent), m_specChar(nSpecCharType)
 {
@@ -464,6 +504,22 @@ bool CSpecCharMultiEdit::CmdInsertChar(unsigned code)
         return false;
     insertPlainText(ch);
     return true;
+}
+
+bool CSpecCharMultiEdit::InsertText(const std::string& cp932Text)
+{
+    // Line ends as the document keeps them ('\r' and '\n' are never trail bytes).
+    std::string lines;
+    lines.reserve(cp932Text.size());
+    for (size_t i = 0; i < cp932Text.size(); ++i) {
+        if (cp932Text[i] == '\r' && i + 1 < cp932Text.size() && cp932Text[i + 1] == '\n')
+            continue;
+        lines += cp932Text[i] == '\r' ? '\n' : cp932Text[i];
+    }
+    const QString taken = LongestFittingPrefix(lines, [this](const QString& t) { return Fits(t); });
+    if (!taken.isEmpty())
+        insertPlainText(taken);
+    return taken == QString::fromStdString(cp932::ToUtf8(lines));
 }
 
 void CSpecCharMultiEdit::keyPressEvent(QKeyEvent* e)

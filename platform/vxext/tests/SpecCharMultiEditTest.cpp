@@ -122,3 +122,55 @@ TEST(SpecCharEdit, InsertCharAtCaretWithinLimit)
     EXPECT_FALSE(edit.CmdInsertChar(0xF89F));
     EXPECT_EQ(edit.GetWindowText(), "a" + kDoCoMoSun + "xb");
 }
+
+// Text a tool inserts: whole characters from its start while the CP932 byte count stays
+// within the limit; the selection is replaced.
+TEST(SpecCharEdits, InsertTextTakesWholeCharactersThatFit)
+{
+    MultiEditApp();
+    const std::string kana = "\x82\xA0";  // U+3042, two bytes
+    struct Case {
+        const char* name;
+        std::string start;
+        int caret, anchor;  // selection in characters of the shown text
+        int limit;
+        std::string inserted;
+        bool whole;
+        std::string line;   // CSpecCharEdit after the insertion
+        std::string multi;  // CSpecCharMultiEdit after the insertion
+    };
+    const Case cases[] = {
+        {"no limit", "ab", 1, 1, 0, kana + kDoCoMoSun, true, "a" + kana + kDoCoMoSun + "b", "a" + kana + kDoCoMoSun + "b"},
+        {"exactly fits", "ab", 2, 2, 6, kana + kDoCoMoSun, true, "ab" + kana + kDoCoMoSun, "ab" + kana + kDoCoMoSun},
+        {"double-byte not split", "ab", 2, 2, 5, kana + kDoCoMoSun, false, "ab" + kana, "ab" + kana},
+        {"japanese cut", "abc", 3, 3, 6, kana + kana, false, "abc" + kana, "abc" + kana},
+        {"nothing fits", "abc", 3, 3, 4, kana, false, "abc", "abc"},
+        {"selection frees room", "abcd", 1, 3, 5, "xyz", true, "axyzd", "axyzd"},
+        {"single bytes cut", "ab", 0, 0, 4, "xyz", false, "xyab", "xyab"},
+        // A line end is two bytes in the body (the line edit keeps the bytes as given).
+        {"line end counted whole", "", 0, 0, 2, "a\r\nb", false, "a\r", "a"},
+        {"lone line feed", "", 0, 0, 4, "a\nb", true, "a\nb", "a\r\nb"},
+        {"empty", "ab", 1, 1, 2, "", true, "ab", "ab"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSpecCharEdit line(CSpecChar::DoCoMo);
+        line.SetWindowText(c.start);
+        line.SetLimitText(c.limit);
+        line.setCursorPosition(c.caret);
+        if (c.anchor != c.caret)
+            line.setSelection(c.anchor, c.caret - c.anchor);
+        EXPECT_EQ(line.InsertText(c.inserted), c.whole);
+        EXPECT_EQ(line.GetWindowText(), c.line);
+
+        CSpecCharMultiEdit multi(CSpecChar::DoCoMo);
+        multi.SetWindowText(c.start);
+        multi.SetLimitText(c.limit);
+        QTextCursor cursor = multi.textCursor();
+        cursor.setPosition(c.anchor);
+        cursor.setPosition(c.caret, QTextCursor::KeepAnchor);
+        multi.setTextCursor(cursor);
+        EXPECT_EQ(multi.InsertText(c.inserted), c.whole);
+        EXPECT_EQ(multi.GetWindowText(), c.multi);
+    }
+}

@@ -1,6 +1,7 @@
 #pragma once
 // Drag-and-drop data: a private block under "application/x-<name>" (as on the clipboard),
-// dropped files as "text/uri-list" of local files, and CF_TEXT as "text/plain" holding CP932.
+// dropped files as "text/uri-list" of local files, and CF_TEXT as "text/plain" in UTF-8,
+// converted from and to CP932 (pictographs through the private-use characters they map to).
 // Everything read here comes from another process: the caller checks it.
 
 #include <cstdint>
@@ -20,7 +21,8 @@ void VxSetDropFiles(QMimeData& mime, const std::vector<std::string>& paths);
 // The local files of the URI list in order; other URLs are left out.
 std::vector<std::string> VxGetDropFiles(const QMimeData& mime);
 
-// CP932 text; a NUL ends it.
+// CP932 text; a NUL ends it. Stored as UTF-8 "text/plain".
 void VxSetDropText(QMimeData& mime, const std::string& cp932Text);
+// The "text/plain" text converted to CP932 (what CP932 lacks becomes '?'), up to a NUL;
 // nullopt when the data offers no "text/plain".
 std::optional<std::string> VxGetDropText(const QMimeData& mime);

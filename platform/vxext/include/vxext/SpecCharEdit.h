@@ -39,11 +39,17 @@ public:
     // below 0x100) at the caret, replacing the selection. False when it would pass the limit
     // or code is 0; the text is then unchanged.
     bool CmdInsertChar(unsigned code);
+    // Inserts CP932 text at the caret, replacing the selection: as many whole characters from
+    // its start as keep the text within the limit. True when all of it went in.
+    bool InsertText(const std::string& cp932Text);
 
 protected:
     void paintEvent(QPaintEvent* e) override;
 
 private:
+    // True when replacing the selection by inserted (Qt text) keeps the text within the limit.
+    bool Fits(const QString& inserted) const;
+
     CSpecChar m_specChar;
     int m_nLimit = kMaxLimit;
 };
@@ -70,6 +76,8 @@ public:
 
     // As CSpecCharEdit::CmdInsertChar.
     bool CmdInsertChar(unsigned code);
+    // As CSpecCharEdit::InsertText; "\r\n" (or a lone "\r" or "\n") is one line end of two bytes.
+    bool InsertText(const std::string& cp932Text);
 
     // The size the window needs to show its whole text, wrapped, at width pixels.
     QSize CalcWholeWndSize(int width) const;
