@@ -15,6 +15,7 @@
 #include "mailstore/MailStoreStrings.h"
 #include "mailtools/AddressBook.h"
 #include "mailtools/MsgCenterList.h"
+#include "mailtools/UserFormat.h"
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
 #include "ui/ControlId.h"
@@ -416,8 +417,9 @@ void MainDlg::RegisterCommands()
                         ID_IMAP_RECEIVE, ID_POP3_RECEIVE, ID_FIRST_RUN, ID_CENTER_NUMBERS, ID_EXPORT_CSV, ID_EXPORT,
                         ID_EXPORT_TEXT, ID_SAVE_AS_TEXT, ID_EXPORT_EMAIL, ID_EXPORT_OUTLOOK, ID_IMPORT_PREDECESSOR,
                         ID_IMPORT_LUMETTA, ID_IMPORT_OLD, ID_IMPORT_EMAIL, ID_EXPORT_ARCHIVE, ID_ONLINE_SUPPORT,
-                        ID_IMPORT_OLD_FOLDER, ID_USER_FORMATS, ID_NUISANCE_GUIDE})
+                        ID_IMPORT_OLD_FOLDER, ID_NUISANCE_GUIDE})
         Command(id, [] {});
+    Command(ID_USER_FORMATS, [this] { mailtools::RunUserFormatCommand(m_pProfile); });
     Command(ID_PREVIEW, [] {});
     Command(ID_NOTHING, [] {});
     RegisterDeviceCommands(*m_pRouter, {ID_MODE_CARD, ID_DEVICE_DROP});

@@ -8,6 +8,7 @@
 #include "core/CodePage.h"
 #include "mailstore/FolderTree.h"
 #include "mailtools/AddressBook.h"
+#include "mailtools/SpecCharPicker.h"
 #include "ui/ControlId.h"
 
 #include <QtGui/QAction>
@@ -104,6 +105,20 @@ TEST_F(MailMainTest, WithheldCommandsStillRunWhenDispatched)
     EXPECT_TRUE(dlg.ExecuteCommand(MainDlgT::ID_SELECT_BOXES));
     EXPECT_EQ(shown, (std::vector<std::string>{"Display List", "Display Format for Date and Time"}));
     EXPECT_TRUE(dlg.IsCommandChecked(MainDlgT::ID_SELECT_BOXES));
+}
+
+// Standard formats are in no menu; the dispatched id opens the tool's dialog.
+TEST_F(MailMainTest, UserFormatsCommandOpensItsDialog)
+{
+    MainDlgT& dlg = Open();
+    std::vector<std::string> shown;
+    const mailtools::DialogRunner old = mailtools::SetDialogRunner([&](QDialog& d) {
+        shown.push_back(d.windowTitle().toStdString());
+        return int(QDialog::Rejected);
+    });
+    EXPECT_TRUE(dlg.ExecuteCommand(MainDlgT::ID_USER_FORMATS));
+    mailtools::SetDialogRunner(old);
+    EXPECT_EQ(shown, (std::vector<std::string>{"Edit User Standard Format"}));
 }
 
 TEST_F(MailMainTest, CommandsWhileBusyDoNothing)
