@@ -76,6 +76,8 @@ public:
     // Dialog 220; the items that begin in the range become records; 15017 when none.
     void ExportOutlook(CScheduleList& list) override;
 
+    // The window the dialogs and messages belong to.
+    void SetParent(QWidget* parent) { m_pParent = parent; }
     void SetUiFactory(OutlookUiFactory ui) { m_uiFactory = std::move(ui); }
     void SetDialogRunner(DialogRunner run) { m_runDialog = std::move(run); }
 
