@@ -449,6 +449,7 @@ COutlookProgressDlg::COutlookProgressDlg(QWidget* mainWindow) : QDialog(mainWind
     m_pText->setMinimumWidth(300);
     m_pBar = new QProgressBar(this);
     SetControlId(m_pBar, IDC_PROGRESS);
+    m_pBar->setTextVisible(false);
     m_pBar->setRange(0, 100);
     m_pBar->setValue(0);
     auto* cancel = new QPushButton(QStringLiteral("Cancel"), this);

@@ -6,6 +6,8 @@
 
 #include "core/CodePage.h"
 
+#include "../../../ringtone/controls/tests/Screenshot.h"
+
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
 
@@ -130,6 +132,40 @@ TEST_F(FolderTreeTest, TraceLogKeepsTheWalk)
     EXPECT_NE(trace.find("<OpenContactRoot> rootFolders's GetCount() 2\n"), std::string::npos);
     EXPECT_NE(trace.find("Found Folder [Calendar]\n\tFound SubFolder [Work]\n"), std::string::npos);
     EXPECT_NE(trace.find("Expand [Personal]\n"), std::string::npos);
+}
+
+TEST_F(FolderTreeTest, Screenshots)
+{
+    if (!controlstest::HaveFixedFont())
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    const QFont saved = QApplication::font();
+    QApplication::setFont(controlstest::FixedFont());
+    {
+        COutlookFolderDlg dlg(true);
+        dlg.OnInitDialog();
+        dlg.Tree()->setFont(controlstest::FixedFont());
+        Find(dlg.Tree(), "Work")->setCheckState(0, Qt::Checked);
+        dlg.setFixedSize(320, 300);
+        dlg.show();
+        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "folderdlg_import.png");
+    }
+    {
+        COutlookFolderDlg dlg(false);
+        dlg.OnInitDialog();
+        dlg.Tree()->setFont(controlstest::FixedFont());
+        dlg.Tree()->setCurrentItem(Find(dlg.Tree(), "Calendar"));
+        dlg.setFixedSize(320, 300);
+        dlg.show();
+        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "folderdlg_export.png");
+    }
+    {
+        COutlookProgressDlg progress;
+        progress.Open("Importing Calendar Data");
+        progress.Step("Importing Calendar folders 1/2", 1, 2);
+        progress.setFixedSize(340, 110);
+        controlstest::ExpectMatchesReference(progress.grab().toImage(), "progress.png");
+    }
+    QApplication::setFont(saved);
 }
 
 TEST(OutlookProgressTest, CancelKeepsTheWindowAndStepReportsIt)
