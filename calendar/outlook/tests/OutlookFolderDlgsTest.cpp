@@ -9,11 +9,13 @@
 #include "../../../ringtone/controls/tests/Screenshot.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QTreeWidgetItem>
 #include <QtWidgets/QPushButton>
 
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <optional>
 
 namespace {
 

@@ -9,6 +9,7 @@
 #include "core/Profile.h"
 #include "core/VxTrace.h"
 
+#include <QtCore/QDate>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -17,7 +18,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <filesystem>
+#include <optional>
 
 namespace {
 
@@ -352,6 +356,55 @@ TEST_F(ImportDialogTest, FiveImportedWithTwoDuplicatesAddsThree)
     doc.OnCmdMsg(ID_SCHED_IMPORT_OUTLOOK);
     EXPECT_EQ(doc.GetList().GetCount(), 5);
     EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string>{"2 data has been imported", "5 data has been imported"}));
+}
+
+TEST_F(ImportDialogTest, ExportTakesTheItemsThatBeginInTheRange)
+{
+    COutlookScheduleExchange exchange([] { return nullptr; }, [] { return std::nullopt; }, nullptr);
+    exchange.SetUiFactory(Factory());
+    int32_t startDate = 20250110;
+    exchange.SetDialogRunner([&startDate](CDlgOutlookImpExpBase& dlg) {
+        dlg.OnInitDialog();
+        dlg.GetDialog()->findChild<QDateEdit*>()->setDate(QDate(startDate / 10000, startDate / 100 % 100, startDate % 100));
+        dlg.GetDialog()->findChild<QComboBox*>()->setCurrentIndex(0);  // "1 Day": the 10th and 11th
+        dlg.OnOK();
+        return dlg.GetDialog()->result() == QDialog::Accepted ? 1 : 2;
+    });
+    CScheduleList list;
+    const struct {
+        const char* titleUtf8;
+        int32_t date, time;
+        int alarmLead;  // minutes; 0 none
+    } rows[] = {{"前日", 20250109, 235900, 0}, {"会議", 20250110, 100000, 15}, {"Last", 20250111, 235959, 0},
+                {"After", 20250112, 0, 0}};
+    for (const auto& r : rows) {
+        auto item = std::make_unique<CScheduleItem>();
+        item->m_strTitle = cp932::FromUtf8(r.titleUtf8);
+        item->m_nBeginDate = item->m_nEndDate = r.date;
+        item->m_nBeginTime = item->m_nEndTime = r.time;
+        if (r.alarmLead) {
+            item->m_bAlarm = 1;
+            item->SetAlarm(item->GetBegin() - std::chrono::minutes(r.alarmLead));
+        }
+        ASSERT_TRUE(list.Add(item.release()));
+    }
+    exchange.ExportOutlook(list);
+    std::vector<std::string> written;
+    for (const auto& e : std::filesystem::directory_iterator(m_folder)) {
+        if (e.path().extension() != ".ics")
+            continue;
+        const auto item = OL9_AppointmentItem::FromBytes(OutlookTestStore::ReadFile(e.path().string()));
+        ASSERT_NE(item, nullptr);
+        written.push_back(cp932::ToUtf8(item->GetSubject()) + "/" + std::to_string(item->GetReminderSet()) + "/" +
+                          std::to_string(item->GetReminderMinutesBeforeStart()));
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"Last/0/0", "会議/1/15"}));
+    EXPECT_EQ(m_boxes.Texts().back(), FormatOutlookString(IDS_OL_EXPORTED, {"2"}));
+
+    startDate = 20250201;
+    exchange.ExportOutlook(list);
+    EXPECT_EQ(m_boxes.Texts().back(), OutlookString(IDS_OL_NO_DATA_IN_RANGE));
 }
 
 } // namespace
