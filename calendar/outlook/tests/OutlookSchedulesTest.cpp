@@ -407,4 +407,20 @@ TEST_F(ImportDialogTest, ExportTakesTheItemsThatBeginInTheRange)
     EXPECT_EQ(m_boxes.Texts().back(), OutlookString(IDS_OL_NO_DATA_IN_RANGE));
 }
 
+TEST_F(ImportDialogTest, AllDayOccurrenceEndsNextDayAndItsItemOnItsOwnDay)
+{
+    OutlookTestStore::WriteFile(m_folder + "/a.ics", OutlookTestStore::Fixture("all_day.ics"));
+    CImportOutlookDlg dlg(nullptr, nullptr, Factory());
+    dlg.OnInitDialog();
+    dlg.GetDialog()->findChild<QDateEdit*>()->setDate(QDate(2025, 3, 10));
+    dlg.GetDialog()->findChild<QComboBox*>()->setCurrentIndex(0);
+    dlg.OnImportOK();
+    ASSERT_EQ(dlg.Items().GetCount(), 1);
+    const CScheduleItem& item = *dlg.Items().GetAt(0);
+    EXPECT_EQ(item.m_bAllDay, 1);
+    EXPECT_EQ(item.m_nBeginDate, 20250310);
+    EXPECT_EQ(item.m_nEndDate, 20250310);
+    EXPECT_EQ(item.m_nEndTime, 235959);
+}
+
 } // namespace
