@@ -8,6 +8,7 @@
 #include "calendarphone/DateRangeDlg.h"
 #include "calendarphone/PhoneCalendarInfoDlg.h"
 #include "calendarphone/SchedulePhone.h"
+#include "calendaroutlook/OutlookExchange.h"
 #include "calendarphone/SchedulePhoneExchange.h"
 #include "core/FileUtil.h"
 #include "core/Profile.h"
@@ -173,11 +174,14 @@ bool CVxScheduleApp::InitInstance(const std::vector<std::string>& args)
     CSingleDocTemplate docTemplate(IDR_MAINFRAME, kDocStrings);
     docTemplate.EnableShellOpen();
     m_pDoc = std::make_unique<CVxScheduleDoc>(edition == 10);
-    m_pExchange = std::make_unique<CSchedulePhoneExchange>([this] { return m_pPhone.get(); },
-                                                           [this] { return AskWriteRange(); });
+    auto exchange = std::make_unique<COutlookScheduleExchange>([this] { return m_pPhone.get(); },
+                                                               [this] { return AskWriteRange(); }, nullptr);
+    COutlookScheduleExchange* outlookExchange = exchange.get();
+    m_pExchange = std::move(exchange);
     m_pDoc->SetExchange(m_pExchange.get());
     const std::string programFolder = ProgramFolder().empty() ? vxfs::ProgramFolder() : ProgramFolder();
     m_pFrame = std::make_unique<CMainFrame>(m_pDoc.get(), edition, CUiLanguage::Instance().LangId(), programFolder);
+    outlookExchange->SetParent(m_pFrame.get());
     m_pFrame->Router()->SetNext(m_pRouter);
     m_pFrame->OnCreateClient();
     m_pFrame->SetPhoneSource([this] { return m_pPhone.get(); });

@@ -1,0 +1,71 @@
+#pragma once
+// The Outlook exchange engine: reads the appointments and occurrences of the chosen store
+// folders that fall into a date range (sorted by start), and writes records into one folder
+// unless an equal appointment is already there. Folder choice and progress go through
+// IOutlookExchangeUi; messages are message boxes, trace lines go to VXTrace.
+
+#include "calendaroutlook/OutlookAppointment.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+class QWidget;
+
+class IOutlookExchangeUi {
+public:
+    virtual ~IOutlookExchangeUi() = default;
+    // The folder dialog: IDOK with the chosen folders (in order), anything else to stop.
+    virtual int ChooseFolders(bool importMode, std::vector<OL8_MAPIFolder>& chosen) = 0;
+    // The progress window; the main window is held modal while it is open.
+    virtual void ProgressOpen(const std::string& text) = 0;
+    // False when the user cancelled.
+    virtual bool ProgressStep(const std::string& text, int position, int range) = 0;
+    virtual void ProgressClose() = 0;
+};
+
+// The dialogs of the program: the folder dialog and progress window over parent.
+std::unique_ptr<IOutlookExchangeUi> MakeOutlookExchangeUi(QWidget* parent);
+
+class COutlookSchedules {
+public:
+    // Dates are cut to 00:00:00 (start) and 23:59:59 (end). ui is not owned.
+    COutlookSchedules(const OlDateTime& rangeStart, const OlDateTime& rangeEnd, bool importAppointments,
+                      bool importMeetings, IOutlookExchangeUi* ui);
+    ~COutlookSchedules();
+    COutlookSchedules(const COutlookSchedules&) = delete;
+    COutlookSchedules& operator=(const COutlookSchedules&) = delete;
+
+    bool IsOutlookAvailable() const { return m_bOutlookAvailable; }
+    // True when the chosen folders were read completely.
+    bool Import();
+    // True after a complete export of the records held.
+    bool Export();
+
+    int GetCount() const { return int(m_records.size()); }
+    const COutlookAppointment& GetAt(int i) const { return *m_records[size_t(i)]; }
+    void AddRecord(const COutlookAppointment& record);
+
+    // Sorts by start with the shell sort of gaps 1, 4, 13, ...
+    static void SortByStart(std::vector<std::unique_ptr<COutlookAppointment>>& records);
+    bool meetImportCondition(const COutlookAppointment& a) const;
+
+    const OlDateTime& RangeStart() const { return m_rangeStart; }
+    const OlDateTime& RangeEnd() const { return m_rangeEnd; }
+
+private:
+    enum class FolderResult { ok, failed, cancelled };
+    FolderResult ImportFolder(const OL8_MAPIFolder& folder, const std::string& text, int position, int range);
+    void TakeAppointment(const OL9_AppointmentItem& item);
+    bool HasEqual(const OL9_Items& items, const COutlookAppointment& record) const;
+    static bool AddItem(const OL9_Items& items, const COutlookAppointment& record);
+
+    std::vector<std::unique_ptr<COutlookAppointment>> m_records;
+    OlDateTime m_rangeStart;
+    OlDateTime m_rangeEnd;
+    bool m_bImportAppointments;
+    bool m_bImportMeetings;
+    std::unique_ptr<OL9_Items> m_pItems;
+    IOutlookExchangeUi* m_pUi;
+    bool m_bOutlookAvailable = false;
+};

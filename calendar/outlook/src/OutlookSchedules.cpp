@@ -1,0 +1,241 @@
+#include "calendaroutlook/OutlookSchedules.h"
+
+#include "calendaroutlook/OutlookRecurrence.h"
+#include "calendaroutlook/OutlookStrings.h"
+
+#include "core/VxTrace.h"
+#include "ui/MessageBox.h"
+
+#include <chrono>
+
+using namespace std::chrono;
+
+COutlookSchedules::COutlookSchedules(const OlDateTime& rangeStart, const OlDateTime& rangeEnd, bool importAppointments,
+                                     bool importMeetings, IOutlookExchangeUi* ui)
+    : m_rangeStart(rangeStart.DateOnly()),
+      m_rangeEnd{rangeEnd.DateOnly().value + hours(23) + minutes(59) + seconds(59), rangeEnd.valid},
+      m_bImportAppointments(importAppointments), m_bImportMeetings(importMeetings), m_pUi(ui)
+{
+    OL8_DApplication test;
+    m_bOutlookAvailable = test.CreateDispatch("Outlook.Application");
+}
+
+COutlookSchedules::~COutlookSchedules() = default;
+
+void COutlookSchedules::AddRecord(const COutlookAppointment& record)
+{
+    m_records.push_back(std::make_unique<COutlookAppointment>(record));
+}
+
+bool COutlookSchedules::meetImportCondition(const COutlookAppointment& a) const
+{
+    if (a.m_nMeetingStatus == 0 ? !m_bImportAppointments : !m_bImportMeetings) {
+        VXTrace::Trace(a.m_nMeetingStatus == 0 ? "meetImportCondition()--appointment flag is FALSE.\n"
+                                               : "meetImportCondition()--meeting flag is FALSE.\n");
+        return false;
+    }
+    return a.m_end.value > m_rangeStart.value && a.m_start.value < m_rangeEnd.value;
+}
+
+void COutlookSchedules::SortByStart(std::vector<std::unique_ptr<COutlookAppointment>>& r)
+{
+    const int n = int(r.size());
+    int h = 1;
+    while (h < n / 3)
+        h = 3 * h + 1;
+    for (; h > 0; h /= 3)
+        for (int i = h; i < n; ++i)
+            for (int j = i - h; j >= 0; j -= h) {
+                if (r[size_t(j)]->m_start.value < r[size_t(j + h)]->m_start.value)
+                    break;
+                std::swap(r[size_t(j)], r[size_t(j + h)]);
+            }
+}
+
+void COutlookSchedules::TakeAppointment(const OL9_AppointmentItem& item)
+{
+    if (!item.GetIsRecurring()) {
+        COutlookAppointment a;
+        a.ReadFrom(item);
+        if (meetImportCondition(a))
+            AddRecord(a);
+        return;
+    }
+    if (item.GetMeetingStatus() != 0 && !m_bImportMeetings)
+        return;
+    if (item.GetMeetingStatus() == 0 && !m_bImportAppointments) {
+        VXTrace::Trace("Appointment flag is FALSE.\n");
+        return;
+    }
+    if (!item.GetRecurrencePattern()) {
+        VXTrace::Trace("GetRecurrencePattern() return NULL\n");
+        return;
+    }
+    COutlookRecurrence rec(&item);
+    if (!rec.RecurrenceInit()) {
+        VXTrace::Trace("RecurrenceInit() return NULL\n");
+        return;
+    }
+    COutlookOccurrence occ;
+    if (!rec.FindFirstRecent(occ, m_rangeStart))
+        return;
+    VXTrace::Trace("rec.FindFirstRecent OK.\n");
+    for (;;) {
+        // Stop by where the pattern puts the occurrence, not where an exception moved it.
+        if (m_rangeEnd.value <= rec.CurrentStart().value)
+            break;
+        const bool overlaps = occ.m_end.value > m_rangeStart.value && occ.m_start.value < m_rangeEnd.value;
+        if (!occ.m_bDeleted && (!occ.m_bException || overlaps))
+            AddRecord(occ.ToAppointment());
+        if (!rec.Next(occ))
+            break;
+    }
+}
+
+COutlookSchedules::FolderResult COutlookSchedules::ImportFolder(const OL8_MAPIFolder& folder, const std::string& text,
+                                                                int position, int range)
+{
+    try {
+        m_pItems = folder.GetItems();
+        if (!m_pItems)
+            return FolderResult::failed;
+        const int n = m_pItems->GetCount();
+        for (int i = 1; i <= n; ++i) {
+            if (!m_pUi->ProgressStep(text, position, range))
+                return FolderResult::cancelled;
+            const auto item = m_pItems->Item(i);
+            if (!item) {
+                VxMessageBox(OutlookString(IDS_OL_ITEM_ERROR), MB_OK | MB_ICONEXCLAMATION);
+                return FolderResult::failed;
+            }
+            if (item->GetClass() == kOlClassAppointment)
+                TakeAppointment(*item);
+        }
+    } catch (const COutlookAutomationError& e) {
+        const std::string message = FormatOutlookString(
+            IDS_OL_IMPORT_OLE_ERROR, {OutlookHex(e.GetStatusCode()), std::string(e.what()).substr(0, 255)});
+        VxMessageBox(message, MB_OK);
+        VXTrace::Trace("<COutlookSchedules::Import()> %s\n", message.c_str());
+        return FolderResult::failed;
+    }
+    return FolderResult::ok;
+}
+
+bool COutlookSchedules::Import()
+{
+    m_records.clear();
+    std::vector<OL8_MAPIFolder> folders;
+    if (m_pUi->ChooseFolders(true, folders) != IDOK)
+        return false;
+    m_pUi->ProgressOpen(OutlookString(IDS_OL_IMPORTING));
+    bool stopped = false;
+    const int n = int(folders.size());
+    if (n > 0) {
+        VXTrace::Trace("\n<CPbOutlook::Import> Start Import folders\n");
+        int k = 1;
+        for (int i = 0; i < n; ++i) {
+            const std::string name = folders[size_t(i)].GetName();
+            VXTrace::Trace("Import folder. [%s]\n", name.c_str());
+            const std::string text =
+                FormatOutlookString(IDS_OL_IMPORTING_FOLDERS, {name, std::to_string(k), std::to_string(n)});
+            if (!m_pUi->ProgressStep(text, i, n)) {
+                stopped = true;
+                break;
+            }
+            if (ImportFolder(folders[size_t(i)], text, i, n) != FolderResult::ok) {
+                stopped = true;
+                break;
+            }
+            ++k;
+        }
+    }
+    SortByStart(m_records);
+    m_pUi->ProgressClose();
+    if (stopped) {
+        VxMessageBox(OutlookString(IDS_OL_IMPORT_CANCELLED), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    return true;
+}
+
+bool COutlookSchedules::HasEqual(const OL9_Items& items, const COutlookAppointment& record) const
+{
+    const int n = items.GetCount();
+    for (int i = 1; i <= n; ++i) {
+        const auto item = items.Item(i);
+        if (!item)
+            continue;
+        COutlookAppointment a;
+        a.ReadFrom(*item);
+        if (a.SameAs(record))
+            return true;
+    }
+    return false;
+}
+
+bool COutlookSchedules::AddItem(const OL9_Items& items, const COutlookAppointment& r)
+{
+    try {
+        const auto item = items.Add(kOlAppointmentItem);
+        if (!item)
+            return false;
+        item->SetBody(r.m_strBody);
+        item->SetCategories(r.m_strCategories);
+        item->SetSubject(r.m_strSubject);
+        item->SetLocation(r.m_strLocation);
+        item->SetAllDayEvent(r.m_nAllDay);
+        item->SetReminderSet(r.m_nReminderSet);
+        item->SetReminderMinutesBeforeStart(r.m_nReminderMinutesBeforeStart);
+        item->SetStart(r.m_start);
+        item->SetEnd(r.m_end);
+        item->Save();
+        return true;
+    } catch (const COutlookAutomationError&) {
+        return false;
+    }
+}
+
+bool COutlookSchedules::Export()
+{
+    if (!m_bOutlookAvailable)
+        return false;
+    std::vector<OL8_MAPIFolder> folders;
+    if (m_pUi->ChooseFolders(false, folders) != IDOK || folders.empty())
+        return false;
+    const OL8_MAPIFolder& target = folders.front();
+    m_pUi->ProgressOpen(OutlookString(IDS_OL_EXPORTING));
+    m_pItems = target.GetItems();
+    if (!m_pItems) {
+        m_pUi->ProgressClose();
+        VxMessageBox(OutlookString(IDS_OL_GET_ITEMS_FAILED), MB_OK | MB_ICONEXCLAMATION);
+        return false;
+    }
+    const std::string name = target.GetName();
+    const int n = int(m_records.size());
+    int i = 0;
+    bool cancelled = false;
+    for (; i < n; ++i) {
+        const std::string text =
+            FormatOutlookString(IDS_OL_EXPORTING_TO, {name, std::to_string(i + 1), std::to_string(n)});
+        if (!m_pUi->ProgressStep(text, i + 1, n)) {
+            cancelled = true;
+            break;
+        }
+        if (HasEqual(*m_pItems, *m_records[size_t(i)]))
+            continue;
+        if (!AddItem(*m_pItems, *m_records[size_t(i)])) {
+            m_pUi->ProgressClose();
+            return false;
+        }
+        // The next equal test sees the item just added.
+        if (auto refreshed = target.GetItems())
+            m_pItems = std::move(refreshed);
+    }
+    m_pUi->ProgressClose();
+    if (cancelled) {
+        VxMessageBox(FormatOutlookString(IDS_OL_EXPORT_CANCELLED, {std::to_string(i)}), MB_OK | MB_ICONINFORMATION);
+        return false;
+    }
+    VxMessageBox(FormatOutlookString(IDS_OL_EXPORTED, {std::to_string(n)}), MB_OK | MB_ICONINFORMATION);
+    return true;
+}

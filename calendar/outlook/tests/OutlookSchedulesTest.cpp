@@ -1,0 +1,426 @@
+// The import and export engine over a throw-away store, the conversions and the dialogs.
+#include "calendaroutlook/OutlookExchange.h"
+#include "calendaroutlook/OutlookStrings.h"
+
+#include "OutlookTestStore.h"
+
+#include "calendar/VxScheduleDoc.h"
+#include "core/CodePage.h"
+#include "core/Profile.h"
+#include "core/VxTrace.h"
+
+#include <QtCore/QDate>
+#include <QtCore/QTemporaryDir>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QDateEdit>
+#include <QtWidgets/QDialog>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+
+namespace {
+
+std::string OlSingle(const std::string& uid, const std::string& start, const std::string& end,
+                     const std::string& extra = {}, const char* kind = "VEVENT")
+{
+    return "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//hand//EN\r\nBEGIN:" + std::string(kind) + "\r\nUID:" + uid +
+           "\r\nDTSTART:" + start + "\r\nDTEND:" + end + "\r\nSUMMARY:" + uid + "\r\n" + extra + "END:" + kind +
+           "\r\nEND:VCALENDAR\r\n";
+}
+
+std::vector<std::string> Subjects(const COutlookSchedules& engine)
+{
+    std::vector<std::string> out;
+    for (int i = 0; i < engine.GetCount(); ++i)
+        out.push_back(engine.GetAt(i).m_strSubject);
+    return out;
+}
+
+class OutlookImportTest : public testing::Test {
+protected:
+    void SetUp() override { m_folder = m_store.MakeFolder("Personal/Calendar"); }
+    void Put(const std::string& name, const std::string& ics) const
+    {
+        OutlookTestStore::WriteFile(m_folder + "/" + name + ".ics", ics);
+    }
+    std::vector<std::string> Import(int32_t from, int32_t to, bool appointments = true, bool meetings = true)
+    {
+        m_ui.folders = {m_folder};
+        COutlookSchedules engine(OlDateOfValue(from), OlDateOfValue(to), appointments, meetings, &m_ui);
+        m_ok = engine.Import();
+        return Subjects(engine);
+    }
+    OutlookTestStore m_store;
+    std::string m_folder;
+    FakeOutlookUi m_ui;
+    CMessageBoxScript m_boxes;
+    bool m_ok = false;
+};
+
+TEST_F(OutlookImportTest, RangeEdgesOverlapStrictly)
+{
+    Put("a", OlSingle("DayBefore", "20250109T090000", "20250109T100000"));
+    Put("b", OlSingle("EndsAtRangeStart", "20250109T230000", "20250110T000000"));
+    Put("c", OlSingle("LastMinute", "20250111T235900", "20250112T000000"));
+    Put("d", OlSingle("AfterRange", "20250112T000000", "20250112T010000"));
+    EXPECT_EQ(Import(20250110, 20250111), std::vector<std::string>{"LastMinute"});
+    EXPECT_TRUE(m_ok);
+}
+
+TEST_F(OutlookImportTest, KindFlagsChooseAppointmentsAndMeetingsWithTraceLines)
+{
+    const std::string rule = "RRULE:FREQ=DAILY;COUNT=1\r\n";
+    Put("a", OlSingle("Appointment", "20250110T090000", "20250110T100000", rule));
+    Put("m", OlSingle("Meeting", "20250110T100000", "20250110T110000", rule + "ORGANIZER:mailto:boss@example.com\r\n"));
+    Put("s", OlSingle("SingleAppointment", "20250110T120000", "20250110T130000"));
+    EXPECT_EQ(Import(20250110, 20250110), (std::vector<std::string>{"Appointment", "Meeting", "SingleAppointment"}));
+
+    // The trace log is open while a folder tree exists; here the test opens it.
+    ASSERT_TRUE(VXTrace::Open("ComTraceOL.log"));
+    EXPECT_EQ(Import(20250110, 20250110, false, true), std::vector<std::string>{"Meeting"});
+    VXTrace::Close();
+    const std::string trace = m_store.TraceText();
+    EXPECT_NE(trace.find("Appointment flag is FALSE.\n"), std::string::npos) << trace;
+    EXPECT_NE(trace.find("meetImportCondition()--appointment flag is FALSE.\n"), std::string::npos);
+    EXPECT_NE(trace.find("Import folder. [Calendar]\n"), std::string::npos);
+    EXPECT_NE(trace.find("rec.FindFirstRecent OK.\n"), std::string::npos);
+}
+
+TEST_F(OutlookImportTest, OtherClassesAreIgnored)
+{
+    Put("t", OlSingle("Task", "20250110T090000", "20250110T100000", {}, "VTODO"));
+    Put("j", OlSingle("Journal", "20250110T090000", "20250110T100000", {}, "VJOURNAL"));
+    Put("e", OlSingle("Event", "20250110T090000", "20250110T100000"));
+    OutlookTestStore::WriteFile(m_folder + "/notes.txt", "not an item");
+    EXPECT_EQ(Import(20250110, 20250110), std::vector<std::string>{"Event"});
+}
+
+TEST_F(OutlookImportTest, UnreadableItemStopsWithMessage)
+{
+    Put("bad", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    Import(20250110, 20250110);
+    EXPECT_FALSE(m_ok);
+    EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string>{OutlookString(IDS_OL_ITEM_ERROR),
+                                                         OutlookString(IDS_OL_IMPORT_CANCELLED)}));
+}
+
+TEST_F(OutlookImportTest, CancelStopsAtTheNextPoll)
+{
+    for (int i = 0; i < 5; ++i)
+        Put("i" + std::to_string(i), OlSingle("Item" + std::to_string(i), "20250110T09000" + std::to_string(i),
+                                              "20250110T100000"));
+    m_ui.cancelAt = 3;  // the folder's poll, item 1, then cancelled before item 2
+    EXPECT_EQ(Import(20250110, 20250110), std::vector<std::string>{"Item0"});
+    EXPECT_FALSE(m_ok);
+    EXPECT_FALSE(m_ui.open);
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{OutlookString(IDS_OL_IMPORT_CANCELLED)});
+    EXPECT_EQ(m_ui.texts.at(1), "Importing Calendar folders 1/1");
+}
+
+TEST_F(OutlookImportTest, FolderDialogCancelledEndsQuietly)
+{
+    m_ui.answer = IDCANCEL;
+    Import(20250110, 20250110);
+    EXPECT_FALSE(m_ok);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+TEST(OutlookSortTest, EqualStartsKeepTheShellSortOrder)
+{
+    std::vector<std::unique_ptr<COutlookAppointment>> records;
+    for (const auto& [subject, hour] : std::vector<std::pair<std::string, int>>{{"A", 10}, {"B", 9}, {"C", 10}}) {
+        auto r = std::make_unique<COutlookAppointment>();
+        r->m_strSubject = subject;
+        r->m_start = OlDateTime::Make(2025, 1, 10, hour);
+        records.push_back(std::move(r));
+    }
+    COutlookSchedules::SortByStart(records);
+    std::vector<std::string> order;
+    for (const auto& r : records)
+        order.push_back(r->m_strSubject + std::to_string(r->m_start.Hour()));
+    // Equal starts are exchanged too: the second 10:00 passes the first.
+    EXPECT_EQ(order, (std::vector<std::string>{"B9", "C10", "A10"}));
+}
+
+struct ReminderCase {
+    OlDateTime start;
+    int minutes;
+    int32_t alarmDate, alarmTime;
+};
+
+TEST(OutlookConversionTest, ReminderBecomesTheAlarmBeforeTheStart)
+{
+    for (const ReminderCase& c : {ReminderCase{OlDateTime::Make(2025, 1, 10, 10, 0), 15, 20250110, 94500},
+                                  ReminderCase{OlDateTime::Make(2025, 1, 10, 0, 10), 30, 20250109, 234000}}) {
+        COutlookAppointment r;
+        r.m_start = c.start;
+        r.m_end = OlDateTime::Make(2025, 1, 10, 11, 0);
+        r.m_nReminderSet = 1;
+        r.m_nReminderMinutesBeforeStart = c.minutes;
+        r.m_strSubject = cp932::FromUtf8("会議");
+        const auto item = ConvertOutlookAppointment(r, CE_SD_ALARM_TIME_RELATIVE);
+        EXPECT_EQ(item->m_nAlarmDate, c.alarmDate);
+        EXPECT_EQ(item->m_nAlarmTime, c.alarmTime);
+        EXPECT_EQ(item->m_bAlarm, 1);
+        EXPECT_EQ(item->m_nAlarmSound, 1);
+        EXPECT_EQ(item->m_nAlarmTimeFmt, CE_SD_ALARM_TIME_RELATIVE);
+        EXPECT_EQ(item->m_strTitle, cp932::FromUtf8("会議"));
+        EXPECT_EQ(item->m_nEndTime, 110000);
+    }
+}
+
+// ---- export ----
+
+class OutlookExportTest : public testing::Test {
+protected:
+    void SetUp() override { m_folder = m_store.MakeFolder("Personal/Calendar"); }
+    COutlookAppointment Record(const std::string& subjectUtf8, int day, int hour, int reminder) const
+    {
+        COutlookAppointment r;
+        r.m_strSubject = cp932::FromUtf8(subjectUtf8);
+        r.m_strBody = "Body";
+        r.m_strLocation = "Room";
+        r.m_start = OlDateTime::Make(2025, 1, day, hour, 30);
+        r.m_end = OlDateTime::Make(2025, 1, day, hour + 1, 0);
+        r.m_nReminderSet = reminder > 0;
+        r.m_nReminderMinutesBeforeStart = reminder;
+        r.m_nMeetingStatus = 0;
+        return r;
+    }
+    bool Export(const std::vector<COutlookAppointment>& records)
+    {
+        m_ui.folders = {m_folder};
+        COutlookSchedules engine(OlDateOfValue(20250101), OlDateOfValue(20250131), true, true, &m_ui);
+        for (const auto& r : records)
+            engine.AddRecord(r);
+        return engine.Export();
+    }
+    size_t FileCount() const
+    {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(m_folder))
+            n += e.path().extension() == ".ics";
+        return n;
+    }
+    OutlookTestStore m_store;
+    std::string m_folder;
+    FakeOutlookUi m_ui;
+    CMessageBoxScript m_boxes;
+};
+
+TEST_F(OutlookExportTest, WrittenFilesReadBackByPythonIcalendar)
+{
+    ASSERT_TRUE(Export({Record("会議", 10, 9, 15), Record("Lunch", 11, 12, 0)}));
+    ASSERT_EQ(FileCount(), 2u);
+    const std::string script = std::string(vxtest::DataDir()) + "/data/read_ics.py";
+    const std::string cmd = "/usr/bin/python3 " + script + " '" + m_folder + "' 2>&1";
+    FILE* p = ::popen(cmd.c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[512];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p))
+        out.append(buf, n);
+    ASSERT_EQ(::pclose(p), 0) << out;
+    EXPECT_EQ(out, "Lunch|2025-01-11 12:30:00|2025-01-11 13:00:00|none\n"
+                   "会議|2025-01-10 09:30:00|2025-01-10 10:00:00|-1 day, 23:45:00\n");
+    EXPECT_EQ(m_boxes.Texts().back(), FormatOutlookString(IDS_OL_EXPORTED, {"2"}));
+}
+
+TEST_F(OutlookExportTest, EqualAppointmentsAreNotAddedTwice)
+{
+    const std::vector<COutlookAppointment> records{Record("A", 10, 9, 15), Record("B", 11, 9, 0)};
+    ASSERT_TRUE(Export(records));
+    ASSERT_TRUE(Export(records));
+    EXPECT_EQ(FileCount(), 2u);
+    EXPECT_EQ(m_boxes.Texts().back(), FormatOutlookString(IDS_OL_EXPORTED, {"2"}));
+    // Two equal records in one export give one item.
+    ASSERT_TRUE(Export({Record("C", 12, 9, 0), Record("C", 12, 9, 0)}));
+    EXPECT_EQ(FileCount(), 3u);
+}
+
+TEST_F(OutlookExportTest, CancelReportsTheEntriesDone)
+{
+    m_ui.cancelAt = 2;
+    EXPECT_FALSE(Export({Record("A", 10, 9, 0), Record("B", 11, 9, 0), Record("C", 12, 9, 0)}));
+    EXPECT_EQ(FileCount(), 1u);
+    EXPECT_EQ(m_boxes.Texts().back(), FormatOutlookString(IDS_OL_EXPORT_CANCELLED, {"1"}));
+}
+
+TEST_F(OutlookExportTest, NoFolderChosenOrNoStoreEndsWithoutMessage)
+{
+    m_ui.folders.clear();
+    COutlookSchedules engine(OlDateOfValue(20250101), OlDateOfValue(20250131), true, true, &m_ui);
+    engine.AddRecord(Record("A", 10, 9, 0));
+    EXPECT_FALSE(engine.Export());
+    std::filesystem::remove_all(m_store.Root());
+    COutlookSchedules noStore(OlDateOfValue(20250101), OlDateOfValue(20250131), true, true, &m_ui);
+    EXPECT_FALSE(noStore.IsOutlookAvailable());
+    EXPECT_FALSE(noStore.Export());
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+// ---- the import dialog and the document ----
+
+class ImportDialogTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        ::setenv("XDG_CONFIG_HOME", m_config.path().toUtf8().constData(), 1);
+        m_folder = m_store.MakeFolder("Personal/Calendar");
+    }
+    OutlookUiFactory Factory()
+    {
+        return [this](QWidget*) {
+            auto ui = std::make_unique<FakeOutlookUi>();
+            ui->folders = {m_folder};
+            ui->answer = m_answer;
+            return std::unique_ptr<IOutlookExchangeUi>(std::move(ui));
+        };
+    }
+    QTemporaryDir m_config;
+    OutlookTestStore m_store;
+    std::string m_folder;
+    int m_answer = IDOK;
+    CMessageBoxScript m_boxes;
+};
+
+TEST_F(ImportDialogTest, NoKindTickedAsksAndStays)
+{
+    CImportOutlookDlg dlg(nullptr, nullptr, Factory());
+    dlg.OnInitDialog();
+    dlg.GetDialog()->show();
+    dlg.AppointmentBox()->setChecked(false);
+    dlg.MeetingBox()->setChecked(false);
+    dlg.OnImportOK();
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{OutlookString(IDS_OL_SELECT_IMPORT_TYPE)});
+    EXPECT_TRUE(dlg.GetDialog()->isVisible());
+    EXPECT_EQ(dlg.GetDialog()->result(), 0);
+}
+
+TEST_F(ImportDialogTest, FailedImportReportsAndCancels)
+{
+    m_answer = IDCANCEL;
+    CImportOutlookDlg dlg(nullptr, nullptr, Factory());
+    dlg.OnInitDialog();
+    dlg.OnImportOK();
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{OutlookString(IDS_OL_IMPORT_FAILED)});
+    EXPECT_EQ(dlg.GetDialog()->result(), QDialog::Rejected);
+}
+
+TEST_F(ImportDialogTest, CancelKeepsTheStoredSpanAndFlags)
+{
+    {
+        CImportOutlookDlg dlg(nullptr, nullptr, Factory());
+        dlg.OnInitDialog();
+    }
+    CProfile(CDlgOutlookImpExpBase::kProfileName).WriteProfileInt(CImportOutlookDlg::kSection, "DateSpan", 7);
+    {
+        CImportOutlookDlg dlg(nullptr, nullptr, Factory());
+        dlg.OnInitDialog();
+        dlg.GetDialog()->findChild<QComboBox*>()->setCurrentIndex(3);
+        dlg.MeetingBox()->setChecked(false);
+        dlg.GetDialog()->reject();
+    }
+    const CProfile profile(CDlgOutlookImpExpBase::kProfileName);
+    EXPECT_EQ(profile.GetProfileInt(CImportOutlookDlg::kSection, "DateSpan", -1), 7);
+    EXPECT_EQ(profile.GetProfileInt(CImportOutlookDlg::kSection, "Meeting", -1), 0);
+}
+
+TEST_F(ImportDialogTest, FiveImportedWithTwoDuplicatesAddsThree)
+{
+    for (int i = 0; i < 5; ++i)
+        OutlookTestStore::WriteFile(m_folder + "/i" + std::to_string(i) + ".ics",
+                                    OlSingle("Item" + std::to_string(i), "2025011" + std::to_string(i) + "T090000",
+                                             "2025011" + std::to_string(i) + "T100000"));
+    int span = 0;  // "1 Day" first: 10 and 11 January
+    COutlookScheduleExchange exchange([] { return nullptr; }, [] { return std::nullopt; }, nullptr);
+    exchange.SetUiFactory(Factory());
+    exchange.SetDialogRunner([&span](CDlgOutlookImpExpBase& dlg) {
+        dlg.OnInitDialog();
+        dlg.GetDialog()->findChild<QDateEdit*>()->setDate(QDate(2025, 1, 10));
+        dlg.GetDialog()->findChild<QComboBox*>()->setCurrentIndex(span);
+        static_cast<CImportOutlookDlg&>(dlg).OnImportOK();
+        return dlg.GetDialog()->result() == QDialog::Accepted ? 1 : 2;
+    });
+    CVxScheduleDoc doc;
+    doc.SetExchange(&exchange);
+    doc.OnCmdMsg(ID_SCHED_IMPORT_OUTLOOK);
+    ASSERT_EQ(doc.GetList().GetCount(), 2);
+    span = 6;  // "1 Week": all five, two of them held already
+    doc.OnCmdMsg(ID_SCHED_IMPORT_OUTLOOK);
+    EXPECT_EQ(doc.GetList().GetCount(), 5);
+    EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string>{"2 data has been imported", "5 data has been imported"}));
+}
+
+TEST_F(ImportDialogTest, ExportTakesTheItemsThatBeginInTheRange)
+{
+    COutlookScheduleExchange exchange([] { return nullptr; }, [] { return std::nullopt; }, nullptr);
+    exchange.SetUiFactory(Factory());
+    int32_t startDate = 20250110;
+    exchange.SetDialogRunner([&startDate](CDlgOutlookImpExpBase& dlg) {
+        dlg.OnInitDialog();
+        dlg.GetDialog()->findChild<QDateEdit*>()->setDate(QDate(startDate / 10000, startDate / 100 % 100, startDate % 100));
+        dlg.GetDialog()->findChild<QComboBox*>()->setCurrentIndex(0);  // "1 Day": the 10th and 11th
+        dlg.OnOK();
+        return dlg.GetDialog()->result() == QDialog::Accepted ? 1 : 2;
+    });
+    CScheduleList list;
+    const struct {
+        const char* titleUtf8;
+        int32_t date, time;
+        int alarmLead;  // minutes; 0 none
+    } rows[] = {{"前日", 20250109, 235900, 0}, {"会議", 20250110, 100000, 15}, {"Last", 20250111, 235959, 0},
+                {"After", 20250112, 0, 0}};
+    for (const auto& r : rows) {
+        auto item = std::make_unique<CScheduleItem>();
+        item->m_strTitle = cp932::FromUtf8(r.titleUtf8);
+        item->m_nBeginDate = item->m_nEndDate = r.date;
+        item->m_nBeginTime = item->m_nEndTime = r.time;
+        if (r.alarmLead) {
+            item->m_bAlarm = 1;
+            item->SetAlarm(item->GetBegin() - std::chrono::minutes(r.alarmLead));
+        }
+        ASSERT_TRUE(list.Add(item.release()));
+    }
+    exchange.ExportOutlook(list);
+    std::vector<std::string> written;
+    for (const auto& e : std::filesystem::directory_iterator(m_folder)) {
+        if (e.path().extension() != ".ics")
+            continue;
+        const auto item = OL9_AppointmentItem::FromBytes(OutlookTestStore::ReadFile(e.path().string()));
+        ASSERT_NE(item, nullptr);
+        written.push_back(cp932::ToUtf8(item->GetSubject()) + "/" + std::to_string(item->GetReminderSet()) + "/" +
+                          std::to_string(item->GetReminderMinutesBeforeStart()));
+    }
+    std::sort(written.begin(), written.end());
+    EXPECT_EQ(written, (std::vector<std::string>{"Last/0/0", "会議/1/15"}));
+    EXPECT_EQ(m_boxes.Texts().back(), FormatOutlookString(IDS_OL_EXPORTED, {"2"}));
+
+    startDate = 20250201;
+    exchange.ExportOutlook(list);
+    EXPECT_EQ(m_boxes.Texts().back(), OutlookString(IDS_OL_NO_DATA_IN_RANGE));
+}
+
+TEST_F(ImportDialogTest, AllDayOccurrenceEndsNextDayAndItsItemOnItsOwnDay)
+{
+    OutlookTestStore::WriteFile(m_folder + "/a.ics", OutlookTestStore::Fixture("all_day.ics"));
+    CImportOutlookDlg dlg(nullptr, nullptr, Factory());
+    dlg.OnInitDialog();
+    dlg.GetDialog()->findChild<QDateEdit*>()->setDate(QDate(2025, 3, 10));
+    dlg.GetDialog()->findChild<QComboBox*>()->setCurrentIndex(0);
+    dlg.OnImportOK();
+    ASSERT_EQ(dlg.Items().GetCount(), 1);
+    const CScheduleItem& item = *dlg.Items().GetAt(0);
+    EXPECT_EQ(item.m_bAllDay, 1);
+    EXPECT_EQ(item.m_nBeginDate, 20250310);
+    EXPECT_EQ(item.m_nEndDate, 20250310);
+    EXPECT_EQ(item.m_nEndTime, 235959);
+}
+
+} // namespace

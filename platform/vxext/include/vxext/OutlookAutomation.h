@@ -1,0 +1,273 @@
+#pragma once
+// The Outlook automation wrappers over our local store ($XDG_DATA_HOME/Velantrix/OutlookStore/,
+// or the root given to CreateDispatch's overload). A top-level folder is a store; every folder
+// may carry the folder-kind marker file ".vxfolderkind" holding its default item type as a
+// decimal number (0 mail when missing, 1 appointment, 2 contact, 3 task, 4 journal, 5 note).
+// A calendar folder holds one iCalendar file per item ("<uid>.ics"), read and written with
+// libical. Texts cross in CP932 (the store holds UTF-8); times are local.
+// Failures of the store that a caller cannot foresee throw COutlookAutomationError.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// A local date-time with a validity status.
+struct OlDateTime {
+    std::chrono::local_seconds value{};
+    bool valid = false;
+
+    static OlDateTime Make(int year, int month, int day, int hour = 0, int minute = 0, int second = 0);
+    bool operator==(const OlDateTime&) const = default;
+    int Year() const;
+    int Month() const;
+    int Day() const;
+    int DayOfWeek() const;  // 1 Sunday ... 7 Saturday
+    int Hour() const;
+    int Minute() const;
+    int Second() const;
+    OlDateTime DateOnly() const;
+};
+
+// An automation error: status code and text.
+class COutlookAutomationError : public std::runtime_error {
+public:
+    COutlookAutomationError(uint32_t scode, const std::string& text) : std::runtime_error(text), m_scode(scode) {}
+    uint32_t GetStatusCode() const { return m_scode; }
+
+private:
+    uint32_t m_scode;
+};
+
+constexpr uint32_t kOlErrorFail = 0x80004005u;
+constexpr uint32_t kOlErrorClassNotRegistered = 0x80040154u;
+constexpr int kOlClassAppointment = 26;
+constexpr int kOlClassNote = 44;
+constexpr int kOlClassTask = 48;
+constexpr int kOlClassJournal = 42;
+constexpr int kOlFolderCalendar = 9;
+constexpr int kOlAppointmentItem = 1;
+
+// Bounds on what is read from the store.
+constexpr size_t kOlMaxItemFileBytes = 1 << 20;
+constexpr size_t kOlMaxTextBytes = 32 * 1024;
+constexpr int kOlMaxItemsPerFolder = 100000;
+constexpr int kOlMaxFoldersPerFolder = 1000;
+constexpr int kOlMaxFolderDepth = 16;
+constexpr int kOlMaxExceptions = 1000;
+
+class OL8_NameSpace;
+class OL8_Folders;
+class OL8_MAPIFolder;
+class OL9_Items;
+class OL9_AppointmentItem;
+class OL9_RecurrencePattern;
+class OL9_Exceptions;
+class OL9_Exception;
+
+class OL8_DApplication {
+public:
+    static std::string DefaultStoreRoot();
+    // "Outlook.Application" exists when the store root does; false with *scode otherwise.
+    bool CreateDispatch(const std::string& progId, uint32_t* scode = nullptr);
+    bool CreateDispatch(const std::string& progId, const std::string& storeRoot, uint32_t* scode = nullptr);
+    void ReleaseDispatch() { m_root.clear(); }
+    bool IsAttached() const { return !m_root.empty(); }
+    // "MAPI" only; null otherwise or when not attached.
+    std::unique_ptr<OL8_NameSpace> GetNamespace(const std::string& type) const;
+
+private:
+    std::string m_root;
+};
+
+class OL8_NameSpace {
+public:
+    explicit OL8_NameSpace(std::string root) : m_root(std::move(root)) {}
+    void Logon() {}
+    void Logoff() {}
+    std::string GetType() const { return "MAPI"; }
+    // The stores.
+    std::unique_ptr<OL8_Folders> GetFolders() const;
+
+private:
+    std::string m_root;
+};
+
+// The sub-folders of one folder, in name order, at most kOlMaxFoldersPerFolder.
+class OL8_Folders {
+public:
+    OL8_Folders(std::string path, int depth);
+    int GetCount() const { return int(m_names.size()); }
+    std::unique_ptr<OL8_MAPIFolder> GetFirst();
+    std::unique_ptr<OL8_MAPIFolder> GetNext();  // null after the last
+    // Makes a sub-folder of the folder type (9: calendar); throws on failure or when the name
+    // is not a plain file name, is taken, or the folder is at the depth limit.
+    std::unique_ptr<OL8_MAPIFolder> Add(const std::string& nameCp932, int folderType);
+
+private:
+    std::string m_path;
+    int m_depth;
+    std::vector<std::string> m_names;
+    size_t m_next = 0;
+};
+
+class OL8_MAPIFolder {
+public:
+    OL8_MAPIFolder(std::string path, int depth) : m_path(std::move(path)), m_depth(depth) {}
+    std::string GetName() const;  // CP932
+    const std::string& GetPath() const { return m_path; }
+    int GetDefaultItemType() const;
+    // Sub-folders; none below kOlMaxFolderDepth.
+    std::unique_ptr<OL8_Folders> GetFolders() const;
+    // The items; null when the folder cannot be listed.
+    std::unique_ptr<OL9_Items> GetItems() const;
+
+private:
+    std::string m_path;
+    int m_depth;
+};
+
+class OL9_Items {
+public:
+    explicit OL9_Items(std::string path);
+    int GetCount() const { return int(m_files.size()); }
+    // Item i (1-based); null when out of range or the file cannot be read as iCalendar.
+    std::unique_ptr<OL9_AppointmentItem> Item(int i) const;
+    // A new unsaved item of the type (1 appointment only); null otherwise.
+    std::unique_ptr<OL9_AppointmentItem> Add(int itemType) const;
+
+private:
+    std::string m_path;
+    std::vector<std::string> m_files;
+};
+
+struct OlRecurrenceData {
+    int type = 4;
+    int interval = 1;
+    int dayOfMonth = 0;
+    int dayOfWeekMask = 0;
+    int monthOfYear = 0;
+    bool noEndDate = true;
+    int occurrences = 0;
+    int instance = 0;
+    OlDateTime patternEnd;
+};
+
+struct OlExceptionData;
+
+// One calendar item; its fields as plain values. Texts in CP932.
+class OL9_AppointmentItem {
+public:
+    OL9_AppointmentItem();
+    ~OL9_AppointmentItem();
+    OL9_AppointmentItem(const OL9_AppointmentItem&);
+    OL9_AppointmentItem& operator=(const OL9_AppointmentItem&);
+
+    // Reads iCalendar bytes (the first component of the calendar; a VEVENT's changed
+    // occurrences with RECURRENCE-ID become its exceptions). Null when the bytes are not a
+    // calendar or exceed kOlMaxItemFileBytes.
+    static std::unique_ptr<OL9_AppointmentItem> FromBytes(std::string_view ics);
+    // The item as iCalendar text: floating local times, dates for all-day.
+    std::string ToBytes() const;
+
+    int GetClass() const { return m_class; }
+    const std::string& GetBody() const { return m_body; }
+    const std::string& GetCategories() const { return m_categories; }
+    const std::string& GetSubject() const { return m_subject; }
+    const std::string& GetLocation() const { return m_location; }
+    int GetAllDayEvent() const { return m_allDay; }
+    int GetIsRecurring() const { return m_recurring; }
+    int GetReminderSet() const { return m_reminderSet; }
+    int GetReminderMinutesBeforeStart() const { return m_reminderMinutes; }
+    OlDateTime GetStart() const { return m_start; }
+    OlDateTime GetEnd() const { return m_end; }
+    int GetMeetingStatus() const { return m_meetingStatus; }
+    // Null when not recurring.
+    std::unique_ptr<OL9_RecurrencePattern> GetRecurrencePattern() const;
+
+    void SetBody(const std::string& v) { m_body = v; }
+    void SetCategories(const std::string& v) { m_categories = v; }
+    void SetSubject(const std::string& v) { m_subject = v; }
+    void SetLocation(const std::string& v) { m_location = v; }
+    void SetAllDayEvent(int v) { m_allDay = v != 0; }
+    void SetReminderSet(int v) { m_reminderSet = v != 0; }
+    void SetReminderMinutesBeforeStart(int v) { m_reminderMinutes = v; }
+    void SetStart(const OlDateTime& v) { m_start = v; }
+    void SetEnd(const OlDateTime& v) { m_end = v; }
+    void SetMeetingStatus(int v) { m_meetingStatus = v; }
+    // Writes the item into its folder (atomically); throws COutlookAutomationError on failure.
+    void Save();
+
+    const std::string& GetUid() const { return m_uid; }
+
+private:
+    friend class OL9_Items;
+    friend class OL9_RecurrencePattern;
+    friend struct OlItemReader;
+
+    int m_class = kOlClassAppointment;
+    std::string m_body, m_categories, m_subject, m_location;
+    int m_allDay = 0;
+    int m_recurring = 0;
+    int m_reminderSet = 0;
+    int m_reminderMinutes = 15;
+    OlDateTime m_start, m_end;
+    int m_meetingStatus = 0;
+    OlRecurrenceData m_pattern;
+    std::vector<OlExceptionData> m_exceptions;
+    std::string m_uid;
+    std::string m_folder;  // where Save writes; "" for an item read from bytes
+};
+
+class OL9_RecurrencePattern {
+public:
+    explicit OL9_RecurrencePattern(const OL9_AppointmentItem& item) : m_item(item) {}
+    int GetRecurrenceType() const { return m_item.m_pattern.type; }
+    int GetInterval() const { return m_item.m_pattern.interval; }
+    int GetDayOfMonth() const { return m_item.m_pattern.dayOfMonth; }
+    int GetDayOfWeekMask() const { return m_item.m_pattern.dayOfWeekMask; }
+    int GetMonthOfYear() const { return m_item.m_pattern.monthOfYear; }
+    bool GetNoEndDate() const { return m_item.m_pattern.noEndDate; }
+    int GetOccurrences() const { return m_item.m_pattern.occurrences; }
+    int GetInstance() const { return m_item.m_pattern.instance; }
+    int GetDuration() const;  // minutes
+    OlDateTime GetStartTime() const;
+    OlDateTime GetEndTime() const;
+    OlDateTime GetPatternStartDate() const { return m_item.m_start.DateOnly(); }
+    OlDateTime GetPatternEndDate() const { return m_item.m_pattern.patternEnd; }
+    std::unique_ptr<OL9_Exceptions> GetExceptions() const;
+
+private:
+    OL9_AppointmentItem m_item;
+};
+
+struct OlExceptionData {
+    OlDateTime originalDate;
+    bool deleted = false;
+    std::shared_ptr<OL9_AppointmentItem> item;  // the changed occurrence; null when deleted
+};
+
+class OL9_Exception {
+public:
+    explicit OL9_Exception(OlExceptionData data) : m_data(std::move(data)) {}
+    OlDateTime GetOriginalDate() const { return m_data.originalDate; }
+    bool GetDeleted() const { return m_data.deleted; }
+    // Null for a deleted occurrence.
+    std::unique_ptr<OL9_AppointmentItem> GetAppointmentItem() const;
+
+private:
+    OlExceptionData m_data;
+};
+
+class OL9_Exceptions {
+public:
+    explicit OL9_Exceptions(std::vector<OlExceptionData> list) : m_list(std::move(list)) {}
+    int GetCount() const { return int(m_list.size()); }
+    std::unique_ptr<OL9_Exception> Item(int i) const;  // 1-based
+
+private:
+    std::vector<OlExceptionData> m_list;
+};
