@@ -58,7 +58,7 @@ std::string CMyFileDialog::GetFileExt() const
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-std::optional<std::string> CMyFileDialog::RunQtDialog() const
+std::optional<std::string> CMyFileDialog::RunQtDialog()
 {
     const Request& r = m_request;
     QFileDialog dlg(r.parent);
@@ -75,6 +75,7 @@ std::optional<std::string> CMyFileDialog::RunQtDialog() const
     dlg.setDirectory(QDir(docs).exists() ? docs : QDir::homePath());
     if (!r.fileName.empty())
         dlg.selectFile(QFile::decodeName(QByteArray::fromStdString(r.fileName)));  // a path opens its folder
+    CustomizeQtDialog(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return std::nullopt;
     return QFile::encodeName(dlg.selectedFiles().front()).toStdString();

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 
+class QFileDialog;
 class QWidget;
 
 class CMyFileDialog {
@@ -31,6 +32,7 @@ public:
 
     CMyFileDialog(bool bOpenFileDialog, const std::string& defExt = {}, const std::string& fileName = {},
                   unsigned flags = 0, const std::string& filter = {}, QWidget* parent = nullptr);
+    virtual ~CMyFileDialog() = default;
 
     void SetTitle(const std::string& utf8Title) { m_request.title = utf8Title; }
     const Request& GetRequest() const { return m_request; }
@@ -44,8 +46,12 @@ public:
     std::string GetFileName() const;
     std::string GetFileExt() const;
 
+protected:
+    // Called with the real dialog before it shows, to add controls of a derived dialog.
+    virtual void CustomizeQtDialog(QFileDialog&) {}
+
 private:
-    std::optional<std::string> RunQtDialog() const;
+    std::optional<std::string> RunQtDialog();
 
     Request m_request;
     std::string m_path;
