@@ -213,8 +213,8 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
     // 17. An unsupported phone.
     if (!IsPhoneSupported())
         ChoosePhoneSettings();
-    // 18. Imaging dialog texts: the control's own until their file is read.
-    return true;
+    // 18. Imaging dialog texts.
+    return LoadDialogStrings(programFolder);
 }
 
 int CVxScreenApp::ExitInstance()
