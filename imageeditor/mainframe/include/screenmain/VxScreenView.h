@@ -9,12 +9,14 @@
 
 #include "screencontrol/MyLeadWnd.h"
 
+#include <QtCore/QPoint>
 #include <QtWidgets/QWidget>
 
 #include <climits>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CCommandRouter;
 class CScreenDocument;
@@ -107,6 +109,33 @@ public:
     // The print title: the file title or "New Data", with the view-only edition's prefix.
     std::string PrintTitle() const;
 
+    // Drawing tools (ScreenViewTools.cpp): tool numbers, commands, option inputs and the mouse.
+    enum : int { TOOL_NONE = 0, TOOL_LINE = 1, TOOL_RECT = 2, TOOL_ELLIPSE = 3, TOOL_PEN = 4, TOOL_SELECT = 5,
+                 TOOL_FILL = 6, TOOL_PICK = 7, TOOL_STAMP = 8, TOOL_TEXT = 10 };
+    enum : int { CURSOR_DRAW = 2061, CURSOR_FILL = 2063, CURSOR_PICK = 2067 };
+    // Foreground and background colours until the colour pane holds them (black and white).
+    static COLORREF& ForeColor();
+    static COLORREF& BackColor();
+    void OnToolLine();
+    void OnToolRectangle();
+    void OnToolEllipse();
+    void OnToolPen();
+    void OnToolFill();
+    void OnToolPickColor();
+    void OnSelectDrawingTool();
+    // Edit 2134: 0 to 20 is stored; another value is reported (10041) and corrected to 1 or 20,
+    // which is returned for the edit.
+    int OnPenSizeChange(int value);
+    void OnFillCheck(bool ticked);
+    void OnMouseDown(int button, int shift, int x, int y);
+    void OnMouseMove(int button, int shift, int x, int y);
+    void OnMouseUp(int button, int shift, int x, int y);
+    int LastDrawTool() const { return m_nLastDrawTool; }
+    // Cursor resource id set for the tool (0: the control's pointer code).
+    int CursorId() const { return m_nCursorId; }
+    // Screen-only shapes shown now (rubber bands); they never reach the image.
+    int FeedbackCount() const { return int(m_feedback.size()); }
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -124,12 +153,38 @@ private:
     void SwitchImage(Step step, bool beepWhenNothing);
     static void Beep(int type);
 
+    struct Feedback {
+        int tool;
+        int x1, y1, x2, y2;
+        bool operator==(const Feedback&) const = default;
+    };
+    void RegisterToolCommands();
+    void SelectDrawTool(int tool);
+    void DrawPenDot(int button, int x, int y);
+    void DrawPenSegment(int button, int x1, int y1, int x2, int y2);
+    // Draws into the frame: tool 1 line, 2 rectangle, 3 ellipse, in control coordinates.
+    void DrawPersistent(int tool, int x1, int y1, int x2, int y2, COLORREF pen, bool fill, COLORREF fillColour,
+                        int penWidth);
+    void ToggleFeedback(const Feedback& f);
+    void DrawFeedback(QPainter& painter);
+    void CommitToDocument();
+    int ImageX(int x) const;
+    int ImageY(int y) const;
+
     CScreenDocument* m_pDoc;
     int m_nAppType;
     CMyLeadWnd* m_pLeadWnd;
     CCommandRouter* m_pRouter;
     int m_nZoom = 5;
     int m_nTool = 0;
+    int m_nLastDrawTool = TOOL_PEN;
+    int m_nSavedTool = -1;
+    int m_nSavedCursor = -1;
+    int m_nCursorId = 0;
+    int m_nPenColourButton = 1;  // button whose colour the last release's pen took
+    QPoint m_ptStart, m_ptLast, m_ptHover;
+    bool m_bButtonDown = false;
+    std::vector<Feedback> m_feedback;
     bool m_bActive = false;
     bool m_bBusy = false;
 };
