@@ -3,6 +3,7 @@
 #include "screenmain/VxScreenApp.h"
 
 #include "screenmain/MainFrame.h"
+#include "screenmain/VxScreenView.h"
 #include "ui/MessageBox.h"
 
 #include <cstdio>
@@ -16,6 +17,8 @@ bool CVxScreenApp::LoadDialogStrings(const std::string& programFolder)
     CDialogStringTable table;
     ParseDialogStrings(table, programFolder + "/Screen/ScreenString.dat");
     ApplyDialogStrings(table, m_dialogTexts);
+    CVxScreenView::SetImagingHost({&m_leadDlg, [this] { PrepareImagingDialog(); },
+                                   [this](int code) { return ReportImagingError(code); }});
     return true;
 }
 

@@ -19,6 +19,8 @@
 #include <algorithm>
 #include <cstdlib>
 
+using namespace screencmd;
+
 namespace screentools {
 
 inline constexpr const char* kValidPenSize = "Valid number is 1 ~ 20";  // 10041

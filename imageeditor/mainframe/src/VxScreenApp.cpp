@@ -220,6 +220,7 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
 int CVxScreenApp::ExitInstance()
 {
     CVxScreenView::SetUsableDepthSource(nullptr);
+    CVxScreenView::SetImagingHost({});
     m_pFrame.reset();
     m_pTemplate.reset();
     m_pPhone.reset();

@@ -15,6 +15,7 @@
 #include <set>
 #include <vector>
 
+using namespace screencmd;
 using namespace screentest;
 
 namespace screentoolstest {

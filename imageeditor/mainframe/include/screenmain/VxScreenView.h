@@ -7,6 +7,7 @@
 // Settings shared by all views live in the profile section "Setting": each view reads them
 // when it is made and writes them back when it goes.
 
+#include "screencontrol/LeadDlg.h"
 #include "screencontrol/MyLeadWnd.h"
 
 #include <QtCore/QPoint>
@@ -136,6 +137,23 @@ public:
     // Screen-only shapes shown now (rubber bands); they never reach the image.
     int FeedbackCount() const { return int(m_feedback.size()); }
 
+    // Effects, tones, flips, turns, gradation and colour count (ScreenViewEffects.cpp). The
+    // imaging dialogs run on the application's dialog control, prepared and reported through
+    // the host; without one the view uses a control of its own and reports with message 10039.
+    struct ImagingHost {
+        CMyLeadDlg* dialog = nullptr;
+        std::function<void()> prepare;
+        std::function<bool(int code)> report;
+    };
+    static void SetImagingHost(ImagingHost host);
+    void OnEffect(unsigned command);
+    void OnEffectDialog(unsigned command);
+    void OnTone(unsigned command);
+    void OnToneInvert();
+    void OnGradation();
+    // The number of distinct colours, also shown in a message box.
+    int OnCountColors();
+
 protected:
     void resizeEvent(QResizeEvent* event) override;
 
@@ -159,6 +177,9 @@ private:
         bool operator==(const Feedback&) const = default;
     };
     void RegisterToolCommands();
+    void RegisterEffectCommands();
+    // Applies op to a copy of the frame, stores it and commits; the imaging code (0 or negative).
+    int ApplyToFrame(const std::function<void(CLeadBitmap&)>& op);
     void SelectDrawTool(int tool);
     void DrawPenDot(int button, int x, int y);
     void DrawPenSegment(int button, int x1, int y1, int x2, int y2);
