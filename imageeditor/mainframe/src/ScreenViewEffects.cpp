@@ -1,6 +1,6 @@
 // The view's Modify Image commands that work through the imaging core and its dialogs: effects,
 // flips, turns, colour tones (under both spellings' ids), gradation and the colour count. Each
-// acts on the whole frame until selections exist.
+// acts on the selection when there is one, else on the whole frame; turns release the selection.
 
 #include "screenmain/VxScreenView.h"
 
@@ -124,14 +124,15 @@ void CVxScreenView::OnEffect(unsigned command)
     int code = 0;
     {
         screeneffects::WaitCursor wait;
-        code = ApplyToFrame([command](CLeadBitmap& b) {
+        const CLeadRegion* clip = HasSelection() ? &m_region : nullptr;
+        code = ApplyToFrame([command, clip](CLeadBitmap& b) {
             switch (command) {
-            case ID_SOFTEN: imaging::Sharpen(b, -500); break;
-            case ID_SHARPEN: imaging::Sharpen(b, 500); break;
-            case ID_EMBOSS: imaging::Emboss(b, 1, 500); break;
-            case ID_CANCEL_NOISE: imaging::Median(b, 2); break;
-            case ID_FLIP_VERTICAL: imaging::Flip(b); break;
-            default: imaging::Reverse(b); break;
+            case ID_SOFTEN: imaging::Sharpen(b, -500, clip); break;
+            case ID_SHARPEN: imaging::Sharpen(b, 500, clip); break;
+            case ID_EMBOSS: imaging::Emboss(b, 1, 500, clip); break;
+            case ID_CANCEL_NOISE: imaging::Median(b, 2, clip); break;
+            case ID_FLIP_VERTICAL: imaging::Flip(b, clip); break;
+            default: imaging::Reverse(b, clip); break;
             }
         });
     }
@@ -153,6 +154,8 @@ void CVxScreenView::OnEffectDialog(unsigned command)
         dlg.SetChangeVal(5);
         result = dlg.ShowChangeDlg(this);
     } else {
+        // A turn changes the frame's size: the selection goes first.
+        OnEditReleaseSelection();
         dlg.SetBackColor(RGB(255, 255, 255));
         if (command == ID_ROTATE)
             dlg.SetAngleFlag(0);
@@ -166,7 +169,7 @@ void CVxScreenView::OnEffectDialog(unsigned command)
             screeneffects::WaitCursor wait;
             code = ApplyToFrame([&](CLeadBitmap& b) {
                 if (command == ID_MOSAIC)
-                    imaging::Mosaic(b, dlg.GetChangeVal());
+                    imaging::Mosaic(b, dlg.GetChangeVal(), HasSelection() ? &m_region : nullptr);
                 else if (command == ID_ROTATE)
                     imaging::Rotate(b, dlg.GetAngle(), dlg.GetAngleFlag(), dlg.GetBackColor());
                 else
@@ -207,15 +210,16 @@ void CVxScreenView::OnTone(unsigned command)
     {
         screeneffects::WaitCursor wait;
         const int change = dlg.GetChangeVal();
-        code = ApplyToFrame([flags, change](CLeadBitmap& b) {
+        const CLeadRegion* clip = HasSelection() ? &m_region : nullptr;
+        code = ApplyToFrame([flags, change, clip](CLeadBitmap& b) {
             if (flags == CMyLeadDlg::kChangeContrast)
-                imaging::Contrast(b, change);
+                imaging::Contrast(b, change, clip);
             else if (flags == CMyLeadDlg::kChangeHue)
-                imaging::Hue(b, change);
+                imaging::Hue(b, change, clip);
             else if (flags == CMyLeadDlg::kChangeSaturation)
-                imaging::Saturation(b, change);
+                imaging::Saturation(b, change, clip);
             else
-                imaging::Intensity(b, change);
+                imaging::Intensity(b, change, clip);
         });
         m_pLeadWnd->ForceRepaint();
     }
@@ -225,7 +229,8 @@ void CVxScreenView::OnTone(unsigned command)
 void CVxScreenView::OnToneInvert()
 {
     EndFloatingWork();
-    (void)ApplyToFrame([](CLeadBitmap& b) { imaging::Invert(b); });
+    const CLeadRegion* clip = HasSelection() ? &m_region : nullptr;
+    (void)ApplyToFrame([clip](CLeadBitmap& b) { imaging::Invert(b, clip); });
     m_pLeadWnd->ForceRepaint();
 }
 
@@ -244,10 +249,12 @@ void CVxScreenView::OnGradation()
     dlg.SetBitmap(nullptr);
     if (result == screeneffects::kCancelled)
         return;
-    // Without a selection the gradient covers the whole frame.
-    (void)ApplyToFrame([&dlg](CLeadBitmap& b) {
-        imaging::DrawGradient(b, 0, 0, b.Width(), b.Height(), dlg.GetStartColor(), dlg.GetEndColor(),
-                              dlg.GetGradientStyle(), 256);
+    // Over the selection's bounds, inside the selection; without one over the whole frame.
+    const CLeadRegion* clip = HasSelection() ? &m_region : nullptr;
+    (void)ApplyToFrame([&dlg, clip](CLeadBitmap& b) {
+        const CRgnBounds r = clip ? clip->Bounds() : CRgnBounds{0, 0, b.Width(), b.Height()};
+        imaging::DrawGradient(b, r.left, r.top, r.width, r.height, dlg.GetStartColor(), dlg.GetEndColor(),
+                              dlg.GetGradientStyle(), 256, clip);
     });
     m_pLeadWnd->ForceRepaint();
 }

@@ -13,11 +13,15 @@
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QImage>
+#include <QtGui/QPixmap>
+#include <QtGui/QPolygon>
 #include <QtGui/QPainter>
 
 #include <algorithm>
 #include <cstdlib>
+#include <functional>
 
 using namespace screencmd;
 
@@ -42,7 +46,64 @@ void FromImage(const QImage& img, CLeadBitmap& bmp)
         std::copy_n(img.constScanLine(y), size_t(bmp.Width()) * 3, bmp.Row(y));
 }
 
+// The tools' cursors, drawn here: 2061 a cross with an open centre, 2063 a paint bucket, 2067 a
+// dropper. Hot spots: the cross's centre, the bucket's spout, the dropper's tip.
+QCursor ToolCursor(int id)
+{
+    QPixmap pm(32, 32);
+    pm.fill(Qt::transparent);
+    QPainter p(&pm);
+    auto outlined = [&p](const std::function<void()>& draw) {
+        p.setPen(QPen(Qt::white, 3));
+        draw();
+        p.setPen(QPen(Qt::black, 1));
+        draw();
+    };
+    switch (id) {
+    case 2063:
+        outlined([&p] {
+            p.drawPolygon(QPolygon({QPoint(8, 14), QPoint(16, 6), QPoint(26, 16), QPoint(18, 24)}));
+            p.drawLine(8, 14, 4, 22);
+        });
+        p.end();
+        return QCursor(pm, 4, 22);
+    case 2067:
+        outlined([&p] {
+            p.drawLine(2, 29, 18, 13);
+            p.drawRect(18, 6, 8, 8);
+        });
+        p.end();
+        return QCursor(pm, 2, 29);
+    default:
+        outlined([&p] {
+            p.drawLine(15, 2, 15, 12);
+            p.drawLine(15, 18, 15, 28);
+            p.drawLine(2, 15, 12, 15);
+            p.drawLine(18, 15, 28, 15);
+        });
+        p.end();
+        return QCursor(pm, 15, 15);
+    }
+}
+
 }  // namespace screentools
+
+void CVxScreenView::ApplyCursor(int cursorId, int pointer)
+{
+    m_nCursorId = cursorId;
+    QWidget* vp = m_pLeadWnd->viewport();
+    if (cursorId > 0) {
+        vp->setCursor(screentools::ToolCursor(cursorId));
+        return;
+    }
+    // The control's pointer codes: 1 arrow, 3 I-beam, 15 move; 0 and others the default.
+    switch (pointer) {
+    case 1: vp->setCursor(Qt::ArrowCursor); break;
+    case 3: vp->setCursor(Qt::IBeamCursor); break;
+    case 15: vp->setCursor(Qt::SizeAllCursor); break;
+    default: vp->unsetCursor(); break;
+    }
+}
 
 COLORREF& CVxScreenView::ForeColor()
 {
@@ -55,6 +116,11 @@ COLORREF& CVxScreenView::BackColor()
     static COLORREF back = RGB(255, 255, 255);
     return back;
 }
+
+COLORREF CScreenDocument::GetForeColor() { return CVxScreenView::ForeColor(); }
+COLORREF CScreenDocument::GetBackColor() { return CVxScreenView::BackColor(); }
+void CScreenDocument::SetForeColor(COLORREF c) { CVxScreenView::ForeColor() = c; }
+void CScreenDocument::SetBackColor(COLORREF c) { CVxScreenView::BackColor() = c; }
 
 void CVxScreenView::RegisterToolCommands()
 {
@@ -88,7 +154,7 @@ void CVxScreenView::SelectDrawTool(int tool)
     EndFloatingWork();
     m_nTool = tool;
     m_nLastDrawTool = tool;
-    m_nCursorId = CURSOR_DRAW;
+    ApplyCursor(CURSOR_DRAW);
     m_pLeadWnd->viewport()->update();
 }
 
@@ -107,7 +173,7 @@ void CVxScreenView::OnToolFill()
 {
     EndFloatingWork();
     m_nTool = TOOL_FILL;
-    m_nCursorId = CURSOR_FILL;
+    ApplyCursor(CURSOR_FILL);
     m_pLeadWnd->viewport()->update();
 }
 
@@ -117,7 +183,7 @@ void CVxScreenView::OnToolPickColor()
     m_nSavedTool = m_nTool;
     m_nSavedCursor = m_nCursorId;
     m_nTool = TOOL_PICK;
-    m_nCursorId = CURSOR_PICK;
+    ApplyCursor(CURSOR_PICK);
     m_pLeadWnd->viewport()->update();
 }
 
@@ -257,6 +323,12 @@ void CVxScreenView::OnMouseDown(int button, int shift, int x, int y)
     case TOOL_PICK:
         (button == CMyLeadWnd::BUTTON_LEFT ? ForeColor() : BackColor()) = Lead().GetPixel(ImageX(x), ImageY(y));
         break;
+    case TOOL_SELECT:
+        SelectMouseDown(button, x, y);
+        break;
+    case kFloatingTool:
+        FloaterMouseDown(x, y);
+        break;
     default:
         break;
     }
@@ -294,6 +366,12 @@ void CVxScreenView::OnMouseMove(int button, int shift, int x, int y)
         break;
     case TOOL_PICK:
         (button == CMyLeadWnd::BUTTON_LEFT ? ForeColor() : BackColor()) = Lead().GetPixel(ImageX(x), ImageY(y));
+        break;
+    case TOOL_SELECT:
+        SelectMouseMove(x, y);
+        break;
+    case kFloatingTool:
+        FloaterMouseMove(button, x, y);
         break;
     default:
         break;
@@ -333,7 +411,13 @@ void CVxScreenView::OnMouseUp(int button, int shift, int x, int y)
         break;
     case TOOL_PICK:
         m_nTool = m_nSavedTool;
-        m_nCursorId = m_nSavedCursor;
+        ApplyCursor(m_nSavedCursor);
+        break;
+    case TOOL_SELECT:
+        SelectMouseUp(button, x, y);
+        break;
+    case kFloatingTool:
+        PlaceFloater(button, x, y);
         break;
     default:
         break;

@@ -83,12 +83,14 @@ CVxScreenView::CVxScreenView(CScreenDocument* doc, int appType, QWidget* parent)
     });
     m_pLeadWnd->SetPaintedHandler([this](QPainter& p) {
         DrawGrid(p);
+        DrawSelection(p);
         DrawFeedback(p);
     });
     m_pLeadWnd->SetPanHandler([this](int code) { OnPanWindowEvent(code); });
     RegisterCommands();
     RegisterToolCommands();
     RegisterEffectCommands();
+    RegisterSelectCommands();
     if (m_pDoc)
         m_pDoc->AddView(this);
 }
@@ -142,10 +144,8 @@ void CVxScreenView::RegisterCommands()
     r.OnCommand(ID_COLOR_DEPTH, [this] { OnColorDepth(); });
     r.OnCommand(ID_COLOUR_DEPTH, [this] { OnColorDepth(); });
     // Commands of an open image whose work comes with later pieces of the editor.
-    for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEAR,
-                        ID_EDIT_SELECT_ALL, ID_RELEASE_SELECTION, ID_TOOL_TEXT, ID_TOOL_STAMP,
-                        ID_SELECT_RECT, ID_SELECT_ELLIPSE, ID_SELECT_FREE, ID_SELECT_SAME_COLOR,
-                        ID_SELECT_SAME_COLOUR, ID_MOVE_SELECTION, ID_SELECT_TOOL, ID_TRIM, ID_FRAME})
+    for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_TOOL_TEXT, ID_TOOL_STAMP, ID_MOVE_SELECTION, ID_TRIM,
+                        ID_FRAME})
         r.OnCommand(id, [this] { VxMessageBox(screenstr::kNotAvailable, MB_OK | MB_ICONINFORMATION, this); });
 }
 

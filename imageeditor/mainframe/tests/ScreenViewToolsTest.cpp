@@ -184,6 +184,7 @@ TEST_F(ToolsTest, FillTakesExactlyOneColourAndTheMiddleButtonUsesTheBackground)
     ASSERT_EQ(v->Lead().SetBitmap(&bmp), 0);
     v->Router()->Execute(ID_FILL_WITH);
     EXPECT_EQ(v->CursorId(), CVxScreenView::CURSOR_FILL);
+    EXPECT_EQ(v->LeadWnd()->viewport()->cursor().shape(), Qt::BitmapCursor);
     const QPoint p = At(v, 0, 0, 1, 1);
     v->OnMouseDown(1, 0, p.x(), p.y());
     v->OnMouseUp(1, 0, p.x(), p.y());
@@ -219,8 +220,8 @@ TEST_F(ToolsTest, PickColourIsOneShot)
         const QPoint p = At(v, c.px, c.px, 1, 1);
         v->OnMouseDown(c.button, 0, p.x(), p.y());
         v->OnMouseUp(c.button, 0, p.x(), p.y());
-        EXPECT_EQ(CVxScreenView::ForeColor(), c.fore);
-        EXPECT_EQ(CVxScreenView::BackColor(), c.back);
+        EXPECT_EQ(CScreenDocument::GetForeColor(), c.fore);
+        EXPECT_EQ(CScreenDocument::GetBackColor(), c.back);
         EXPECT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
         EXPECT_EQ(v->CursorId(), CVxScreenView::CURSOR_DRAW);
     }

@@ -9,8 +9,10 @@
 
 #include "screencontrol/LeadDlg.h"
 #include "screencontrol/MyLeadWnd.h"
+#include "imaging/Region.h"
 
 #include <QtCore/QPoint>
+#include <QtCore/QRect>
 #include <QtWidgets/QWidget>
 
 #include <climits>
@@ -105,8 +107,8 @@ public:
 
     void ShowPanWindow(bool show);
     void FitScrollSizes();
-    // Floating work (a pasted image, a pending text) ends here; none exists yet.
-    void EndFloatingWork() {}
+    // Drops a floating pasted image where it is (ScreenViewSelect.cpp).
+    void EndFloatingWork();
     // The print title: the file title or "New Data", with the view-only edition's prefix.
     std::string PrintTitle() const;
 
@@ -136,6 +138,23 @@ public:
     int CursorId() const { return m_nCursorId; }
     // Screen-only shapes shown now (rubber bands); they never reach the image.
     int FeedbackCount() const { return int(m_feedback.size()); }
+
+    // Selection (ScreenViewSelect.cpp): type 1 rectangle, 2 ellipse, 4 free shape, 5 same colour.
+    void OnSelectType(int type);
+    void OnEditSelectAll();
+    void OnEditInverseSelection();
+    void OnEditReleaseSelection();
+    void CopySelection();
+    void OnEditCut();
+    void OnEditClear();
+    void OnEditPaste();
+    void PlaceFloater(int button, int x, int y);
+    bool HasSelection() const;
+    const CLeadRegion& Selection() const { return m_region; }
+    int SelectType() const { return m_nSelectType; }
+    bool IsFloating() const { return m_bFloating; }
+    // Makes the next drop fail as a refused combine would (tests).
+    void SetCombineFailureForTest(bool fail);
 
     // Effects, tones, flips, turns, gradation and colour count (ScreenViewEffects.cpp). The
     // imaging dialogs run on the application's dialog control, prepared and reported through
@@ -178,9 +197,21 @@ private:
     };
     void RegisterToolCommands();
     void RegisterEffectCommands();
+    void RegisterSelectCommands();
+    void SelectMouseDown(int button, int x, int y);
+    void SelectMouseMove(int x, int y);
+    void SelectMouseUp(int button, int x, int y);
+    void FloaterMouseDown(int x, int y);
+    void FloaterMouseMove(int button, int x, int y);
+    void DrawSelection(QPainter& painter);
+    void ClearSelectionToBackground();
+    // The clipboard image at 24 bits into m_leadWork; false without one or beyond the limits.
+    bool TakeClipboardImage();
     // Applies op to a copy of the frame, stores it and commits; the imaging code (0 or negative).
     int ApplyToFrame(const std::function<void(CLeadBitmap&)>& op);
     void SelectDrawTool(int tool);
+    // Cursor resource id (above 0) or the control's pointer code.
+    void ApplyCursor(int cursorId, int pointer = 0);
     void DrawPenDot(int button, int x, int y);
     void DrawPenSegment(int button, int x1, int y1, int x2, int y2);
     // Draws into the frame: tool 1 line, 2 rectangle, 3 ellipse, in control coordinates.
@@ -206,6 +237,17 @@ private:
     QPoint m_ptStart, m_ptLast, m_ptHover;
     bool m_bButtonDown = false;
     std::vector<Feedback> m_feedback;
+    int m_nSelectType = 0;
+    int m_nLastSelectType = 1;
+    bool m_bFloating = false;
+    bool m_bFailCombine = false;
+    int m_nOutlinePhase = 0;
+    QPoint m_ptAnchor;
+    QRect m_rcFloater;
+    CLeadRegion m_region;
+    CRegionMarker m_marker;
+    CLeadFloater m_floater;
+    CLeadBitmap m_leadWork;
     bool m_bActive = false;
     bool m_bBusy = false;
 };
