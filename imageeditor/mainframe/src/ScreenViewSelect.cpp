@@ -17,6 +17,8 @@
 #include <QtGui/QImage>
 #include <QtGui/QPainter>
 
+#include <algorithm>
+
 using namespace screencmd;
 
 namespace screenselect {
@@ -49,6 +51,13 @@ void CVxScreenView::RegisterSelectCommands()
             ui.SetCheck(m_nTool == TOOL_SELECT && m_nSelectType == type ? 1 : 0);
         });
     }
+    r.OnCommand(ID_MOVE_SELECTION, [this] { OnToolMoveSelection(); });
+    r.OnUpdate(ID_MOVE_SELECTION, [this](CMyCmdUI& ui) {
+        if (!HasSelection())
+            m_bMoveMode = false;
+        ui.Enable(HasSelection());
+        ui.SetCheck(m_nTool == TOOL_SELECT && m_bMoveMode ? 1 : 0);
+    });
     r.OnCommand(ID_SELECT_TOOL, [this] { OnSelectType(m_nLastSelectType); });
     r.OnUpdate(ID_SELECT_TOOL, [this](CMyCmdUI& ui) { ui.SetCheck(m_nTool == TOOL_SELECT ? 1 : 0); });
     auto needsRegion = [this](CMyCmdUI& ui) { ui.Enable(HasSelection()); };
@@ -89,11 +98,75 @@ void CVxScreenView::OnSelectType(int type)
     m_pLeadWnd->viewport()->update();
 }
 
+void CVxScreenView::OnToolMoveSelection()
+{
+    if (m_nAppType == 10)
+        return;
+    ApplyCursor(0, 15);
+    m_nTool = TOOL_SELECT;
+    m_bMoveMode = true;
+}
+
+// Lifts the selected pixels into the floater. A background saved by the previous move goes back
+// under them; without one their place takes the background colour.
+void CVxScreenView::LiftSelection(int x, int y)
+{
+    m_ptAnchor = QPoint(x, y);
+    m_floater.SetFrom(*Lead().Bitmap(), &m_region);
+    const CRgnBounds b = m_region.Bounds();
+    m_rcFloater = QRect(m_pLeadWnd->DstLeft() + b.left * m_nZoom, m_pLeadWnd->DstTop() + b.top * m_nZoom,
+                        b.width * m_nZoom, b.height * m_nZoom);
+    m_floater.dstLeft = m_rcFloater.left();
+    m_floater.dstTop = m_rcFloater.top();
+    m_floater.dstWidth = m_rcFloater.width();
+    m_floater.dstHeight = m_rcFloater.height();
+    if (!m_leadWork.IsEmpty()) {
+        CLeadBitmap bmp = *Lead().Bitmap();
+        imaging::Combine(bmp, b.left, b.top, b.width, b.height, m_leadWork, 0, 0, COMBINE_COPY);
+        (void)Lead().SetBitmap(&bmp);
+    } else {
+        ClearSelectionToBackground();
+    }
+    m_floater.visible = true;
+    m_bFloating = true;
+}
+
+// Drops the lifted pixels: the region moves by the drag in whole image pixels (a part pixel left
+// or up counts as one, right or down as none) and the background they cover is kept.
+void CVxScreenView::DropSelection(int x, int y)
+{
+    m_bFloating = false;
+    const int srcW = m_pLeadWnd->SrcWidth(), dstW = std::max(1, m_pLeadWnd->DstWidth());
+    const int srcH = m_pLeadWnd->SrcHeight(), dstH = std::max(1, m_pLeadWnd->DstHeight());
+    const int ddx = x - m_ptAnchor.x(), ddy = y - m_ptAnchor.y();
+    const int dx = ddx >= 0 ? ddx * srcW / dstW : (ddx * srcW - dstW + 1) / dstW;
+    const int dy = ddy >= 0 ? ddy * srcH / dstH : (ddy * srcH - dstH + 1) / dstH;
+    m_region.Offset(dx, dy);
+    const int px = (x + m_rcFloater.left() - m_ptAnchor.x() - m_pLeadWnd->DstLeft()) / m_nZoom;
+    const int py = (y + m_rcFloater.top() - m_ptAnchor.y() - m_pLeadWnd->DstTop()) / m_nZoom;
+    CLeadBitmap bmp = *Lead().Bitmap();
+    const CRgnBounds b = m_region.Bounds();
+    m_leadWork = CLeadBitmap(m_floater.bitmap.Width(), m_floater.bitmap.Height(), bmp.Bits());
+    imaging::Combine(m_leadWork, 0, 0, m_leadWork.Width(), m_leadWork.Height(), bmp, b.left, b.top, COMBINE_COPY);
+    imaging::Combine(bmp, px, py, m_floater.bitmap.Width(), m_floater.bitmap.Height(), m_floater.bitmap, 0, 0,
+                     COMBINE_COPY, &m_floater.region);
+    (void)Lead().SetBitmap(&bmp);
+    m_floater.Reset();
+    CommitToDocument();
+    m_bMoveMode = false;
+}
+
 void CVxScreenView::SelectMouseDown(int button, int x, int y)
 {
     if (button != CMyLeadWnd::BUTTON_LEFT || !Lead().HasBitmap())
         return;
     const int w = Lead().GetBitmapWidth(), h = Lead().GetBitmapHeight();
+    if (m_bMoveMode && HasSelection() && m_region.Contains(ImageX(x), ImageY(y))) {
+        LiftSelection(x, y);
+        m_leadWork = CLeadBitmap();
+        m_pLeadWnd->viewport()->update();
+        return;
+    }
     switch (m_nSelectType) {
     case 1: m_marker.Begin(RGN_MARK_RECT, ImageX(x), ImageY(y)); break;
     case 2: m_marker.Begin(RGN_MARK_ELLIPSE, ImageX(x), ImageY(y)); break;
@@ -105,11 +178,18 @@ void CVxScreenView::SelectMouseDown(int button, int x, int y)
         break;
     default: break;
     }
+    m_leadWork = CLeadBitmap();
     m_pLeadWnd->viewport()->update();
 }
 
 void CVxScreenView::SelectMouseMove(int x, int y)
 {
+    if (m_bFloating && m_bMoveMode) {
+        m_floater.dstLeft = m_rcFloater.left() - m_ptAnchor.x() + x;
+        m_floater.dstTop = m_rcFloater.top() - m_ptAnchor.y() + y;
+        m_pLeadWnd->viewport()->update();
+        return;
+    }
     if (m_marker.IsMarking()) {
         m_marker.MoveTo(ImageX(x), ImageY(y));
         m_pLeadWnd->viewport()->update();
@@ -118,8 +198,16 @@ void CVxScreenView::SelectMouseMove(int x, int y)
 
 void CVxScreenView::SelectMouseUp(int button, int x, int y)
 {
-    if (button != CMyLeadWnd::BUTTON_LEFT || !m_marker.IsMarking())
+    if (button != CMyLeadWnd::BUTTON_LEFT)
         return;
+    if (!m_marker.IsMarking()) {
+        if (m_bFloating && m_bMoveMode) {
+            DropSelection(x, y);
+            ApplyCursor(0, 0);
+            m_pLeadWnd->viewport()->update();
+        }
+        return;
+    }
     m_marker.MoveTo(ImageX(x), ImageY(y));
     m_region = m_marker.End(Lead().GetBitmapWidth(), Lead().GetBitmapHeight());
     m_pLeadWnd->viewport()->update();

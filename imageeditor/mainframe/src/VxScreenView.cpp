@@ -144,8 +144,7 @@ void CVxScreenView::RegisterCommands()
     r.OnCommand(ID_COLOR_DEPTH, [this] { OnColorDepth(); });
     r.OnCommand(ID_COLOUR_DEPTH, [this] { OnColorDepth(); });
     // Commands of an open image whose work comes with later pieces of the editor.
-    for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_TOOL_TEXT, ID_TOOL_STAMP, ID_MOVE_SELECTION, ID_TRIM,
-                        ID_FRAME})
+    for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_TOOL_TEXT, ID_TOOL_STAMP, ID_TRIM, ID_FRAME})
         r.OnCommand(id, [this] { VxMessageBox(screenstr::kNotAvailable, MB_OK | MB_ICONINFORMATION, this); });
 }
 

@@ -203,6 +203,48 @@ TEST_F(SelectTest, PasteRefusesAnImageBeyondTheLimitsAndReportsAFailedCombine)
     EXPECT_TRUE(m_doc->CanUndo());
 }
 
+// Part-pixel drags at zoom 5: left or up by one control pixel moves a whole image pixel, right or
+// down by one moves nothing.
+TEST_F(SelectTest, PartPixelMovesRoundLeftAndUp)
+{
+    const struct {
+        int ox, oy;     // drag in control pixels
+        int left, top;  // red pixel afterwards
+    } cases[] = {{-1, 0, 0, 1}, {0, -1, 1, 0}, {1, 0, 1, 1}, {0, 1, 1, 1}, {-1, -1, 0, 0}, {10, 5, 3, 2}};
+    for (const auto& c : cases) {
+        CVxScreenView* v = Open();
+        ASSERT_TRUE(v->Router()->Execute(ID_SELECT_RECT));
+        Drag(v, At(v, 1, 1), At(v, 1, 1));
+        ASSERT_TRUE(v->Router()->Execute(ID_MOVE_SELECTION));
+        const QPoint a = At(v, 1, 1);
+        Drag(v, a, a + QPoint(c.ox, c.oy));
+        EXPECT_EQ(v->Lead().GetPixel(c.left, c.top), kRed) << c.ox << "," << c.oy;
+        EXPECT_EQ(v->Selection().Bounds(), (CRgnBounds{c.left, c.top, 1, 1})) << c.ox << "," << c.oy;
+        EXPECT_TRUE(m_doc->CanUndo());
+        for (QMdiSubWindow* w : m_area.subWindowList())
+            delete w;
+    }
+}
+
+// The second lift puts back what the first move covered, instead of the background colour.
+TEST_F(SelectTest, SecondMoveRestoresTheBackgroundOfTheFirst)
+{
+    CVxScreenView* v = Open();
+    CLeadBitmap bmp = v->Lead().GetBitmap();
+    bmp.SetPixel(6, 1, kBlue);
+    ASSERT_EQ(v->Lead().SetBitmap(&bmp), 0);
+    ASSERT_TRUE(v->Router()->Execute(ID_SELECT_RECT));
+    Drag(v, At(v, 1, 1), At(v, 1, 1));
+    ASSERT_TRUE(v->Router()->Execute(ID_MOVE_SELECTION));
+    Drag(v, At(v, 1, 1), At(v, 6, 1));
+    EXPECT_EQ(v->Lead().GetPixel(6, 1), kRed);
+    EXPECT_EQ(v->Lead().GetPixel(1, 1), kWhite);
+    ASSERT_TRUE(v->Router()->Execute(ID_MOVE_SELECTION));
+    Drag(v, At(v, 6, 1), At(v, 6, 5));
+    EXPECT_EQ(v->Lead().GetPixel(6, 5), kRed);
+    EXPECT_EQ(v->Lead().GetPixel(6, 1), kBlue);
+}
+
 TEST_F(SelectTest, Screenshots)
 {
     CVxScreenView* v = Open();

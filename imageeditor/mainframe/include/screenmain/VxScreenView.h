@@ -141,6 +141,8 @@ public:
 
     // Selection (ScreenViewSelect.cpp): type 1 rectangle, 2 ellipse, 4 free shape, 5 same colour.
     void OnSelectType(int type);
+    // Move Selected Area: the next press inside the selection lifts it, the release drops it.
+    void OnToolMoveSelection();
     void OnEditSelectAll();
     void OnEditInverseSelection();
     void OnEditReleaseSelection();
@@ -199,6 +201,8 @@ private:
     void RegisterEffectCommands();
     void RegisterSelectCommands();
     void SelectMouseDown(int button, int x, int y);
+    void LiftSelection(int x, int y);
+    void DropSelection(int x, int y);
     void SelectMouseMove(int x, int y);
     void SelectMouseUp(int button, int x, int y);
     void FloaterMouseDown(int x, int y);
@@ -240,6 +244,7 @@ private:
     int m_nSelectType = 0;
     int m_nLastSelectType = 1;
     bool m_bFloating = false;
+    bool m_bMoveMode = false;
     bool m_bFailCombine = false;
     int m_nOutlinePhase = 0;
     QPoint m_ptAnchor;
