@@ -12,6 +12,7 @@
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
@@ -39,6 +40,9 @@ void CVxScreenView::SetCombineFailureForTest(bool fail) { m_bFailCombine = fail;
 
 void CVxScreenView::RegisterSelectCommands()
 {
+    m_pOutlineTimer = new QTimer(this);
+    QObject::connect(m_pOutlineTimer, &QTimer::timeout, this, [this] { AdvanceOutline(); });
+    m_pOutlineTimer->start(150);
     CCommandRouter& r = *m_pRouter;
     const struct {
         unsigned id;
@@ -175,6 +179,7 @@ void CVxScreenView::SelectMouseDown(int button, int x, int y)
         // Every pixel of exactly the clicked colour anywhere in the image.
         m_region = CLeadRegion(w, h);
         m_region.CombineColor(*Lead().Bitmap(), Lead().GetPixel(ImageX(x), ImageY(y)), RGN_COMBINE_SET);
+        ShareRegion();
         break;
     default: break;
     }
@@ -210,6 +215,29 @@ void CVxScreenView::SelectMouseUp(int button, int x, int y)
     }
     m_marker.MoveTo(ImageX(x), ImageY(y));
     m_region = m_marker.End(Lead().GetBitmapWidth(), Lead().GetBitmapHeight());
+    ShareRegion();
+    m_pLeadWnd->viewport()->update();
+}
+
+// The document keeps the marked region; the other views of the document take it.
+void CVxScreenView::ShareRegion()
+{
+    if (!m_pDoc)
+        return;
+    m_pDoc->SetRegion(&m_region);
+    for (CVxScreenView* other : m_pDoc->Views())
+        if (other != this && other->Lead().GetBitmapWidth() == m_region.ImageWidth() &&
+            other->Lead().GetBitmapHeight() == m_region.ImageHeight()) {
+            other->m_region = m_region;
+            other->m_pLeadWnd->viewport()->update();
+        }
+}
+
+void CVxScreenView::AdvanceOutline()
+{
+    if (m_region.IsEmpty())
+        return;
+    m_nOutlinePhase = (m_nOutlinePhase + 1) % 8;
     m_pLeadWnd->viewport()->update();
 }
 

@@ -89,6 +89,7 @@ TEST_F(SelectTest, SameCommandTwiceReleasesAndCommits)
     EXPECT_EQ(v->Tool(), CVxScreenView::TOOL_SELECT);
     Drag(v, At(v, 2, 3), At(v, 5, 4));
     EXPECT_EQ(v->Selection().Bounds(), (CRgnBounds{2, 3, 4, 2}));
+    EXPECT_EQ(m_doc->GetRegion(), v->Selection());
     EXPECT_FALSE(m_doc->CanUndo());
     // Another type keeps the selection until the next press.
     ASSERT_TRUE(v->Router()->Execute(ID_SELECT_ELLIPSE));

@@ -24,6 +24,7 @@
 class CCommandRouter;
 class CScreenDocument;
 class QPrinter;
+class QTimer;
 
 class CVxScreenView : public QWidget {
 public:
@@ -202,6 +203,9 @@ private:
     void RegisterSelectCommands();
     void SelectMouseDown(int button, int x, int y);
     void LiftSelection(int x, int y);
+    void ShareRegion();
+    // One step of the outline's dashes (a timer runs it while a region exists).
+    void AdvanceOutline();
     void DropSelection(int x, int y);
     void SelectMouseMove(int x, int y);
     void SelectMouseUp(int button, int x, int y);
@@ -247,6 +251,7 @@ private:
     bool m_bMoveMode = false;
     bool m_bFailCombine = false;
     int m_nOutlinePhase = 0;
+    QTimer* m_pOutlineTimer = nullptr;
     QPoint m_ptAnchor;
     QRect m_rcFloater;
     CLeadRegion m_region;
