@@ -174,7 +174,7 @@ void Emboss(CLeadBitmap& bmp, int direction, int depth, const CLeadRegion* clip)
     clip = fx::UsableClip(bmp, clip);
     static constexpr std::array<std::pair<int, int>, 8> kDir{
         {{0, -1}, {1, -1}, {1, 0}, {1, 1}, {0, 1}, {-1, 1}, {-1, 0}, {-1, -1}}};
-    const auto [dx, dy] = kDir[size_t(direction)];
+    const int dx = kDir[size_t(direction)].first, dy = kDir[size_t(direction)].second;
     const CLeadBitmap src = bmp;
     auto grey = [](const uint8_t* q) { return (q[0] * 299 + q[1] * 587 + q[2] * 114) / 1000.0; };
     fx::ForEach(bmp, clip, [&](int x, int y, uint8_t* p) {
