@@ -16,8 +16,9 @@ namespace dlgstrtest {
 // Parses the bytes from a file (the program's way) and checks that memory gives the same.
 CDialogStringTable ParseBoth(const std::string& bytes)
 {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / "vx_dlgstr_test";
-    std::filesystem::create_directories(dir);
+    // A folder of its own: the cases run as parallel processes.
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vx_dlgstr_XXXXXX").string();
+    const std::filesystem::path dir = mkdtemp(tmpl.data());
     const std::string path = (dir / "ScreenString.dat").string();
     {
         std::ofstream f(path, std::ios::binary);
