@@ -4,6 +4,7 @@
 // being edited, and the title. Windows attach through the virtual hooks: views take the
 // update hints, the frame asks the Yes/No questions.
 
+#include "imaging/Region.h"
 #include "imageeditor/SnapshotHistory.h"
 #include "imaging/Lead.h"
 
@@ -60,6 +61,9 @@ public:
     void CommitFrame(const CLead13& viewLead);
     // After a whole-picture change: modified, snapshot, title, views updated with hint 1.
     void RefreshAfterChange();
+    // The selection the views share (image pixels): a copy of rgn, or none for null or empty.
+    void SetRegion(const CLeadRegion* rgn) { m_region = rgn && !rgn->IsEmpty() ? *rgn : CLeadRegion(); }
+    const CLeadRegion& GetRegion() const { return m_region; }
     // Step to the neighbouring frame; false at the ends (nothing changes then).
     bool PrevFrame();
     bool NextFrame();
@@ -123,6 +127,7 @@ private:
     int16_t m_nPngQuality = 0;
     int16_t m_nFirstPageSaveMode = 0;
     CSnapshotHistory m_History;
+    CLeadRegion m_region;
 
     bool m_bModified = false;
     bool m_bAustralian = false;

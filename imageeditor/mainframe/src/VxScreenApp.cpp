@@ -213,13 +213,14 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
     // 17. An unsupported phone.
     if (!IsPhoneSupported())
         ChoosePhoneSettings();
-    // 18. Imaging dialog texts: the control's own until their file is read.
-    return true;
+    // 18. Imaging dialog texts.
+    return LoadDialogStrings(programFolder);
 }
 
 int CVxScreenApp::ExitInstance()
 {
     CVxScreenView::SetUsableDepthSource(nullptr);
+    CVxScreenView::SetImagingHost({});
     m_pFrame.reset();
     m_pTemplate.reset();
     m_pPhone.reset();

@@ -81,9 +81,16 @@ CVxScreenView::CVxScreenView(CScreenDocument* doc, int appType, QWidget* parent)
     ForEachViewSetting(SharedSettings(), [&profile](int& v, const char* name) {
         v = profile.GetProfileInt(kSettingSection, name, v);
     });
-    m_pLeadWnd->SetPaintedHandler([this](QPainter& p) { DrawGrid(p); });
+    m_pLeadWnd->SetPaintedHandler([this](QPainter& p) {
+        DrawGrid(p);
+        DrawSelection(p);
+        DrawFeedback(p);
+    });
     m_pLeadWnd->SetPanHandler([this](int code) { OnPanWindowEvent(code); });
     RegisterCommands();
+    RegisterToolCommands();
+    RegisterEffectCommands();
+    RegisterSelectCommands();
     if (m_pDoc)
         m_pDoc->AddView(this);
 }
@@ -137,15 +144,7 @@ void CVxScreenView::RegisterCommands()
     r.OnCommand(ID_COLOR_DEPTH, [this] { OnColorDepth(); });
     r.OnCommand(ID_COLOUR_DEPTH, [this] { OnColorDepth(); });
     // Commands of an open image whose work comes with later pieces of the editor.
-    for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEAR,
-                        ID_EDIT_SELECT_ALL, ID_RELEASE_SELECTION, ID_TOOL_PEN, ID_TOOL_LINE, ID_TOOL_RECT,
-                        ID_TOOL_ELLIPSE, ID_FILL_WITH, ID_PICK_COLOR, ID_PICK_COLOUR, ID_TOOL_TEXT, ID_TOOL_STAMP,
-                        ID_SELECT_RECT, ID_SELECT_ELLIPSE, ID_SELECT_FREE, ID_SELECT_SAME_COLOR,
-                        ID_SELECT_SAME_COLOUR, ID_MOVE_SELECTION, ID_DRAW_TOOL, ID_SELECT_TOOL, ID_TRIM, ID_FRAME,
-                        ID_GRADATION, ID_BRIGHTNESS, ID_CONTRAST, ID_HUE, ID_SATURATION, ID_INVERT,
-                        ID_BRIGHTNESS_AU, ID_CONTRAST_AU, ID_HUE_AU, ID_SATURATION_AU, ID_INVERT_AU, ID_SOFTEN,
-                        ID_SHARPEN, ID_EMBOSS, ID_MOSAIC, ID_CANCEL_NOISE, ID_FLIP_VERTICAL, ID_FLIP_HORIZONTAL,
-                        ID_ROTATE, ID_ROTATE_DIAGONAL, ID_COLOR_COUNT})
+    for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_TOOL_TEXT, ID_TOOL_STAMP, ID_TRIM, ID_FRAME})
         r.OnCommand(id, [this] { VxMessageBox(screenstr::kNotAvailable, MB_OK | MB_ICONINFORMATION, this); });
 }
 
@@ -206,6 +205,8 @@ void CVxScreenView::OnInitialUpdate()
     OnViewFitFrame();
     FitScrollSizes();
     m_pLeadWnd->ForceRepaint();
+    if (m_nAppType != 10)
+        OnToolPen();
 }
 
 void CVxScreenView::FitScrollSizes()

@@ -469,3 +469,45 @@ TEST_F(ScreenAppTest, LanguageChangeReplacesThePhoneKeepingTheDevice)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(ScreenAppTest, StartReplacesImagingDialogTextsFromTheProgramFolder)
+{
+    std::filesystem::create_directories(ProgramFolder() + "/Screen");
+    {
+        std::ofstream f(ProgramFolder() + "/Screen/ScreenString.dat", std::ios::binary);
+        f << "// test\nDLG_STRING_OKSTR,,\"Go, now\"\nDLG_STRING_HELPSTR\nDLG_STRINGS1_MAX,,Not shown\n";
+    }
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_EQ(app->DialogTexts().GetDlgString(DLG_STRING_OKSTR), "Go, now");
+    EXPECT_EQ(app->DialogTexts().GetDlgString(DLG_STRING_HELPSTR), "");
+    EXPECT_EQ(app->DialogTexts().GetDlgString(DLG_STRING_CANCELSTR), "Cancel");
+    EXPECT_EQ(app->DialogTexts().GetDlgString(DLG_STRINGS1_MAX), "");
+
+    app->LeadDlg().SetBackColor(RGB(1, 2, 3));
+    app->PrepareImagingDialog();
+    EXPECT_EQ(app->LeadDlg().GetBackColor(), RGB(255, 255, 255));
+    EXPECT_FALSE(app->LeadDlg().GetEnableMethodErrors());
+
+    const size_t before = m_boxes->asked().size();
+    for (int silent : {0, 20150, 20162})
+        EXPECT_FALSE(app->ReportImagingError(silent)) << silent;
+    EXPECT_EQ(m_boxes->asked().size(), before);
+    for (int shown : {-7, 20151, 1}) {
+        EXPECT_TRUE(app->ReportImagingError(shown)) << shown;
+        EXPECT_EQ(m_boxes->Texts().back(), "Unknown error occurred\nCODE = " + std::to_string(shown));
+    }
+    app->ExitInstance();
+}
+
+TEST_F(ScreenAppTest, MissingDialogStringFileKeepsTheOwnTexts)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_EQ(app->DialogTexts().GetDlgString(DLG_STRING_OKSTR), "OK");
+    app->ExitInstance();
+}
+
+}  // namespace

@@ -30,6 +30,13 @@ public:
 
     void UpdateAllViews(int hint) override;
 
+    // Foreground and background colours (black and white at start) from the view's holder until
+    // the colour pane holds them.
+    static COLORREF GetForeColor();
+    static COLORREF GetBackColor();
+    static void SetForeColor(COLORREF c);
+    static void SetBackColor(COLORREF c);
+
 protected:
     bool AskYesNo(int textId, const std::string& text) override;
     void ShowMessage(int textId, const std::string& text) override;

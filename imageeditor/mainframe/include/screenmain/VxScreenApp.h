@@ -4,6 +4,7 @@
 // frames, and the commands that need no open image (open, new, Easy Wizard, phone settings,
 // device modes, the wizard option, help).
 
+#include "screencontrol/LeadDlg.h"
 #include "vxext/VxSdiMdiAppBase.h"
 
 #include <memory>
@@ -59,6 +60,15 @@ public:
     bool IsAustralian() const { return m_bAustralian; }
     const std::string& CurrentImageName() const { return m_strCurrentImageName; }
     const std::vector<std::string>& RecentFiles() const { return m_recentFiles; }
+    // The imaging dialogs' control and their texts, which LoadDialogStrings replaces from
+    // <programFolder>/Screen/ScreenString.dat (the control keeps its own texts without the file).
+    CMyLeadDlg& LeadDlg() { return m_leadDlg; }
+    CDialogTexts& DialogTexts() { return m_dialogTexts; }
+    bool LoadDialogStrings(const std::string& programFolder);
+    // Before every imaging dialog: back colour white, method errors returned as codes.
+    void PrepareImagingDialog();
+    // Silent (false) for 0, 20150 and 20162; any other code is shown as message 10039 (true).
+    bool ReportImagingError(int code);
     // Opens a file as a new document and puts it at the top of the recent files.
     CScreenDocument* OpenDocumentFile(const std::string& path);
 
@@ -88,6 +98,8 @@ private:
     bool m_bAustralian = false;
     std::string m_strCurrentImageName;
     std::vector<std::string> m_recentFiles;  // "Recent File List", "File1".."File4"
+    CDialogTexts m_dialogTexts;
+    CMyLeadDlg m_leadDlg{&m_dialogTexts};
     void LoadRecentFiles();
     void AddToRecentFiles(const std::string& path);
 };

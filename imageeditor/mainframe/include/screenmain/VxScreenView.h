@@ -7,18 +7,24 @@
 // Settings shared by all views live in the profile section "Setting": each view reads them
 // when it is made and writes them back when it goes.
 
+#include "screencontrol/LeadDlg.h"
 #include "screencontrol/MyLeadWnd.h"
+#include "imaging/Region.h"
 
+#include <QtCore/QPoint>
+#include <QtCore/QRect>
 #include <QtWidgets/QWidget>
 
 #include <climits>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 class CCommandRouter;
 class CScreenDocument;
 class QPrinter;
+class QTimer;
 
 class CVxScreenView : public QWidget {
 public:
@@ -102,10 +108,73 @@ public:
 
     void ShowPanWindow(bool show);
     void FitScrollSizes();
-    // Floating work (a pasted image, a pending text) ends here; none exists yet.
-    void EndFloatingWork() {}
+    // Drops a floating pasted image where it is (ScreenViewSelect.cpp).
+    void EndFloatingWork();
     // The print title: the file title or "New Data", with the view-only edition's prefix.
     std::string PrintTitle() const;
+
+    // Drawing tools (ScreenViewTools.cpp): tool numbers, commands, option inputs and the mouse.
+    enum : int { TOOL_NONE = 0, TOOL_LINE = 1, TOOL_RECT = 2, TOOL_ELLIPSE = 3, TOOL_PEN = 4, TOOL_SELECT = 5,
+                 TOOL_FILL = 6, TOOL_PICK = 7, TOOL_STAMP = 8, TOOL_TEXT = 10 };
+    enum : int { CURSOR_DRAW = 2061, CURSOR_FILL = 2063, CURSOR_PICK = 2067 };
+    // Foreground and background colours until the colour pane holds them (black and white).
+    static COLORREF& ForeColor();
+    static COLORREF& BackColor();
+    void OnToolLine();
+    void OnToolRectangle();
+    void OnToolEllipse();
+    void OnToolPen();
+    void OnToolFill();
+    void OnToolPickColor();
+    void OnSelectDrawingTool();
+    // Edit 2134: 0 to 20 is stored; another value is reported (10041) and corrected to 1 or 20,
+    // which is returned for the edit.
+    int OnPenSizeChange(int value);
+    void OnFillCheck(bool ticked);
+    void OnMouseDown(int button, int shift, int x, int y);
+    void OnMouseMove(int button, int shift, int x, int y);
+    void OnMouseUp(int button, int shift, int x, int y);
+    int LastDrawTool() const { return m_nLastDrawTool; }
+    // Cursor resource id set for the tool (0: the control's pointer code).
+    int CursorId() const { return m_nCursorId; }
+    // Screen-only shapes shown now (rubber bands); they never reach the image.
+    int FeedbackCount() const { return int(m_feedback.size()); }
+
+    // Selection (ScreenViewSelect.cpp): type 1 rectangle, 2 ellipse, 4 free shape, 5 same colour.
+    void OnSelectType(int type);
+    // Move Selected Area: the next press inside the selection lifts it, the release drops it.
+    void OnToolMoveSelection();
+    void OnEditSelectAll();
+    void OnEditInverseSelection();
+    void OnEditReleaseSelection();
+    void CopySelection();
+    void OnEditCut();
+    void OnEditClear();
+    void OnEditPaste();
+    void PlaceFloater(int button, int x, int y);
+    bool HasSelection() const;
+    const CLeadRegion& Selection() const { return m_region; }
+    int SelectType() const { return m_nSelectType; }
+    bool IsFloating() const { return m_bFloating; }
+    // Makes the next drop fail as a refused combine would (tests).
+    void SetCombineFailureForTest(bool fail);
+
+    // Effects, tones, flips, turns, gradation and colour count (ScreenViewEffects.cpp). The
+    // imaging dialogs run on the application's dialog control, prepared and reported through
+    // the host; without one the view uses a control of its own and reports with message 10039.
+    struct ImagingHost {
+        CMyLeadDlg* dialog = nullptr;
+        std::function<void()> prepare;
+        std::function<bool(int code)> report;
+    };
+    static void SetImagingHost(ImagingHost host);
+    void OnEffect(unsigned command);
+    void OnEffectDialog(unsigned command);
+    void OnTone(unsigned command);
+    void OnToneInvert();
+    void OnGradation();
+    // The number of distinct colours, also shown in a message box.
+    int OnCountColors();
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
@@ -124,12 +193,71 @@ private:
     void SwitchImage(Step step, bool beepWhenNothing);
     static void Beep(int type);
 
+    struct Feedback {
+        int tool;
+        int x1, y1, x2, y2;
+        bool operator==(const Feedback&) const = default;
+    };
+    void RegisterToolCommands();
+    void RegisterEffectCommands();
+    void RegisterSelectCommands();
+    void SelectMouseDown(int button, int x, int y);
+    void LiftSelection(int x, int y);
+    void ShareRegion();
+    // One step of the outline's dashes (a timer runs it while a region exists).
+    void AdvanceOutline();
+    void DropSelection(int x, int y);
+    void SelectMouseMove(int x, int y);
+    void SelectMouseUp(int button, int x, int y);
+    void FloaterMouseDown(int x, int y);
+    void FloaterMouseMove(int button, int x, int y);
+    void DrawSelection(QPainter& painter);
+    void ClearSelectionToBackground();
+    // The clipboard image at 24 bits into m_leadWork; false without one or beyond the limits.
+    bool TakeClipboardImage();
+    // Applies op to a copy of the frame, stores it and commits; the imaging code (0 or negative).
+    int ApplyToFrame(const std::function<void(CLeadBitmap&)>& op);
+    void SelectDrawTool(int tool);
+    // Cursor resource id (above 0) or the control's pointer code.
+    void ApplyCursor(int cursorId, int pointer = 0);
+    void DrawPenDot(int button, int x, int y);
+    void DrawPenSegment(int button, int x1, int y1, int x2, int y2);
+    // Draws into the frame: tool 1 line, 2 rectangle, 3 ellipse, in control coordinates.
+    void DrawPersistent(int tool, int x1, int y1, int x2, int y2, COLORREF pen, bool fill, COLORREF fillColour,
+                        int penWidth);
+    void ToggleFeedback(const Feedback& f);
+    void DrawFeedback(QPainter& painter);
+    void CommitToDocument();
+    int ImageX(int x) const;
+    int ImageY(int y) const;
+
     CScreenDocument* m_pDoc;
     int m_nAppType;
     CMyLeadWnd* m_pLeadWnd;
     CCommandRouter* m_pRouter;
     int m_nZoom = 5;
     int m_nTool = 0;
+    int m_nLastDrawTool = TOOL_PEN;
+    int m_nSavedTool = -1;
+    int m_nSavedCursor = -1;
+    int m_nCursorId = 0;
+    int m_nPenColourButton = 1;  // button whose colour the last release's pen took
+    QPoint m_ptStart, m_ptLast, m_ptHover;
+    bool m_bButtonDown = false;
+    std::vector<Feedback> m_feedback;
+    int m_nSelectType = 0;
+    int m_nLastSelectType = 1;
+    bool m_bFloating = false;
+    bool m_bMoveMode = false;
+    bool m_bFailCombine = false;
+    int m_nOutlinePhase = 0;
+    QTimer* m_pOutlineTimer = nullptr;
+    QPoint m_ptAnchor;
+    QRect m_rcFloater;
+    CLeadRegion m_region;
+    CRegionMarker m_marker;
+    CLeadFloater m_floater;
+    CLeadBitmap m_leadWork;
     bool m_bActive = false;
     bool m_bBusy = false;
 };
