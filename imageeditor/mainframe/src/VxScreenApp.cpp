@@ -1,5 +1,7 @@
 #include "screenmain/VxScreenApp.h"
 
+#include "imageeditor/NewDocumentSource.h"
+
 #include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
@@ -8,6 +10,7 @@
 #include "screenmain/WizardDlgs.h"
 
 #include "imagephone/ImagePhone.h"
+#include "imageeditor/NewDocumentSource.h"
 
 #include "common/PhoneTables.h"
 #include "core/FileUtil.h"
@@ -135,7 +138,11 @@ void CVxScreenApp::RegisterCommands()
     });
     // Commands whose work comes with later pieces of the editor (those of an open image are
     // the view's).
-    for (unsigned id : {ID_READ_CLIPBOARD, ID_CAPTURE_SCREEN, ID_READ_TWAIN, ID_TWAIN_SETTING, ID_COMM_WRITE})
+    r.OnCommand(ID_READ_CLIPBOARD, [this] {
+        TheNewDocumentMode() = NEWDOC_CLIPBOARD;
+        OnFileNew();
+    });
+    for (unsigned id : {ID_CAPTURE_SCREEN, ID_READ_TWAIN, ID_TWAIN_SETTING, ID_COMM_WRITE})
         r.OnCommand(id, [this] { NotAvailable(); });
 }
 
@@ -156,6 +163,7 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
     SetAppName(edition == 10 ? screenstr::kViewOnlyTitle : screenstr::kAppTitle);
     // 4. Recent files.
     LoadRecentFiles();
+    CScreenDocument::SetRecentFileSink([this](const std::string& path) { AddToRecentFiles(path); });
     // 5. Command line.
     CVxCmdLineInfo cmdInfo;
     cmdInfo.ParseCommandLine(args);
@@ -220,6 +228,7 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
 int CVxScreenApp::ExitInstance()
 {
     CVxScreenView::SetUsableDepthSource(nullptr);
+    CScreenDocument::SetRecentFileSink(nullptr);
     m_pFrame.reset();
     m_pTemplate.reset();
     m_pPhone.reset();

@@ -21,8 +21,9 @@ public:
     const std::vector<CVxScreenView*>& Views() const { return m_views; }
     // Ends the floating work of the first view before the document changes its image.
     void EndViewWork();
-    // Until saving exists a modified image may be closed without a question.
-    bool SaveModified() { return true; }
+
+    // Receives the paths of saved documents (the recent-file list).
+    static void SetRecentFileSink(std::function<void(const std::string&)> sink);
 
     // Every open document's views with the hint (the grid switch repaints all of them).
     static void UpdateAllDocsAndViews(int hint);
@@ -33,6 +34,13 @@ public:
 protected:
     bool AskYesNo(int textId, const std::string& text) override;
     void ShowMessage(int textId, const std::string& text) override;
+    // Defined with the save and new-document sources (ScreenDocumentFile.cpp).
+    int AskYesNoCancel(int textId, const std::string& text) override;
+    std::string AskSavePath(const std::string& proposed) override;
+    bool AskJpegQuality(int* quality) override;
+    void EndFloatingWork() override { EndViewWork(); }
+    void AddToRecentFileList(const std::string& path) override;
+    bool PasteClipboardImage(CMyLead& lead) override;
 
 private:
     std::vector<CVxScreenView*> m_views;
