@@ -61,12 +61,12 @@ CWriteFormatDlg::CWriteFormatDlg(const CLead13& image, bool png, bool jpeg, bool
     SetControlId(m_pJpgGroup, IDC_JPG_GROUP);
     du.Place(m_pJpgGroup, 7, 42, 250, 58);
     m_pLow = MakeWriteFormatLabel(this, IDC_LOW_LABEL, "Low Compression (high image quality)");
-    du.Place(m_pLow, 14, 54, 118, 10);
+    du.Place(m_pLow, 14, 54, 236, 10);
     m_pHigh = MakeWriteFormatLabel(this, IDC_HIGH_LABEL, "High Compression (low image quality)");
     m_pHigh->setAlignment(Qt::AlignRight);
-    du.Place(m_pHigh, 132, 54, 118, 10);
+    du.Place(m_pHigh, 14, 86, 236, 10);
     m_pQuality = MakeWriteFormatSlider(this, IDC_QUALITY, 2, 255);
-    du.Place(m_pQuality, 14, 68, 236, 20);
+    du.Place(m_pQuality, 14, 66, 236, 18);
 
     m_pSizeGroup = new QGroupBox(QStringLiteral("Write File Size"), this);
     SetControlId(m_pSizeGroup, IDC_SIZE_GROUP);
