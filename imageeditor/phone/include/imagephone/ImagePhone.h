@@ -3,6 +3,7 @@
 // object with one CImagePhoneInfo per connection device.
 
 #include "imagephone/ImagePhoneInfo.h"
+#include "imagephone/ImageWrite.h"
 
 #include "engine/CommEngineImage.h"
 
@@ -44,6 +45,13 @@ public:
     // The device prepared and the record allows setting images; else the not-supported
     // message and false.
     bool PrepareForWriting();
+
+    // The format choice before the write dialog: the offered formats and the depth to write
+    // for the current device's record (named-file phones: the loaded file's depth; raw-only
+    // phones: 24; others the lesser of the phone's image depth and the document's), held to
+    // the usable depth; an animation is offered GIF alone at 8 bits at most.
+    static void PrepareWriteFormat(const CImagePhoneInfo& info, int frames, int loadedBits, ImageWriteFormat& format,
+                                   int docDepth);
 
     CImagePhoneDll* GetImageDll() const { return static_cast<CImagePhoneDll*>(GetDll()); }
     CImagePhoneInfo* GetImageInfo(int nDeviceType) const
