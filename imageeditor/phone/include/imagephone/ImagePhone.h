@@ -10,7 +10,13 @@
 #include "vxext/PhoneBase.h"
 #include "vxext/PhoneDllBase.h"
 
+#include <functional>
 #include <memory>
+#include <string>
+#include <vector>
+
+class CCommEngOpener;
+class CMyLead;
 
 class CImagePhoneDll : public CPhoneDllBase {
 public:
@@ -52,6 +58,29 @@ public:
     // the usable depth; an animation is offered GIF alone at 8 bits at most.
     static void PrepareWriteFormat(const CImagePhoneInfo& info, int frames, int loadedBits, ImageWriteFormat& format,
                                    int docDepth);
+
+    // Writes the image (the control's frames) to the current phone: messages and sounds
+    // before and after, the image area or file name asked, the engine opened, the image
+    // converted and handed over. imageName is the name sent to raw and file phones
+    // (PhoneImageName). true when the phone took it.
+    bool WriteImage(CMyLead& lead, int loopCount, const ImageWriteFormat& format, const std::string& imageName);
+    // Inside an open engine: 0 on success, else an error code (5 for a refusal).
+    int ConvertAndTransfer(CCommEngOpener& opener, CMyLead& lead, int loopCount, int area,
+                           const ImageWriteFormat& format, const std::string& imageName);
+    int TransferNamed(CCommEngOpener& opener, CMyLead& lead, int loopCount, const ImageWriteFormat& format);
+    // The image as a file of the format in memory (GIF animations with their loop count);
+    // 0, or 5 after message 10003.
+    int ConvertToFileImage(CMyLead& lead, std::vector<uint8_t>* out, int formatCode, int depth, int quality,
+                           int loopCount, int contrast, int sharpen);
+    // Names of the record's image areas: purpose, number, "(Animation Available)".
+    void GetImageAreaNames(std::vector<std::string>& names) const;
+
+    // The area list (540) and the file name dialog (537); tests replace them. The area
+    // chooser gives the index or -1 for Cancel; the name chooser the name or empty.
+    using AreaChooser = std::function<int(const std::vector<std::string>& names)>;
+    using NameChooser = std::function<std::string(const std::vector<std::string>& offered)>;
+    static void SetAreaChooser(AreaChooser chooser);
+    static void SetNameChooser(NameChooser chooser);
 
     CImagePhoneDll* GetImageDll() const { return static_cast<CImagePhoneDll*>(GetDll()); }
     CImagePhoneInfo* GetImageInfo(int nDeviceType) const
