@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <set>
 
 namespace {
 
@@ -161,6 +162,44 @@ TEST(ImageWrite, PrepareWriteFormat)
         EXPECT_EQ(f.formats, r.wantFormats) << r.name;
         EXPECT_EQ(f.bitsPixel, r.wantDepth) << r.name;
         EXPECT_EQ(f.quality, 25) << r.name;
+    }
+}
+
+}  // namespace
+
+namespace {
+
+// Colour reduction for a phone with an 8-bit screen and 16 palette entries: asked for 4
+// bits, every colour that remains is one of the phone's.
+TEST(ImageReduce, FourBitsOnAPalettePhoneKeepThePhoneColours)
+{
+    CImagePhoneInfo info(0);
+    info.BitsPixelDisplay = 8;
+    info.BitsPixelImage = 8;
+    info.NumPalEntries = 16;
+    std::set<COLORREF> palette;
+    for (int i = 0; i < 16; ++i) {
+        info.UserPalette[i] = int(RGB(i * 17, 255 - i * 13, (i * 71) & 0xFF));
+        palette.insert(COLORREF(info.UserPalette[i]));
+    }
+    CMyLead lead;
+    for (int f = 0; f < 2; ++f) {
+        CLeadBitmap bmp(40, 30);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                bmp.SetPixel(x, y, RGB(x * 6, y * 8 + f * 10, (x * y) & 0xFF));
+        ASSERT_EQ(lead.InsertBitmapListItem(-1, bmp, 100 + f), IMG_SUCCESS);
+    }
+    ASSERT_TRUE(CImagePhone::ReduceColorsFor(info, lead, true, 4));
+    ASSERT_EQ(lead.GetBitmapListCount(), 2);
+    for (int f = 0; f < 2; ++f) {
+        const CLeadBitmap* frame = lead.BitmapListItem(f);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->Bits(), 4);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_TRUE(palette.count(frame->GetPixel(x, y))) << f << " " << x << "," << y;
+        EXPECT_EQ(lead.GetBitmapListItemDelay(f), 100 + f);
     }
 }
 

@@ -72,6 +72,14 @@ public:
     // 0, or 5 after message 10003.
     int ConvertToFileImage(CMyLead& lead, std::vector<uint8_t>* out, int formatCode, int depth, int quality,
                            int loopCount, int contrast, int sharpen);
+    // Reduces every frame to the depth (0: the phone's image depth, held to its screen depth)
+    // through the phone's palette at its screen depth; true. ReduceColorsFor does it for a
+    // given record.
+    bool ReduceColors(CMyLead& lead, bool dither, int depth);
+    static bool ReduceColorsFor(const CImagePhoneInfo& info, CMyLead& lead, bool dither, int depth);
+    // Every frame through a device-independent copy reduced to the depth.
+    static void ReduceColorsByFrames(CMyLead& lead, bool dither, int depth);
+
     // Names of the record's image areas: purpose, number, "(Animation Available)".
     void GetImageAreaNames(std::vector<std::string>& names) const;
 
