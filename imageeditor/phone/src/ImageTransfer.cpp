@@ -6,6 +6,9 @@
 #include "imaging/Lead.h"
 #include "ui/MessageBox.h"
 #include "vxext/CommEngOpener.h"
+#include "vxext/MyFileDialog.h"
+
+#include <fstream>
 
 #include <algorithm>
 #include <cstdio>
@@ -239,6 +242,64 @@ bool CImagePhone::WriteImage(CMyLead& lead, int loopCount, const ImageWriteForma
     if (rc != 0) {
         if (rc != kRefused)
             DisplayCommErrMsg(rc);
+        return false;
+    }
+    PlaySoundGuide(8);
+    showCommunicateMessageAfter(2, info->MsgAfterWriting());
+    return true;
+}
+
+bool CImagePhone::SendGifFile()
+{
+    const CImagePhoneInfo* info = GetCurImageInfo();
+    if (!info)
+        return false;
+    CMyFileDialog dlg(true, "GIF", {}, CMyFileDialog::OFN_PATHMUSTEXIST | CMyFileDialog::OFN_FILEMUSTEXIST,
+                      "Gif file (*.gif)|*.gif||");
+    if (dlg.DoModal() != IDOK) {
+        DisplayCommErrMsg(kRefused);
+        return false;
+    }
+    PlaySoundGuide(4);
+    if (!showCommunicateMessageBefore(1, info->MsgBeforeWriting(), true))
+        return false;
+    CCommEngOpener opener(GetCurDevice(), GetImageDll(), this);
+    if (!opener.CreateOnly() || !opener.OpenOnly()) {
+        const int error = opener.internalGetLastErr();
+        opener.CloseAndDestroy();
+        DisplayCommErrMsg(error);
+        return false;
+    }
+    std::ifstream in(dlg.GetPathName(), std::ios::binary | std::ios::ate);
+    int error = 0;
+    std::vector<uint8_t> data;
+    if (!in) {
+        error = 306;
+    } else {
+        const std::streamoff size = in.tellg();
+        if (size < 0) {
+            error = 303;
+        } else if (size > kMaxGifFileSize) {
+            error = 801;  // never read
+        } else {
+            data.resize(size_t(size));
+            in.seekg(0);
+            if (!in.read(reinterpret_cast<char*>(data.data()), size))
+                error = 303;
+        }
+    }
+    if (error == 0 || error == 303) {
+        if (error == 0) {
+            ImagePhoneRecord record;
+            FillImagePhoneRecord(record, 0, PhoneSafeName(dlg.GetFileName()), CE_WU_FMT_GIF, data);
+            const auto setImage = reinterpret_cast<CE_WuSetImage_t>(GetImageDll()->m_pfnSetImage);
+            if (!GetImageDll()->Call(setImage, static_cast<const ImagePhoneRecord*>(&record)))
+                error = opener.internalGetLastErr();
+        }
+        opener.CloseAndDestroy();
+    }
+    if (error != 0) {
+        DisplayCommErrMsg(error);
         return false;
     }
     PlaySoundGuide(8);

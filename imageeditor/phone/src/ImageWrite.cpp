@@ -108,6 +108,14 @@ std::string PhoneImageName(bool haveDocument, const std::string& displayName, co
     return name;
 }
 
+std::string PhoneSafeName(const std::string& name)
+{
+    std::string safe = PhoneSafeLower(name);
+    if (safe.size() > kPhoneNameMax)
+        safe.resize(kPhoneNameMax);
+    return safe;
+}
+
 std::vector<uint8_t> RawScreenData(const CLeadBitmap& image, int width, int height, bool mono)
 {
     try {

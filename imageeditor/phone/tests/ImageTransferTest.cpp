@@ -6,6 +6,7 @@
 #include "imaging/Lead.h"
 #include "ui/MessageBox.h"
 #include "vxext/CommSet.h"
+#include "vxext/MyFileDialog.h"
 #include "vxtest/Command.h"
 #include "vxtest/PhoneSandbox.h"
 
@@ -14,6 +15,8 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <cstring>
+#include <optional>
 
 namespace {
 
@@ -190,6 +193,54 @@ TEST_F(ImageTransferTest, NamedFiles)
     answer.clear();  // Cancel
     EXPECT_FALSE(phone.WriteImage(lead, 16, format, "unused"));
     EXPECT_EQ(Stored(CSimPhoneConfig::ModelFolder("Zandor_ZX135") + "/Files").size(), 1u);
+}
+
+}  // namespace
+
+namespace {
+
+class GifFileScript : public IFileDialogScript {
+public:
+    std::optional<std::string> answer;
+    std::optional<std::string> Answer(const CMyFileDialog::Request&) override { return answer; }
+};
+
+// GIF-only phones take a chosen file unchanged up to 12000 bytes; 801 above, the file
+// unread; Cancel of the file dialog writes nothing.
+TEST_F(ImageTransferTest, GifFilesSentUnchanged)
+{
+    Choose(17018);
+    CImagePhone phone;
+    ASSERT_TRUE(phone.SyncAllPhoneInfo(true));
+    GifFileScript script;
+    IFileDialogScript* previous = IFileDialogScript::Install(&script);
+    struct Row {
+        size_t size;
+        bool written;
+    };
+    for (const Row& r : {Row{12000, true}, Row{12001, false}}) {
+        const std::string path = m_root + "/\xe5\x86\x99\xe7\x9c\x9f Photo.GIF";
+        std::vector<uint8_t> bytes(r.size, 0x5A);
+        std::memcpy(bytes.data(), "GIF89a", 6);
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        script.answer = path;
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        EXPECT_EQ(phone.SendGifFile(), r.written) << r.size;
+        const auto stored = Stored(Images("Samsung_SGHE800"));
+        if (r.written) {
+            ASSERT_TRUE(stored.count("0____photo.gif.2")) << stored.size();
+            EXPECT_EQ(stored.at("0____photo.gif.2"), bytes);
+        } else {
+            const auto texts = m_boxes->Texts();
+            EXPECT_FALSE(texts.empty());
+            EXPECT_NE(texts.back().find("801"), std::string::npos) << texts.back();
+        }
+        fs::remove_all(Images("Samsung_SGHE800"));
+    }
+    script.answer.reset();
+    EXPECT_FALSE(phone.SendGifFile());
+    EXPECT_TRUE(Stored(Images("Samsung_SGHE800")).empty());
+    IFileDialogScript::Install(previous);
 }
 
 }  // namespace

@@ -64,6 +64,9 @@ public:
     // converted and handed over. imageName is the name sent to raw and file phones
     // (PhoneImageName). true when the phone took it.
     bool WriteImage(CMyLead& lead, int loopCount, const ImageWriteFormat& format, const std::string& imageName);
+    // GIF-only phones: a GIF file of at most 12000 bytes chosen by the user, sent unchanged
+    // to area 0. true when written.
+    bool SendGifFile();
     // Inside an open engine: 0 on success, else an error code (5 for a refusal).
     int ConvertAndTransfer(CCommEngOpener& opener, CMyLead& lead, int loopCount, int area,
                            const ImageWriteFormat& format, const std::string& imageName);
@@ -87,6 +90,7 @@ public:
     // chooser gives the index or -1 for Cancel; the name chooser the name or empty.
     using AreaChooser = std::function<int(const std::vector<std::string>& names)>;
     using NameChooser = std::function<std::string(const std::vector<std::string>& offered)>;
+    static constexpr long long kMaxGifFileSize = 12000;
     static void SetAreaChooser(AreaChooser chooser);
     static void SetNameChooser(NameChooser chooser);
 

@@ -38,6 +38,9 @@ int EngineImageFormat(int formatCode, int frames);
 // cut off with them (not from the default).
 std::string PhoneImageName(bool haveDocument, const std::string& displayName, const std::string& currentImageName);
 
+// A file name as sent unchanged otherwise: lower-cased ASCII as above, at most 63 bytes.
+std::string PhoneSafeName(const std::string& name);
+
 // The phone's raw screen data of W x H pixels with the image centred in it: mono, one
 // byte per pixel, 1 inside the image where not white; otherwise red, green and blue per
 // pixel, white outside the image. Empty for a size of 0 or less or beyond the control's
