@@ -3,6 +3,7 @@
 #include "imageeditor/NewDocumentSource.h"
 
 #include "screenmain/MainFrame.h"
+#include "screenmain/PhoneWriteDlgs.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/ScreenStrings.h"
@@ -142,7 +143,7 @@ void CVxScreenApp::RegisterCommands()
         TheNewDocumentMode() = NEWDOC_CLIPBOARD;
         OnFileNew();
     });
-    for (unsigned id : {ID_CAPTURE_SCREEN, ID_READ_TWAIN, ID_TWAIN_SETTING, ID_COMM_WRITE})
+    for (unsigned id : {ID_CAPTURE_SCREEN, ID_READ_TWAIN, ID_TWAIN_SETTING})
         r.OnCommand(id, [this] { NotAvailable(); });
 }
 
@@ -164,6 +165,7 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
     // 4. Recent files.
     LoadRecentFiles();
     CScreenDocument::SetRecentFileSink([this](const std::string& path) { AddToRecentFiles(path); });
+    InstallWriteHooks();
     // 5. Command line.
     CVxCmdLineInfo cmdInfo;
     cmdInfo.ParseCommandLine(args);
@@ -229,6 +231,9 @@ int CVxScreenApp::ExitInstance()
 {
     CVxScreenView::SetUsableDepthSource(nullptr);
     CScreenDocument::SetRecentFileSink(nullptr);
+    CScreenDocument::SetWriteContext({});
+    CImagePhone::SetAreaChooser(nullptr);
+    CImagePhone::SetNameChooser(nullptr);
     m_pFrame.reset();
     m_pTemplate.reset();
     m_pPhone.reset();
@@ -459,3 +464,23 @@ void CVxScreenApp::OnTechSupport()
     // The product INI's address (else the built-in one), opened only when it is a web address.
     OnHelpTechSupport();
 }
+
+void CVxScreenApp::InstallWriteHooks()
+{
+    CScreenDocument::WriteContext context;
+    context.phone = [this] { return m_pPhone.get(); };
+    context.isSupported = [this] { return IsPhoneSupported(); };
+    context.currentImageName = [this] { return m_strCurrentImageName; };
+    context.australian = [this] { return m_bAustralian; };
+    CScreenDocument::SetWriteContext(std::move(context));
+    CImagePhone::SetAreaChooser([this](const std::vector<std::string>& names) {
+        CPhoneImageAreaDlg dlg(names, m_pFrame.get());
+        return dlg.exec() == QDialog::Accepted ? dlg.Selected() : -1;
+    });
+    CImagePhone::SetNameChooser([this](const std::vector<std::string>& offered) {
+        CPhoneFileNameDlg dlg(offered, m_pFrame.get());
+        return dlg.exec() == QDialog::Accepted ? dlg.Name() : std::string();
+    });
+}
+
+bool CVxScreenApp::SendGifFile() { return m_pPhone && m_pPhone->SendGifFile(); }

@@ -139,6 +139,7 @@ void CVxScreenView::RegisterCommands()
     // Commands of an open image whose work comes with later pieces of the editor.
     r.OnCommand(ID_FILE_SAVE, [this] { if (m_pDoc) m_pDoc->OnFileSave(); });
     r.OnCommand(ID_FILE_SAVE_AS, [this] { if (m_pDoc) m_pDoc->OnFileSaveAs(); });
+    r.OnCommand(ID_COMM_WRITE, [this] { if (m_pDoc) m_pDoc->OnCommWrite(); });
     for (unsigned id : {ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_CLEAR,
                         ID_EDIT_SELECT_ALL, ID_RELEASE_SELECTION, ID_TOOL_PEN, ID_TOOL_LINE, ID_TOOL_RECT,
                         ID_TOOL_ELLIPSE, ID_FILL_WITH, ID_PICK_COLOR, ID_PICK_COLOUR, ID_TOOL_TEXT, ID_TOOL_STAMP,
