@@ -38,6 +38,19 @@ CScreenDocument::WriteFormatAsker& ScreenWriteFormatAsker()
 
 }  // namespace
 
+CVxScreenDoc::ColorReduction CScreenDocument::PhoneColorReduction()
+{
+    return [](CMyLead& lead, bool dither, int depth) {
+        CImagePhone* phone = ScreenWriteContext().phone ? ScreenWriteContext().phone() : nullptr;
+        if (phone && phone->GetCurImageInfo())
+            return phone->ReduceColors(lead, dither, depth);
+        lead.SetEnableMethodErrors(false);
+        const short rc = lead.ColorResList(depth, CRP_OPTIMIZEDPALETTE, dither ? 1 : 0, 0);
+        lead.SetEnableMethodErrors(true);
+        return rc == IMG_SUCCESS;
+    };
+}
+
 void CScreenDocument::SetWriteContext(WriteContext context) { ScreenWriteContext() = std::move(context); }
 void CScreenDocument::SetWriteFormatAsker(WriteFormatAsker asker) { ScreenWriteFormatAsker() = std::move(asker); }
 

@@ -35,6 +35,9 @@ public:
         std::function<bool()> australian;
     };
     static void SetWriteContext(WriteContext context);
+    // The document's colour reduction: the phone's (its palette), or an optimised palette
+    // without a phone.
+    static ColorReduction PhoneColorReduction();
     // Runs the write format dialog; true for OK. Tests replace it.
     using WriteFormatAsker = std::function<bool(CWriteFormatDlg& dlg)>;
     static void SetWriteFormatAsker(WriteFormatAsker asker);
