@@ -2,9 +2,14 @@
 
 #include "imageeditor/GifLoopPatch.h"
 #include "imageeditor/ImageStrings.h"
+#include "imageeditor/NewDocumentSource.h"
+#include "imaging/ImagingError.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <unistd.h>
 
 namespace {
 
@@ -172,24 +177,50 @@ bool CVxScreenDoc::WriteImageFile(const std::string& path, int depth, int qualit
     // patch below, which sets only the low byte, leaves the whole count right.
     m_Lead.SetAnimationLoopCount(m_nLoopCount);
     const int frames = m_Lead.GetBitmapListCount();
+
+    // Every page and the patch go to a temporary file beside the target, renamed over it at
+    // the end: a failure leaves an existing file whole.
+    const std::filesystem::path target(path);
+    std::string temp = (target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path()).string() +
+                       "/.~vxsave-XXXXXX";
+    const int fd = mkstemp(temp.data());
+    short rc = fd < 0 ? short(IMG_ERROR_FILE_OPEN) : short(IMG_SUCCESS);
+    if (fd >= 0)
+        close(fd);
+
     m_Lead.SetEnableMethodErrors(false);
-    short rc = IMG_SUCCESS;
-    if (m_nFormat == FILE_PCX) {
+    if (rc == IMG_SUCCESS && m_nFormat == FILE_PCX) {
         for (int i = 0; i < frames && rc == IMG_SUCCESS; ++i) {
             m_Lead.SetBitmapListIndex(i);
-            rc = m_Lead.Save(path, FILE_PCX, depth, quality, i == 0 ? m_nFirstPageSaveMode : 1);
+            rc = m_Lead.Save(temp, FILE_PCX, depth, quality, i == 0 ? m_nFirstPageSaveMode : 1);
         }
-    } else {
-        rc = m_Lead.Save(path, m_nFormat, depth, quality, 0);
+    } else if (rc == IMG_SUCCESS) {
+        rc = m_Lead.Save(temp, m_nFormat, depth, quality, 0);
     }
     m_Lead.SetBitmapListIndex(m_nCurrentFrame);
     m_Lead.SetEnableMethodErrors(true);
+    std::error_code ec;
+    if (rc == IMG_SUCCESS && m_nFormat == FILE_GIF && frames > 1 && !PatchGifFileLoopCount(temp, m_nLoopCount)) {
+        std::filesystem::remove(temp, ec);
+        ShowMessage(imagestr::IDS_PATCH_OPEN_FAILED, imagestr::kPatchOpenFailed);
+        return false;
+    }
+    if (rc == IMG_SUCCESS) {
+        // The temporary file is private; the saved one keeps the old file's permissions.
+        const auto old = std::filesystem::status(target, ec);
+        const auto perms = std::filesystem::exists(old) ? old.permissions()
+                                                        : std::filesystem::perms(0644);
+        std::filesystem::permissions(temp, perms, ec);
+        std::filesystem::rename(temp, target, ec);
+        if (ec)
+            rc = IMG_ERROR_FILE_OPEN;
+    }
     if (rc != IMG_SUCCESS) {
+        if (fd >= 0)
+            std::filesystem::remove(temp, ec);
         ShowMessage(imagestr::IDS_SAVE_FAILED, imagestr::kSaveFailed);
         return false;
     }
-    if (m_nFormat == FILE_GIF && frames > 1 && !PatchGifFileLoopCount(path, m_nLoopCount))
-        ShowMessage(imagestr::IDS_PATCH_OPEN_FAILED, imagestr::kPatchOpenFailed);
     return true;
 }
 
@@ -241,19 +272,90 @@ bool CVxScreenDoc::OnOpenDocument(const std::string& path)
     return true;
 }
 
+CNewDocumentSource& TheNewDocumentSource()
+{
+    static CNewDocumentSource source(16, 1000, 0);
+    return source;
+}
+
+int& TheNewDocumentMode()
+{
+    static int mode = NEWDOC_BLANK;
+    return mode;
+}
+
 bool CVxScreenDoc::OnNewDocument(int width, int height)
 {
+    const int mode = TheNewDocumentMode();
+    TheNewDocumentMode() = NEWDOC_BLANK;
     CMyLead blank;
     blank.SetEnableMethodErrors(false);
     if (blank.CreateBitmap(width, height, 24, RGB(255, 255, 255)) != 0)
         return false;
     m_Lead.SetBitmapList(blank.GetBitmapList());
     m_Lead.SetBitmapListIndex(0);
+    bool ok = true;
+    try {
+        if (mode == NEWDOC_SOURCE)
+            ok = NewFromPendingImages();
+        else if (mode == NEWDOC_CLIPBOARD)
+            ok = NewFromClipboard();
+        else if (mode == NEWDOC_SCANNER)
+            ok = NewFromScanner();
+    } catch (const CImagingException& e) {
+        ShowMessage(imagestr::IDS_IMAGING_ERROR, e.what());
+        ok = false;
+    }
+    if (!ok || !m_Lead.HasBitmap())
+        return false;
     m_nCurrentFrame = 0;
+    m_Lead.SetBitmapListIndex(0);
     m_nBitsPixel = m_Lead.GetBitmapBits();
+    if (mode == NEWDOC_SOURCE && TheNewDocumentSource().BitsPixel() > 0)
+        m_nBitsPixel = TheNewDocumentSource().BitsPixel();
+    m_Lead.SetEnableMethodErrors(false);
+    m_Lead.ColorResList(24, CRP_BYTEORDERRGB, 0, 0);
+    m_Lead.SetEnableMethodErrors(true);
     m_History.Reset();
     m_History.Push(*m_Lead.Bitmap(), m_nBitsPixel);
     UpdateTitle();
+    return true;
+}
+
+bool CVxScreenDoc::NewFromPendingImages()
+{
+    const CNewDocumentSource& source = TheNewDocumentSource();
+    if (source.Images().empty())
+        return false;
+    CBitmapList frames;
+    m_Lead.SetBitmapList(frames);
+    for (size_t i = 0; i < source.Images().size(); ++i)
+        if (m_Lead.InsertBitmapListItem(int(i), source.Images()[i], source.Delay()) != IMG_SUCCESS)
+            return false;
+    m_nLoopCount = source.LoopCount();
+    m_Lead.SetBitmapListIndex(0);
+    m_Lead.SetAnimationLoop(true);
+    SetModifiedFlag(true);
+    return true;
+}
+
+bool CVxScreenDoc::NewFromClipboard()
+{
+    if (!PasteClipboardImage(m_Lead)) {
+        ShowMessage(imagestr::IDS_CLIPBOARD_EMPTY, imagestr::kClipboardEmpty);
+        return false;
+    }
+    SetModifiedFlag(true);
+    return true;
+}
+
+bool CVxScreenDoc::NewFromScanner()
+{
+    if (!AcquireScannerImage(m_Lead)) {
+        ShowMessage(imagestr::IDS_NO_SCANNER, imagestr::kNoScanner);
+        return false;
+    }
+    SetModifiedFlag(true);
     return true;
 }
 

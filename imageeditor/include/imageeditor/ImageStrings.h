@@ -23,4 +23,25 @@ inline constexpr const char* kHighColour = "High Colour (%d bit)";            //
 inline constexpr const char* kTrueColor = "True Color (%d bit)";              // 10038
 inline constexpr const char* kTrueColour = "True Colour (%d bit)";            // 10049
 
+inline constexpr int IDS_DEPTH_LOSS = 10000;
+inline constexpr const char* kDepthLoss =
+    "Saving into this format may cause some loss of color information.\nDo you want to continue?";
+inline constexpr int IDS_ANIMATION_LOSS = 10001;
+inline constexpr const char* kAnimationLoss =
+    "Saving into this format may cause some loss in animation information.\nDo you want to continue?";
+inline constexpr int IDS_DEPTH_CHANGE = 61459;
+inline constexpr const char* kDepthChange = "Unable to use the specified file format with %s.\nIt will be saved as %s.\nContinue?";
+inline constexpr int IDS_SAVE_CHANGED = 10029;
+inline constexpr const char* kSaveChanged = "%s has been changed.  Do you want to save?";
+inline constexpr const char* kThisFile = "This file";  // 10064
+inline constexpr const char* kDefaultSaveName = "Velantrix";  // 61461
+inline constexpr const char* kSaveFilter =
+    "Bitmap File(*.bmp)|*.bmp|JPEG File(*.jpg)|*.jpg|PNG File(*.png)|*.png|Animation High-Definition Save(*.pcx)|*.pcx||";
+inline constexpr int IDS_CLIPBOARD_EMPTY = 10008;
+inline constexpr const char* kClipboardEmpty = "Clipboard is empty.";
+inline constexpr int IDS_NO_SCANNER = 10002;
+inline constexpr const char* kNoScanner = "Unable to find TWAIN device.  Please check the connection.";
+
+inline constexpr int IDS_IMAGING_ERROR = 20000;
+
 }  // namespace imagestr

@@ -90,13 +90,39 @@ public:
     // patched shows 10055 (the image is already written).
     bool WriteImageFile(const std::string& path, int depth, int quality);
 
+    // Save rules by the file format code: the depth written (GIF, BMP and PNG also set
+    // their quality, GIF gives frames of delay 0 the new-document source's delay), the
+    // quality used, and the question for depths the format cannot hold (false: none).
+    int GetSaveDepth(int format);
+    int GetSaveQuality(int format) const;
+    bool GetDepthChangeText(std::string* out) const;
+    // Asks the format's questions, reduces the image when the user agrees, writes the file
+    // and, for a new path, takes it as the document's. false when refused or not written.
+    bool OnSaveDocument(const std::string& path);
+    // Save (to the path, or asking for one) and Save As; false when nothing was written.
+    bool OnFileSave();
+    bool OnFileSaveAs();
+    // The chosen path (the format follows its extension), or empty when cancelled.
+    std::string PromptSaveFileName(bool saveAs);
+    // Name proposed by the save dialog: the path or "Velantrix"; with saveAs a dot among the
+    // last four characters is cut off with what follows.
+    std::string ProposedSaveName(bool saveAs) const;
+    // Format code of an extension (any case), or current for an unknown one.
+    static int FormatFromExtension(const std::string& ext, int current);
+    // true when the document may close: unmodified, saved, or the user said No.
+    bool SaveModified();
+
     // Loads every frame of the file (delays as read, loop count 16), converts them to 24 bits
     // and starts the history; the depth and format are the file's. A file that cannot be read
     // shows 10030 with the path and gives false, the document unchanged.
     bool OnOpenDocument(const std::string& path);
-    // A blank white 24-bit image of the size (the phone's display); false for a size the
-    // control refuses.
+    // A new document of the size (the phone's display) by the new-document mode: blank white,
+    // the source's images, the clipboard or the scanner. The mode returns to blank either
+    // way. false for a size the control refuses or a source without content.
     bool OnNewDocument(int width, int height);
+    bool NewFromPendingImages();
+    bool NewFromClipboard();
+    bool NewFromScanner();
 
     void UpdateTitle();
     void SetTitle(const std::string& name);
@@ -110,6 +136,18 @@ protected:
     virtual void UpdateAllViews(int hint) {}
     virtual bool AskYesNo(int textId, const std::string& text) { return true; }
     virtual void ShowMessage(int textId, const std::string& text) {}
+    // Yes/No/Cancel question: IDYES 6, IDNO 7, IDCANCEL 2. Without windows: No.
+    virtual int AskYesNoCancel(int textId, const std::string& text) { return 7; }
+    // The save dialog: the chosen path or empty. Without windows: the proposal.
+    virtual std::string AskSavePath(const std::string& proposed) { return proposed; }
+    // The JPEG compression choice; false on Cancel. Without windows: unchanged.
+    virtual bool AskJpegQuality(int* quality) { return true; }
+    // Ends the view's floating work before the image is saved.
+    virtual void EndFloatingWork() {}
+    virtual void AddToRecentFileList(const std::string& path) {}
+    // The clipboard's and the scanner's image into the control; false when there is none.
+    virtual bool PasteClipboardImage(CMyLead& lead) { return false; }
+    virtual bool AcquireScannerImage(CMyLead& lead) { return false; }
 
 private:
     bool ConfirmIrreversible();

@@ -16,7 +16,11 @@ std::vector<CScreenDocument*>& ScreenDocumentRegistry()
 
 } // namespace
 
-CScreenDocument::CScreenDocument() { ScreenDocumentRegistry().push_back(this); }
+CScreenDocument::CScreenDocument()
+{
+    ScreenDocumentRegistry().push_back(this);
+    SetColorReduction(PhoneColorReduction());
+}
 
 CScreenDocument::~CScreenDocument()
 {

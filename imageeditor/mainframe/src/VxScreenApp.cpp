@@ -1,6 +1,9 @@
 #include "screenmain/VxScreenApp.h"
 
+#include "imageeditor/NewDocumentSource.h"
+
 #include "screenmain/MainFrame.h"
+#include "screenmain/PhoneWriteDlgs.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/ScreenStrings.h"
@@ -8,6 +11,7 @@
 #include "screenmain/WizardDlgs.h"
 
 #include "imagephone/ImagePhone.h"
+#include "imageeditor/NewDocumentSource.h"
 
 #include "common/PhoneTables.h"
 #include "core/FileUtil.h"
@@ -135,7 +139,11 @@ void CVxScreenApp::RegisterCommands()
     });
     // Commands whose work comes with later pieces of the editor (those of an open image are
     // the view's).
-    for (unsigned id : {ID_READ_CLIPBOARD, ID_CAPTURE_SCREEN, ID_READ_TWAIN, ID_TWAIN_SETTING, ID_COMM_WRITE})
+    r.OnCommand(ID_READ_CLIPBOARD, [this] {
+        TheNewDocumentMode() = NEWDOC_CLIPBOARD;
+        OnFileNew();
+    });
+    for (unsigned id : {ID_CAPTURE_SCREEN, ID_READ_TWAIN, ID_TWAIN_SETTING})
         r.OnCommand(id, [this] { NotAvailable(); });
 }
 
@@ -156,6 +164,8 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
     SetAppName(edition == 10 ? screenstr::kViewOnlyTitle : screenstr::kAppTitle);
     // 4. Recent files.
     LoadRecentFiles();
+    CScreenDocument::SetRecentFileSink([this](const std::string& path) { AddToRecentFiles(path); });
+    InstallWriteHooks();
     // 5. Command line.
     CVxCmdLineInfo cmdInfo;
     cmdInfo.ParseCommandLine(args);
@@ -221,6 +231,10 @@ int CVxScreenApp::ExitInstance()
 {
     CVxScreenView::SetUsableDepthSource(nullptr);
     CVxScreenView::SetImagingHost({});
+    CScreenDocument::SetRecentFileSink(nullptr);
+    CScreenDocument::SetWriteContext({});
+    CImagePhone::SetAreaChooser(nullptr);
+    CImagePhone::SetNameChooser(nullptr);
     m_pFrame.reset();
     m_pTemplate.reset();
     m_pPhone.reset();
@@ -451,3 +465,23 @@ void CVxScreenApp::OnTechSupport()
     // The product INI's address (else the built-in one), opened only when it is a web address.
     OnHelpTechSupport();
 }
+
+void CVxScreenApp::InstallWriteHooks()
+{
+    CScreenDocument::WriteContext context;
+    context.phone = [this] { return m_pPhone.get(); };
+    context.isSupported = [this] { return IsPhoneSupported(); };
+    context.currentImageName = [this] { return m_strCurrentImageName; };
+    context.australian = [this] { return m_bAustralian; };
+    CScreenDocument::SetWriteContext(std::move(context));
+    CImagePhone::SetAreaChooser([this](const std::vector<std::string>& names) {
+        CPhoneImageAreaDlg dlg(names, m_pFrame.get());
+        return dlg.exec() == QDialog::Accepted ? dlg.Selected() : -1;
+    });
+    CImagePhone::SetNameChooser([this](const std::vector<std::string>& offered) {
+        CPhoneFileNameDlg dlg(offered, m_pFrame.get());
+        return dlg.exec() == QDialog::Accepted ? dlg.Name() : std::string();
+    });
+}
+
+bool CVxScreenApp::SendGifFile() { return m_pPhone && m_pPhone->SendGifFile(); }

@@ -144,7 +144,10 @@ void CVxScreenView::RegisterCommands()
     r.OnCommand(ID_COLOR_DEPTH, [this] { OnColorDepth(); });
     r.OnCommand(ID_COLOUR_DEPTH, [this] { OnColorDepth(); });
     // Commands of an open image whose work comes with later pieces of the editor.
-    for (unsigned id : {ID_FILE_SAVE, ID_FILE_SAVE_AS, ID_TOOL_TEXT, ID_TOOL_STAMP, ID_TRIM, ID_FRAME})
+    r.OnCommand(ID_FILE_SAVE, [this] { if (m_pDoc) m_pDoc->OnFileSave(); });
+    r.OnCommand(ID_FILE_SAVE_AS, [this] { if (m_pDoc) m_pDoc->OnFileSaveAs(); });
+    r.OnCommand(ID_COMM_WRITE, [this] { if (m_pDoc) m_pDoc->OnCommWrite(); });
+    for (unsigned id : {ID_TOOL_TEXT, ID_TOOL_STAMP, ID_TRIM, ID_FRAME})
         r.OnCommand(id, [this] { VxMessageBox(screenstr::kNotAvailable, MB_OK | MB_ICONINFORMATION, this); });
 }
 

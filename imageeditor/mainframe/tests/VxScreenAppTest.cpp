@@ -1,6 +1,7 @@
 // The application's start: refusals, the phone check, the command line, the GIF-only notice,
 // the view-only edition, the wizards and the support address; screenshots of the window.
 #include "ScreenFixture.h"
+#include "vxext/MyFileDialog.h"
 
 #include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
@@ -165,15 +166,22 @@ TEST_F(ScreenAppTest, GifOnlyModelShowsItsNoticeAndOpensNothing)
     ASSERT_TRUE(app->InitInstance({}));
     Pump();
     app->path = Fixture();
+    // OK goes on to the GIF file dialog, cancelled here.
+    struct CancelFileDialog : IFileDialogScript {
+        std::optional<std::string> Answer(const CMyFileDialog::Request&) override { return std::nullopt; }
+    } cancelFile;
+    IFileDialogScript* previousScript = IFileDialogScript::Install(&cancelFile);
     m_boxes->Queue(IDOK);
     app->Router()->Execute(ID_FILE_OPEN);
+    IFileDialogScript::Install(previousScript);
     m_boxes->Queue(IDCANCEL);
     app->Router()->Execute(ID_EASY_WIZARD);
     EXPECT_EQ(app->pathAsks, 0);
     EXPECT_EQ(app->DocTemplate()->DocumentCount(), 0u);
     const auto& asked = m_boxes->asked();
-    ASSERT_EQ(asked.size(), 2u);
-    for (const auto& a : asked) {
+    ASSERT_EQ(asked.size(), 3u);  // notice, the cancelled file dialog's error, notice
+    for (size_t i : {size_t(0), size_t(2)}) {
+        const auto& a = asked[i];
         EXPECT_EQ(a.text, CVxScreenApp::GifOnlyMessage(17018));
         EXPECT_EQ(a.caption, "Image Editor");
         EXPECT_EQ(a.type, unsigned(MB_OKCANCEL | MB_ICONQUESTION));

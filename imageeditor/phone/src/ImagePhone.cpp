@@ -1,5 +1,7 @@
 #include "imagephone/ImagePhone.h"
 
+#include <algorithm>
+
 #include "vxext/PhoneSpecList.h"
 
 int CImagePhoneDll::InitProcAddresses()
@@ -79,4 +81,26 @@ bool CImagePhone::PrepareForWriting()
         return true;
     showNotSupportedMessage(1);
     return false;
+}
+
+void CImagePhone::PrepareWriteFormat(const CImagePhoneInfo& info, int frames, int loadedBits, ImageWriteFormat& format,
+                                     int docDepth)
+{
+    format.formatCode = 0;
+    int depth;
+    if (info.GetFileFlags() & 2)
+        depth = loadedBits;
+    else if (info.ImageFormats != CImagePhoneInfo::FMT_RAW)
+        depth = std::min(info.BitsPixelImage, docDepth);
+    else
+        depth = 24;
+    format.formats = info.ImageFormats;
+    format.quality = 25;
+    if (depth == 0 || depth > info.GetUsableDepth())
+        depth = info.GetUsableDepth();
+    if (frames > 1) {
+        format.formats = CImagePhoneInfo::FMT_GIF;
+        depth = std::min(depth, 8);
+    }
+    format.bitsPixel = depth == 0 ? 24 : depth;
 }

@@ -9,7 +9,11 @@
 #include <string>
 #include <vector>
 
+class CImagePhone;
+class CImagePhoneInfo;
 class CVxScreenView;
+class CWriteFormatDlg;
+struct ImageWriteFormat;
 
 class CScreenDocument : public CVxScreenDoc {
 public:
@@ -21,8 +25,36 @@ public:
     const std::vector<CVxScreenView*>& Views() const { return m_views; }
     // Ends the floating work of the first view before the document changes its image.
     void EndViewWork();
-    // Until saving exists a modified image may be closed without a question.
-    bool SaveModified() { return true; }
+
+    // Communication > Write (ScreenWrite.cpp): the application's phone, its supported-phone
+    // check, current image name and spelling come through the context.
+    struct WriteContext {
+        std::function<CImagePhone*()> phone;
+        std::function<bool()> isSupported;
+        std::function<std::string()> currentImageName;
+        std::function<bool()> australian;
+    };
+    static void SetWriteContext(WriteContext context);
+    // The document's colour reduction: the phone's (its palette), or an optimised palette
+    // without a phone.
+    static ColorReduction PhoneColorReduction();
+    // Runs the write format dialog; true for OK. Tests replace it.
+    using WriteFormatAsker = std::function<bool(CWriteFormatDlg& dlg)>;
+    static void SetWriteFormatAsker(WriteFormatAsker asker);
+    // true when the phone took the image.
+    bool OnCommWrite();
+    // GIF-only models: the notice (OK: the GIF file sent); true for those models.
+    bool IsGifOnlyPhone(CImagePhone& phone);
+    static std::string GifOnlyNotice(int modelId, bool* questionIcon);
+    // Asks before converting; false when the user refuses. The conversions follow.
+    bool CheckPhoneFitness(const CImagePhoneInfo& info, CImagePhone& phone, bool australian);
+    bool FitToPhoneSize(const CImagePhoneInfo& info);
+    bool FitToPhoneDepth(const CImagePhoneInfo& info, CImagePhone& phone);
+    // The format dialog when it has a choice to offer; false on Cancel or no known format.
+    bool SelectWriteFormat(ImageWriteFormat& format, bool saveAs);
+
+    // Receives the paths of saved documents (the recent-file list).
+    static void SetRecentFileSink(std::function<void(const std::string&)> sink);
 
     // Every open document's views with the hint (the grid switch repaints all of them).
     static void UpdateAllDocsAndViews(int hint);
@@ -40,6 +72,13 @@ public:
 protected:
     bool AskYesNo(int textId, const std::string& text) override;
     void ShowMessage(int textId, const std::string& text) override;
+    // Defined with the save and new-document sources (ScreenDocumentFile.cpp).
+    int AskYesNoCancel(int textId, const std::string& text) override;
+    std::string AskSavePath(const std::string& proposed) override;
+    bool AskJpegQuality(int* quality) override;
+    void EndFloatingWork() override { EndViewWork(); }
+    void AddToRecentFileList(const std::string& path) override;
+    bool PasteClipboardImage(CMyLead& lead) override;
 
 private:
     std::vector<CVxScreenView*> m_views;

@@ -50,7 +50,7 @@ public:
     void OnEasyWizard();
     void OnTechSupport();
     // Sends an existing GIF file unchanged; false until images can be written.
-    bool SendGifFile() { return false; }
+    bool SendGifFile();
 
     CMainFrame* MainFrame() const { return m_pFrame.get(); }
     CImagePhone* Phone() const { return m_pPhone.get(); }
@@ -88,6 +88,8 @@ private:
     bool MakeChildFrame(CScreenDocument* doc);
     void ReplacePhone(int deviceType);
     void NotAvailable();
+    // Phone, supported check, image name and spelling for Write; the area and name dialogs.
+    void InstallWriteHooks();
 
     std::unique_ptr<QObject> m_pCommandOwner;
     CCommandRouter* m_pRouter = nullptr;  // child of m_pCommandOwner

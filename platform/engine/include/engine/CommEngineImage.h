@@ -55,6 +55,17 @@ typedef struct CE_WuPhoneInfo {
     int32_t nMaxHeight;                         /* at 1496 */
 } CE_WuPhoneInfo;
 
+/* The image handed to "CE_WuSetImage". The caller clears the first 277 bytes before
+ * setting the fields; the tail keeps the record that long with the 8-byte pointer. */
+typedef struct ImagePhoneRecord {
+    int32_t nArea;          /* at 0: image area chosen, 0 for one area or a GIF file */
+    char szName[64];        /* at 4: zero-terminated, at most 63 bytes */
+    int32_t nFormat;        /* at 68: CE_WU_FMT_* (1 raw, 2 GIF, 32 animated GIF, 4 BMP, 8 PNG, 16 JPEG) */
+    int32_t nDataLen;       /* at 72 */
+    const uint8_t* pData;   /* at 76 */
+    uint8_t reserved[193];  /* at 84, up to 277 */
+} ImagePhoneRecord;
+
 #pragma pack(pop)
 
 /* Byte offsets of the record's fields. */
@@ -88,11 +99,18 @@ CE_STATIC_ASSERT(offsetof(CE_WuPhoneInfo, areas) == CE_WU_IMAGE_AREAS, "image re
 CE_STATIC_ASSERT(offsetof(CE_WuPhoneInfo, nFormats) == CE_WU_FORMATS, "image record layout");
 CE_STATIC_ASSERT(offsetof(CE_WuPhoneInfo, nMaxHeight) == CE_WU_MAX_HEIGHT, "image record layout");
 CE_STATIC_ASSERT(sizeof(CE_WuPhoneInfo) == CE_WU_INFO_SIZE, "image record size");
+CE_STATIC_ASSERT(offsetof(ImagePhoneRecord, szName) == 4, "image write record layout");
+CE_STATIC_ASSERT(offsetof(ImagePhoneRecord, nFormat) == 68, "image write record layout");
+CE_STATIC_ASSERT(offsetof(ImagePhoneRecord, nDataLen) == 72, "image write record layout");
+CE_STATIC_ASSERT(offsetof(ImagePhoneRecord, pData) == 76, "image write record pointer at 76");
+CE_STATIC_ASSERT(sizeof(ImagePhoneRecord) == 277, "image write record covers the cleared 277 bytes");
 
 /* The image entry points besides "CE_WuGetPhoneInfo" (a CE_GetPhoneInfo_t) are bound
  * untyped: "CE_WuGetImage", "CE_WuSetImage", "CE_WuEraseImage", "CE_WuReadImageData",
  * "CE_WuReadImage", and the browsers of CommEngineBrowse.h. */
 typedef void (*CE_WuUntyped_t)(void);
+/* "CE_WuSetImage": stores the record's data in its area; non-zero on success. */
+typedef int32_t (*CE_WuSetImage_t)(CE_HANDLE h, const ImagePhoneRecord* record);
 
 #ifdef __cplusplus
 }
