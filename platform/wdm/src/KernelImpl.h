@@ -48,6 +48,14 @@ struct PoolBlock {
     bool byDriver = false;  // from ExAllocatePoolWithTag
 };
 
+// One device node of the configuration manager.
+struct CmNode {
+    std::string id;
+    CmNode* parent = nullptr;
+    std::vector<std::unique_ptr<CmNode>> children;
+    std::vector<std::pair<std::string, RegistryKey::Value>> values;
+};
+
 struct Kernel::Impl {
     // Scheduler; m_mutex guards the hand-over between real threads, only one context runs at a time.
     std::mutex mutex;
@@ -88,6 +96,11 @@ struct Kernel::Impl {
     std::vector<std::pair<std::u16string, NTSTATUS>> reservedNames;
     std::vector<PDEVICE_OBJECT> refusingAttach;
     std::map<PDEVICE_OBJECT, POWER_STATE> systemPower, devicePower;
+    std::map<PDEVICE_OBJECT, std::u16string> driverKeyNames;
+    std::vector<DEVICE_POWER_STATE> powerRequests;
+    NTSTATUS failPowerRequest = STATUS_SUCCESS;
+    std::unique_ptr<CmNode> cmRoot;
+    std::map<std::string, std::vector<std::pair<std::string, RegistryKey::Value>>> classKeys;  // by lower-case path
     std::vector<PDEVICE_OBJECT> deletePending;  // deleted while still referenced
     KSPIN_LOCK cancelLock = 0;
 

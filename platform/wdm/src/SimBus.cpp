@@ -122,6 +122,7 @@ struct SimUsbDevice::Impl {
     bool unplugged = false;
     bool configured = false;
     std::vector<Fault> faults;
+    std::vector<std::pair<UCHAR, NTSTATUS>> pnpFaults;
     ControlResponder responder;
     OutHandler outHandler;
     size_t outInFlight = 0;  // OUT transfers taken but not yet completed
@@ -495,6 +496,12 @@ NTSTATUS BusPnp(PDEVICE_OBJECT d, PIRP irp)
     default:
         break;
     }
+    auto fault = std::find_if(self.pnpFaults.begin(), self.pnpFaults.end(),
+                              [&](auto& f) { return f.first == stack->MinorFunction; });
+    if (fault != self.pnpFaults.end()) {
+        status = fault->second;
+        self.pnpFaults.erase(fault);
+    }
     self.Log("plug and play minor " + std::to_string(stack->MinorFunction), status);
     return self.Finish(irp, status, irp->IoStatus.Information);
 }
@@ -548,6 +555,8 @@ PDEVICE_OBJECT SimUsbDevice::Pdo() const { return m_impl->pdo; }
 DEVICE_CAPABILITIES& SimUsbDevice::Capabilities() { return m_impl->caps; }
 void SimUsbDevice::SetDeferredCompletion(bool deferred) { m_impl->deferred = deferred; }
 void SimUsbDevice::InjectFault(const Fault& fault) { m_impl->faults.push_back(fault); }
+
+void SimUsbDevice::FailPnp(UCHAR minor, NTSTATUS status) { m_impl->pnpFaults.emplace_back(minor, status); }
 void SimUsbDevice::SetControlResponder(ControlResponder responder) { m_impl->responder = std::move(responder); }
 void SimUsbDevice::SetOutHandler(OutHandler handler) { m_impl->outHandler = std::move(handler); }
 const std::vector<SimUsbDevice::SetupPacket>& SimUsbDevice::ControlLog() const { return m_impl->controlLog; }

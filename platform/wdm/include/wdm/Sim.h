@@ -118,6 +118,13 @@ public:
     // Last state the device reported with PoSetPowerState.
     POWER_STATE PowerState(PDEVICE_OBJECT device, POWER_STATE_TYPE type) const;
 
+    // The driver key name IoGetDeviceProperty gives for this device.
+    void SetDriverKeyName(PDEVICE_OBJECT pdo, const std::u16string& name);
+    // The next PoRequestPowerIrp fails with this status instead of sending a request.
+    void FailNextPowerRequest(NTSTATUS status);
+    // Device states the driver asked for with PoRequestPowerIrp, in order.
+    const std::vector<DEVICE_POWER_STATE>& PowerRequests() const;
+
     // Harness-side allocations that the driver ledger does not count.
     PDEVICE_OBJECT CreateHarnessDevice(PDRIVER_OBJECT driver, ULONG extensionSize, const std::u16string& name);
     void DeleteHarnessDevice(PDEVICE_OBJECT device);

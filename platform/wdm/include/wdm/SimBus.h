@@ -92,6 +92,8 @@ public:
     // Deferred: every request returns pending and completes later in a completion context.
     void SetDeferredCompletion(bool deferred);
     void InjectFault(const Fault& fault);
+    // The next Plug and Play request with this minor function fails with status.
+    void FailPnp(UCHAR minor, NTSTATUS status);
     void SetControlResponder(ControlResponder responder);
     void SetOutHandler(OutHandler handler);
     // Every class and vendor request, in order.
