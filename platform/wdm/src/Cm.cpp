@@ -71,6 +71,8 @@ void SetCmValue(CmValues& values, const std::string& name, RegistryKey::Value va
         values.emplace_back(name, std::move(value));
 }
 
+CmValues& ValuesOf(const CmNode& node) { return K().enumValues[LowerAscii(node.id)]; }
+
 CONFIGRET CopyOut(const RegistryKey::Value& v, PVOID buffer, PULONG length)
 {
     if (!length)
@@ -163,23 +165,30 @@ void DevnodeTree::SetValue(DEVNODE node, const std::string& name, ULONG type, st
     CmNode* n = NodeOf(node);
     if (!n)
         throw std::logic_error("devnode is not in the tree");
-    SetCmValue(n->values, name, {type, std::move(bytes)});
+    SetCmValue(ValuesOf(*n), name, {type, std::move(bytes)});
 }
 
 const RegistryKey::Value* DevnodeTree::Value(DEVNODE node, const std::string& name)
 {
     CmNode* n = NodeOf(node);
-    return n ? FindCmValue(n->values, name) : nullptr;
+    return n ? FindCmValue(ValuesOf(*n), name) : nullptr;
 }
 
 std::vector<std::string> DevnodeTree::ValueNames(DEVNODE node)
 {
     std::vector<std::string> names;
     if (CmNode* n = NodeOf(node)) {
-        for (auto& [name, v] : n->values)
+        for (auto& [name, v] : ValuesOf(*n))
             names.push_back(name);
     }
     return names;
+}
+
+void DevnodeTree::SetEnumText(const std::string& deviceId, const std::string& name, const std::string& value)
+{
+    std::vector<UCHAR> bytes(value.begin(), value.end());
+    bytes.push_back(0);
+    SetCmValue(K().enumValues[LowerAscii(deviceId)], name, {REG_SZ, std::move(bytes)});
 }
 
 void DevnodeTree::SetClassText(const std::string& driverKey, const std::string& name, const std::string& value)
@@ -245,7 +254,7 @@ CONFIGRET CM_Read_Registry_Value(DEVNODE node, const char* subKey, const char* v
         return CR_INVALID_DEVNODE;
     if (subKey || !valueName)
         return CR_NO_SUCH_REGISTRY_KEY;  // values live on the node itself
-    const wdm::RegistryKey::Value* v = wdm::FindCmValue(n->values, valueName);
+    const wdm::RegistryKey::Value* v = wdm::FindCmValue(wdm::ValuesOf(*n), valueName);
     if (!v)
         return CR_NO_SUCH_VALUE;
     return wdm::CopyOut(*v, buffer, length);
@@ -261,7 +270,7 @@ CONFIGRET CM_Write_Registry_Value(DEVNODE node, const char* subKey, const char* 
     if (subKey || !valueName || (!buffer && length))
         return CR_INVALID_POINTER;
     auto* bytes = static_cast<const UCHAR*>(buffer);
-    wdm::SetCmValue(n->values, valueName, {type, std::vector<UCHAR>(bytes, bytes + length)});
+    wdm::SetCmValue(wdm::ValuesOf(*n), valueName, {type, std::vector<UCHAR>(bytes, bytes + length)});
     return CR_SUCCESS;
 }
 

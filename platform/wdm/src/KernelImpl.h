@@ -53,7 +53,6 @@ struct CmNode {
     std::string id;
     CmNode* parent = nullptr;
     std::vector<std::unique_ptr<CmNode>> children;
-    std::vector<std::pair<std::string, RegistryKey::Value>> values;
 };
 
 struct Kernel::Impl {
@@ -100,6 +99,8 @@ struct Kernel::Impl {
     std::vector<DEVICE_POWER_STATE> powerRequests;
     NTSTATUS failPowerRequest = STATUS_SUCCESS;
     std::unique_ptr<CmNode> cmRoot;
+    // Registry values of device ids (the enumeration branch), kept whether or not a node exists.
+    std::map<std::string, std::vector<std::pair<std::string, RegistryKey::Value>>> enumValues;  // by lower-case id
     std::map<std::string, std::vector<std::pair<std::string, RegistryKey::Value>>> classKeys;  // by lower-case path
     std::vector<PDEVICE_OBJECT> deletePending;  // deleted while still referenced
     KSPIN_LOCK cancelLock = 0;

@@ -1,7 +1,8 @@
 #pragma once
 // The Windows 98/Me configuration manager: a tree of device nodes, each with a device id and
-// registry values, and the class branch that holds the drivers' software keys. Values are
-// stored as the bytes written (texts are ANSI). Tests build the tree through the kernel.
+// registry values, and the class branch that holds the drivers' software keys. Values belong to
+// the device id, so a node created again finds what an earlier one wrote; they are stored as the
+// bytes written (texts are ANSI). Tests build the tree through the kernel.
 
 #include "wdm/Sim.h"
 
@@ -58,6 +59,8 @@ public:
     static const RegistryKey::Value* Value(DEVNODE node, const std::string& name);
     // Names of the values a node holds, in the order first written.
     static std::vector<std::string> ValueNames(DEVNODE node);
+    // A value of a device id whose node need not exist yet.
+    static void SetEnumText(const std::string& deviceId, const std::string& name, const std::string& value);
     static void SetClassText(const std::string& driverKey, const std::string& name, const std::string& value);
 };
 
