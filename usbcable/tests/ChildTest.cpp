@@ -181,7 +181,8 @@ struct DescriptionCase {
 
 const DescriptionCase kDescriptionCases[] = {
     {"copied_from_own_node", "USB Serial", "", "USB Serial"},
-    {"child_keeps_its_own", "USB Serial", "Phone Port", "Phone Port"},
+    // Left as it was stored, terminator included.
+    {"child_keeps_its_own", "USB Serial", "Phone Port", std::string("Phone Port", 11)},
     // "USB serial" in katakana, as CP932 bytes.
     {"japanese_bytes_pass_through", "USB\x83" "V\x83\x8a\x83" "A\x83\x8b", "", "USB\x83" "V\x83\x8a\x83" "A\x83\x8b"},
     {"none_anywhere", "", "", ""},
@@ -209,7 +210,7 @@ TEST_P(ChildValuesTest, WritesThePortAndItsNames)
     ASSERT_NE(child, nullptr);
     EXPECT_EQ(Text(child, "PortName"), "COM5");  // no terminator
     EXPECT_EQ(Text(child, "DeviceDesc"), dc.expected.empty() ? kAbsent : dc.expected);
-    std::string friendly = kPortKind == 0x02 || dc.expected.empty() ? kAbsent : dc.expected + " (COM5)";
+    std::string friendly = kPortKind == 0x02 || dc.expected.empty() ? kAbsent : std::string(dc.expected.c_str()) + " (COM5)";
     EXPECT_EQ(Text(child, "FriendlyName"), friendly);
     std::u16string name = NameOf(c.fdo);
     const wdm::RegistryKey::Value* device = Tree::Value(child, "MyDeviceName");
