@@ -3,6 +3,7 @@
 
 #include "wdm/Sim.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -67,6 +68,9 @@ struct Kernel::Impl {
     uint64_t nextWorkOrder = 0;
     LONGLONG now = 0;
     bool aborting = false;
+    // Real-time mode: the clock follows the steady clock from realTimeStart; idle time is slept.
+    bool realTime = false;
+    std::chrono::steady_clock::time_point realTimeStart;
 
     enum class Policy { Fifo, Random, Replay } policy = Policy::Fifo;
     std::mt19937_64 rng;

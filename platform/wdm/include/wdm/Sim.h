@@ -71,6 +71,9 @@ public:
     // Runs whatever can run, moving the clock through pending time-outs, until nothing is left.
     void RunUntilIdle();
 
+    // Real-time mode: the virtual clock follows the steady clock, and time with nothing to run is
+    // slept rather than skipped (for programs that host a driver).
+    void SetRealTime(bool on);
     // Schedule policy: first-ready-first (default), seeded random, or a replay of earlier choices.
     void SetRandomPolicy(uint64_t seed);
     void SetReplay(const std::string& replay);
