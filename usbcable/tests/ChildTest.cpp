@@ -2,6 +2,8 @@
 
 #include "PortFixture.h"
 
+#include <cstring>
+
 namespace child_tests {
 
 namespace cables = wdm::cables;
