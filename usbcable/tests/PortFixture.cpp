@@ -132,27 +132,47 @@ void PortTest::Seed(uint64_t s)
     kernel.SetRandomPolicy(s);
 }
 
-StartedCable& PortTest::Start(const wdm::cables::Cable& cable, ULONG type, UCHAR interruptEndpoint)
+StartedCable& PortTest::Start(const wdm::cables::Cable& cable, ULONG type, UCHAR interruptEndpoint,
+                              const std::function<void(wdm::SimUsbDevice&)>& beforeAdd, bool startMayFail)
 {
     auto& bus = Plug(cable, {type, 1});
     bus.SetDeferredCompletion(true);
     auto c = std::make_unique<StartedCable>();
     c->bus = &bus;
     c->cable = std::make_unique<wdm::cables::CableBehaviour>(bus, interruptEndpoint);
+    if (beforeAdd)
+        beforeAdd(bus);
     c->fdo = Add(bus);
     EXPECT_NE(c->fdo, nullptr);
     if (c->fdo) {
-        EXPECT_EQ(LoadDeviceDescriptor(c->fdo), STATUS_SUCCESS);
-        EXPECT_EQ(ConfigureDevice(c->fdo, 0), STATUS_SUCCESS);
+        GiveDevnode(bus, started.size());
+        c->startStatus = pnp->SendPnp(bus.Pdo(), IRP_MN_START_DEVICE);
         c->ext = Ext(c->fdo);
-        c->ext->Started = TRUE;
-        c->ext->PnpState = PnpStarted;
-        c->devnode = reinterpret_cast<PVOID>(static_cast<uintptr_t>(0x5000 + started.size()));
-        c->ext->ChildDevnode = c->devnode;
+        c->devnode = c->ext->ChildDevnode;
+        if (!startMayFail) {
+            EXPECT_EQ(c->startStatus, STATUS_SUCCESS);
+            EXPECT_TRUE(c->ext->Started);
+            EXPECT_NE(c->devnode, nullptr);
+        }
+        kernel.RunUntilIdle();
+        // The cases of requests see only what they send themselves.
+        bus.ClearControlLog();
         c->heldBeforeOpen = kernel.DriverAllocations(true).size();
     }
     started.push_back(std::move(c));
     return *started.back();
+}
+
+DEVNODE GiveDevnode(wdm::SimUsbDevice& bus, size_t index)
+{
+    std::string n = std::to_string(index);
+    std::string driverKey = "Ports\\000" + n;
+    DEVNODE own = wdm::DevnodeTree::Add(wdm::DevnodeTree::Root(), "USB\\VID_0FCE&PID_0802\\" + n);
+    wdm::DevnodeTree::SetText(own, "Driver", driverKey);
+    wdm::DevnodeTree::SetText(own, "DeviceDesc", "USB Serial");
+    wdm::Kernel::Current().CreateDeviceKey(bus.Pdo());
+    wdm::Kernel::Current().SetDriverKeyName(bus.Pdo(), std::u16string(driverKey.begin(), driverKey.end()));
+    return own;
 }
 
 NTSTATUS PortTest::Open(StartedCable& c, ClientDouble& client, PortFunctionTable* out)

@@ -3,9 +3,11 @@
 // exported port interface.
 
 #include "CableFixture.h"
+#include "wdm/Cm.h"
 
 #include <cstdint>
 #include <deque>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -45,6 +47,10 @@ private:
     static void OnGone(PVOID context);
 };
 
+// An own device node for the cable under the root ("Driver" Ports\000<index>, "DeviceDesc"
+// USB Serial), with the driver key name that finds it.
+DEVNODE GiveDevnode(wdm::SimUsbDevice& bus, size_t index);
+
 struct StartedCable {
     wdm::SimUsbDevice* bus = nullptr;
     PDEVICE_OBJECT fdo = nullptr;
@@ -52,6 +58,7 @@ struct StartedCable {
     PVOID devnode = nullptr;
     std::unique_ptr<wdm::cables::CableBehaviour> cable;
     size_t heldBeforeOpen = 0;  // driver blocks held once configured
+    NTSTATUS startStatus = STATUS_PENDING;
 };
 
 class PortTest : public CableTest {
@@ -60,9 +67,12 @@ protected:
     PortTest() { Seed(CableSeeds().front()); }
     // Schedules from now on are random with this seed.
     void Seed(uint64_t seed);
-    // Plugs, adds and configures the cable, marks it started and gives it a child device node.
+    // Plugs and adds the cable, gives it a device node and starts it, which creates the child node.
     // Completions are deferred, as on a real bus.
-    StartedCable& Start(const wdm::cables::Cable& cable, ULONG type, UCHAR interruptEndpoint = 0x81);
+    // beforeAdd runs on the bus before the driver sees it; with startMayFail the start's result is
+    // left to the case.
+    StartedCable& Start(const wdm::cables::Cable& cable, ULONG type, UCHAR interruptEndpoint = 0x81,
+                        const std::function<void(wdm::SimUsbDevice&)>& beforeAdd = {}, bool startMayFail = false);
     NTSTATUS Open(StartedCable& c, ClientDouble& client, PortFunctionTable* table = nullptr);
     NTSTATUS Close(StartedCable& c);
     // Runs a table entry at dispatch level, as the client does.

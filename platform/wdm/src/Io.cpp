@@ -426,6 +426,83 @@ POWER_STATE PoSetPowerState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_
     return previous;
 }
 
+namespace {
+
+struct PowerRequestContext {
+    PDEVICE_OBJECT Device;
+    UCHAR Minor;
+    POWER_STATE State;
+    PREQUEST_POWER_COMPLETE Completion;
+    PVOID Context;
+};
+
+NTSTATUS PowerRequestDone(PDEVICE_OBJECT, PIRP irp, PVOID context)
+{
+    auto* request = static_cast<PowerRequestContext*>(context);
+    if (request->Completion)
+        request->Completion(request->Device, request->Minor, request->State, request->Context, &irp->IoStatus);
+    delete request;
+    return STATUS_SUCCESS;
+}
+
+}  // namespace
+
+NTSTATUS PoRequestPowerIrp(PDEVICE_OBJECT device, UCHAR minorFunction, POWER_STATE state,
+                           PREQUEST_POWER_COMPLETE completion, PVOID context, PIRP* irpOut)
+{
+    if (KeGetCurrentIrql() > DISPATCH_LEVEL)
+        Rule("PoRequestPowerIrp above DISPATCH_LEVEL");
+    Kernel::Impl& k = K();
+    k.powerRequests.push_back(state.DeviceState);
+    if (k.failPowerRequest != STATUS_SUCCESS) {
+        NTSTATUS failure = k.failPowerRequest;
+        k.failPowerRequest = STATUS_SUCCESS;
+        return failure;
+    }
+    auto* request = new PowerRequestContext{device, minorFunction, state, completion, context};
+    PDEVICE_OBJECT top = IoGetAttachedDevice(device);
+    // One location more than the stack needs: the top one belongs to the power manager.
+    PIRP irp = Kernel::Current().AllocateHarnessIrp(static_cast<CCHAR>(top->StackSize + 1));
+    irp->IoStatus.Status = STATUS_SUCCESS;
+    IoSetCompletionRoutine(irp, &PowerRequestDone, request, TRUE, TRUE, TRUE);
+    irp->CurrentLocation--;
+    irp->Tail.Overlay.CurrentStackLocation--;
+    PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
+    next->MajorFunction = IRP_MJ_POWER;
+    next->MinorFunction = minorFunction;
+    next->Parameters.Power.Type = DevicePowerState;
+    next->Parameters.Power.State = state;
+    if (irpOut)
+        *irpOut = irp;
+    Kernel::Current().StartThread("power request", [top, irp] { IoCallDriver(top, irp); });
+    return STATUS_PENDING;
+}
+
+NTSTATUS IoGetDeviceProperty(PDEVICE_OBJECT device, DEVICE_REGISTRY_PROPERTY property, ULONG bufferLength,
+                             PVOID buffer, PULONG resultLength)
+{
+    if (KeGetCurrentIrql() != PASSIVE_LEVEL)
+        Rule("IoGetDeviceProperty above PASSIVE_LEVEL");
+    if (property != DevicePropertyDriverKeyName)
+        return STATUS_INVALID_PARAMETER;
+    auto it = K().driverKeyNames.find(device);
+    if (it == K().driverKeyNames.end())
+        return STATUS_OBJECT_NAME_NOT_FOUND;
+    ULONG needed = static_cast<ULONG>((it->second.size() + 1) * sizeof(WCHAR));
+    if (resultLength)
+        *resultLength = needed;
+    if (bufferLength < needed || !buffer)
+        return STATUS_BUFFER_TOO_SMALL;
+    std::memcpy(buffer, it->second.c_str(), needed);
+    return STATUS_SUCCESS;
+}
+
+void Kernel::SetDriverKeyName(PDEVICE_OBJECT pdo, const std::u16string& name) { K().driverKeyNames[pdo] = name; }
+
+void Kernel::FailNextPowerRequest(NTSTATUS status) { K().failPowerRequest = status; }
+
+const std::vector<DEVICE_POWER_STATE>& Kernel::PowerRequests() const { return m_impl->powerRequests; }
+
 // --- work items ---------------------------------------------------------------------------------
 
 struct IO_WORKITEM {

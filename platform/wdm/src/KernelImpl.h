@@ -3,6 +3,7 @@
 
 #include "wdm/Sim.h"
 
+#include <chrono>
 #include <condition_variable>
 #include <deque>
 #include <map>
@@ -48,6 +49,13 @@ struct PoolBlock {
     bool byDriver = false;  // from ExAllocatePoolWithTag
 };
 
+// One device node of the configuration manager.
+struct CmNode {
+    std::string id;
+    CmNode* parent = nullptr;
+    std::vector<std::unique_ptr<CmNode>> children;
+};
+
 struct Kernel::Impl {
     // Scheduler; m_mutex guards the hand-over between real threads, only one context runs at a time.
     std::mutex mutex;
@@ -60,6 +68,9 @@ struct Kernel::Impl {
     uint64_t nextWorkOrder = 0;
     LONGLONG now = 0;
     bool aborting = false;
+    // Real-time mode: the clock follows the steady clock from realTimeStart; idle time is slept.
+    bool realTime = false;
+    std::chrono::steady_clock::time_point realTimeStart;
 
     enum class Policy { Fifo, Random, Replay } policy = Policy::Fifo;
     std::mt19937_64 rng;
@@ -88,6 +99,13 @@ struct Kernel::Impl {
     std::vector<std::pair<std::u16string, NTSTATUS>> reservedNames;
     std::vector<PDEVICE_OBJECT> refusingAttach;
     std::map<PDEVICE_OBJECT, POWER_STATE> systemPower, devicePower;
+    std::map<PDEVICE_OBJECT, std::u16string> driverKeyNames;
+    std::vector<DEVICE_POWER_STATE> powerRequests;
+    NTSTATUS failPowerRequest = STATUS_SUCCESS;
+    std::unique_ptr<CmNode> cmRoot;
+    // Registry values of device ids (the enumeration branch), kept whether or not a node exists.
+    std::map<std::string, std::vector<std::pair<std::string, RegistryKey::Value>>> enumValues;  // by lower-case id
+    std::map<std::string, std::vector<std::pair<std::string, RegistryKey::Value>>> classKeys;  // by lower-case path
     std::vector<PDEVICE_OBJECT> deletePending;  // deleted while still referenced
     KSPIN_LOCK cancelLock = 0;
 

@@ -58,8 +58,13 @@ NTSTATUS PnpManager::SendSetPower(PDEVICE_OBJECT pdo, POWER_STATE_TYPE type, POW
     return SendIrp(pdo, IRP_MJ_POWER, IRP_MN_SET_POWER, &type, &state);
 }
 
+NTSTATUS PnpManager::QueryCapabilities(PDEVICE_OBJECT pdo, DEVICE_CAPABILITIES* caps)
+{
+    return SendIrp(pdo, IRP_MJ_PNP, IRP_MN_QUERY_CAPABILITIES, nullptr, nullptr, caps);
+}
+
 NTSTATUS PnpManager::SendIrp(PDEVICE_OBJECT pdo, UCHAR major, UCHAR minor, const POWER_STATE_TYPE* type,
-                             const POWER_STATE* state)
+                             const POWER_STATE* state, DEVICE_CAPABILITIES* caps)
 {
     Kernel& k = Kernel::Current();
     PDEVICE_OBJECT top = IoGetAttachedDevice(pdo);
@@ -79,6 +84,11 @@ NTSTATUS PnpManager::SendIrp(PDEVICE_OBJECT pdo, UCHAR major, UCHAR minor, const
     PIO_STACK_LOCATION next = IoGetNextIrpStackLocation(irp);
     next->MajorFunction = major;
     next->MinorFunction = minor;
+    if (major == IRP_MJ_PNP && minor == IRP_MN_QUERY_CAPABILITIES) {
+        if (!caps)
+            throw std::logic_error("a capabilities query needs QueryCapabilities");
+        next->Parameters.DeviceCapabilities.Capabilities = caps;
+    }
     if (type && state) {
         next->Parameters.Power.Type = *type;
         next->Parameters.Power.State = *state;

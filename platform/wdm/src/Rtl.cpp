@@ -302,6 +302,20 @@ NTSTATUS RtlQueryRegistryValues(ULONG relativeTo, PCWSTR path, PRTL_QUERY_REGIST
                 "direct registry query without a type check met a value that is not a REG_DWORD", false);
             return STATUS_OBJECT_TYPE_MISMATCH;
         }
+        if (v->type == REG_SZ && (e->Flags & RTL_QUERY_REGISTRY_TYPECHECK)) {
+            // Into the caller's UNICODE_STRING buffer, without the stored terminator.
+            auto* out = static_cast<PUNICODE_STRING>(e->EntryContext);
+            size_t bytes = v->data.size() & ~size_t{1};
+            while (bytes >= 2 && v->data[bytes - 2] == 0 && v->data[bytes - 1] == 0)
+                bytes -= 2;
+            if (!out->Buffer || bytes > out->MaximumLength)
+                return STATUS_BUFFER_TOO_SMALL;
+            std::memcpy(out->Buffer, v->data.data(), bytes);
+            out->Length = static_cast<USHORT>(bytes);
+            if (bytes + 2 <= out->MaximumLength)
+                out->Buffer[bytes / 2] = 0;
+            continue;
+        }
         if (v->type != REG_DWORD || v->data.size() != sizeof(ULONG))
             return STATUS_OBJECT_TYPE_MISMATCH;
         std::memcpy(e->EntryContext, v->data.data(), sizeof(ULONG));

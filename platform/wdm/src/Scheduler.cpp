@@ -91,6 +91,12 @@ void Kernel::RunUntilIdle()
     m_impl->RunScheduler(nullptr);
 }
 
+void Kernel::SetRealTime(bool on)
+{
+    m_impl->realTime = on;
+    m_impl->realTimeStart = std::chrono::steady_clock::now() - std::chrono::nanoseconds(m_impl->now * 100);
+}
+
 void Kernel::SetRandomPolicy(uint64_t seed)
 {
     m_impl->policy = Impl::Policy::Random;
@@ -295,7 +301,14 @@ void Kernel::Impl::Step(Context& c)
 void Kernel::Impl::RunScheduler(Context* until)
 {
     constexpr LONGLONG kNever = INT64_MAX;
+    auto steadyNow = [this] {
+        return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::steady_clock::now() - realTimeStart)
+                   .count() /
+               100;
+    };
     for (;;) {
+        if (realTime)
+            now = std::max(now, static_cast<LONGLONG>(steadyNow()));
         if (until) {
             if (Satisfied(*until)) {
                 Consume(*until);
@@ -350,6 +363,8 @@ void Kernel::Impl::RunScheduler(Context* until)
                 until->blocked = false;
                 throw Deadlock(text);
             }
+            if (realTime && next > now)
+                std::this_thread::sleep_until(realTimeStart + std::chrono::nanoseconds(next * 100));
             now = std::max(now, next);
             continue;
         }

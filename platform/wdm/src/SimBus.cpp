@@ -122,6 +122,8 @@ struct SimUsbDevice::Impl {
     bool unplugged = false;
     bool configured = false;
     std::vector<Fault> faults;
+    std::vector<std::pair<UCHAR, NTSTATUS>> pnpFaults;
+    NTSTATUS powerFault = STATUS_SUCCESS;
     ControlResponder responder;
     OutHandler outHandler;
     size_t outInFlight = 0;  // OUT transfers taken but not yet completed
@@ -495,6 +497,12 @@ NTSTATUS BusPnp(PDEVICE_OBJECT d, PIRP irp)
     default:
         break;
     }
+    auto fault = std::find_if(self.pnpFaults.begin(), self.pnpFaults.end(),
+                              [&](auto& f) { return f.first == stack->MinorFunction; });
+    if (fault != self.pnpFaults.end()) {
+        status = fault->second;
+        self.pnpFaults.erase(fault);
+    }
     self.Log("plug and play minor " + std::to_string(stack->MinorFunction), status);
     return self.Finish(irp, status, irp->IoStatus.Information);
 }
@@ -503,8 +511,10 @@ NTSTATUS BusPower(PDEVICE_OBJECT d, PIRP irp)
 {
     auto& self = SimUsbDevice::Impl::Of(d);
     PoStartNextPowerIrp(irp);
-    self.Log("power minor " + std::to_string(IoGetCurrentIrpStackLocation(irp)->MinorFunction), STATUS_SUCCESS);
-    return self.Finish(irp, STATUS_SUCCESS);
+    NTSTATUS status = self.powerFault;
+    self.powerFault = STATUS_SUCCESS;
+    self.Log("power minor " + std::to_string(IoGetCurrentIrpStackLocation(irp)->MinorFunction), status);
+    return self.Finish(irp, status);
 }
 
 // A bus driver that is no WMI provider completes system control as it came; the log holds
@@ -548,9 +558,14 @@ PDEVICE_OBJECT SimUsbDevice::Pdo() const { return m_impl->pdo; }
 DEVICE_CAPABILITIES& SimUsbDevice::Capabilities() { return m_impl->caps; }
 void SimUsbDevice::SetDeferredCompletion(bool deferred) { m_impl->deferred = deferred; }
 void SimUsbDevice::InjectFault(const Fault& fault) { m_impl->faults.push_back(fault); }
+
+void SimUsbDevice::FailPower(NTSTATUS status) { m_impl->powerFault = status; }
+
+void SimUsbDevice::FailPnp(UCHAR minor, NTSTATUS status) { m_impl->pnpFaults.emplace_back(minor, status); }
 void SimUsbDevice::SetControlResponder(ControlResponder responder) { m_impl->responder = std::move(responder); }
 void SimUsbDevice::SetOutHandler(OutHandler handler) { m_impl->outHandler = std::move(handler); }
 const std::vector<SimUsbDevice::SetupPacket>& SimUsbDevice::ControlLog() const { return m_impl->controlLog; }
+void SimUsbDevice::ClearControlLog() { m_impl->controlLog.clear(); }
 size_t SimUsbDevice::MaxOutInFlight() const { return m_impl->maxOutInFlight; }
 const std::vector<UCHAR>& SimUsbDevice::OutData() const { return m_impl->outData; }
 bool SimUsbDevice::Configured() const { return m_impl->configured; }

@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
 #include <set>
 #include <string>
@@ -28,6 +29,21 @@ TEST(KernelTest, FiveSecondWaitTimesOutAtOnceInVirtualTime)
     EXPECT_EQ(KeWaitForSingleObject(&e, Executive, KernelMode, FALSE, &timeout), STATUS_TIMEOUT);
     EXPECT_EQ(k.Now(), 5000 * kMs);
     EXPECT_TRUE(k.Violations().empty());
+}
+
+TEST(KernelTest, RealTimeWaitTakesItsTimeOnTheSteadyClock)
+{
+    wdm::Kernel k;
+    k.SetRealTime(true);
+    KEVENT e;
+    KeInitializeEvent(&e, NotificationEvent, FALSE);
+    auto before = std::chrono::steady_clock::now();
+    LARGE_INTEGER timeout{-30 * kMs};
+    EXPECT_EQ(KeWaitForSingleObject(&e, Executive, KernelMode, FALSE, &timeout), STATUS_TIMEOUT);
+    auto took = std::chrono::steady_clock::now() - before;
+    EXPECT_GE(took, std::chrono::milliseconds(30));
+    EXPECT_GE(k.Now(), 30 * kMs);
+    EXPECT_LT(k.Now(), std::chrono::duration_cast<std::chrono::nanoseconds>(took).count() / 100 + 30 * kMs);
 }
 
 TEST(KernelTest, WaitEndsWhenAThreadSignals)

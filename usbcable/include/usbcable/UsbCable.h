@@ -181,6 +181,7 @@ struct UsbCableExtension {
     UCHAR LineStatus;
     UNICODE_STRING DeviceName;  // buffer owned
     ULONG DeviceNumber;
+    NTSTATUS PowerRequestStatus;  // final status of the driver's last device power request
 };
 
 inline UsbCableExtension* CableExtension(PDEVICE_OBJECT device)
@@ -272,3 +273,26 @@ void ClosePort(UsbCableExtension* ext);
 void TranslateSerialState(UsbCableExtension* ext, UCHAR serialState);
 // Brings the device to full power before the port opens: 0xC0000056 when it does not accept requests.
 NTSTATUS PowerUpForOpen(UsbCableExtension* ext);
+// Asks the power manager for this device state and waits for it; the request's own final status.
+NTSTATUS RequestDevicePower(UsbCableExtension* ext, DEVICE_POWER_STATE state);
+
+// --- child device node (Windows 98/Me) -----------------------------------------------------------
+
+// Creates the child node that carries the COM port, once; its result is informative only.
+NTSTATUS CreateChildDevnode(UsbCableExtension* ext, PDEVICE_OBJECT physicalDevice);
+// The first node, depth first from the root, whose "Driver" value begins with driverKey.
+NTSTATUS FindOwnDevnode(UsbCableExtension* ext, const char* driverKey, ULONG driverKeyLength);
+// The child's hardware id into buffer (at least 257 characters); 0xC000009A when there is none.
+NTSTATUS BuildChildHardwareId(UsbCableExtension* ext, char* buffer, ULONG bufferLength);
+// used[n] is set for every COMn that a node's "PortName" holds, n below 256.
+void CollectUsedComPorts(BOOLEAN used[256]);
+NTSTATUS WriteChildValues(UsbCableExtension* ext);
+void WriteDeviceDescription(UsbCableExtension* ext);
+// Pure readers the child code and the fuzz targets share.
+// A hardware id is 1 to 256 characters from 0x20 to 0x7F, none a comma.
+bool IsValidChildHardwareId(const char* id, size_t length);
+// The number of "COM<digits>" (prefix case as asked); 0 when it is none. More than three digits
+// count as 256.
+ULONG ParseComNumber(const char* text, size_t length, bool anyCase);
+// Whether a "Driver" value begins with the driver key name (compared over the name's length).
+bool DriverValueMatches(const char* value, size_t valueLength, const char* driverKey, size_t driverKeyLength);

@@ -243,6 +243,17 @@ inline void IoMarkIrpPending(PIRP irp) { IoGetCurrentIrpStackLocation(irp)->Cont
 NTSTATUS PoCallDriver(PDEVICE_OBJECT device, PIRP irp);
 void PoStartNextPowerIrp(PIRP irp);
 POWER_STATE PoSetPowerState(PDEVICE_OBJECT device, POWER_STATE_TYPE type, POWER_STATE state);
+using PREQUEST_POWER_COMPLETE = void (*)(PDEVICE_OBJECT device, UCHAR minorFunction, POWER_STATE state,
+                                         PVOID context, PIO_STATUS_BLOCK ioStatus);
+// Builds a power request for the top of the device's stack and sends it from a system thread;
+// the callback runs when it has completed. STATUS_PENDING when sent.
+NTSTATUS PoRequestPowerIrp(PDEVICE_OBJECT device, UCHAR minorFunction, POWER_STATE state,
+                           PREQUEST_POWER_COMPLETE completion, PVOID context, PIRP* irp);
+
+enum DEVICE_REGISTRY_PROPERTY : LONG { DevicePropertyDriverKeyName = 10 };
+// The property as a zero-terminated wide string; STATUS_BUFFER_TOO_SMALL with the size needed.
+NTSTATUS IoGetDeviceProperty(PDEVICE_OBJECT device, DEVICE_REGISTRY_PROPERTY property, ULONG bufferLength,
+                             PVOID buffer, PULONG resultLength);
 
 struct IO_WORKITEM;
 using PIO_WORKITEM = IO_WORKITEM*;

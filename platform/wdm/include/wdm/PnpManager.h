@@ -26,13 +26,15 @@ public:
     // it and returns its final status.
     NTSTATUS Send(PDEVICE_OBJECT pdo, UCHAR major, UCHAR minor = 0);
     NTSTATUS SendPnp(PDEVICE_OBJECT pdo, UCHAR minor) { return Send(pdo, IRP_MJ_PNP, minor); }
+    // A capabilities query; caps comes back as the stack filled it.
+    NTSTATUS QueryCapabilities(PDEVICE_OBJECT pdo, DEVICE_CAPABILITIES* caps);
     NTSTATUS SendSetPower(PDEVICE_OBJECT pdo, POWER_STATE_TYPE type, POWER_STATE state);
     // The driver's unload routine; devices still present are a rule violation.
     void Unload();
 
 private:
     NTSTATUS SendIrp(PDEVICE_OBJECT pdo, UCHAR major, UCHAR minor, const POWER_STATE_TYPE* type,
-                     const POWER_STATE* state);
+                     const POWER_STATE* state, DEVICE_CAPABILITIES* caps = nullptr);
 
     std::unique_ptr<DRIVER_OBJECT> m_driver;
     std::unique_ptr<DRIVER_EXTENSION> m_extension;

@@ -72,6 +72,8 @@ constexpr ULONG RTL_QUERY_REGISTRY_TYPECHECK_SHIFT = 24;
 constexpr ULONG RTL_REGISTRY_HANDLE = 0x40000000;
 
 // Only direct queries relative to a handle: a REG_DWORD is stored into the ULONG that EntryContext
-// points at. With the type check the value must have the type in DefaultType's top byte.
+// points at; a REG_SZ (type-checked) into the UNICODE_STRING it points at, whose buffer must hold
+// it (STATUS_BUFFER_TOO_SMALL). With the type check the value must have the type in DefaultType's
+// top byte.
 NTSTATUS RtlQueryRegistryValues(ULONG relativeTo, PCWSTR path, PRTL_QUERY_REGISTRY_TABLE table, PVOID context,
                                 PVOID environment);

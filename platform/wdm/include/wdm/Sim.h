@@ -71,6 +71,9 @@ public:
     // Runs whatever can run, moving the clock through pending time-outs, until nothing is left.
     void RunUntilIdle();
 
+    // Real-time mode: the virtual clock follows the steady clock, and time with nothing to run is
+    // slept rather than skipped (for programs that host a driver).
+    void SetRealTime(bool on);
     // Schedule policy: first-ready-first (default), seeded random, or a replay of earlier choices.
     void SetRandomPolicy(uint64_t seed);
     void SetReplay(const std::string& replay);
@@ -117,6 +120,13 @@ public:
 
     // Last state the device reported with PoSetPowerState.
     POWER_STATE PowerState(PDEVICE_OBJECT device, POWER_STATE_TYPE type) const;
+
+    // The driver key name IoGetDeviceProperty gives for this device.
+    void SetDriverKeyName(PDEVICE_OBJECT pdo, const std::u16string& name);
+    // The next PoRequestPowerIrp fails with this status instead of sending a request.
+    void FailNextPowerRequest(NTSTATUS status);
+    // Device states the driver asked for with PoRequestPowerIrp, in order.
+    const std::vector<DEVICE_POWER_STATE>& PowerRequests() const;
 
     // Harness-side allocations that the driver ledger does not count.
     PDEVICE_OBJECT CreateHarnessDevice(PDRIVER_OBJECT driver, ULONG extensionSize, const std::u16string& name);

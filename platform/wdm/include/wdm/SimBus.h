@@ -92,10 +92,15 @@ public:
     // Deferred: every request returns pending and completes later in a completion context.
     void SetDeferredCompletion(bool deferred);
     void InjectFault(const Fault& fault);
+    // The next Plug and Play request with this minor function fails with status.
+    void FailPnp(UCHAR minor, NTSTATUS status);
+    // The next power request fails with status.
+    void FailPower(NTSTATUS status);
     void SetControlResponder(ControlResponder responder);
     void SetOutHandler(OutHandler handler);
     // Every class and vendor request, in order.
     const std::vector<SetupPacket>& ControlLog() const;
+    void ClearControlLog();
     // Most OUT transfers the device held at one time (taken, not yet completed).
     size_t MaxOutInFlight() const;
     // Data the device sends on an IN pipe (bulk or interrupt), by endpoint address.
