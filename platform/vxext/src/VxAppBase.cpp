@@ -12,6 +12,7 @@
 #include "ui/Message.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
+#include "ui/UiLanguage.h"
 #include "ui/VxUtil.h"
 
 #include <QtCore/QPointer>
@@ -112,6 +113,10 @@ void CVxAppBase::RegisterCommands(CCommandRouter& router, const CommandIds& ids)
     }
 }
 
+void CVxAppBase::AddLanguageMenu(QMenuBar* bar, int position, const std::string& profileName)
+{
+    CUiLanguage::AddLanguageMenu(bar, position, profileName);
+}
 
 void CVxAppBase::ShowVxSplash(int splashMs)
 {

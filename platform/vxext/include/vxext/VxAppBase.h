@@ -9,6 +9,7 @@
 
 class CAppStartup;
 class CCommandRouter;
+class QMenuBar;
 class QObject;
 class QWidget;
 
@@ -71,6 +72,8 @@ public:
     // Posts WM_COMMAND id to target now, or once the splash window has closed.
     static void PostCmdIfSplashDone(QObject* target, unsigned id);
 
+    // The Language menu at position of bar; the choice is stored in profileName's profile.
+    static void AddLanguageMenu(QMenuBar* bar, int position, const std::string& profileName);
 
     static constexpr const char* kDefaultHomepage = "https://www.velantrix.example/";
     static constexpr const char* kDefaultTechSupport = "https://support.velantrix.example/";
