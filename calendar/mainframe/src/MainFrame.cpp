@@ -14,6 +14,7 @@
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 #include "ui/UiLanguage.h"
+#include "vxext/VxAppBase.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
@@ -318,7 +319,7 @@ void CMainFrame::OnCreate()
     if (const auto state = CProfile(kProfileName).GetProfileBinary(kBarStateSection, "State"))
         restoreState(QByteArray(reinterpret_cast<const char*>(state->data()), qsizetype(state->size())));
     if (GetAppType() == 0)
-        CUiLanguage::AddLanguageMenu(menuBar(), 3, kProfileName);
+        CVxAppBase::AddLanguageMenu(menuBar(), 3, kProfileName);
     Router()->Connect(this);
     DisableUnhandled();
     m_pTimer = new QTimer(this);

@@ -16,6 +16,7 @@
 #include "ui/MenuTrim.h"
 #include "ui/QtText.h"
 #include "ui/UiLanguage.h"
+#include "vxext/VxAppBase.h"
 #include "vxext/CommSet.h"
 #include "vxext/ResizeToolbarDlg.h"
 
@@ -365,8 +366,8 @@ void CMainFrame::BuildMenus()
         TrimMenu(bar);
     }
     if (GetAppType() == 0 || GetAppType() == 7) {
-        CUiLanguage::AddLanguageMenu(m_pFrameMenu, 3, kProfileName);
-        CUiLanguage::AddLanguageMenu(m_pDocMenu, GetAppType() == 10 ? 3 : 6, kProfileName);
+        CVxAppBase::AddLanguageMenu(m_pFrameMenu, 3, kProfileName);
+        CVxAppBase::AddLanguageMenu(m_pDocMenu, GetAppType() == 10 ? 3 : 6, kProfileName);
     }
     for (const ScreenKey& key : kScreenKeys) {
         QAction* action = MakeScreenAction(this, key.id, QString());

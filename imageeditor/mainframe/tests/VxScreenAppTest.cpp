@@ -55,7 +55,6 @@ public:
     int pathAsks = 0;
     int welcomeAnswer = QDialog::Rejected;
     int welcomeRuns = 0;
-    std::vector<std::string> opened;
 
 protected:
     int RunPhoneSettingDialog(int* pnDeviceType, char*, QWidget*) override
@@ -73,7 +72,12 @@ protected:
         ++welcomeRuns;
         return welcomeAnswer;
     }
+};
+
+class ScreenAppUrls final : public IUrlOpener {
+public:
     void OpenUrl(const std::string& url) override { opened.push_back(url); }
+    std::vector<std::string> opened;
 };
 
 class ScreenAppTest : public ScreenFolders {
@@ -82,6 +86,7 @@ protected:
     {
         ScreenFolders::SetUp();
         CVxUtil::SetAdminCheck(&m_admin);
+        CVxUtil::SetUrlOpener(&m_urls);
         CVxScreenView::SharedSettings() = CVxScreenView::Settings{};
         SelectModel(13007, 0, 3);
         // An installed profile: the wizard section exists and is off.
@@ -90,6 +95,7 @@ protected:
     void TearDown() override
     {
         CVxUtil::SetAdminCheck(nullptr);
+        CVxUtil::SetUrlOpener(nullptr);
         ScreenFolders::TearDown();
     }
     std::unique_ptr<TestScreenApp> MakeApp()
@@ -108,6 +114,7 @@ protected:
     }
 
     FixedScreenAdmin m_admin{true};
+    ScreenAppUrls m_urls;
 };
 
 TEST_F(ScreenAppTest, NonAdministratorIsRefused)
@@ -296,11 +303,12 @@ TEST_F(ScreenAppTest, SupportAddressOpensOnlyWebAddresses)
             std::ofstream ini(ProgramFolder() + "/Velantrix.ini");
             ini << "[VELANTRIX]\nTECHSUPPORT=" << c.value << "\n";
         }
+        m_urls.opened.clear();
         auto app = MakeApp();
         ASSERT_TRUE(app->InitInstance({}));
         Pump();
         app->Router()->Execute(ID_HELP_TECH_SUPPORT);
-        EXPECT_EQ(app->opened.size(), c.opens ? 1u : 0u) << c.value;
+        EXPECT_EQ(m_urls.opened.size(), c.opens ? 1u : 0u) << c.value;
         app->ExitInstance();
     }
 }

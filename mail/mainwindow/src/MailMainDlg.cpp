@@ -570,7 +570,7 @@ void MainDlg::RemoveForEdition()
         RemoveCommands(m_pToolBar, barIds.data());
     }
     if (m_nEdition == 0)
-        CUiLanguage::AddLanguageMenu(m_pMenuBar, 3, kProfileName);
+        CVxAppBase::AddLanguageMenu(m_pMenuBar, 3, kProfileName);
     // A separator with no command button after it (only the logo) goes too.
     if (m_pToolBar) {
         const QList<QAction*> actions = m_pToolBar->actions();

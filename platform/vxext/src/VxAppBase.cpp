@@ -12,13 +12,13 @@
 #include "ui/Message.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
+#include "ui/UiLanguage.h"
+#include "ui/VxUtil.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
-#include <QtCore/QUrl>
 #include <QtGui/QPainter>
 #include <QtWidgets/QSplashScreen>
-#include <QtGui/QDesktopServices>
 
 namespace {
 QPointer<QSplashScreen> g_vxSplash;
@@ -71,27 +71,19 @@ void CVxAppBase::OnAppAbout()
     VxMessageBox(m_strAppName + "\n\nVersion 1.0", MB_OK | MB_ICONINFORMATION);
 }
 
-void CVxAppBase::OnHelpSupportPage()
+void CVxAppBase::OpenProductPage(const char* key, const char* def, const char* page)
 {
-    OpenUrl(ProductIniString("HOMEPAGE", kDefaultHomepage));
-}
-
-void CVxAppBase::OnHelpTechSupport()
-{
-    const std::string url = ProductIniString("TECHSUPPORT", kDefaultTechSupport);
-    if (IsWebAddress(url))
-        OpenUrl(url);
-    else
-        VxMessageBox("The support page address in " + std::string(kProductIniName) + " is not a web address.",
+    if (!CVxUtil::OpenUrl(ProductIniString(key, def)))
+        VxMessageBox("The " + std::string(page) + " address in " + std::string(kProductIniName) +
+                         " is not a web address.",
                      MB_OK | MB_ICONEXCLAMATION);
 }
 
-void CVxAppBase::OnHelpSupportMail()
-{
-    const std::string address = ProductIniString("SUPPORTMAIL", {});
-    if (!address.empty())
-        OpenUrl("mailto:" + address);
-}
+void CVxAppBase::OnHelpSupportPage() { OpenProductPage("HOMEPAGE", kDefaultHomepage, "home page"); }
+
+void CVxAppBase::OnHelpTechSupport() { OpenProductPage("TECHSUPPORT", kDefaultTechSupport, "support page"); }
+
+void CVxAppBase::OnHelpSupportMail() { CVxUtil::OpenMailTo(ProductIniString("SUPPORTMAIL", {})); }
 
 bool CVxAppBase::CanSupportMail() const
 {
@@ -121,16 +113,9 @@ void CVxAppBase::RegisterCommands(CCommandRouter& router, const CommandIds& ids)
     }
 }
 
-bool CVxAppBase::IsWebAddress(const std::string& url)
+void CVxAppBase::AddLanguageMenu(QMenuBar* bar, int position, const std::string& profileName)
 {
-    const QUrl u(QString::fromStdString(url), QUrl::StrictMode);
-    const QString scheme = u.scheme().toLower();
-    return u.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https")) && !u.host().isEmpty();
-}
-
-void CVxAppBase::OpenUrl(const std::string& url)
-{
-    QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
+    CUiLanguage::AddLanguageMenu(bar, position, profileName);
 }
 
 void CVxAppBase::ShowVxSplash(int splashMs)

@@ -1,5 +1,5 @@
 // The application base: the product INI file's addresses (only web addresses open for
-// tech support), the voice-guide setting and the shared commands.
+// the home and tech support pages), the voice-guide setting and the shared commands.
 #include "vxext/VxAppBase.h"
 
 #include "vxext/PhoneBase.h"
@@ -9,6 +9,7 @@
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
+#include "ui/VxUtil.h"
 
 #include <QtWidgets/QApplication>
 #include <gtest/gtest.h>
@@ -35,10 +36,12 @@ public:
         : CVxAppBase("VxAppBaseTestMutex", "VxAppBaseTest", root + "/lock", root + "/program")
     {
     }
-    std::vector<std::string> opened;
+};
 
-protected:
+class RecordingAppUrls final : public IUrlOpener {
+public:
     void OpenUrl(const std::string& url) override { opened.push_back(url); }
+    std::vector<std::string> opened;
 };
 
 class VxAppBaseTest : public ::testing::Test {
@@ -51,8 +54,13 @@ protected:
         std::filesystem::create_directories(m_root + "/program");
         std::filesystem::create_directories(m_root + "/lock");
         setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+        CVxUtil::SetUrlOpener(&m_urls);
     }
-    void TearDown() override { std::filesystem::remove_all(m_root); }
+    void TearDown() override
+    {
+        CVxUtil::SetUrlOpener(nullptr);
+        std::filesystem::remove_all(m_root);
+    }
     void SetProduct(const char* key, const std::string& value)
     {
         CIniFile ini(m_root + "/program/Velantrix.ini");
@@ -60,6 +68,7 @@ protected:
         ASSERT_TRUE(ini.Save());
     }
     std::string m_root;
+    RecordingAppUrls m_urls;
 };
 
 struct AddressCase {
@@ -71,7 +80,7 @@ class WebAddress : public ::testing::TestWithParam<AddressCase> {};
 
 TEST_P(WebAddress, OnlyHttpAndHttpsWithAHost)
 {
-    EXPECT_EQ(CVxAppBase::IsWebAddress(GetParam().url), GetParam().web) << GetParam().url;
+    EXPECT_EQ(CVxUtil::IsWebAddress(GetParam().url), GetParam().web) << GetParam().url;
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, WebAddress,
@@ -104,10 +113,10 @@ TEST_P(TechSupport, OpensOnlyWebAddresses)
     RecordingApp app(m_root);
     app.OnHelpTechSupport();
     if (GetParam().opened) {
-        EXPECT_EQ(app.opened, std::vector<std::string>{*GetParam().opened});
+        EXPECT_EQ(m_urls.opened, std::vector<std::string>{*GetParam().opened});
         EXPECT_TRUE(script.Texts().empty());
     } else {
-        EXPECT_TRUE(app.opened.empty());
+        EXPECT_TRUE(m_urls.opened.empty());
         EXPECT_EQ(script.Texts().size(), 1u);
     }
 }
@@ -119,6 +128,30 @@ INSTANTIATE_TEST_SUITE_P(
                       TechCase{"LocalFileRefused", "file:///etc/passwd", std::nullopt},
                       TechCase{"CommandRefused", "sh -c 'touch /tmp/x'", std::nullopt}),
     [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(VxAppBaseTest, HomepageOpensOnlyWebAddresses)
+{
+    VxAppBaseTestApp();
+    const struct {
+        std::optional<std::string> ini;  // none: no HOMEPAGE value
+        std::optional<std::string> opened;
+    } cases[] = {{"https://www.example.jp/vx", "https://www.example.jp/vx"},
+                 {std::nullopt, CVxAppBase::kDefaultHomepage},
+                 {"file:///etc/passwd", std::nullopt},
+                 {"xterm -e sh", std::nullopt}};
+    for (const auto& c : cases) {
+        std::filesystem::remove(m_root + "/program/Velantrix.ini");
+        if (c.ini)
+            SetProduct("HOMEPAGE", *c.ini);
+        m_urls.opened.clear();
+        CMessageBoxScript script;
+        RecordingApp app(m_root);
+        app.OnHelpSupportPage();
+        EXPECT_EQ(m_urls.opened, c.opened ? std::vector<std::string>{*c.opened} : std::vector<std::string>{})
+            << c.ini.value_or("none");
+        EXPECT_EQ(script.Texts().size(), c.opened ? 0u : 1u) << c.ini.value_or("none");
+    }
+}
 
 TEST_F(VxAppBaseTest, VoiceGuideIsWrittenBackOnlyWhenItWasRead)
 {
@@ -153,7 +186,7 @@ TEST_F(VxAppBaseTest, SharedCommandsUnderTheProgramsIds)
     EXPECT_FALSE(router.HasCommand(10));  // About is not offered here
     EXPECT_TRUE(router.Execute(11));
     EXPECT_TRUE(router.Execute(12));
-    EXPECT_EQ(app.opened, (std::vector<std::string>{CVxAppBase::kDefaultHomepage, CVxAppBase::kDefaultTechSupport}));
+    EXPECT_EQ(m_urls.opened, (std::vector<std::string>{CVxAppBase::kDefaultHomepage, CVxAppBase::kDefaultTechSupport}));
     CMyCmdUI mail(13);
     ASSERT_TRUE(router.QueryState(mail));
     EXPECT_EQ(mail.enabled(), std::optional<bool>(false));
@@ -161,7 +194,7 @@ TEST_F(VxAppBaseTest, SharedCommandsUnderTheProgramsIds)
     ASSERT_TRUE(router.QueryState(mail));
     EXPECT_EQ(mail.enabled(), std::optional<bool>(true));
     EXPECT_TRUE(router.Execute(13));
-    EXPECT_EQ(app.opened.back(), "mailto:help@example.jp");
+    EXPECT_EQ(m_urls.opened.back(), "mailto:help@example.jp");
 }
 
 } // namespace

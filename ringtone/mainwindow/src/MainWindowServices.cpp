@@ -17,8 +17,6 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtCore/QStringList>
-#include <QtCore/QUrl>
-#include <QtGui/QDesktopServices>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 
@@ -26,14 +24,6 @@ namespace {
 
 QString FromLocal(const std::string& s) { return QFile::decodeName(QByteArray::fromStdString(s)); }
 std::string ToLocal(const QString& s) { return QFile::encodeName(s).toStdString(); }
-
-class CDesktopUrlOpener final : public IUrlOpener {
-public:
-    void OpenUrl(const std::string& url) override
-    {
-        QDesktopServices::openUrl(QUrl(QString::fromStdString(url)));
-    }
-};
 
 class CQtSendRingtoneFileDialog final : public ISendRingtoneFileDialog {
 public:
@@ -147,12 +137,6 @@ IRingtoneFileDialogs& MainWindowServices::FileDialogs() const
 {
     static CQtFileDialogs dialogs;
     return fileDialogs ? *fileDialogs : dialogs;
-}
-
-IUrlOpener& MainWindowServices::UrlOpener() const
-{
-    static CDesktopUrlOpener opener;
-    return urlOpener ? *urlOpener : opener;
 }
 
 ISendRingtoneFileDialog& MainWindowServices::SendFileDialog() const

@@ -65,11 +65,6 @@ CRingtoneComposerApp::~CRingtoneComposerApp()
 
 CRingtoneComposerApp* CRingtoneComposerApp::Current() { return g_current; }
 
-void CRingtoneComposerApp::OpenUrl(const std::string& url)
-{
-    MainWindowServices::Current().UrlOpener().OpenUrl(url);
-}
-
 void CRingtoneComposerApp::RegisterCommands()
 {
     CommandIds ids;

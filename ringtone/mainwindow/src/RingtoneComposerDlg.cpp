@@ -11,7 +11,7 @@
 #include "ui/MenuTrim.h"
 #include "ui/Message.h"
 #include "ui/MessageBox.h"
-#include "ui/UiLanguage.h"
+#include "vxext/VxAppBase.h"
 #include "vxext/CommSet.h"
 
 #include "ringtone/BitmapButtonCtrl.h"
@@ -363,7 +363,7 @@ void CRingtoneComposerDlg::TrimMenusAndToolbar()
         RemoveCommands(m_pToolBar, kAudioToolIds);
     }
     if (m_edition.languageMenu)
-        CUiLanguage::AddLanguageMenu(m_pMenuBar, 3, kProfileName);
+        CVxAppBase::AddLanguageMenu(m_pMenuBar, 3, kProfileName);
 }
 
 // --- Refresh ---

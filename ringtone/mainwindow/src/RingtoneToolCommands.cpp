@@ -9,6 +9,7 @@
 #include "ringtone/RingtoneCommands.h"
 #include "ringtone/RingtoneComposerApp.h"
 #include "ui/MessageBox.h"
+#include "ui/VxUtil.h"
 #include "vxext/VxAppBase.h"
 
 #include <QtCore/QFile>
@@ -113,9 +114,8 @@ void CRingtoneComposerDlg::OnOnlineSupport()
     if (const CRingtoneComposerApp* app = CRingtoneComposerApp::Current())
         url = app->ProductIniString("TECHSUPPORT", url);
     // Only a web address is handed on; anything else opens the default page.
-    if (!CVxAppBase::IsWebAddress(url))
-        url = CVxAppBase::kDefaultTechSupport;
-    MainWindowServices::Current().UrlOpener().OpenUrl(url);
+    if (!CVxUtil::OpenUrl(url))
+        CVxUtil::OpenUrl(CVxAppBase::kDefaultTechSupport);
 }
 
 void CRingtoneComposerDlg::OnMp3Editor()

@@ -72,7 +72,7 @@ void MainWindowTest::SetUp()
     setenv("VX_PROGRAM_DIR", (std::string(vxtest::DataDir()) + "/../../../data").c_str(), 1);
     unsetenv("VX_EDITION");
     MainWindowServices::Current().fileDialogs = &m_dialogs;
-    MainWindowServices::Current().urlOpener = &m_urls;
+    CVxUtil::SetUrlOpener(&m_urls);
     MainWindowServices::Current().sendFileDialog = &m_send;
     MainWindowServices::Current().phoneSettingDialog = [this](int toolId, int* device, QWidget*) {
         return m_settings.Run(toolId, device);
@@ -86,7 +86,7 @@ void MainWindowTest::TearDown()
 {
     m_app.reset();
     MainWindowServices::Current().fileDialogs = nullptr;
-    MainWindowServices::Current().urlOpener = nullptr;
+    CVxUtil::SetUrlOpener(nullptr);
     MainWindowServices::Current().sendFileDialog = nullptr;
     MainWindowServices::Current().phoneSettingDialog = nullptr;
     unsetenv("XDG_DATA_HOME");

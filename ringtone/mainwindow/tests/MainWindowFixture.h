@@ -5,6 +5,7 @@
 #include "ringtone/RingtoneComposerApp.h"
 #include "ringtone/RingtoneComposerDlg.h"
 #include "ui/MessageBox.h"
+#include "ui/VxUtil.h"
 
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>

@@ -9,6 +9,7 @@
 
 class CAppStartup;
 class CCommandRouter;
+class QMenuBar;
 class QObject;
 class QWidget;
 
@@ -50,11 +51,12 @@ public:
     // The voice guide: "MainOptions" / "VoiceGuide" (default 1) into CPhoneBase::EnableSound.
     void LoadVoiceGuide();
 
-    // Shared commands.
+    // Shared commands. Addresses open through CVxUtil::OpenUrl / OpenMailTo.
     void OnAppAbout();
+    // Homepage and Online Tech Support open HOMEPAGE / TECHSUPPORT (or the built-in page)
+    // when it is an http or https address; anything else is refused with a message and
+    // nothing is started.
     void OnHelpSupportPage();
-    // Opens TECHSUPPORT (or the built-in page) when it is an http or https address;
-    // anything else is refused with a message and nothing is started.
     void OnHelpTechSupport();
     void OnHelpSupportMail();
     bool CanSupportMail() const;
@@ -70,17 +72,16 @@ public:
     // Posts WM_COMMAND id to target now, or once the splash window has closed.
     static void PostCmdIfSplashDone(QObject* target, unsigned id);
 
-    // True for an absolute http or https address with a host.
-    static bool IsWebAddress(const std::string& url);
+    // The Language menu at position of bar; the choice is stored in profileName's profile.
+    static void AddLanguageMenu(QMenuBar* bar, int position, const std::string& profileName);
 
     static constexpr const char* kDefaultHomepage = "https://www.velantrix.example/";
     static constexpr const char* kDefaultTechSupport = "https://support.velantrix.example/";
 
-protected:
-    // Opens an address with the desktop's handler (no shell); programs and tests replace it.
-    virtual void OpenUrl(const std::string& url);
-
 private:
+    // Opens a web address from the product INI file's key, or says the page's address is not one.
+    void OpenProductPage(const char* key, const char* def, const char* page);
+
     std::string m_strMutexName;
     std::string m_strProfileName;
     std::string m_lockFolder;

@@ -147,17 +147,9 @@ public:
     virtual std::optional<Choice> Run(const Request& request) = 0;
 };
 
-// Opens web and mail addresses.
-class IUrlOpener {
-public:
-    virtual ~IUrlOpener() = default;
-    virtual void OpenUrl(const std::string& url) = 0;
-};
-
 // The services the window and the application use; tests replace them.
 struct MainWindowServices {
     IRingtoneFileDialogs* fileDialogs = nullptr;
-    IUrlOpener* urlOpener = nullptr;
     ISendRingtoneFileDialog* sendFileDialog = nullptr;
     // Makes the phone object (by the window's constructor and by Communication Setting).
     std::unique_ptr<IMainWindowPhone> (*makePhone)() = nullptr;
@@ -170,7 +162,6 @@ struct MainWindowServices {
     // Installed services; the on-screen ones where a field is null.
     static MainWindowServices& Current();
     IRingtoneFileDialogs& FileDialogs() const;
-    IUrlOpener& UrlOpener() const;
     ISendRingtoneFileDialog& SendFileDialog() const;
     std::unique_ptr<IMainWindowPhone> MakePhone() const;
     int RunPhoneSettingDialog(int toolId, int* device, QWidget* parent) const;

@@ -47,8 +47,6 @@ public:
 protected:
     // Runs the window modally; tests drive it instead.
     virtual int RunModal(CRingtoneComposerDlg& dlg);
-    // Addresses go through the main window's services (tests replace the opener there).
-    void OpenUrl(const std::string& url) override;
 
 private:
     void RegisterCommands();

@@ -185,9 +185,6 @@ private:
     void ImportOlderFile(unsigned id);
     void OnTitleArtist();
     void OnInputRtttl();
-    void OnAppAbout();
-    void OnHelpHomepage();
-    void OnHelpSupportMail();
     // Editing and note entry.
     void RegisterEditCommands();
     // Registers the state handler of id; the view-only edition keeps refused commands disabled.
