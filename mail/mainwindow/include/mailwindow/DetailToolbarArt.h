@@ -1,6 +1,6 @@
 #pragma once
 // The message window's toolbar pictures ("DetailToolbar*.bmp" in the program folder's
-// "Mail"), drawn here: the shipped files were made by tools/MakeDetailToolbar.cpp, and a
+// "Mail"), drawn here: the shipped files were made by tools/MakeMailToolbars.cpp, and a
 // missing button strip falls back to the same drawing.
 
 #include <QtGui/QPixmap>

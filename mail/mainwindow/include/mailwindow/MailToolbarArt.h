@@ -1,6 +1,6 @@
 #pragma once
 // The main window's toolbar pictures ("Toolbar*.bmp" in the program folder's "Mail"), drawn
-// here: the shipped files were made by tools/MakeMailToolbar.cpp, and a missing button strip
+// here: the shipped files were made by tools/MakeMailToolbars.cpp, and a missing button strip
 // falls back to the same drawing.
 
 #include <QtGui/QPixmap>

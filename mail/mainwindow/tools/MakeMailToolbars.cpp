@@ -1,4 +1,6 @@
-// Writes the main window's toolbar pictures into the folder given on the command line.
+// Writes the toolbar pictures of the main window and the message window into the folder given
+// on the command line.
+#include "mailwindow/DetailToolbarArt.h"
 #include "mailwindow/MailToolbarArt.h"
 
 #include <QtGui/QGuiApplication>
@@ -25,6 +27,13 @@ int main(int argc, char* argv[])
         {mailwindow::DrawMailToolbarPicture(1), "ToolbarLogoNormal.bmp"},
         {mailwindow::DrawMailToolbarPicture(2), "ToolbarLogoHot.bmp"},
         {mailwindow::DrawMailToolbarPicture(3), "ToolbarLogoPushed.bmp"},
+        {mailwindow::DrawDetailToolbarStrip(mailwindow::kDetailStripNormal), "DetailToolbarBtnNormal.bmp"},
+        {mailwindow::DrawDetailToolbarStrip(mailwindow::kDetailStripHot), "DetailToolbarBtnHot.bmp"},
+        {mailwindow::DrawDetailToolbarStrip(mailwindow::kDetailStripDisabled), "DetailToolbarBtnDisable.bmp"},
+        {mailwindow::DrawDetailToolbarPicture(0), "DetailToolbarBkgnd.bmp"},
+        {mailwindow::DrawDetailToolbarPicture(1), "DetailToolbarLogoNormal.bmp"},
+        {mailwindow::DrawDetailToolbarPicture(2), "DetailToolbarLogoHot.bmp"},
+        {mailwindow::DrawDetailToolbarPicture(3), "DetailToolbarLogoPushed.bmp"},
     };
     for (const auto& f : files) {
         const QImage image = f.picture.toImage().convertToFormat(QImage::Format_RGB888);
