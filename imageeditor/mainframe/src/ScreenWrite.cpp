@@ -3,6 +3,7 @@
 #include "screenmain/ScreenDocument.h"
 
 #include "screenmain/ScreenStrings.h"
+#include "screenmain/VxScreenApp.h"
 #include "screenmain/WriteFormatDlg.h"
 
 #include "imageeditor/ImageStrings.h"
@@ -54,32 +55,14 @@ CVxScreenDoc::ColorReduction CScreenDocument::PhoneColorReduction()
 void CScreenDocument::SetWriteContext(WriteContext context) { ScreenWriteContext() = std::move(context); }
 void CScreenDocument::SetWriteFormatAsker(WriteFormatAsker asker) { ScreenWriteFormatAsker() = std::move(asker); }
 
+// The write command's table is the start-up check's with model 17202 added.
 std::string CScreenDocument::GifOnlyNotice(int modelId, bool* questionIcon)
 {
-    *questionIcon = false;
-    switch (modelId) {
-    case 11090:
-    case 11108:
-        return screenstr::kGifOnly12k;
-    case 17012:
-    case 17013:
-    case 17019:
-    case 17021:
-    case 17023:
-        return std::string(screenstr::kGifOnlyHead) + screenstr::kGifOnly128Display + screenstr::kGifOnlyTail;
-    case 17015:
-        return std::string(screenstr::kGifOnlyHead) + screenstr::kGifOnly96Reject + screenstr::kGifOnlyTail;
-    case 17022:
-        return std::string(screenstr::kGifOnlyHead) + screenstr::kGifOnly128Reject + screenstr::kGifOnlyTail;
-    case 17018:
-    case 17034:
-    case 17200:
-    case 17202:
+    if (modelId == 17202) {
         *questionIcon = true;
         return screenstr::kGifUploadOnly;
-    default:
-        return {};
     }
+    return CVxScreenApp::GifOnlyMessage(modelId, questionIcon);
 }
 
 bool CScreenDocument::IsGifOnlyPhone(CImagePhone& phone)
