@@ -12,6 +12,7 @@
 #include "ui/ControlId.h"
 
 #include <QtGui/QAction>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
@@ -105,6 +106,17 @@ TEST_F(MailMainTest, WithheldCommandsStillRunWhenDispatched)
     EXPECT_TRUE(dlg.ExecuteCommand(MainDlgT::ID_SELECT_BOXES));
     EXPECT_EQ(shown, (std::vector<std::string>{"Display List", "Display Format for Date and Time"}));
     EXPECT_TRUE(dlg.IsCommandChecked(MainDlgT::ID_SELECT_BOXES));
+}
+
+// Escape, which closes an ordinary dialog, leaves the main window open.
+TEST_F(MailMainTest, EscapeKeepsTheWindowOpen)
+{
+    MainDlgT& dlg = Open();
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier);
+    QApplication::sendEvent(&dlg, &press);
+    QApplication::processEvents();
+    EXPECT_TRUE(dlg.isVisible());
+    EXPECT_EQ(dlg.result(), 0);
 }
 
 // Standard formats are in no menu; the dispatched id opens the tool's dialog.

@@ -7,6 +7,7 @@
 #include "ui/ControlId.h"
 #include "ui/QtText.h"
 
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QLabel>
 
 #include <set>
@@ -58,4 +59,13 @@ void CVxMainDlgBase::RegisterDeviceCommands(CCommandRouter& router, std::initial
         router.OnCommand(id, [this, id] { OnCommDeviceModeAll(id); });
         router.OnUpdate(id, [this](CMyCmdUI& ui) { OnUpdateCommDeviceModeAll(ui); });
     }
+}
+
+void CVxMainDlgBase::keyPressEvent(QKeyEvent* event)
+{
+    if (event->key() == Qt::Key_Escape) {
+        event->accept();
+        return;
+    }
+    CResizeToolbarDlg::keyPressEvent(event);
 }

@@ -42,6 +42,10 @@ public:
     // stays disabled).
     void RegisterDeviceCommands(CCommandRouter& router, std::initializer_list<unsigned> menuIds = {});
 
+protected:
+    // Escape leaves a menu or a drag, never the main window.
+    void keyPressEvent(QKeyEvent* event) override;
+
 private:
     int m_nMenuId;
     int m_nStatusId;
