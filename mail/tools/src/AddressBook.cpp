@@ -1,4 +1,5 @@
 #include "mailtools/AddressBook.h"
+#include "mailtools/WabLoader.h"
 
 #include "mailstore/MailBox.h"
 
@@ -226,9 +227,17 @@ int CAddressBook::GetMaxReceiveChars(const std::string& emailAddress) const
     return e ? e->GetMaxRecvChars() : 0;
 }
 
-bool CAddressBook::ImportWab(QWidget*) { return false; }
+bool CAddressBook::ImportWab(QWidget*)
+{
+    CWabLoader loader(*this);
+    return loader.Open() && loader.ImportContents();
+}
+
+bool CAddressBook::ExportWab(QWidget*)
+{
+    CWabLoader loader(*this);
+    return loader.Open() && loader.ExportEntries();
+}
+
 bool CAddressBook::ImportOutlook(int, QWidget*) { return false; }
-bool CAddressBook::ImportVCard(const std::string&) { return false; }
-bool CAddressBook::ExportWab(QWidget*) { return false; }
 bool CAddressBook::ExportOutlook(QWidget*) { return false; }
-bool CAddressBook::ExportVCard(const std::string&) { return false; }
