@@ -239,5 +239,3 @@ bool CAddressBook::ExportWab(QWidget*)
     return loader.Open() && loader.ExportEntries();
 }
 
-bool CAddressBook::ImportOutlook(int, QWidget*) { return false; }
-bool CAddressBook::ExportOutlook(QWidget*) { return false; }

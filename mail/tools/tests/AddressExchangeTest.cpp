@@ -265,3 +265,82 @@ TEST_F(AddressExchangeTest, DesktopBookFolderThatIsAFile)
 }
 
 } // namespace
+
+namespace {
+
+TEST_F(AddressExchangeTest, OutlookContactsNameAndLabelRules)
+{
+    CAddressBook none;
+    EXPECT_FALSE(none.ImportOutlook(0));  // no store
+    EXPECT_FALSE(none.ExportOutlook());
+
+    const std::string folder = "data/Velantrix/OutlookStore/Personal Folders/Contacts/";
+    struct Row {
+        std::string body;
+        std::string mode0Name, mode1Name, tel, email;
+    };
+    const Row rows[] = {
+        {"FN:Kei\r\nTEL;TYPE=CELL:090\r\nTEL;TYPE=HOME:03\r\n", "Kei (home phone number)", "Kei", "03", ""},
+        {"FN:Plain\r\n", "Plain", "Plain", "", ""},
+        {"FN:\r\n", "No Name", "No Name", "", ""},
+        {"FN:Mail\r\nEMAIL:m@example.com\r\nTEL:01\r\n", "Mail (normal phone number)", "Mail", "01", "m@example.com"},
+        {"FN:Work\r\nTEL;TYPE=WORK:06\r\nTEL:01\r\n", "Work (company phone number 1)", "Work", "06", ""},
+        {"FN:Two\r\nTEL;TYPE=HOME:03\r\nTEL;TYPE=HOME:04\r\nTEL;TYPE=CELL:09\r\n", "Two (home phone number)", "Two", "03", ""},
+        {"FN:Mobi\r\nTEL;TYPE=CELL:09\r\n", "Mobi (mobile phone number)", "Mobi", "09", ""},
+        {"FN:" + std::string("\xE5\xB1\xB1\xE7\x94\xB0") + "\r\nTEL;TYPE=HOME:05\r\n", "\x8E\x52\x93\x63 (home phone number)",
+         "\x8E\x52\x93\x63", "05", ""},
+    };
+    for (size_t i = 0; i < std::size(rows); ++i)
+        Write(folder + "c" + std::to_string(i) + ".vcf", Card(rows[i].body));
+    for (int mode : {0, 1}) {
+        CAddressBook book;
+        ASSERT_TRUE(book.ImportOutlook(mode));
+        ASSERT_EQ(book.GetCount(), int(std::size(rows)));
+        for (int i = 0; i < book.GetCount(); ++i) {
+            const Row& r = rows[size_t(i)];
+            EXPECT_EQ(book.GetAt(i)->GetName(), mode == 0 ? r.mode0Name : r.mode1Name) << i;
+            EXPECT_EQ(book.GetAt(i)->GetTel(), r.tel) << i;
+            EXPECT_EQ(book.GetAt(i)->GetEmail(), r.email) << i;
+            EXPECT_EQ(book.GetAt(i)->GetMemo(), mode == 0 ? "Address for Outlook" : "") << i;
+        }
+    }
+    // A card the store cannot read ends the walk with failure, entries so far kept.
+    Write(folder + "zz.vcf", "broken");
+    CAddressBook partial;
+    EXPECT_FALSE(partial.ImportOutlook(0));
+    EXPECT_EQ(partial.GetCount(), int(std::size(rows)));
+}
+
+TEST_F(AddressExchangeTest, OutlookContactsExport)
+{
+    const fs::path contacts = m_dir / "data/Velantrix/OutlookStore/Personal Folders/Contacts";
+    Write("data/Velantrix/OutlookStore/Personal Folders/Contacts/a.vcf", Card("FN:Kei\r\nTEL;TYPE=HOME:03\r\n"));
+    CAddressBook book;
+    ASSERT_TRUE(book.ImportOutlook(0));
+    ASSERT_EQ(book.GetAt(0)->GetName(), "Kei (home phone number)");
+    book.AddNew("Kei", "03", "", "");  // the contact itself: not exported again
+    book.AddNew("\x8E\x52\x93\x63", "090", "y@example.jp", "");
+    ASSERT_TRUE(book.ExportOutlook());
+    auto count = std::distance(fs::directory_iterator(contacts), fs::directory_iterator());
+    EXPECT_EQ(count, 4);  // the labelled entry became a second contact; plus the marker file
+    // Exporting again adds nothing.
+    ASSERT_TRUE(book.ExportOutlook());
+    EXPECT_EQ(std::distance(fs::directory_iterator(contacts), fs::directory_iterator()), count);
+
+    std::string args;
+    for (const auto& p : fs::directory_iterator(contacts))
+        if (p.path().filename() != "a.vcf" && p.path().extension() == ".vcf")
+            args += " '" + p.path().string() + "'";
+    const std::string out = Python(
+        "import sys, vobject\n"
+        "rows = []\n"
+        "for p in sys.argv[1:]:\n"
+        "    c = vobject.readOne(open(p, encoding='utf-8').read())\n"
+        "    get = lambda k: c.contents[k][0].value if k in c.contents else ''\n"
+        "    rows.append('%s|%s|%s' % (get('fn'), get('email'), get('tel')))\n"
+        "sys.stdout.buffer.write('\\n'.join(sorted(rows)).encode('utf-8'))\n",
+        args);
+    EXPECT_EQ(out, "Kei (home phone number)||03\n" + std::string("\xE5\xB1\xB1\xE7\x94\xB0") + "|y@example.jp|090");
+}
+
+} // namespace

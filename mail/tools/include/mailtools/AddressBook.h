@@ -92,8 +92,11 @@ public:
     // ran through (export: every card written). Entries added before a failure stay.
     bool ImportWab(QWidget* parent = nullptr);
     bool ExportWab(QWidget* parent = nullptr);
-    // Outlook: not available in this build, false.
+    // The Outlook store's contacts (vxext/OutlookAutomation.h). Mode 0 labels names with the
+    // telephone kind and sets the memo; mode 1 (the export's comparison copy) does neither.
+    // False without a store or when a contact cannot be read (entries so far stay).
     bool ImportOutlook(int mode, QWidget* parent = nullptr);
+    // Adds a contact for each entry the store's contacts (read in mode 1) do not hold.
     bool ExportOutlook(QWidget* parent = nullptr);
     // vCard 2.1 files (AddressExchange.h): false when the file cannot be opened (or exceeds
     // kMaxVCardFileBytes) / written.
