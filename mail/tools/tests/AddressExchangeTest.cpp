@@ -2,6 +2,7 @@
 // desktop address book over hand-written contact cards; exports read back by python3-vobject.
 #include "mailtools/AddressBook.h"
 #include "mailtools/AddressExchange.h"
+#include "mailtools/PhoneBookServer.h"
 #include "mailtools/WabLoader.h"
 
 #include "core/CodePage.h"
@@ -341,6 +342,51 @@ TEST_F(AddressExchangeTest, OutlookContactsExport)
         "sys.stdout.buffer.write('\\n'.join(sorted(rows)).encode('utf-8'))\n",
         args);
     EXPECT_EQ(out, "Kei (home phone number)||03\n" + std::string("\xE5\xB1\xB1\xE7\x94\xB0") + "|y@example.jp|090");
+}
+
+} // namespace
+
+namespace {
+
+TEST(PhoneBookServerTest, ProgramPathOfCommandLine)
+{
+    const std::pair<const char*, const char*> rows[] = {
+        {"  /opt/pb/phonebook -Automation  ", "/opt/pb/phonebook"},
+        {"/opt/pb/phonebook /Automation", "/opt/pb/phonebook"},
+        {"/opt/pb/phone-book", "/opt/pb/phone-book"},
+        {"\"/opt/my pb/phonebook\" -Automation", "/opt/my pb/phonebook"},
+        {"\"/opt/pb/\x93\x64\x98\x62\"", "/opt/pb/\x93\x64\x98\x62"},  // CP932 path
+        {"   ", ""},
+        {" -Automation", "-Automation"},  // trimmed first, so nothing is cut
+    };
+    for (const auto& [line, path] : rows)
+        EXPECT_EQ(mailtools::ExtractServerPath(line), path) << line;
+}
+
+TEST_F(AddressExchangeTest, PhoneBookImportWithoutAServer)
+{
+    const char* oldConfig = std::getenv("XDG_CONFIG_HOME");
+    const std::string saved = oldConfig ? oldConfig : "";
+    setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
+    CAddressBook book;
+    EXPECT_EQ(book.Load("/nowhere/book.pbk"), 0);
+    EXPECT_EQ(book.GetLastError(), "Application for Phone Book is not registered in system.\n"
+                                   "Resistory information of system might be broken.\nReinstall product.");
+    EXPECT_EQ(book.GetFilePath(), "");
+
+    Write("config/Velantrix/ClassesRoot.ini",
+          "[Velantrix.Document\\CLSID]\nDefault={1234}\n[CLSID\\{1234}\\LocalServer32]\nDefault=\n");
+    CAddressBook blank;
+    EXPECT_FALSE(blank.ImportPhoneBook("/nowhere/book.pbk"));
+    EXPECT_NE(blank.GetLastError().find("not registered"), std::string::npos);
+
+    Write("config/Velantrix/ClassesRoot.ini",
+          "[Velantrix.Document\\CLSID]\nDefault={1234}\n[CLSID\\{1234}\\LocalServer32]\nDefault=/bin/false -Automation\n");
+    EXPECT_EQ(mailtools::FindPhoneBookServer(), "/bin/false -Automation");
+    CAddressBook registered;
+    EXPECT_FALSE(registered.ImportPhoneBook("/nowhere/book.pbk"));
+    EXPECT_EQ(registered.GetLastError(), "Failed to launch phone book application.");
+    oldConfig ? setenv("XDG_CONFIG_HOME", saved.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
 }
 
 } // namespace

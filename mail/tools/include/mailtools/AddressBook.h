@@ -85,9 +85,13 @@ public:
     ~CAddressBook() override;
 
     // No path: the mail data folder's "~Sys~Address.kad", read when it exists (a missing file
-    // leaves the book empty and valid). A path names a phone-book program file to import,
-    // which this build cannot read: the book is marked not loaded. Returns the valid flag.
+    // leaves the book empty and valid). A path names a phone-book program file imported with
+    // ImportPhoneBook; when that fails the book is marked not loaded. Returns the valid flag.
     int Load(const char* path = nullptr, QWidget* parent = nullptr);
+    // Imports a phone-book program file through its registered server (PhoneBookServer.h);
+    // false with the last error text set: not registered, or (this build starts no server yet)
+    // failed to launch.
+    bool ImportPhoneBook(const std::string& path, QWidget* parent = nullptr);
     // Exchange with the desktop address book (WabLoader.h): true when it opened and the pass
     // ran through (export: every card written). Entries added before a failure stay.
     bool ImportWab(QWidget* parent = nullptr);
