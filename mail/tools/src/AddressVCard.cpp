@@ -128,7 +128,7 @@ std::vector<std::string> VcLogicalLines(std::string_view bytes)
             }
         } else {
             while (i + 1 < phys.size() && !phys[i + 1].empty() && (phys[i + 1][0] == ' ' || phys[i + 1][0] == '\t'))
-                line.append(phys[++i]);
+                line.append(phys[++i].substr(1));  // the folding blank is dropped
         }
         lines.push_back(std::move(line));
     }

@@ -132,7 +132,7 @@ TEST_F(AddressExchangeTest, VCardValuesAreDecoded)
         {"shift_jis taken as it stands", "FN;CHARSET=SHIFT_JIS:" + kYamadaSjis + "\r\n", kYamadaSjis},
         {"no charset taken as it stands", "FN:" + kYamadaSjis + "\r\n", kYamadaSjis},
         {"another charset through iconv", "FN;CHARSET=EUC-JP:\xBB\xB3\xC5\xC4\r\n", "\x8E\x52\x93\x63"},
-        {"folded line joined", "FN:Long\r\n Name\r\n", "Long Name"},
+        {"folded line joined, one blank dropped", "FN:Lo\r\n ng\r\n\t Name\r\n", "Long Name"},
     };
     for (const Row& r : rows) {
         CAddressBook book;
@@ -387,6 +387,58 @@ TEST_F(AddressExchangeTest, PhoneBookImportWithoutAServer)
     EXPECT_FALSE(registered.ImportPhoneBook("/nowhere/book.pbk"));
     EXPECT_EQ(registered.GetLastError(), "Failed to launch phone book application.");
     oldConfig ? setenv("XDG_CONFIG_HOME", saved.c_str(), 1) : unsetenv("XDG_CONFIG_HOME");
+}
+
+} // namespace
+
+namespace {
+
+// The same phone-written cards read by gammu and by our reader: name parts, first number
+// and first e-mail agree.
+TEST_F(AddressExchangeTest, VCardReaderAgreesWithGammu)
+{
+    const std::string cards[] = {
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:=E5=B1=B1=E7=94=B0;=E5=A4=AA=\r\n"
+        "=E9=83=8E\r\nTEL;CELL:090-1111-2222\r\nEMAIL;INTERNET:taro@example.jp\r\nEND:VCARD\r\n",
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=UTF-8:" + kYamadaUtf8.substr(0, 6) + ";Hanako\r\n"
+        "TEL;HOME;VOICE:03-1234-5678\r\nEMAIL;INTERNET:hanako@example.jp\r\nEND:VCARD\r\n",
+        "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Lee;Ann\r\nTEL;WORK:06-0000\r\nEMAIL;INTERNET:ann@exam\r\n ple.com\r\nEND:VCARD\r\n",
+    };
+    const std::string script =
+        "import sys, subprocess\n"
+        "subprocess.run(['gammu', 'convertbackup', sys.argv[1], sys.argv[2]], check=True, capture_output=True)\n"
+        "rows = []\n"
+        "for line in open(sys.argv[2], encoding='utf-8', errors='replace'):\n"
+        "    k, _, v = line.strip().partition(' = ')\n"
+        "    if k.endswith('Type'): kind = v\n"
+        "    if k.endswith('TextUnicode'):\n"
+        "        rows.append(kind + '|' + bytes.fromhex(v).decode('utf-16-be'))\n"
+        "sys.stdout.buffer.write('\\n'.join(rows).encode('utf-8'))\n";
+    for (const std::string& text : cards) {
+        const std::string vcf = Write("g.vcf", text);
+        fs::remove(m_dir / "g.backup");
+        const std::string out = Python(script, vcf + " " + (m_dir / "g.backup").string());
+        std::string last, first, number, email;
+        std::istringstream lines(out);
+        for (std::string line; std::getline(lines, line);) {
+            const std::string kind = line.substr(0, line.find('|')), value = line.substr(line.find('|') + 1);
+            if (kind == "LastName")
+                last = value;
+            else if (kind == "FirstName")
+                first = value;
+            else if (kind.rfind("Number", 0) == 0 && number.empty())
+                number = value;
+            else if (kind == "Email" && email.empty())
+                email = value;
+        }
+        ASSERT_FALSE(last.empty()) << out;
+        CAddressBook book;
+        ASSERT_TRUE(book.ImportVCard(vcf));
+        ASSERT_EQ(book.GetCount(), 1);
+        EXPECT_EQ(cp932::ToUtf8(book.GetAt(0)->GetName()), last + ";" + first);
+        EXPECT_EQ(book.GetAt(0)->GetTel(), number);
+        EXPECT_EQ(book.GetAt(0)->GetEmail(), email);
+    }
 }
 
 } // namespace

@@ -37,7 +37,7 @@ struct VCardValues {
 };
 
 // Reads vCard 2.1 text: each END:VCARD hands the card's values to sink. Values are decoded
-// (quoted-printable with soft line breaks, folded lines joined, CHARSET converted to CP932).
+// (quoted-printable with soft line breaks, folded lines joined without their folding blank, CHARSET converted to CP932).
 void ReadVCard21(std::string_view bytes, const std::function<void(const VCardValues&)>& sink);
 
 // One entry's card lines as written (CR LF line ends); a value holding a line break is
