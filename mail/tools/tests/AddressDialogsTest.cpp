@@ -172,8 +172,9 @@ TEST(AddressBookDlg, ExchangeFailuresShowTheirMessages)
 {
     UseAddressStrings();
     // A data folder without an Outlook store whose desktop address book is a plain file.
-    const std::filesystem::path data = std::filesystem::path(::testing::TempDir()) / "vx_addr_dlg_data";
-    std::filesystem::remove_all(data);
+    std::string tmpl = (std::filesystem::path(::testing::TempDir()) / "vx_addr_dlg_data_XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(tmpl.data()));
+    const std::filesystem::path data = tmpl;
     std::filesystem::create_directories(data / "Velantrix");
     std::ofstream(data / "Velantrix" / "AddressBook") << "not a folder";
     const char* oldData = std::getenv("XDG_DATA_HOME");

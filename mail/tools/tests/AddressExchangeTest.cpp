@@ -30,9 +30,9 @@ protected:
     void SetUp() override
     {
         mailtools::AddAddressExchangeStrings(CStringTable::Current());
-        m_dir = fs::path(::testing::TempDir()) / "vx_addr_exchange";
-        fs::remove_all(m_dir);
-        fs::create_directories(m_dir);
+        std::string tmpl = (fs::path(::testing::TempDir()) / "vx_addr_exchange_XXXXXX").string();
+        ASSERT_TRUE(mkdtemp(tmpl.data()));
+        m_dir = tmpl;
         const char* old = std::getenv("XDG_DATA_HOME");
         m_oldData = old ? old : "";
         m_hadData = old != nullptr;

@@ -63,9 +63,9 @@ TEST(ContactCardsTest, ValuesAndKinds)
 
 TEST(ContactCardsTest, FolderOrderAndSavesReadByVobject)
 {
-    const fs::path dir = fs::path(::testing::TempDir()) / "vx_cards_folder";
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    std::string tmpl = (fs::path(::testing::TempDir()) / "vx_cards_folder_XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(tmpl.data()));
+    const fs::path dir = tmpl;
     std::ofstream(dir / "b.vcf") << CardText("FN:Second\r\n");
     std::ofstream(dir / "a.vcf") << CardText("FN:First\r\n");
     std::ofstream(dir / "c.txt") << CardText("FN:Not a card file\r\n");
