@@ -1,4 +1,9 @@
 #include "mailtools/AddressBook.h"
+#include "mailtools/WabLoader.h"
+#include "mailtools/AddressExchange.h"
+#include "mailtools/PhoneBookServer.h"
+
+#include "core/StringTable.h"
 
 #include "mailstore/MailBox.h"
 
@@ -49,11 +54,12 @@ void CAddressBook::CopyEntries(const CAddressBook& other)
         m_entries.push_back(std::make_unique<CAddressEntry>(*e));
 }
 
-int CAddressBook::Load(const char* path, QWidget*)
+int CAddressBook::Load(const char* path, QWidget* parent)
 {
     if (path) {
-        // Importing a phone-book program file is not available in this build.
-        m_nValid = 0;
+        // Imports through the phone-book program; the book's file path stays as it was.
+        if (!ImportPhoneBook(path, parent))
+            m_nValid = 0;
         return m_nValid;
     }
     const std::string folder = GetMailDataFolder();
@@ -226,9 +232,26 @@ int CAddressBook::GetMaxReceiveChars(const std::string& emailAddress) const
     return e ? e->GetMaxRecvChars() : 0;
 }
 
-bool CAddressBook::ImportWab(QWidget*) { return false; }
-bool CAddressBook::ImportOutlook(int, QWidget*) { return false; }
-bool CAddressBook::ImportVCard(const std::string&) { return false; }
-bool CAddressBook::ExportWab(QWidget*) { return false; }
-bool CAddressBook::ExportOutlook(QWidget*) { return false; }
-bool CAddressBook::ExportVCard(const std::string&) { return false; }
+bool CAddressBook::ImportPhoneBook(const std::string&, QWidget*)
+{
+    if (mailtools::FindPhoneBookServer().empty()) {
+        SetLastError(LoadStringId(mailtools::IDS_PHONEBOOK_NOT_REGISTERED));
+        return false;
+    }
+    // Starting the registered server is not available in this build.
+    SetLastError(LoadStringId(mailtools::IDS_PHONEBOOK_NO_LAUNCH));
+    return false;
+}
+
+bool CAddressBook::ImportWab(QWidget*)
+{
+    CWabLoader loader(*this);
+    return loader.Open() && loader.ImportContents();
+}
+
+bool CAddressBook::ExportWab(QWidget*)
+{
+    CWabLoader loader(*this);
+    return loader.Open() && loader.ExportEntries();
+}
+

@@ -4,6 +4,7 @@
 
 #include "core/CodePage.h"
 #include "core/Profile.h"
+#include "mailtools/AddressExchange.h"
 #include "core/StringTable.h"
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
@@ -95,6 +96,7 @@ namespace mailtools {
 
 void AddAddressDialogStrings(CStringTable& t)
 {
+    mailtools::AddAddressExchangeStrings(t);
     t.Add(IDS_NAME, "Name");
     t.Add(IDS_TEL, "Telephone Number");
     t.Add(IDS_EMAIL, "E-mail");

@@ -14,6 +14,10 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
+#include <fstream>
+
+#include <filesystem>
+
 #include <cstdlib>
 #include <functional>
 
@@ -167,6 +171,20 @@ TEST(AddressBookDlg, DuplicateAddIsDroppedSilentlyButEditingIntoOneIsAccepted)
 TEST(AddressBookDlg, ExchangeFailuresShowTheirMessages)
 {
     UseAddressStrings();
+    // A data folder without an Outlook store whose desktop address book is a plain file.
+    std::string tmpl = (std::filesystem::path(::testing::TempDir()) / "vx_addr_dlg_data_XXXXXX").string();
+    ASSERT_TRUE(mkdtemp(tmpl.data()));
+    const std::filesystem::path data = tmpl;
+    std::filesystem::create_directories(data / "Velantrix");
+    std::ofstream(data / "Velantrix" / "AddressBook") << "not a folder";
+    const char* oldData = std::getenv("XDG_DATA_HOME");
+    const std::string savedData = oldData ? oldData : "";
+    setenv("XDG_DATA_HOME", data.c_str(), 1);
+    struct RestoreData {
+        bool had;
+        std::string value;
+        ~RestoreData() { had ? setenv("XDG_DATA_HOME", value.c_str(), 1) : unsetenv("XDG_DATA_HOME"); }
+    } restore{oldData != nullptr, savedData};
     CAddressBookDlg dlg(Book({{"Ann", "1", ""}}), nullptr);
     struct Case {
         unsigned command;

@@ -85,17 +85,30 @@ public:
     ~CAddressBook() override;
 
     // No path: the mail data folder's "~Sys~Address.kad", read when it exists (a missing file
-    // leaves the book empty and valid). A path names a phone-book program file to import,
-    // which this build cannot read: the book is marked not loaded. Returns the valid flag.
+    // leaves the book empty and valid). A path names a phone-book program file imported with
+    // ImportPhoneBook; when that fails the book is marked not loaded. Returns the valid flag.
     int Load(const char* path = nullptr, QWidget* parent = nullptr);
-    // Exchange with other address books and vCard files: not available in this build, so
-    // each returns false and leaves the book as it was.
+    // Imports a phone-book program file through its registered server (PhoneBookServer.h);
+    // false with the last error text set: not registered, or (this build starts no server yet)
+    // failed to launch.
+    bool ImportPhoneBook(const std::string& path, QWidget* parent = nullptr);
+    // Exchange with the desktop address book (WabLoader.h): true when it opened and the pass
+    // ran through (export: every card written). Entries added before a failure stay.
     bool ImportWab(QWidget* parent = nullptr);
-    bool ImportOutlook(int mode, QWidget* parent = nullptr);
-    bool ImportVCard(const std::string& path);
     bool ExportWab(QWidget* parent = nullptr);
+    // The Outlook store's contacts (vxext/OutlookAutomation.h). Mode 0 labels names with the
+    // telephone kind and sets the memo; mode 1 (the export's comparison copy) does neither.
+    // False without a store or when a contact cannot be read (entries so far stay).
+    bool ImportOutlook(int mode, QWidget* parent = nullptr);
+    // Adds a contact for each entry the store's contacts (read in mode 1) do not hold.
     bool ExportOutlook(QWidget* parent = nullptr);
+    // vCard 2.1 files (AddressExchange.h): false when the file cannot be opened (or exceeds
+    // kMaxVCardFileBytes) / written.
+    bool ImportVCard(const std::string& path);
     bool ExportVCard(const std::string& path);
+    // Adds one card's entry (memo "vCard"); false when it has neither name nor e-mail.
+    bool AddVCardEntry(const std::string& name, const std::string& tel, const std::string& email,
+                       const std::string& memo);
     // Appends the entries of an address-book file; false (entries read so far kept) when it
     // cannot be opened or read.
     bool LoadFile(const std::string& path);

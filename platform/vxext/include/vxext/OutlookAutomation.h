@@ -50,6 +50,8 @@ constexpr int kOlClassTask = 48;
 constexpr int kOlClassJournal = 42;
 constexpr int kOlFolderCalendar = 9;
 constexpr int kOlAppointmentItem = 1;
+constexpr int kOlFolderContacts = 10;
+constexpr int kOlContactItem = 2;
 
 // Bounds on what is read from the store.
 constexpr size_t kOlMaxItemFileBytes = 1 << 20;
@@ -63,6 +65,8 @@ class OL8_NameSpace;
 class OL8_Folders;
 class OL8_MAPIFolder;
 class OL9_Items;
+class OL8_Items;
+class OL8_DContactItem;
 class OL9_AppointmentItem;
 class OL9_RecurrencePattern;
 class OL9_Exceptions;
@@ -91,6 +95,9 @@ public:
     std::string GetType() const { return "MAPI"; }
     // The stores.
     std::unique_ptr<OL8_Folders> GetFolders() const;
+    // A default folder in the store "Personal Folders", both made when missing: 10 "Contacts"
+    // (a contact-card folder). Null for other types or when the folder cannot be made.
+    std::unique_ptr<OL8_MAPIFolder> GetDefaultFolder(int folderType) const;
 
 private:
     std::string m_root;
@@ -124,6 +131,8 @@ public:
     std::unique_ptr<OL8_Folders> GetFolders() const;
     // The items; null when the folder cannot be listed.
     std::unique_ptr<OL9_Items> GetItems() const;
+    // The items of a contacts folder (vxext/ContactCards.h files); null when it cannot be listed.
+    std::unique_ptr<OL8_Items> GetContactItems() const;
 
 private:
     std::string m_path;
@@ -142,6 +151,44 @@ public:
 private:
     std::string m_path;
     std::vector<std::string> m_files;
+};
+
+// The contacts of a folder, one card file each, in file-name order.
+class OL8_Items {
+public:
+    explicit OL8_Items(std::string path);
+    int GetCount() const { return int(m_files.size()); }
+    // Item i (1-based); null when out of range or the file is not a readable card.
+    std::unique_ptr<OL8_DContactItem> Item(long i) const;
+    // A new unsaved item of the type (2 contact only); null otherwise.
+    std::unique_ptr<OL8_DContactItem> Add(int itemType) const;
+
+private:
+    std::string m_path;
+    std::vector<std::string> m_files;
+};
+
+// One contact; texts in CP932.
+class OL8_DContactItem {
+public:
+    std::string GetFullName() const;
+    std::string GetEmail1Address() const;
+    std::string GetPrimaryTelephoneNumber() const;
+    std::string GetBusinessTelephoneNumber() const;
+    std::string GetMobileTelephoneNumber() const;
+    std::string GetHome2TelephoneNumber() const;
+    std::string GetHomeTelephoneNumber() const;
+    void SetFullName(const std::string& v);
+    void SetEmail1Address(const std::string& v);
+    void SetHomeTelephoneNumber(const std::string& v);
+    // Writes a new card into the folder (atomically); throws COutlookAutomationError on failure.
+    void Save();
+
+private:
+    friend class OL8_Items;
+    std::string m_folder;
+    // UTF-8 fields of the card.
+    std::string m_fullName, m_email, m_primary, m_business, m_mobile, m_home2, m_home;
 };
 
 struct OlRecurrenceData {

@@ -1,0 +1,50 @@
+#pragma once
+// The address book's exchange with vCard 2.1 text, the desktop address book and others:
+// texts and the vCard 2.1 reader and writer on bytes.
+
+#include <functional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class CStringTable;
+
+namespace mailtools {
+
+enum AddressExchangeStringId : unsigned {
+    IDS_OUTLOOK_MEMO = 10001,      // "Address for Outlook"
+    IDS_ADDR_NO_NAME = 10002,      // "No Name"
+    IDS_LABEL_HOME = 10003,
+    IDS_LABEL_HOME2 = 10004,
+    IDS_LABEL_MOBILE = 10005,
+    IDS_LABEL_COMPANY1 = 10006,
+    IDS_LABEL_COMPANY2 = 10007,
+    IDS_LABEL_NORMAL = 10008,
+    IDS_WAB_MEMO = 10112,          // "Outlook Express Address Book"
+    IDS_PHONEBOOK_NOT_REGISTERED = 15034,
+    IDS_PHONEBOOK_NO_LAUNCH = 15072,
+    IDS_PHONEBOOK_NO_OPEN = 15077,
+};
+
+void AddAddressExchangeStrings(CStringTable& table);
+
+// Largest vCard file read.
+constexpr size_t kMaxVCardFileBytes = 16u << 20;
+
+// One card as read: CP932 texts, values decoded.
+struct VCardValues {
+    std::string n, fn, tel, email, memo;
+};
+
+// Reads vCard 2.1 text: each END:VCARD hands the card's values to sink. Values are decoded
+// (quoted-printable with soft line breaks, folded lines joined without their folding blank, CHARSET converted to CP932).
+void ReadVCard21(std::string_view bytes, const std::function<void(const VCardValues&)>& sink);
+
+// One entry's card lines as written (CR LF line ends); a value holding a line break is
+// written quoted-printable.
+struct VCardOut {
+    std::string name, email, tel, memo;
+};
+std::string WriteVCard21(const std::vector<VCardOut>& cards);
+
+} // namespace mailtools

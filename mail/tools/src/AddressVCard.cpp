@@ -1,0 +1,264 @@
+#include "mailtools/AddressExchange.h"
+
+#include "mailtools/AddressBook.h"
+
+#include "core/CodePage.h"
+#include "core/FileUtil.h"
+#include "core/StringTable.h"
+
+#include <fstream>
+#include <iconv.h>
+
+namespace mailtools {
+
+void AddAddressExchangeStrings(CStringTable& t)
+{
+    t.Add(IDS_OUTLOOK_MEMO, "Address for Outlook");
+    t.Add(IDS_ADDR_NO_NAME, "No Name");
+    t.Add(IDS_LABEL_HOME, "(home phone number)");
+    t.Add(IDS_LABEL_HOME2, "(home phone number 2)");
+    t.Add(IDS_LABEL_MOBILE, "(mobile phone number)");
+    t.Add(IDS_LABEL_COMPANY1, "(company phone number 1)");
+    t.Add(IDS_LABEL_COMPANY2, "(company phone number 2)");
+    t.Add(IDS_LABEL_NORMAL, "(normal phone number)");
+    t.Add(IDS_WAB_MEMO, "Outlook Express Address Book");
+    t.Add(IDS_PHONEBOOK_NOT_REGISTERED, "Application for Phone Book is not registered in system.\n"
+                                        "Resistory information of system might be broken.\nReinstall product.");
+    t.Add(IDS_PHONEBOOK_NO_LAUNCH, "Failed to launch phone book application.");
+    t.Add(IDS_PHONEBOOK_NO_OPEN, "Unable to open phone book file.");
+}
+
+namespace {
+
+bool VcStartsNoCase(std::string_view s, std::string_view prefix)
+{
+    return s.size() >= prefix.size() && cp932::ToUpperAscii(s.substr(0, prefix.size())) == prefix;
+}
+
+int VcHex(char c)
+{
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    return -1;
+}
+
+std::string VcDecodeQp(std::string_view v)
+{
+    std::string r;
+    r.reserve(v.size());
+    for (size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == '=' && i + 2 < v.size() && VcHex(v[i + 1]) >= 0 && VcHex(v[i + 2]) >= 0) {
+            r += char(VcHex(v[i + 1]) * 16 + VcHex(v[i + 2]));
+            i += 2;
+        } else {
+            r += v[i];
+        }
+    }
+    return r;
+}
+
+// Converts text in charset to CP932; the text as it stands when the charset is unknown.
+std::string VcToCp932(const std::string& text, const std::string& charset)
+{
+    const std::string cs = cp932::ToUpperAscii(charset);
+    if (cs.empty() || cs == "SHIFT_JIS" || cs == "SHIFT-JIS" || cs == "CP932" || cs == "WINDOWS-31J" || cs == "SJIS")
+        return text;
+    if (cs == "UTF-8" || cs == "UTF8")
+        return cp932::FromUtf8(text);
+    iconv_t cd = iconv_open("UTF-8", cs.c_str());
+    if (cd == reinterpret_cast<iconv_t>(-1))
+        return text;
+    std::string out(text.size() * 4 + 16, '\0');
+    char* in = const_cast<char*>(text.data());
+    size_t inLeft = text.size();
+    char* dst = out.data();
+    size_t outLeft = out.size();
+    const size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
+    iconv_close(cd);
+    if (rc == size_t(-1))
+        return text;
+    out.resize(out.size() - outLeft);
+    return cp932::FromUtf8(out);
+}
+
+// The property part (before the first colon) names quoted-printable encoding.
+bool VcIsQp(std::string_view line)
+{
+    const size_t colon = line.find(':');
+    const std::string head = cp932::ToUpperAscii(line.substr(0, colon));
+    return head.find("QUOTED-PRINTABLE") != std::string::npos;
+}
+
+std::string VcCharset(std::string_view head)
+{
+    const std::string up = cp932::ToUpperAscii(head);
+    const size_t at = up.find(";CHARSET=");
+    if (at == std::string::npos)
+        return {};
+    const size_t start = at + 9;
+    const size_t end = up.find(';', start);
+    return std::string(head.substr(start, end == std::string::npos ? std::string::npos : end - start));
+}
+
+std::vector<std::string> VcLogicalLines(std::string_view bytes)
+{
+    std::vector<std::string_view> phys;
+    size_t pos = 0;
+    while (pos < bytes.size()) {
+        size_t end = bytes.find('\n', pos);
+        if (end == std::string_view::npos)
+            end = bytes.size();
+        std::string_view l = bytes.substr(pos, end - pos);
+        if (!l.empty() && l.back() == '\r')
+            l.remove_suffix(1);
+        phys.push_back(l);
+        pos = end + 1;
+    }
+    std::vector<std::string> lines;
+    for (size_t i = 0; i < phys.size(); ++i) {
+        std::string line(phys[i]);
+        if (VcIsQp(line)) {
+            while (!line.empty() && line.back() == '=' && i + 1 < phys.size()) {
+                line.pop_back();
+                line.append(phys[++i]);
+            }
+        } else {
+            while (i + 1 < phys.size() && !phys[i + 1].empty() && (phys[i + 1][0] == ' ' || phys[i + 1][0] == '\t'))
+                line.append(phys[++i].substr(1));  // the folding blank is dropped
+        }
+        lines.push_back(std::move(line));
+    }
+    return lines;
+}
+
+} // namespace
+
+void ReadVCard21(std::string_view bytes, const std::function<void(const VCardValues&)>& sink)
+{
+    VCardValues v;
+    bool inCard = false;
+    struct Prop {
+        const char* a;
+        const char* b;
+        std::string VCardValues::*field;
+    };
+    static const Prop props[] = {{"N:", "N;", &VCardValues::n},          {"FN:", "FN;", &VCardValues::fn},
+                                 {"TEL;", "TEL:", &VCardValues::tel},    {"EMAIL;", "EMAIL:", &VCardValues::email},
+                                 {"MEMO;", "MEMO:", &VCardValues::memo}};
+    for (const std::string& line : VcLogicalLines(bytes)) {
+        if (VcStartsNoCase(line, "BEGIN:VCARD")) {
+            inCard = true;
+            continue;
+        }
+        if (VcStartsNoCase(line, "END:VCARD")) {
+            sink(v);
+            v = VCardValues{};
+            inCard = false;
+            continue;
+        }
+        for (const Prop& p : props) {
+            if (!VcStartsNoCase(line, p.a) && !VcStartsNoCase(line, p.b))
+                continue;
+            const size_t colon = line.find(':');
+            std::string& field = v.*(p.field);
+            if (inCard && colon != std::string::npos && colon != 0 && field.empty()) {
+                const std::string_view head = std::string_view(line).substr(0, colon);
+                std::string value = line.substr(colon + 1);
+                if (VcIsQp(line))
+                    value = VcDecodeQp(value);
+                field = VcToCp932(value, VcCharset(head));
+            }
+            break;
+        }
+    }
+}
+
+namespace {
+
+void VcWriteProp(std::string& out, const std::string& prop, const std::string& value)
+{
+    if (value.find_first_of("\r\n") == std::string::npos) {
+        out += prop + ":" + value + "\r\n";
+        return;
+    }
+    static const char hex[] = "0123456789ABCDEF";
+    out += prop + ";ENCODING=QUOTED-PRINTABLE:";
+    for (unsigned char c : value) {
+        if (c == '=' || c < 0x20 || c >= 0x7F) {
+            out += '=';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        } else {
+            out += char(c);
+        }
+    }
+    out += "\r\n";
+}
+
+} // namespace
+
+std::string WriteVCard21(const std::vector<VCardOut>& cards)
+{
+    std::string out;
+    for (size_t i = 0; i < cards.size(); ++i) {
+        const VCardOut& c = cards[i];
+        if (i > 0)
+            out += "\r\n";
+        out += "BEGIN:VCARD\r\nVERSION:2.1\r\n";
+        if (!c.name.empty())
+            VcWriteProp(out, "FN;CHARSET=SHIFT_JIS", c.name);
+        if (!c.email.empty())
+            VcWriteProp(out, "EMAIL;PREF;INTERNET", c.email);
+        if (!c.tel.empty())
+            VcWriteProp(out, "TEL;TYPE=HOME", c.tel);
+        if (!c.memo.empty())
+            VcWriteProp(out, "MEMO;CHARSET=SHIFT_JIS", c.memo);
+        out += "END:VCARD\r\n";
+    }
+    return out;
+}
+
+} // namespace mailtools
+
+bool CAddressBook::ImportVCard(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return false;
+    std::string bytes(mailtools::kMaxVCardFileBytes + 1, '\0');
+    in.read(bytes.data(), std::streamsize(bytes.size()));
+    if (in.bad() || size_t(in.gcount()) > mailtools::kMaxVCardFileBytes)
+        return false;
+    bytes.resize(size_t(in.gcount()));
+    mailtools::ReadVCard21(bytes, [this](const mailtools::VCardValues& v) {
+        AddVCardEntry(v.n.empty() ? v.fn : v.n, v.tel, v.email, v.memo);
+    });
+    return true;
+}
+
+bool CAddressBook::AddVCardEntry(const std::string& name, const std::string& tel, const std::string& email,
+                                 const std::string&)
+{
+    auto entry = std::make_unique<CAddressEntry>(GetNextSeqNo(), name, "", tel, email, "vCard", CCarrierKey{}, "",
+                                                 0, 0, -1, 0);
+    if (name.empty()) {
+        if (email.empty())
+            return false;
+        entry->SetName(email);
+    }
+    Add(std::move(entry));
+    return true;
+}
+
+bool CAddressBook::ExportVCard(const std::string& path)
+{
+    std::vector<mailtools::VCardOut> cards;
+    for (const auto& e : m_entries)
+        cards.push_back({e->GetName(), e->GetEmail(), e->GetTel(), e->GetMemo()});
+    const std::string text = mailtools::WriteVCard21(cards);
+    return vxfs::AtomicWriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+}
