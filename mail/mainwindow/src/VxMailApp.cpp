@@ -2,6 +2,8 @@
 
 #include "mailwindow/MailMainDlg.h"
 
+#include "mailtools/MsgCenterDlg.h"
+
 #include "core/Profile.h"
 #include "core/StringTable.h"
 #include "ui/CmdLineInfo.h"
@@ -19,6 +21,7 @@ namespace {
 void AddMailAppStrings(CStringTable& t)
 {
     mailwindow::AddMailMainStrings(t);
+    mailtools::AddMsgCenterStrings(t);
     t.Add(CVxMailApp::IDS_APP_NAME, CVxMailApp::kAppName);
     t.Add(CVxMailApp::IDS_APP_NAME_VIEW_ONLY, CVxMailApp::kViewOnlyAppName);
     t.Add(CVxMailApp::IDS_ADMIN, CVxMailApp::kAdminMessage);

@@ -1,5 +1,8 @@
 #include "mailtools/MsgCenterList.h"
 
+#include "mailtools/MsgCenterDlg.h"
+#include "mailtools/SpecCharPicker.h"
+
 #include "vxext/PhoneInfoBase.h"
 
 #include "core/Profile.h"
@@ -85,9 +88,10 @@ std::string CMsgCenterList::GetCenter(int index) const
     return index >= 0 && index < GetCenterCount() ? m_centers[size_t(index)] : std::string();
 }
 
-bool CMsgCenterList::EditCenters(QWidget*)
+bool CMsgCenterList::EditCenters(QWidget* parent)
 {
-    return false;
+    CMsgCenterDlg dlg(*this, parent);
+    return mailtools::RunToolDialog(dlg) == QDialog::Accepted;
 }
 
 void CMsgCenterList::SetCenters(const std::vector<std::string>& centers, int selIndex)

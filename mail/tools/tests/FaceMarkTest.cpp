@@ -3,6 +3,7 @@
 #include "mailtools/SpecCharPicker.h"
 #include "mailtools/ToolStrings.h"
 
+#include "core/CodePage.h"
 #include "core/Profile.h"
 #include "core/StringTable.h"
 #include "ui/ControlId.h"

@@ -26,7 +26,7 @@ public:
     int GetCenterCount() const override { return int(m_centers.size()); }
     std::string GetCenter(int index) const override;
     int GetSelIndex() const override { return m_nSelIndex; }
-    // The edit dialog is not part of this build: nothing changes.
+    // Runs the Edit Mail Center dialog on this list; true on OK.
     bool EditCenters(QWidget* parent) override;
 
     static std::string GetBuiltInCenter(int index);
