@@ -2,7 +2,10 @@
 
 #include "mailwindow/MailMainDlg.h"
 
+#include "mailtools/AddressDialogs.h"
+#include "mailtools/ImportStrings.h"
 #include "mailtools/MsgCenterDlg.h"
+#include "mailtools/ToolStrings.h"
 
 #include "core/Profile.h"
 #include "core/StringTable.h"
@@ -22,6 +25,9 @@ void AddMailAppStrings(CStringTable& t)
 {
     mailwindow::AddMailMainStrings(t);
     mailtools::AddMsgCenterStrings(t);
+    mailtools::AddAddressDialogStrings(t);
+    mailtools::AddToolStrings(t);
+    mailtools::AddImportStrings(t);
     t.Add(CVxMailApp::IDS_APP_NAME, CVxMailApp::kAppName);
     t.Add(CVxMailApp::IDS_APP_NAME_VIEW_ONLY, CVxMailApp::kViewOnlyAppName);
     t.Add(CVxMailApp::IDS_ADMIN, CVxMailApp::kAdminMessage);

@@ -3,6 +3,12 @@
 
 #include "mailwindow/MailMainDlg.h"
 
+#include "core/StringTable.h"
+#include "mailtools/AddressDialogs.h"
+#include "mailtools/ImportStrings.h"
+#include "mailtools/MsgCenterDlg.h"
+#include "mailtools/ToolStrings.h"
+
 #include "core/Profile.h"
 #include "mailstore/PhoneInfo.h"
 #include "ui/MessageBox.h"
@@ -20,6 +26,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -133,6 +140,31 @@ INSTANTIATE_TEST_SUITE_P(Editions, VxMailAppEditionTest, testing::ValuesIn(kMail
                          [](const testing::TestParamInfo<MailEditionCase>& i) {
                              return "edition" + std::string(i.param.edition);
                          });
+
+// The program's string table holds every table its windows and tools read, and no two tables
+// give one id different texts (a later table would silently replace an earlier text).
+TEST_F(VxMailAppTest, StringTablesOfEveryPartArePresentAndAgree)
+{
+    const std::pair<const char*, void (*)(CStringTable&)> parts[] = {
+        {"main window", mailwindow::AddMailMainStrings}, {"centres", mailtools::AddMsgCenterStrings},
+        {"address dialogs", mailtools::AddAddressDialogStrings}, {"tools", mailtools::AddToolStrings},
+        {"imports", mailtools::AddImportStrings}};
+    CStringTable::Current() = CStringTable();  // only what the program adds
+    const auto app = MakeApp();
+    std::map<unsigned, std::pair<std::string, const char*>> seen;
+    for (const auto& [name, add] : parts) {
+        CStringTable table;
+        add(table);
+        for (unsigned id = 0; id < 0x10000; ++id) {
+            if (!table.Contains(id))
+                continue;
+            const std::string& text = table.Get(id);
+            EXPECT_EQ(LoadStringId(id), text) << name << " " << id;
+            const auto [it, fresh] = seen.try_emplace(id, text, name);
+            EXPECT_TRUE(fresh || it->second.first == text) << id << " differs in " << name << " and " << it->second.second;
+        }
+    }
+}
 
 TEST_F(VxMailAppTest, NonAdministratorIsRefusedWithTheStopIcon)
 {
