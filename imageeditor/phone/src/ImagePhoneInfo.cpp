@@ -175,7 +175,7 @@ bool CImagePhoneInfo::FillBySpec(const CPhoneSpec* spec)
     FillByDefault();
     if (!spec)
         return false;
-    // Specification flags: 1 BMP, 2 GIF, 4 PNG, 8 JPEG.
+    // Model list format flags: 1 BMP, 2 GIF, 4 PNG, 8 JPEG.
     int formats = 0;
     int animation = 0;
     if (spec->imageFormats & 1)

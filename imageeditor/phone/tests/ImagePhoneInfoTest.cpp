@@ -176,7 +176,7 @@ TEST_F(ImagePhoneInfoTest, DisplaySizeFitsAndDefaults)
     EXPECT_FALSE(info.FitsDepth(9));
 }
 
-TEST_F(ImagePhoneInfoTest, SpecificationFillsFormatsDepthsAndSize)
+TEST_F(ImagePhoneInfoTest, ModelListEntryFillsFormatsDepthsAndSize)
 {
     struct Case {
         int specFormats, wantFormats, wantAnimation;

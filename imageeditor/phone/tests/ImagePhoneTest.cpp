@@ -1,5 +1,5 @@
 // The image phone against the simulated phone: the shipped samples, errors, devices that
-// never ask the engine, the specification list and the write check.
+// never ask the engine, the phone model list and the write check.
 #include "imagephone/ImagePhone.h"
 
 #include "engine/SimPhoneConfig.h"
@@ -134,7 +134,7 @@ TEST_F(ImagePhoneTest, MailManualAndUnaskedSyncsNeverCallTheEngine)
     }
 }
 
-TEST_F(ImagePhoneTest, InternetDeviceFallsBackToTheSpecificationList)
+TEST_F(ImagePhoneTest, InternetDeviceFallsBackToTheModelList)
 {
     Choose(15066, CE_DEVICE_INTERNET);  // in the shipped list: formats 15, 16 bits, 128 x 128
     CImagePhone phone;

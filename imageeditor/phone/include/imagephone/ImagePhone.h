@@ -45,7 +45,7 @@ public:
     // Phone devices (0-3, 6) ask the engine when bAskEngine is set; without an answer only
     // error 17 counts as success (the record keeps its profile values). Mail and manual
     // input never ask (error 17). The internet device without engine data is filled from
-    // the phone specification list.
+    // the installed phone model list (PhoneSpecList.ini).
     bool onSyncPhoneInfo(CPhoneInfoBase* pInfo, bool bAskEngine, bool bSilent, int& nError) override;
 
     // The device prepared and the record allows setting images; else the not-supported

@@ -2,7 +2,7 @@
 // The image capability record of the current phone for one connection device: which image
 // formats and depths it takes, its palette, screen and image sizes, image areas and file
 // limits. Persisted in the profile under each field's name; filled from the engine's image
-// record (CE_WU_* offsets) or from the installation's phone specification list.
+// record (CE_WU_* offsets) or from the installed phone model list (PhoneSpecList.ini).
 
 #include "vxext/PhoneInfoBase.h"
 
@@ -35,8 +35,8 @@ public:
     int LoadProfileSettings() override;
     int SaveProfileSettings() override;
     int FillByCommEng(const CE_PhoneInfoBase* info) override;
-    // Defaults, then the specification's formats, depths and size; false (defaults kept)
-    // without a specification or when it names no format this program knows.
+    // Defaults, then the model entry's formats, depths and size; false (defaults kept)
+    // without an entry or when it names no format this program knows.
     bool FillBySpec(const CPhoneSpec* spec);
 
     // DispWidth by DispHeight when both are above 0, else MaxWidth by MaxHeight.
