@@ -1,5 +1,6 @@
 #include "calendarviews/VxScheduleCalView.h"
 
+#include "calendarviews/BackgroundColorDlg.h"
 #include "calendarviews/ScheduleColumnSet.h"
 #include "calendarviews/ScheduleViewStrings.h"
 #include "calendarviews/VxxCalendar.h"
@@ -223,8 +224,18 @@ void CVxScheduleCalView::OnWallPaper()
 
 void CVxScheduleCalView::OnBackgroundColor()
 {
-    // The colour dialog arrives with the Outlook calendar exchange.
-    VxMessageBox(kColorNotAvailable, MB_OK | MB_ICONINFORMATION, this);
+    const unsigned title = m_nLcid == CDayColorPanel::kAustralianLcid ? CBackgroundColorDlg::IDS_COLOUR_PALETTE
+                                                                      : CBackgroundColorDlg::IDS_COLOR_PALETTE;
+    CBackgroundColorDlg dlg(this, title, m_nLcid);
+    if (RunDialog(dlg) != QDialog::Accepted)
+        return;
+    const CDayColorPanel& panel = dlg.Panel();
+    m_pControl->SetRedraw(0);
+    m_pControl->SetSundayColor(static_cast<int>(panel.GetSundayColor()));
+    m_pControl->SetSaturdayColor(static_cast<int>(panel.GetSaturdayColor()));
+    m_pControl->SetHolidayColor(static_cast<int>(panel.GetHolidayColor()));
+    m_pControl->SetNormalColor(static_cast<int>(panel.GetWeekdaysColor()));
+    m_pControl->SetRedraw(1);
 }
 
 void CVxScheduleCalView::OnTimeOnCalendar()

@@ -24,7 +24,6 @@ public:
     static constexpr int kViewOnlyEdition = 10;
     static constexpr const char* kAskResetAll =
         "All holiday settings and weekday settings will be reset to standard\nAre you sure?";
-    static constexpr const char* kColorNotAvailable = "This feature is not available yet.";
     enum : unsigned {
         ID_PREV_MONTH = 32786,
         ID_NEXT_MONTH = 32784,
@@ -81,6 +80,7 @@ public:
     void OnSetHoliday(int16_t kind);
     void OnResetHolidays();
     void OnWallPaper();
+    // The "Background Color" dialog; OK hands its four day colours to the control.
     void OnBackgroundColor();
     void OnTimeOnCalendar();
     void OnPrint(bool preview);
