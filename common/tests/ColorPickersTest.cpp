@@ -384,3 +384,32 @@ TEST_F(ColorPickers, ChosenColourKeptAsTheDialogGivesIt)
 }
 
 } // namespace
+
+namespace {
+
+// A one-pixel-wide or one-pixel-high area has no span to divide by: the component reads 0.
+TEST_F(ColorPickers, DegenerateAreaReadsWithoutDividingByZero)
+{
+    for (const QSize s : {QSize(1, 40), QSize(40, 1), QSize(1, 1)}) {
+        CColorFieldWnd field;
+        SizePicker(field, s);
+        field.SetMode(1, CHslColor(200, 128, 100));
+        CHslColor c;
+        field.GetColor(c);
+        if (s.width() == 1) {
+            EXPECT_EQ(c.m_nHue, 0);
+        }
+        if (s.height() == 1) {
+            EXPECT_EQ(c.m_nSaturation, 0);
+        }
+    }
+    CColorBarWnd bar;
+    SizePicker(bar, QSize(17, 30));   // area one pixel wide
+    ASSERT_EQ(bar.Area().width(), 1);
+    bar.SetMode(1, CHslColor(200, 128, 100));
+    CHslColor c;
+    bar.GetColor(c);
+    EXPECT_EQ(c.m_nLuminosity, 0);
+}
+
+} // namespace
