@@ -428,10 +428,10 @@ int CablePortHost::Run(int signalFd)
         if (fds[0].revents & POLLIN) {
             signalfd_siginfo info{};
             if (read(signalFd, &info, sizeof info) == sizeof info) {
+                // Either way the port is done: a pulled cable leaves nothing to serve.
                 if (info.ssi_signo == SIGUSR1)
                     Unplug();
-                else
-                    stop = true;
+                stop = true;
             }
         }
         if (fds[1].revents & POLLIN) {
@@ -451,6 +451,10 @@ int CablePortHost::Run(int signalFd)
     int code = 0;
     for (const std::string& v : m_kernel->Violations()) {
         std::fprintf(stderr, "kernel rule broken: %s\n", v.c_str());
+        code = 1;
+    }
+    for (const std::string& v : m_kernel->Leaks()) {
+        std::fprintf(stderr, "left behind: %s\n", v.c_str());
         code = 1;
     }
     return code;

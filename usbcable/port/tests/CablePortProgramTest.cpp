@@ -44,6 +44,11 @@ protected:
         char folder[] = "/tmp/vxcableportXXXXXX";
         ASSERT_NE(mkdtemp(folder), nullptr);
         m_folder = folder;
+    }
+
+    // Starts the program with this driver image (null: its default) and waits for its link.
+    void StartProgram(const char* image = nullptr)
+    {
         int out[2];
         ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
         posix_spawn_file_actions_t actions;
@@ -59,7 +64,7 @@ protected:
             envp.push_back(e.data());
         envp.push_back(nullptr);
         const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "VxCablePort").string();
-        char* argv[] = {const_cast<char*>(program.c_str()), nullptr};
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(image), nullptr};
         ASSERT_EQ(posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
@@ -182,6 +187,7 @@ constexpr char kSetLineCoding[] = "control 21 20 0000 0000 0007 ";
 
 TEST_F(CablePortProgramTest, TermiosClientLoopsBackSetsTheLineAndReopens)
 {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     int fd = OpenRaw();
     ASSERT_GE(fd, 0);
     WaitForLine("terminal opened");
@@ -228,6 +234,7 @@ TEST_F(CablePortProgramTest, TermiosClientLoopsBackSetsTheLineAndReopens)
 
 TEST_F(CablePortProgramTest, SerialLibraryClientTalksThroughTheLink)
 {
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
     // An independent client: python3-serial sets 9600 7E2 and sends 64 KiB.
     const std::string command = "/usr/bin/python3 " + std::string(vxtest::DataDir()) + "/serial_client.py " +
                                 m_link + " 2>&1";
@@ -243,8 +250,11 @@ TEST_F(CablePortProgramTest, SerialLibraryClientTalksThroughTheLink)
     WaitForLine(kLinesDown);
 }
 
-TEST_F(CablePortProgramTest, UnpluggedCableHangsUpTheReaderAndRemovesTheLink)
+class CablePortImageTest : public CablePortProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CablePortImageTest, UnpluggedCableHangsUpTheReaderAndRemovesTheLink)
 {
+    ASSERT_NO_FATAL_FAILURE(StartProgram(GetParam()));
     int fd = OpenRaw();
     ASSERT_GE(fd, 0);
     WaitForLine(kLinesUp);
@@ -260,5 +270,8 @@ TEST_F(CablePortProgramTest, UnpluggedCableHangsUpTheReaderAndRemovesTheLink)
     EXPECT_EQ(WaitForExit(), 0);
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_link))) << "link left behind";
 }
+
+INSTANTIATE_TEST_SUITE_P(Images, CablePortImageTest, ::testing::Values("BRNWUCAM", "BRNWUCAP"),
+                         [](const auto& info) { return std::string(info.param); });
 
 }  // namespace cable_port_program_tests

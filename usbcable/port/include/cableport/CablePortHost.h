@@ -32,9 +32,10 @@ public:
     // creates the pseudo-terminal and its link in linkFolder. False with error set on failure;
     // what was made is undone by the destructor.
     bool Start(const std::string& imagePath, const std::string& linkFolder, std::string& error);
-    // Serves the terminal until the device is gone or signalFd (a signalfd for SIGINT, SIGTERM and
-    // SIGUSR1) reports SIGINT or SIGTERM. SIGUSR1 pulls the simulated cable. Returns the exit code:
-    // 0 when the kernel stand-in saw no broken rule.
+    // Serves the terminal until signalFd (a signalfd for SIGINT, SIGTERM and SIGUSR1) reports a
+    // signal: SIGINT and SIGTERM close the port and remove the device, SIGUSR1 pulls the simulated
+    // cable. Then hangs the terminal up and removes the link. Returns the exit code: 0 when the
+    // kernel stand-in saw no broken rule and the driver left nothing behind.
     int Run(int signalFd);
 
     int ComNumber() const { return m_comNumber; }
