@@ -1,0 +1,277 @@
+// VxCablePort as a user runs it: started in a temporary runtime folder, reached through its COM3
+// link with plain termios and with python3-serial, unplugged and stopped by signals.
+
+#include "vxtest/DataDir.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <cstring>
+#include <fcntl.h>
+#include <filesystem>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <string>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+#include <vector>
+
+extern char** environ;
+
+namespace cable_port_program_tests {
+
+namespace fs = std::filesystem;
+using Clock = std::chrono::steady_clock;
+
+constexpr auto kPatience = std::chrono::seconds(30);
+
+// Bytes of every value in an order that a lost, doubled or swapped block would break.
+std::vector<unsigned char> Pattern(size_t length)
+{
+    std::vector<unsigned char> out(length);
+    for (size_t i = 0; i < length; ++i)
+        out[i] = static_cast<unsigned char>(i * 7 + i / 251);
+    return out;
+}
+
+class CablePortProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/vxcableportXXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+    }
+
+    // Starts the program with this driver image (null: its default) and waits for its link.
+    void StartProgram(const char* image = nullptr)
+    {
+        int out[2];
+        ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
+        posix_spawn_file_actions_t actions;
+        posix_spawn_file_actions_init(&actions);
+        posix_spawn_file_actions_adddup2(&actions, out[1], 1);
+        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + m_folder, "HOME=" + m_folder};
+        for (char** e = environ; *e; ++e) {
+            if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0)
+                env.emplace_back(*e);
+        }
+        std::vector<char*> envp;
+        for (auto& e : env)
+            envp.push_back(e.data());
+        envp.push_back(nullptr);
+        const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "VxCablePort").string();
+        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(image), nullptr};
+        ASSERT_EQ(posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        posix_spawn_file_actions_destroy(&actions);
+        close(out[1]);
+        m_out = out[0];
+        std::string first = WaitForLine("COM");
+        m_link = m_folder + "/COM3";
+        ASSERT_EQ(first, "COM3: " + m_link + " -> " + fs::read_symlink(m_link).string());
+    }
+
+    void TearDown() override
+    {
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0)
+            close(m_out);
+        fs::remove_all(m_folder);
+    }
+
+    // The next line of the program's output that begins with prefix; fails after kPatience.
+    std::string WaitForLine(const std::string& prefix)
+    {
+        const auto deadline = Clock::now() + kPatience;
+        for (;;) {
+            for (; m_next < m_lines.size(); ++m_next) {
+                if (m_lines[m_next].rfind(prefix, 0) == 0)
+                    return m_lines[m_next++];
+            }
+            auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
+            pollfd p{m_out, POLLIN, 0};
+            if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
+                ADD_FAILURE() << "no line beginning with \"" << prefix << "\"";
+                return {};
+            }
+            char buffer[4096];
+            ssize_t n = read(m_out, buffer, sizeof buffer);
+            if (n <= 0) {
+                ADD_FAILURE() << "the program ended before \"" << prefix << "\"";
+                return {};
+            }
+            m_partial.append(buffer, static_cast<size_t>(n));
+            for (size_t end; (end = m_partial.find('\n')) != std::string::npos; m_partial.erase(0, end + 1))
+                m_lines.push_back(m_partial.substr(0, end));
+        }
+    }
+
+    // The program's exit status once it ended; -1 when it did not in time or died of a signal.
+    int WaitForExit()
+    {
+        const auto deadline = Clock::now() + kPatience;
+        while (Clock::now() < deadline) {
+            int status = 0;
+            pid_t done = waitpid(m_pid, &status, WNOHANG);
+            if (done == m_pid) {
+                m_pid = -1;
+                return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+            }
+            // Its output closes when it ends: wait on that rather than spinning.
+            pollfd p{m_out, POLLIN, 0};
+            poll(&p, 1, 100);
+            char buffer[4096];
+            if (p.revents & POLLIN)
+                (void)!read(m_out, buffer, sizeof buffer);
+        }
+        return -1;
+    }
+
+    int OpenRaw()
+    {
+        int fd = open(m_link.c_str(), O_RDWR | O_NOCTTY);
+        EXPECT_GE(fd, 0) << std::strerror(errno);
+        termios t{};
+        tcgetattr(fd, &t);
+        cfmakeraw(&t);
+        tcsetattr(fd, TCSANOW, &t);
+        return fd;
+    }
+
+    // Writes data and reads back as much, interleaved so neither side's buffers fill up.
+    std::vector<unsigned char> RoundTrip(int fd, const std::vector<unsigned char>& data)
+    {
+        std::vector<unsigned char> back;
+        size_t sent = 0;
+        const auto deadline = Clock::now() + kPatience;
+        while (back.size() < data.size() && Clock::now() < deadline) {
+            pollfd p{fd, static_cast<short>(POLLIN | (sent < data.size() ? POLLOUT : 0)), 0};
+            if (poll(&p, 1, 1000) <= 0)
+                continue;
+            if ((p.revents & POLLOUT) && sent < data.size()) {
+                ssize_t n = write(fd, data.data() + sent, std::min<size_t>(1024, data.size() - sent));
+                if (n > 0)
+                    sent += static_cast<size_t>(n);
+            }
+            if (p.revents & POLLIN) {
+                unsigned char buffer[4096];
+                ssize_t n = read(fd, buffer, sizeof buffer);
+                if (n <= 0)
+                    break;
+                back.insert(back.end(), buffer, buffer + n);
+            }
+        }
+        return back;
+    }
+
+    std::string m_folder;
+    std::string m_link;
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_partial;
+    std::vector<std::string> m_lines;
+    size_t m_next = 0;
+};
+
+// Set control line state (0x22) to the communication interface: DTR bit 0, RTS bit 1.
+constexpr char kLinesUp[] = "control 21 22 0003 0000 0000 -";
+constexpr char kLinesDown[] = "control 21 22 0000 0000 0000 -";
+// Set line coding (0x20) with its seven bytes.
+constexpr char kSetLineCoding[] = "control 21 20 0000 0000 0007 ";
+
+TEST_F(CablePortProgramTest, TermiosClientLoopsBackSetsTheLineAndReopens)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    int fd = OpenRaw();
+    ASSERT_GE(fd, 0);
+    WaitForLine("terminal opened");
+    WaitForLine(kLinesUp);
+
+    const std::vector<unsigned char> data = Pattern(64 * 1024);
+    EXPECT_TRUE(RoundTrip(fd, data) == data) << "64 KiB came back changed";
+
+    termios t{};
+    ASSERT_EQ(tcgetattr(fd, &t), 0);
+    t.c_cflag = (t.c_cflag & ~CSIZE) | CS7 | PARENB | CSTOPB;
+    t.c_cflag &= ~PARODD;
+    cfsetspeed(&t, B9600);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+    // 9600 little-endian and two stop bits; a Linux pseudo-terminal keeps neither the character
+    // size nor the parity (it forces eight bits without parity), so the rest is what it kept.
+    termios kept{};
+    ASSERT_EQ(tcgetattr(fd, &kept), 0);
+    char rest[8];
+    std::snprintf(rest, sizeof rest, "%02x%02x", (kept.c_cflag & PARENB) ? 2 : 0,
+                  (kept.c_cflag & CSIZE) == CS7 ? 7 : 8);
+    EXPECT_EQ(WaitForLine(kSetLineCoding), std::string(kSetLineCoding) + "8025000002" + rest);
+
+    // A hang-up speed asks for no line coding and changes nothing.
+    cfsetspeed(&t, B0);
+    ASSERT_EQ(tcsetattr(fd, TCSANOW, &t), 0);
+
+    close(fd);
+    WaitForLine("terminal closed");
+    WaitForLine(kLinesDown);
+
+    fd = OpenRaw();
+    ASSERT_GE(fd, 0);
+    WaitForLine(kLinesUp);
+    const std::vector<unsigned char> again = Pattern(3000);
+    EXPECT_TRUE(RoundTrip(fd, again) == again);
+    close(fd);
+    WaitForLine(kLinesDown);
+
+    kill(m_pid, SIGTERM);
+    EXPECT_EQ(WaitForExit(), 0) << "the kernel stand-in saw a broken rule or the program failed";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_link))) << "link left behind";
+}
+
+TEST_F(CablePortProgramTest, SerialLibraryClientTalksThroughTheLink)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    // An independent client: python3-serial sets 9600 7E2 and sends 64 KiB.
+    const std::string command = "/usr/bin/python3 " + std::string(vxtest::DataDir()) + "/serial_client.py " +
+                                m_link + " 2>&1";
+    std::string output;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, p))
+            output += buffer;
+        EXPECT_EQ(pclose(p), 0) << output;
+    }
+    EXPECT_EQ(output, "65536 bytes back in order\n");
+    EXPECT_EQ(WaitForLine(kSetLineCoding).substr(sizeof kSetLineCoding - 1, 10), "8025000002");
+    WaitForLine(kLinesDown);
+}
+
+class CablePortImageTest : public CablePortProgramTest, public ::testing::WithParamInterface<const char*> {};
+
+TEST_P(CablePortImageTest, UnpluggedCableHangsUpTheReaderAndRemovesTheLink)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram(GetParam()));
+    int fd = OpenRaw();
+    ASSERT_GE(fd, 0);
+    WaitForLine(kLinesUp);
+    kill(m_pid, SIGUSR1);
+    WaitForLine("device gone");
+    // The reader sees the hang-up: end of file or an error, never a wait without end.
+    pollfd p{fd, POLLIN, 0};
+    ASSERT_EQ(poll(&p, 1, 30000), 1);
+    EXPECT_TRUE(p.revents & POLLHUP);
+    unsigned char byte;
+    EXPECT_LE(read(fd, &byte, 1), 0);
+    close(fd);
+    EXPECT_EQ(WaitForExit(), 0);
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_link))) << "link left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(Images, CablePortImageTest, ::testing::Values("BRNWUCAM", "BRNWUCAP"),
+                         [](const auto& info) { return std::string(info.param); });
+
+}  // namespace cable_port_program_tests
