@@ -99,7 +99,7 @@ protected:
     int m_nDialogs = 0;
 };
 
-std::unique_ptr<CMailRecord> Mail(const std::string& from, const std::string& to, const std::string& subject,
+std::unique_ptr<CMailRecord> OeMail(const std::string& from, const std::string& to, const std::string& subject,
                                   const std::string& body = "Body")
 {
     return std::make_unique<CMailRecord>(from, to, "", "", subject, body, CMailTime(2024, 5, 1, 10, 0, 0), 2,
@@ -126,7 +126,7 @@ TEST_F(OutlookExporterTest, OneContactPerSenderAndOneItemPerMail)
         }
         CMailBox box;
         for (const char* subject : {"One", "Three", "Two"})
-            box.Add(Mail(kOeYamadaSjis + " <taro@example.jp>", "me@example.jp", subject));
+            box.Add(OeMail(kOeYamadaSjis + " <taro@example.jp>", "me@example.jp", subject));
         bool cancelled = true;
         EXPECT_EQ(COutlookExporter().ExportMails(box, &cancelled), 3);
         EXPECT_FALSE(cancelled);
@@ -153,7 +153,7 @@ TEST_F(OutlookExporterTest, OneContactPerSenderAndOneItemPerMail)
 TEST_F(OutlookExporterTest, AddressFieldsHoldTheAddressParts)
 {
     CMailBox box;
-    auto mail = Mail("\"Ann Smith\" <ann@example.jp>", kOeYamadaSjis + " <taro@example.jp>, Bob <bob@example.jp>",
+    auto mail = OeMail("\"Ann Smith\" <ann@example.jp>", kOeYamadaSjis + " <taro@example.jp>, Bob <bob@example.jp>",
                      kOeYamadaSjis);
     mail->m_mail.SetCc("carol@example.jp");
     mail->m_mail.SetBcc("Dan <dan@example.jp>;eve@example.jp");
@@ -177,7 +177,7 @@ TEST_F(OutlookExporterTest, ChoiceNamesTheFolder)
     const char* folders[3] = {"Inbox", "Outbox", "Sent Items"};
     for (int choice = 0; choice < 3; ++choice) {
         CMailBox box;
-        box.Add(Mail("a@example.jp", "b@example.jp", folders[choice]));
+        box.Add(OeMail("a@example.jp", "b@example.jp", folders[choice]));
         ChooseFolder(choice);
         EXPECT_EQ(COutlookExporter().ExportMails(box, nullptr), 1);
     }
@@ -193,7 +193,7 @@ TEST_F(OutlookExporterTest, ChoiceNamesTheFolder)
 TEST_F(OutlookExporterTest, AttachmentsFollowTheBodyInOrder)
 {
     CMailBox box;
-    auto mail = Mail("a@example.jp", "b@example.jp", "With files");
+    auto mail = OeMail("a@example.jp", "b@example.jp", "With files");
     mail->m_mail.AddAttachment("first.txt", "one");
     mail->m_mail.AddAttachment("../../second.bin", std::string("\x00\x01\x02\x03", 4));
     box.Add(std::move(mail));
@@ -213,7 +213,7 @@ TEST_F(OutlookExporterTest, AttachmentsFollowTheBodyInOrder)
 TEST_F(OutlookExporterTest, CancelEmptyBoxAndNoStore)
 {
     CMailBox box;
-    box.Add(Mail("a@example.jp", "b@example.jp", "Kept"));
+    box.Add(OeMail("a@example.jp", "b@example.jp", "Kept"));
     bool cancelled = false;
     ChooseFolder(-1);
     EXPECT_EQ(COutlookExporter().ExportMails(box, &cancelled), 0);
@@ -260,8 +260,8 @@ TEST(OutlookAttachmentNameTest, NamesStayInsideTheFolder)
 TEST(OutlookCorrespondentTest, CollectsEachPairOnce)
 {
     CMailBox box;
-    box.Add(Mail("Ann <ann@example.jp>", "bob@example.jp, Ann <ann@example.jp>", "1"));
-    box.Add(Mail("Annie <ann@example.jp>", "", "2"));
+    box.Add(OeMail("Ann <ann@example.jp>", "bob@example.jp, Ann <ann@example.jp>", "1"));
+    box.Add(OeMail("Annie <ann@example.jp>", "", "2"));
     const std::vector<CCorrespondent> expected = {
         {"ann@example.jp", "Ann"}, {"bob@example.jp", ""}, {"ann@example.jp", "Annie"}};
     EXPECT_EQ(COutlookExporter::CollectCorrespondents(box), expected);

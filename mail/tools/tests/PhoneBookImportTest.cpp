@@ -25,7 +25,7 @@ namespace {
 const std::string kPbYamadaSjis = "\x8E\x52\x93\x63\x91\xBE\x98\x59";
 const std::string kPbYamadaUtf8 = "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E";
 
-std::string TestServerPath()
+std::string PbTestServerPath()
 {
     return (fs::read_symlink("/proc/self/exe").parent_path() / "vxmail_phonebook_test_server").string();
 }
@@ -42,7 +42,7 @@ protected:
         m_hadConfig = old != nullptr;
         m_oldConfig = old ? old : "";
         setenv("XDG_CONFIG_HOME", (m_dir / "config").c_str(), 1);
-        ASSERT_TRUE(fs::exists(TestServerPath())) << TestServerPath();
+        ASSERT_TRUE(fs::exists(PbTestServerPath())) << PbTestServerPath();
     }
     void TearDown() override
     {
@@ -61,7 +61,7 @@ protected:
         Write("config/Velantrix/ClassesRoot.ini", "[Velantrix.Document\\CLSID]\nDefault={5A1F}\n"
                                                   "[CLSID\\{5A1F}\\LocalServer32]\nDefault=" + commandLine + "\n");
     }
-    void RegisterTestServer() { Register("\"" + TestServerPath() + "\" -Automation"); }
+    void RegisterTestServer() { Register("\"" + PbTestServerPath() + "\" -Automation"); }
 
     fs::path m_dir;
     std::string m_oldConfig;
@@ -73,7 +73,7 @@ struct PbEntry {
     bool operator==(const PbEntry&) const = default;
 };
 
-std::vector<PbEntry> EntriesOf(const CAddressBook& book)
+std::vector<PbEntry> PbEntriesOf(const CAddressBook& book)
 {
     std::vector<PbEntry> out;
     for (int i = 0; i < book.GetCount(); ++i) {
@@ -91,7 +91,7 @@ void PrintTo(const PbEntry& e, std::ostream* os) { *os << e.name << "|" << e.tel
 TEST_F(PhoneBookImportTest, RecordsBecomeEntries)
 {
     RegisterTestServer();
-    const std::string file = Write("book.vxb", "SeqNo: 1\nName: " + kPbYamadaUtf8 + "\nTelNo: 090-1111\nTelNo: 03-2222\n"
+    const std::string file = Write(kPbYamadaUtf8 + ".vxb", "SeqNo: 1\nName: " + kPbYamadaUtf8 + "\nTelNo: 090-1111\nTelNo: 03-2222\n"
                                                "Email: taro@example.jp\nMemo: friend\n"
                                                "--\nSeqNo: \nName: Skipped\nTelNo: 555\n"
                                                "--\nSeqNo: 3\nName: Solo\nMemo: m\n"
@@ -104,7 +104,7 @@ TEST_F(PhoneBookImportTest, RecordsBecomeEntries)
         {kPbYamadaSjis, "03-2222", "", "friend"},
         {"Solo", "", "", "m"},
     };
-    EXPECT_EQ(EntriesOf(book), expected);
+    EXPECT_EQ(PbEntriesOf(book), expected);
 }
 
 // Each failure leaves its own text and marks the book not loaded.
@@ -128,7 +128,7 @@ TEST_F(PhoneBookImportTest, FailuresSetTheirText)
         {"not executable", (m_dir / "book.vxb").string(), noLaunch},
         {"exits at once", script + " -Automation", noLaunch},
         {"not a phone-book server", "/bin/cat -u", noLaunch},
-        {"file it cannot open", "\"" + TestServerPath() + "\" -Automation", noOpen},
+        {"file it cannot open", "\"" + PbTestServerPath() + "\" -Automation", noOpen},
     };
     Write("book.vxb", "SeqNo: 1\nName: A\n");
     for (const Row& row : rows) {
@@ -160,7 +160,7 @@ TEST_F(PhoneBookImportTest, ServerCountsAreBounded)
         const std::string file = Write("book.vxb", row.fixture);
         CAddressBook book;
         EXPECT_TRUE(book.ImportPhoneBook(file)) << row.fixture;
-        EXPECT_EQ(EntriesOf(book), row.expected) << row.fixture;
+        EXPECT_EQ(PbEntriesOf(book), row.expected) << row.fixture;
     }
 }
 
@@ -183,7 +183,7 @@ TEST_F(PhoneBookImportTest, CancelKeepsEntriesSoFar)
     CAddressBook book;
     EXPECT_TRUE(book.ImportPhoneBook(file));
     const std::vector<PbEntry> expected = {{"A", "1", "", ""}, {"B", "2", "", ""}};
-    EXPECT_EQ(EntriesOf(book), expected);
+    EXPECT_EQ(PbEntriesOf(book), expected);
 }
 
 // The command line's arguments are split without a shell: nothing in them is run.
