@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-class CInetMailAttachment;
+struct CInetMailAttachment;
 class CMailBox;
 class CMailRecord;
 class CVxTempFolder;
