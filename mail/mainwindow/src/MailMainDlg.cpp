@@ -127,6 +127,7 @@ void AddMailMainStrings(CStringTable& t)
 {
     mailstore::AddMailStoreStrings(t);
     AddDetailMailStrings(t);
+    AddOutlookCommandStrings(t);
     t.Add(MainDlg::IDS_DELETE_TRASH, "Delete all selected data.\nIs it OK?");
     t.Add(MainDlg::IDS_MOVE_TO_TRASH, "The selected data will be sent to the trash bin and\ndeleted when closing the "
                                       "application. Is this OK?");
@@ -422,6 +423,8 @@ void MainDlg::RegisterCommands()
     Command(ID_USER_FORMATS, [this] { mailtools::RunUserFormatCommand(m_pProfile); });
     Command(ID_PREVIEW, [] {});
     Command(ID_NOTHING, [] {});
+    // Replaces the stand-in registered above.
+    Command(ID_EXPORT_OUTLOOK, [this] { OnExportOutlook(); });
     RegisterDeviceCommands(*m_pRouter, {ID_MODE_CARD, ID_DEVICE_DROP});
     // The folder pane passes on the tree's selection change.
     m_pRouter->OnMessage(WM_NOTIFY, [this](intptr_t id, intptr_t lParam) -> intptr_t {

@@ -232,17 +232,6 @@ int CAddressBook::GetMaxReceiveChars(const std::string& emailAddress) const
     return e ? e->GetMaxRecvChars() : 0;
 }
 
-bool CAddressBook::ImportPhoneBook(const std::string&, QWidget*)
-{
-    if (mailtools::FindPhoneBookServer().empty()) {
-        SetLastError(LoadStringId(mailtools::IDS_PHONEBOOK_NOT_REGISTERED));
-        return false;
-    }
-    // Starting the registered server is not available in this build.
-    SetLastError(LoadStringId(mailtools::IDS_PHONEBOOK_NO_LAUNCH));
-    return false;
-}
-
 bool CAddressBook::ImportWab(QWidget*)
 {
     CWabLoader loader(*this);

@@ -501,6 +501,10 @@ OL8_Folders::OL8_Folders(std::string path, int depth) : m_path(std::move(path)),
         const std::string name = it->path().filename().string();
         if (name.empty() || name[0] == '.' || !it->is_directory(ec2))
             continue;
+        // A Maildir folder's own sub-folders are not folders of the tree.
+        if ((name == "cur" || name == "new" || name == "tmp") && fs::is_directory(m_path + "/cur", ec2) &&
+            fs::is_directory(m_path + "/new", ec2) && fs::is_directory(m_path + "/tmp", ec2))
+            continue;
         m_names.push_back(name);
         if (int(m_names.size()) >= kOlMaxFoldersPerFolder)
             break;

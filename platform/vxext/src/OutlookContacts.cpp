@@ -28,12 +28,26 @@ bool OlContactsEnsureFolder(const std::string& path, int kind)
 
 std::unique_ptr<OL8_MAPIFolder> OL8_NameSpace::GetDefaultFolder(int folderType) const
 {
-    if (folderType != kOlFolderContacts)
-        return nullptr;
+    const char* name = nullptr;
+    switch (folderType) {
+    case kOlFolderContacts: name = "Contacts"; break;
+    case kOlFolderInbox: name = "Inbox"; break;
+    case kOlFolderOutbox: name = "Outbox"; break;
+    case kOlFolderSentMail: name = "Sent Items"; break;
+    default: return nullptr;
+    }
     const std::string store = m_root + "/Personal Folders";
-    const std::string path = store + "/Contacts";
-    if (!OlContactsEnsureFolder(store, 0) || !OlContactsEnsureFolder(path, kOlContactItem))
+    const std::string path = store + "/" + name;
+    if (!OlContactsEnsureFolder(store, 0))
         return nullptr;
+    if (folderType == kOlFolderContacts) {
+        if (!OlContactsEnsureFolder(path, kOlContactItem))
+            return nullptr;
+    } else {
+        for (const char* sub : {"/cur", "/new", "/tmp"})
+            if (!OlContactsEnsureFolder(path + sub, 0))
+                return nullptr;
+    }
     return std::make_unique<OL8_MAPIFolder>(path, 2);
 }
 

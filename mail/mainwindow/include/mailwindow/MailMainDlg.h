@@ -41,6 +41,8 @@ class QToolBar;
 namespace mailwindow {
 // Messages and folder names of the main window and its dialogs.
 void AddMailMainStrings(CStringTable& table);
+// The Outlook export command's message (MailOutlookCommand.cpp).
+void AddOutlookCommandStrings(CStringTable& table);
 }
 
 class CMailMainDlg : public CVxMainDlgBase {
@@ -194,6 +196,7 @@ private:
     void OnAdjustColumns();
     void OnDuplicate();
     void OnAddressBook();
+    void OnExportOutlook();
 
     CProfile* m_pProfile;  // owned
     std::string m_strDataFolder;

@@ -88,9 +88,11 @@ public:
     // leaves the book empty and valid). A path names a phone-book program file imported with
     // ImportPhoneBook; when that fails the book is marked not loaded. Returns the valid flag.
     int Load(const char* path = nullptr, QWidget* parent = nullptr);
-    // Imports a phone-book program file through its registered server (PhoneBookServer.h);
-    // false with the last error text set: not registered, or (this build starts no server yet)
-    // failed to launch.
+    // Imports a phone-book program file through its registered server (PhoneBookServer.h,
+    // PhoneBookDriver.h), with a progress window over parent. True when the file was read, also
+    // when Cancel stopped it part-way (entries so far stay); false with the last error text set
+    // (not registered, failed to launch, cannot open the file), or false when the server failed
+    // during the reading.
     bool ImportPhoneBook(const std::string& path, QWidget* parent = nullptr);
     // Exchange with the desktop address book (WabLoader.h): true when it opened and the pass
     // ran through (export: every card written). Entries added before a failure stay.

@@ -52,6 +52,12 @@ constexpr int kOlFolderCalendar = 9;
 constexpr int kOlAppointmentItem = 1;
 constexpr int kOlFolderContacts = 10;
 constexpr int kOlContactItem = 2;
+// Mail folders and the item type the mail export adds to them.
+constexpr int kOlFolderOutbox = 4;
+constexpr int kOlFolderSentMail = 5;
+constexpr int kOlFolderInbox = 6;
+constexpr long kOlMailItem = 6;
+constexpr int kOlByValue = 1;
 
 // Bounds on what is read from the store.
 constexpr size_t kOlMaxItemFileBytes = 1 << 20;
@@ -60,6 +66,8 @@ constexpr int kOlMaxItemsPerFolder = 100000;
 constexpr int kOlMaxFoldersPerFolder = 1000;
 constexpr int kOlMaxFolderDepth = 16;
 constexpr int kOlMaxExceptions = 1000;
+constexpr size_t kOlMaxAttachmentBytes = 64u << 20;
+constexpr int kOlMaxAttachments = 1000;
 
 class OL8_NameSpace;
 class OL8_Folders;
@@ -71,6 +79,7 @@ class OL9_AppointmentItem;
 class OL9_RecurrencePattern;
 class OL9_Exceptions;
 class OL9_Exception;
+class OL9_MailItem;
 
 class OL8_DApplication {
 public:
@@ -96,7 +105,9 @@ public:
     // The stores.
     std::unique_ptr<OL8_Folders> GetFolders() const;
     // A default folder in the store "Personal Folders", both made when missing: 10 "Contacts"
-    // (a contact-card folder). Null for other types or when the folder cannot be made.
+    // (a contact-card folder); 6 "Inbox", 4 "Outbox", 5 "Sent Items" (Maildir folders, whose
+    // "cur", "new" and "tmp" are not listed as sub-folders). Null for other types or when the
+    // folder cannot be made.
     std::unique_ptr<OL8_MAPIFolder> GetDefaultFolder(int folderType) const;
 
 private:
@@ -147,6 +158,8 @@ public:
     std::unique_ptr<OL9_AppointmentItem> Item(int i) const;
     // A new unsaved item of the type (1 appointment only); null otherwise.
     std::unique_ptr<OL9_AppointmentItem> Add(int itemType) const;
+    // A new unsaved mail of the type (kOlMailItem only) in a Maildir folder; null otherwise.
+    std::unique_ptr<OL9_MailItem> AddMail(long itemType) const;
 
 private:
     std::string m_path;
@@ -317,4 +330,53 @@ public:
 
 private:
     std::vector<OlExceptionData> m_list;
+};
+
+// The attachments of a mail item, in the order added.
+class OL9_Attachments {
+public:
+    struct Attachment {
+        std::string displayName;  // CP932
+        long position = 0;
+        std::string data;
+    };
+    int GetCount() const { return int(m_list.size()); }
+    // Copies the file at source (a UTF-8 path) into the item, by value (type 1) only; throws
+    // COutlookAutomationError when the type is another, the file cannot be read, is larger
+    // than kOlMaxAttachmentBytes, or the item holds kOlMaxAttachments already.
+    void Add(const std::string& source, int type, long position, const std::string& displayName);
+    const Attachment& Item(int i) const { return m_list.at(size_t(i - 1)); }  // 1-based
+
+private:
+    std::vector<Attachment> m_list;
+};
+
+// One mail; texts in CP932. Saved as a MIME message (written with GMime) into the folder's
+// Maildir "new", dated when saved; the sent-on-behalf-of name is its From.
+class OL9_MailItem {
+public:
+    explicit OL9_MailItem(std::string folder) : m_folder(std::move(folder)) {}
+    void SetSubject(const std::string& v) { m_subject = v; }
+    void SetBody(const std::string& v) { m_body = v; }
+    void SetMessageClass(const std::string& v) { m_messageClass = v; }
+    void SetSentOnBehalfOfName(const std::string& v) { m_onBehalfOf = v; }
+    void SetTo(const std::string& v) { m_to = v; }
+    void SetCc(const std::string& v) { m_cc = v; }
+    void SetBcc(const std::string& v) { m_bcc = v; }
+    const std::string& GetSubject() const { return m_subject; }
+    const std::string& GetBody() const { return m_body; }
+    const std::string& GetMessageClass() const { return m_messageClass; }
+    const std::string& GetSentOnBehalfOfName() const { return m_onBehalfOf; }
+    const std::string& GetTo() const { return m_to; }
+    const std::string& GetCc() const { return m_cc; }
+    const std::string& GetBcc() const { return m_bcc; }
+    OL9_Attachments& GetAttachments() { return m_attachments; }
+    // Writes the message; throws COutlookAutomationError when it cannot be built or written.
+    // Returns the file's path.
+    std::string Save();
+
+private:
+    std::string m_folder;
+    std::string m_subject, m_body, m_messageClass, m_onBehalfOf, m_to, m_cc, m_bcc;
+    OL9_Attachments m_attachments;
 };
