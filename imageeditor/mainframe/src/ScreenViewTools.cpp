@@ -137,6 +137,7 @@ void CVxScreenView::RegisterToolCommands()
         {ID_FILL_WITH, TOOL_FILL, &CVxScreenView::OnToolFill},
         {ID_PICK_COLOR, TOOL_PICK, &CVxScreenView::OnToolPickColor},
         {ID_PICK_COLOUR, TOOL_PICK, &CVxScreenView::OnToolPickColor},
+        {ID_TOOL_TEXT, TOOL_TEXT, &CVxScreenView::OnToolText},
     };
     for (const auto& t : tools) {
         r.OnCommand(t.id, [this, h = t.handler] { (this->*h)(); });
@@ -329,6 +330,27 @@ void CVxScreenView::OnMouseDown(int button, int shift, int x, int y)
     case kFloatingTool:
         FloaterMouseDown(x, y);
         break;
+    case TOOL_TEXT: {
+        m_ptAnchor = QPoint(x, y);
+        m_bButtonDown = false;
+        // First click: the dialog; with a pending text the left click places it, any other
+        // button drops it.
+        if (!m_bTextPending) {
+            if (EditTextSettings() == 1) {
+                m_bTextPending = true;
+                SetBusy(true);
+            }
+            break;
+        }
+        const int h = m_nZoom / 2;
+        if (button == CMyLeadWnd::BUTTON_LEFT)
+            RenderText(1, shift, m_ptStart.x() + h, m_ptStart.y() - 9 + h);
+        m_bTextPending = false;
+        m_textPreview.reset();
+        SetBusy(false);
+        m_pLeadWnd->viewport()->update();
+        break;
+    }
     default:
         break;
     }
@@ -339,7 +361,12 @@ void CVxScreenView::OnMouseMove(int button, int shift, int x, int y)
     const QPoint pt(x, y);
     if (pt == m_ptHover)
         return;
-    if (!m_bButtonDown) {
+    if (m_nTool != TOOL_TEXT && m_bTextPending) {
+        m_bTextPending = false;
+        m_textPreview.reset();
+        SetBusy(false);
+    }
+    if (!m_bButtonDown && m_nTool != TOOL_STAMP && !m_bTextPending) {
         m_ptHover = pt;
         return;
     }
@@ -372,6 +399,9 @@ void CVxScreenView::OnMouseMove(int button, int shift, int x, int y)
         break;
     case kFloatingTool:
         FloaterMouseMove(button, x, y);
+        break;
+    case TOOL_TEXT:
+        PreviewText(button, shift, x, y - 9);
         break;
     default:
         break;

@@ -7,6 +7,9 @@
 // Settings shared by all views live in the profile section "Setting": each view reads them
 // when it is made and writes them back when it goes.
 
+#include "screenmain/CustomFontDlg.h"
+
+#include "imageeditor/TextLayout.h"
 #include "screencontrol/LeadDlg.h"
 #include "screencontrol/MyLeadWnd.h"
 #include "imaging/Region.h"
@@ -140,6 +143,43 @@ public:
     // Screen-only shapes shown now (rubber bands); they never reach the image.
     int FeedbackCount() const { return int(m_feedback.size()); }
 
+    // Text tool (ScreenViewText.cpp). The dialog's answer: the runner fills or runs the dialog
+    // and returns 1 for OK; null runner: the dialog runs modally.
+    using TextDialogRunner = std::function<int(CCustomFontDlg& dialog)>;
+    static void SetTextDialogRunner(TextDialogRunner run);
+    // The screen's vertical resolution in dots per inch (0 from the screen counts as 96); tests
+    // may fix it (0: the screen's again).
+    static int LogPixelsY();
+    static void SetLogPixelsYForTest(int dpi);
+    void OnToolText();
+    int EditTextSettings();
+    void PreviewText(int button, int shift, int x, int y);
+    void RenderText(int flag, int shift, int x, int y);
+    // Draws a CP932 text laid out in layout and seen through clip (device pixels); 1 when it
+    // drew, 0 when the font cannot be made, the rectangles do not meet or a vertical text has
+    // fewer lines than the hidden columns. Vertical text draws each character upright.
+    static int DrawClippedText(QPainter& dc, const vxtextlayout::Box& layout, const vxtextlayout::Box& clip,
+                               const std::string& text, const VxLogFont& lf, COLORREF colour, bool wrap,
+                               bool vertical);
+    // The font of a description (vertical: the description gets escapement and orientation
+    // 2700 and clip precision 16); false when no font can be made from it.
+    static bool CreateTextFont(bool vertical, VxLogFont& lf, QFont& font);
+    bool IsTextPending() const { return m_bTextPending; }
+    // The description's height at the last preview or placing (device pixels).
+    int LastTextFontHeight() const { return m_nLastTextHeight; }
+    struct TextSettings {
+        bool set = false;
+        std::string text;  // CP932, CR LF between lines
+        std::string faceName;
+        bool wrap = true;
+        bool italic = false, underline = false, strikeOut = false;
+        int pointSize = 10;
+        int weight = 400;
+        int effect = 0;
+        int angle = 0;
+    };
+    const TextSettings& Text() const { return m_text; }
+
     // Selection (ScreenViewSelect.cpp): type 1 rectangle, 2 ellipse, 4 free shape, 5 same colour.
     void OnSelectType(int type);
     // Move Selected Area: the next press inside the selection lifts it, the release drops it.
@@ -231,6 +271,11 @@ private:
     int ImageX(int x) const;
     int ImageY(int y) const;
 
+    void DrawTextPreview(QPainter& painter);
+    // The text with an effect through the control's styled text; persistent: into the frame.
+    void DrawEffectText(QPainter& painter, int x, int y, bool persistent);
+    VxLogFont TextLogFont(int height) const;
+
     CScreenDocument* m_pDoc;
     int m_nAppType;
     CMyLeadWnd* m_pLeadWnd;
@@ -260,4 +305,11 @@ private:
     CLeadBitmap m_leadWork;
     bool m_bActive = false;
     bool m_bBusy = false;
+    TextSettings m_text;
+    bool m_bTextPending = false;
+    int m_nLastTextHeight = 0;
+    struct TextPreview {
+        int shift, x, y;
+    };
+    std::optional<TextPreview> m_textPreview;
 };
