@@ -1,6 +1,7 @@
 #include "screenmain/VxScreenView.h"
 
 #include "screenmain/ImageDialogs.h"
+#include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/ScreenStrings.h"
@@ -211,6 +212,8 @@ void CVxScreenView::OnInitialUpdate()
     m_pLeadWnd->ForceRepaint();
     if (m_nAppType != 10)
         OnToolPen();
+    if (auto* frame = dynamic_cast<CMainFrame*>(window()))
+        frame->SetOptionInputs(SharedSettings().PenSize, SharedSettings().SolidBrush == 1);
 }
 
 void CVxScreenView::FitScrollSizes()
@@ -340,6 +343,7 @@ void CVxScreenView::OnFrameActivate(bool activating)
 {
     m_bActive = activating;
     if (activating) {
+        SyncToolButtons();
         if (SharedSettings().PanWindowShow)
             ShowPanWindow(true);
     } else {

@@ -120,9 +120,20 @@ public:
     enum : int { TOOL_NONE = 0, TOOL_LINE = 1, TOOL_RECT = 2, TOOL_ELLIPSE = 3, TOOL_PEN = 4, TOOL_SELECT = 5,
                  TOOL_FILL = 6, TOOL_PICK = 7, TOOL_STAMP = 8, TOOL_TEXT = 10 };
     enum : int { CURSOR_DRAW = 2061, CURSOR_FILL = 2063, CURSOR_PICK = 2067 };
-    // Foreground and background colours until the colour pane holds them (black and white).
+    // Foreground and background colours: the main frame's holder (black and white until the
+    // colour pane holds them); without a main frame a process-wide holder.
     static COLORREF& ForeColor();
     static COLORREF& BackColor();
+    // Stamp: the chooser fills the stamp image and its shape (a region over the stamp image) and
+    // returns true for OK; without a chooser Stamp is not available yet.
+    using StampChooser = std::function<bool(CLeadBitmap& stamp, CLeadRegion& shape)>;
+    static void SetStampChooser(StampChooser choose);
+    void OnToolStamp();
+    // The drop-down buttons 32818 and 32832 show the last drawing tool and selection type.
+    void SyncToolButtons();
+    // Image of button 32818 for a drawing tool and of 32832 for a selection type; -1 otherwise.
+    static int DrawToolImage(int tool);
+    static int SelectTypeImage(int type);
     void OnToolLine();
     void OnToolRectangle();
     void OnToolEllipse();
@@ -261,6 +272,8 @@ private:
     // Cursor resource id (above 0) or the control's pointer code.
     void ApplyCursor(int cursorId, int pointer = 0);
     void DrawPenDot(int button, int x, int y);
+    void StampAt(int x, int y);
+    void EndStamp();
     void DrawPenSegment(int button, int x1, int y1, int x2, int y2);
     // Draws into the frame: tool 1 line, 2 rectangle, 3 ellipse, in control coordinates.
     void DrawPersistent(int tool, int x1, int y1, int x2, int y2, COLORREF pen, bool fill, COLORREF fillColour,
@@ -286,6 +299,7 @@ private:
     int m_nSavedTool = -1;
     int m_nSavedCursor = -1;
     int m_nCursorId = 0;
+    int m_nPointer = 0;  // the control's pointer code; 99: the cursor m_nCursorId
     int m_nPenColourButton = 1;  // button whose colour the last release's pen took
     QPoint m_ptStart, m_ptLast, m_ptHover;
     bool m_bButtonDown = false;
@@ -305,6 +319,11 @@ private:
     CLeadBitmap m_leadWork;
     bool m_bActive = false;
     bool m_bBusy = false;
+    CLeadBitmap m_stampImage;
+    CLeadRegion m_stampShape;
+    int m_nSavedPointer = -1;
+    // The press that ended the stamp: its release does nothing.
+    bool m_bSwallowRelease = false;
     TextSettings m_text;
     bool m_bTextPending = false;
     int m_nLastTextHeight = 0;
