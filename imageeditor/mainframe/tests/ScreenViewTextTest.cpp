@@ -302,7 +302,10 @@ TEST_F(TextToolTest, ViewOnlyEditionHasNoTextTool)
 {
     CVxScreenView* v = Open(60, 40, 1, 10);
     bool asked = false;
-    CVxScreenView::SetTextDialogRunner([&asked](CCustomFontDlg&) { return asked = true, 1; });
+    CVxScreenView::SetTextDialogRunner([&asked](CCustomFontDlg&) {
+        asked = true;
+        return 1;
+    });
     v->OnToolText();
     Click(v, At(v, 5, 20));
     EXPECT_EQ(v->Tool(), CVxScreenView::TOOL_NONE);
