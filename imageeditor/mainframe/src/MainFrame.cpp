@@ -547,9 +547,12 @@ bool CMainFrame::OnCreate()
     optionLayout->addWidget(m_pFill);
     optionLayout->addStretch();
     connect(m_pPenSize, &QLineEdit::textEdited, this, [this](const QString& text) {
+        // Read as a signed integer (0 when it is none); only a corrected value is written back.
         if (CVxScreenView* view = ActiveView()) {
-            const int value = view->OnPenSizeChange(text.trimmed().toInt());
-            if (QString::number(value) != text)
+            bool number = false;
+            const int typed = text.trimmed().toInt(&number);
+            const int value = view->OnPenSizeChange(number ? typed : 0);
+            if (number && value != typed)
                 m_pPenSize->setText(QString::number(value));
         }
     });

@@ -217,7 +217,7 @@ void CVxScreenView::DrawTextPreview(QPainter& painter)
     const int dpi = LogPixelsY();
     m_nLastTextHeight = vxtextlayout::MulDiv(m_text.pointSize * m_nZoom, dpi, 72);
     if (m_text.effect != 0) {
-        DrawEffectText(painter, x, y, false);
+        (void)DrawEffectText(painter, x, y, false);
         return;
     }
     const CMyLeadWnd& w = *m_pLeadWnd;
@@ -229,14 +229,14 @@ void CVxScreenView::DrawTextPreview(QPainter& painter)
                           shift == CMyLeadWnd::SHIFT_SHIFT);
 }
 
-void CVxScreenView::DrawEffectText(QPainter& painter, int x, int y, bool persistent)
+bool CVxScreenView::DrawEffectText(QPainter& painter, int x, int y, bool persistent)
 {
     const CMyLeadWnd& w = *m_pLeadWnd;
     CStyledText st;
     st.text = screentext::DisplayText(m_text.text);
     VxLogFont lf = TextLogFont(-vxtextlayout::MulDiv(m_text.pointSize * m_nZoom, LogPixelsY(), 72));
     if (!CreateTextFont(false, lf, st.font))
-        return;
+        return false;
     st.box = QRect(x, y, w.DstLeft() + w.DstWidth() - x, w.DstTop() + w.DstHeight() - y);
     st.style = CStyledText::StyleForEffect(m_text.effect);
     st.fore = screentext::TextColour(ForeColor());
@@ -254,6 +254,7 @@ void CVxScreenView::DrawEffectText(QPainter& painter, int x, int y, bool persist
     }
     st.Draw(painter);
     painter.restore();
+    return true;
 }
 
 void CVxScreenView::RenderText(int flag, int shift, int x, int y)
@@ -285,8 +286,8 @@ void CVxScreenView::RenderText(int flag, int shift, int x, int y)
             p.setFont(font);
             p.setPen(screentext::TextColour(ForeColor()));
             p.drawText(QRectF(r), screentext::DisplayText(m_text.text), option);
-        } else {
-            DrawEffectText(p, x, y, true);
+        } else if (!DrawEffectText(p, x, y, true)) {
+            return;
         }
     }
     screentext::StoreFrameImage(img, bmp);

@@ -420,6 +420,14 @@ TEST_F(FrameToolsTest, OptionInputsReachTheView)
     EXPECT_EQ(pen->text(), QStringLiteral("20"));
     ASSERT_FALSE(m_boxes->asked().empty());
     EXPECT_EQ(m_boxes->asked().back().text, "Valid number is 1 ~ 20");
+    // Clearing the edit to type anew leaves it empty (0 is stored until a number comes).
+    pen->selectAll();
+    QTest::keyClick(pen, Qt::Key_Backspace);
+    EXPECT_EQ(pen->text(), QString());
+    EXPECT_EQ(CVxScreenView::SharedSettings().PenSize, 0);
+    QTest::keyClicks(pen, QStringLiteral("7"));
+    EXPECT_EQ(pen->text(), QStringLiteral("7"));
+    EXPECT_EQ(CVxScreenView::SharedSettings().PenSize, 7);
     // Fill is offered for rectangles and ellipses only.
     for (unsigned tool : {ID_TOOL_RECT, ID_TOOL_PEN, ID_TOOL_ELLIPSE}) {
         m_view->Router()->Execute(tool);

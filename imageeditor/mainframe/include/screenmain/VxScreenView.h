@@ -286,7 +286,8 @@ private:
 
     void DrawTextPreview(QPainter& painter);
     // The text with an effect through the control's styled text; persistent: into the frame.
-    void DrawEffectText(QPainter& painter, int x, int y, bool persistent);
+    // False when the font cannot be made (nothing drawn).
+    bool DrawEffectText(QPainter& painter, int x, int y, bool persistent);
     VxLogFont TextLogFont(int height) const;
 
     CScreenDocument* m_pDoc;
