@@ -358,6 +358,27 @@ TEST_F(TextToolTest, ClippedTextResults)
     }
 }
 
+TEST_F(TextToolTest, VerticalPreviewScreenshot)
+{
+    if (!controlstest::HaveFixedFont())
+        GTEST_SKIP() << "DejaVu Sans is not installed";
+    CVxScreenView* v = Open(40, 30, 5);
+    CVxScreenView::SetTextDialogRunner([](CCustomFontDlg& dlg) {
+        dlg.OnInitDialog();
+        dlg.FaceCombo()->setCurrentIndex(dlg.FaceCombo()->findText(QStringLiteral("DejaVu Sans")));
+        dlg.SizeCombo()->setCurrentIndex(dlg.SizeCombo()->findData(8));
+        dlg.TextEdit()->setPlainText(QString::fromUtf8("\xe7\xb8\xa6\xe6\x9b\xb8\xe3\x81\x8d\nAb\tc"));
+        dlg.accept();
+        return 1;
+    });
+    v->OnToolText();
+    const QPoint p = At(v, 30, 3);
+    Click(v, p);
+    v->OnMouseMove(0, CMyLeadWnd::SHIFT_SHIFT, p.x() + 1, p.y() + 9);
+    const QImage shot = v->LeadWnd()->RenderedImage().copy(0, 0, 200, 150);
+    controlstest::ExpectMatchesReference(shot, "view_text_vertical_preview.png");
+}
+
 TEST(CustomFontDlgTest, EffectAndRotationStates)
 {
     VxLogFont lf;
