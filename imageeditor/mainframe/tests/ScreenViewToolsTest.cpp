@@ -344,6 +344,13 @@ TEST_F(ToolsTest, StampWithoutAChosenStampKeepsTheTool)
     v->Router()->Execute(ID_TOOL_STAMP);
     EXPECT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
     EXPECT_EQ(m_boxes->asked().size(), 1u);
+    // The view-only edition has no stamp, even with one chosen.
+    CVxScreenView::SetStampChooser(PlusStamp);
+    for (QMdiSubWindow* w : m_area.subWindowList())
+        delete w;
+    CVxScreenView* viewOnly = Open(5, 10);
+    viewOnly->Router()->Execute(ID_TOOL_STAMP);
+    EXPECT_EQ(viewOnly->Tool(), CVxScreenView::TOOL_NONE);
     CVxScreenView::SetStampChooser(nullptr);
 }
 
