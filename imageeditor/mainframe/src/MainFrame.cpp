@@ -29,14 +29,18 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDropEvent>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDockWidget>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QToolBar>
 #include <QtWidgets/QToolButton>
+#include <QtWidgets/QVBoxLayout>
 
+#include <algorithm>
 #include <cstdio>
 
 using namespace screencmd;
@@ -258,6 +262,10 @@ QIcon ScreenIcon(const std::string& programFolder, screenart::Bar bar, int index
 
 } // namespace
 
+namespace {
+CMainFrame* g_screenMainFrame = nullptr;
+} // namespace
+
 // ---- client ----
 
 CScreenMdiClient::CScreenMdiClient(const std::string& programFolder, QWidget* parent) : CBkGndMdiClient(parent)
@@ -314,12 +322,64 @@ CMainFrame::CMainFrame(int appType, bool australian, unsigned langId, const std:
       m_programFolder(programFolder)
 {
     setObjectName(QStringLiteral("ScreenMainFrame"));
+    if (!g_screenMainFrame)
+        g_screenMainFrame = this;
     resize(900, 680);
     RegisterFrameCommands();
 }
 
+CMainFrame* CMainFrame::Instance() { return g_screenMainFrame; }
+
+void CMainFrame::SetOptionInputs(int penSize, bool solidBrush)
+{
+    if (m_pPenSize)
+        m_pPenSize->setText(QString::number(penSize));
+    if (m_pFill)
+        m_pFill->setChecked(solidBrush);
+}
+
+void CMainFrame::EnableFill(bool enable)
+{
+    if (m_pFill)
+        m_pFill->setEnabled(enable);
+}
+
+void CMainFrame::SetButtonImage(unsigned command, int image)
+{
+    const struct {
+        QToolBar* bar;
+        screenart::Bar art;
+    } bars[] = {{m_pDrawBar, screenart::drawBar}, {m_pEditBar, screenart::editBar}};
+    for (const auto& b : bars) {
+        if (!b.bar)
+            continue;
+        for (QAction* a : b.bar->actions())
+            if (GetControlId(a) == int(command)) {
+                const bool shown = image >= 0 && image < screenart::ImageCount(b.art);
+                a->setIcon(shown ? ScreenIcon(m_programFolder, b.art, image) : QIcon());
+                auto it = std::find_if(m_buttonImages.begin(), m_buttonImages.end(),
+                                       [command](const auto& e) { return e.first == command; });
+                if (it == m_buttonImages.end())
+                    m_buttonImages.emplace_back(command, image);
+                else
+                    it->second = image;
+                return;
+            }
+    }
+}
+
+int CMainFrame::ButtonImage(unsigned command) const
+{
+    for (const auto& [id, image] : m_buttonImages)
+        if (id == command)
+            return image;
+    return -1;
+}
+
 CMainFrame::~CMainFrame()
 {
+    if (g_screenMainFrame == this)
+        g_screenMainFrame = nullptr;
     OnDestroy();
     if (MdiClient())
         MdiClient()->closeAllSubWindows();
@@ -469,10 +529,38 @@ bool CMainFrame::OnCreate()
     m_pColorBar->setObjectName(QStringLiteral("ColorOptionBar"));
     SetControlId(m_pColorBar, int(m_bAustralian ? ID_VIEW_COLOUR_PALETTE : ID_VIEW_COLOR_PALETTE));
     m_pColorBar->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    auto* placeholder = new QLabel(QString::fromLatin1(m_bAustralian ? "Colours\n(not built yet)" : "Colors\n(not built yet)"), m_pColorBar);
+    auto* optionPlace = new QWidget(m_pColorBar);
+    auto* optionLayout = new QVBoxLayout(optionPlace);
+    auto* placeholder = new QLabel(QString::fromLatin1(m_bAustralian ? "Colours\n(not built yet)" : "Colors\n(not built yet)"), optionPlace);
     placeholder->setAlignment(Qt::AlignCenter);
     placeholder->setMinimumWidth(90);
-    m_pColorBar->setWidget(placeholder);
+    optionLayout->addWidget(placeholder);
+    // The option inputs the drawing tools read, until the option bar replaces this place.
+    auto* penLabel = new QLabel(QStringLiteral("Pen Size"), optionPlace);
+    optionLayout->addWidget(penLabel);
+    m_pPenSize = new QLineEdit(optionPlace);
+    penLabel->setBuddy(m_pPenSize);
+    SetControlId(m_pPenSize, 2134);
+    m_pFill = new QCheckBox(QStringLiteral("Fill"), optionPlace);
+    SetControlId(m_pFill, 2160);
+    optionLayout->addWidget(m_pPenSize);
+    optionLayout->addWidget(m_pFill);
+    optionLayout->addStretch();
+    connect(m_pPenSize, &QLineEdit::textEdited, this, [this](const QString& text) {
+        // Read as a signed integer (0 when it is none); only a corrected value is written back.
+        if (CVxScreenView* view = ActiveView()) {
+            bool number = false;
+            const int typed = text.trimmed().toInt(&number);
+            const int value = view->OnPenSizeChange(number ? typed : 0);
+            if (number && value != typed)
+                m_pPenSize->setText(QString::number(value));
+        }
+    });
+    connect(m_pFill, &QCheckBox::clicked, this, [this](bool ticked) {
+        if (CVxScreenView* view = ActiveView())
+            view->OnFillCheck(ticked);
+    });
+    m_pColorBar->setWidget(optionPlace);
 
     // Without a chevron bar: main and edit on the top row, drawing and view on the next,
     // the option bar on the right.

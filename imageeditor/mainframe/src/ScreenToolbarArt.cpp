@@ -19,10 +19,12 @@ const std::vector<Glyph>& GlyphsOf(Bar bar)
 {
     static const std::vector<Glyph> mainGlyphs = {gNew,  gOpen,    gSave,  gWrite,  gBlank,    gBlank,    gCable,
                                                   gIrda, gStick,   gInternet, gMail, gManual,  gBluetooth};
-    static const std::vector<Glyph> editGlyphs = {gCut,    gCopy,       gPaste,   gUndo,   gRedo, gSelRect,
-                                                  gMove,   gSelRect,    gSelEllipse, gSelFree, gSelSame};
-    static const std::vector<Glyph> drawGlyphs = {gPen,  gFill,  gGradation, gPick, gPick,  gText,  gStamp,
-                                                  gFrame, gAnimation, gPen,  gLine,  gRect,  gEllipse};
+    // The drop-down buttons take images 5, 7, 8, 9 (edit: rectangle, ellipse, free shape, same
+    // colour) and 9, 10, 11, 0 (drawing: line, rectangle, ellipse, pen).
+    static const std::vector<Glyph> editGlyphs = {gCut,  gCopy,       gPaste,   gUndo,   gRedo,
+                                                  gSelRect, gMove, gSelEllipse, gSelFree, gSelSame};
+    static const std::vector<Glyph> drawGlyphs = {gPen,  gFill,  gGradation, gPick, gPick,  gText,
+                                                  gStamp, gFrame, gAnimation, gLine, gRect,  gEllipse};
     static const std::vector<Glyph> viewGlyphs = {gZoomIn, gZoomOut, gPreview};
     switch (bar) {
     case mainBar: return mainGlyphs;

@@ -98,6 +98,7 @@ void CVxScreenView::OnSelectType(int type)
     m_nTool = TOOL_SELECT;
     m_nSelectType = type;
     m_nLastSelectType = type;
+    SyncToolButtons();
     ApplyCursor(CURSOR_DRAW);
     m_pLeadWnd->viewport()->update();
 }

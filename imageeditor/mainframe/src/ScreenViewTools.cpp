@@ -5,8 +5,10 @@
 
 #include "screenmain/VxScreenView.h"
 
+#include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
+#include "screenmain/ScreenStrings.h"
 
 #include "imaging/Region.h"
 #include "ui/CmdUI.h"
@@ -28,6 +30,8 @@ using namespace screencmd;
 namespace screentools {
 
 inline constexpr const char* kValidPenSize = "Valid number is 1 ~ 20";  // 10041
+
+CVxScreenView::StampChooser g_stampChooser;
 
 QColor ToQColor(COLORREF c) { return QColor(GetRValue(c), GetGValue(c), GetBValue(c)); }
 
@@ -91,6 +95,7 @@ QCursor ToolCursor(int id)
 void CVxScreenView::ApplyCursor(int cursorId, int pointer)
 {
     m_nCursorId = cursorId;
+    m_nPointer = cursorId > 0 ? 99 : pointer;
     QWidget* vp = m_pLeadWnd->viewport();
     if (cursorId > 0) {
         vp->setCursor(screentools::ToolCursor(cursorId));
@@ -107,14 +112,98 @@ void CVxScreenView::ApplyCursor(int cursorId, int pointer)
 
 COLORREF& CVxScreenView::ForeColor()
 {
-    static COLORREF fore = RGB(0, 0, 0);
-    return fore;
+    static CColorHolder process;
+    CMainFrame* frame = CMainFrame::Instance();
+    return (frame ? frame->Colors() : process).fore;
 }
 
 COLORREF& CVxScreenView::BackColor()
 {
-    static COLORREF back = RGB(255, 255, 255);
-    return back;
+    static CColorHolder process;
+    CMainFrame* frame = CMainFrame::Instance();
+    return (frame ? frame->Colors() : process).back;
+}
+
+void CVxScreenView::SetStampChooser(StampChooser choose) { screentools::g_stampChooser = std::move(choose); }
+
+int CVxScreenView::DrawToolImage(int tool)
+{
+    switch (tool) {
+    case TOOL_LINE: return 9;
+    case TOOL_RECT: return 10;
+    case TOOL_ELLIPSE: return 11;
+    case TOOL_PEN: return 0;
+    default: return -1;
+    }
+}
+
+int CVxScreenView::SelectTypeImage(int type)
+{
+    switch (type) {
+    case 1: return 5;
+    case 2: return 7;
+    case 4: return 8;
+    case 5: return 9;
+    default: return -1;
+    }
+}
+
+void CVxScreenView::SyncToolButtons()
+{
+    if (auto* frame = dynamic_cast<CMainFrame*>(window())) {
+        frame->SetButtonImage(ID_DRAW_TOOL, DrawToolImage(m_nLastDrawTool));
+        frame->SetButtonImage(ID_SELECT_TOOL, SelectTypeImage(m_nLastSelectType));
+    }
+}
+
+void CVxScreenView::OnToolStamp()
+{
+    if (m_nAppType == 10)
+        return;
+    EndFloatingWork();
+    if (!screentools::g_stampChooser) {
+        VxMessageBox(screenstr::kNotAvailable, MB_OK | MB_ICONINFORMATION, this);
+        return;
+    }
+    CLeadBitmap stamp;
+    CLeadRegion shape;
+    if (!screentools::g_stampChooser(stamp, shape) || stamp.Width() <= 0 || stamp.Height() <= 0)
+        return;
+    m_stampImage = std::move(stamp);
+    m_stampShape = std::move(shape);
+    m_nSavedTool = m_nTool;
+    m_nSavedPointer = m_nPointer;
+    m_nSavedCursor = m_nCursorId;
+    m_nTool = TOOL_STAMP;
+    ApplyCursor(0, 1);
+    m_pLeadWnd->viewport()->update();
+}
+
+void CVxScreenView::EndStamp()
+{
+    m_nTool = m_nSavedTool;
+    m_feedback.clear();
+    if (m_nSavedPointer == 99)
+        ApplyCursor(m_nSavedCursor);
+    else
+        ApplyCursor(0, m_nSavedPointer);
+}
+
+void CVxScreenView::StampAt(int x, int y)
+{
+    const CLeadBitmap* shown = Lead().Bitmap();
+    if (!shown)
+        return;
+    CLeadBitmap bmp = *shown;
+    // Centred on the image pixel under the point; the shape's pixels replace the image's.
+    const int left = int(ImageX(x) - m_stampImage.Width() * 0.5);
+    const int top = int(ImageY(y) - m_stampImage.Height() * 0.5);
+    const bool shaped = m_stampShape.ImageWidth() == m_stampImage.Width() &&
+                        m_stampShape.ImageHeight() == m_stampImage.Height();
+    imaging::Combine(bmp, left, top, bmp.Width(), bmp.Height(), m_stampImage, 0, 0, COMBINE_COPY,
+                     shaped ? &m_stampShape : nullptr);
+    (void)Lead().SetBitmap(&bmp);
+    CommitToDocument();
 }
 
 COLORREF CScreenDocument::GetForeColor() { return CVxScreenView::ForeColor(); }
@@ -137,6 +226,8 @@ void CVxScreenView::RegisterToolCommands()
         {ID_FILL_WITH, TOOL_FILL, &CVxScreenView::OnToolFill},
         {ID_PICK_COLOR, TOOL_PICK, &CVxScreenView::OnToolPickColor},
         {ID_PICK_COLOUR, TOOL_PICK, &CVxScreenView::OnToolPickColor},
+        {ID_TOOL_TEXT, TOOL_TEXT, &CVxScreenView::OnToolText},
+        {ID_TOOL_STAMP, TOOL_STAMP, &CVxScreenView::OnToolStamp},
     };
     for (const auto& t : tools) {
         r.OnCommand(t.id, [this, h = t.handler] { (this->*h)(); });
@@ -146,7 +237,11 @@ void CVxScreenView::RegisterToolCommands()
     m_pLeadWnd->SetMouseMoveHandler([this](int b, int s, int x, int y) { OnMouseMove(b, s, x, y); });
     m_pLeadWnd->SetMouseUpHandler([this](int b, int s, int x, int y) { OnMouseUp(b, s, x, y); });
     r.OnCommand(ID_DRAW_TOOL, [this] { OnSelectDrawingTool(); });
-    r.OnUpdate(ID_DRAW_TOOL, [this](CMyCmdUI& ui) { ui.SetCheck(m_nTool >= TOOL_LINE && m_nTool <= TOOL_PEN ? 1 : 0); });
+    r.OnUpdate(ID_DRAW_TOOL, [this](CMyCmdUI& ui) {
+        ui.SetCheck(m_nTool >= TOOL_LINE && m_nTool <= TOOL_PEN ? 1 : 0);
+        if (auto* frame = dynamic_cast<CMainFrame*>(window()))
+            frame->EnableFill(m_nTool == TOOL_RECT || m_nTool == TOOL_ELLIPSE);
+    });
 }
 
 void CVxScreenView::SelectDrawTool(int tool)
@@ -154,6 +249,7 @@ void CVxScreenView::SelectDrawTool(int tool)
     EndFloatingWork();
     m_nTool = tool;
     m_nLastDrawTool = tool;
+    SyncToolButtons();
     ApplyCursor(CURSOR_DRAW);
     m_pLeadWnd->viewport()->update();
 }
@@ -181,6 +277,7 @@ void CVxScreenView::OnToolPickColor()
 {
     EndFloatingWork();
     m_nSavedTool = m_nTool;
+    m_nSavedPointer = m_nPointer;
     m_nSavedCursor = m_nCursorId;
     m_nTool = TOOL_PICK;
     ApplyCursor(CURSOR_PICK);
@@ -326,9 +423,40 @@ void CVxScreenView::OnMouseDown(int button, int shift, int x, int y)
     case TOOL_SELECT:
         SelectMouseDown(button, x, y);
         break;
+    case TOOL_STAMP:
+        if (button == CMyLeadWnd::BUTTON_RIGHT) {
+            EndStamp();
+            m_bSwallowRelease = true;
+        } else {
+            StampAt(x, y);
+            m_bButtonDown = false;
+        }
+        m_pLeadWnd->viewport()->update();
+        break;
     case kFloatingTool:
         FloaterMouseDown(x, y);
         break;
+    case TOOL_TEXT: {
+        m_ptAnchor = QPoint(x, y);
+        m_bButtonDown = false;
+        // First click: the dialog; with a pending text the left click places it, any other
+        // button drops it.
+        if (!m_bTextPending) {
+            if (EditTextSettings() == 1) {
+                m_bTextPending = true;
+                SetBusy(true);
+            }
+            break;
+        }
+        const int h = m_nZoom / 2;
+        if (button == CMyLeadWnd::BUTTON_LEFT)
+            RenderText(1, shift, m_ptStart.x() + h, m_ptStart.y() - 9 + h);
+        m_bTextPending = false;
+        m_textPreview.reset();
+        SetBusy(false);
+        m_pLeadWnd->viewport()->update();
+        break;
+    }
     default:
         break;
     }
@@ -339,7 +467,12 @@ void CVxScreenView::OnMouseMove(int button, int shift, int x, int y)
     const QPoint pt(x, y);
     if (pt == m_ptHover)
         return;
-    if (!m_bButtonDown) {
+    if (m_nTool != TOOL_TEXT && m_bTextPending) {
+        m_bTextPending = false;
+        m_textPreview.reset();
+        SetBusy(false);
+    }
+    if (!m_bButtonDown && m_nTool != TOOL_STAMP && !m_bTextPending) {
         m_ptHover = pt;
         return;
     }
@@ -367,11 +500,22 @@ void CVxScreenView::OnMouseMove(int button, int shift, int x, int y)
     case TOOL_PICK:
         (button == CMyLeadWnd::BUTTON_LEFT ? ForeColor() : BackColor()) = Lead().GetPixel(ImageX(x), ImageY(y));
         break;
+    case TOOL_STAMP: {
+        // The stamp's outline centred on the cursor, replacing the previous one.
+        const int w = m_stampImage.Width() * m_nZoom, hgt = m_stampImage.Height() * m_nZoom;
+        const int left = int(x - w * 0.5), top = int(y - hgt * 0.5);
+        m_feedback.assign(1, Feedback{TOOL_RECT, left, top, left + w, top + hgt});
+        m_pLeadWnd->viewport()->update();
+        break;
+    }
     case TOOL_SELECT:
         SelectMouseMove(x, y);
         break;
     case kFloatingTool:
         FloaterMouseMove(button, x, y);
+        break;
+    case TOOL_TEXT:
+        PreviewText(button, shift, x, y - 9);
         break;
     default:
         break;
@@ -382,6 +526,12 @@ void CVxScreenView::OnMouseMove(int button, int shift, int x, int y)
 void CVxScreenView::OnMouseUp(int button, int shift, int x, int y)
 {
     m_bButtonDown = false;
+    if (m_bSwallowRelease) {
+        // The right press ended the stamp: the restored tool must not act on this release.
+        m_bSwallowRelease = false;
+        m_pLeadWnd->viewport()->update();
+        return;
+    }
     // The middle button keeps the pen colour of the previous operation.
     if (button == CMyLeadWnd::BUTTON_LEFT || button == CMyLeadWnd::BUTTON_RIGHT)
         m_nPenColourButton = button;
@@ -411,7 +561,7 @@ void CVxScreenView::OnMouseUp(int button, int shift, int x, int y)
         break;
     case TOOL_PICK:
         m_nTool = m_nSavedTool;
-        ApplyCursor(m_nSavedCursor);
+        ApplyCursor(m_nSavedPointer == 99 ? m_nSavedCursor : 0, m_nSavedPointer);
         break;
     case TOOL_SELECT:
         SelectMouseUp(button, x, y);

@@ -1,6 +1,7 @@
 #include "screenmain/VxScreenView.h"
 
 #include "screenmain/ImageDialogs.h"
+#include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/ScreenStrings.h"
@@ -85,6 +86,7 @@ CVxScreenView::CVxScreenView(CScreenDocument* doc, int appType, QWidget* parent)
         DrawGrid(p);
         DrawSelection(p);
         DrawFeedback(p);
+        DrawTextPreview(p);
     });
     m_pLeadWnd->SetPanHandler([this](int code) { OnPanWindowEvent(code); });
     RegisterCommands();
@@ -147,7 +149,7 @@ void CVxScreenView::RegisterCommands()
     r.OnCommand(ID_FILE_SAVE, [this] { if (m_pDoc) m_pDoc->OnFileSave(); });
     r.OnCommand(ID_FILE_SAVE_AS, [this] { if (m_pDoc) m_pDoc->OnFileSaveAs(); });
     r.OnCommand(ID_COMM_WRITE, [this] { if (m_pDoc) m_pDoc->OnCommWrite(); });
-    for (unsigned id : {ID_TOOL_TEXT, ID_TOOL_STAMP, ID_TRIM, ID_FRAME})
+    for (unsigned id : {ID_TRIM, ID_FRAME})
         r.OnCommand(id, [this] { VxMessageBox(screenstr::kNotAvailable, MB_OK | MB_ICONINFORMATION, this); });
 }
 
@@ -210,6 +212,8 @@ void CVxScreenView::OnInitialUpdate()
     m_pLeadWnd->ForceRepaint();
     if (m_nAppType != 10)
         OnToolPen();
+    if (auto* frame = dynamic_cast<CMainFrame*>(window()))
+        frame->SetOptionInputs(SharedSettings().PenSize, SharedSettings().SolidBrush == 1);
 }
 
 void CVxScreenView::FitScrollSizes()
@@ -339,6 +343,7 @@ void CVxScreenView::OnFrameActivate(bool activating)
 {
     m_bActive = activating;
     if (activating) {
+        SyncToolButtons();
         if (SharedSettings().PanWindowShow)
             ShowPanWindow(true);
     } else {

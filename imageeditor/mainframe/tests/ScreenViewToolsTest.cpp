@@ -9,9 +9,14 @@
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
 
+#include <QtTest/QTest>
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QToolBar>
 
+#include <map>
 #include <set>
 #include <vector>
 
@@ -269,6 +274,194 @@ TEST_F(ToolsTest, PenSizeInputAndDrawToolCommand)
     CMyCmdUI ui(ID_DRAW_TOOL);
     v->Router()->QueryState(ui);
     EXPECT_EQ(ui.check(), 1);
+}
+
+// A 3 x 3 red stamp whose shape is a plus: the corners never reach the image.
+bool PlusStamp(CLeadBitmap& stamp, CLeadRegion& shape)
+{
+    stamp = CLeadBitmap(3, 3, 24, kRed);
+    shape = CLeadRegion(3, 3);
+    shape.CombineRect(1, 0, 1, 3, RGN_COMBINE_SET);
+    shape.CombineRect(0, 1, 1, 1, RGN_COMBINE_XOR);
+    shape.CombineRect(2, 1, 1, 1, RGN_COMBINE_XOR);
+    return true;
+}
+
+// The plus stamped at image pixel (px, py): its left is px - 1.5 truncated.
+Pixels PlusAt(int px, int py)
+{
+    const int cx = int(px - 1.5) + 1, cy = int(py - 1.5) + 1;
+    return {{cx, cy - 1}, {cx - 1, cy}, {cx, cy}, {cx + 1, cy}, {cx, cy + 1}};
+}
+
+TEST_F(ToolsTest, StampsByLeftAndMiddleEndedByRight)
+{
+    CVxScreenView::SetStampChooser(PlusStamp);
+    CVxScreenView* v = Open(1);
+    v->Router()->Execute(ID_TOOL_LINE);
+    v->Router()->Execute(ID_TOOL_STAMP);
+    ASSERT_EQ(v->Tool(), CVxScreenView::TOOL_STAMP);
+    const int snapshots = m_doc->GetHistory().GetCount();
+    // The outline follows the mouse without a button and never reaches the image.
+    const QPoint hover = At(v, 8, 8);
+    v->OnMouseMove(0, 0, hover.x(), hover.y());
+    EXPECT_EQ(v->FeedbackCount(), 1);
+    EXPECT_TRUE(Painted(v).empty());
+    Pixels want;
+    const struct {
+        int button, px, py;
+    } stamps[] = {{CMyLeadWnd::BUTTON_LEFT, 5, 5}, {CMyLeadWnd::BUTTON_MIDDLE, 12, 12}};
+    for (const auto& st : stamps) {
+        const QPoint p = At(v, st.px, st.py);
+        v->OnMouseDown(st.button, 0, p.x(), p.y());
+        v->OnMouseUp(st.button, 0, p.x(), p.y());
+        const Pixels plus = PlusAt(st.px, st.py);
+        want.insert(plus.begin(), plus.end());
+        EXPECT_EQ(Painted(v), want) << st.button;
+        EXPECT_EQ(v->Tool(), CVxScreenView::TOOL_STAMP);
+    }
+    EXPECT_EQ(m_doc->GetHistory().GetCount(), snapshots + 2) << "one snapshot per stamp";
+    // The right press ends the stamp; its release must not draw with the restored line tool.
+    const QPoint end = At(v, 2, 16);
+    v->OnMouseDown(CMyLeadWnd::BUTTON_RIGHT, 0, end.x(), end.y());
+    EXPECT_EQ(v->Tool(), CVxScreenView::TOOL_LINE);
+    EXPECT_EQ(v->CursorId(), CVxScreenView::CURSOR_DRAW);
+    v->OnMouseUp(CMyLeadWnd::BUTTON_RIGHT, 0, end.x(), end.y());
+    EXPECT_EQ(Painted(v), want);
+    EXPECT_EQ(m_doc->GetHistory().GetCount(), snapshots + 2);
+    CVxScreenView::SetStampChooser(nullptr);
+}
+
+TEST_F(ToolsTest, StampWithoutAChosenStampKeepsTheTool)
+{
+    CVxScreenView* v = Open(5);
+    ASSERT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
+    v->Router()->Execute(ID_TOOL_STAMP);
+    EXPECT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
+    ASSERT_EQ(m_boxes->asked().size(), 1u);
+    EXPECT_EQ(m_boxes->asked().back().text, "This command is not available yet.");
+    CVxScreenView::SetStampChooser([](CLeadBitmap&, CLeadRegion&) { return false; });
+    v->Router()->Execute(ID_TOOL_STAMP);
+    EXPECT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
+    EXPECT_EQ(m_boxes->asked().size(), 1u);
+    // The view-only edition has no stamp, even with one chosen.
+    CVxScreenView::SetStampChooser(PlusStamp);
+    for (QMdiSubWindow* w : m_area.subWindowList())
+        delete w;
+    CVxScreenView* viewOnly = Open(5, 10);
+    viewOnly->Router()->Execute(ID_TOOL_STAMP);
+    EXPECT_EQ(viewOnly->Tool(), CVxScreenView::TOOL_NONE);
+    CVxScreenView::SetStampChooser(nullptr);
+}
+
+// The main frame's side of the tools: drop-down button images, option inputs, colour holder.
+class FrameToolsTest : public ScreenFolders {
+protected:
+    void SetUp() override
+    {
+        ScreenFolders::SetUp();
+        CVxScreenView::SharedSettings() = CVxScreenView::Settings{};
+        m_frame = std::make_unique<CMainFrame>(0, false, CUiLanguage::EnglishUS, ProgramFolder());
+        ASSERT_TRUE(m_frame->OnCreate());
+        m_frame->show();
+        m_doc = std::make_unique<CScreenDocument>();
+        ASSERT_TRUE(m_doc->OnNewDocument(20, 20));
+        ASSERT_TRUE(m_frame->AddChild(m_doc.get(), nullptr));
+        m_view = m_frame->ActiveView();
+        ASSERT_NE(m_view, nullptr);
+    }
+    void TearDown() override
+    {
+        m_frame.reset();
+        m_doc.reset();
+        ScreenFolders::TearDown();
+    }
+    std::unique_ptr<CMainFrame> m_frame;
+    std::unique_ptr<CScreenDocument> m_doc;
+    CVxScreenView* m_view = nullptr;
+};
+
+TEST_F(FrameToolsTest, DropDownButtonsShowTheLastToolAndSelectionType)
+{
+    EXPECT_EQ(m_frame->ButtonImage(ID_DRAW_TOOL), 0) << "the pen of the initial update";
+    EXPECT_EQ(m_frame->ButtonImage(ID_SELECT_TOOL), 5);
+    const struct {
+        unsigned command, button;
+        int image;
+    } rows[] = {{ID_TOOL_LINE, ID_DRAW_TOOL, 9},         {ID_TOOL_RECT, ID_DRAW_TOOL, 10},
+                {ID_TOOL_ELLIPSE, ID_DRAW_TOOL, 11},     {ID_TOOL_PEN, ID_DRAW_TOOL, 0},
+                {ID_SELECT_ELLIPSE, ID_SELECT_TOOL, 7},  {ID_SELECT_FREE, ID_SELECT_TOOL, 8},
+                {ID_SELECT_SAME_COLOR, ID_SELECT_TOOL, 9}, {ID_SELECT_RECT, ID_SELECT_TOOL, 5}};
+    // Each tool and each selection type shows a picture of its own.
+    std::map<unsigned, std::vector<QImage>> pictures;
+    for (const auto& r : rows) {
+        m_view->Router()->Execute(r.command);
+        EXPECT_EQ(m_frame->ButtonImage(r.button), r.image) << r.command;
+        QToolBar* bar = r.button == ID_DRAW_TOOL ? m_frame->DrawToolBar() : m_frame->EditToolBar();
+        for (QAction* a : bar->actions())
+            if (GetControlId(a) == int(r.button)) {
+                const QImage picture = a->icon().pixmap(24, 24).toImage();
+                for (const QImage& other : pictures[r.button])
+                    EXPECT_NE(picture, other) << r.command;
+                pictures[r.button].push_back(picture);
+            }
+    }
+    EXPECT_EQ(pictures[ID_DRAW_TOOL].size(), 4u);
+    EXPECT_EQ(CVxScreenView::DrawToolImage(CVxScreenView::TOOL_FILL), -1);
+    EXPECT_EQ(CVxScreenView::SelectTypeImage(3), -1);
+}
+
+TEST_F(FrameToolsTest, OptionInputsReachTheView)
+{
+    QLineEdit* pen = m_frame->PenSizeEdit();
+    QCheckBox* fill = m_frame->FillCheck();
+    ASSERT_NE(pen, nullptr);
+    ASSERT_NE(fill, nullptr);
+    EXPECT_EQ(GetControlId(pen), 2134);
+    EXPECT_EQ(GetControlId(fill), 2160);
+    EXPECT_EQ(pen->text(), QStringLiteral("1"));
+    EXPECT_FALSE(fill->isChecked());
+    pen->selectAll();
+    QTest::keyClicks(pen, QStringLiteral("25"));
+    EXPECT_EQ(CVxScreenView::SharedSettings().PenSize, 20);
+    EXPECT_EQ(pen->text(), QStringLiteral("20"));
+    ASSERT_FALSE(m_boxes->asked().empty());
+    EXPECT_EQ(m_boxes->asked().back().text, "Valid number is 1 ~ 20");
+    // Clearing the edit to type anew leaves it empty (0 is stored until a number comes).
+    pen->selectAll();
+    QTest::keyClick(pen, Qt::Key_Backspace);
+    EXPECT_EQ(pen->text(), QString());
+    EXPECT_EQ(CVxScreenView::SharedSettings().PenSize, 0);
+    QTest::keyClicks(pen, QStringLiteral("7"));
+    EXPECT_EQ(pen->text(), QStringLiteral("7"));
+    EXPECT_EQ(CVxScreenView::SharedSettings().PenSize, 7);
+    // Fill is offered for rectangles and ellipses only.
+    for (unsigned tool : {ID_TOOL_RECT, ID_TOOL_PEN, ID_TOOL_ELLIPSE}) {
+        m_view->Router()->Execute(tool);
+        CMyCmdUI ui(ID_DRAW_TOOL);
+        m_view->Router()->QueryState(ui);
+        EXPECT_EQ(fill->isEnabled(), tool != ID_TOOL_PEN) << tool;
+    }
+    fill->click();
+    EXPECT_EQ(CVxScreenView::SharedSettings().SolidBrush, 1);
+}
+
+TEST_F(FrameToolsTest, DocumentColoursLiveInTheFrame)
+{
+    EXPECT_EQ(m_frame->Colors().fore, kBlack);
+    EXPECT_EQ(m_frame->Colors().back, kWhite);
+    m_doc->SetForeColor(kRed);
+    m_doc->SetBackColor(RGB(1, 2, 3));
+    EXPECT_EQ(m_frame->Colors().fore, kRed);
+    EXPECT_EQ(m_frame->Colors().back, RGB(1, 2, 3));
+    EXPECT_EQ(m_doc->GetForeColor(), kRed);
+    EXPECT_EQ(CVxScreenView::BackColor(), RGB(1, 2, 3));
+    // The pick colour tool stores into the same holder.
+    m_view->Router()->Execute(ID_PICK_COLOR);
+    const QPoint p(m_view->LeadWnd()->DstLeft() + 2, m_view->LeadWnd()->DstTop() + 2);
+    m_view->OnMouseDown(CMyLeadWnd::BUTTON_LEFT, 0, p.x(), p.y());
+    m_view->OnMouseUp(CMyLeadWnd::BUTTON_LEFT, 0, p.x(), p.y());
+    EXPECT_EQ(m_frame->Colors().fore, kWhite);
 }
 
 }  // namespace screentoolstest

@@ -7,6 +7,8 @@
 
 #include "vxext/VxMainMdiFrameBase.h"
 
+#include "imaging/LeadBitmap.h"
+
 #include <QtWidgets/QMdiSubWindow>
 
 #include <functional>
@@ -14,6 +16,8 @@
 #include <vector>
 
 class CImagePhone;
+class QCheckBox;
+class QLineEdit;
 class CImagePhoneInfo;
 class CScreenDocument;
 class CVxScreenView;
@@ -45,6 +49,12 @@ private:
     std::function<void()> m_onClosed;
 };
 
+// The foreground and background colours the drawing tools use.
+struct CColorHolder {
+    COLORREF fore = 0x000000;  // black
+    COLORREF back = 0xFFFFFF;  // white
+};
+
 class CMainFrame : public CVxMainMdiFrameBase {
 public:
     static constexpr const char* kProfileName = "VxScreen";
@@ -72,6 +82,20 @@ public:
     QToolBar* DrawToolBar() const { return m_pDrawBar; }
     QToolBar* ViewToolBar() const { return m_pViewBar; }
     QDockWidget* ColorOptionBar() const { return m_pColorBar; }
+    // The program's main frame (the first one alive), or null.
+    static CMainFrame* Instance();
+    // The colours behind the document's colour accessors until the colour pane holds them.
+    CColorHolder& Colors() { return m_colors; }
+    // The option inputs in the option bar's place: pen size (edit 2134) and fill (box 2160),
+    // reporting to the active view; the view's initial update writes them.
+    QLineEdit* PenSizeEdit() const { return m_pPenSize; }
+    QCheckBox* FillCheck() const { return m_pFill; }
+    void SetOptionInputs(int penSize, bool solidBrush);
+    void EnableFill(bool enable);
+    // The image a drop-down button (32818 on the drawing bar, 32832 on the edit bar) shows from
+    // its bar's strip; -1 shows none.
+    void SetButtonImage(unsigned command, int image);
+    int ButtonImage(unsigned command) const;
     QToolButton* DeviceButton() const { return m_pDeviceButton; }
     // Image index the device button shows.
     int DeviceImage() const { return m_nDeviceImage; }
@@ -133,6 +157,10 @@ private:
     QToolBar* m_pMainBar = nullptr;
     QToolBar* m_pEditBar = nullptr;
     QToolBar* m_pDrawBar = nullptr;
+    CColorHolder m_colors;
+    QLineEdit* m_pPenSize = nullptr;
+    QCheckBox* m_pFill = nullptr;
+    std::vector<std::pair<unsigned, int>> m_buttonImages;
     QToolBar* m_pViewBar = nullptr;
     QDockWidget* m_pColorBar = nullptr;
     QToolButton* m_pDeviceButton = nullptr;

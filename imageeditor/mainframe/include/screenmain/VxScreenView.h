@@ -7,6 +7,9 @@
 // Settings shared by all views live in the profile section "Setting": each view reads them
 // when it is made and writes them back when it goes.
 
+#include "screenmain/CustomFontDlg.h"
+
+#include "imageeditor/TextLayout.h"
 #include "screencontrol/LeadDlg.h"
 #include "screencontrol/MyLeadWnd.h"
 #include "imaging/Region.h"
@@ -117,9 +120,20 @@ public:
     enum : int { TOOL_NONE = 0, TOOL_LINE = 1, TOOL_RECT = 2, TOOL_ELLIPSE = 3, TOOL_PEN = 4, TOOL_SELECT = 5,
                  TOOL_FILL = 6, TOOL_PICK = 7, TOOL_STAMP = 8, TOOL_TEXT = 10 };
     enum : int { CURSOR_DRAW = 2061, CURSOR_FILL = 2063, CURSOR_PICK = 2067 };
-    // Foreground and background colours until the colour pane holds them (black and white).
+    // Foreground and background colours: the main frame's holder (black and white until the
+    // colour pane holds them); without a main frame a process-wide holder.
     static COLORREF& ForeColor();
     static COLORREF& BackColor();
+    // Stamp: the chooser fills the stamp image and its shape (a region over the stamp image) and
+    // returns true for OK; without a chooser Stamp is not available yet.
+    using StampChooser = std::function<bool(CLeadBitmap& stamp, CLeadRegion& shape)>;
+    static void SetStampChooser(StampChooser choose);
+    void OnToolStamp();
+    // The drop-down buttons 32818 and 32832 show the last drawing tool and selection type.
+    void SyncToolButtons();
+    // Image of button 32818 for a drawing tool and of 32832 for a selection type; -1 otherwise.
+    static int DrawToolImage(int tool);
+    static int SelectTypeImage(int type);
     void OnToolLine();
     void OnToolRectangle();
     void OnToolEllipse();
@@ -139,6 +153,43 @@ public:
     int CursorId() const { return m_nCursorId; }
     // Screen-only shapes shown now (rubber bands); they never reach the image.
     int FeedbackCount() const { return int(m_feedback.size()); }
+
+    // Text tool (ScreenViewText.cpp). The dialog's answer: the runner fills or runs the dialog
+    // and returns 1 for OK; null runner: the dialog runs modally.
+    using TextDialogRunner = std::function<int(CCustomFontDlg& dialog)>;
+    static void SetTextDialogRunner(TextDialogRunner run);
+    // The screen's vertical resolution in dots per inch (0 from the screen counts as 96); tests
+    // may fix it (0: the screen's again).
+    static int LogPixelsY();
+    static void SetLogPixelsYForTest(int dpi);
+    void OnToolText();
+    int EditTextSettings();
+    void PreviewText(int button, int shift, int x, int y);
+    void RenderText(int flag, int shift, int x, int y);
+    // Draws a CP932 text laid out in layout and seen through clip (device pixels); 1 when it
+    // drew, 0 when the font cannot be made, the rectangles do not meet or a vertical text has
+    // fewer lines than the hidden columns. Vertical text draws each character upright.
+    static int DrawClippedText(QPainter& dc, const vxtextlayout::Box& layout, const vxtextlayout::Box& clip,
+                               const std::string& text, const VxLogFont& lf, COLORREF colour, bool wrap,
+                               bool vertical);
+    // The font of a description (vertical: the description gets escapement and orientation
+    // 2700 and clip precision 16); false when no font can be made from it.
+    static bool CreateTextFont(bool vertical, VxLogFont& lf, QFont& font);
+    bool IsTextPending() const { return m_bTextPending; }
+    // The description's height at the last preview or placing (device pixels).
+    int LastTextFontHeight() const { return m_nLastTextHeight; }
+    struct TextSettings {
+        bool set = false;
+        std::string text;  // CP932, CR LF between lines
+        std::string faceName;
+        bool wrap = true;
+        bool italic = false, underline = false, strikeOut = false;
+        int pointSize = 10;
+        int weight = 400;
+        int effect = 0;
+        int angle = 0;
+    };
+    const TextSettings& Text() const { return m_text; }
 
     // Selection (ScreenViewSelect.cpp): type 1 rectangle, 2 ellipse, 4 free shape, 5 same colour.
     void OnSelectType(int type);
@@ -221,6 +272,8 @@ private:
     // Cursor resource id (above 0) or the control's pointer code.
     void ApplyCursor(int cursorId, int pointer = 0);
     void DrawPenDot(int button, int x, int y);
+    void StampAt(int x, int y);
+    void EndStamp();
     void DrawPenSegment(int button, int x1, int y1, int x2, int y2);
     // Draws into the frame: tool 1 line, 2 rectangle, 3 ellipse, in control coordinates.
     void DrawPersistent(int tool, int x1, int y1, int x2, int y2, COLORREF pen, bool fill, COLORREF fillColour,
@@ -230,6 +283,12 @@ private:
     void CommitToDocument();
     int ImageX(int x) const;
     int ImageY(int y) const;
+
+    void DrawTextPreview(QPainter& painter);
+    // The text with an effect through the control's styled text; persistent: into the frame.
+    // False when the font cannot be made (nothing drawn).
+    bool DrawEffectText(QPainter& painter, int x, int y, bool persistent);
+    VxLogFont TextLogFont(int height) const;
 
     CScreenDocument* m_pDoc;
     int m_nAppType;
@@ -241,6 +300,7 @@ private:
     int m_nSavedTool = -1;
     int m_nSavedCursor = -1;
     int m_nCursorId = 0;
+    int m_nPointer = 0;  // the control's pointer code; 99: the cursor m_nCursorId
     int m_nPenColourButton = 1;  // button whose colour the last release's pen took
     QPoint m_ptStart, m_ptLast, m_ptHover;
     bool m_bButtonDown = false;
@@ -260,4 +320,16 @@ private:
     CLeadBitmap m_leadWork;
     bool m_bActive = false;
     bool m_bBusy = false;
+    CLeadBitmap m_stampImage;
+    CLeadRegion m_stampShape;
+    int m_nSavedPointer = -1;
+    // The press that ended the stamp: its release does nothing.
+    bool m_bSwallowRelease = false;
+    TextSettings m_text;
+    bool m_bTextPending = false;
+    int m_nLastTextHeight = 0;
+    struct TextPreview {
+        int shift, x, y;
+    };
+    std::optional<TextPreview> m_textPreview;
 };
