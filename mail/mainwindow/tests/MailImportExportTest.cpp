@@ -4,12 +4,15 @@
 
 #include "mailwindow/MailImportExport.h"
 
+#include "core/Archive.h"
 #include "core/CodePage.h"
+#include "core/File.h"
 #include "core/StringTable.h"
 #include "mailstore/FolderTree.h"
 #include "mailstore/MailBox.h"
 #include "mailtools/AddressBook.h"
 #include "mailtools/ImportStrings.h"
+#include "mailtools/MorvanImport.h"
 #include "mailtools/NuisanceMail.h"
 #include "mailtools/OldMailImport.h"
 #include "mailtools/SpecCharPicker.h"
@@ -593,6 +596,80 @@ TEST_F(MailImportExportTest, PreviousVersionMailsGoToTheirFolders)
     answerFolder(m_root + "/empty");
     ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_IMPORT_OLD));
     EXPECT_EQ(Messages(), std::vector<std::string>{"No Velantrix mail data was found in the selected folder!"});
+}
+
+// A predecessor box from its table: archive string signature, version, count, then the
+// records in the mail record's archive form.
+std::string IoMorvanBox(const std::string& sig, int32_t version, const std::vector<std::string>& subjects)
+{
+    std::string b;
+    b.push_back(char(sig.size()));
+    b += sig;
+    for (int32_t v : {version, int32_t(subjects.size())})
+        for (int i = 0; i < 4; ++i)
+            b.push_back(char(uint32_t(v) >> (8 * i)));
+    CMemFile f;
+    {
+        CArchive ar(&f, CArchive::store);
+        for (const std::string& s : subjects)
+            MakeMail(s)->Serialize(ar);
+    }
+    return b + std::string(f.Data().begin(), f.Data().end());
+}
+
+TEST_F(MailImportExportTest, PredecessorBoxesGoToTheirFolders)
+{
+    const std::string folder = m_root + "/morvan";
+    fs::create_directories(folder);
+    const std::string sig = "MorvanVevorMailDataFile";
+    IoWriteFile(folder + "/morvan_inbox.zml", IoMorvanBox(sig, 200, {"in 1", "in 2"}));
+    IoWriteFile(folder + "/morvan_outbox.zml", IoMorvanBox(sig, 300, {"bad version"}));
+    IoWriteFile(folder + "/MailData.ini", "[FolderList]\r\nNumFolders=3\r\nFolder001=Work\r\nFolder002=" + kKanji +
+                                              "\r\nFolder003=Broken\r\n");
+    IoWriteFile(folder + "/Work.zml", IoMorvanBox(sig, 200, {"work"}));
+    IoWriteFile(folder + "/" + kKanjiUtf8 + ".zml", IoMorvanBox(sig, 200, {"kanji"}));
+    IoWriteFile(folder + "/Broken.zml", "\x05" "Other");
+    IoDlgT& dlg = Open();
+    AddMails(*dlg.Inbox(), {"mine"});
+    mailtools::SetDialogRunner([&](QDialog& d) {
+        FindControl<QLineEdit>(&d, CMorvanImportDlg::IDC_FOLDER)->setText(QString::fromStdString(folder));
+        d.accept();
+        return d.result();
+    });
+    ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_IMPORT_PREDECESSOR));
+    EXPECT_EQ(Subjects(*dlg.Inbox()), (std::vector<std::string>{"mine", "in 1", "in 2"}));
+    EXPECT_EQ(dlg.Outbox()->GetItemCount(), 0);
+    EXPECT_EQ(FolderSubjects(dlg, "Work"), std::vector<std::string>{"work"});
+    EXPECT_EQ(FolderSubjects(dlg, kKanji), std::vector<std::string>{"kanji"});
+    EXPECT_GE(dlg.FolderTree()->TreeFindItem("Broken"), 0);
+    EXPECT_TRUE(FolderSubjects(dlg, "Broken").empty());
+    EXPECT_TRUE(Messages().empty());
+}
+
+TEST_F(MailImportExportTest, SaveAsEmailWritesOneSelectedMail)
+{
+    IoDlgT& dlg = Open();
+    ASSERT_TRUE(dlg.SelectFolder(dlg.Inbox()->GetName()));
+    dlg.Inbox()->AddRecord(0, MakeMail(kKanji + "?", "text"));
+    dlg.Inbox()->AddRecord(1, MakeMail("other"));
+    ListSelectItem(*dlg.Inbox(), 0, true);
+    const std::string eml = m_out + "/one.eml";
+    m_files.answers = {eml};
+    ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_EXPORT_EMAIL));
+    ASSERT_EQ(m_files.asked.size(), 1u);
+    EXPECT_EQ(m_files.asked[0].fileName, kKanjiUtf8 + "_.eml");
+    EXPECT_EQ(m_files.asked[0].defExt, "eml");
+    EXPECT_EQ(Python("import sys, email\nfrom email import policy\n"
+                     "m = email.message_from_bytes(open(sys.argv[1], 'rb').read(), policy=policy.default)\n"
+                     "print(m['From'], m['Subject'].encode('utf-8').hex(), m.get_content().strip())\n",
+                     {eml}),
+              "from@x.jp " + Hex(kKanjiUtf8 + "?") + " text\n");
+    // With two selected rows nothing happens.
+    ListSelectItem(*dlg.Inbox(), 1, true);
+    m_files.answers = {m_out + "/two.eml"};
+    ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_EXPORT_EMAIL));
+    EXPECT_EQ(m_files.asked.size(), 1u);
+    EXPECT_FALSE(fs::exists(m_out + "/two.eml"));
 }
 
 // ---- the predecessor's files
