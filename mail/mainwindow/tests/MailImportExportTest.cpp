@@ -463,7 +463,7 @@ TEST_F(MailImportExportTest, EmailWrittenByPythonBecomesAFileMail)
 
 TEST_F(MailImportExportTest, LumettaMailsGoToTheirFolders)
 {
-    CLumettaReader::SetFactory([this] {
+    CLumettaReader::SetFactory([] {
         auto reader = std::make_unique<ScriptedLumetta>();
         reader->receiveFolders = {kKanji, "..", "a/b"};
         reader->sendFolders = {"Sent old"};
