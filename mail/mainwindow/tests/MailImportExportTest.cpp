@@ -2,6 +2,8 @@
 // zipfile modules, imports from files Python or the tests wrote from the formats' tables.
 #include "MailMainFixture.h"
 
+#include "mailwindow/DetailMailDlg.h"
+#include "mailwindow/DetailMailModes.h"
 #include "mailwindow/MailImportExport.h"
 
 #include "core/Archive.h"
@@ -768,11 +770,14 @@ TEST_F(MailImportExportTest, NuisanceGuideCommandRunsTheNoticeAndThePage)
         const char* name;
         int noMore;
         int noticeAnswer;
+        int pageAnswer;
         std::vector<std::string> expected;  // dialogs run
+        int noticeMails;                     // message windows opened on the address-change notice
     } cases[] = {
-        {"NoticeThenPage", 0, QDialog::Accepted, {"notice", "page"}},
-        {"CancelInNotice", 0, QDialog::Rejected, {"notice"}},
-        {"NoMoreSkipsNotice", 1, QDialog::Accepted, {"page"}},
+        {"NoticeThenPage", 0, QDialog::Accepted, QDialog::Rejected, {"notice", "page"}, 0},
+        {"CancelInNotice", 0, QDialog::Rejected, QDialog::Accepted, {"notice"}, 0},
+        {"NoMoreSkipsNotice", 1, QDialog::Accepted, QDialog::Rejected, {"page"}, 0},
+        {"ChangeNotice", 1, QDialog::Accepted, QDialog::Accepted, {"page"}, 1},
     };
     IoDlgT& dlg = Open();
     for (const Case& c : cases) {
@@ -789,12 +794,19 @@ TEST_F(MailImportExportTest, NuisanceGuideCommandRunsTheNoticeAndThePage)
             }
             if (dynamic_cast<CNuisanceMailPageDlg*>(&d))
                 ran.push_back("page");
-            return int(QDialog::Rejected);
+            return c.pageAnswer;
         });
+        int noticeMails = 0;
+        m_onDialog = [&](QDialog& d) {
+            if (auto* detail = dynamic_cast<CDetailMailDlg*>(&d))
+                noticeMails += detail->GetMode() == mailwindow::kModeAddressChange ? 1 : 0;
+            return int(QDialog::Rejected);
+        };
         m_dialogs = 0;
         ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_NUISANCE_GUIDE));
         EXPECT_EQ(ran, c.expected);
-        EXPECT_EQ(m_dialogs, 0);  // Cancel in the page opens no notice mail
+        EXPECT_EQ(noticeMails, c.noticeMails);
+        EXPECT_EQ(m_dialogs, c.noticeMails);
     }
 }
 
