@@ -421,7 +421,7 @@ void MainDlg::RegisterCommands()
                         ID_IMPORT_LUMETTA, ID_IMPORT_OLD, ID_IMPORT_EMAIL, ID_EXPORT_ARCHIVE, ID_ONLINE_SUPPORT,
                         ID_IMPORT_OLD_FOLDER, ID_NUISANCE_GUIDE})
         Command(id, [] {});
-    RegisterImportExportCommands();
+    RegisterImportExportCommands();  // replaces the import and export placeholders above
     Command(ID_USER_FORMATS, [this] { mailtools::RunUserFormatCommand(m_pProfile); });
     Command(ID_PREVIEW, [] {});
     Command(ID_NOTHING, [] {});
