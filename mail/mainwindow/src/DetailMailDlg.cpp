@@ -1,4 +1,5 @@
 #include "mailwindow/DetailMailDlg.h"
+#include "mailwindow/MailImportExport.h"
 
 #include "mailwindow/AddressComboBox.h"
 #include "mailwindow/DetailAttachments.h"
@@ -359,8 +360,11 @@ void Dlg::RegisterCommands()
     auto editable = [this] { return IsEditable(); };
     auto notUnchangedNew = [this] { return !HasNewUnchangedMail(); };
 
-    // Save As Text and Print: the text export comes with the mail export; Print has no output.
-    command(ID_SAVE_AS_TEXT, [] {}, notUnchangedNew);
+    // Save As Text: the main window's text export of the shown mail; Print has no output.
+    command(ID_SAVE_AS_TEXT, [this] {
+        if (SaveIfModified(false, false) && GetShownMail())
+            (void)mailwindow::SaveMailsAsText({GetShownMail()}, m_pBook, this);
+    }, notUnchangedNew);
     command(ID_PRINT, [] {}, notUnchangedNew);
     command(ID_SAVE_AS_EMAIL, [this] {
         if (SaveIfModified(false, false) && parentWidget())
@@ -418,8 +422,11 @@ void Dlg::RegisterCommands()
     command(CDetailAttachments::ID_ADD, [att] { att->OnAdd(); }, [att] { return att->IsEnabled(CDetailAttachments::ID_ADD); });
     command(CDetailAttachments::ID_DELETE, [att] { att->OnDelete(); },
             [att] { return att->IsEnabled(CDetailAttachments::ID_DELETE); });
-    // The archive program comes with the mail export.
-    command(CDetailAttachments::ID_ARCHIVE, [] {}, [att] { return att->IsEnabled(CDetailAttachments::ID_ARCHIVE); });
+    command(CDetailAttachments::ID_ARCHIVE, [this, att] {
+        const int i = att->GetCurSel();
+        if (i >= 0 && i < int(att->GetList().size()))
+            (void)mailwindow::ExportAttachmentsToArchive({&att->GetList()[size_t(i)]}, this);
+    }, [att] { return att->IsEnabled(CDetailAttachments::ID_ARCHIVE); });
     for (int id : {IDC_REPORT, IDC_NEWSFLASH})
         command(unsigned(id), [this, id] { OnCheckBox(id); }, editable);
 

@@ -1,4 +1,5 @@
 #include "mailwindow/MailMainDlg.h"
+#include "mailwindow/MailImportExport.h"
 
 #include "mailwindow/DetailMailDlg.h"
 #include "mailwindow/MailFilterDlgs.h"
@@ -128,6 +129,7 @@ void AddMailMainStrings(CStringTable& t)
     mailstore::AddMailStoreStrings(t);
     AddDetailMailStrings(t);
     AddOutlookCommandStrings(t);
+    AddImportExportStrings(t);
     t.Add(MainDlg::IDS_DELETE_TRASH, "Delete all selected data.\nIs it OK?");
     t.Add(MainDlg::IDS_MOVE_TO_TRASH, "The selected data will be sent to the trash bin and\ndeleted when closing the "
                                       "application. Is this OK?");
@@ -420,6 +422,7 @@ void MainDlg::RegisterCommands()
                         ID_IMPORT_LUMETTA, ID_IMPORT_OLD, ID_IMPORT_EMAIL, ID_EXPORT_ARCHIVE, ID_ONLINE_SUPPORT,
                         ID_IMPORT_OLD_FOLDER, ID_NUISANCE_GUIDE})
         Command(id, [] {});
+    RegisterImportExportCommands();  // replaces the import and export placeholders above
     Command(ID_USER_FORMATS, [this] { mailtools::RunUserFormatCommand(m_pProfile); });
     Command(ID_PREVIEW, [] {});
     Command(ID_NOTHING, [] {});
@@ -537,6 +540,7 @@ void MainDlg::OnInitDialog()
     Layout(m_nDockSlot);
     m_pBook = std::make_unique<CAddressBook>();
     m_bBookLoaded = m_pBook->Load(nullptr, this) > 0;
+    CheckPredecessorAtStart();
     RefreshCommandStates();
     if (m_pCurList && m_pCurList->GetItemCount() > 0)
         ListSelectItem(*m_pCurList, 0, true);
@@ -609,8 +613,9 @@ void MainDlg::LoadSettings()
         list->SetDateFormat(m_nDateFormat);
     }
     m_pTree->Initialize();
-    m_pOutbox->Reload();
-    m_pInbox->Reload();
+    const bool outboxLoaded = m_pOutbox->Reload();
+    const bool inboxLoaded = m_pInbox->Reload();
+    m_bOwnBoxesMissing = !outboxLoaded && !inboxLoaded;
     const std::string inbox = CStringTable::Current().Get(mailstore::IDS_FOLDER_INBOX);
     const std::string cur = p.GetProfileString("Settings", "CurFolder", inbox);
     if (!SelectFolder(cur))

@@ -4,6 +4,7 @@
 #include "mailwindow/AddressComboBox.h"
 #include "mailwindow/DetailAttachments.h"
 #include "mailwindow/FaceMarkFolder.h"
+#include "mailwindow/MailImportExport.h"
 
 #include "core/FileUtil.h"
 #include "core/Profile.h"
@@ -21,7 +22,9 @@
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
 #include "vxext/ButtonCtrls.h"
+#include "vxext/MyFileDialog.h"
 #include "vxext/SpecCharEdit.h"
+#include "vxtest/Command.h"
 #include "vxtest/DataDir.h"
 #include "vxtest/PhoneSandbox.h"
 
@@ -706,6 +709,49 @@ TEST_F(DetailMailDlgTest, Screenshots)
         shot.save(QString::fromUtf8(vxtest::DataDir()) + "/data/detailmail-composing.png");
         readOnlyShot.save(QString::fromUtf8(vxtest::DataDir()) + "/data/detailmail-phone.png");
     }
+}
+
+// Save As Text writes the shown mail as the main window's text export does; the archive
+// command hands the selected attachment to the archive.
+class DetailFileAnswers final : public IFileDialogScript {
+public:
+    std::vector<std::string> answers;
+    std::optional<std::string> Answer(const CMyFileDialog::Request&) override
+    {
+        if (answers.empty())
+            return std::nullopt;
+        std::string a = answers.front();
+        answers.erase(answers.begin());
+        return a;
+    }
+};
+
+TEST_F(DetailMailDlgTest, SaveAsTextAndArchiveOfTheShownMail)
+{
+    mailwindow::AddImportExportStrings(CStringTable::Current());
+    auto mail = DetailTestMail("shown", 1);
+    mail->m_mail.AddAttachment("a.jpg", "first");
+    mail->m_mail.AddAttachment("b.png", std::string("\x89PNG", 4));
+    m_list->AddRecord(0, std::move(mail));
+    ListSelectItem(*m_list, 0, true);
+    auto dlg = Open(0);
+    ASSERT_NE(dlg->GetShownMail(), nullptr);
+    DetailFileAnswers files;
+    IFileDialogScript* previous = IFileDialogScript::Install(&files);
+    const std::string text = m_root + "/shown.txt", zip = m_root + "/att.zip";
+    files.answers = {text, zip};
+    EXPECT_TRUE(dlg->ExecuteCommand(Dlg::ID_SAVE_AS_TEXT));
+    dlg->Attachments()->SetCurSel(1);
+    EXPECT_TRUE(dlg->ExecuteCommand(CDetailAttachments::ID_ARCHIVE));
+    IFileDialogScript::Install(previous);
+    std::ifstream in(text, std::ios::binary);
+    const std::string written((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(written, mailwindow::MailTextForm(*m_list->GetRecord(0), &m_book) + "\r\n\r\n");
+    EXPECT_EQ(vxtest::CaptureOutput("/usr/bin/python3 -c 'import sys, zipfile\n"
+                                    "z = zipfile.ZipFile(sys.argv[1])\n"
+                                    "print([(i.filename, z.read(i).hex()) for i in z.infolist()])' '" +
+                                    zip + "' 2>&1"),
+              "[('b.png', '89504e47')]\n");
 }
 
 } // namespace

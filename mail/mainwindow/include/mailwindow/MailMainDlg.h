@@ -180,6 +180,25 @@ private:
     // and emptied after.
     void WithSpareList(const std::string& name, const std::function<void(CMailListCtrl&)>& work, bool save = true);
     void CollectAll(const CMailFilterDlg& filter, class CMailBox& box);
+    // Imports and exports (MailImportExportCommands.cpp).
+    void RegisterImportExportCommands();
+    void OnExportCsv();
+    void OnExportText();
+    void OnExportEmail();
+    void OnExportArchive();
+    void OnImportEmail();
+    void OnImportPredecessor();
+    void OnImportLumetta();
+    void OnImportOld();
+    void OnImportPredecessorFolder();
+    void OnOnlineSupport();
+    // The predecessor's mail files of folder into the Outbox and the Inbox, with the result's message.
+    void ImportPredecessorFiles(const std::string& folder);
+    // Start-up: the program folder's predecessor files when the system boxes had no file.
+    void CheckPredecessorAtStart();
+    // Appends name to the tree when missing and the records to its list (through the spare
+    // list when it has none); names no mail folder may have are skipped with their records.
+    void AppendToFolder(const std::string& name, std::vector<std::unique_ptr<CMailRecord>> records);
 
     // Handlers.
     void OnNew();
@@ -230,6 +249,7 @@ private:
     std::string m_strAppName = "Velantrix DIV Izivede";
     bool m_bBusy = false;
     bool m_bInitDone = false;
+    bool m_bOwnBoxesMissing = false;  // neither system box loaded its file at start
     bool m_bDestroyed = false;
     int m_nTimerId = 0;
     int m_nRefreshCount = 0;
