@@ -130,6 +130,7 @@ void AddMailMainStrings(CStringTable& t)
     AddDetailMailStrings(t);
     AddOutlookCommandStrings(t);
     AddImportExportStrings(t);
+    AddMailPhoneCommandStrings(t);
     t.Add(MainDlg::IDS_DELETE_TRASH, "Delete all selected data.\nIs it OK?");
     t.Add(MainDlg::IDS_MOVE_TO_TRASH, "The selected data will be sent to the trash bin and\ndeleted when closing the "
                                       "application. Is this OK?");
@@ -416,13 +417,14 @@ void MainDlg::RegisterCommands()
     });
     // The phone, internet, import and export handlers come with their transfers; until then
     // they hold the busy flag and change nothing.
-    for (unsigned id : {ID_READ, ID_WRITE, ID_ERASE_PHONE, ID_COMM_SETTING, ID_SEND_INET, ID_INET_SETTING,
-                        ID_IMAP_RECEIVE, ID_POP3_RECEIVE, ID_FIRST_RUN, ID_CENTER_NUMBERS, ID_EXPORT_CSV, ID_EXPORT,
+    for (unsigned id : {ID_SEND_INET, ID_INET_SETTING,
+                        ID_IMAP_RECEIVE, ID_POP3_RECEIVE, ID_EXPORT_CSV, ID_EXPORT,
                         ID_EXPORT_TEXT, ID_SAVE_AS_TEXT, ID_EXPORT_EMAIL, ID_EXPORT_OUTLOOK, ID_IMPORT_PREDECESSOR,
                         ID_IMPORT_LUMETTA, ID_IMPORT_OLD, ID_IMPORT_EMAIL, ID_EXPORT_ARCHIVE, ID_ONLINE_SUPPORT,
                         ID_IMPORT_OLD_FOLDER, ID_NUISANCE_GUIDE})
         Command(id, [] {});
     RegisterImportExportCommands();  // replaces the import and export placeholders above
+    RegisterPhoneCommands();
     Command(ID_USER_FORMATS, [this] { mailtools::RunUserFormatCommand(m_pProfile); });
     Command(ID_PREVIEW, [] {});
     Command(ID_NOTHING, [] {});
@@ -558,6 +560,10 @@ void MainDlg::OnInitDialog()
         if (!m_bDestroyed)
             OnDestroy();
     });
+
+    // 17.
+    if (!CheckPhoneSupport())
+        (void)OnCommSetting();
 }
 
 void MainDlg::RemoveForEdition()

@@ -4,11 +4,13 @@
 
 #include "mailwindow/MailMainDlg.h"
 
+#include "common/PhoneTables.h"
 #include "core/Profile.h"
 #include "core/StringTable.h"
 #include "mailstore/MailListCtrl.h"
 #include "mailstore/MailRecord.h"
 #include "ui/MessageBox.h"
+#include "vxext/CommSet.h"
 #include "vxtest/PhoneSandbox.h"
 
 #include <QtWidgets/QApplication>
@@ -55,11 +57,18 @@ protected:
             ++m_dialogs;
             return m_onDialog ? m_onDialog(dlg) : int(QDialog::Rejected);
         });
+        // A model with mail, so that the start asks nothing; without one the posted first-run
+        // check opens the phone settings, which tests never show (cancelled here).
+        CCommSet set;
+        set.SetPHONEID(GetPhoneModelIdByKey("Zandor_ZX100"));
+        ASSERT_TRUE(set.SaveProfileSettings());
+        CMailMainDlg::SetPhoneSettingRunner([](int*, QWidget*) { return 0; });
     }
     void TearDown() override
     {
         m_dlg.reset();
         CMailMainDlg::SetDialogRunner({});
+        CMailMainDlg::SetPhoneSettingRunner({});
         m_boxes.reset();
         vxtest::RemovePhoneSandbox(m_root);
     }

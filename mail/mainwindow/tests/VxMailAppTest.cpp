@@ -17,6 +17,8 @@
 #include "vxext/PhoneBase.h"
 #include "vxext/PhoneCommDlg.h"
 #include "vxtest/PhoneSandbox.h"
+#include "common/PhoneTables.h"
+#include "vxext/CommSet.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
@@ -71,10 +73,16 @@ protected:
         setenv("XDG_RUNTIME_DIR", m_root.c_str(), 1);
         CVxUtil::SetAdminCheck(&m_admin);
         CMailMainDlg::SetDialogRunner([](QDialog&) { return int(QDialog::Rejected); });
+        // A model with mail: the window's start then asks nothing and opens no phone settings.
+        CCommSet set;
+        set.SetPHONEID(GetPhoneModelIdByKey("Zandor_ZX100"));
+        ASSERT_TRUE(set.SaveProfileSettings());
+        CMailMainDlg::SetPhoneSettingRunner([](int*, QWidget*) { return 0; });
     }
     void TearDown() override
     {
         CMailMainDlg::SetDialogRunner({});
+        CMailMainDlg::SetPhoneSettingRunner({});
         CVxUtil::SetAdminCheck(nullptr);
         unsetenv("VX_EDITION");
         vxtest::RemovePhoneSandbox(m_root);

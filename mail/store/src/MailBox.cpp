@@ -6,15 +6,44 @@
 
 #include <array>
 #include <cstdint>
+#include <stdexcept>
+
+CMailBox::~CMailBox()
+{
+    RemoveAll();
+}
+
+void CMailBox::RequireOwning(bool owning) const
+{
+    if (m_bOwning != owning)
+        throw std::logic_error(owning ? "a non-owning mail box cannot take or give records"
+                                      : "an owning mail box takes records whole");
+}
 
 CMailRecord* CMailBox::Add(std::unique_ptr<CMailRecord> record)
 {
+    RequireOwning(true);
     m_records.push_back(std::move(record));
     return m_records.back().get();
 }
 
+void CMailBox::AddRef(CMailRecord* record)
+{
+    RequireOwning(false);
+    m_records.emplace_back(record);
+}
+
+void CMailBox::RemoveAll()
+{
+    if (!m_bOwning)
+        for (auto& r : m_records)
+            (void)r.release();
+    m_records.clear();
+}
+
 std::unique_ptr<CMailRecord> CMailBox::Detach(int i)
 {
+    RequireOwning(true);
     auto it = m_records.begin() + i;
     std::unique_ptr<CMailRecord> r = std::move(*it);
     m_records.erase(it);
@@ -30,6 +59,7 @@ void CMailBox::Serialize(CArchive& ar)
         return;
     }
 
+    RequireOwning(true);
     const std::string signature = ar.ReadString();
     if (signature != kSignature && signature != kOtherSignature)
         ThrowArchiveException(CArchiveException::badSchema, "not a mail box");

@@ -163,7 +163,9 @@ bool CMailCommOperator::WriteToPhone()
             m_nLastErr = CE_ERR_TOO_LARGE;  // nothing of this box was sent or marked
             return false;
         }
-        const int ok = m_pMailDll->Call(b.fn, m_nPutMode, list.GetCount(), list.GetRecords(), int32_t(0), int32_t(0));
+        // The centre's number travels zero-terminated in mode 1; mode 0 passes null.
+        const char* center = m_nPutMode == 1 ? m_strCenterNumber.c_str() : nullptr;
+        const int ok = m_pMailDll->Call(b.fn, m_nPutMode, list.GetCount(), list.GetRecords(), center, int32_t(0));
         list.MarkWritten(*b.box, b.inbox);  // also after a failure: what the engine took is on the phone
         if (!ok)
             return Failed();

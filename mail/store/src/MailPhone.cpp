@@ -165,9 +165,10 @@ bool CMailPhone::EraseData()
     return internalEraseData(op);
 }
 
-bool CMailPhone::PutData(CMailBox* pOutBox, CMailBox* pInBox, uint8_t nPutMode)
+bool CMailPhone::PutData(CMailBox* pOutBox, CMailBox* pInBox, uint8_t nPutMode, const std::string& centerNumber)
 {
     CMailCommOperator op(GetCurDevice(), GetMailDll(), this, pOutBox, pInBox, nPutMode, false);
+    op.SetCenterNumber(centerNumber);
     return internalPutData(op);
 }
 

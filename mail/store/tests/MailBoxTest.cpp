@@ -310,3 +310,37 @@ TEST(MailBoxFile, DataFolderIsUnderTheDocuments)
 }
 
 } // namespace
+
+namespace {
+
+// A non-owning box points at records that live elsewhere (here on the stack: deleting one
+// would abort) and refuses every call that would give or take ownership.
+TEST(MailBoxNonOwning, NeverDeletesAndRefusesOwnershipCalls)
+{
+    CMailRecord a, b;
+    a.m_mail.SetSubject("a");
+    {
+        CMailBox box{CMailBox::NonOwning{}};
+        EXPECT_FALSE(box.IsOwning());
+        box.AddRef(&a);
+        box.AddRef(&b);
+        ASSERT_EQ(box.GetCount(), 2);
+        EXPECT_EQ(box.GetAt(0), &a);
+        box.RemoveAll();
+        EXPECT_EQ(box.GetCount(), 0);
+        box.AddRef(&a);
+        EXPECT_THROW(box.Add(std::make_unique<CMailRecord>()), std::logic_error);
+        EXPECT_THROW((void)box.Detach(0), std::logic_error);
+        CMemFile f(Bytes{});
+        CArchive ar(&f, CArchive::load);
+        EXPECT_THROW(box.Serialize(ar), std::logic_error);
+        EXPECT_EQ(box.GetCount(), 1);
+    }  // ends holding &a
+    EXPECT_EQ(a.m_mail.GetSubject(), "a");
+
+    CMailBox owning;
+    EXPECT_TRUE(owning.IsOwning());
+    EXPECT_THROW(owning.AddRef(&a), std::logic_error);
+}
+
+} // namespace

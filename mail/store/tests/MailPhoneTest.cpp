@@ -317,6 +317,41 @@ TEST_F(MailPhoneTest, WriteMarksExactlyWhatTheEngineTook)
     EXPECT_EQ(onPhone[0].deliveryReport, 1);
 }
 
+// The put mode reaches both write entry points; in mode 1 the centre's number travels with
+// it, in mode 0 the engine gets null whatever the caller passed.
+TEST_F(MailPhoneTest, PutModeAndCentreReachTheEngine)
+{
+    struct Case {
+        uint8_t mode;
+        const char* number;
+        bool hasCenter;
+        const char* center;
+    };
+    const Case cases[] = {
+        {0, "", false, ""},
+        {0, "1655", false, ""},
+        {1, "09017777000", true, "09017777000"},
+    };
+    CSimPhoneConfig cfg(kKey);
+    SetMailCaps(cfg, 0, 10, 10);
+    ASSERT_TRUE(cfg.Save());
+    auto phone = SyncedPhone();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.mode) + " " + c.number);
+        CMailBox out, in;
+        out.Add(Outgoing("out", CMailRecord::statusNotSent));
+        in.Add(Outgoing("in", CMailRecord::statusNotRead));
+        ASSERT_TRUE(phone->PutData(&out, &in, c.mode, c.number));
+        for (bool inbox : {false, true}) {
+            SimMailPut put;
+            ASSERT_TRUE(LoadSimMailPut(kKey, inbox, put));
+            EXPECT_EQ(put.mode, c.mode);
+            EXPECT_EQ(put.hasCenter, c.hasCenter);
+            EXPECT_EQ(put.center, c.center);
+        }
+    }
+}
+
 TEST_F(MailPhoneTest, InboxWriteMarksMailsRead)
 {
     CSimPhoneConfig cfg(kKey);

@@ -3,6 +3,8 @@
 //   [Mail]
 //   MaxRecords=3      ; a box holds at most this many mails; a write stores what fits,
 //                     ; flags those records and fails with CE_ERR_IO
+//
+// Every write records its put mode and message-centre number (LoadSimMailPut).
 #include "SimPhone.h"
 
 #include "engine/CommEngineMail.h"
@@ -111,13 +113,23 @@ int32_t GetBox(const char* entry, bool inbox, CE_HANDLE h, CE_MlRecordProc proc,
     return 1;
 }
 
-int32_t SetBox(const char* entry, bool inbox, CE_HANDLE h, int32_t count, MailPhoneRecord* records)
+int32_t SetBox(const char* entry, bool inbox, CE_HANDLE h, uint8_t putMode, int32_t count, MailPhoneRecord* records,
+               const char* centerNumber)
 {
     SIM_ENTER(h, entry);
     if (!e->open)
         return e->Fail(CE_ERR_NOT_OPEN);
     if (count < 0 || count > kMaxRecords || (count > 0 && !records))
         return e->Fail(CE_ERR_BAD_ARGUMENT);
+    // A text message needs the centre that sends it.
+    if (putMode > 1 || (putMode == 1 && (!centerNumber || !*centerNumber)))
+        return e->Fail(CE_ERR_BAD_ARGUMENT);
+    SimMailPut put;
+    put.mode = putMode;
+    put.hasCenter = centerNumber != nullptr;
+    put.center = Text(centerNumber);
+    if (!SaveSimMailPut(e->key, inbox, put))
+        return e->Fail(CE_ERR_IO);
     const std::string path = SimMailBoxPath(e->key, inbox);
     std::vector<SimMail> mails;
     if (!LoadSimMailBox(path, mails))
@@ -152,14 +164,16 @@ SIM_EXPORT int32_t CE_MlGetInBox(CE_HANDLE h, CE_MlRecordProc proc, CE_MlProgres
     return GetBox("CE_MlGetInBox", true, h, proc, progress, user);
 }
 
-SIM_EXPORT int32_t CE_MlSetOutBox(CE_HANDLE h, uint8_t, int32_t count, MailPhoneRecord* records, int32_t, int32_t)
+SIM_EXPORT int32_t CE_MlSetOutBox(CE_HANDLE h, uint8_t putMode, int32_t count, MailPhoneRecord* records,
+                                  const char* centerNumber, int32_t)
 {
-    return SetBox("CE_MlSetOutBox", false, h, count, records);
+    return SetBox("CE_MlSetOutBox", false, h, putMode, count, records, centerNumber);
 }
 
-SIM_EXPORT int32_t CE_MlSetInBox(CE_HANDLE h, uint8_t, int32_t count, MailPhoneRecord* records, int32_t, int32_t)
+SIM_EXPORT int32_t CE_MlSetInBox(CE_HANDLE h, uint8_t putMode, int32_t count, MailPhoneRecord* records,
+                                 const char* centerNumber, int32_t)
 {
-    return SetBox("CE_MlSetInBox", true, h, count, records);
+    return SetBox("CE_MlSetInBox", true, h, putMode, count, records, centerNumber);
 }
 
 SIM_EXPORT int32_t CE_MlEraseInBox(CE_HANDLE h)

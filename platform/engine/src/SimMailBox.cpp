@@ -3,6 +3,7 @@
 #include "core/Archive.h"
 #include "core/File.h"
 #include "core/FileUtil.h"
+#include "core/IniFile.h"
 
 namespace {
 
@@ -83,4 +84,39 @@ bool SaveSimMailBox(const std::string& path, const std::vector<SimMail>& mails)
     if (slash != std::string::npos && !vxfs::MakeDirectories(path.substr(0, slash)))
         return false;
     return vxfs::AtomicWriteBytes(path, SimMailBoxBytes(mails));
+}
+
+namespace {
+
+std::string SimMailPutPath(const std::string& modelKey)
+{
+    return vxfs::DataFolder() + "/SimPhone/" + modelKey + "/Mail/LastPut.ini";
+}
+
+} // namespace
+
+bool LoadSimMailPut(const std::string& modelKey, bool inbox, SimMailPut& put)
+{
+    CIniFile ini;
+    const char* section = inbox ? "InBox" : "OutBox";
+    if (!ini.Load(SimMailPutPath(modelKey)) || !ini.HasValue(section, "Mode"))
+        return false;
+    put.mode = ini.GetInt(section, "Mode");
+    put.hasCenter = ini.HasValue(section, "Center");
+    put.center = ini.GetString(section, "Center");
+    return true;
+}
+
+bool SaveSimMailPut(const std::string& modelKey, bool inbox, const SimMailPut& put)
+{
+    const std::string path = SimMailPutPath(modelKey);
+    CIniFile ini;
+    if (!ini.Load(path) || !vxfs::MakeDirectories(path.substr(0, path.rfind('/'))))
+        return false;
+    const char* section = inbox ? "InBox" : "OutBox";
+    ini.DeleteSection(section);
+    ini.SetInt(section, "Mode", put.mode);
+    if (put.hasCenter)
+        ini.SetString(section, "Center", put.center);
+    return ini.SaveAs(path);
 }

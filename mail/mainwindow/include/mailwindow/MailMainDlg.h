@@ -19,6 +19,7 @@
 #include <vector>
 
 class CAddressBook;
+class CMailBox;
 class CCommandRouter;
 class CFilterListCtrl;
 class CMailFilterDlg;
@@ -43,6 +44,8 @@ namespace mailwindow {
 void AddMailMainStrings(CStringTable& table);
 // The Outlook export command's message (MailOutlookCommand.cpp).
 void AddOutlookCommandStrings(CStringTable& table);
+// Messages of the phone commands.
+void AddMailPhoneCommandStrings(CStringTable& table);
 }
 
 class CMailMainDlg : public CVxMainDlgBase {
@@ -73,7 +76,7 @@ public:
     enum : unsigned {
         IDS_DELETE_TRASH = 15013, IDS_MOVE_TO_TRASH = 15009, IDS_DELETE_FOLDER = 15012, IDS_DROP_ON_TRASH = 15031,
         IDS_CANNOT_CREATE = 15059, IDS_SYSTEM_NAME = 15060, IDS_SAME_NAME = 15061, IDS_TOO_MANY_MAILS = 15075,
-        IDS_UNKNOWN_MODEL = 10131,
+        IDS_UNKNOWN_MODEL = 10131, IDS_NOT_SUPPORTED = 15103, IDS_NO_PHONE_SET = 15080,
     };
 
     // mailDataFolder: where the box files and the folder list lie; empty: the user's.
@@ -139,6 +142,18 @@ public:
     void OnDropEmlData(int target);
     // Runs the message window in mode on list, following Reply and Forward.
     void RunMessageWindow(int mode, CMailListCtrl* list);
+
+    // Phone commands (MailPhoneCommands.cpp).
+    // False, after message 15103 naming the model, when the set phone model has a model id
+    // and no mail support.
+    bool CheckPhoneSupport();
+    // Replaces equal mails of box in every folder but Trash and Search Results (the box's
+    // record is destroyed), then appends what is left to target, the box's last record first.
+    void MergeBox(CMailBox& box, CMailListCtrl& target);
+    // The phone-model and connection settings dialog for the mail tool; tests replace it.
+    // 1: OK, with the chosen device type in *deviceType; anything else changes nothing.
+    using PhoneSettingRunner = std::function<int(int* deviceType, QWidget* parent)>;
+    static void SetPhoneSettingRunner(PhoneSettingRunner runner);
 
     // Every dialog runs here; tests replace it (the result as exec gives it).
     using DialogRunner = std::function<int(QDialog&)>;
@@ -216,6 +231,13 @@ private:
     void OnDuplicate();
     void OnAddressBook();
     void OnExportOutlook();
+    void RegisterPhoneCommands();
+    void OnFirstRun();
+    void OnRead();
+    void OnWrite();
+    void OnErasePhone();
+    bool OnCommSetting();
+    void OnCenterNumbers();
 
     CProfile* m_pProfile;  // owned
     std::string m_strDataFolder;

@@ -1,5 +1,7 @@
 #pragma once
-// The mails of one folder: an owning array of records, stored as a ".zml" archive.
+// The mails of one folder: an owning array of records, stored as a ".zml" archive. A
+// non-owning box is a temporary list of records that belong to someone else (a mail list):
+// it never deletes them and refuses the calls that would hand one over or create one.
 
 #include "mailstore/MailRecord.h"
 
@@ -16,18 +18,29 @@ public:
     static constexpr const char* kOtherSignature = "MorvanVevorMailDataFile";  // also read
     static constexpr int32_t kVersion = 200;
 
+    struct NonOwning {};
+
     CMailBox() = default;
+    explicit CMailBox(NonOwning) : m_bOwning(false) {}
+    ~CMailBox();
     CMailBox(const CMailBox&) = delete;
     CMailBox& operator=(const CMailBox&) = delete;
 
+    bool IsOwning() const { return m_bOwning; }
     int GetCount() const { return int(m_records.size()); }
     CMailRecord* GetAt(int i) const { return m_records.at(size_t(i)).get(); }
+    // Owning boxes only (std::logic_error otherwise).
     CMailRecord* Add(std::unique_ptr<CMailRecord> record);
-    // Hands the record over to the caller and removes it from the box.
+    // Non-owning boxes only (std::logic_error otherwise): the record stays its owner's and
+    // must outlive its place in the box.
+    void AddRef(CMailRecord* record);
+    // Hands the record over to the caller and removes it from the box; owning boxes only.
     std::unique_ptr<CMailRecord> Detach(int i);
-    void RemoveAll() { m_records.clear(); }
+    // Empties the box; a non-owning box deletes none of the records.
+    void RemoveAll();
 
-    // Writes signature, version 200, count and records. Reading appends records; a wrong
+    // Writes signature, version 200, count and records. Reading (owning boxes only) appends
+    // records; a wrong
     // signature or version raises badSchema, a negative count badSchema, a short file
     // endOfFile. Records read completely before the exception stay in the box.
     void Serialize(CArchive& ar);
@@ -46,7 +59,11 @@ public:
     void MatchAttachments(const std::vector<CInetMailAttachment>& list);
 
 private:
+    void RequireOwning(bool owning) const;
+
+    // In a non-owning box the pointers are released, never deleted.
     std::vector<std::unique_ptr<CMailRecord>> m_records;
+    bool m_bOwning = true;
 };
 
 // Whole box files. Load appends and raises what Serialize raises (or CFileException when the

@@ -95,8 +95,11 @@ public:
     // Reads the phone's boxes into the targets (either may be null).
     bool GetData(CMailBox* pOutBox, CMailBox* pInBox, bool bChooseBoxes);
     bool EraseData();
-    // Writes the boxes' mails into the phone's boxes (either may be null).
-    bool PutData(CMailBox* pOutBox, CMailBox* pInBox, uint8_t nPutMode);
+    // Writes the boxes' mails into the phone's boxes (either may be null): put mode 0 saves
+    // them, 1 sends them as text messages through the message centre of number centerNumber
+    // (ignored in mode 0, where the engine gets null). Mails the engine took are marked, also
+    // when the write fails.
+    bool PutData(CMailBox* pOutBox, CMailBox* pInBox, uint8_t nPutMode, const std::string& centerNumber = {});
     // 1 DoCoMo, 2 au, 3 J-PHONE, else 0.
     int GetPictographType() const;
 
@@ -109,6 +112,8 @@ class CMailCommOperator : public CCommEngOperator {
 public:
     CMailCommOperator(int nDeviceType, CMailPhoneDll* pDll, CMailPhone* pPhone, CMailBox* pOutBox,
                       CMailBox* pInBox, uint8_t nPutMode, bool bChooseBoxes);
+    // The message centre's number handed to the write entry points in put mode 1.
+    void SetCenterNumber(std::string number) { m_strCenterNumber = std::move(number); }
 
     bool ReadFromPhone() override;
     bool GetFromStorage() override;
@@ -142,4 +147,5 @@ private:
     std::vector<std::pair<std::string, std::string>> m_files;  // (file name, data) read apart
     uint8_t m_nPutMode;
     bool m_bChooseBoxes;
+    std::string m_strCenterNumber;  // CP932; used in put mode 1 only
 };

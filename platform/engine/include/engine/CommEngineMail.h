@@ -77,9 +77,10 @@ typedef void (*CE_MlProgressProc)(int32_t done, int32_t total, void* user);
 /* "CE_MlGetOutBox", "CE_MlGetInBox": one call of proc per mail of the box. */
 typedef int32_t (*CE_MlGetBox_t)(CE_HANDLE h, CE_MlRecordProc proc, CE_MlProgressProc progress, void* user);
 /* "CE_MlSetOutBox", "CE_MlSetInBox": stores count records; sets nWritten of each one stored.
- * reserved1 and reserved2 are 0. */
+ * putMode 0 saves the mails in the phone, 1 sends them as text messages through the message
+ * centre whose number centerNumber holds (zero-terminated; null in mode 0). reserved is 0. */
 typedef int32_t (*CE_MlSetBox_t)(CE_HANDLE h, uint8_t putMode, int32_t count, MailPhoneRecord* records,
-                                 int32_t reserved1, int32_t reserved2);
+                                 const char* centerNumber, int32_t reserved);
 /* "CE_MlEraseInBox" */
 typedef int32_t (*CE_MlEraseInBox_t)(CE_HANDLE h);
 /* "CE_MlConvertFromPhoneFormat": one call of proc per mail held in data. */

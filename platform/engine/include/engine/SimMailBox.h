@@ -1,6 +1,7 @@
 #pragma once
 // The simulated phone's mail boxes: one file per box in the model's "Mail" folder
-// ("InBox.dat", "OutBox.dat"). Also the phone-format data its conversions produce.
+// ("InBox.dat", "OutBox.dat"). Also the phone-format data its conversions produce, and the
+// record of the last write to each box ("LastPut.ini" there).
 
 #include <cstdint>
 #include <string>
@@ -29,3 +30,14 @@ std::vector<SimMail> ParseSimMailBox(const uint8_t* data, size_t size);
 std::string SimMailBoxPath(const std::string& modelKey, bool inbox);
 bool LoadSimMailBox(const std::string& path, std::vector<SimMail>& mails);
 bool SaveSimMailBox(const std::string& path, const std::vector<SimMail>& mails);
+
+// What the last write to a box was given: the put mode and the message-centre number
+// (hasCenter false: the engine got null).
+struct SimMailPut {
+    int mode = 0;
+    bool hasCenter = false;
+    std::string center;
+};
+// False when no write to that box is recorded or the record cannot be read or written.
+bool LoadSimMailPut(const std::string& modelKey, bool inbox, SimMailPut& put);
+bool SaveSimMailPut(const std::string& modelKey, bool inbox, const SimMailPut& put);

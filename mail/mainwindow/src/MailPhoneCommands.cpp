@@ -1,0 +1,219 @@
+// The main window's phone commands: the phone-support check, first run, read and merge,
+// write, erase, the phone settings and the message-centre numbers.
+#include "mailwindow/MailMainDlg.h"
+
+#include "common/PhoneTables.h"
+#include "core/StringTable.h"
+#include "mailstore/FolderTree.h"
+#include "mailstore/MailBox.h"
+#include "mailstore/MailListCtrl.h"
+#include "mailstore/MailPhone.h"
+#include "mailstore/SaveSendMailDlg.h"
+#include "mailtools/MsgCenterDlg.h"
+#include "mailtools/MsgCenterList.h"
+#include "ui/MessageBox.h"
+#include "vxdll/PhoneSettingDlg.h"
+#include "vxext/CommSet.h"
+
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+
+namespace {
+
+using PhoneCmdDlg = CMailMainDlg;
+
+class PhoneCmdWaitCursor {
+public:
+    PhoneCmdWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~PhoneCmdWaitCursor() { QApplication::restoreOverrideCursor(); }
+    PhoneCmdWaitCursor(const PhoneCmdWaitCursor&) = delete;
+    PhoneCmdWaitCursor& operator=(const PhoneCmdWaitCursor&) = delete;
+};
+
+PhoneCmdDlg::PhoneSettingRunner& PhoneSettingHook()
+{
+    static PhoneCmdDlg::PhoneSettingRunner hook;
+    return hook;
+}
+
+int RunPhoneSettingDialog(int* deviceType, QWidget* parent)
+{
+    if (PhoneSettingHook())
+        return PhoneSettingHook()(deviceType, parent);
+    return VxuPhoneSettingDialogEx(CMailPhone::kToolId, deviceType, nullptr, parent, 0);
+}
+
+// The row's record takes the message part and the six integers of fresh.
+void TakePhoneState(CMailRecord& kept, const CMailRecord& fresh)
+{
+    kept.m_mail = fresh.m_mail;
+    kept.m_nStatus = fresh.m_nStatus;
+    kept.m_nKind = fresh.m_nKind;
+    kept.m_nOrigin = fresh.m_nOrigin;
+    kept.m_nPictSet = fresh.m_nPictSet;
+    kept.m_nDeliveryReport = fresh.m_nDeliveryReport;
+    kept.m_nNewsflash = fresh.m_nNewsflash;
+}
+
+// Replaces the rows of list that hold the same mail as a box record, the box's last record
+// first; each matched box record is destroyed. True when a row was replaced.
+bool ReplaceEqualMails(CMailBox& box, CMailListCtrl& list)
+{
+    bool replaced = false;
+    for (int i = box.GetCount() - 1; i >= 0; --i) {
+        const int row = list.FindSameMail(*box.GetAt(i));
+        if (row < 0)
+            continue;
+        const std::unique_ptr<CMailRecord> fresh = box.Detach(i);
+        TakePhoneState(*list.GetRecord(row), *fresh);
+        list.RefreshRow(row);
+        replaced = true;
+    }
+    return replaced;
+}
+
+} // namespace
+
+namespace mailwindow {
+
+void AddMailPhoneCommandStrings(CStringTable& t)
+{
+    t.Add(PhoneCmdDlg::IDS_NOT_SUPPORTED, "The currently selected phone (%s) is not supported by the DIV Izivede.\n\n"
+                                          "Please select a different phone.");
+    t.Add(PhoneCmdDlg::IDS_NO_PHONE_SET,
+          "Mobile phone was not set.  Set model from menu \n[Communication]--[Set Mobile Phone].");
+}
+
+} // namespace mailwindow
+
+void PhoneCmdDlg::SetPhoneSettingRunner(PhoneSettingRunner runner)
+{
+    PhoneSettingHook() = std::move(runner);
+}
+
+void PhoneCmdDlg::RegisterPhoneCommands()
+{
+    Command(ID_FIRST_RUN, [this] { OnFirstRun(); });
+    Command(ID_READ, [this] { OnRead(); });
+    Command(ID_WRITE, [this] { OnWrite(); });
+    Command(ID_ERASE_PHONE, [this] { OnErasePhone(); });
+    Command(ID_COMM_SETTING, [this] { (void)OnCommSetting(); });
+    Command(ID_CENTER_NUMBERS, [this] { OnCenterNumbers(); });
+}
+
+bool PhoneCmdDlg::CheckPhoneSupport()
+{
+    const CCommSet settings;  // the current settings, read afresh
+    const int id = m_pPhone->GetPhoneId();
+    if (settings.IsToolSupported(CMailPhone::kToolId) || id == 0)
+        return true;
+    const char* name = GetPhoneModelName(id);
+    const std::string model = name ? std::string(name) : LoadStringId(IDS_UNKNOWN_MODEL);
+    std::string text = LoadStringId(IDS_NOT_SUPPORTED);
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, model);
+    QWidget* owner = QApplication::activeWindow() ? QApplication::activeWindow() : this;
+    VxMessageBox(text, MB_OK | MB_ICONINFORMATION, owner, "DIV Izivede");
+    return false;
+}
+
+void PhoneCmdDlg::OnFirstRun()
+{
+    if (m_pPhone->GetPhoneId() < 1) {
+        if (!OnCommSetting())
+            VxMessageBox(IDS_NO_PHONE_SET, MB_OK | MB_ICONINFORMATION, this);
+    } else if (!m_pPhone->IsSyncAllPhoneInfoDone()) {
+        m_pPhone->SyncAllPhoneInfo(false);
+        UpdateStatusMessage();
+    }
+}
+
+void PhoneCmdDlg::OnRead()
+{
+    if (!CheckPhoneSupport() || !m_pPhone->PrepareRead())
+        return;
+    CMailBox outBox, inBox;  // a failed read leaves them empty
+    m_pPhone->GetData(&outBox, &inBox, m_bSelInOutBox);
+    MergeBox(outBox, *m_pOutbox);
+    MergeBox(inBox, *m_pInbox);
+    RefreshCommandStates();
+}
+
+void PhoneCmdDlg::MergeBox(CMailBox& box, CMailListCtrl& target)
+{
+    // Folders in tree order; Trash and Search Results keep what they hold. Once the box is
+    // empty no folder can change any more.
+    for (int i = 0; i < m_pTree->TreeGetCount() && box.GetCount() > 0; ++i) {
+        const std::string name = m_pTree->TreeGetItemText(i);
+        if (CMailListCtrl* list = ListOfFolder(name)) {
+            if (list == m_pTrash || list == m_pSearch)
+                continue;
+            if (ReplaceEqualMails(box, *list) && list->isVisible())
+                list->AdjustColumnWidths(true);
+        } else {
+            PhoneCmdWaitCursor wait;
+            WithSpareList(name, [&box](CMailListCtrl& spare) { (void)ReplaceEqualMails(box, spare); });
+        }
+    }
+    for (int i = box.GetCount() - 1; i >= 0; --i)
+        target.AddRecord(target.GetItemCount(), box.Detach(i));
+    target.AdjustColumnWidths(true);
+}
+
+void PhoneCmdDlg::OnWrite()
+{
+    if (!IsCommandEnabled(ID_WRITE))
+        return;
+    CMailListCtrl& list = *m_pCurList;
+    const std::vector<int> rows = list.GetSelectedItems();
+    // The list keeps the records; the boxes only point at them.
+    CMailBox outBox{CMailBox::NonOwning{}}, inBox{CMailBox::NonOwning{}};
+    for (int row : rows) {
+        CMailRecord* r = list.GetRecord(row);
+        (r->IsReceived() ? inBox : outBox).AddRef(r);
+    }
+    CSaveSendMailDlg dlg(*m_pCenters, this);
+    if (RunDialog(*dlg.GetDialog()) != QDialog::Accepted)
+        return;
+    const uint8_t mode = dlg.GetMode() == 1 ? 1 : 0;
+    std::string number;
+    if (mode == 1)
+        number = ExtractCenterNumber(m_pCenters->GetCenter(dlg.GetCenterIndex()));
+    m_pPhone->PutData(outBox.GetCount() ? &outBox : nullptr, inBox.GetCount() ? &inBox : nullptr, mode, number);
+    // Marked also after a failure: what the engine took is on the phone.
+    for (int row : rows)
+        list.RefreshRow(row);
+    RefreshCommandStates();
+}
+
+void PhoneCmdDlg::OnErasePhone()
+{
+    if (m_pPhone->PrepareErase()) {
+        m_pPhone->EraseData();
+        RefreshCommandStates();
+    }
+}
+
+bool PhoneCmdDlg::OnCommSetting()
+{
+    int deviceType = m_pPhone->GetCurDevice();
+    if (RunPhoneSettingDialog(&deviceType, this) != 1)
+        return false;
+    {
+        PhoneCmdWaitCursor wait;
+        auto phone = std::make_unique<CMailPhone>();
+        phone->SetCurDevice(deviceType);
+        phone->SyncAllPhoneInfo(false);
+        m_pPhone = std::move(phone);
+    }
+    UpdateStatusMessage();
+    RefreshCommandStates();
+    return true;
+}
+
+void PhoneCmdDlg::OnCenterNumbers()
+{
+    CMsgCenterDlg dlg(*m_pCenters, this);
+    if (RunDialog(dlg) == QDialog::Accepted)
+        UpdateStatusMessage();
+}
