@@ -57,10 +57,13 @@ void CAddressBook::CopyEntries(const CAddressBook& other)
 int CAddressBook::Load(const char* path, QWidget* parent)
 {
     if (path) {
-        // Imports through the phone-book program; the book's file path stays as it was.
-        if (!ImportPhoneBook(path, parent))
+        // Imports through the phone-book program; the book's file path stays as it was. The
+        // result is this import's: an earlier failure must not make a later success look failed.
+        if (!ImportPhoneBook(path, parent)) {
             m_nValid = 0;
-        return m_nValid;
+            return 0;
+        }
+        return 1;
     }
     const std::string folder = GetMailDataFolder();
     m_strFilePath = folder.empty() ? std::string() : folder + "/" + kFileName;

@@ -142,6 +142,19 @@ TEST_F(PhoneBookImportTest, FailuresSetTheirText)
     }
 }
 
+// A failed import leaves its mark on the book, yet a later import on the same book that works
+// reports success (the address book dialog runs them on one working copy).
+TEST_F(PhoneBookImportTest, SuccessAfterAFailureReportsSuccess)
+{
+    RegisterTestServer();
+    const std::string file = Write("good.vxb", "SeqNo: 1\nName: A\nTelNo: 1\n");
+    CAddressBook book;
+    EXPECT_EQ(book.Load((m_dir / "missing.vxb").c_str()), 0);
+    EXPECT_EQ(book.IsValid(), 0);
+    EXPECT_EQ(book.Load(file.c_str()), 1);
+    EXPECT_EQ(book.GetCount(), 1);
+}
+
 // Counts from the server are bounded: a negative count reads nothing, a huge one stops at
 // the bound instead of asking for billions of values.
 TEST_F(PhoneBookImportTest, ServerCountsAreBounded)
