@@ -17,6 +17,8 @@
 #include "ui/VxUtil.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
+#include <QtTest/QTest>
 #include <QtWidgets/QListWidget>
 
 #include <filesystem>
@@ -195,6 +197,50 @@ TEST_F(ScreenSourcesTest, EmptyGrabEndsTheCapture)
     EXPECT_EQ(app.DocTemplate()->DocumentCount(), 0u);
     EXPECT_FALSE(app.MainFrame()->isMinimized());
     EXPECT_TRUE(m_boxes->Texts().empty());
+}
+
+// The desktop grabber on a real X server: the test runs itself again under xvfb-run on xcb,
+// where a window of a known colour must appear in the new document at its place.
+TEST_F(ScreenSourcesTest, DesktopCaptureUnderXvfb)
+{
+    if (!getenv("VX_XVFB_CAPTURE")) {
+        QProcess child;
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("VX_XVFB_CAPTURE"), QStringLiteral("1"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        child.setProcessEnvironment(env);
+        child.setProcessChannelMode(QProcess::MergedChannels);
+        child.start(QStringLiteral("xvfb-run"),
+                    {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 640x480x24"),
+                     QCoreApplication::applicationFilePath(),
+                     QStringLiteral("--gtest_filter=ScreenSourcesTest.DesktopCaptureUnderXvfb")});
+        ASSERT_TRUE(child.waitForStarted(10000)) << "xvfb-run is missing (scripts/setup installs xvfb and xauth)";
+        ASSERT_TRUE(child.waitForFinished(120000));
+        const std::string output = child.readAll().toStdString();
+        EXPECT_EQ(child.exitCode(), 0) << output;
+        EXPECT_NE(output.find("[  PASSED  ] 1 test"), std::string::npos) << output;
+        return;
+    }
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    SourcesApp& app = StartApp();
+    app.MainFrame()->setGeometry(0, 0, 300, 200);
+    app.MainFrame()->showMaximized();
+    QWidget marker(nullptr, Qt::FramelessWindowHint | Qt::X11BypassWindowManagerHint);
+    marker.setAutoFillBackground(true);
+    QPalette pal = marker.palette();
+    pal.setColor(QPalette::Window, QColor(10, 200, 30));
+    marker.setPalette(pal);
+    marker.setGeometry(400, 300, 60, 40);
+    marker.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&marker));
+    app.SetCaptureWait([](int) { QTest::qWait(300); });
+    app.Router()->Execute(ID_CAPTURE_SCREEN);
+    EXPECT_TRUE(app.MainFrame()->isMaximized());
+    ASSERT_EQ(app.DocTemplate()->DocumentCount(), 1u);
+    const CScreenDocument* doc = LastDocument();
+    EXPECT_EQ(doc->GetLead().GetBitmapWidth(), 640);
+    EXPECT_EQ(doc->GetLead().GetBitmapHeight(), 480);
+    EXPECT_EQ(doc->GetLead().GetPixel(430, 320), RGB(10, 200, 30));
 }
 
 // Each of the test backend's frame layouts becomes a 24-bit page of the configured size.
