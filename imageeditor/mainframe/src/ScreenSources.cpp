@@ -179,6 +179,9 @@ SANE_Status ReadSaneFrame(SANE_Handle h, CLeadBitmap* out, bool first, bool* las
     size_t filled = 0;
     int y = 0;
     size_t extra = 0;
+    // A backend that keeps answering with no bytes ends the frame as an error.
+    constexpr int kMaxEmptyReads = 100000;
+    int emptyReads = 0;
     for (;;) {
         SANE_Int got = 0;
         if (y < p.lines) {
@@ -196,6 +199,8 @@ SANE_Status ReadSaneFrame(SANE_Handle h, CLeadBitmap* out, bool first, bool* las
             break;
         if (st != SANE_STATUS_GOOD)
             return st;
+        if (got <= 0 && ++emptyReads > kMaxEmptyReads)
+            return SANE_STATUS_IO_ERROR;
         filled += size_t(std::max<SANE_Int>(got, 0));
         if (filled == bpl) {
             SaneRowToBitmap(p, row.data(), out->Row(y));
