@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <vector>
 
 class CVxScreenDoc {
 public:
@@ -123,6 +124,11 @@ public:
     bool NewFromPendingImages();
     bool NewFromClipboard();
     bool NewFromScanner();
+    // Loads the memory image (depth 0: the control's) into the new-document source (16, 1000,
+    // depth), sets the source mode and asks for a new document; false when it cannot be read.
+    bool NewFromMemoryImage(const std::vector<uint8_t>& image, int depth);
+    // The current frame as a 24-bit PNG memory image; false when it cannot be written.
+    bool CurrentFrameToPng(std::vector<uint8_t>* out) const;
 
     void UpdateTitle();
     void SetTitle(const std::string& name);
@@ -148,6 +154,8 @@ protected:
     // The clipboard's and the scanner's image into the control; false when there is none.
     virtual bool PasteClipboardImage(CMyLead& lead) { return false; }
     virtual bool AcquireScannerImage(CMyLead& lead) { return false; }
+    // Posts File > New to the main window (the source holds the content).
+    virtual void PostNewDocument() {}
 
 private:
     bool ConfirmIrreversible();

@@ -3,6 +3,7 @@
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
+#include "ui/QtText.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -43,7 +44,7 @@ CPhoneImageAreaDlg::CPhoneImageAreaDlg(const std::vector<std::string>& names, QW
     SetControlId(m_pList, IDC_LIST);
     du.Place(m_pList, 7, 7, 186, 104);
     for (const std::string& n : names)
-        m_pList->addItem(QString::fromStdString(n));
+        m_pList->addItem(Cp932ToQString(n));
     AddPhoneWriteButtons(this, du, 87, 118);
 }
 
@@ -68,14 +69,14 @@ CPhoneFileNameDlg::CPhoneFileNameDlg(const std::vector<std::string>& offered, QW
     m_pCombo->setEditable(true);
     du.Place(m_pCombo, 7, 20, 186, 14);
     for (const std::string& n : offered)
-        m_pCombo->addItem(QString::fromStdString(n));
+        m_pCombo->addItem(Cp932ToQString(n));
     m_pCombo->setEditText(QString());
     AddPhoneWriteButtons(this, du, 87, 58);
 }
 
 void CPhoneFileNameDlg::accept()
 {
-    const std::string name = m_pCombo->currentText().trimmed().toStdString();
+    const std::string name = cp932::FromUtf8(m_pCombo->currentText().trimmed().toStdString());
     if (name.empty()) {
         VxMessageBox("Input image file name when writing in mobile phone.", MB_OK | MB_ICONEXCLAMATION, this);  // 10081
         return;

@@ -143,8 +143,7 @@ void CVxScreenApp::RegisterCommands()
         TheNewDocumentMode() = NEWDOC_CLIPBOARD;
         OnFileNew();
     });
-    for (unsigned id : {ID_CAPTURE_SCREEN, ID_READ_TWAIN, ID_TWAIN_SETTING})
-        r.OnCommand(id, [this] { NotAvailable(); });
+    RegisterSourceCommands();
 }
 
 bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
@@ -166,6 +165,7 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
     LoadRecentFiles();
     CScreenDocument::SetRecentFileSink([this](const std::string& path) { AddToRecentFiles(path); });
     InstallWriteHooks();
+    InstallSourceHooks();
     // 5. Command line.
     CVxCmdLineInfo cmdInfo;
     cmdInfo.ParseCommandLine(args);
@@ -233,6 +233,7 @@ int CVxScreenApp::ExitInstance()
     CVxScreenView::SetImagingHost({});
     CScreenDocument::SetRecentFileSink(nullptr);
     CScreenDocument::SetWriteContext({});
+    CScreenDocument::SetSourceContext({});
     CImagePhone::SetAreaChooser(nullptr);
     CImagePhone::SetNameChooser(nullptr);
     m_pFrame.reset();
@@ -426,8 +427,6 @@ int CVxScreenApp::RunFinishWizard()
     CFinishWizardDlg dlg(m_pFrame.get());
     return dlg.exec();
 }
-
-bool CVxScreenApp::PrepareForPhone(CScreenDocument*) { return false; }
 
 void CVxScreenApp::OnStartupCheck()
 {

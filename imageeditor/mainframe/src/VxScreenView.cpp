@@ -90,6 +90,7 @@ CVxScreenView::CVxScreenView(CScreenDocument* doc, int appType, QWidget* parent)
     });
     m_pLeadWnd->SetPanHandler([this](int code) { OnPanWindowEvent(code); });
     RegisterCommands();
+    m_pRouter->OnCommand(ID_TRIM, [this] { if (m_pDoc) m_pDoc->OnTrim(); });
     RegisterToolCommands();
     RegisterEffectCommands();
     RegisterSelectCommands();

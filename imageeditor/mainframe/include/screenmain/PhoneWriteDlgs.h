@@ -1,6 +1,6 @@
 #pragma once
 // Dialogs of writing an image to the phone: the image area list (540) and the file name
-// on the phone (537).
+// on the phone (537). Names in and out are CP932, as the phone holds them.
 
 #include <QtWidgets/QDialog>
 

@@ -53,6 +53,20 @@ public:
     // The format dialog when it has a choice to offer; false on Cancel or no known format.
     bool SelectWriteFormat(ImageWriteFormat& format, bool saveAs);
 
+    // New documents from the sources (ScreenDocumentSources.cpp): the application's phone and
+    // the posting of File > New come through the context.
+    struct SourceContext {
+        std::function<CImagePhone*()> phone;
+        std::function<void()> postNewDocument;
+    };
+    static void SetSourceContext(SourceContext context);
+    // Trim: the current frame through the trim dialog into a new document at the document's
+    // depth; false when no new document was asked for.
+    bool OnTrim();
+    // The current frame fitted to the phone's display and depth (61466 first for models 18100
+    // and 18101) as a new document; false when none was asked for.
+    bool PrepareForPhone();
+
     // Receives the paths of saved documents (the recent-file list).
     static void SetRecentFileSink(std::function<void(const std::string&)> sink);
 
@@ -79,6 +93,8 @@ protected:
     void EndFloatingWork() override { EndViewWork(); }
     void AddToRecentFileList(const std::string& path) override;
     bool PasteClipboardImage(CMyLead& lead) override;
+    bool AcquireScannerImage(CMyLead& lead) override;
+    void PostNewDocument() override;
 
 private:
     std::vector<CVxScreenView*> m_views;

@@ -5,8 +5,10 @@
 // device modes, the wizard option, help).
 
 #include "screencontrol/LeadDlg.h"
+#include "screenmain/ScreenSources.h"
 #include "vxext/VxSdiMdiAppBase.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -51,6 +53,14 @@ public:
     void OnTechSupport();
     // Sends an existing GIF file unchanged; false until images can be written.
     bool SendGifFile();
+    // The sources of new documents (ScreenAppSources.cpp): Capture Screen, the scanner (32782)
+    // and the scanner selection (32786: 20090 silent, other failures 10125).
+    void OnCaptureScreen();
+    void OnReadScanner();
+    void OnScannerSetting();
+    // The capture's grabber and its wait before grabbing (milliseconds); tests replace them.
+    void SetScreenGrabber(std::unique_ptr<IScreenGrabber> grabber);
+    void SetCaptureWait(std::function<void(int ms)> wait) { m_captureWait = std::move(wait); }
 
     CMainFrame* MainFrame() const { return m_pFrame.get(); }
     CImagePhone* Phone() const { return m_pPhone.get(); }
@@ -80,7 +90,8 @@ protected:
     // Dialog 541 / 542 modally; the dialog's result.
     virtual int RunWelcomeWizard();
     virtual int RunFinishWizard();
-    // Fits the image to the phone; false until the Easy Wizard's preparation exists.
+    // Fits the image to the phone as a new document (the image's name kept as the current
+    // image name); false when none was asked for.
     virtual bool PrepareForPhone(CScreenDocument* doc);
 
 private:
@@ -90,10 +101,14 @@ private:
     void NotAvailable();
     // Phone, supported check, image name and spelling for Write; the area and name dialogs.
     void InstallWriteHooks();
+    void RegisterSourceCommands();
+    void InstallSourceHooks();
 
     std::unique_ptr<QObject> m_pCommandOwner;
     CCommandRouter* m_pRouter = nullptr;  // child of m_pCommandOwner
     std::unique_ptr<CImagePhone> m_pPhone;
+    std::unique_ptr<IScreenGrabber> m_pGrabber;  // null: the desktop's
+    std::function<void(int ms)> m_captureWait;   // null: an event loop waits
     std::unique_ptr<CMainFrame> m_pFrame;
     std::unique_ptr<CScreenDocTemplate> m_pTemplate;
     bool m_bSilent = false;
