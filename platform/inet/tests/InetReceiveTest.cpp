@@ -8,8 +8,11 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <arpa/inet.h>
 #include <fstream>
+#include <ifaddrs.h>
 #include <memory>
+#include <netinet/in.h>
 
 namespace inetrecvtest {
 
@@ -126,6 +129,60 @@ TEST_F(InetReceiveTest, ImapGivesHeadersBodiesAndAttachmentBytes)
     EXPECT_EQ(VxiIMAPRetrieveMsgAttachmentName(imap, 1, 2), "");
     EXPECT_EQ(VxiIMAPRetrieveMsgAttachmentDataSize(imap, 1, -1), 0);
     VxiIMAPDestroy(imap);
+}
+
+// This machine's first IPv4 address outside loopback; empty when it has none.
+std::string OutsideAddress()
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return {};
+    std::string found;
+    for (ifaddrs* a = list; a && found.empty(); a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if ((ntohl(in->sin_addr.s_addr) >> 24) != 127 && inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
+            found = text;
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+TEST_F(InetReceiveTest, LoginWithoutTlsOnlyToLoopback)
+{
+    // The server offers no TLS: the same account logs in over loopback, never over another
+    // address (the client gives up before sending the login).
+    const std::string outside = OutsideAddress();
+    if (outside.empty())
+        GTEST_SKIP() << "this machine has no IPv4 address outside loopback";
+    auto server = LoopbackServer::StartMail("taro", "pa ss", {MakeMail("1.eml", "first", "one")},
+                                            {"VX_MAIL_LISTEN=" + outside});
+    ASSERT_GT(server->Port(), 0) << server->Error();
+    struct Case {
+        std::string host;
+        bool imap;
+        bool received;
+    } cases[] = {{"127.0.0.1", false, true}, {"127.0.0.1", true, true}, {outside, false, false}, {outside, true, false}};
+    for (const Case& c : cases) {
+        const std::string address = c.host + ":" + std::to_string(c.imap ? server->ImapPort() : server->Port());
+        int count = 0;
+        bool ok = false;
+        if (c.imap) {
+            VxiIMAP* imap = VxiIMAPCreate(address, "taro", "pa ss", nullptr);
+            ok = VxiIMAPReceiveMessages(imap);
+            count = VxiIMAPRetrieveNumMsg(imap);
+            VxiIMAPDestroy(imap);
+        } else {
+            VxiPop3* pop3 = VxiPop3Create(address, "taro", "pa ss", nullptr);
+            ok = VxiPop3ReceiveMessages(pop3);
+            count = VxiPop3RetrieveNumMsg(pop3);
+            VxiPop3Destroy(pop3);
+        }
+        EXPECT_EQ(ok, c.received) << address;
+        EXPECT_EQ(count, c.received ? 1 : 0) << address;
+    }
 }
 
 TEST(InetReceiveRules, ServerAddressesAndAccounts)

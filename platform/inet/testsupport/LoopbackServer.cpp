@@ -35,13 +35,19 @@ LoopbackServer::LoopbackServer(Kind kind, const std::string& folder, const std::
 }
 
 std::unique_ptr<LoopbackServer> LoopbackServer::StartMail(const std::string& user, const std::string& password,
-                                                          const std::vector<std::string>& messageFiles)
+                                                          const std::vector<std::string>& messageFiles,
+                                                          const std::vector<std::string>& extraEnv)
 {
     std::unique_ptr<LoopbackServer> server(new LoopbackServer);
     QStringList args{ScriptPath("mail_server.py"), QString::fromStdString(user), QString::fromStdString(password)};
     for (const std::string& f : messageFiles)
         args << QString::fromStdString(f);
-    server->Start(args, QProcessEnvironment::systemEnvironment());
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const std::string& e : extraEnv) {
+        const size_t eq = e.find('=');
+        env.insert(QString::fromStdString(e.substr(0, eq)), QString::fromStdString(e.substr(eq + 1)));
+    }
+    server->Start(args, env);
     return server;
 }
 

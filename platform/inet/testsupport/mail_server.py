@@ -6,7 +6,8 @@ usage: mail_server.py USER PASSWORD [MESSAGE.eml ...]
 The messages go into USER's Maildir in the order given (Python's email module checks each
 one parses). Prints "<pop3 port> <imap port>" once dovecot listens and runs until ended, then
 removes its folder. Dovecot's folder is a fresh temporary one (short socket paths); as root,
-dovecot runs as the unprivileged user "nobody", which then owns that folder."""
+dovecot runs as the unprivileged user "nobody", which then owns that folder. The environment
+variable VX_MAIL_LISTEN names one more address to listen on (tests of the TLS rule)."""
 import email
 import email.policy
 import mailbox
@@ -55,6 +56,7 @@ with open(os.path.join(folder, "passwd"), "w") as f:
     f.write("%s:{PLAIN}%s:%d:%d::%s::\n" % (user, password, uid, gid, home))
 
 pop3_port, imap_port = free_port(), free_port()
+addresses = ", ".join(["127.0.0.1"] + ([os.environ["VX_MAIL_LISTEN"]] if os.environ.get("VX_MAIL_LISTEN") else []))
 config = os.path.join(folder, "dovecot.conf")
 with open(config, "w") as f:
     f.write(f"""
@@ -63,7 +65,7 @@ state_dir = {folder}/state
 log_path = {folder}/dovecot.log
 info_log_path = {folder}/dovecot.log
 protocols = imap pop3
-listen = 127.0.0.1
+listen = {addresses}
 ssl = no
 disable_plaintext_auth = no
 auth_mechanisms = plain login
@@ -90,7 +92,7 @@ service anvil {{
 service imap-login {{
   chroot =
   inet_listener imap {{
-    address = 127.0.0.1
+    address = {addresses}
     port = {imap_port}
   }}
   inet_listener imaps {{
@@ -100,7 +102,7 @@ service imap-login {{
 service pop3-login {{
   chroot =
   inet_listener pop3 {{
-    address = 127.0.0.1
+    address = {addresses}
     port = {pop3_port}
   }}
   inet_listener pop3s {{

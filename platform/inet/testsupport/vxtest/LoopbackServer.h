@@ -20,7 +20,8 @@ public:
     LoopbackServer(Kind kind, const std::string& folder, const std::vector<std::string>& extraEnv = {});
     // The POP3 and IMAP server with one user whose Maildir holds the message files (in order).
     static std::unique_ptr<LoopbackServer> StartMail(const std::string& user, const std::string& password,
-                                                     const std::vector<std::string>& messageFiles);
+                                                     const std::vector<std::string>& messageFiles,
+                                                     const std::vector<std::string>& extraEnv = {});
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
