@@ -10,6 +10,7 @@ dovecot runs as the unprivileged user "nobody", which then owns that folder. The
 variable VX_MAIL_LISTEN names one more address to listen on (tests of the TLS rule)."""
 import email
 import email.policy
+import grp
 import mailbox
 import os
 import pwd
@@ -71,7 +72,7 @@ disable_plaintext_auth = no
 auth_mechanisms = plain login
 auth_failure_delay = 0
 default_internal_user = {login}
-default_internal_group = {account.pw_name if os.getuid() != 0 else 'nogroup'}
+default_internal_group = {grp.getgrgid(gid).gr_name}
 default_login_user = {login}
 first_valid_uid = {uid}
 last_valid_uid = {uid}
