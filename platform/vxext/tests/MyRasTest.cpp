@@ -1,0 +1,64 @@
+// The dial-up phone book over a peers folder: entries listed, written, their passwords in a
+// secrets file that only the user can read.
+#include "vxext/MyRas.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <sys/stat.h>
+
+namespace myrastest {
+
+TEST(MyRas, EntriesPasswordsAndNames)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string root = tmp.path().toStdString();
+    std::filesystem::create_directories(root + "/peers");
+    // Hand-written files as pppd reads them.
+    std::ofstream(root + "/peers/provider") << "/dev/ttyS0\nuser \"isp@example.net\"\nconnect \"chat ATDT123\"\n";
+    std::ofstream(root + "/peers/.hidden") << "/dev/ttyS0\n";
+    std::ofstream(root + "/peers/no-device") << "user x\n";
+    std::ofstream(root + "/pap-secrets") << "# comment\n\"isp@example.net\" * \"old\" *\nkeep * 'k' *\n";
+    CMyRas ras(root + "/peers");
+    EXPECT_EQ(ras.EnumEntries(), (std::vector<std::string>{"no-device", "provider"}));
+
+    std::string user, password;
+    bool has = true;
+    EXPECT_TRUE(ras.GetDialParams("provider", user, password, has));
+    EXPECT_EQ(user, "isp@example.net");
+    EXPECT_EQ(password, "old");
+    EXPECT_TRUE(has);
+    EXPECT_FALSE(ras.GetDialParams("no-device", user, password, has));
+    EXPECT_EQ(ras.GetLastError(), CMyRas::errorCannotFindEntry);
+    EXPECT_FALSE(ras.GetDialParams("../pap-secrets", user, password, has));
+
+    EXPECT_TRUE(ras.IsNewEntryName("au-mail"));
+    EXPECT_FALSE(ras.IsNewEntryName("provider"));
+    EXPECT_FALSE(ras.IsNewEntryName("?????"));
+    ASSERT_TRUE(ras.SetEntryProperties("au-mail", {"/dev/ttyACM0", "7859", "dialup@au.example"}));
+    EXPECT_FALSE(ras.SetEntryProperties("a/b", {"/dev/ttyACM0", "7859", "u"}));
+    EXPECT_TRUE(ras.GetDialParams("au-mail", user, password, has));
+    EXPECT_EQ(user, "dialup@au.example");
+    EXPECT_FALSE(has);
+
+    ASSERT_TRUE(ras.SetDialParams("dialup@au.example", "qx"));
+    ASSERT_TRUE(ras.SetDialParams("isp@example.net", "new"));
+    EXPECT_TRUE(ras.GetDialParams("au-mail", user, password, has));
+    EXPECT_EQ(password, "qx");
+    EXPECT_TRUE(has);
+    EXPECT_TRUE(ras.GetDialParams("provider", user, password, has));
+    EXPECT_EQ(password, "new");
+    EXPECT_EQ(vxras::ParseSecrets([&] {
+                  std::ifstream in(ras.SecretsPath());
+                  return std::string(std::istreambuf_iterator<char>(in), {});
+              }()),
+              (std::vector<CRasSecret>{{"keep", "k"}, {"dialup@au.example", "qx"}, {"isp@example.net", "new"}}));
+    struct stat st {};
+    ASSERT_EQ(::stat(ras.SecretsPath().c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+} // namespace myrastest
