@@ -7,6 +7,9 @@
 #include <fstream>
 #include <iterator>
 #include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <system_error>
@@ -29,7 +32,72 @@ bool RasReadSmallFile(const std::string& path, std::string& text)
 
 } // namespace
 
-CMyRas::CMyRas(std::string peersFolder) : m_peersFolder(std::move(peersFolder)) {}
+std::vector<std::string> CMyRas::DefaultDialler()
+{
+    return {"pppd", "call", "<entry>", "nodetach", "linkname", "<entry>"};
+}
+
+CMyRas::CMyRas(std::string peersFolder, std::vector<std::string> dialler)
+    : m_peersFolder(std::move(peersFolder)), m_dialler(std::move(dialler))
+{
+}
+
+CMyRas::HRasConn CMyRas::Dial(const std::string& name)
+{
+    if (!vxras::IsValidEntryName(name) || m_dialler.empty()) {
+        m_nLastError = errorCannotFindEntry;
+        return 0;
+    }
+    std::vector<std::string> args = m_dialler;
+    for (std::string& a : args)
+        if (a == "<entry>")
+            a = name;
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (::posix_spawnp(&pid, argv[0], nullptr, nullptr, argv.data(), environ) != 0) {
+        m_nLastError = errorCannotDial;
+        return 0;
+    }
+    return pid;
+}
+
+std::vector<CMyRas::Connection> CMyRas::EnumConnections() const
+{
+    std::vector<Connection> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc", ec)) {
+        const std::string pidText = e.path().filename().string();
+        if (pidText.empty() || !std::all_of(pidText.begin(), pidText.end(), ::isdigit))
+            continue;
+        std::string cmdline;
+        if (!RasReadSmallFile(e.path().string() + "/cmdline", cmdline))
+            continue;
+        std::vector<std::string> args;
+        for (size_t start = 0; start < cmdline.size();) {
+            const size_t end = std::min(cmdline.find('\0', start), cmdline.size());
+            args.push_back(cmdline.substr(start, end - start));
+            start = end + 1;
+        }
+        for (size_t i = 0; i + 1 < args.size(); ++i)
+            if (args[i] == "linkname" && vxras::IsValidEntryName(args[i + 1])) {
+                out.push_back({pid_t(std::stol(pidText)), args[i + 1]});
+                break;
+            }
+    }
+    return out;
+}
+
+void CMyRas::HangUp(HRasConn handle)
+{
+    if (handle <= 0)
+        return;
+    ::kill(handle, SIGTERM);
+    int status = 0;
+    (void)::waitpid(handle, &status, 0);
+}
 
 std::string CMyRas::SecretsPath() const
 {

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace myrastest {
 
@@ -59,6 +60,37 @@ TEST(MyRas, EntriesPasswordsAndNames)
     struct stat st {};
     ASSERT_EQ(::stat(ras.SecretsPath().c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0600u);
+}
+
+TEST(MyRas, DiallingStartsTheDiallerWithoutAShellAndHangingUpEndsIt)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string record = tmp.path().toStdString() + "/args";
+    // The stand-in dialler records its arguments and runs until ended.
+    const std::string script = "import sys, time\n"
+                               "open(sys.argv[1] + '.tmp', 'w').write('|'.join(sys.argv[2:]))\n"
+                               "import os; os.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
+                               "time.sleep(600)\n";
+    CMyRas ras(tmp.path().toStdString(), {"/usr/bin/python3", "-c", script, record, "call", "<entry>", "nodetach",
+                                          "linkname", "<entry>"});
+    EXPECT_EQ(ras.Dial("a;b"), 0);  // not an entry name: nothing starts
+    const CMyRas::HRasConn conn = ras.Dial("au-mail");
+    ASSERT_GT(conn, 0);
+    for (int i = 0; i < 200 && !std::filesystem::exists(record); ++i)
+        ::usleep(20000);
+    std::ifstream in(record);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "call|au-mail|nodetach|linkname|au-mail");
+    auto mine = [&] {
+        int n = 0;
+        for (const auto& c : ras.EnumConnections())
+            n += c.handle == conn && c.entry == "au-mail";
+        return n;
+    };
+    EXPECT_EQ(mine(), 1);
+    CMyRas::HangUp(conn);
+    EXPECT_EQ(mine(), 0);
+    EXPECT_EQ(CMyRas("/tmp", {"/nonexistent/dialler"}).Dial("x"), 0);
 }
 
 } // namespace myrastest

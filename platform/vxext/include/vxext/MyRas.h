@@ -1,19 +1,27 @@
 #pragma once
 // The remote-access wrapper's phone book over pppd: entries are the peer files of a peers
 // folder (PeerFile.h), their passwords lines of the secrets file beside that folder
-// ("pap-secrets", kept 0600). Dialling and connections are still to come.
+// ("pap-secrets", kept 0600). Dialling starts the dialler (default "pppd call <entry> nodetach
+// linkname <entry>") without a shell; the running diallers of a link name are that entry's
+// connections, and hanging up ends one.
 
 #include "vxext/PeerFile.h"
 
 #include <string>
+#include <sys/types.h>
 #include <vector>
 
 class CMyRas {
 public:
     static constexpr const char* kDefaultPeersFolder = "/etc/ppp/peers";
-    enum : int { errorNone = 0, errorInvalidPassword = 86, errorCannotFindEntry = 623, errorCannotWrite = 626 };
+    enum : int { errorNone = 0, errorInvalidPassword = 86, errorCannotFindEntry = 623, errorCannotWrite = 626, errorCannotDial = 633 };
 
-    explicit CMyRas(std::string peersFolder = kDefaultPeersFolder);
+    // A connection: the dialler's process id.
+    using HRasConn = pid_t;
+    // The dialler's arguments; "<entry>" stands for the entry's name.
+    static std::vector<std::string> DefaultDialler();
+
+    explicit CMyRas(std::string peersFolder = kDefaultPeersFolder, std::vector<std::string> dialler = DefaultDialler());
 
     const std::string& PeersFolder() const { return m_peersFolder; }
     std::string SecretsPath() const;
@@ -30,7 +38,19 @@ public:
     bool SetDialParams(const std::string& user, const std::string& password);
     int GetLastError() const { return m_nLastError; }
 
+    // Starts the dialler for the entry; 0 (last error set) when it cannot start.
+    HRasConn Dial(const std::string& name);
+    // The running diallers whose arguments hold "linkname <name>", by entry name.
+    struct Connection {
+        HRasConn handle;
+        std::string entry;
+    };
+    std::vector<Connection> EnumConnections() const;
+    // Ends the dialler of handle and waits for it when it is this process's child.
+    static void HangUp(HRasConn handle);
+
 private:
     std::string m_peersFolder;
+    std::vector<std::string> m_dialler;
     int m_nLastError = errorNone;
 };
