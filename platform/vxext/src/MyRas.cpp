@@ -42,6 +42,20 @@ CMyRas::CMyRas(std::string peersFolder, std::vector<std::string> dialler)
 {
 }
 
+std::vector<std::string> CMyRas::EnumDevices(const std::string& ttyClassFolder)
+{
+    std::vector<std::string> out;
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator(ttyClassFolder, ec)) {
+        const std::string name = e.path().filename().string();
+        for (const char* prefix : {"ttyACM", "ttyUSB", "rfcomm"})
+            if (name.rfind(prefix, 0) == 0 && vxras::IsValidEntryName(name))
+                out.push_back("/dev/" + name);
+    }
+    std::sort(out.begin(), out.end());
+    return out;
+}
+
 CMyRas::HRasConn CMyRas::Dial(const std::string& name)
 {
     if (!vxras::IsValidEntryName(name) || m_dialler.empty()) {

@@ -62,6 +62,18 @@ TEST(MyRas, EntriesPasswordsAndNames)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+TEST(MyRas, ModemPortsOfTheTtyClass)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string root = tmp.path().toStdString();
+    for (const char* name : {"ttyUSB1", "ttyS0", "tty1", "ttyACM0", "rfcomm0", "console", "ttyACM10"})
+        std::filesystem::create_directories(root + "/" + name);
+    EXPECT_EQ(CMyRas::EnumDevices(root),
+              (std::vector<std::string>{"/dev/rfcomm0", "/dev/ttyACM0", "/dev/ttyACM10", "/dev/ttyUSB1"}));
+    EXPECT_TRUE(CMyRas::EnumDevices(root + "/missing").empty());
+}
+
 TEST(MyRas, DiallingStartsTheDiallerWithoutAShellAndHangingUpEndsIt)
 {
     QTemporaryDir tmp;

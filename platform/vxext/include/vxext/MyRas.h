@@ -38,6 +38,9 @@ public:
     bool SetDialParams(const std::string& user, const std::string& password);
     int GetLastError() const { return m_nLastError; }
 
+    // The serial modem ports (ACM, USB serial, rfcomm) of the tty class folder, as "/dev/..."
+    // paths, sorted.
+    static std::vector<std::string> EnumDevices(const std::string& ttyClassFolder = "/sys/class/tty");
     // Starts the dialler for the entry; 0 (last error set) when it cannot start.
     HRasConn Dial(const std::string& name);
     // The running diallers whose arguments hold "linkname <name>", by entry name.
