@@ -13,6 +13,7 @@
 #include "vxext/SpecChar.h"
 #include "vxext/VxStrUtil.h"
 
+#include <algorithm>
 #include <memory>
 
 namespace {
@@ -66,11 +67,13 @@ bool InetCmdDlg::OnSendInternet()
     if (!list)
         return false;
     const CStringTable& strings = CStringTable::Current();
+    // The address book comes with the window's start; before it no mail has a limit.
+    auto limitOf = [this](const CMailRecord& rec) { return m_pBook ? rec.GetReceivableLimit(*m_pBook) : -1; };
 
     // Length check: one Yes covers every mail.
     for (int row : list->GetSelectedItems()) {
         const CMailRecord* rec = list->GetRecord(row);
-        const int limit = rec->GetReceivableLimit(*m_pBook);
+        const int limit = limitOf(*rec);
         if (limit > 0 && size_t(limit) < rec->m_mail.GetBody().size()) {
             if (VxMessageBox(strings.Get(IDS_TOO_LONG_FOR_PHONE), MB_YESNO | MB_ICONEXCLAMATION, this) != IDYES)
                 return false;
@@ -83,7 +86,7 @@ bool InetCmdDlg::OnSendInternet()
     for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
         const int row = *it;
         const CMailRecord* rec = list->GetRecord(row);
-        const int limit = rec->GetReceivableLimit(*m_pBook);
+        const int limit = limitOf(*rec);
         if (limit <= 0 || rec->m_mail.GetBody().size() <= size_t(limit))
             continue;
         const std::vector<std::string> parts = mailwindow::SplitMailBody(rec->m_mail.GetBody(), size_t(limit));
