@@ -207,6 +207,22 @@ TEST_F(MailInternetTest, ARefusedRecipientMarksOnlyTheMailsBeforeIt)
     EXPECT_FALSE(Sent(*list.GetRecord(2)));
 }
 
+TEST_F(MailInternetTest, AMailTheLibraryCannotTakeEndsTheListSoNoOtherRowIsMarked)
+{
+    Open();
+    StartSink();
+    std::vector<std::unique_ptr<CMailRecord>> mails;
+    mails.push_back(Outgoing("ok@example.jp", "one", "1"));
+    mails.push_back(Outgoing("not an address", "two", "2"));
+    mails.push_back(Outgoing("ok@example.jp", "three", "3"));
+    CMailListCtrl& list = Outbox(std::move(mails));
+    m_dlg->ExecuteCommand(CMailMainDlg::ID_SEND_INET);
+    ASSERT_EQ(m_sink->Mails().size(), 1u);
+    EXPECT_TRUE(Sent(*list.GetRecord(0)));
+    EXPECT_FALSE(Sent(*list.GetRecord(1)));
+    EXPECT_FALSE(Sent(*list.GetRecord(2)));
+}
+
 class MailPop3Test : public MailMainTest {
 protected:
     std::string MakeMail(const std::string& name, const std::string& subject, const std::string& body)
