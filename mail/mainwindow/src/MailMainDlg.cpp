@@ -131,6 +131,7 @@ void AddMailMainStrings(CStringTable& t)
     AddOutlookCommandStrings(t);
     AddImportExportStrings(t);
     AddMailPhoneCommandStrings(t);
+    AddInternetStrings(t);
     t.Add(MainDlg::IDS_DELETE_TRASH, "Delete all selected data.\nIs it OK?");
     t.Add(MainDlg::IDS_MOVE_TO_TRASH, "The selected data will be sent to the trash bin and\ndeleted when closing the "
                                       "application. Is this OK?");
@@ -417,8 +418,8 @@ void MainDlg::RegisterCommands()
     });
     // The phone, internet, import and export handlers come with their transfers; until then
     // they hold the busy flag and change nothing.
-    for (unsigned id : {ID_SEND_INET, ID_INET_SETTING,
-                        ID_IMAP_RECEIVE, ID_POP3_RECEIVE, ID_EXPORT_CSV, ID_EXPORT,
+    RegisterInternetCommands();
+    for (unsigned id : {ID_IMAP_RECEIVE, ID_EXPORT_CSV, ID_EXPORT,
                         ID_EXPORT_TEXT, ID_SAVE_AS_TEXT, ID_EXPORT_EMAIL, ID_EXPORT_OUTLOOK, ID_IMPORT_PREDECESSOR,
                         ID_IMPORT_LUMETTA, ID_IMPORT_OLD, ID_IMPORT_EMAIL, ID_EXPORT_ARCHIVE, ID_ONLINE_SUPPORT,
                         ID_IMPORT_OLD_FOLDER, ID_NUISANCE_GUIDE})

@@ -4,6 +4,7 @@
 #include <QtCore/QStringList>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -30,10 +31,31 @@ LoopbackServer::LoopbackServer(Kind kind, const std::string& folder, const std::
         const size_t eq = e.find('=');
         env.insert(QString::fromStdString(e.substr(0, eq)), QString::fromStdString(e.substr(eq + 1)));
     }
+    Start({ScriptPath(kind == Kind::smtp ? "smtp_sink.py" : "put_server.py"), QString::fromStdString(folder)}, env);
+}
+
+std::unique_ptr<LoopbackServer> LoopbackServer::StartMail(const std::string& user, const std::string& password,
+                                                          const std::vector<std::string>& messageFiles,
+                                                          const std::vector<std::string>& extraEnv)
+{
+    std::unique_ptr<LoopbackServer> server(new LoopbackServer);
+    QStringList args{ScriptPath("mail_server.py"), QString::fromStdString(user), QString::fromStdString(password)};
+    for (const std::string& f : messageFiles)
+        args << QString::fromStdString(f);
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    for (const std::string& e : extraEnv) {
+        const size_t eq = e.find('=');
+        env.insert(QString::fromStdString(e.substr(0, eq)), QString::fromStdString(e.substr(eq + 1)));
+    }
+    server->Start(args, env);
+    return server;
+}
+
+void LoopbackServer::Start(const QStringList& args, const QProcessEnvironment& env)
+{
     m_process.setProcessEnvironment(env);
     m_process.setProcessChannelMode(QProcess::SeparateChannels);
-    m_process.start(QString::fromLatin1(kPython),
-                    {ScriptPath(kind == Kind::smtp ? "smtp_sink.py" : "put_server.py"), QString::fromStdString(folder)});
+    m_process.start(QString::fromLatin1(kPython), args);
     if (!m_process.waitForStarted(10000)) {
         m_error = "cannot start " + std::string(kPython);
         return;
@@ -41,9 +63,13 @@ LoopbackServer::LoopbackServer(Kind kind, const std::string& folder, const std::
     std::string line;
     while (line.find('\n') == std::string::npos && m_process.waitForReadyRead(20000))
         line += m_process.readAllStandardOutput().toStdString();
-    m_port = std::atoi(line.c_str());
-    if (m_port <= 0)
+    char* end = nullptr;
+    m_port = int(std::strtol(line.c_str(), &end, 10));
+    m_port2 = int(std::strtol(end, nullptr, 10));
+    if (m_port <= 0) {
+        m_process.waitForFinished(1000);
         m_error = "no port: " + m_process.readAllStandardError().toStdString();
+    }
 }
 
 LoopbackServer::~LoopbackServer() { Stop(); }

@@ -1,6 +1,7 @@
 #!/usr/bin/python3
 """SMTP sink on 127.0.0.1, a free port: prints the port, stores each message in FOLDER as
-<n>.eml with its envelope in <n>.env (sender, then one recipient a line)."""
+<n>.eml with its envelope in <n>.env (sender, then one recipient a line). The recipient named
+by the environment variable VX_SMTP_REFUSE is refused (550)."""
 import asyncio
 import os
 import sys
@@ -8,11 +9,18 @@ import sys
 from aiosmtpd.smtp import SMTP
 
 folder = sys.argv[1]
+refused = os.environ.get("VX_SMTP_REFUSE", "")
 
 
 class Store:
     def __init__(self):
         self.count = 0
+
+    async def handle_RCPT(self, server, session, envelope, address, rcpt_options):
+        if refused and address.lower() == refused.lower():
+            return "550 5.1.1 Recipient refused"
+        envelope.rcpt_tos.append(address)
+        return "250 OK"
 
     async def handle_DATA(self, server, session, envelope):
         self.count += 1

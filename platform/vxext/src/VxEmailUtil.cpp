@@ -76,3 +76,28 @@ void CVxEmailUtil::ConcatEmailAddress(std::string& list, const std::string& addr
         list += ',';
     list += address;
 }
+
+namespace {
+CVxEmailUtil::MailAccountSource& DefaultMailAccountSource()
+{
+    static CVxEmailUtil::MailAccountSource source;
+    return source;
+}
+} // namespace
+
+void CVxEmailUtil::SetDefaultMailAccountSource(MailAccountSource source)
+{
+    DefaultMailAccountSource() = std::move(source);
+}
+
+bool CVxEmailUtil::GetDefaultMailAccount(std::string& server, std::string& account, std::string& password)
+{
+    MailAccount found;
+    const MailAccountSource& source = DefaultMailAccountSource();
+    if (!source || !source(found))
+        return false;
+    server = std::move(found.server);
+    account = std::move(found.account);
+    password = std::move(found.password);
+    return true;
+}

@@ -46,6 +46,11 @@ void AddMailMainStrings(CStringTable& table);
 void AddOutlookCommandStrings(CStringTable& table);
 // Messages of the phone commands.
 void AddMailPhoneCommandStrings(CStringTable& table);
+// The messages of the internet commands.
+void AddInternetStrings(CStringTable& table);
+// A body cut into parts of at most limit bytes (never half a double-byte character), each
+// holding at least one whole character.
+std::vector<std::string> SplitMailBody(const std::string& body, size_t limit);
 }
 
 class CMailMainDlg : public CVxMainDlgBase {
@@ -77,6 +82,7 @@ public:
         IDS_DELETE_TRASH = 15013, IDS_MOVE_TO_TRASH = 15009, IDS_DELETE_FOLDER = 15012, IDS_DROP_ON_TRASH = 15031,
         IDS_CANNOT_CREATE = 15059, IDS_SYSTEM_NAME = 15060, IDS_SAME_NAME = 15061, IDS_TOO_MANY_MAILS = 15075,
         IDS_UNKNOWN_MODEL = 10131, IDS_NOT_SUPPORTED = 15103, IDS_NO_PHONE_SET = 15080,
+        IDS_TOO_LONG_FOR_PHONE = 15029, IDS_PICTOGRAPHS_CONVERTED = 15023,
     };
 
     // mailDataFolder: where the box files and the folder list lie; empty: the user's.
@@ -238,6 +244,10 @@ private:
     void OnErasePhone();
     bool OnCommSetting();
     void OnCenterNumbers();
+    // The internet commands (MailInternetCommands.cpp); true when everything arrived.
+    void RegisterInternetCommands();
+    bool OnSendInternet();
+    bool OnPop3Receive();
 
     CProfile* m_pProfile;  // owned
     std::string m_strDataFolder;

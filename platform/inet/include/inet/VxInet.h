@@ -1,6 +1,7 @@
 #pragma once
-// The internet library: mail through an SMTP server and files uploaded to a web server, with
-// the server settings kept in the profile "VxInet" (passwords protected, never in clear).
+// The internet library: mail through an SMTP server, mail received from POP3 and IMAP servers
+// and files uploaded to a web server, with the server settings kept in the profile "VxInet"
+// (passwords protected, never in clear).
 //
 // Transport rules: TLS peers are verified; account and password travel only over TLS or to a
 // loopback address. SMTP to any other host requires TLS (smtps:// or STARTTLS); an upload base
@@ -8,6 +9,8 @@
 //
 // Calls block until done and run on the user-interface thread. Handles are owned by the caller
 // and ended with their Destroy call.
+
+#include "vxext/MailTime.h"
 
 #include <cstddef>
 #include <functional>
@@ -70,6 +73,46 @@ bool VxiSmtpRegisterMsgEx(VxiSmtp* smtp, const std::string& from, const std::str
 int VxiSmtpSendMessages(VxiSmtp* smtp);
 void VxiSmtpDestroy(VxiSmtp* smtp);
 
+// POP3 and IMAP receive. server is a host name ("host" or "host:port", plain port with
+// STARTTLS) or a pop3://, pop3s://, imap:// or imaps:// address; a plain connection without
+// TLS only to loopback. Create gives null for another address or an empty account. Receive
+// fetches every message of the mailbox (POP3 leaves them on the server; IMAP reads the
+// folder INBOX) and turns each into a message; false on any failure, the messages fetched
+// before it are kept. Texts are CP932; an index out of range gives empty values.
+struct VxiPop3;
+VxiPop3* VxiPop3Create(const std::string& server, const std::string& account, const std::string& password,
+                       QWidget* owner);
+bool VxiPop3ReceiveMessages(VxiPop3* pop3);
+int VxiPop3RetrieveNumMsg(const VxiPop3* pop3);
+std::string VxiPop3RetrieveMsgBody(const VxiPop3* pop3, int index);
+int VxiPop3RetrieveMsgBodyLen(const VxiPop3* pop3, int index);
+CMailTime VxiPop3RetrieveMsgHeaderDate(const VxiPop3* pop3, int index);
+std::string VxiPop3RetrieveMsgHeaderFrom(const VxiPop3* pop3, int index);
+std::string VxiPop3RetrieveMsgHeaderTo(const VxiPop3* pop3, int index);
+std::string VxiPop3RetrieveMsgHeaderCc(const VxiPop3* pop3, int index);
+std::string VxiPop3RetrieveMsgHeaderBcc(const VxiPop3* pop3, int index);
+std::string VxiPop3RetrieveMsgHeaderSubject(const VxiPop3* pop3, int index);
+void VxiPop3Destroy(VxiPop3* pop3);
+
+struct VxiIMAP;
+VxiIMAP* VxiIMAPCreate(const std::string& server, const std::string& account, const std::string& password,
+                       QWidget* owner);
+bool VxiIMAPReceiveMessages(VxiIMAP* imap);
+int VxiIMAPRetrieveNumMsg(const VxiIMAP* imap);
+std::string VxiIMAPRetrieveMsgBody(const VxiIMAP* imap, int index);
+int VxiIMAPRetrieveMsgBodyLen(const VxiIMAP* imap, int index);
+CMailTime VxiIMAPRetrieveMsgHeaderDate(const VxiIMAP* imap, int index);
+std::string VxiIMAPRetrieveMsgHeaderFrom(const VxiIMAP* imap, int index);
+std::string VxiIMAPRetrieveMsgHeaderTo(const VxiIMAP* imap, int index);
+std::string VxiIMAPRetrieveMsgHeaderCc(const VxiIMAP* imap, int index);
+std::string VxiIMAPRetrieveMsgHeaderBcc(const VxiIMAP* imap, int index);
+std::string VxiIMAPRetrieveMsgHeaderSubject(const VxiIMAP* imap, int index);
+int VxiIMAPRetrieveMsgAttachmentNum(const VxiIMAP* imap, int index);
+std::string VxiIMAPRetrieveMsgAttachmentName(const VxiIMAP* imap, int index, int attachment);
+int VxiIMAPRetrieveMsgAttachmentDataSize(const VxiIMAP* imap, int index, int attachment);
+std::string VxiIMAPRetrieveMsgAttachmentData(const VxiIMAP* imap, int index, int attachment);
+void VxiIMAPDestroy(VxiIMAP* imap);
+
 // HTTP upload: one PUT per file to <base>/<name>/<file name>, the account and password as
 // basic authentication, the notification address in the header "X-Vx-Notify".
 struct VxiHttp;
@@ -99,4 +142,11 @@ bool IsPlainAddress(const std::string& address);
 std::string ProtectSecret(const std::string& clear);
 // False when the text was not protected with this user's key or was altered.
 bool RevealSecret(const std::string& stored, std::string& clear);
+
+// What the receivers make of server answers (outside bytes: every count comes from the
+// text itself). The message numbers of a POP3 LIST answer ("n size" lines, a "." line ends
+// it) and of an IMAP SEARCH answer ("* SEARCH n ..." lines), in order, each number once;
+// malformed lines are skipped.
+std::vector<unsigned> ParsePop3List(const std::string& answer);
+std::vector<unsigned> ParseImapSearch(const std::string& answer);
 } // namespace vxinet

@@ -1,11 +1,12 @@
 #pragma once
 // Real servers on loopback for tests of the internet library and its users: the SMTP sink
-// (python3-aiosmtpd) and the PUT server (Python's http.server). Each binds 127.0.0.1 on a free
-// port, prints the port and stores what it receives in a folder; the object ends it by its
-// process id.
+// (python3-aiosmtpd), the PUT server (Python's http.server) and a POP3 and IMAP server
+// (dovecot, its own configuration in a temporary folder). Each binds 127.0.0.1 on free ports
+// and prints them; the object ends it by its process id.
 
 #include <QtCore/QProcess>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -13,15 +14,20 @@ namespace vxtest {
 
 class LoopbackServer {
 public:
-    enum class Kind { smtp, put };
+    enum class Kind { smtp, put, mail };
     // Starts the server storing into folder; Port() is 0 when it did not start (the reason in
     // Error()). extraEnv: "NAME=value" entries.
     LoopbackServer(Kind kind, const std::string& folder, const std::vector<std::string>& extraEnv = {});
+    // The POP3 and IMAP server with one user whose Maildir holds the message files (in order).
+    static std::unique_ptr<LoopbackServer> StartMail(const std::string& user, const std::string& password,
+                                                     const std::vector<std::string>& messageFiles,
+                                                     const std::vector<std::string>& extraEnv = {});
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
 
-    int Port() const { return m_port; }
+    int Port() const { return m_port; }  // mail: POP3
+    int ImapPort() const { return m_port2; }
     const std::string& Error() const { return m_error; }
     // Ends the server now (a later transfer finds nothing listening).
     void Stop();
@@ -41,9 +47,13 @@ public:
     static std::string RunScript(const std::string& script, const std::vector<std::string>& args, int* exitCode);
 
 private:
+    LoopbackServer() = default;
+    void Start(const QStringList& args, const QProcessEnvironment& env);
+
     QProcess m_process;
     std::string m_folder;
     int m_port = 0;
+    int m_port2 = 0;
     std::string m_error;
 };
 

@@ -1,6 +1,7 @@
 #pragma once
 // Address list helpers for mail header texts (CP932 bytes).
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -21,4 +22,15 @@ public:
 
     // Appends address to list with "," between; an empty address leaves list as it is.
     static void ConcatEmailAddress(std::string& list, const std::string& address);
+
+    // The system's default mail account (receiving server, account, password). Linux has no
+    // such account: false unless a source was installed (tests install one).
+    struct MailAccount {
+        std::string server;
+        std::string account;
+        std::string password;
+    };
+    using MailAccountSource = std::function<bool(MailAccount&)>;
+    static void SetDefaultMailAccountSource(MailAccountSource source);
+    static bool GetDefaultMailAccount(std::string& server, std::string& account, std::string& password);
 };

@@ -1,0 +1,177 @@
+// The main window's internet commands: sending the selected mails by SMTP, the SMTP settings
+// and receiving into Inbox from a POP3 server.
+#include "mailwindow/MailMainDlg.h"
+
+#include "core/StringTable.h"
+#include "inet/VxInet.h"
+#include "mailstore/MailListCtrl.h"
+#include "mailstore/MailPhone.h"
+#include "mailstore/MailRecord.h"
+#include "mailtools/AddressBook.h"
+#include "mailtools/InetSettingDlg.h"
+#include "ui/MessageBox.h"
+#include "vxext/SpecChar.h"
+#include "vxext/VxStrUtil.h"
+
+#include <algorithm>
+#include <memory>
+
+namespace {
+using InetCmdDlg = CMailMainDlg;
+} // namespace
+
+namespace mailwindow {
+
+std::vector<std::string> SplitMailBody(const std::string& body, size_t limit)
+{
+    std::vector<std::string> parts;
+    size_t pos = 0;
+    while (pos < body.size()) {
+        std::string part = CVxStrUtil::StrCpyMax(body.substr(pos), limit);
+        // A limit below one double-byte character still takes that character whole.
+        if (part.empty())
+            part = CVxStrUtil::StrCpyMax(body.substr(pos), 2);
+        if (part.empty())
+            part = body.substr(pos, 1);
+        pos += part.size();
+        parts.push_back(std::move(part));
+    }
+    return parts;
+}
+
+void AddInternetStrings(CStringTable& t)
+{
+    t.Add(InetCmdDlg::IDS_TOO_LONG_FOR_PHONE,
+          "The message contains more characters than the repcipient's mobile phone can receive.\n"
+          "Please delete some characters and try sending again.");
+    t.Add(InetCmdDlg::IDS_PICTOGRAPHS_CONVERTED,
+          "The message contains pictographs that only JPhone phones show.\n"
+          "They will be sent as '='. Send anyway?");
+}
+
+} // namespace mailwindow
+
+void InetCmdDlg::RegisterInternetCommands()
+{
+    Command(ID_SEND_INET, [this] { (void)OnSendInternet(); });
+    Command(ID_INET_SETTING, [] { (void)VxiGetSmtpSetting(nullptr, 0, nullptr, 0, 1); });
+    Command(ID_POP3_RECEIVE, [this] { (void)OnPop3Receive(); });
+}
+
+bool InetCmdDlg::OnSendInternet()
+{
+    std::string server, sender;
+    if (!VxiGetSmtpSetting(&server, 255, &sender, 256, 0))
+        return false;
+    CMailListCtrl* list = m_pCurList;
+    if (!list)
+        return false;
+    const CStringTable& strings = CStringTable::Current();
+    // The address book comes with the window's start; before it no mail has a limit.
+    auto limitOf = [this](const CMailRecord& rec) { return m_pBook ? rec.GetReceivableLimit(*m_pBook) : -1; };
+
+    // Length check: one Yes covers every mail.
+    for (int row : list->GetSelectedItems()) {
+        const CMailRecord* rec = list->GetRecord(row);
+        const int limit = limitOf(*rec);
+        if (limit > 0 && size_t(limit) < rec->m_mail.GetBody().size()) {
+            if (VxMessageBox(strings.Get(IDS_TOO_LONG_FOR_PHONE), MB_YESNO | MB_ICONEXCLAMATION, this) != IDYES)
+                return false;
+            break;
+        }
+    }
+
+    // Long mails become parts directly after their row, the long row removed.
+    const std::vector<int> selected = list->GetSelectedItems();
+    for (auto it = selected.rbegin(); it != selected.rend(); ++it) {
+        const int row = *it;
+        const CMailRecord* rec = list->GetRecord(row);
+        const int limit = limitOf(*rec);
+        if (limit <= 0 || rec->m_mail.GetBody().size() <= size_t(limit))
+            continue;
+        const std::vector<std::string> parts = mailwindow::SplitMailBody(rec->m_mail.GetBody(), size_t(limit));
+        for (size_t k = 0; k < parts.size(); ++k) {
+            auto part = std::make_unique<CMailRecord>(*rec);
+            part->m_mail.SetBody(parts[k]);
+            part->m_mail.SetSubject(rec->m_mail.GetSubject() + std::to_string(k + 1));
+            list->AddRecord(row + 1, std::move(part));
+            ListSelectItem(*list, row + 1, true);
+        }
+        list->DeleteRow(row);
+    }
+
+    // Pictographs of set 3: one Yes converts this and every later such mail.
+    const std::vector<int> rows = list->GetSelectedItems();
+    const CSpecChar set3(CSpecChar::JPhone);
+    bool convert = false;
+    for (int row : rows) {
+        CMailRecord* rec = list->GetRecord(row);
+        if (rec->m_nPictSet != CSpecChar::JPhone)
+            continue;
+        if (!convert && (set3.HasSpecChar(rec->m_mail.GetSubject()) || set3.HasSpecChar(rec->m_mail.GetBody()))) {
+            if (VxMessageBox(strings.Get(IDS_PICTOGRAPHS_CONVERTED), MB_YESNO | MB_ICONQUESTION, this) != IDYES)
+                return false;
+            convert = true;
+        }
+        if (convert) {
+            rec->m_mail.SetSubject(set3.TransSpecialChar(rec->m_mail.GetSubject()));
+            rec->m_mail.SetBody(set3.TransSpecialChar(rec->m_mail.GetBody()));
+        }
+    }
+
+    VxiSmtp* smtp = VxiSmtpCreate(server, this);
+    if (!smtp)
+        return false;
+    std::vector<int> registered;
+    for (int row : rows) {
+        CMailRecord* rec = list->GetRecord(row);
+        rec->m_mail.SetFrom(sender);
+        std::vector<VxiAttachment> attachments;
+        for (const CInetMailAttachment& a : rec->m_mail.GetAttachments())
+            attachments.push_back({a.name, a.data});
+        const CInetMailMsg& m = rec->m_mail;
+        // A mail that cannot be registered ends the list, so the count sent still names
+        // the first rows.
+        if (!VxiSmtpRegisterMsg(smtp, sender, m.GetTo(), m.GetCc(), m.GetBcc(), m.GetSubject(), m.GetBody(),
+                                attachments))
+            break;
+        registered.push_back(row);
+    }
+    const int sent = VxiSmtpSendMessages(smtp);
+    for (int i = 0; i < sent && size_t(i) < registered.size(); ++i) {
+        CMailRecord* rec = list->GetRecord(registered[size_t(i)]);
+        rec->m_nOrigin = 1;
+        rec->SetSent(true);
+        rec->m_nKind = CMailRecord::kindInternet;
+        rec->m_mail.SetDate(CMailTime::GetCurrentTime());
+        list->RefreshRow(registered[size_t(i)]);
+    }
+    VxiSmtpDestroy(smtp);
+    RefreshCommandStates();
+    return registered.size() == rows.size() && size_t(sent) == registered.size();
+}
+
+bool InetCmdDlg::OnPop3Receive()
+{
+    CInetSettingDlg dlg(this);
+    if (RunDialog(dlg) != QDialog::Accepted)
+        return false;
+    VxiPop3* pop3 = VxiPop3Create(dlg.m_strServer, dlg.m_strAccount, dlg.m_strPassword, this);
+    if (!pop3)
+        return false;
+    const bool received = VxiPop3ReceiveMessages(pop3);
+    const int count = VxiPop3RetrieveNumMsg(pop3);
+    const int pictSet = m_pPhone ? m_pPhone->GetPictographType() : 0;
+    for (int i = 0; i < count; ++i) {
+        std::string body = VxiPop3RetrieveMsgBody(pop3, i);
+        body.resize(std::min(body.size(), size_t(std::max(0, VxiPop3RetrieveMsgBodyLen(pop3, i)))));
+        m_pInbox->AddRecord(0, std::make_unique<CMailRecord>(
+                                   VxiPop3RetrieveMsgHeaderFrom(pop3, i), VxiPop3RetrieveMsgHeaderTo(pop3, i),
+                                   VxiPop3RetrieveMsgHeaderCc(pop3, i), VxiPop3RetrieveMsgHeaderBcc(pop3, i),
+                                   VxiPop3RetrieveMsgHeaderSubject(pop3, i), std::move(body),
+                                   VxiPop3RetrieveMsgHeaderDate(pop3, i), 0, CMailRecord::kindInternet, 1, 0, 0,
+                                   pictSet));
+    }
+    VxiPop3Destroy(pop3);
+    return received;
+}

@@ -1,0 +1,185 @@
+#include "mailtools/InetSettingDlg.h"
+
+#include "common/HistoryComboBox.h"
+#include "core/CodePage.h"
+#include "core/FileUtil.h"
+#include "core/IniFile.h"
+#include "core/Profile.h"
+#include "inet/VxInet.h"
+#include "ui/ControlId.h"
+#include "ui/Edition.h"
+#include "vxext/VxEmailUtil.h"
+
+#include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QFormLayout>
+#include <QtWidgets/QGroupBox>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QVBoxLayout>
+
+namespace mailtools {
+
+std::string ProductProfileName()
+{
+    const CIniFile ini(vxfs::ProgramFolder() + "/" + kProductIniName);
+    const std::string name = ini.GetString(kProductSection, "PRODUCTNAME", "");
+    return name.empty() ? std::string("Velantrix") : name;
+}
+
+std::string ReadStoredPassword(const std::string& stored)
+{
+    std::string clear;
+    if (stored.empty() || !vxinet::RevealSecret(stored, clear))
+        return stored;
+    return clear;
+}
+
+} // namespace mailtools
+
+namespace {
+
+QString InetDlgText(const std::string& cp932Text) { return QString::fromStdString(cp932::ToUtf8(cp932Text)); }
+std::string InetDlgBytes(const QString& text) { return cp932::FromUtf8(text.toStdString()); }
+
+// The stored form of a password: protected when saved, else empty.
+std::string InetDlgStoredPassword(const std::string& password, bool save)
+{
+    return save && !password.empty() ? vxinet::ProtectSecret(password) : std::string();
+}
+
+QLineEdit* InetDlgEdit(QWidget* parent, int id, bool password)
+{
+    auto* e = new QLineEdit(parent);
+    e->setMaxLength(CInetSettingDlg::kMaxChars);
+    if (password)
+        e->setEchoMode(QLineEdit::Password);
+    SetControlId(e, id);
+    return e;
+}
+
+} // namespace
+
+CInetSettingDlg::CInetSettingDlg(QWidget* parent, std::string profileName)
+    : QDialog(parent), m_profileName(profileName.empty() ? mailtools::ProductProfileName() : std::move(profileName))
+{
+    setWindowTitle(QStringLiteral("Set Internet"));
+    auto* form = new QFormLayout(this);
+    m_pAccount = InetDlgEdit(this, IDC_ACCOUNT, false);
+    m_pPassword = InetDlgEdit(this, IDC_PASSWORD, true);
+    m_pSave = new QCheckBox(QStringLiteral("Save Password"), this);
+    SetControlId(m_pSave, IDC_SAVE_PASSWORD);
+    m_pServer = new CHistoryComboBox(10, this);
+    m_pServer->setEditable(true);
+    m_pServer->SetTextLimit(kMaxChars);
+    m_pServer->setMinimumContentsLength(24);
+    SetControlId(m_pServer, IDC_SERVER);
+    form->addRow(QStringLiteral("User ID"), m_pAccount);
+    form->addRow(QStringLiteral("Password"), m_pPassword);
+    form->addRow(QString(), m_pSave);
+    form->addRow(QStringLiteral("Receiving Mail Server"), m_pServer);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CInetSettingDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    form->addRow(buttons);
+    Load();
+}
+
+void CInetSettingDlg::Load()
+{
+    const CProfile profile(m_profileName);
+    m_strAccount = profile.GetProfileString(kSection, "Pop3Account", m_strAccount);
+    m_strPassword = mailtools::ReadStoredPassword(profile.GetProfileString(kSection, "Pop3Password", ""));
+    m_nSavePass = profile.GetProfileInt(kSection, "Pop3SavePass", m_nSavePass);
+    m_pServer->LoadHistory(profile, std::string(kSection) + "\\Pop3Servers");
+    m_strServer = profile.GetProfileString(kSection, "Pop3Server", "");
+    if (m_strAccount.empty() || m_strServer.empty())
+        CVxEmailUtil::GetDefaultMailAccount(m_strServer, m_strAccount, m_strPassword);
+    m_pAccount->setText(InetDlgText(m_strAccount));
+    m_pPassword->setText(InetDlgText(m_strPassword));
+    m_pSave->setChecked(m_nSavePass != 0);
+    m_pServer->SetWindowText(m_strServer);
+    if (!m_strServer.empty())
+        for (int i = 0; i < m_pServer->count(); ++i)
+            if (m_pServer->GetItemText(i) == m_strServer) {
+                m_pServer->setCurrentIndex(i);
+                break;
+            }
+}
+
+void CInetSettingDlg::accept()
+{
+    const std::string account = InetDlgBytes(m_pAccount->text());
+    const std::string server = m_pServer->GetWindowText();
+    if (account.empty() || server.empty())
+        return;
+    m_strAccount = account;
+    m_strPassword = InetDlgBytes(m_pPassword->text());
+    m_nSavePass = m_pSave->isChecked() ? 1 : 0;
+    m_strServer = server;
+    CProfile profile(m_profileName);
+    m_pServer->AddString(server);
+    m_pServer->SaveHistory(profile, std::string(kSection) + "\\Pop3Servers");
+    profile.WriteProfileString(kSection, "Pop3Server", m_strServer);
+    profile.WriteProfileString(kSection, "Pop3Account", m_strAccount);
+    profile.WriteProfileString(kSection, "Pop3Password", InetDlgStoredPassword(m_strPassword, m_nSavePass != 0));
+    profile.WriteProfileInt(kSection, "Pop3SavePass", m_nSavePass);
+    QDialog::accept();
+}
+
+CInetSettingImapDlg::CInetSettingImapDlg(QWidget* parent, std::string profileName)
+    : QDialog(parent), m_profileName(std::move(profileName))
+{
+    setWindowTitle(QStringLiteral("Carrier Mail Server"));
+    auto* top = new QVBoxLayout(this);
+    auto* note = new QLabel(QStringLiteral(
+        "携帯電話がケーブル接続され電源が入っていることを確認して、auのメールサーバーからメールを受信します。\n"
+        "携帯電話の通信モードを「Packet」に設定してください。設定のしかたは携帯電話の取扱説明書をご覧ください。\n"
+        "絵文字の読み込みはできません。"), this);
+    note->setWordWrap(true);
+    top->addWidget(note);
+    auto* frame = new QGroupBox(QStringLiteral("メールサーバーの設定"), this);
+    auto* form = new QFormLayout(frame);
+    m_pAccount = InetDlgEdit(frame, IDC_ACCOUNT, false);
+    m_pPassword = InetDlgEdit(frame, IDC_PASSWORD, true);
+    m_pSave = new QCheckBox(QStringLiteral("パスワードを保存する"), frame);
+    SetControlId(m_pSave, IDC_SAVE_PASSWORD);
+    m_pServer = InetDlgEdit(frame, IDC_SERVER, false);
+    form->addRow(QStringLiteral("アカウント"), m_pAccount);
+    form->addRow(QStringLiteral("パスワード"), m_pPassword);
+    form->addRow(QString(), m_pSave);
+    form->addRow(QStringLiteral("受信メールサーバー(IMAP)"), m_pServer);
+    top->addWidget(frame);
+    auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, this);
+    connect(buttons, &QDialogButtonBox::accepted, this, &CInetSettingImapDlg::accept);
+    connect(buttons, &QDialogButtonBox::rejected, this, &QDialog::reject);
+    top->addWidget(buttons);
+
+    const CProfile profile(m_profileName);
+    m_strAccount = profile.GetProfileString(kSection, "Account", m_strAccount);
+    m_strPassword = mailtools::ReadStoredPassword(profile.GetProfileString(kSection, "Password", ""));
+    m_strServer = profile.GetProfileString(kSection, "Server", m_strServer);
+    m_nSavePassword = profile.GetProfileInt(kSection, "SavePassword", m_nSavePassword);
+    m_pAccount->setText(InetDlgText(m_strAccount));
+    m_pPassword->setText(InetDlgText(m_strPassword));
+    m_pServer->setText(InetDlgText(m_strServer));
+    m_pSave->setChecked(m_nSavePassword != 0);
+}
+
+void CInetSettingImapDlg::accept()
+{
+    const std::string account = InetDlgBytes(m_pAccount->text());
+    const std::string server = InetDlgBytes(m_pServer->text());
+    if (account.empty() || server.empty())
+        return;
+    m_strAccount = account;
+    m_strServer = server;
+    m_strPassword = InetDlgBytes(m_pPassword->text());
+    m_nSavePassword = m_pSave->isChecked() ? 1 : 0;
+    CProfile profile(m_profileName);
+    profile.WriteProfileString(kSection, "Account", m_strAccount);
+    profile.WriteProfileString(kSection, "Password", InetDlgStoredPassword(m_strPassword, m_nSavePassword != 0));
+    profile.WriteProfileString(kSection, "Server", m_strServer);
+    profile.WriteProfileInt(kSection, "SavePassword", m_nSavePassword);
+    QDialog::accept();
+}

@@ -1,0 +1,34 @@
+// Server answers: the first byte picks a POP3 LIST answer, an IMAP SEARCH answer or a fetched
+// message; any bytes parse or fail cleanly, and the numbers found fit the bytes given.
+#include "inet/VxInet.h"
+#include "vxext/InetMailMsg.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <string>
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
+{
+    if (size == 0)
+        return 0;
+    const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
+    switch (data[0] % 3) {
+    case 0:
+    case 1: {
+        const auto numbers = data[0] % 3 == 0 ? vxinet::ParsePop3List(text) : vxinet::ParseImapSearch(text);
+        // Every number takes at least one digit and one separator.
+        if (numbers.size() > text.size() / 2 + 1)
+            std::abort();
+        break;
+    }
+    default: {
+        CInetMailMsg m;
+        if (m.ParseMimeString(text))
+            for (const CInetMailAttachment& a : m.GetAttachments())
+                (void)a.data.size();
+        break;
+    }
+    }
+    return 0;
+}

@@ -1,0 +1,308 @@
+// POP3 and IMAP receive on libcurl: every message of the mailbox fetched and parsed.
+#include "inet/VxInet.h"
+#include "InetInternal.h"
+
+#include "vxext/InetMailMsg.h"
+
+#include <curl/curl.h>
+
+#include <algorithm>
+#include <cctype>
+#include <memory>
+#include <set>
+#include <sstream>
+
+namespace vxinet {
+namespace {
+
+struct RecvCurlDeleter {
+    void operator()(CURL* c) const { curl_easy_cleanup(c); }
+};
+
+size_t AppendAnswer(char* data, size_t size, size_t count, void* user)
+{
+    static_cast<std::string*>(user)->append(data, size * count);
+    return size * count;
+}
+
+// A decimal message number of 1..UINT32_MAX; false for anything else.
+bool ParseNumber(const std::string& word, unsigned& value)
+{
+    if (word.empty() || word.size() > 10 || !std::all_of(word.begin(), word.end(), [](unsigned char c) { return std::isdigit(c); }))
+        return false;
+    const unsigned long long v = std::stoull(word);
+    if (v == 0 || v > 0xFFFFFFFFull)
+        return false;
+    value = unsigned(v);
+    return true;
+}
+
+void AddOnce(std::vector<unsigned>& out, std::set<unsigned>& seen, unsigned n)
+{
+    if (seen.insert(n).second)
+        out.push_back(n);
+}
+
+} // namespace
+
+std::vector<unsigned> ParsePop3List(const std::string& answer)
+{
+    std::vector<unsigned> out;
+    std::set<unsigned> seen;
+    std::istringstream in(answer);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        if (line == ".")
+            break;
+        std::istringstream words(line);
+        std::string number, size, rest;
+        unsigned n = 0;
+        if (words >> number >> size && !(words >> rest) && ParseNumber(number, n) &&
+            std::all_of(size.begin(), size.end(), [](unsigned char c) { return std::isdigit(c); }))
+            AddOnce(out, seen, n);
+    }
+    return out;
+}
+
+std::vector<unsigned> ParseImapSearch(const std::string& answer)
+{
+    std::vector<unsigned> out;
+    std::set<unsigned> seen;
+    std::istringstream in(answer);
+    for (std::string line; std::getline(in, line);) {
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        std::istringstream words(line);
+        std::string star, keyword;
+        if (!(words >> star >> keyword) || star != "*")
+            continue;
+        std::transform(keyword.begin(), keyword.end(), keyword.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        if (keyword != "SEARCH")
+            continue;
+        for (std::string word; words >> word;) {
+            unsigned n = 0;
+            if (ParseNumber(word, n))
+                AddOnce(out, seen, n);
+        }
+    }
+    return out;
+}
+
+} // namespace vxinet
+
+// What both receivers share: the connection rules and the messages received.
+struct VxiReceiverBase {
+    std::string base;  // scheme://host[:port]
+    bool loopback = false;
+    bool implicitTls = false;
+    std::string account;
+    std::string password;
+    std::vector<CInetMailMsg> messages;
+
+    const CInetMailMsg* At(int index) const
+    {
+        return index >= 0 && size_t(index) < messages.size() ? &messages[size_t(index)] : nullptr;
+    }
+
+    // Fetches url's answer on the shared connection; false on a transfer failure.
+    bool Fetch(CURL* curl, const std::string& url, std::string& answer) const
+    {
+        answer.clear();
+        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
+        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendFn());
+        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
+        return curl_easy_perform(curl) == CURLE_OK;
+    }
+    static curl_write_callback AppendFn() { return vxinet::AppendAnswer; }
+
+    std::unique_ptr<CURL, vxinet::RecvCurlDeleter> Open() const
+    {
+        std::unique_ptr<CURL, vxinet::RecvCurlDeleter> curl(curl_easy_init());
+        if (!curl)
+            return curl;
+        vxinet::ApplyTransportDefaults(curl.get());
+        // Anything but loopback goes over TLS (implicit or STARTTLS, required).
+        if (!implicitTls && !loopback)
+            curl_easy_setopt(curl.get(), CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+        curl_easy_setopt(curl.get(), CURLOPT_USERNAME, account.c_str());
+        curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, password.c_str());
+        return curl;
+    }
+
+    // Fetches each numbered message under prefix; false at the first failure.
+    bool FetchAll(CURL* curl, const std::vector<unsigned>& numbers, const std::string& prefix, const std::string& suffix)
+    {
+        bool ok = true;
+        for (unsigned n : numbers) {
+            std::string raw;
+            if (!Fetch(curl, prefix + std::to_string(n) + suffix, raw))
+                return false;
+            CInetMailMsg msg;
+            if (msg.ParseMimeString(raw))
+                messages.push_back(std::move(msg));
+            else
+                ok = false;
+        }
+        return ok;
+    }
+};
+
+struct VxiPop3 : VxiReceiverBase {};
+struct VxiIMAP : VxiReceiverBase {};
+
+namespace vxinet {
+namespace {
+
+// Fills the connection part of r from server; false for an address of another scheme.
+bool SetServer(VxiReceiverBase& r, const std::string& server, const char* plain, const char* tls)
+{
+    const std::string url = server.find("://") == std::string::npos ? std::string(plain) + "://" + server : server;
+    std::string scheme, host;
+    if (!SplitUrl(url, scheme, host) || (scheme != plain && scheme != tls))
+        return false;
+    CURLU* u = curl_url();
+    if (!u)
+        return false;
+    char* built = nullptr;
+    const bool ok = curl_url_set(u, CURLUPART_URL, url.c_str(), 0) == CURLUE_OK &&
+                    curl_url_set(u, CURLUPART_PATH, "/", 0) == CURLUE_OK &&
+                    curl_url_set(u, CURLUPART_QUERY, nullptr, 0) == CURLUE_OK &&
+                    curl_url_set(u, CURLUPART_USER, nullptr, 0) == CURLUE_OK &&
+                    curl_url_set(u, CURLUPART_PASSWORD, nullptr, 0) == CURLUE_OK &&
+                    curl_url_get(u, CURLUPART_URL, &built, 0) == CURLUE_OK;
+    if (ok) {
+        r.base = built;
+        if (!r.base.empty() && r.base.back() == '/')
+            r.base.pop_back();
+    }
+    curl_free(built);
+    curl_url_cleanup(u);
+    r.loopback = IsLoopbackHost(host);
+    r.implicitTls = scheme == tls;
+    return ok;
+}
+
+template <class T>
+T* CreateReceiver(const std::string& server, const std::string& account, const std::string& password,
+                  const char* plain, const char* tls)
+{
+    if (account.empty())
+        return nullptr;
+    auto r = std::make_unique<T>();
+    if (!SetServer(*r, server, plain, tls))
+        return nullptr;
+    r->account = account;
+    r->password = password;
+    return r.release();
+}
+
+template <class T>
+std::string Field(const T* r, int index, const std::string& (CInetMailMsg::*get)() const)
+{
+    const CInetMailMsg* m = r ? r->At(index) : nullptr;
+    return m ? (m->*get)() : std::string();
+}
+
+} // namespace
+} // namespace vxinet
+
+VxiPop3* VxiPop3Create(const std::string& server, const std::string& account, const std::string& password, QWidget*)
+{
+    return vxinet::CreateReceiver<VxiPop3>(server, account, password, "pop3", "pop3s");
+}
+
+bool VxiPop3ReceiveMessages(VxiPop3* pop3)
+{
+    if (!pop3)
+        return false;
+    auto curl = pop3->Open();
+    std::string list;
+    if (!curl || !pop3->Fetch(curl.get(), pop3->base + "/", list))
+        return false;
+    // RETR only: the messages stay on the server.
+    return pop3->FetchAll(curl.get(), vxinet::ParsePop3List(list), pop3->base + "/", "");
+}
+
+int VxiPop3RetrieveNumMsg(const VxiPop3* pop3) { return pop3 ? int(pop3->messages.size()) : 0; }
+std::string VxiPop3RetrieveMsgBody(const VxiPop3* pop3, int i) { return vxinet::Field(pop3, i, &CInetMailMsg::GetBody); }
+int VxiPop3RetrieveMsgBodyLen(const VxiPop3* pop3, int i) { return int(VxiPop3RetrieveMsgBody(pop3, i).size()); }
+CMailTime VxiPop3RetrieveMsgHeaderDate(const VxiPop3* pop3, int i)
+{
+    const CInetMailMsg* m = pop3 ? pop3->At(i) : nullptr;
+    return m ? m->GetDate() : CMailTime();
+}
+std::string VxiPop3RetrieveMsgHeaderFrom(const VxiPop3* p, int i) { return vxinet::Field(p, i, &CInetMailMsg::GetFrom); }
+std::string VxiPop3RetrieveMsgHeaderTo(const VxiPop3* p, int i) { return vxinet::Field(p, i, &CInetMailMsg::GetTo); }
+std::string VxiPop3RetrieveMsgHeaderCc(const VxiPop3* p, int i) { return vxinet::Field(p, i, &CInetMailMsg::GetCc); }
+std::string VxiPop3RetrieveMsgHeaderBcc(const VxiPop3* p, int i) { return vxinet::Field(p, i, &CInetMailMsg::GetBcc); }
+std::string VxiPop3RetrieveMsgHeaderSubject(const VxiPop3* p, int i)
+{
+    return vxinet::Field(p, i, &CInetMailMsg::GetSubject);
+}
+void VxiPop3Destroy(VxiPop3* pop3) { delete pop3; }
+
+VxiIMAP* VxiIMAPCreate(const std::string& server, const std::string& account, const std::string& password, QWidget*)
+{
+    return vxinet::CreateReceiver<VxiIMAP>(server, account, password, "imap", "imaps");
+}
+
+bool VxiIMAPReceiveMessages(VxiIMAP* imap)
+{
+    if (!imap)
+        return false;
+    auto curl = imap->Open();
+    std::string search;
+    if (!curl || !imap->Fetch(curl.get(), imap->base + "/INBOX?ALL", search))
+        return false;
+    return imap->FetchAll(curl.get(), vxinet::ParseImapSearch(search), imap->base + "/INBOX;MAILINDEX=", "");
+}
+
+int VxiIMAPRetrieveNumMsg(const VxiIMAP* imap) { return imap ? int(imap->messages.size()) : 0; }
+std::string VxiIMAPRetrieveMsgBody(const VxiIMAP* imap, int i) { return vxinet::Field(imap, i, &CInetMailMsg::GetBody); }
+int VxiIMAPRetrieveMsgBodyLen(const VxiIMAP* imap, int i) { return int(VxiIMAPRetrieveMsgBody(imap, i).size()); }
+CMailTime VxiIMAPRetrieveMsgHeaderDate(const VxiIMAP* imap, int i)
+{
+    const CInetMailMsg* m = imap ? imap->At(i) : nullptr;
+    return m ? m->GetDate() : CMailTime();
+}
+std::string VxiIMAPRetrieveMsgHeaderFrom(const VxiIMAP* p, int i) { return vxinet::Field(p, i, &CInetMailMsg::GetFrom); }
+std::string VxiIMAPRetrieveMsgHeaderTo(const VxiIMAP* p, int i) { return vxinet::Field(p, i, &CInetMailMsg::GetTo); }
+std::string VxiIMAPRetrieveMsgHeaderCc(const VxiIMAP* p, int i) { return vxinet::Field(p, i, &CInetMailMsg::GetCc); }
+std::string VxiIMAPRetrieveMsgHeaderBcc(const VxiIMAP* p, int i) { return vxinet::Field(p, i, &CInetMailMsg::GetBcc); }
+std::string VxiIMAPRetrieveMsgHeaderSubject(const VxiIMAP* p, int i)
+{
+    return vxinet::Field(p, i, &CInetMailMsg::GetSubject);
+}
+
+namespace {
+const CInetMailAttachment* ImapAttachment(const VxiIMAP* imap, int index, int attachment)
+{
+    const CInetMailMsg* m = imap ? imap->At(index) : nullptr;
+    if (!m || attachment < 0 || size_t(attachment) >= m->GetAttachments().size())
+        return nullptr;
+    return &m->GetAttachments()[size_t(attachment)];
+}
+} // namespace
+
+int VxiIMAPRetrieveMsgAttachmentNum(const VxiIMAP* imap, int i)
+{
+    const CInetMailMsg* m = imap ? imap->At(i) : nullptr;
+    return m ? int(m->GetAttachments().size()) : 0;
+}
+std::string VxiIMAPRetrieveMsgAttachmentName(const VxiIMAP* imap, int i, int j)
+{
+    const CInetMailAttachment* a = ImapAttachment(imap, i, j);
+    return a ? a->name : std::string();
+}
+int VxiIMAPRetrieveMsgAttachmentDataSize(const VxiIMAP* imap, int i, int j)
+{
+    const CInetMailAttachment* a = ImapAttachment(imap, i, j);
+    return a ? int(std::min<size_t>(a->data.size(), size_t(INT32_MAX))) : 0;
+}
+std::string VxiIMAPRetrieveMsgAttachmentData(const VxiIMAP* imap, int i, int j)
+{
+    const CInetMailAttachment* a = ImapAttachment(imap, i, j);
+    return a ? a->data : std::string();
+}
+void VxiIMAPDestroy(VxiIMAP* imap) { delete imap; }

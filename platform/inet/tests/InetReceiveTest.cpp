@@ -1,0 +1,244 @@
+// POP3 and IMAP receive against dovecot on loopback; the mails are written by Python's email
+// module, never by our own writer.
+#include "inet/VxInet.h"
+
+#include "core/CodePage.h"
+#include "vxtest/LoopbackServer.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fstream>
+#include <ifaddrs.h>
+#include <memory>
+#include <netinet/in.h>
+
+namespace inetrecvtest {
+
+using vxtest::LoopbackServer;
+
+class InetReceiveTest : public testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(m_tmp.isValid()); }
+
+    // A mail made by Python's email module (UTF-8 arguments); attachments as name/bytes pairs.
+    std::string MakeMail(const std::string& name, const std::string& subject, const std::string& body,
+                         const std::vector<std::pair<std::string, std::string>>& attachments = {})
+    {
+        const std::string out = Path(name);
+        std::vector<std::string> args{out, "sender@example.com", "taro@example.jp", subject, body};
+        int i = 0;
+        for (const auto& [n, bytes] : attachments) {
+            const std::string file = Path(name + ".att" + std::to_string(i++));
+            std::ofstream(file, std::ios::binary) << bytes;
+            args.push_back(n);
+            args.push_back(file);
+        }
+        int code = -1;
+        const std::string log = LoopbackServer::RunScript("make_mail.py", args, &code);
+        EXPECT_EQ(code, 0) << log;
+        return out;
+    }
+    std::unique_ptr<LoopbackServer> Start(const std::vector<std::string>& mails)
+    {
+        auto server = LoopbackServer::StartMail("taro", "pa ss", mails);
+        EXPECT_GT(server->Port(), 0) << server->Error();
+        EXPECT_GT(server->ImapPort(), 0) << server->Error();
+        return server;
+    }
+    std::string Path(const std::string& name) const { return m_tmp.path().toStdString() + "/" + name; }
+
+    QTemporaryDir m_tmp;
+};
+
+TEST_F(InetReceiveTest, Pop3FetchesEveryMessageInOrderAndLeavesThemOnTheServer)
+{
+    auto server = Start({MakeMail("1.eml", "first", "one"), MakeMail("2.eml", "日本語の件名", "本文です"),
+                         MakeMail("3.eml", "third", "three")});
+    ASSERT_GT(server->Port(), 0);
+    const std::string address = "127.0.0.1:" + std::to_string(server->Port());
+    for (int round = 0; round < 2; ++round) {
+        VxiPop3* pop3 = VxiPop3Create(address, "taro", "pa ss", nullptr);
+        ASSERT_NE(pop3, nullptr);
+        EXPECT_TRUE(VxiPop3ReceiveMessages(pop3));
+        ASSERT_EQ(VxiPop3RetrieveNumMsg(pop3), 3) << "round " << round;
+        EXPECT_EQ(VxiPop3RetrieveMsgHeaderSubject(pop3, 0), "first");
+        EXPECT_EQ(VxiPop3RetrieveMsgHeaderSubject(pop3, 1), cp932::FromUtf8("日本語の件名"));
+        EXPECT_EQ(VxiPop3RetrieveMsgBody(pop3, 1).rfind(cp932::FromUtf8("本文です"), 0), 0u);
+        EXPECT_EQ(VxiPop3RetrieveMsgBodyLen(pop3, 1), int(VxiPop3RetrieveMsgBody(pop3, 1).size()));
+        EXPECT_EQ(VxiPop3RetrieveMsgHeaderSubject(pop3, 2), "third");
+        EXPECT_EQ(VxiPop3RetrieveMsgHeaderFrom(pop3, 2), "sender@example.com");
+        EXPECT_EQ(VxiPop3RetrieveMsgHeaderTo(pop3, 2), "taro@example.jp");
+        // Python wrote the date as 1700000000 + the subject's length (UTF-8 bytes).
+        EXPECT_EQ(VxiPop3RetrieveMsgHeaderDate(pop3, 0).GetTime(), std::time_t(1700000005));
+        EXPECT_EQ(VxiPop3RetrieveMsgHeaderSubject(pop3, 3), "");
+        EXPECT_EQ(VxiPop3RetrieveMsgHeaderSubject(pop3, -1), "");
+        VxiPop3Destroy(pop3);
+    }
+}
+
+TEST_F(InetReceiveTest, WrongPasswordOrStoppedServerFailsWithNothing)
+{
+    auto server = Start({MakeMail("1.eml", "first", "one")});
+    ASSERT_GT(server->Port(), 0);
+    struct Case {
+        const char* password;
+        bool imap;
+    };
+    for (const Case& c : {Case{"wrong", false}, Case{"wrong", true}}) {
+        const std::string port = std::to_string(c.imap ? server->ImapPort() : server->Port());
+        if (c.imap) {
+            VxiIMAP* imap = VxiIMAPCreate("imap://127.0.0.1:" + port, "taro", c.password, nullptr);
+            ASSERT_NE(imap, nullptr);
+            EXPECT_FALSE(VxiIMAPReceiveMessages(imap));
+            EXPECT_EQ(VxiIMAPRetrieveNumMsg(imap), 0);
+            VxiIMAPDestroy(imap);
+        } else {
+            VxiPop3* pop3 = VxiPop3Create("pop3://127.0.0.1:" + port, "taro", c.password, nullptr);
+            ASSERT_NE(pop3, nullptr);
+            EXPECT_FALSE(VxiPop3ReceiveMessages(pop3));
+            EXPECT_EQ(VxiPop3RetrieveNumMsg(pop3), 0);
+            VxiPop3Destroy(pop3);
+        }
+    }
+    const int port = server->Port();
+    server->Stop();
+    VxiPop3* pop3 = VxiPop3Create("127.0.0.1:" + std::to_string(port), "taro", "pa ss", nullptr);
+    EXPECT_FALSE(VxiPop3ReceiveMessages(pop3));
+    VxiPop3Destroy(pop3);
+}
+
+TEST_F(InetReceiveTest, ImapGivesHeadersBodiesAndAttachmentBytes)
+{
+    const std::string bytes("\x89PNG\r\n\x1a\n\0\xff", 10);
+    auto server = Start({MakeMail("1.eml", "plain", "no attachment"),
+                         MakeMail("2.eml", "写真", "見て", {{"pic.png", bytes}, {"note.txt", "hello"}})});
+    ASSERT_GT(server->ImapPort(), 0);
+    VxiIMAP* imap = VxiIMAPCreate("127.0.0.1:" + std::to_string(server->ImapPort()), "taro", "pa ss", nullptr);
+    ASSERT_NE(imap, nullptr);
+    EXPECT_TRUE(VxiIMAPReceiveMessages(imap));
+    ASSERT_EQ(VxiIMAPRetrieveNumMsg(imap), 2);
+    EXPECT_EQ(VxiIMAPRetrieveMsgAttachmentNum(imap, 0), 0);
+    EXPECT_EQ(VxiIMAPRetrieveMsgHeaderSubject(imap, 1), cp932::FromUtf8("写真"));
+    ASSERT_EQ(VxiIMAPRetrieveMsgAttachmentNum(imap, 1), 2);
+    EXPECT_EQ(VxiIMAPRetrieveMsgAttachmentName(imap, 1, 0), "pic.png");
+    EXPECT_EQ(VxiIMAPRetrieveMsgAttachmentDataSize(imap, 1, 0), 10);
+    EXPECT_EQ(VxiIMAPRetrieveMsgAttachmentData(imap, 1, 0), bytes);
+    EXPECT_EQ(VxiIMAPRetrieveMsgAttachmentData(imap, 1, 1), "hello");
+    EXPECT_EQ(VxiIMAPRetrieveMsgAttachmentName(imap, 1, 2), "");
+    EXPECT_EQ(VxiIMAPRetrieveMsgAttachmentDataSize(imap, 1, -1), 0);
+    VxiIMAPDestroy(imap);
+}
+
+// This machine's first IPv4 address outside loopback; empty when it has none.
+std::string OutsideAddress()
+{
+    ifaddrs* list = nullptr;
+    if (getifaddrs(&list) != 0)
+        return {};
+    std::string found;
+    for (ifaddrs* a = list; a && found.empty(); a = a->ifa_next) {
+        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET)
+            continue;
+        char text[INET_ADDRSTRLEN] = {};
+        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
+        if ((ntohl(in->sin_addr.s_addr) >> 24) != 127 && inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
+            found = text;
+    }
+    freeifaddrs(list);
+    return found;
+}
+
+TEST_F(InetReceiveTest, LoginWithoutTlsOnlyToLoopback)
+{
+    // The server offers no TLS: the same account logs in over loopback, never over another
+    // address (the client gives up before sending the login).
+    const std::string outside = OutsideAddress();
+    if (outside.empty())
+        GTEST_SKIP() << "this machine has no IPv4 address outside loopback";
+    auto server = LoopbackServer::StartMail("taro", "pa ss", {MakeMail("1.eml", "first", "one")},
+                                            {"VX_MAIL_LISTEN=" + outside});
+    ASSERT_GT(server->Port(), 0) << server->Error();
+    struct Case {
+        std::string host;
+        bool imap;
+        bool received;
+    } cases[] = {{"127.0.0.1", false, true}, {"127.0.0.1", true, true}, {outside, false, false}, {outside, true, false}};
+    for (const Case& c : cases) {
+        const std::string address = c.host + ":" + std::to_string(c.imap ? server->ImapPort() : server->Port());
+        int count = 0;
+        bool ok = false;
+        if (c.imap) {
+            VxiIMAP* imap = VxiIMAPCreate(address, "taro", "pa ss", nullptr);
+            ok = VxiIMAPReceiveMessages(imap);
+            count = VxiIMAPRetrieveNumMsg(imap);
+            VxiIMAPDestroy(imap);
+        } else {
+            VxiPop3* pop3 = VxiPop3Create(address, "taro", "pa ss", nullptr);
+            ok = VxiPop3ReceiveMessages(pop3);
+            count = VxiPop3RetrieveNumMsg(pop3);
+            VxiPop3Destroy(pop3);
+        }
+        EXPECT_EQ(ok, c.received) << address;
+        EXPECT_EQ(count, c.received ? 1 : 0) << address;
+    }
+}
+
+TEST(InetReceiveRules, ServerAddressesAndAccounts)
+{
+    struct Case {
+        const char* server;
+        const char* account;
+        bool pop3;
+        bool created;
+    };
+    const Case cases[] = {
+        {"mail.example.jp", "taro", true, true},
+        {"pop3s://mail.example.jp", "taro", true, true},
+        {"imaps://mail.example.jp:993", "taro", false, true},
+        {"imap://mail.example.jp", "taro", true, false},   // another protocol
+        {"smtp://mail.example.jp", "taro", false, false},
+        {"https://mail.example.jp", "taro", true, false},
+        {"mail.example.jp", "", true, false},              // no account
+        {"", "taro", false, false},
+    };
+    for (const Case& c : cases) {
+        bool created = false;
+        if (c.pop3) {
+            VxiPop3* p = VxiPop3Create(c.server, c.account, "x", nullptr);
+            created = p != nullptr;
+            VxiPop3Destroy(p);
+        } else {
+            VxiIMAP* p = VxiIMAPCreate(c.server, c.account, "x", nullptr);
+            created = p != nullptr;
+            VxiIMAPDestroy(p);
+        }
+        EXPECT_EQ(created, c.created) << c.server << " / " << c.account;
+    }
+}
+
+TEST(InetReceiveRules, ListingsGiveEachNumberOnce)
+{
+    using V = std::vector<unsigned>;
+    struct Case {
+        bool pop3;
+        const char* answer;
+        V numbers;
+    };
+    const Case cases[] = {
+        {true, "1 120\r\n2 4000\r\n3 7\r\n.\r\n", {1, 2, 3}},
+        {true, "2 10\r\n2 10\r\n.\r\n9 1\r\n", {2}},                       // twice; after the end line
+        {true, "0 5\r\nx 5\r\n4\r\n5 5 5\r\n99999999999 1\r\n6 -1\r\n7 8\r\n", {7}},
+        {true, "", {}},
+        {false, "* SEARCH 1 2 3\r\n", {1, 2, 3}},
+        {false, "* OK [UIDVALIDITY 7]\r\n* search 4 4 5\r\n* 9 EXISTS\r\n", {4, 5}},
+        {false, "* SEARCH 0 -2 x 4294967295 4294967296\r\n", {4294967295u}},
+        {false, "SEARCH 1\r\n", {}},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(c.pop3 ? vxinet::ParsePop3List(c.answer) : vxinet::ParseImapSearch(c.answer), c.numbers)
+            << c.answer;
+}
+
+} // namespace inetrecvtest
