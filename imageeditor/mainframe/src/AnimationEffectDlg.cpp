@@ -242,8 +242,14 @@ CAnimationEffectDlg::CAnimationEffectDlg(int frameWidth, int frameHeight, CVxScr
     connect(generate, &QPushButton::clicked, this, [this] { OnOK(); });
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
-    // Set-up.
+    // Set-up: the six pictures square, their side the shorter of width and height.
     animeffect::WaitCursor wait;
+    std::vector<QWidget*> squares(m_pictures.begin(), m_pictures.end());
+    squares.push_back(m_pPreview);
+    for (QWidget* w : squares) {
+        const int side = std::min(w->width(), w->height());
+        w->resize(side, side);
+    }
     const CMyLead& lead = doc.GetLead();
     if (lead.GetBitmapListCount() > 1) {
         const int delay = lead.GetBitmapListItemDelay(doc.GetCurrentFrame());
