@@ -23,6 +23,24 @@ std::function<int(CAnimationEffectDlg&)>& AnimationRunner()
     return run;
 }
 
+std::function<int(CStampSelectDlg&)>& StampRunner()
+{
+    static std::function<int(CStampSelectDlg&)> run;
+    return run;
+}
+
+// The stamp tool's picture and the region of its kept pixels.
+struct StampControl {
+    CLeadBitmap bitmap;
+    CLeadRegion shape;
+};
+
+StampControl& TheStampControl()
+{
+    static StampControl control;
+    return control;
+}
+
 void PostNew(QWidget* mainWindow)
 {
     TheNewDocumentMode() = NEWDOC_SOURCE;
@@ -34,6 +52,7 @@ void PostNew(QWidget* mainWindow)
 
 void SetFrameDialogRunner(std::function<int(CFrameSelectDlg&)> run) { FrameRunner() = std::move(run); }
 void SetAnimationDialogRunner(std::function<int(CAnimationEffectDlg&)> run) { AnimationRunner() = std::move(run); }
+void SetStampDialogRunner(std::function<int(CStampSelectDlg&)> run) { StampRunner() = std::move(run); }
 
 bool OnFrame(CScreenDocument& doc, QWidget* mainWindow)
 {
@@ -66,6 +85,32 @@ bool OnAnimationEditor(CScreenDocument& doc, int displayWidth, int displayHeight
         return false;
     PostNew(mainWindow);
     return true;
+}
+
+bool ChooseStamp(CLeadBitmap& stamp, CLeadRegion& shape, QWidget* parent)
+{
+    // The dialog loads into an empty picture: only a stamp that loaded replaces the tool's.
+    CLeadBitmap chosen;
+    CLeadRegion chosenShape;
+    CStampSelectDlg dlg(chosen, chosenShape, parent);
+    int result = IDCANCEL;
+    if (StampRunner())
+        result = dlg.OnInitDialog() ? StampRunner()(dlg) : IDCANCEL;
+    else
+        result = dlg.DoModal();
+    if (result != IDOK || chosen.IsEmpty())
+        return false;
+    stamp = std::move(chosen);
+    shape = std::move(chosenShape);
+    return true;
+}
+
+const CLeadBitmap& CurrentStamp() { return TheStampControl().bitmap; }
+const CLeadRegion& CurrentStampShape() { return TheStampControl().shape; }
+
+bool OnToolStamp(QWidget* parent)
+{
+    return ChooseStamp(TheStampControl().bitmap, TheStampControl().shape, parent);
 }
 
 } // namespace screenproducers

@@ -3,6 +3,7 @@
 #include "screenmain/ImageDialogs.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
+#include "screenmain/ScreenProducers.h"
 #include "screenmain/ScreenStrings.h"
 
 #include "core/Profile.h"
@@ -147,7 +148,8 @@ void CVxScreenView::RegisterCommands()
     r.OnCommand(ID_FILE_SAVE, [this] { if (m_pDoc) m_pDoc->OnFileSave(); });
     r.OnCommand(ID_FILE_SAVE_AS, [this] { if (m_pDoc) m_pDoc->OnFileSaveAs(); });
     r.OnCommand(ID_COMM_WRITE, [this] { if (m_pDoc) m_pDoc->OnCommWrite(); });
-    for (unsigned id : {ID_TOOL_TEXT, ID_TOOL_STAMP, ID_TRIM})
+    r.OnCommand(ID_TOOL_STAMP, [this] { screenproducers::OnToolStamp(this); });
+    for (unsigned id : {ID_TOOL_TEXT, ID_TRIM})
         r.OnCommand(id, [this] { VxMessageBox(screenstr::kNotAvailable, MB_OK | MB_ICONINFORMATION, this); });
 }
 

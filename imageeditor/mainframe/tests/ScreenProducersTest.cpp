@@ -21,6 +21,7 @@
 #include <QtCore/QFileInfo>
 
 #include <filesystem>
+#include <fstream>
 
 namespace producertest {
 
@@ -137,6 +138,42 @@ TEST_F(ProducerCommandTest, AnimationEditorGeneratesANewDocument)
     EXPECT_EQ(made.GetBitmapListItemDelay(1), 400);
     EXPECT_EQ(made.BitmapListItem(1)->GetPixel(60, 80), RGB(0, 0, 255));
     EXPECT_EQ(ActiveDoc()->GetLoopCount(), 16);
+}
+
+TEST_F(ProducerCommandTest, StampKeepsTheLastStampThatLoaded)
+{
+    std::ofstream(ProgramFolder() + "/Screen/stamp/Broken.png") << "not a picture";
+    struct Step {
+        const char* choose;  // file name chosen; empty: Cancel
+        int starWidth;       // width of the stamp held afterwards (0: none yet)
+    };
+    const Step steps[] = {
+        {"", 0},            // Cancel before any stamp: still none
+        {"Broken.png", 0},  // unloadable: the tool gets no empty stamp
+        {"Star.png", 48},
+        {"Broken.png", 48},  // unloadable: the star stays
+        {"", 48},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.choose);
+        std::string chosen = step.choose;
+        screenproducers::SetStampDialogRunner([chosen](CStampSelectDlg& dlg) {
+            EXPECT_EQ(dlg.objectName(), QStringLiteral("Dialog535"));
+            if (chosen.empty())
+                return int(IDCANCEL);
+            for (int i = 0; i < dlg.List()->count(); ++i)
+                if (QFileInfo(QString::fromStdString(dlg.List()->Pairs()[size_t(i)].picture)).fileName() ==
+                    QString::fromStdString(chosen))
+                    dlg.List()->setCurrentRow(i);
+            dlg.OnOK();
+            return dlg.result() == QDialog::Accepted ? int(IDOK) : int(IDCANCEL);
+        });
+        Dispatch(ID_TOOL_STAMP);
+        EXPECT_EQ(screenproducers::CurrentStamp().Width(), step.starWidth);
+        EXPECT_EQ(screenproducers::CurrentStampShape().ImageWidth(), step.starWidth);
+    }
+    EXPECT_TRUE(m_boxes->Texts().empty());  // no "not available yet"
+    screenproducers::SetStampDialogRunner(nullptr);
 }
 
 } // namespace producertest
