@@ -6,6 +6,7 @@
 #include "screenmain/VxScreenView.h"
 
 #include "screenmain/MainFrame.h"
+#include "screenmain/ScreenProducers.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/ScreenStrings.h"
@@ -161,19 +162,27 @@ void CVxScreenView::OnToolStamp()
     if (m_nAppType == 10)
         return;
     EndFloatingWork();
-    if (!screentools::g_stampChooser) {
-        VxMessageBox(screenstr::kNotAvailable, MB_OK | MB_ICONINFORMATION, this);
-        return;
-    }
     CLeadBitmap stamp;
     CLeadRegion shape;
-    if (!screentools::g_stampChooser(stamp, shape) || stamp.Width() <= 0 || stamp.Height() <= 0)
+    // Tests install a chooser; the program asks the stamp selection dialog, which keeps the last
+    // stamp that loaded.
+    bool chosen = false;
+    if (screentools::g_stampChooser) {
+        chosen = screentools::g_stampChooser(stamp, shape);
+    } else if (screenproducers::OnToolStamp(this)) {
+        stamp = screenproducers::CurrentStamp();
+        shape = screenproducers::CurrentStampShape();
+        chosen = true;
+    }
+    if (!chosen || stamp.Width() <= 0 || stamp.Height() <= 0)
         return;
     m_stampImage = std::move(stamp);
     m_stampShape = std::move(shape);
-    m_nSavedTool = m_nTool;
-    m_nSavedPointer = m_nPointer;
-    m_nSavedCursor = m_nCursorId;
+    if (m_nTool != TOOL_STAMP) {  // a new stamp while stamping keeps the tool to go back to
+        m_nSavedTool = m_nTool;
+        m_nSavedPointer = m_nPointer;
+        m_nSavedCursor = m_nCursorId;
+    }
     m_nTool = TOOL_STAMP;
     ApplyCursor(0, 1);
     m_pLeadWnd->viewport()->update();

@@ -4,6 +4,7 @@
 #include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
+#include "screenmain/ScreenProducers.h"
 #include "screenmain/ScreenStrings.h"
 
 #include "core/Profile.h"
@@ -149,7 +150,7 @@ void CVxScreenView::RegisterCommands()
     r.OnCommand(ID_FILE_SAVE, [this] { if (m_pDoc) m_pDoc->OnFileSave(); });
     r.OnCommand(ID_FILE_SAVE_AS, [this] { if (m_pDoc) m_pDoc->OnFileSaveAs(); });
     r.OnCommand(ID_COMM_WRITE, [this] { if (m_pDoc) m_pDoc->OnCommWrite(); });
-    for (unsigned id : {ID_TRIM, ID_FRAME})
+    for (unsigned id : {ID_TRIM})
         r.OnCommand(id, [this] { VxMessageBox(screenstr::kNotAvailable, MB_OK | MB_ICONINFORMATION, this); });
 }
 

@@ -5,6 +5,8 @@
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/VxScreenView.h"
+#include "screenmain/ScreenProducers.h"
+#include "screenmain/FrameStampDlgs.h"
 
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
@@ -336,14 +338,19 @@ TEST_F(ToolsTest, StampWithoutAChosenStampKeepsTheTool)
 {
     CVxScreenView* v = Open(5);
     ASSERT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
+    // Without a chooser the stamp selection dialog asks; cancelled, the tool stays.
+    int dialogs = 0;
+    screenproducers::SetStampDialogRunner([&dialogs](CStampSelectDlg&) { ++dialogs; return int(IDCANCEL); });
     v->Router()->Execute(ID_TOOL_STAMP);
+    screenproducers::SetStampDialogRunner(nullptr);
     EXPECT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
-    ASSERT_EQ(m_boxes->asked().size(), 1u);
-    EXPECT_EQ(m_boxes->asked().back().text, "This command is not available yet.");
+    for (const auto& box : m_boxes->asked())
+        EXPECT_NE(box.text, "This command is not available yet.");
+    const size_t asked = m_boxes->asked().size();
     CVxScreenView::SetStampChooser([](CLeadBitmap&, CLeadRegion&) { return false; });
     v->Router()->Execute(ID_TOOL_STAMP);
     EXPECT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
-    EXPECT_EQ(m_boxes->asked().size(), 1u);
+    EXPECT_EQ(m_boxes->asked().size(), asked);
     // The view-only edition has no stamp, even with one chosen.
     CVxScreenView::SetStampChooser(PlusStamp);
     for (QMdiSubWindow* w : m_area.subWindowList())
@@ -351,6 +358,21 @@ TEST_F(ToolsTest, StampWithoutAChosenStampKeepsTheTool)
     CVxScreenView* viewOnly = Open(5, 10);
     viewOnly->Router()->Execute(ID_TOOL_STAMP);
     EXPECT_EQ(viewOnly->Tool(), CVxScreenView::TOOL_NONE);
+    CVxScreenView::SetStampChooser(nullptr);
+}
+
+// Choosing a second stamp while stamping still goes back to the tool used before the first.
+TEST_F(ToolsTest, SecondStampKeepsTheToolToGoBackTo)
+{
+    CVxScreenView* v = Open(5);
+    ASSERT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
+    CVxScreenView::SetStampChooser(PlusStamp);
+    v->Router()->Execute(ID_TOOL_STAMP);
+    v->Router()->Execute(ID_TOOL_STAMP);
+    ASSERT_EQ(v->Tool(), CVxScreenView::TOOL_STAMP);
+    const QPoint end = At(v, 2, 16);
+    v->OnMouseDown(CMyLeadWnd::BUTTON_RIGHT, 0, end.x(), end.y());
+    EXPECT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
     CVxScreenView::SetStampChooser(nullptr);
 }
 
