@@ -1,5 +1,7 @@
 #include "screenmain/MainFrame.h"
 
+#include "screenmain/ColorOptionBar.h"
+
 #include "screenmain/ScreenArt.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
@@ -330,6 +332,8 @@ CMainFrame::CMainFrame(int appType, bool australian, unsigned langId, const std:
 
 CMainFrame* CMainFrame::Instance() { return g_screenMainFrame; }
 
+CColorSelectionPane* CMainFrame::ColorPane() const { return m_pOptionBar ? m_pOptionBar->Pane() : nullptr; }
+
 void CMainFrame::SetOptionInputs(int penSize, bool solidBrush)
 {
     if (m_pPenSize)
@@ -524,28 +528,15 @@ bool CMainFrame::OnCreate()
 
     BuildStatusBar();
 
-    // The colour option bar's place (its controls come with the drawing commands).
-    m_pColorBar = new QDockWidget(QString::fromLatin1(m_bAustralian ? "Colour Palette" : "Color Palette"), this);
-    m_pColorBar->setObjectName(QStringLiteral("ColorOptionBar"));
-    SetControlId(m_pColorBar, int(m_bAustralian ? ID_VIEW_COLOUR_PALETTE : ID_VIEW_COLOR_PALETTE));
-    m_pColorBar->setAllowedAreas(Qt::LeftDockWidgetArea | Qt::RightDockWidgetArea);
-    auto* optionPlace = new QWidget(m_pColorBar);
-    auto* optionLayout = new QVBoxLayout(optionPlace);
-    auto* placeholder = new QLabel(QString::fromLatin1(m_bAustralian ? "Colours\n(not built yet)" : "Colors\n(not built yet)"), optionPlace);
-    placeholder->setAlignment(Qt::AlignCenter);
-    placeholder->setMinimumWidth(90);
-    optionLayout->addWidget(placeholder);
-    // The option inputs the drawing tools read, until the option bar replaces this place.
-    auto* penLabel = new QLabel(QStringLiteral("Pen Size"), optionPlace);
-    optionLayout->addWidget(penLabel);
-    m_pPenSize = new QLineEdit(optionPlace);
-    penLabel->setBuddy(m_pPenSize);
-    SetControlId(m_pPenSize, 2134);
-    m_pFill = new QCheckBox(QStringLiteral("Fill"), optionPlace);
-    SetControlId(m_pFill, 2160);
-    optionLayout->addWidget(m_pPenSize);
-    optionLayout->addWidget(m_pFill);
-    optionLayout->addStretch();
+    // The colour option bar; the view reads pen size and Fill from it and reaches the colours
+    // through its pane.
+    m_pOptionBar = new CColorOptionBar(CColorOptionBar::IDS_COLOR_PALETTE, kProfileName, m_bAustralian, this);
+    m_pOptionBar->setObjectName(QStringLiteral("ColorOptionBar"));
+    if (!m_pOptionBar->Create(int(m_bAustralian ? ID_VIEW_COLOUR_PALETTE : ID_VIEW_COLOR_PALETTE)))
+        return false;
+    m_pColorBar = m_pOptionBar;
+    m_pPenSize = m_pOptionBar->PenSizeEdit();
+    m_pFill = m_pOptionBar->FillCheck();
     connect(m_pPenSize, &QLineEdit::textEdited, this, [this](const QString& text) {
         // Read as a signed integer (0 when it is none); only a corrected value is written back.
         if (CVxScreenView* view = ActiveView()) {
@@ -556,11 +547,10 @@ bool CMainFrame::OnCreate()
                 m_pPenSize->setText(QString::number(value));
         }
     });
-    connect(m_pFill, &QCheckBox::clicked, this, [this](bool ticked) {
+    connect(m_pFill, &QAbstractButton::clicked, this, [this](bool ticked) {
         if (CVxScreenView* view = ActiveView())
             view->OnFillCheck(ticked);
     });
-    m_pColorBar->setWidget(optionPlace);
 
     // Without a chevron bar: main and edit on the top row, drawing and view on the next,
     // the option bar on the right.

@@ -5,7 +5,9 @@
 
 #include "screenmain/VxScreenView.h"
 
+#include "screenmain/ColorOptionBar.h"
 #include "screenmain/MainFrame.h"
+#include "screenmain/ScreenProducers.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/ScreenStrings.h"
@@ -110,18 +112,18 @@ void CVxScreenView::ApplyCursor(int cursorId, int pointer)
     }
 }
 
-COLORREF& CVxScreenView::ForeColor()
+CVxScreenView::ColourSlot::operator COLORREF() const
 {
-    static CColorHolder process;
-    CMainFrame* frame = CMainFrame::Instance();
-    return (frame ? frame->Colors() : process).fore;
+    return m_bFore ? CScreenDocument::GetForeColor() : CScreenDocument::GetBackColor();
 }
 
-COLORREF& CVxScreenView::BackColor()
+const CVxScreenView::ColourSlot& CVxScreenView::ColourSlot::operator=(COLORREF c) const
 {
-    static CColorHolder process;
-    CMainFrame* frame = CMainFrame::Instance();
-    return (frame ? frame->Colors() : process).back;
+    if (m_bFore)
+        CScreenDocument::SetForeColor(c);
+    else
+        CScreenDocument::SetBackColor(c);
+    return *this;
 }
 
 void CVxScreenView::SetStampChooser(StampChooser choose) { screentools::g_stampChooser = std::move(choose); }
@@ -161,19 +163,27 @@ void CVxScreenView::OnToolStamp()
     if (m_nAppType == 10)
         return;
     EndFloatingWork();
-    if (!screentools::g_stampChooser) {
-        VxMessageBox(screenstr::kNotAvailable, MB_OK | MB_ICONINFORMATION, this);
-        return;
-    }
     CLeadBitmap stamp;
     CLeadRegion shape;
-    if (!screentools::g_stampChooser(stamp, shape) || stamp.Width() <= 0 || stamp.Height() <= 0)
+    // Tests install a chooser; the program asks the stamp selection dialog, which keeps the last
+    // stamp that loaded.
+    bool chosen = false;
+    if (screentools::g_stampChooser) {
+        chosen = screentools::g_stampChooser(stamp, shape);
+    } else if (screenproducers::OnToolStamp(this)) {
+        stamp = screenproducers::CurrentStamp();
+        shape = screenproducers::CurrentStampShape();
+        chosen = true;
+    }
+    if (!chosen || stamp.Width() <= 0 || stamp.Height() <= 0)
         return;
     m_stampImage = std::move(stamp);
     m_stampShape = std::move(shape);
-    m_nSavedTool = m_nTool;
-    m_nSavedPointer = m_nPointer;
-    m_nSavedCursor = m_nCursorId;
+    if (m_nTool != TOOL_STAMP) {  // a new stamp while stamping keeps the tool to go back to
+        m_nSavedTool = m_nTool;
+        m_nSavedPointer = m_nPointer;
+        m_nSavedCursor = m_nCursorId;
+    }
     m_nTool = TOOL_STAMP;
     ApplyCursor(0, 1);
     m_pLeadWnd->viewport()->update();
@@ -206,10 +216,55 @@ void CVxScreenView::StampAt(int x, int y)
     CommitToDocument();
 }
 
-COLORREF CScreenDocument::GetForeColor() { return CVxScreenView::ForeColor(); }
-COLORREF CScreenDocument::GetBackColor() { return CVxScreenView::BackColor(); }
-void CScreenDocument::SetForeColor(COLORREF c) { CVxScreenView::ForeColor() = c; }
-void CScreenDocument::SetBackColor(COLORREF c) { CVxScreenView::BackColor() = c; }
+namespace screentools {
+
+// The colours while there is no colour pane.
+struct ProcessColours {
+    COLORREF fore = 0x000000;  // black
+    COLORREF back = 0xFFFFFF;  // white
+};
+
+inline ProcessColours& ProcessColourHolder()
+{
+    static ProcessColours holder;
+    return holder;
+}
+
+inline CColorSelectionPane* FramePane()
+{
+    CMainFrame* frame = CMainFrame::Instance();
+    return frame ? frame->ColorPane() : nullptr;
+}
+
+} // namespace screentools
+
+COLORREF CScreenDocument::GetForeColor()
+{
+    const CColorSelectionPane* pane = screentools::FramePane();
+    return pane ? pane->GetForeColor() : screentools::ProcessColourHolder().fore;
+}
+
+COLORREF CScreenDocument::GetBackColor()
+{
+    const CColorSelectionPane* pane = screentools::FramePane();
+    return pane ? pane->GetBackColor() : screentools::ProcessColourHolder().back;
+}
+
+void CScreenDocument::SetForeColor(COLORREF c)
+{
+    if (CColorSelectionPane* pane = screentools::FramePane())
+        pane->SetForeColor(c);
+    else
+        screentools::ProcessColourHolder().fore = c;
+}
+
+void CScreenDocument::SetBackColor(COLORREF c)
+{
+    if (CColorSelectionPane* pane = screentools::FramePane())
+        pane->SetBackColor(c);
+    else
+        screentools::ProcessColourHolder().back = c;
+}
 
 void CVxScreenView::RegisterToolCommands()
 {

@@ -6,6 +6,7 @@
 #include "screenmain/PhoneWriteDlgs.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
+#include "screenmain/ScreenProducers.h"
 #include "screenmain/ScreenStrings.h"
 #include "screenmain/VxScreenView.h"
 #include "screenmain/WizardDlgs.h"
@@ -144,6 +145,20 @@ void CVxScreenApp::RegisterCommands()
         OnFileNew();
     });
     RegisterSourceCommands();
+    // Producers of a new document from the active image (ScreenProducers.cpp).
+    r.OnCommand(ID_FRAME, [this] {
+        if (CScreenDocument* doc = m_pFrame && m_pFrame->ActiveView() ? m_pFrame->ActiveView()->GetDocument() : nullptr)
+            screenproducers::OnFrame(*doc, m_pFrame.get());
+    });
+    r.OnCommand(ID_ANIMATION_EDITOR, [this] {
+        CScreenDocument* doc = m_pFrame && m_pFrame->ActiveView() ? m_pFrame->ActiveView()->GetDocument() : nullptr;
+        if (!doc)
+            return;
+        int w = 200, h = 200;
+        if (const CImagePhoneInfo* info = m_pPhone ? m_pPhone->GetCurImageInfo() : nullptr)
+            info->GetDisplaySize(w, h);
+        screenproducers::OnAnimationEditor(*doc, w, h, m_pFrame.get());
+    });
 }
 
 bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)

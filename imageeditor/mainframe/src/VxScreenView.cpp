@@ -4,6 +4,7 @@
 #include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
+#include "screenmain/ScreenProducers.h"
 #include "screenmain/ScreenStrings.h"
 
 #include "core/Profile.h"
@@ -146,12 +147,9 @@ void CVxScreenView::RegisterCommands()
     r.OnCommand(ID_FILE_PRINT, [this] { OnFilePrint(); });
     r.OnCommand(ID_COLOR_DEPTH, [this] { OnColorDepth(); });
     r.OnCommand(ID_COLOUR_DEPTH, [this] { OnColorDepth(); });
-    // Commands of an open image whose work comes with later pieces of the editor.
     r.OnCommand(ID_FILE_SAVE, [this] { if (m_pDoc) m_pDoc->OnFileSave(); });
     r.OnCommand(ID_FILE_SAVE_AS, [this] { if (m_pDoc) m_pDoc->OnFileSaveAs(); });
     r.OnCommand(ID_COMM_WRITE, [this] { if (m_pDoc) m_pDoc->OnCommWrite(); });
-    for (unsigned id : {ID_TRIM, ID_FRAME})
-        r.OnCommand(id, [this] { VxMessageBox(screenstr::kNotAvailable, MB_OK | MB_ICONINFORMATION, this); });
 }
 
 int CVxScreenView::StartZoom(int width, int height)

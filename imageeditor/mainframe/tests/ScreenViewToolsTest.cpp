@@ -1,19 +1,24 @@
 // Drawing tools through the view's mouse entry points, read back as pixels of the frame.
 #include "ScreenFixture.h"
 
+#include "screenmain/ColorOptionBar.h"
 #include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/VxScreenView.h"
+#include "screenmain/ScreenProducers.h"
+#include "screenmain/FrameStampDlgs.h"
 
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QColorDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QSpinBox>
 #include <QtWidgets/QToolBar>
 
 #include <map>
@@ -336,14 +341,19 @@ TEST_F(ToolsTest, StampWithoutAChosenStampKeepsTheTool)
 {
     CVxScreenView* v = Open(5);
     ASSERT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
+    // Without a chooser the stamp selection dialog asks; cancelled, the tool stays.
+    int dialogs = 0;
+    screenproducers::SetStampDialogRunner([&dialogs](CStampSelectDlg&) { ++dialogs; return int(IDCANCEL); });
     v->Router()->Execute(ID_TOOL_STAMP);
+    screenproducers::SetStampDialogRunner(nullptr);
     EXPECT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
-    ASSERT_EQ(m_boxes->asked().size(), 1u);
-    EXPECT_EQ(m_boxes->asked().back().text, "This command is not available yet.");
+    for (const auto& box : m_boxes->asked())
+        EXPECT_NE(box.text, "This command is not available yet.");
+    const size_t asked = m_boxes->asked().size();
     CVxScreenView::SetStampChooser([](CLeadBitmap&, CLeadRegion&) { return false; });
     v->Router()->Execute(ID_TOOL_STAMP);
     EXPECT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
-    EXPECT_EQ(m_boxes->asked().size(), 1u);
+    EXPECT_EQ(m_boxes->asked().size(), asked);
     // The view-only edition has no stamp, even with one chosen.
     CVxScreenView::SetStampChooser(PlusStamp);
     for (QMdiSubWindow* w : m_area.subWindowList())
@@ -351,6 +361,21 @@ TEST_F(ToolsTest, StampWithoutAChosenStampKeepsTheTool)
     CVxScreenView* viewOnly = Open(5, 10);
     viewOnly->Router()->Execute(ID_TOOL_STAMP);
     EXPECT_EQ(viewOnly->Tool(), CVxScreenView::TOOL_NONE);
+    CVxScreenView::SetStampChooser(nullptr);
+}
+
+// Choosing a second stamp while stamping still goes back to the tool used before the first.
+TEST_F(ToolsTest, SecondStampKeepsTheToolToGoBackTo)
+{
+    CVxScreenView* v = Open(5);
+    ASSERT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
+    CVxScreenView::SetStampChooser(PlusStamp);
+    v->Router()->Execute(ID_TOOL_STAMP);
+    v->Router()->Execute(ID_TOOL_STAMP);
+    ASSERT_EQ(v->Tool(), CVxScreenView::TOOL_STAMP);
+    const QPoint end = At(v, 2, 16);
+    v->OnMouseDown(CMyLeadWnd::BUTTON_RIGHT, 0, end.x(), end.y());
+    EXPECT_EQ(v->Tool(), CVxScreenView::TOOL_PEN);
     CVxScreenView::SetStampChooser(nullptr);
 }
 
@@ -414,7 +439,7 @@ TEST_F(FrameToolsTest, DropDownButtonsShowTheLastToolAndSelectionType)
 TEST_F(FrameToolsTest, OptionInputsReachTheView)
 {
     QLineEdit* pen = m_frame->PenSizeEdit();
-    QCheckBox* fill = m_frame->FillCheck();
+    QAbstractButton* fill = m_frame->FillCheck();
     ASSERT_NE(pen, nullptr);
     ASSERT_NE(fill, nullptr);
     EXPECT_EQ(GetControlId(pen), 2134);
@@ -446,22 +471,74 @@ TEST_F(FrameToolsTest, OptionInputsReachTheView)
     EXPECT_EQ(CVxScreenView::SharedSettings().SolidBrush, 1);
 }
 
-TEST_F(FrameToolsTest, DocumentColoursLiveInTheFrame)
+TEST_F(FrameToolsTest, DocumentColoursLiveInThePane)
 {
-    EXPECT_EQ(m_frame->Colors().fore, kBlack);
-    EXPECT_EQ(m_frame->Colors().back, kWhite);
+    CColorSelectionPane* pane = m_frame->ColorPane();
+    ASSERT_NE(pane, nullptr);
+    EXPECT_EQ(pane->GetForeColor(), CColorSelectionPane::kForeDefault);
+    EXPECT_EQ(pane->GetBackColor(), CColorSelectionPane::kBackDefault);
+    // The setters reach the swatches, which show the new colour.
     m_doc->SetForeColor(kRed);
     m_doc->SetBackColor(RGB(1, 2, 3));
-    EXPECT_EQ(m_frame->Colors().fore, kRed);
-    EXPECT_EQ(m_frame->Colors().back, RGB(1, 2, 3));
+    EXPECT_EQ(pane->ForeSwatch()->GetColor(), kRed);
+    EXPECT_EQ(pane->BackSwatch()->GetColor(), RGB(1, 2, 3));
     EXPECT_EQ(m_doc->GetForeColor(), kRed);
-    EXPECT_EQ(CVxScreenView::BackColor(), RGB(1, 2, 3));
-    // The pick colour tool stores into the same holder.
+    EXPECT_EQ(COLORREF(CVxScreenView::BackColor()), RGB(1, 2, 3));
+    // The pick colour tool stores into the pane.
     m_view->Router()->Execute(ID_PICK_COLOR);
     const QPoint p(m_view->LeadWnd()->DstLeft() + 2, m_view->LeadWnd()->DstTop() + 2);
     m_view->OnMouseDown(CMyLeadWnd::BUTTON_LEFT, 0, p.x(), p.y());
     m_view->OnMouseUp(CMyLeadWnd::BUTTON_LEFT, 0, p.x(), p.y());
-    EXPECT_EQ(m_frame->Colors().fore, kWhite);
+    EXPECT_EQ(pane->ForeSwatch()->GetColor(), kWhite);
+}
+
+// Colours chosen in the pane (the standard colour dialog, or the list's palette-relative
+// colours) are what the pen and the fill tool paint with.
+TEST_F(FrameToolsTest, ToolsPaintWithTheColourChosenInThePane)
+{
+    SetColorDialogRunner([](QColorDialog& dlg) {
+        dlg.setCurrentColor(QColor(10, 200, 30));
+        return int(QDialog::Accepted);
+    });
+    m_frame->ColorPane()->ForeSwatch()->click();
+    SetColorDialogRunner(nullptr);
+    EXPECT_EQ(m_doc->GetForeColor(), RGB(10, 200, 30));
+    m_view->Router()->Execute(ID_TOOL_PEN);
+    const QPoint p(m_view->LeadWnd()->DstLeft() + 1, m_view->LeadWnd()->DstTop() + 1);
+    m_view->OnMouseDown(CMyLeadWnd::BUTTON_LEFT, 0, p.x(), p.y());
+    m_view->OnMouseUp(CMyLeadWnd::BUTTON_LEFT, 0, p.x(), p.y());
+    EXPECT_EQ(m_view->Lead().GetPixel(0, 0), RGB(10, 200, 30));
+    // A palette-relative Back colour fills the white image (the fill ends).
+    m_frame->ColorPane()->SetBackColor(vxcolor::PaletteRgb(0, 0, 128));
+    m_view->Router()->Execute(ID_FILL_WITH);
+    const QPoint q(m_view->LeadWnd()->DstLeft() + 50, m_view->LeadWnd()->DstTop() + 50);
+    m_view->OnMouseDown(CMyLeadWnd::BUTTON_RIGHT, 0, q.x(), q.y());
+    m_view->OnMouseUp(CMyLeadWnd::BUTTON_RIGHT, 0, q.x(), q.y());
+    EXPECT_EQ(m_view->Lead().GetPixel(19, 19), RGB(0, 0, 128));
+    EXPECT_EQ(m_view->Lead().GetPixel(0, 0), RGB(10, 200, 30));
+    m_doc->SetModifiedFlag(false);
+}
+
+// The up-down control beside the pen size steps the edit's number and reaches the view.
+TEST_F(FrameToolsTest, PenSizeUpDownStepsTheEdit)
+{
+    QLineEdit* pen = m_frame->PenSizeEdit();
+    QSpinBox* spin = m_frame->OptionBar()->PenSizeSpin();
+    EXPECT_EQ(GetControlId(spin), 2135);
+    EXPECT_EQ(spin->minimum(), 1);
+    EXPECT_EQ(spin->maximum(), 20);
+    QTest::keyClick(pen, Qt::Key_Up);
+    EXPECT_EQ(pen->text(), QStringLiteral("2"));
+    EXPECT_EQ(CVxScreenView::SharedSettings().PenSize, 2);
+    spin->stepBy(3);
+    EXPECT_EQ(pen->text(), QStringLiteral("5"));
+    EXPECT_EQ(CVxScreenView::SharedSettings().PenSize, 5);
+    pen->setText(QStringLiteral("20"));
+    QTest::keyClick(pen, Qt::Key_Up);
+    EXPECT_EQ(pen->text(), QStringLiteral("20"));
+    QTest::keyClick(pen, Qt::Key_Down);
+    EXPECT_EQ(pen->text(), QStringLiteral("19"));
+    EXPECT_EQ(CVxScreenView::SharedSettings().PenSize, 19);
 }
 
 }  // namespace screentoolstest

@@ -301,6 +301,7 @@ long long FloodFill(CLeadBitmap& bmp, int x, int y, COLORREF fill, const CLeadRe
     const bool useClip = clip && !clip->IsEmpty();
     if (useClip && (clip->ImageWidth() != bmp.Width() || clip->ImageHeight() != bmp.Height()))
         ThrowImaging(IMG_ERROR_INV_PARAMETER, "clip region and image differ in size");
+    fill &= 0x00FFFFFF;  // pixels keep no palette-relative flag
     const COLORREF target = bmp.GetPixel(x, y);
     if (target == fill || (useClip && !clip->Contains(x, y)))
         return 0;

@@ -252,6 +252,16 @@ TEST(FillClip, StaysInsideTheRegion)
     EXPECT_EQ(imaging::FloodFill(img, 3, 0, kBlue, &clip), 0);
 }
 
+// A palette-relative colour (high byte 0x02, as the colour pane holds them) is the pixel's own
+// colour: filling an area of it changes nothing and ends.
+TEST(FillPaletteRelative, HighByteIsNotPartOfTheColour)
+{
+    CLeadBitmap img = Draw({"b.", ".."});
+    EXPECT_EQ(imaging::FloodFill(img, 0, 0, 0x02000000 | kBlue), 0);
+    EXPECT_EQ(imaging::FloodFill(img, 1, 1, 0x02000000 | kBlue), 3);
+    EXPECT_EQ(Picture(img), "bb\nbb\n");
+}
+
 // A serpentine corridor through 2000 x 2000 pixels: a recursive fill would nest millions deep.
 TEST(FillLarge, SerpentineOf2000SquareDoesNotExhaustTheStack)
 {

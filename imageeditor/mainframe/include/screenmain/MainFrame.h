@@ -15,8 +15,10 @@
 #include <string>
 #include <vector>
 
+class CColorOptionBar;
+class CColorSelectionPane;
 class CImagePhone;
-class QCheckBox;
+class QAbstractButton;
 class QLineEdit;
 class CImagePhoneInfo;
 class CScreenDocument;
@@ -49,12 +51,6 @@ private:
     std::function<void()> m_onClosed;
 };
 
-// The foreground and background colours the drawing tools use.
-struct CColorHolder {
-    COLORREF fore = 0x000000;  // black
-    COLORREF back = 0xFFFFFF;  // white
-};
-
 class CMainFrame : public CVxMainMdiFrameBase {
 public:
     static constexpr const char* kProfileName = "VxScreen";
@@ -84,12 +80,14 @@ public:
     QDockWidget* ColorOptionBar() const { return m_pColorBar; }
     // The program's main frame (the first one alive), or null.
     static CMainFrame* Instance();
-    // The colours behind the document's colour accessors until the colour pane holds them.
-    CColorHolder& Colors() { return m_colors; }
-    // The option inputs in the option bar's place: pen size (edit 2134) and fill (box 2160),
-    // reporting to the active view; the view's initial update writes them.
+    // The colour option bar and its Fore/Back pane (behind the document's colour accessors);
+    // null before OnCreate.
+    CColorOptionBar* OptionBar() const { return m_pOptionBar; }
+    CColorSelectionPane* ColorPane() const;
+    // The option bar's pen size (edit 2134) and fill (box 2160), reporting to the active view;
+    // the view's initial update writes them.
     QLineEdit* PenSizeEdit() const { return m_pPenSize; }
-    QCheckBox* FillCheck() const { return m_pFill; }
+    QAbstractButton* FillCheck() const { return m_pFill; }
     void SetOptionInputs(int penSize, bool solidBrush);
     void EnableFill(bool enable);
     // The image a drop-down button (32818 on the drawing bar, 32832 on the edit bar) shows from
@@ -157,9 +155,9 @@ private:
     QToolBar* m_pMainBar = nullptr;
     QToolBar* m_pEditBar = nullptr;
     QToolBar* m_pDrawBar = nullptr;
-    CColorHolder m_colors;
+    CColorOptionBar* m_pOptionBar = nullptr;
     QLineEdit* m_pPenSize = nullptr;
-    QCheckBox* m_pFill = nullptr;
+    QAbstractButton* m_pFill = nullptr;
     std::vector<std::pair<unsigned, int>> m_buttonImages;
     QToolBar* m_pViewBar = nullptr;
     QDockWidget* m_pColorBar = nullptr;

@@ -76,8 +76,8 @@ public:
 
     void UpdateAllViews(int hint) override;
 
-    // Foreground and background colours (black and white at start) from the view's holder until
-    // the colour pane holds them.
+    // Foreground and background colours: the main frame's colour pane, whose swatch a set
+    // repaints; without one a process-wide holder (black and white at start).
     static COLORREF GetForeColor();
     static COLORREF GetBackColor();
     static void SetForeColor(COLORREF c);

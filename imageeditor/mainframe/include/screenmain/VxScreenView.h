@@ -120,10 +120,20 @@ public:
     enum : int { TOOL_NONE = 0, TOOL_LINE = 1, TOOL_RECT = 2, TOOL_ELLIPSE = 3, TOOL_PEN = 4, TOOL_SELECT = 5,
                  TOOL_FILL = 6, TOOL_PICK = 7, TOOL_STAMP = 8, TOOL_TEXT = 10 };
     enum : int { CURSOR_DRAW = 2061, CURSOR_FILL = 2063, CURSOR_PICK = 2067 };
-    // Foreground and background colours: the main frame's holder (black and white until the
-    // colour pane holds them); without a main frame a process-wide holder.
-    static COLORREF& ForeColor();
-    static COLORREF& BackColor();
+    // Foreground and background colours through the document's colour accessors: the main
+    // frame's colour pane (an assignment repaints its swatch); without one a process-wide
+    // holder (black and white at start).
+    class ColourSlot {
+    public:
+        explicit ColourSlot(bool fore) : m_bFore(fore) {}
+        operator COLORREF() const;
+        const ColourSlot& operator=(COLORREF c) const;
+
+    private:
+        bool m_bFore;
+    };
+    static ColourSlot ForeColor() { return ColourSlot(true); }
+    static ColourSlot BackColor() { return ColourSlot(false); }
     // Stamp: the chooser fills the stamp image and its shape (a region over the stamp image) and
     // returns true for OK; without a chooser Stamp is not available yet.
     using StampChooser = std::function<bool(CLeadBitmap& stamp, CLeadRegion& shape)>;
