@@ -623,3 +623,39 @@ void CColorBarWnd::DrawMarks(QPainter& p)
     for (int i = 0; i < 6; ++i)
         p.fillRect(QRect(left + 5 - i, top + i, 2 * i + 1, 1), Qt::black);
 }
+
+void ReadPickerState(const CProfile& profile, const std::string& section, int& mode, CHslColor& color,
+                     bool& easyMode)
+{
+    mode = profile.GetProfileInt(section, "Mode", mode);
+    color.m_nHue = profile.GetProfileInt(section, "Hue", color.m_nHue);
+    color.m_nLuminosity = profile.GetProfileInt(section, "Luminosity", color.m_nLuminosity);
+    color.m_nSaturation = profile.GetProfileInt(section, "Saturation", color.m_nSaturation);
+    easyMode = profile.GetProfileInt(section, "EasyMode", easyMode ? 1 : 0) != 0;
+}
+
+void WritePickerState(CProfile& profile, const std::string& section, int mode, const CHslColor& color,
+                      bool easyMode)
+{
+    profile.WriteProfileInt(section, "Mode", mode);
+    profile.WriteProfileInt(section, "Hue", color.m_nHue);
+    profile.WriteProfileInt(section, "Luminosity", color.m_nLuminosity);
+    profile.WriteProfileInt(section, "Saturation", color.m_nSaturation);
+    profile.WriteProfileInt(section, "EasyMode", easyMode ? 1 : 0);
+}
+
+void TakePickedComponents(CHslColor& color, const CHslColor& picked, int mode, bool fromField)
+{
+    if (mode < 0 || mode > 2)
+        return;
+    // The bar gives the mode's own component, the field the other two.
+    const bool hue = fromField ? mode != 0 : mode == 0;
+    const bool luminosity = fromField ? mode != 1 : mode == 1;
+    const bool saturation = fromField ? mode != 2 : mode == 2;
+    if (hue)
+        color.m_nHue = picked.m_nHue;
+    if (luminosity)
+        color.m_nLuminosity = picked.m_nLuminosity;
+    if (saturation)
+        color.m_nSaturation = picked.m_nSaturation;
+}

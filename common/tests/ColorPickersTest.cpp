@@ -413,3 +413,25 @@ TEST_F(ColorPickers, DegenerateAreaReadsWithoutDividingByZero)
 }
 
 } // namespace
+
+// What a field or a bar gives in each mode; an unknown mode takes nothing.
+TEST(PickerComponents, EachModeTakesItsComponents)
+{
+    const CHslColor start(10, 20, 30), picked(300, 200, 100);
+    struct Row {
+        int mode;
+        bool field;
+        CHslColor want;
+    };
+    const Row rows[] = {
+        {0, true, {10, 200, 100}}, {0, false, {300, 20, 30}},
+        {1, true, {300, 20, 100}}, {1, false, {10, 200, 30}},
+        {2, true, {300, 200, 30}}, {2, false, {10, 20, 100}},
+        {3, true, start},          {-1, false, start},
+    };
+    for (const Row& r : rows) {
+        CHslColor c = start;
+        TakePickedComponents(c, picked, r.mode, r.field);
+        EXPECT_EQ(c, r.want) << "mode " << r.mode << (r.field ? " field" : " bar");
+    }
+}

@@ -195,11 +195,7 @@ void CDayColorPanel::keyPressEvent(QKeyEvent* e)
 CBackgroundColorDlg::CBackgroundColorDlg(QWidget* parent, unsigned titleId, int lcid) : QDialog(parent)
 {
     const CProfile profile(kBgColourProgram);
-    m_nMode = profile.GetProfileInt(kSection, "Mode", m_nMode);
-    m_color.m_nHue = profile.GetProfileInt(kSection, "Hue", m_color.m_nHue);
-    m_color.m_nLuminosity = profile.GetProfileInt(kSection, "Luminosity", m_color.m_nLuminosity);
-    m_color.m_nSaturation = profile.GetProfileInt(kSection, "Saturation", m_color.m_nSaturation);
-    m_bEasyMode = profile.GetProfileInt(kSection, "EasyMode", m_bEasyMode ? 1 : 0) != 0;
+    ReadPickerState(profile, kSection, m_nMode, m_color, m_bEasyMode);
 
     // Template 136.
     setWindowTitle(QStringLiteral("Background Color"));
@@ -298,11 +294,7 @@ CBackgroundColorDlg::CBackgroundColorDlg(QWidget* parent, unsigned titleId, int 
 CBackgroundColorDlg::~CBackgroundColorDlg()
 {
     CProfile profile(kBgColourProgram);
-    profile.WriteProfileInt(kSection, "Mode", m_nMode);
-    profile.WriteProfileInt(kSection, "Hue", m_color.m_nHue);
-    profile.WriteProfileInt(kSection, "Luminosity", m_color.m_nLuminosity);
-    profile.WriteProfileInt(kSection, "Saturation", m_color.m_nSaturation);
-    profile.WriteProfileInt(kSection, "EasyMode", m_bEasyMode ? 1 : 0);
+    WritePickerState(profile, kSection, m_nMode, m_color, m_bEasyMode);
 }
 
 void CBackgroundColorDlg::ApplyEasyMode()
@@ -326,28 +318,7 @@ void CBackgroundColorDlg::OnPicker(CColorPickerWnd& picker)
     CHslColor t;
     picker.GetColor(t);
     const bool field = &picker == m_field;
-    switch (m_nMode) {
-    case 0:
-        if (field)
-            m_color.m_nLuminosity = t.m_nLuminosity, m_color.m_nSaturation = t.m_nSaturation;
-        else
-            m_color.m_nHue = t.m_nHue;
-        break;
-    case 1:
-        if (field)
-            m_color.m_nHue = t.m_nHue, m_color.m_nSaturation = t.m_nSaturation;
-        else
-            m_color.m_nLuminosity = t.m_nLuminosity;
-        break;
-    case 2:
-        if (field)
-            m_color.m_nHue = t.m_nHue, m_color.m_nLuminosity = t.m_nLuminosity;
-        else
-            m_color.m_nSaturation = t.m_nSaturation;
-        break;
-    default:
-        break;
-    }
+    TakePickedComponents(m_color, t, m_nMode, field);
     if (field)
         m_bar->SetColor(m_color);
     else

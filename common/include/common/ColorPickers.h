@@ -185,3 +185,19 @@ protected:
     void focusInEvent(QFocusEvent* e) override;
     void focusOutEvent(QFocusEvent* e) override;
 };
+
+class CProfile;
+
+// The pickers' state an owner keeps in its profile section: "Mode", "Hue", "Luminosity",
+// "Saturation" and "EasyMode". Missing values keep what the arguments hold.
+void ReadPickerState(const CProfile& profile, const std::string& section, int& mode, CHslColor& color,
+                     bool& easyMode);
+void WritePickerState(CProfile& profile, const std::string& section, int mode, const CHslColor& color,
+                      bool easyMode);
+
+// Takes into color the components a field (else a bar) gives in the mode:
+//   mode 0: field luminosity and saturation, bar hue
+//   mode 1: field hue and saturation,        bar luminosity
+//   mode 2: field hue and luminosity,        bar saturation
+// Other modes take nothing.
+void TakePickedComponents(CHslColor& color, const CHslColor& picked, int mode, bool fromField);

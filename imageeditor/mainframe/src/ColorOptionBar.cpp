@@ -138,11 +138,7 @@ CColorOptionBar::CColorOptionBar(unsigned titleId, const std::string& program, b
     : QDockWidget(parent), m_nTitleId(titleId), m_program(program), m_bAustralian(australian)
 {
     const CProfile profile(m_program);
-    m_nMode = profile.GetProfileInt(kSection, "Mode", m_nMode);
-    m_color.m_nHue = profile.GetProfileInt(kSection, "Hue", m_color.m_nHue);
-    m_color.m_nLuminosity = profile.GetProfileInt(kSection, "Luminosity", m_color.m_nLuminosity);
-    m_color.m_nSaturation = profile.GetProfileInt(kSection, "Saturation", m_color.m_nSaturation);
-    m_bEasyMode = profile.GetProfileInt(kSection, "EasyMode", m_bEasyMode ? 1 : 0) != 0;
+    ReadPickerState(profile, kSection, m_nMode, m_color, m_bEasyMode);
     if (m_nTitleId != kNoTitle)
         setWindowTitle(coloroptionbar::TitleText(m_nTitleId, m_bAustralian));
 }
@@ -150,11 +146,7 @@ CColorOptionBar::CColorOptionBar(unsigned titleId, const std::string& program, b
 CColorOptionBar::~CColorOptionBar()
 {
     CProfile profile(m_program);
-    profile.WriteProfileInt(kSection, "Mode", m_nMode);
-    profile.WriteProfileInt(kSection, "Hue", m_color.m_nHue);
-    profile.WriteProfileInt(kSection, "Luminosity", m_color.m_nLuminosity);
-    profile.WriteProfileInt(kSection, "Saturation", m_color.m_nSaturation);
-    profile.WriteProfileInt(kSection, "EasyMode", m_bEasyMode ? 1 : 0);
+    WritePickerState(profile, kSection, m_nMode, m_color, m_bEasyMode);
 }
 
 bool CColorOptionBar::Create(int id)
@@ -308,32 +300,7 @@ void CColorOptionBar::OnPicker(CColorPickerWnd& picker)
     CHslColor t;
     picker.GetColor(t);
     const bool field = &picker == m_field;
-    // Which components each window gives, by mode:
-    //   mode 0: field luminosity and saturation, bar hue
-    //   mode 1: field hue and saturation,        bar luminosity
-    //   mode 2: field hue and luminosity,        bar saturation
-    switch (m_nMode) {
-    case 0:
-        if (field)
-            m_color.m_nLuminosity = t.m_nLuminosity, m_color.m_nSaturation = t.m_nSaturation;
-        else
-            m_color.m_nHue = t.m_nHue;
-        break;
-    case 1:
-        if (field)
-            m_color.m_nHue = t.m_nHue, m_color.m_nSaturation = t.m_nSaturation;
-        else
-            m_color.m_nLuminosity = t.m_nLuminosity;
-        break;
-    case 2:
-        if (field)
-            m_color.m_nHue = t.m_nHue, m_color.m_nLuminosity = t.m_nLuminosity;
-        else
-            m_color.m_nSaturation = t.m_nSaturation;
-        break;
-    default:
-        break;
-    }
+    TakePickedComponents(m_color, t, m_nMode, field);
     if (field)
         m_bar->SetColor(m_color);
     else
