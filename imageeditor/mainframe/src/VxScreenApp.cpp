@@ -144,6 +144,7 @@ void CVxScreenApp::RegisterCommands()
         OnFileNew();
     });
     RegisterSourceCommands();
+    RegisterUploadCommands();
 }
 
 bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)

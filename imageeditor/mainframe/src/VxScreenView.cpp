@@ -148,6 +148,7 @@ void CVxScreenView::RegisterCommands()
     r.OnCommand(ID_FILE_SAVE, [this] { if (m_pDoc) m_pDoc->OnFileSave(); });
     r.OnCommand(ID_FILE_SAVE_AS, [this] { if (m_pDoc) m_pDoc->OnFileSaveAs(); });
     r.OnCommand(ID_COMM_WRITE, [this] { if (m_pDoc) m_pDoc->OnCommWrite(); });
+    r.OnCommand(ID_SEND_IMAGE, [this] { if (m_pDoc) m_pDoc->OnSendInternet(); });
     for (unsigned id : {ID_TOOL_TEXT, ID_TOOL_STAMP, ID_TRIM, ID_FRAME})
         r.OnCommand(id, [this] { VxMessageBox(screenstr::kNotAvailable, MB_OK | MB_ICONINFORMATION, this); });
 }
