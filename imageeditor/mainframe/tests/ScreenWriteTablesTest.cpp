@@ -9,7 +9,10 @@
 #include "imagephone/ImagePhone.h"
 #include "vxtest/Command.h"
 
+#include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -115,6 +118,75 @@ TEST_F(ScreenWriteTablesTest, FittedWritesArrive)
                                         "print(i.format,i.size,getattr(i,\"n_frames\",1),i.info.get(\"loop\",\"-\"))' " +
                                         stored[0] + " 2>&1"),
                   std::string(r.pil) + "\n");
+    }
+}
+
+// A phone that lists its files (Zandor_ZX156) offers the names ending exactly in ".png",
+// ".jpg", ".gif" or ".bmp"; the chosen name arrives lower-cased with the format's extension.
+TEST_F(ScreenWriteTablesTest, FileListFilterAndNamedFile)
+{
+    const std::string files = CSimPhoneConfig::ModelFolder("Zandor_ZX156") + "/Files";
+    std::filesystem::remove_all(files);
+    std::filesystem::create_directories(files);
+    for (const char* name : {"wall.png", "photo.jpg", "anim.gif", "pic.bmp", "Logo.GIF", "song.mid", "photo.jpeg",
+                             "notes.png.txt"})
+        std::ofstream(files + "/" + name) << "x";
+    SelectModel(13009, CE_DEVICE_CABLE);
+    CImagePhone phone;
+    ASSERT_TRUE(phone.SyncAllPhoneInfo(true));
+    std::vector<std::string> offered;
+    CImagePhone::SetNameChooser([&offered](const std::vector<std::string>& names) {
+        offered = names;
+        return std::string("Beach.JPG");
+    });
+    CMyLead lead;
+    ASSERT_EQ(lead.InsertBitmapListItem(-1, CLeadBitmap(16, 16, 24, RGB(9, 99, 199)), 100), 0);
+    ImageWriteFormat format;
+    ASSERT_TRUE(ApplyWriteFormatChoice(format, FILE_PNG, 25, 0, 0));
+    m_boxes = std::make_unique<CMessageBoxScript>();
+    EXPECT_TRUE(phone.WriteImage(lead, 16, format, "unused"));
+    CImagePhone::SetNameChooser(nullptr);
+    std::sort(offered.begin(), offered.end());
+    EXPECT_EQ(offered, (std::vector<std::string>{"anim.gif", "photo.jpg", "pic.bmp", "wall.png"}));
+    EXPECT_TRUE(std::filesystem::exists(files + "/beach.png"));
+}
+
+// The colour reduction through the palette the 16-colour phone reports (Zandor_ZX142, 8-bit
+// screen): every frame reaches 4 bits with only the phone's colours.
+TEST_F(ScreenWriteTablesTest, ReduceColorsToThePhonePalette)
+{
+    SelectModel(13007, CE_DEVICE_CABLE);
+    CImagePhone phone;
+    ASSERT_TRUE(phone.SyncAllPhoneInfo(true));
+    ASSERT_TRUE(phone.PrepareForWriting());
+    const CImagePhoneInfo* info = phone.GetCurImageInfo();
+    ASSERT_NE(info, nullptr);
+    ASSERT_EQ(info->NumPalEntries, 16);
+    // The VGA colours of the model file.
+    const std::set<COLORREF> vga = {RGB(0, 0, 0),     RGB(128, 0, 0),   RGB(0, 128, 0),     RGB(128, 128, 0),
+                                    RGB(0, 0, 128),   RGB(128, 0, 128), RGB(0, 128, 128),   RGB(192, 192, 192),
+                                    RGB(128, 128, 128), RGB(255, 0, 0), RGB(0, 255, 0),     RGB(255, 255, 0),
+                                    RGB(0, 0, 255),   RGB(255, 0, 255), RGB(0, 255, 255),   RGB(255, 255, 255)};
+    std::set<COLORREF> reported;
+    for (int i = 0; i < 16; ++i)
+        reported.insert(COLORREF(info->UserPalette[i]));
+    EXPECT_EQ(reported, vga);
+    CMyLead lead;
+    for (int f = 0; f < 2; ++f) {
+        CLeadBitmap bmp(40, 30, 24);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                bmp.SetPixel(x, y, RGB(x * 6, y * 8 + f * 10, (x * y) & 0xFF));
+        ASSERT_EQ(lead.InsertBitmapListItem(-1, bmp, 100), 0);
+    }
+    ASSERT_TRUE(phone.ReduceColors(lead, true, 4));
+    for (int f = 0; f < 2; ++f) {
+        const CLeadBitmap* frame = lead.BitmapListItem(f);
+        ASSERT_NE(frame, nullptr);
+        EXPECT_EQ(frame->Bits(), 4);
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x)
+                ASSERT_TRUE(vga.count(frame->GetPixel(x, y))) << f << " " << x << "," << y;
     }
 }
 
