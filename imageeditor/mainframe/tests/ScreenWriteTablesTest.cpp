@@ -121,6 +121,35 @@ TEST_F(ScreenWriteTablesTest, FittedWritesArrive)
     }
 }
 
+// A document with the default title (the Easy Wizard's new one) is written under the name the
+// application remembered, lower-cased without its extension; without one under the default.
+TEST_F(ScreenWriteTablesTest, RememberedNameForUntitledDocument)
+{
+    struct Row {
+        const char* remembered;
+        const char* stored;
+    } rows[] = {{"Sunset.JPG", "0_sunset.1"}, {"", "0_velantrix.1"}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.remembered);
+        const std::string images = CSimPhoneConfig::ModelFolder("Zandor_ZX128") + "/Images";
+        std::filesystem::remove_all(images);
+        SelectModel(13005, CE_DEVICE_CABLE);
+        CImagePhone phone;
+        ASSERT_TRUE(phone.SyncAllPhoneInfo(true));
+        CScreenDocument::WriteContext context;
+        context.phone = [&phone] { return &phone; };
+        context.currentImageName = [&r] { return std::string(r.remembered); };
+        CScreenDocument::SetWriteContext(context);
+        CScreenDocument doc;
+        CLeadBitmap bmp(128, 128, 24, RGB(40, 80, 120));
+        ASSERT_EQ(doc.GetLead().SetBitmap(&bmp), 0);
+        doc.SetBitsPixel(12);
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        EXPECT_TRUE(doc.OnCommWrite());
+        EXPECT_TRUE(std::filesystem::exists(images + "/" + r.stored));
+    }
+}
+
 // A phone that lists its files (Zandor_ZX156) offers the names ending exactly in ".png",
 // ".jpg", ".gif" or ".bmp"; the chosen name arrives lower-cased with the format's extension.
 TEST_F(ScreenWriteTablesTest, FileListFilterAndNamedFile)
