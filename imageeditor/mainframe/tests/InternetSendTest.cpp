@@ -7,8 +7,10 @@
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/VxScreenApp.h"
+#include "screenmain/WriteFormatDlg.h"
 
 #include "common/MailRecipientComboBox.h"
+#include "imagephone/ImagePhone.h"
 #include "inet/VxInet.h"
 #include "ui/CommandRouter.h"
 #include "vxtest/Command.h"
@@ -349,6 +351,48 @@ TEST_F(InternetSendTest, DeleteUploadedAsksThenDeletes)
         EXPECT_EQ(std::filesystem::exists(Stored("velan_trix.gif")), answer == IDNO);
     }
     EXPECT_EQ(Log(), "DELETE /picture/ - Basic_YWNjdDpzM2NyZXQtVXBsb2FkLVBhc3M=\n");
+}
+
+// Send Image of a document on the 16-bit phone (Zandor_ZX149): the fitness question, the format
+// choice among the phone's file formats, then the upload of the image at the fitted depth.
+TEST_F(InternetSendTest, SendImageCommandUploadsTheFittedImage)
+{
+    StartServer();
+    CPhoneBase::EnableSound(false);
+    SelectModel(13008, CE_DEVICE_CABLE);
+    CImagePhone phone;
+    ASSERT_TRUE(phone.SyncAllPhoneInfo(true));
+    CScreenDocument::WriteContext context;
+    context.phone = [&phone] { return &phone; };
+    CScreenDocument::SetWriteContext(context);
+    std::vector<int> offered;
+    CScreenDocument::SetWriteFormatAsker([&offered](CWriteFormatDlg& dlg) {
+        offered = {dlg.Format()};
+        dlg.SelectFormat(FILE_PNG);
+        return true;
+    });
+    CScreenDocument doc;
+    FillNoise(doc, 24, 24, 1);
+    m_boxes = std::make_unique<CMessageBoxScript>();
+    WhenSendUp([](CInternetSendDlg& d) {
+        static_cast<QDialog&>(d).accept();
+        if (d.isVisible())
+            d.reject();
+    });
+    const bool sent = doc.OnSendInternet();
+    CScreenDocument::SetWriteFormatAsker(nullptr);
+    CScreenDocument::SetWriteContext({});
+    EXPECT_TRUE(sent);
+    EXPECT_EQ(offered.size(), 1u);  // the format dialog was shown
+    const auto texts = m_boxes->Texts();
+    ASSERT_EQ(texts.size(), 2u);
+    EXPECT_NE(texts[0].find("The color depth of the image is too big!"), std::string::npos);
+    EXPECT_EQ(texts[1], "Sending completed.");
+    EXPECT_EQ(doc.GetBitsPixel(), 16);
+    EXPECT_EQ(vxtest::CaptureOutput("/usr/bin/python3 -c 'import sys;from PIL import Image;i=Image.open(sys.argv[1]);"
+                                    "print(i.format,i.size)' " + Stored("velan_trix.png") + " 2>&1"),
+              "PNG (24, 24)\n");
+    EXPECT_TRUE(TempFoldersGone());
 }
 
 TEST_F(InternetSendTest, Screenshot)
