@@ -335,13 +335,28 @@ TEST_F(InternetSendTest, DeleteHistoryEntry)
     EXPECT_EQ(stored.GetItemText(0), "new@example.org");
 }
 
-// 32809 asks 10115; Yes deletes the uploaded category on the server, No sends nothing.
+// 32811 certifies the server settings; 32809 asks 10115; Yes deletes the uploaded category on the server, No sends nothing.
 TEST_F(InternetSendTest, DeleteUploadedAsksThenDeletes)
 {
     StartServer();
     std::filesystem::create_directories(Stored(""));
     std::ofstream(Stored("velan_trix.gif")) << "GIF89a";
     CVxScreenApp app(m_root + "/run", ProgramFolder());
+    // 32809 is enabled once 32811's settings dialog has certified the server.
+    const auto enabled = [&app] {
+        CMyCmdUI ui(screencmd::ID_DELETE_UPLOADED);
+        EXPECT_TRUE(app.Router()->QueryState(ui));
+        return ui.enabled().value_or(false);
+    };
+    EXPECT_FALSE(enabled());
+    const VxiServerSettings server{"http://127.0.0.1:" + std::to_string(m_server->Port()), "acct", "", kSecret};
+    VxiSetSettingsDialog([&server](VxiServerKind, VxiServerSettings& s, QWidget*) {
+        s = server;
+        return true;
+    });
+    app.Router()->Execute(screencmd::ID_COMM_INTERNET);
+    VxiSetSettingsDialog(nullptr);
+    EXPECT_TRUE(enabled());
     for (int answer : {IDNO, IDYES}) {
         SCOPED_TRACE(answer);
         m_boxes = std::make_unique<CMessageBoxScript>();
@@ -350,7 +365,8 @@ TEST_F(InternetSendTest, DeleteUploadedAsksThenDeletes)
         EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Delete image on the server.\nContinue?"});
         EXPECT_EQ(std::filesystem::exists(Stored("velan_trix.gif")), answer == IDNO);
     }
-    EXPECT_EQ(Log(), "DELETE /picture/ - Basic_YWNjdDpzM2NyZXQtVXBsb2FkLVBhc3M=\n");
+    EXPECT_EQ(Log(), "HEAD / - Basic_YWNjdDpzM2NyZXQtVXBsb2FkLVBhc3M=\n"
+                     "DELETE /picture/ - Basic_YWNjdDpzM2NyZXQtVXBsb2FkLVBhc3M=\n");
 }
 
 // Send Image of a document on the 16-bit phone (Zandor_ZX149): the fitness question, the format
