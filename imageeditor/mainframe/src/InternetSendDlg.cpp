@@ -21,6 +21,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
@@ -106,6 +107,13 @@ CInternetSendDlg::CInternetSendDlg(CMyLead& lead, int depth, int loopCount, cons
     const int w = std::min(area.width(), m_pPreview->SrcWidth());
     const int h = std::min(area.height(), m_pPreview->SrcHeight());
     m_pPreview->setGeometry(area.x() + (area.width() - w) / 2, area.y() + (area.height() - h) / 2, w, h);
+    // An animation plays in a loop, each frame for its delay.
+    if (m_pPreview->Lead().GetBitmapListCount() > 1) {
+        m_pAnimation = new QTimer(this);
+        m_pAnimation->setSingleShot(true);
+        connect(m_pAnimation, &QTimer::timeout, this, &CInternetSendDlg::NextPreviewFrame);
+        m_pAnimation->start(PreviewDelay(0));
+    }
 
     auto* send = new QPushButton(QString::fromUtf8("送信"), this);
     SetControlId(send, IDOK);
@@ -128,6 +136,21 @@ CInternetSendDlg::CInternetSendDlg(CMyLead& lead, int depth, int loopCount, cons
 }
 
 CInternetSendDlg::~CInternetSendDlg() = default;
+
+int CInternetSendDlg::PreviewDelay(int frame) const
+{
+    const int delay = m_pPreview->Lead().GetBitmapListItemDelay(frame);
+    return delay > 0 ? delay : 100;
+}
+
+void CInternetSendDlg::NextPreviewFrame()
+{
+    CMyLead& preview = m_pPreview->Lead();
+    const int next = (preview.GetBitmapListIndex() + 1) % preview.GetBitmapListCount();
+    preview.SetBitmapListIndex(next);
+    m_pPreview->ForceRepaint();
+    m_pAnimation->start(PreviewDelay(next));
+}
 
 void CInternetSendDlg::OnDeleteHistory()
 {

@@ -10,6 +10,7 @@
 #include "screenmain/WriteFormatDlg.h"
 
 #include "common/MailRecipientComboBox.h"
+#include "screencontrol/MyLeadWnd.h"
 #include "imagephone/ImagePhone.h"
 #include "inet/VxInet.h"
 #include "ui/CommandRouter.h"
@@ -18,7 +19,9 @@
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 
+#include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
+#include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
 
@@ -409,6 +412,24 @@ TEST_F(InternetSendTest, SendImageCommandUploadsTheFittedImage)
                                     "print(i.format,i.size)' " + Stored("velan_trix.png") + " 2>&1"),
               "PNG (24, 24)\n");
     EXPECT_TRUE(TempFoldersGone());
+}
+
+// The preview plays an animation, each frame for its delay.
+TEST_F(InternetSendTest, PreviewPlaysTheAnimation)
+{
+    CScreenDocument doc;
+    FillNoise(doc, 8, 8, 2);
+    doc.GetLead().SetBitmapListItemDelay(0, 600);
+    CInternetSendDlg dlg(doc.GetLead(), 8, 0, UploadFormat(FILE_GIF, ".gif"));
+    const CMyLead& preview = dlg.Preview()->Lead();
+    EXPECT_EQ(preview.GetBitmapListCount(), 2);
+    QElapsedTimer clock;
+    clock.start();
+    while (preview.GetBitmapListIndex() == 0 && clock.elapsed() < 5000)
+        QTest::qWait(10);
+    EXPECT_EQ(preview.GetBitmapListIndex(), 1);
+    EXPECT_GE(clock.elapsed(), 550);                   // the first frame's delay
+    EXPECT_EQ(doc.GetLead().GetBitmapListIndex(), 0);  // the document's control is left alone
 }
 
 TEST_F(InternetSendTest, Screenshot)

@@ -63,6 +63,9 @@ protected:
     void accept() override;
 
 private:
+    int PreviewDelay(int frame) const;
+    void NextPreviewFrame();
+
     CMyLead& m_lead;
     int m_depth;
     int m_loopCount;
@@ -70,4 +73,5 @@ private:
     std::string m_address;
     CMailRecipientComboBox* m_pAddress = nullptr;
     CMyLeadWnd* m_pPreview = nullptr;
+    class QTimer* m_pAnimation = nullptr;
 };
