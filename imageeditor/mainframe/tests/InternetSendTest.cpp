@@ -154,6 +154,11 @@ TEST_F(InternetSendTest, ImageAndPageArrive)
             EXPECT_NE(log.find("PUT /picture/" + file + " " + r.notify + " " + auth + "\n"), std::string::npos) << log;
         EXPECT_TRUE(TempFoldersGone());
     }
+    // Send kept the entered address in the history; the empty one was not added.
+    CMailRecipientComboBox history;
+    history.LoadHistory();
+    ASSERT_EQ(history.count(), 1);
+    EXPECT_EQ(history.GetItemText(0), "0901@phone.example.net");
     // The password is kept protected, never in clear, in the configuration.
     for (const auto& entry : std::filesystem::recursive_directory_iterator(m_root + "/config")) {
         if (entry.is_regular_file()) {
