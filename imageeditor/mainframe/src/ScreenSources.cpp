@@ -286,6 +286,8 @@ CScannerSelectDlg::CScannerSelectDlg(const std::vector<Device>& devices, const s
     }
     if (!m_pList->currentItem() && m_pList->count() > 0)
         m_pList->setCurrentRow(0);
+    // Wide enough for whole labels (their device names end them).
+    m_pList->setMinimumWidth(std::min(640, m_pList->sizeHintForColumn(0) + 2 * m_pList->frameWidth() + 8));
     layout->addWidget(m_pList);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel);
     QObject::connect(buttons, &QDialogButtonBox::accepted, this, &QDialog::accept);

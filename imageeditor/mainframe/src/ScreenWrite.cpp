@@ -52,6 +52,16 @@ CVxScreenDoc::ColorReduction CScreenDocument::PhoneColorReduction()
     };
 }
 
+CImagePhone* CScreenDocument::CurrentWritePhone()
+{
+    return ScreenWriteContext().phone ? ScreenWriteContext().phone() : nullptr;
+}
+
+bool CScreenDocument::IsWriteAustralian()
+{
+    return ScreenWriteContext().australian && ScreenWriteContext().australian();
+}
+
 void CScreenDocument::SetWriteContext(WriteContext context) { ScreenWriteContext() = std::move(context); }
 void CScreenDocument::SetWriteFormatAsker(WriteFormatAsker asker) { ScreenWriteFormatAsker() = std::move(asker); }
 

@@ -159,6 +159,7 @@ void CVxScreenApp::RegisterCommands()
             info->GetDisplaySize(w, h);
         screenproducers::OnAnimationEditor(*doc, w, h, m_pFrame.get());
     });
+    RegisterUploadCommands();
 }
 
 bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)

@@ -150,6 +150,7 @@ void CVxScreenView::RegisterCommands()
     r.OnCommand(ID_FILE_SAVE, [this] { if (m_pDoc) m_pDoc->OnFileSave(); });
     r.OnCommand(ID_FILE_SAVE_AS, [this] { if (m_pDoc) m_pDoc->OnFileSaveAs(); });
     r.OnCommand(ID_COMM_WRITE, [this] { if (m_pDoc) m_pDoc->OnCommWrite(); });
+    r.OnCommand(ID_SEND_IMAGE, [this] { if (m_pDoc) m_pDoc->OnSendInternet(); });
 }
 
 int CVxScreenView::StartZoom(int width, int height)

@@ -104,3 +104,12 @@ void CImagePhone::PrepareWriteFormat(const CImagePhoneInfo& info, int frames, in
     }
     format.bitsPixel = depth == 0 ? 24 : depth;
 }
+
+void CImagePhone::PrepareSendFormat(const CImagePhoneInfo& info, ImageWriteFormat& format, int docDepth)
+{
+    format.formatCode = 0;
+    format.quality = 0;
+    format.formats = info.ImageFormats & (CImagePhoneInfo::FMT_GIF | CImagePhoneInfo::FMT_JPEG |
+                                          CImagePhoneInfo::FMT_PNG | CImagePhoneInfo::FMT_BMP);
+    format.bitsPixel = docDepth;
+}

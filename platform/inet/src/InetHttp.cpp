@@ -141,6 +141,25 @@ bool VxiHttpPutFiles(VxiHttp* http)
     return true;
 }
 
+bool VxiHttpDeleteFiles(VxiHttp* http)
+{
+    if (!http)
+        return false;
+    std::unique_ptr<CURL, vxinet::HttpCurlDeleter> curl(curl_easy_init());
+    if (!curl)
+        return false;
+    char* escapedFolder = curl_easy_escape(curl.get(), http->name.c_str(), int(http->name.size()));
+    const std::string url = http->base + "/" + escapedFolder + "/";
+    curl_free(escapedFolder);
+    vxinet::ApplyTransportDefaults(curl.get());
+    curl_easy_setopt(curl.get(), CURLOPT_URL, url.c_str());
+    curl_easy_setopt(curl.get(), CURLOPT_CUSTOMREQUEST, "DELETE");
+    curl_easy_setopt(curl.get(), CURLOPT_WRITEFUNCTION, vxinet::DiscardBody);
+    std::string password;
+    vxinet::ApplyAccount(curl.get(), http->base, http->account, password);
+    return vxinet::Succeeded(curl.get(), curl_easy_perform(curl.get()));
+}
+
 void VxiHttpDestroy(VxiHttp* http) { delete http; }
 
 bool VxiCertifyHttpServer(QWidget* parent)

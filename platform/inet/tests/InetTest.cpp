@@ -5,6 +5,7 @@
 #include "core/Profile.h"
 #include "vxtest/LoopbackServer.h"
 
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -218,6 +219,55 @@ TEST_F(InetTest, UploadRulesAndFailures)
     EXPECT_FALSE(VxiHttpPutFiles(http));
     VxiHttpDestroy(http);
     EXPECT_EQ(ReadFileText(Path("www/requests.log")), "PUT /melody/a.mid - -\n");
+}
+
+// DELETE removes the whole category, with the stored account's Basic credentials; a server
+// that refuses them keeps the files.
+TEST_F(InetTest, DeleteRemovesTheCategoryWithTheAccount)
+{
+    LoopbackServer server(LoopbackServer::Kind::put, Path("www"), {"AUTH=acct:pw"});
+    ASSERT_GT(server.Port(), 0) << server.Error();
+    const std::string base = Url("http", server.Port());
+    std::filesystem::create_directories(Path("www/files/picture"));
+    WriteFile("www/files/picture/velan_trix.gif", "GIF89a");
+    WriteFile("www/files/other.txt", "kept");
+
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::http, {base, "acct", "", "wrong"}));
+    VxiHttp* http = VxiHttpCreate(base, "acct", "picture", nullptr);
+    ASSERT_NE(http, nullptr);
+    EXPECT_FALSE(VxiHttpDeleteFiles(http));  // 401
+    EXPECT_TRUE(std::filesystem::exists(Path("www/files/picture/velan_trix.gif")));
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::http, {base, "acct", "", "pw"}));
+    EXPECT_TRUE(VxiHttpDeleteFiles(http));
+    VxiHttpDestroy(http);
+    EXPECT_FALSE(std::filesystem::exists(Path("www/files/picture")));
+    EXPECT_EQ(ReadFileText(Path("www/files/other.txt")), "kept");
+    EXPECT_EQ(ReadFileText(Path("www/requests.log")),
+              "DELETE /picture/ - Basic_YWNjdDp3cm9uZw==\n"
+              "DELETE /picture/ - Basic_YWNjdDpwdw==\n");
+}
+
+// A TLS server with a throw-away certificate nobody trusts: the upload is refused in the
+// handshake, before any request.
+TEST_F(InetTest, UntrustedCertificateIsRefused)
+{
+    QProcess openssl;
+    openssl.start(QStringLiteral("openssl"),
+                  {"req", "-x509", "-newkey", "rsa:2048", "-nodes", "-days", "1", "-subj", "/CN=127.0.0.1",
+                   "-addext", "subjectAltName=IP:127.0.0.1", "-keyout", QString::fromStdString(Path("key.pem")),
+                   "-out", QString::fromStdString(Path("cert.pem"))});
+    ASSERT_TRUE(openssl.waitForFinished(60000)) << "openssl (scripts/setup installs it) did not run";
+    ASSERT_EQ(openssl.exitCode(), 0) << openssl.readAllStandardError().toStdString();
+    LoopbackServer server(LoopbackServer::Kind::put, Path("www"),
+                          {"CERT=" + Path("cert.pem"), "KEY=" + Path("key.pem")});
+    ASSERT_GT(server.Port(), 0) << server.Error();
+    VxiHttp* http = VxiHttpCreate(Url("https", server.Port()), "", "picture", nullptr);
+    ASSERT_NE(http, nullptr);
+    ASSERT_TRUE(VxiHttpRegisterFileName(http, WriteFile("a.gif", "GIF89a"), "a.gif"));
+    EXPECT_FALSE(VxiHttpPutFiles(http));
+    EXPECT_FALSE(VxiHttpDeleteFiles(http));
+    VxiHttpDestroy(http);
+    EXPECT_FALSE(std::filesystem::exists(Path("www/requests.log")));
 }
 
 TEST_F(InetTest, CertifyChecksTheSettingsWithOneRequest)

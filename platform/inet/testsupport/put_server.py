@@ -1,14 +1,21 @@
 #!/usr/bin/python3
 """HTTP server on 127.0.0.1, a free port: prints the port, stores each PUT body under FOLDER
 by its path (folders made) and appends "path notify authorization" to FOLDER/requests.log.
-HEAD answers 200. With FAIL set in the environment every request gets 500."""
+HEAD answers 200; DELETE removes the stored folder or file. With FAIL=1 in the environment
+every request gets 500; with AUTH=account:password requests without those Basic credentials
+get 401; with CERT and KEY (PEM files) the server speaks TLS."""
+import base64
 import os
+import shutil
+import ssl
 import sys
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from urllib.parse import unquote
 
 folder = sys.argv[1]
 fail = os.environ.get("FAIL") == "1"
+auth = os.environ.get("AUTH")
+expected = "Basic " + base64.b64encode(auth.encode()).decode() if auth else None
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -21,9 +28,32 @@ class Handler(BaseHTTPRequestHandler):
                                        self.headers.get("X-Vx-Notify", "-"),
                                        self.headers.get("Authorization", "-").replace(" ", "_")))
 
+    def refuse(self):
+        """Answers 500 (FAIL) or 401 (wrong credentials); True when refused."""
+        if fail:
+            code = 500
+        elif expected and self.headers.get("Authorization") != expected:
+            code = 401
+        else:
+            return False
+        self.send_response(code)
+        if code == 401:
+            self.send_header("WWW-Authenticate", 'Basic realm="upload"')
+        self.send_header("Content-Length", "0")
+        self.end_headers()
+        return True
+
+    def target(self):
+        path = os.path.normpath(unquote(self.path)).lstrip("/")
+        if path.startswith(".."):
+            path = "_"
+        return os.path.join(folder, "files", path)
+
     def do_HEAD(self):
         self.record()
-        self.send_response(500 if fail else 200)
+        if self.refuse():
+            return
+        self.send_response(200)
         self.send_header("Content-Length", "0")
         self.end_headers()
 
@@ -31,13 +61,9 @@ class Handler(BaseHTTPRequestHandler):
         length = int(self.headers.get("Content-Length", "0"))
         body = self.rfile.read(length)
         self.record()
-        if fail:
-            self.send_response(500)
-            self.send_header("Content-Length", "0")
-            self.end_headers()
+        if self.refuse():
             return
-        path = os.path.normpath(unquote(self.path)).lstrip("/")
-        target = os.path.join(folder, "files", path)
+        target = self.target()
         os.makedirs(os.path.dirname(target), exist_ok=True)
         with open(target, "wb") as f:
             f.write(body)
@@ -45,7 +71,23 @@ class Handler(BaseHTTPRequestHandler):
         self.send_header("Content-Length", "0")
         self.end_headers()
 
+    def do_DELETE(self):
+        self.record()
+        if self.refuse():
+            return
+        target = self.target()
+        if os.path.isdir(target):
+            shutil.rmtree(target)
+        elif os.path.exists(target):
+            os.remove(target)
+        self.send_response(204)
+        self.end_headers()
+
 
 server = ThreadingHTTPServer(("127.0.0.1", 0), Handler)
+if os.environ.get("CERT"):
+    context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    context.load_cert_chain(os.environ["CERT"], os.environ["KEY"])
+    server.socket = context.wrap_socket(server.socket, server_side=True)
 print(server.server_address[1], flush=True)
 server.serve_forever()

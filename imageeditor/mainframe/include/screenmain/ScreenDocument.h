@@ -52,6 +52,9 @@ public:
     bool FitToPhoneDepth(const CImagePhoneInfo& info, CImagePhone& phone);
     // The format dialog when it has a choice to offer; false on Cancel or no known format.
     bool SelectWriteFormat(ImageWriteFormat& format, bool saveAs);
+    // Communication > Send Image (InternetSendDlg.cpp): the fitness check and format choice
+    // of the write, then dialog 529; true when it ended with Send.
+    bool OnSendInternet();
 
     // New documents from the sources (ScreenDocumentSources.cpp): the application's phone and
     // the posting of File > New come through the context.
@@ -97,6 +100,10 @@ protected:
     void PostNewDocument() override;
 
 private:
+    // The write context's phone (null without one) and spelling.
+    static CImagePhone* CurrentWritePhone();
+    static bool IsWriteAustralian();
+
     std::vector<CVxScreenView*> m_views;
 };
 

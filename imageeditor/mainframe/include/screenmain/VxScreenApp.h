@@ -58,6 +58,8 @@ public:
     void OnCaptureScreen();
     void OnReadScanner();
     void OnScannerSetting();
+    // 32809 (withheld): deletes the uploaded images on the server after 10115.
+    void OnDeleteUploaded();
     // The capture's grabber and its wait before grabbing (milliseconds); tests replace them.
     void SetScreenGrabber(std::unique_ptr<IScreenGrabber> grabber);
     void SetCaptureWait(std::function<void(int ms)> wait) { m_captureWait = std::move(wait); }
@@ -102,6 +104,7 @@ private:
     // Phone, supported check, image name and spelling for Write; the area and name dialogs.
     void InstallWriteHooks();
     void RegisterSourceCommands();
+    void RegisterUploadCommands();  // InternetSendDlg.cpp
     void InstallSourceHooks();
 
     std::unique_ptr<QObject> m_pCommandOwner;

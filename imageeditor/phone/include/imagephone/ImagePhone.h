@@ -58,6 +58,9 @@ public:
     // the usable depth; an animation is offered GIF alone at 8 bits at most.
     static void PrepareWriteFormat(const CImagePhoneInfo& info, int frames, int loadedBits, ImageWriteFormat& format,
                                    int docDepth);
+    // The format choice before the internet upload: no code, quality 0, the record's file
+    // formats (the raw screen format dropped), the document's depth.
+    static void PrepareSendFormat(const CImagePhoneInfo& info, ImageWriteFormat& format, int docDepth);
 
     // Writes the image (the control's frames) to the current phone: messages and sounds
     // before and after, the image area or file name asked, the engine opened, the image

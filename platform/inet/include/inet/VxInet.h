@@ -125,6 +125,8 @@ bool VxiHttpRegisterFileName(VxiHttp* http, const std::string& fullPath, const s
 void VxiHttpRegisterNotificatioin(VxiHttp* http, const std::string& address);
 // Uploads every registered file in order; true when all arrived (2xx answers).
 bool VxiHttpPutFiles(VxiHttp* http);
+// Removes the uploaded files: one HTTP DELETE of <base>/<name>/; true on a 2xx answer.
+bool VxiHttpDeleteFiles(VxiHttp* http);
 void VxiHttpDestroy(VxiHttp* http);
 // Shows the upload settings dialog; on OK checks them with one request to the base address
 // and stores them when the server accepts (marked certified). True when certified.
