@@ -79,11 +79,6 @@ void CVxScreenApp::InitCommDialogIds()
     CCommProgressDlg::c_nIdSeparator = 2058;
 }
 
-void CVxScreenApp::NotAvailable()
-{
-    VxMessageBox(screenstr::kNotAvailable, MB_OK | MB_ICONINFORMATION, m_pFrame.get());
-}
-
 void CVxScreenApp::RegisterCommands()
 {
     CommandIds ids;

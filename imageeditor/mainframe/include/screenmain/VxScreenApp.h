@@ -100,7 +100,6 @@ private:
     void RegisterCommands();
     bool MakeChildFrame(CScreenDocument* doc);
     void ReplacePhone(int deviceType);
-    void NotAvailable();
     // Phone, supported check, image name and spelling for Write; the area and name dialogs.
     void InstallWriteHooks();
     void RegisterSourceCommands();
