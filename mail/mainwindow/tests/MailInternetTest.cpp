@@ -7,6 +7,7 @@
 #include "mailstore/MailListCtrl.h"
 #include "mailtools/AddressBook.h"
 #include "mailtools/AuNetRas.h"
+#include "mailwindow/DetailMailDlg.h"
 #include "mailtools/InetSettingDlg.h"
 #include "vxext/SpecChar.h"
 #include "vxtest/LoopbackServer.h"
@@ -224,6 +225,32 @@ TEST_F(MailInternetTest, AMailTheLibraryCannotTakeEndsTheListSoNoOtherRowIsMarke
     EXPECT_TRUE(Sent(*list.GetRecord(0)));
     EXPECT_FALSE(Sent(*list.GetRecord(1)));
     EXPECT_FALSE(Sent(*list.GetRecord(2)));
+}
+
+TEST_F(MailInternetTest, SendMailInTheMessageWindowSendsTheShownMail)
+{
+    Open();
+    StartSink();
+    CMailListCtrl& list = Outbox({});
+    list.AddRecord(0, Outgoing("taro@example.jp", "other", "x"));
+    list.AddRecord(1, Outgoing("jiro@example.jp", "shown", "y"));
+    ListSelectItem(list, 1, true);
+    m_onDialog = [](QDialog& d) {
+        auto* message = dynamic_cast<CDetailMailDlg*>(&d);
+        if (!message)
+            return int(QDialog::Rejected);
+        message->show();
+        QApplication::processEvents();
+        message->ExecuteCommand(CDetailMailDlg::ID_SEND_INET);
+        return message->result();
+    };
+    m_dlg->ExecuteCommand(CMailMainDlg::ID_OPEN);
+    const auto mails = m_sink->Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(LoopbackServer::ReadMail(mails[0].path),
+              (std::vector<std::string>{"me@velantrix.example", "jiro@example.jp", "shown", "y"}));
+    EXPECT_FALSE(Sent(*list.GetRecord(0)));
+    EXPECT_TRUE(Sent(*list.GetRecord(1)));
 }
 
 class MailPop3Test : public MailMainTest {
