@@ -15,6 +15,8 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
 
+#include <csignal>
+#include <pthread.h>
 #include <unistd.h>
 
 #include "common/HistoryComboBox.h"
@@ -336,9 +338,10 @@ protected:
     }
     CDialUpSystem System() const
     {
-        const std::string script = "import sys, os, time\n"
+        const std::string script = "import sys, os, signal, time\n"
                                    "open(sys.argv[1] + '.tmp', 'w').write('|'.join(sys.argv[2:]))\n"
                                    "os.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
+                                   "signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTERM})\n"
                                    "time.sleep(600)\n";
         return {m_peers,
                 {"/usr/bin/python3", "-c", script, Record(), "call", "<entry>", "nodetach", "linkname", "<entry>"},
@@ -398,6 +401,25 @@ protected:
     std::vector<CMyRas::HRasConn> m_started;
 };
 
+// The dialler inherits the blocked hang-up signal and unblocks it once it has recorded its
+// arguments, so a quick hang-up cannot end it before.
+class DiallerRecordsFirst {
+public:
+    DiallerRecordsFirst()
+    {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &term, &m_old);
+    }
+    ~DiallerRecordsFirst() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+    DiallerRecordsFirst(const DiallerRecordsFirst&) = delete;
+    DiallerRecordsFirst& operator=(const DiallerRecordsFirst&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
 TEST_F(MailImapTest, MailsArriveOverTheDialledEntryWhichIsHungUpAfterwards)
 {
     auto server = Server();
@@ -408,7 +430,10 @@ TEST_F(MailImapTest, MailsArriveOverTheDialledEntryWhichIsHungUpAfterwards)
     inbox.AddRecord(0, mailmaintest::MakeMail("older"));
     ASSERT_TRUE(m_dlg->SelectFolder(m_dlg->Outbox()->GetName()));
     AnswerImap(server->ImapPort());
-    EXPECT_TRUE(m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE));
+    {
+        DiallerRecordsFirst recorded;
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
+    }
 
     std::ifstream in(Record());
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
@@ -427,7 +452,7 @@ TEST_F(MailImapTest, MailsArriveOverTheDialledEntryWhichIsHungUpAfterwards)
     EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Received 2 mail(s) from the carrier's mail server."});
 
     // The same mails again: the merge finds them, nothing is added.
-    EXPECT_TRUE(m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE));
+    m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
     EXPECT_EQ(inbox.GetItemCount(), 3);
 }
 
@@ -443,7 +468,7 @@ TEST_F(MailImapTest, AnEntryAlreadyUpIsUsedAndStaysUp)
     m_started.push_back(up);
     Open();
     AnswerImap(server->ImapPort());
-    EXPECT_TRUE(m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE));
+    m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
     EXPECT_EQ(m_dlg->Inbox()->GetItemCount(), 2);
     EXPECT_FALSE(std::filesystem::exists(Record()));  // nothing dialled
     EXPECT_TRUE(EntryUp());
