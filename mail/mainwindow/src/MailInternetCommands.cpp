@@ -1,23 +1,39 @@
 // The main window's internet commands: sending the selected mails by SMTP, the SMTP settings
-// and receiving into Inbox from a POP3 server.
+// and receiving into Inbox from a POP3 server, or from the carrier's IMAP server over its
+// dial-up service.
 #include "mailwindow/MailMainDlg.h"
 
 #include "core/StringTable.h"
 #include "inet/VxInet.h"
+#include "mailstore/MailBox.h"
 #include "mailstore/MailListCtrl.h"
 #include "mailstore/MailPhone.h"
 #include "mailstore/MailRecord.h"
+#include "mailstore/MailStoreStrings.h"
 #include "mailtools/AddressBook.h"
+#include "mailtools/AuNetRas.h"
 #include "mailtools/InetSettingDlg.h"
 #include "ui/MessageBox.h"
+#include "vxext/PhoneSpecList.h"
 #include "vxext/SpecChar.h"
 #include "vxext/VxStrUtil.h"
 
+#include <QtWidgets/QApplication>
+
 #include <algorithm>
 #include <memory>
+#include <optional>
 
 namespace {
 using InetCmdDlg = CMailMainDlg;
+
+class InetCmdWaitCursor {
+public:
+    InetCmdWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~InetCmdWaitCursor() { QApplication::restoreOverrideCursor(); }
+    InetCmdWaitCursor(const InetCmdWaitCursor&) = delete;
+    InetCmdWaitCursor& operator=(const InetCmdWaitCursor&) = delete;
+};
 } // namespace
 
 namespace mailwindow {
@@ -47,6 +63,10 @@ void AddInternetStrings(CStringTable& t)
     t.Add(InetCmdDlg::IDS_PICTOGRAPHS_CONVERTED,
           "The message contains pictographs that only JPhone phones show.\n"
           "They will be sent as '='. Send anyway?");
+    t.Add(InetCmdDlg::IDS_NO_CARRIER_MAIL, "The selected phone cannot use the carrier's mail server.");
+    t.Add(InetCmdDlg::IDS_DIALUP_NOT_PREPARED, "The dial-up connection to the carrier could not be prepared.");
+    t.Add(InetCmdDlg::IDS_CARRIER_MAILS_RECEIVED, "Received %d mail(s) from the carrier's mail server.");
+    mailtools::AddDialUpStrings(t);
 }
 
 } // namespace mailwindow
@@ -56,6 +76,7 @@ void InetCmdDlg::RegisterInternetCommands()
     Command(ID_SEND_INET, [this] { (void)OnSendInternet(); });
     Command(ID_INET_SETTING, [] { (void)VxiGetSmtpSetting(nullptr, 0, nullptr, 0, 1); });
     Command(ID_POP3_RECEIVE, [this] { (void)OnPop3Receive(); });
+    Command(ID_IMAP_RECEIVE, [this] { (void)OnImapReceive(); });
 }
 
 bool InetCmdDlg::OnSendInternet()
@@ -173,5 +194,76 @@ bool InetCmdDlg::OnPop3Receive()
                                    pictSet));
     }
     VxiPop3Destroy(pop3);
+    return received;
+}
+
+bool InetCmdDlg::OnImapReceive()
+{
+    const CStringTable& strings = CStringTable::Current();
+    std::optional<CAuNetRas> ras;
+    {
+        InetCmdWaitCursor wait;
+        const CPhoneSpecList specs(nullptr, 0);
+        const CPhoneSpec* spec = specs.FindPhoneSpec(m_pPhone ? m_pPhone->GetPhoneId() : 0);
+        if (!spec || spec->carrierMail == 0) {
+            VxMessageBox(strings.Get(IDS_NO_CARRIER_MAIL), MB_OK | MB_ICONEXCLAMATION, this);
+            return false;
+        }
+        ras.emplace(CAuNetRas::FromProfile(*m_pProfile));
+        if (!ras->PrepareEntry()) {
+            VxMessageBox(strings.Get(IDS_DIALUP_NOT_PREPARED), MB_OK | MB_ICONEXCLAMATION, this);
+            return false;
+        }
+    }
+    CInetSettingImapDlg dlg(this);
+    if (RunDialog(dlg) != QDialog::Accepted)
+        return false;
+    // Only a connection dialled here is hung up; one that stood before stays.
+    const CMyRas::HRasConn conn = ras->Connect();
+    if (!ras->ReportError()) {
+        CMyRas::HangUp(conn);
+        return false;
+    }
+    VxiIMAP* imap = VxiIMAPCreate(dlg.m_strServer, dlg.m_strAccount, dlg.m_strPassword, this);
+    if (!imap) {
+        CMyRas::HangUp(conn);
+        return false;
+    }
+    const bool received = VxiIMAPReceiveMessages(imap);
+    CMyRas::HangUp(conn);
+
+    CMailBox box;
+    const int count = VxiIMAPRetrieveNumMsg(imap);
+    for (int i = 0; i < count; ++i) {
+        std::string body = VxiIMAPRetrieveMsgBody(imap, i);
+        body.resize(std::min(body.size(), size_t(std::max(0, VxiIMAPRetrieveMsgBodyLen(imap, i)))));
+        auto rec = std::make_unique<CMailRecord>(
+            VxiIMAPRetrieveMsgHeaderFrom(imap, i), VxiIMAPRetrieveMsgHeaderTo(imap, i),
+            VxiIMAPRetrieveMsgHeaderCc(imap, i), VxiIMAPRetrieveMsgHeaderBcc(imap, i),
+            VxiIMAPRetrieveMsgHeaderSubject(imap, i), std::move(body), VxiIMAPRetrieveMsgHeaderDate(imap, i), 0,
+            CMailRecord::kindInternet, 1, 0, 0, CSpecChar::Au);
+        const int attachments = VxiIMAPRetrieveMsgAttachmentNum(imap, i);
+        for (int j = 0; j < attachments; ++j) {
+            std::string name = VxiIMAPRetrieveMsgAttachmentName(imap, i, j);
+            std::string data = VxiIMAPRetrieveMsgAttachmentData(imap, i, j);
+            const int size = VxiIMAPRetrieveMsgAttachmentDataSize(imap, i, j);
+            if (name.empty() || data.empty() || size <= 0)
+                continue;
+            data.resize(std::min(data.size(), size_t(size)));
+            rec->m_mail.AddAttachment(std::move(name), std::move(data));
+        }
+        rec->NormalizeAddresses();
+        box.Add(std::move(rec));
+    }
+    VxiIMAPDestroy(imap);
+    MergeBox(box, *m_pInbox);
+    RefreshCommandStates();
+    if (count > 0) {
+        SelectFolder(strings.Get(mailstore::IDS_FOLDER_INBOX));
+        std::string text = strings.Get(IDS_CARRIER_MAILS_RECEIVED);
+        if (const size_t at = text.find("%d"); at != std::string::npos)
+            text.replace(at, 2, std::to_string(count));
+        VxMessageBox(text, MB_OK | MB_ICONINFORMATION, this);
+    }
     return received;
 }

@@ -112,8 +112,27 @@ void CmdDlg::RunMessageWindow(int mode, CMailListCtrl* list)
         CDetailMailDlg dlg(mode, list, source.get(), m_pPhone.get(), m_pBook.get(), *m_pProfile, this);
         dlg.SetViewOnly(m_bViewOnly);
         const int result = RunDialog(dlg);
+        if (result == int(CDetailMailDlg::ID_SEND) || result == int(CDetailMailDlg::ID_SEND_INET)) {
+            // Write or internet sending for the shown (saved) mail alone.
+            if (list != m_pCurList)
+                SelectFolder(list->GetName());
+            const CMailRecord* shown = dlg.GetShownMail();
+            int row = -1;
+            for (int i = 0; shown && list == m_pCurList && i < list->GetItemCount(); ++i)
+                if (list->GetRecord(i) == shown)
+                    row = i;
+            if (row >= 0) {
+                list->SelectAll(false);
+                ListSelectItem(*list, row, true);
+                if (result == int(CDetailMailDlg::ID_SEND))
+                    OnWrite();
+                else
+                    (void)OnSendInternet();
+            }
+            break;
+        }
         if (result != int(CDetailMailDlg::ID_REPLY) && result != int(CDetailMailDlg::ID_FORWARD))
-            break;  // Write and internet sending come with their transfers
+            break;
         const CMailRecord* shown = dlg.GetShownMail();
         if (!shown)
             break;

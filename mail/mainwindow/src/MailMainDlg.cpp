@@ -419,7 +419,7 @@ void MainDlg::RegisterCommands()
     // The phone, internet, import and export handlers come with their transfers; until then
     // they hold the busy flag and change nothing.
     RegisterInternetCommands();
-    for (unsigned id : {ID_IMAP_RECEIVE, ID_EXPORT_CSV, ID_EXPORT,
+    for (unsigned id : {ID_EXPORT_CSV, ID_EXPORT,
                         ID_EXPORT_TEXT, ID_SAVE_AS_TEXT, ID_EXPORT_EMAIL, ID_EXPORT_OUTLOOK, ID_IMPORT_PREDECESSOR,
                         ID_IMPORT_LUMETTA, ID_IMPORT_OLD, ID_IMPORT_EMAIL, ID_EXPORT_ARCHIVE, ID_ONLINE_SUPPORT,
                         ID_IMPORT_OLD_FOLDER, ID_NUISANCE_GUIDE})

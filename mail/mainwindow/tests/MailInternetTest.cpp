@@ -6,12 +6,18 @@
 #include "inet/VxInet.h"
 #include "mailstore/MailListCtrl.h"
 #include "mailtools/AddressBook.h"
+#include "mailtools/AuNetRas.h"
+#include "mailwindow/DetailMailDlg.h"
 #include "mailtools/InetSettingDlg.h"
 #include "vxext/SpecChar.h"
 #include "vxtest/LoopbackServer.h"
 
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QLineEdit>
+
+#include <csignal>
+#include <pthread.h>
+#include <unistd.h>
 
 #include "common/HistoryComboBox.h"
 #include "ui/ControlId.h"
@@ -223,6 +229,32 @@ TEST_F(MailInternetTest, AMailTheLibraryCannotTakeEndsTheListSoNoOtherRowIsMarke
     EXPECT_FALSE(Sent(*list.GetRecord(2)));
 }
 
+TEST_F(MailInternetTest, SendMailInTheMessageWindowSendsTheShownMail)
+{
+    Open();
+    StartSink();
+    CMailListCtrl& list = Outbox({});
+    list.AddRecord(0, Outgoing("taro@example.jp", "other", "x"));
+    list.AddRecord(1, Outgoing("jiro@example.jp", "shown", "y"));
+    ListSelectItem(list, 1, true);
+    m_onDialog = [](QDialog& d) {
+        auto* message = dynamic_cast<CDetailMailDlg*>(&d);
+        if (!message)
+            return int(QDialog::Rejected);
+        message->show();
+        QApplication::processEvents();
+        message->ExecuteCommand(CDetailMailDlg::ID_SEND_INET);
+        return message->result();
+    };
+    m_dlg->ExecuteCommand(CMailMainDlg::ID_OPEN);
+    const auto mails = m_sink->Mails();
+    ASSERT_EQ(mails.size(), 1u);
+    EXPECT_EQ(LoopbackServer::ReadMail(mails[0].path),
+              (std::vector<std::string>{"me@velantrix.example", "jiro@example.jp", "shown", "y"}));
+    EXPECT_FALSE(Sent(*list.GetRecord(0)));
+    EXPECT_TRUE(Sent(*list.GetRecord(1)));
+}
+
 class MailPop3Test : public MailMainTest {
 protected:
     std::string MakeMail(const std::string& name, const std::string& subject, const std::string& body)
@@ -281,6 +313,211 @@ TEST_F(MailPop3Test, ThreeMessagesPutTheThirdOnTopAndAWrongPasswordEndsSilently)
     EXPECT_EQ(top.m_mail.GetFrom(), "sender@example.com");
     EXPECT_EQ(top.m_mail.GetBody().rfind("three", 0), 0u);
     EXPECT_TRUE(m_boxes->asked().empty());
+}
+
+// The carrier IMAP receive over the dial-up service: a peers folder of the test's own, a
+// stand-in dialler that records its arguments and runs until ended, dovecot on loopback.
+class MailImapTest : public MailPop3Test {
+protected:
+    void SetUp() override
+    {
+        MailPop3Test::SetUp();
+        m_peers = m_root + "/ppp/peers";
+        std::filesystem::create_directories(m_peers);
+        std::filesystem::create_directories(m_root + "/tty/ttyACM0");
+        ASSERT_TRUE(Profile().WriteProfileString(CDialUpSettings::kSection, "PeersFolder", m_peers));
+        CAuNetRas::SetSystemOverride(System());
+        m_entry = "imap-" + std::to_string(::getpid());  // connections are seen machine-wide
+    }
+    void TearDown() override
+    {
+        for (CMyRas::HRasConn c : m_started)
+            CMyRas::HangUp(c);
+        CAuNetRas::SetSystemOverride(std::nullopt);
+        MailPop3Test::TearDown();
+    }
+    CDialUpSystem System() const
+    {
+        const std::string script = "import sys, os, signal, time\n"
+                                   "open(sys.argv[1] + '.tmp', 'w').write('|'.join(sys.argv[2:]))\n"
+                                   "os.rename(sys.argv[1] + '.tmp', sys.argv[1])\n"
+                                   "signal.pthread_sigmask(signal.SIG_UNBLOCK, {signal.SIGTERM})\n"
+                                   "time.sleep(600)\n";
+        return {m_peers,
+                {"/usr/bin/python3", "-c", script, Record(), "call", "<entry>", "nodetach", "linkname", "<entry>"},
+                m_root + "/tty"};
+    }
+    std::string Record() const { return m_root + "/dialled"; }
+    // The service's entry (the shipped user name), with or without its saved password.
+    void ServiceEntry(bool password)
+    {
+        std::ofstream(m_peers + "/" + m_entry) << "/dev/ttyACM0\nuser \"dialup@au.example\"\n";
+        if (password)
+            std::ofstream(m_root + "/ppp/pap-secrets") << "\"dialup@au.example\" * \"qx\" *\n";
+    }
+    bool EntryUp() const
+    {
+        for (const auto& c : CMyRas(m_peers).EnumConnections())
+            if (c.entry == m_entry)
+                return true;
+        return false;
+    }
+    void AnswerImap(int port, const std::string& password = "secret")
+    {
+        m_onDialog = [port, password](QDialog& d) {
+            auto* dlg = dynamic_cast<CInetSettingImapDlg*>(&d);
+            if (!dlg)
+                return int(QDialog::Rejected);
+            FindControl<QLineEdit>(dlg, CInetSettingImapDlg::IDC_ACCOUNT)->setText("taro");
+            FindControl<QLineEdit>(dlg, CInetSettingImapDlg::IDC_PASSWORD)->setText(QString::fromStdString(password));
+            FindControl<QLineEdit>(dlg, CInetSettingImapDlg::IDC_SERVER)
+                ->setText(QString::fromStdString("127.0.0.1:" + std::to_string(port)));
+            dlg->accept();
+            return dlg->result();
+        };
+    }
+    std::string File(const std::string& name, const std::string& bytes)
+    {
+        const std::string path = m_root + "/" + name;
+        std::ofstream(path, std::ios::binary) << bytes;
+        return path;
+    }
+    std::unique_ptr<LoopbackServer> Server()
+    {
+        const std::string picture("\x89PNG\0\x01\x02", 7);
+        // The second mail carries a picture and an empty attachment (not taken).
+        const std::string out = m_root + "/2.eml";
+        int code = -1;
+        const std::string log = LoopbackServer::RunScript(
+            "make_mail.py",
+            {out, "sender@example.com", "taro@example.jp", "写真", "two", "pic.png", File("pic", picture),
+             "empty.txt", File("empty", "")},
+            &code);
+        EXPECT_EQ(code, 0) << log;
+        return LoopbackServer::StartMail("taro", "secret", {MakeMail("1.eml", "first", "one"), out});
+    }
+
+    std::string m_peers, m_entry;
+    std::vector<CMyRas::HRasConn> m_started;
+};
+
+// The dialler inherits the blocked hang-up signal and unblocks it once it has recorded its
+// arguments, so a quick hang-up cannot end it before.
+class DiallerRecordsFirst {
+public:
+    DiallerRecordsFirst()
+    {
+        sigset_t term;
+        sigemptyset(&term);
+        sigaddset(&term, SIGTERM);
+        pthread_sigmask(SIG_BLOCK, &term, &m_old);
+    }
+    ~DiallerRecordsFirst() { pthread_sigmask(SIG_SETMASK, &m_old, nullptr); }
+    DiallerRecordsFirst(const DiallerRecordsFirst&) = delete;
+    DiallerRecordsFirst& operator=(const DiallerRecordsFirst&) = delete;
+
+private:
+    sigset_t m_old;
+};
+
+TEST_F(MailImapTest, MailsArriveOverTheDialledEntryWhichIsHungUpAfterwards)
+{
+    auto server = Server();
+    ASSERT_GT(server->ImapPort(), 0) << server->Error();
+    ServiceEntry(true);
+    Open();
+    CMailListCtrl& inbox = *m_dlg->Inbox();
+    inbox.AddRecord(0, mailmaintest::MakeMail("older"));
+    ASSERT_TRUE(m_dlg->SelectFolder(m_dlg->Outbox()->GetName()));
+    AnswerImap(server->ImapPort());
+    {
+        DiallerRecordsFirst recorded;
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
+    }
+
+    std::ifstream in(Record());
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}),
+              "call|" + m_entry + "|nodetach|linkname|" + m_entry);
+    EXPECT_FALSE(EntryUp());
+    // Appended in the merge's order: the box's last record first.
+    EXPECT_EQ(mailmaintest::Subjects(inbox), (std::vector<std::string>{"older", cp932::FromUtf8("写真"), "first"}));
+    const CMailRecord& pic = *inbox.GetRecord(1);
+    EXPECT_EQ(pic.m_nKind, CMailRecord::kindInternet);
+    EXPECT_EQ(pic.m_nOrigin, 1);
+    EXPECT_EQ(pic.m_nPictSet, CSpecChar::Au);
+    EXPECT_EQ(pic.m_mail.GetFrom(), "sender@example.com");
+    EXPECT_EQ(pic.m_mail.GetAttachments(),
+              (std::vector<CInetMailAttachment>{{"pic.png", std::string("\x89PNG\0\x01\x02", 7)}}));
+    EXPECT_EQ(m_dlg->CurrentList(), m_dlg->Inbox());
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Received 2 mail(s) from the carrier's mail server."});
+
+    // The same mails again: the merge finds them, nothing is added.
+    m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
+    EXPECT_EQ(inbox.GetItemCount(), 3);
+}
+
+TEST_F(MailImapTest, AnEntryAlreadyUpIsUsedAndStaysUp)
+{
+    auto server = Server();
+    ASSERT_GT(server->ImapPort(), 0) << server->Error();
+    ServiceEntry(true);
+    const CMyRas::HRasConn up = CMyRas(m_peers, {"/usr/bin/python3", "-c", "import time; time.sleep(600)",
+                                                  "linkname", m_entry})
+                                    .Dial(m_entry);
+    ASSERT_GT(up, 0);
+    m_started.push_back(up);
+    Open();
+    AnswerImap(server->ImapPort());
+    m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
+    EXPECT_EQ(m_dlg->Inbox()->GetItemCount(), 2);
+    EXPECT_FALSE(std::filesystem::exists(Record()));  // nothing dialled
+    EXPECT_TRUE(EntryUp());
+}
+
+TEST_F(MailImapTest, WhatEndsTheCommand)
+{
+    const std::string notFound = CStringTable::Current().Get(mailtools::IDS_DIALUP_NOT_FOUND);
+    struct Case {
+        const char* what;
+        const char* model;
+        bool modem, entry, password, answer;
+        std::vector<std::string> messages;
+        int dialogs;
+    } cases[] = {
+        {"no carrier mail for the model", "Motorola_V60", true, true, true, true,
+         {"The selected phone cannot use the carrier's mail server."}, 0},
+        {"no entry and no modem", "Zandor_ZX100", false, false, true, true,
+         {"The dial-up connection to the carrier could not be prepared."}, 0},
+        {"the dialog cancelled", "Zandor_ZX100", true, true, true, false, {}, 1},
+        {"the entry has no saved password", "Zandor_ZX100", true, true, false, true, {notFound}, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_root + "/ppp");
+        std::filesystem::remove_all(m_root + "/tty");
+        std::filesystem::create_directories(m_peers);
+        if (c.modem)
+            std::filesystem::create_directories(m_root + "/tty/ttyACM0");
+        if (c.entry)
+            ServiceEntry(c.password);
+        CCommSet set;
+        set.SetPHONEID(GetPhoneModelIdByKey(c.model));
+        ASSERT_TRUE(set.SaveProfileSettings());
+        Open();
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        m_dialogs = 0;
+        if (c.answer)
+            AnswerImap(1);
+        else
+            m_onDialog = [](QDialog&) { return int(QDialog::Rejected); };
+        const int before = m_dlg->Inbox()->GetItemCount();
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
+        EXPECT_EQ(m_boxes->Texts(), c.messages);
+        EXPECT_EQ(m_dialogs, c.dialogs);
+        EXPECT_FALSE(std::filesystem::exists(Record()));
+        EXPECT_EQ(m_dlg->Inbox()->GetItemCount(), before);
+        Close();
+    }
 }
 
 } // namespace mailinettest

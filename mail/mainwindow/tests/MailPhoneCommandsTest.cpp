@@ -11,6 +11,7 @@
 #include "mailstore/MailBox.h"
 #include "mailstore/MailPhone.h"
 #include "mailstore/SaveSendMailDlg.h"
+#include "mailwindow/DetailMailDlg.h"
 #include "mailtools/MsgCenterDlg.h"
 #include "mailtools/MsgCenterList.h"
 #include "ui/ControlId.h"
@@ -353,6 +354,37 @@ TEST_F(MailPhoneCommandsTest, AFailedWriteMarksOnlyWhatThePhoneTook)
     EXPECT_EQ(dlg.Outbox()->GetRecord(0)->m_nOrigin, 1);
     EXPECT_EQ(dlg.Outbox()->GetRecord(1)->m_nOrigin, 0);
     EXPECT_FALSE(m_boxes->asked().empty()) << "the failure is reported";
+}
+
+TEST_F(MailPhoneCommandsTest, SendMessageInTheMessageWindowWritesTheShownMail)
+{
+    SimulateMailPhone();
+    PhoneCmdDlg& dlg = Open();
+    ASSERT_TRUE(dlg.SelectFolder("Outbox"));
+    for (const char* s : {"other", "shown"})
+        dlg.Outbox()->AddRecord(dlg.Outbox()->GetItemCount(),
+                                MakeMail(s, "body", CMailTime(2004, 5, 6, 7, 8, 9), "", false));
+    dlg.Outbox()->SelectAll(true);  // the message window keeps the first selected row only
+    ListSelectItem(*dlg.Outbox(), 0, false);
+    std::vector<int> seen;
+    m_onDialog = [&seen](QDialog& d) {
+        auto* message = dynamic_cast<CDetailMailDlg*>(&d);
+        seen.push_back(message ? CDetailMailDlg::IDD : GetControlId(&d));
+        if (!message)
+            return int(QDialog::Accepted);  // Save/Send Mail Data
+        // Send Message as the window's own command.
+        message->show();
+        QApplication::processEvents();
+        message->ExecuteCommand(CDetailMailDlg::ID_SEND);
+        return message->result();
+    };
+    dlg.ExecuteCommand(PhoneCmdDlg::ID_OPEN);
+    EXPECT_EQ(seen, (std::vector<int>{CDetailMailDlg::IDD, CSaveSendMailDlg::IDD}));
+    const std::vector<SimMail> out = PhoneBox(false);
+    ASSERT_EQ(out.size(), 1u);
+    EXPECT_EQ(out[0].subject, "shown");
+    EXPECT_EQ(dlg.Outbox()->GetRecord(0)->m_nOrigin, 0);
+    EXPECT_EQ(dlg.Outbox()->GetRecord(1)->m_nOrigin, 1);
 }
 
 } // namespace mailphonecmdtest

@@ -37,6 +37,22 @@ std::vector<std::string> CMyRas::DefaultDialler()
     return {"pppd", "call", "<entry>", "nodetach", "linkname", "<entry>"};
 }
 
+std::string CMyRas::GetErrorString(int error)
+{
+    switch (error) {
+    case errorInvalidPassword:
+        return "The dial-up entry has no saved password.";
+    case errorCannotFindEntry:
+        return "The dial-up entry cannot be found or read.";
+    case errorCannotWrite:
+        return "The dial-up entry cannot be written.";
+    case errorCannotDial:
+        return "The dialler cannot be started.";
+    default:
+        return "Dial-up error " + std::to_string(error) + ".";
+    }
+}
+
 CMyRas::CMyRas(std::string peersFolder, std::vector<std::string> dialler)
     : m_peersFolder(std::move(peersFolder)), m_dialler(std::move(dialler))
 {

@@ -82,7 +82,8 @@ public:
         IDS_DELETE_TRASH = 15013, IDS_MOVE_TO_TRASH = 15009, IDS_DELETE_FOLDER = 15012, IDS_DROP_ON_TRASH = 15031,
         IDS_CANNOT_CREATE = 15059, IDS_SYSTEM_NAME = 15060, IDS_SAME_NAME = 15061, IDS_TOO_MANY_MAILS = 15075,
         IDS_UNKNOWN_MODEL = 10131, IDS_NOT_SUPPORTED = 15103, IDS_NO_PHONE_SET = 15080,
-        IDS_TOO_LONG_FOR_PHONE = 15029, IDS_PICTOGRAPHS_CONVERTED = 15023,
+        IDS_TOO_LONG_FOR_PHONE = 15029, IDS_PICTOGRAPHS_CONVERTED = 15023, IDS_NO_CARRIER_MAIL = 15082,
+        IDS_DIALUP_NOT_PREPARED = 15098, IDS_CARRIER_MAILS_RECEIVED = 15099,
     };
 
     // mailDataFolder: where the box files and the folder list lie; empty: the user's.
@@ -248,6 +249,7 @@ private:
     void RegisterInternetCommands();
     bool OnSendInternet();
     bool OnPop3Receive();
+    bool OnImapReceive();
 
     CProfile* m_pProfile;  // owned
     std::string m_strDataFolder;

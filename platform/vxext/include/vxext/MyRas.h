@@ -37,6 +37,8 @@ public:
     // Puts user's password into the secrets file (replacing user's line); false on failure.
     bool SetDialParams(const std::string& user, const std::string& password);
     int GetLastError() const { return m_nLastError; }
+    // A short text for a remote-access error code.
+    static std::string GetErrorString(int error);
 
     // The serial modem ports (ACM, USB serial, rfcomm) of the tty class folder, as "/dev/..."
     // paths, sorted.
@@ -51,6 +53,9 @@ public:
     std::vector<Connection> EnumConnections() const;
     // Ends the dialler of handle and waits for it when it is this process's child.
     static void HangUp(HRasConn handle);
+
+protected:
+    void SetLastError(int error) { m_nLastError = error; }
 
 private:
     std::string m_peersFolder;
