@@ -339,6 +339,7 @@ struct ShotCase {
     int edition;
     bool australian;
     bool withImage;
+    bool fromCommandLine = false;  // the image opens before the window is first shown
 };
 
 class ScreenShotTest : public ScreenAppTest, public testing::WithParamInterface<ShotCase> {};
@@ -361,10 +362,11 @@ TEST_P(ScreenShotTest, MainWindow)
     QApplication::setFont(controlstest::FixedFont());
     {
         auto app = MakeApp();
-        ASSERT_TRUE(app->InitInstance({}));
+        ASSERT_TRUE(app->InitInstance(c.fromCommandLine ? std::vector<std::string>{Fixture()}
+                                                        : std::vector<std::string>{}));
         Pump();
         app->Phone()->SyncAllPhoneInfo(true);
-        if (c.withImage)
+        if (c.withImage && !c.fromCommandLine)
             app->Router()->Execute(ID_FILE_NEW);
         app->MainFrame()->UpdateStatus();
         Pump();
@@ -377,7 +379,8 @@ TEST_P(ScreenShotTest, MainWindow)
 INSTANTIATE_TEST_SUITE_P(Shots, ScreenShotTest,
                          testing::Values(ShotCase{"mainframe_empty.png", 0, false, false},
                                          ShotCase{"mainframe_australia.png", 0, true, true},
-                                         ShotCase{"mainframe_edition10.png", 10, false, true}),
+                                         ShotCase{"mainframe_edition10.png", 10, false, true},
+                                         ShotCase{"mainframe_cmdline.png", 0, false, true, true}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              return n.substr(10, n.size() - 14);
