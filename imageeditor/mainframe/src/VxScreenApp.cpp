@@ -217,15 +217,17 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
             VxMessageBox(screenstr::kNoImaging, MB_OK | MB_ICONSTOP);
         return false;
     }
-    // 14. The command line's file.
-    if (cmdInfo.m_nShellCommand == CVxCmdLineInfo::FileOpen && !cmdInfo.m_strFileName.empty() &&
-        !OpenDocumentFile(cmdInfo.m_strFileName))
-        return false;
-    // 15. Show.
+    // 14. Show. Before any child frame: a child made inside a hidden frame is never laid out
+    // (its view measures no border and it shrinks to nothing) and its pan window is placed and
+    // shown against a frame that is not on the screen yet.
     if (m_bSilent)
         m_pFrame->show();
     else
         m_pFrame->InitLayout();
+    // 15. The command line's file.
+    if (cmdInfo.m_nShellCommand == CVxCmdLineInfo::FileOpen && !cmdInfo.m_strFileName.empty() &&
+        !OpenDocumentFile(cmdInfo.m_strFileName))
+        return false;
     m_pFrame->setAcceptDrops(true);
     m_pFrame->UpdateStatus();
     // 16. The start-up check, posted (no splash screen here).

@@ -214,6 +214,10 @@ void CVxScreenView::OnInitialUpdate()
         OnToolPen();
     if (auto* frame = dynamic_cast<CMainFrame*>(window()))
         frame->SetOptionInputs(SharedSettings().PenSize, SharedSettings().SolidBrush == 1);
+    m_bInitialUpdateDone = true;
+    // An activation before this point (showing the child activates it) left the pan window out.
+    if (m_bActive && SharedSettings().PanWindowShow)
+        ShowPanWindow(true);
 }
 
 void CVxScreenView::FitScrollSizes()
@@ -344,7 +348,7 @@ void CVxScreenView::OnFrameActivate(bool activating)
     m_bActive = activating;
     if (activating) {
         SyncToolButtons();
-        if (SharedSettings().PanWindowShow)
+        if (SharedSettings().PanWindowShow && m_bInitialUpdateDone)
             ShowPanWindow(true);
     } else {
         m_pLeadWnd->ShowPanWindow(false);

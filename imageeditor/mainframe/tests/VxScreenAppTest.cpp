@@ -19,10 +19,14 @@
 #include "ui/VxUtil.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QPushButton>
 
 #include <filesystem>
@@ -53,6 +57,7 @@ public:
     int settingsRuns = 0;
     std::optional<std::string> path;
     int pathAsks = 0;
+    bool realDialog = false;  // File > Open through the file dialog (and its test script)
     int welcomeAnswer = QDialog::Rejected;
     int welcomeRuns = 0;
 
@@ -62,10 +67,10 @@ protected:
         ++settingsRuns;
         return settings(pnDeviceType);
     }
-    std::optional<std::string> AskImagePath(QWidget*) override
+    std::optional<std::string> AskImagePath(QWidget* parent) override
     {
         ++pathAsks;
-        return path;
+        return realDialog ? CVxScreenApp::AskImagePath(parent) : path;
     }
     int RunWelcomeWizard() override
     {
@@ -334,6 +339,7 @@ struct ShotCase {
     int edition;
     bool australian;
     bool withImage;
+    bool fromCommandLine = false;  // the image opens before the window is first shown
 };
 
 class ScreenShotTest : public ScreenAppTest, public testing::WithParamInterface<ShotCase> {};
@@ -356,10 +362,11 @@ TEST_P(ScreenShotTest, MainWindow)
     QApplication::setFont(controlstest::FixedFont());
     {
         auto app = MakeApp();
-        ASSERT_TRUE(app->InitInstance({}));
+        ASSERT_TRUE(app->InitInstance(c.fromCommandLine ? std::vector<std::string>{Fixture()}
+                                                        : std::vector<std::string>{}));
         Pump();
         app->Phone()->SyncAllPhoneInfo(true);
-        if (c.withImage)
+        if (c.withImage && !c.fromCommandLine)
             app->Router()->Execute(ID_FILE_NEW);
         app->MainFrame()->UpdateStatus();
         Pump();
@@ -372,7 +379,8 @@ TEST_P(ScreenShotTest, MainWindow)
 INSTANTIATE_TEST_SUITE_P(Shots, ScreenShotTest,
                          testing::Values(ShotCase{"mainframe_empty.png", 0, false, false},
                                          ShotCase{"mainframe_australia.png", 0, true, true},
-                                         ShotCase{"mainframe_edition10.png", 10, false, true}),
+                                         ShotCase{"mainframe_edition10.png", 10, false, true},
+                                         ShotCase{"mainframe_cmdline.png", 0, false, true, true}),
                          [](const auto& info) {
                              std::string n = info.param.name;
                              return n.substr(10, n.size() - 14);
@@ -527,3 +535,93 @@ TEST_F(ScreenAppTest, MissingDialogStringFileKeepsTheOwnTexts)
 }
 
 }  // namespace
+
+namespace {
+
+class OneFileScript final : public IFileDialogScript {
+public:
+    explicit OneFileScript(std::string path) : m_path(std::move(path)) {}
+    std::optional<std::string> Answer(const CMyFileDialog::Request&) override { return m_path; }
+
+private:
+    std::string m_path;
+};
+
+// However an image opens (the command line before the window was ever shown, File > Open
+// through the file dialog, File > New at the phone's display size), it is a visible child of
+// the MDI area, fitted around its view, and the pan window belongs to the main frame and
+// previews that image.
+struct OpenWayCase {
+    const char* name;
+    enum Way { CommandLine, OpenDialog, New } way;
+    int width, height;          // the image
+    const char* panTitle;       // "Full Scale Preview" up to 150 x 150, "Fit Preview" beyond
+    int panWidth, panHeight;
+};
+
+void PrintTo(const OpenWayCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenOpenWayTest : public ScreenAppTest, public testing::WithParamInterface<OpenWayCase> {};
+
+TEST_P(ScreenOpenWayTest, ChildIsShownInTheAreaWithItsPanWindow)
+{
+    const OpenWayCase c = GetParam();
+    // A Japanese file name: the path crosses into the model once.
+    const std::string path = m_root + "/\xe7\x99\xbd.png";
+    QImage white(c.width, c.height, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    ASSERT_TRUE(white.save(QFile::decodeName(path.c_str()), "PNG"));
+    CVxScreenView::SharedSettings().PanWindowShow = 1;
+    OneFileScript script(path);
+    IFileDialogScript* const old = IFileDialogScript::Install(&script);
+    auto app = MakeApp();
+    app->realDialog = true;
+    ASSERT_TRUE(app->InitInstance(c.way == OpenWayCase::CommandLine ? std::vector<std::string>{path}
+                                                                     : std::vector<std::string>{}));
+    Pump();
+    if (c.way == OpenWayCase::OpenDialog)
+        app->Router()->Execute(ID_FILE_OPEN);
+    if (c.way == OpenWayCase::New) {
+        app->Phone()->SyncAllPhoneInfo(true);
+        app->Router()->Execute(ID_FILE_NEW);
+    }
+    Pump();
+    IFileDialogScript::Install(old);
+
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_TRUE(frame->isVisible());
+    const QList<QMdiSubWindow*> children = frame->MdiClient()->subWindowList();
+    ASSERT_EQ(children.size(), 1);
+    QMdiSubWindow* child = children.front();
+    EXPECT_EQ(frame->MdiClient()->activeSubWindow(), child);
+    EXPECT_EQ(child->parentWidget(), frame->MdiClient()->viewport());
+    EXPECT_TRUE(child->isVisible());
+    CVxScreenView* view = frame->ActiveView();
+    ASSERT_NE(view, nullptr);
+    ASSERT_EQ(view->Zoom(), 3);
+    // Fitted: the view shows the whole image at the zoom, inside a frame larger than the view.
+    EXPECT_EQ(view->size(), QSize(c.width * 3, c.height * 3));
+    EXPECT_GT(child->width(), view->width());
+    EXPECT_GT(child->height(), view->height());
+
+    const QWidget* pan = view->LeadWnd()->PanWindow();
+    ASSERT_NE(pan, nullptr);
+    EXPECT_EQ(pan->parentWidget(), frame);
+    EXPECT_TRUE(pan->isWindow());
+    EXPECT_TRUE(pan->isVisible());
+    EXPECT_EQ(pan->windowTitle().toStdString(), c.panTitle);
+    EXPECT_EQ(pan->size(), QSize(c.panWidth, c.panHeight));
+    // First placed at the fitted view's top-right corner.
+    EXPECT_EQ(pan->pos(), view->mapToGlobal(QPoint(view->width(), 0)));
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Ways, ScreenOpenWayTest,
+    testing::Values(OpenWayCase{"CommandLine", OpenWayCase::CommandLine, 120, 90, "Full Scale Preview", 120, 90},
+                    OpenWayCase{"OpenDialog", OpenWayCase::OpenDialog, 120, 90, "Full Scale Preview", 120, 90},
+                    // The model's display, 120 x 160, is beyond the full-scale preview.
+                    OpenWayCase{"New", OpenWayCase::New, 120, 160, "Fit Preview", 150, 150}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

@@ -329,6 +329,7 @@ private:
     CLeadFloater m_floater;
     CLeadBitmap m_leadWork;
     bool m_bActive = false;
+    bool m_bInitialUpdateDone = false;  // the pan window waits for the frame to be loaded and fitted
     bool m_bBusy = false;
     CLeadBitmap m_stampImage;
     CLeadRegion m_stampShape;
