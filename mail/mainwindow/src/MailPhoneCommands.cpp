@@ -18,6 +18,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 
+#include <unordered_map>
+#include <vector>
+
 namespace {
 
 using PhoneCmdDlg = CMailMainDlg;
@@ -55,13 +58,42 @@ void TakePhoneState(CMailRecord& kept, const CMailRecord& fresh)
     kept.m_nNewsflash = fresh.m_nNewsflash;
 }
 
-// Replaces the rows of list that hold the same mail as a box record, the box's last record
-// first; each matched box record is destroyed. True when a row was replaced.
+// The rows of a list by the hash of what makes two mails the same, each bucket ascending.
+// Replacing a row's phone state keeps every field the hash covers.
+class SameMailRows {
+public:
+    explicit SameMailRows(const CMailListCtrl& list) : m_list(list)
+    {
+        for (int row = 0; row < list.GetItemCount(); ++row)
+            m_rows[list.GetRecord(row)->SameMailHash()].push_back(row);
+    }
+    // The first row holding the same mail as record; -1 when none.
+    int Find(const CMailRecord& record) const
+    {
+        const auto it = m_rows.find(record.SameMailHash());
+        if (it == m_rows.end())
+            return -1;
+        for (int row : it->second)
+            if (m_list.GetRecord(row)->IsSameMail(record))
+                return row;
+        return -1;
+    }
+
+private:
+    const CMailListCtrl& m_list;
+    std::unordered_map<size_t, std::vector<int>> m_rows;
+};
+
+// Replaces the first row of list that holds the same mail as a box record, the box's last
+// record first; each matched box record is destroyed. True when a row was replaced.
 bool ReplaceEqualMails(CMailBox& box, CMailListCtrl& list)
 {
+    if (box.GetCount() == 0 || list.GetItemCount() == 0)
+        return false;
+    const SameMailRows rows(list);
     bool replaced = false;
     for (int i = box.GetCount() - 1; i >= 0; --i) {
-        const int row = list.FindSameMail(*box.GetAt(i));
+        const int row = rows.Find(*box.GetAt(i));
         if (row < 0)
             continue;
         const std::unique_ptr<CMailRecord> fresh = box.Detach(i);

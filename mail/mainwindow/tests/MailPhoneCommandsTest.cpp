@@ -152,6 +152,41 @@ TEST_F(MailPhoneCommandsTest, MergeReplacesEqualMailsOutsideTrashAndSearch)
     }
 }
 
+struct EqualMailsCase {
+    const char* what;
+    std::vector<int32_t> rows;      // statuses of equal Inbox rows before the merge
+    std::vector<int32_t> read;      // statuses of equal read mails
+    std::vector<int32_t> expected;  // the rows' statuses after
+};
+
+TEST_F(MailPhoneCommandsTest, EqualRowsAndEqualReadMailsMergeIntoTheFirstRow)
+{
+    constexpr int32_t kNotRead = CMailRecord::statusNotRead, kRead = CMailRecord::statusRead;
+    const EqualMailsCase cases[] = {
+        {"two equal rows: the first takes the state", {kNotRead, kNotRead}, {kRead}, {kRead, kNotRead}},
+        {"two equal read mails: the box's first wins", {kNotRead}, {kRead, kRead | 0x20}, {kRead}},
+        {"both", {kNotRead, kNotRead}, {kRead | 0x20, kRead}, {kRead | 0x20, kNotRead}},
+    };
+    for (const EqualMailsCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::filesystem::remove_all(m_data);  // no Inbox saved by the case before
+        std::filesystem::create_directories(m_data);
+        PhoneCmdDlg& dlg = Open();
+        dlg.Inbox()->AddRecord(0, MakeMail("other"));
+        for (int32_t status : c.rows)
+            dlg.Inbox()->AddRecord(dlg.Inbox()->GetItemCount(), PhoneRecord("same", status));
+        CMailBox box;
+        for (int32_t status : c.read)
+            box.Add(PhoneRecord("same", status));
+        dlg.MergeBox(box, *dlg.Inbox());
+
+        ASSERT_EQ(dlg.Inbox()->GetItemCount(), int(c.rows.size()) + 1) << "nothing is added";
+        for (size_t i = 0; i < c.expected.size(); ++i)
+            EXPECT_EQ(dlg.Inbox()->GetRecord(int(i) + 1)->m_nStatus, c.expected[i]) << "row " << i + 1;
+        Close();
+    }
+}
+
 TEST_F(MailPhoneCommandsTest, NewMailsFollowTheRowsLaterFirst)
 {
     PhoneCmdDlg& dlg = Open();

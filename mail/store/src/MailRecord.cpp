@@ -10,6 +10,8 @@
 #include "vxext/SpecChar.h"
 #include "vxext/VxEmailUtil.h"
 
+#include <functional>
+
 CMailRecord::CMailRecord(std::string from, std::string to, std::string cc, std::string bcc,
                          std::string subject, std::string body, const CMailTime& date, int32_t status,
                          int32_t kind, int32_t origin, int32_t deliveryReport, int32_t newsflash,
@@ -106,6 +108,23 @@ bool CMailRecord::IsSameMail(const CMailRecord& o) const
         && a.GetTo() == b.GetTo() && a.GetCc() == b.GetCc() && a.GetBcc() == b.GetBcc()
         && (m_nKind == kindShortMessage || a.GetSubject() == b.GetSubject())
         && a.GetBody() == b.GetBody();
+}
+
+size_t CMailRecord::SameMailHash() const
+{
+    const CInetMailMsg& m = m_mail;
+    size_t h = std::hash<int32_t>{}(m_nKind) ^ (IsReceived() ? 0x9e3779b9u : 0u);
+    const auto mix = [&h](const std::string& s) {
+        h ^= std::hash<std::string>{}(s) + 0x9e3779b9u + (h << 6) + (h >> 2);
+    };
+    mix(m.GetFrom());
+    mix(m.GetTo());
+    mix(m.GetCc());
+    mix(m.GetBcc());
+    if (m_nKind != kindShortMessage)
+        mix(m.GetSubject());
+    mix(m.GetBody());
+    return h;
 }
 
 std::string CMailRecord::GetStatusText() const

@@ -155,6 +155,9 @@ TEST_P(MailRecordSame, ComparesWhatIdentifiesAMail)
         const bool subjectOnly = std::string(GetParam().what) == "subject";
         const bool expected = subjectOnly ? kind == 2 : GetParam().same;
         EXPECT_EQ(a.IsSameMail(b), expected) << GetParam().what << " kind " << kind;
+        if (expected) {
+            EXPECT_EQ(a.SameMailHash(), b.SameMailHash()) << GetParam().what << " kind " << kind;
+        }
     }
 }
 

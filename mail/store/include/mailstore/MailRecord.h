@@ -49,6 +49,8 @@ public:
     void SetSent(bool sent);
     // Same direction, kind, addresses, body, and subject unless a short message.
     bool IsSameMail(const CMailRecord& other) const;
+    // Equal for any two records IsSameMail finds the same.
+    size_t SameMailHash() const;
     std::string GetStatusText() const;
     // Always the fixed date format; the argument is the lists' setting and changes nothing.
     std::string GetDateText(int format = 0) const;
