@@ -98,9 +98,11 @@ bool ReplaceEqualMails(CMailBox& box, CMailListCtrl& list)
             continue;
         const std::unique_ptr<CMailRecord> fresh = box.Detach(i);
         TakePhoneState(*list.GetRecord(row), *fresh);
-        list.RefreshRow(row);
         replaced = true;
     }
+    // Rows show their records as they are; only the bold rows follow the new origins, once.
+    if (replaced)
+        list.RebuildBoldRows();
     return replaced;
 }
 
@@ -187,8 +189,10 @@ void PhoneCmdDlg::MergeBox(CMailBox& box, CMailListCtrl& target)
             WithSpareList(name, [&box](CMailListCtrl& spare) { (void)ReplaceEqualMails(box, spare); });
         }
     }
+    std::vector<std::unique_ptr<CMailRecord>> added;
     for (int i = box.GetCount() - 1; i >= 0; --i)
-        target.AddRecord(target.GetItemCount(), box.Detach(i));
+        added.push_back(box.Detach(i));
+    target.AddRecords(target.GetItemCount(), std::move(added));
     target.AdjustColumnWidths(true);
 }
 

@@ -291,6 +291,15 @@ void CMailListCtrl::AddRecord(int row, std::unique_ptr<CMailRecord> record)
     RebuildBoldRows();
 }
 
+void CMailListCtrl::AddRecords(int row, std::vector<std::unique_ptr<CMailRecord>> records)
+{
+    for (std::unique_ptr<CMailRecord>& record : records) {
+        CMailRecord* r = m_box.Add(std::move(record));
+        InsertItem(row++, {}, reinterpret_cast<intptr_t>(r));
+    }
+    RebuildBoldRows();
+}
+
 void CMailListCtrl::RefreshRow(int row)
 {
     if (!GetRecord(row))

@@ -293,6 +293,12 @@ TEST_F(MailListTest, RowsMadeHereAreBoldAfterEveryChange)
     EXPECT_EQ(list->GetBox().GetCount(), 1);
     list->AddRecord(0, std::move(detached));
     EXPECT_EQ(list->BoldRows(), (std::vector<int32_t>{0}));
+    std::vector<std::unique_ptr<CMailRecord>> more;
+    more.push_back(Mail({"d", "f@x", 4, 0, 0, 1}));
+    more.push_back(Mail({"e", "f@x", 5, 0, 0, 0}));
+    list->AddRecords(1, std::move(more));
+    EXPECT_EQ(list->BoldRows(), (std::vector<int32_t>{0, 2}));
+    EXPECT_EQ(list->GetRecord(1)->m_mail.GetSubject(), "d");
 }
 
 TEST_F(MailListTest, DeleteSelectedSelectAllAndListSelectItem)

@@ -65,6 +65,8 @@ public:
     bool LoadFile(const std::string& path);
 
     void AddRecord(int row, std::unique_ptr<CMailRecord> record);
+    // The records in order from row on, the bold rows rebuilt once.
+    void AddRecords(int row, std::vector<std::unique_ptr<CMailRecord>> records);
     void RefreshRow(int row);
     void DeleteRow(int row);
     void DeleteSelected();
