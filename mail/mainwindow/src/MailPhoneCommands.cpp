@@ -186,7 +186,14 @@ void PhoneCmdDlg::MergeBox(CMailBox& box, CMailListCtrl& target)
                 list->AdjustColumnWidths(true);
         } else {
             PhoneCmdWaitCursor wait;
-            WithSpareList(name, [&box](CMailListCtrl& spare) { (void)ReplaceEqualMails(box, spare); });
+            // A folder that holds none of the read mails is left as it is on disk.
+            WithSpareList(
+                name,
+                [&box](CMailListCtrl& spare) {
+                    if (ReplaceEqualMails(box, spare))
+                        (void)spare.SaveFolder();
+                },
+                false);
         }
     }
     std::vector<std::unique_ptr<CMailRecord>> added;

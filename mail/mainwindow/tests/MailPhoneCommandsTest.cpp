@@ -20,6 +20,7 @@
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QRadioButton>
 
+#include <chrono>
 #include <filesystem>
 
 namespace mailphonecmdtest {
@@ -150,6 +151,21 @@ TEST_F(MailPhoneCommandsTest, MergeReplacesEqualMailsOutsideTrashAndSearch)
         EXPECT_EQ(dlg.Inbox()->GetItemCount(), c.inboxRows);
         Close();
     }
+}
+
+// A user folder not shown that holds none of the read mails is not written again.
+TEST_F(MailPhoneCommandsTest, AFolderWithoutEqualMailsIsNotRewritten)
+{
+    MakeUserFolder(kWorkFolder, MakeMail("unrelated"));
+    const auto old = std::filesystem::file_time_type::clock::now() - std::chrono::hours(24);
+    std::filesystem::last_write_time(UserFile(kWorkFolder), old);
+    PhoneCmdDlg& dlg = Open();
+    CMailBox box;
+    box.Add(PhoneRecord("new", CMailRecord::statusRead));
+    dlg.MergeBox(box, *dlg.Inbox());
+    EXPECT_EQ(std::filesystem::last_write_time(UserFile(kWorkFolder)), old);
+    EXPECT_EQ(dlg.Inbox()->GetItemCount(), 1);
+    Close();
 }
 
 struct EqualMailsCase {
