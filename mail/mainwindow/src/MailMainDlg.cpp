@@ -416,15 +416,9 @@ void MainDlg::RegisterCommands()
                 any = any || !m_pCurList->GetRecord(row)->m_mail.GetAttachments().empty();
         ui.Enable(any);
     });
-    // The phone, internet, import and export handlers come with their transfers; until then
-    // they hold the busy flag and change nothing.
+    // The internet, import and export, and phone handlers live in their own sources.
     RegisterInternetCommands();
-    for (unsigned id : {ID_EXPORT_CSV, ID_EXPORT,
-                        ID_EXPORT_TEXT, ID_SAVE_AS_TEXT, ID_EXPORT_EMAIL, ID_EXPORT_OUTLOOK, ID_IMPORT_PREDECESSOR,
-                        ID_IMPORT_LUMETTA, ID_IMPORT_OLD, ID_IMPORT_EMAIL, ID_EXPORT_ARCHIVE, ID_ONLINE_SUPPORT,
-                        ID_IMPORT_OLD_FOLDER, ID_NUISANCE_GUIDE})
-        Command(id, [] {});
-    RegisterImportExportCommands();  // replaces the import and export placeholders above
+    RegisterImportExportCommands();
     RegisterPhoneCommands();
     Command(ID_USER_FORMATS, [this] { mailtools::RunUserFormatCommand(m_pProfile); });
     Command(ID_PREVIEW, [] {});
