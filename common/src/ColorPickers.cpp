@@ -659,3 +659,13 @@ void TakePickedComponents(CHslColor& color, const CHslColor& picked, int mode, b
     if (saturation)
         color.m_nSaturation = picked.m_nSaturation;
 }
+
+void TakePickedColor(const CColorPickerWnd& picker, CColorPickerWnd& field, CColorPickerWnd& bar, int mode,
+                     CHslColor& color)
+{
+    CHslColor picked;
+    picker.GetColor(picked);
+    const bool fromField = &picker == &field;
+    TakePickedComponents(color, picked, mode, fromField);
+    (fromField ? bar : field).SetColor(color);
+}

@@ -315,14 +315,7 @@ void CBackgroundColorDlg::OnList()
 
 void CBackgroundColorDlg::OnPicker(CColorPickerWnd& picker)
 {
-    CHslColor t;
-    picker.GetColor(t);
-    const bool field = &picker == m_field;
-    TakePickedComponents(m_color, t, m_nMode, field);
-    if (field)
-        m_bar->SetColor(m_color);
-    else
-        m_field->SetColor(m_color);
+    TakePickedColor(picker, *m_field, *m_bar, m_nMode, m_color);
     ToSwatch(picker.Button());
 }
 

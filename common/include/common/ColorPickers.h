@@ -201,3 +201,7 @@ void WritePickerState(CProfile& profile, const std::string& section, int mode, c
 //   mode 2: field hue and luminosity,        bar saturation
 // Other modes take nothing.
 void TakePickedComponents(CHslColor& color, const CHslColor& picked, int mode, bool fromField);
+
+// A field or bar moved: takes what it gives in the mode into color and shows color in the other.
+void TakePickedColor(const CColorPickerWnd& picker, CColorPickerWnd& field, CColorPickerWnd& bar, int mode,
+                     CHslColor& color);
