@@ -413,9 +413,6 @@ TEST_F(ColorPickers, DegenerateAreaReadsWithoutDividingByZero)
     EXPECT_EQ(c.m_nLuminosity, 0);
 }
 
-} // namespace
-
-// What a field or a bar gives in each mode; an unknown mode takes nothing.
 // Values an edited or damaged profile holds are clamped on reading, so the field and the bar
 // place their markers without overflow (this test runs in the undefined-behaviour suite).
 TEST_F(ColorPickers, HostileProfileValuesAreClamped)
@@ -463,6 +460,9 @@ TEST_F(ColorPickers, HostileProfileValuesAreClamped)
     }
 }
 
+} // namespace
+
+// What a field or a bar gives in each mode; an unknown mode takes nothing.
 TEST(PickerComponents, EachModeTakesItsComponents)
 {
     const CHslColor start(10, 20, 30), picked(300, 200, 100);
