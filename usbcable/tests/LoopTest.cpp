@@ -182,6 +182,53 @@ TEST_P(LoopTest, StopDuringAPendingReceiveReturnsAfterTheAbort)
     Finish();
 }
 
+// A phone whose loop-back queue is full answers NAK: the write stays in flight, the transmit loop
+// waits, and once the client reads again everything comes back in order.
+TEST_P(LoopTest, FullLoopBackQueueHoldsTheWriteUntilReadsMakeRoom)
+{
+    ClientDouble client;
+    StartedCable& c = OpenCdc(client);
+    c.cable->LoopBack(0x83);
+    client.receiveResults = {-1};  // the client pauses at the first bytes
+    const std::vector<UCHAR> data = Pattern(100 * 1024, 3);
+    client.toSend = {data};
+    EXPECT_EQ(Kick(), STATUS_SUCCESS);
+    kernel.RunUntilIdle();
+    constexpr size_t kCapacity = cables::CableBehaviour::kLoopBackCapacity;
+    // 4096-byte writes: the queue fills to within one write of its size (less the packet the
+    // client took when it came before the first write).
+    EXPECT_LE(c.bus->MaxQueuedInBytes(0x83), kCapacity);
+    EXPECT_GT(c.bus->QueuedInBytes(0x83) + 4096, kCapacity);
+    EXPECT_NE(c.ext->Transmit.Irp, nullptr) << "the write that does not fit waits";
+    EXPECT_TRUE(c.ext->Transmit.Busy);
+    EXPECT_LE(c.bus->OutData().size(), kCapacity + 64);
+    EXPECT_FALSE(client.toSend.empty()) << "the client is not asked for more while the write waits";
+
+    EXPECT_EQ(AtDispatch([&] { return table.RestartReceive(table.Handle); }), STATUS_SUCCESS);
+    kernel.RunUntilIdle();
+    EXPECT_EQ(client.Received(), data);
+    EXPECT_LE(c.bus->MaxQueuedInBytes(0x83), kCapacity);
+    EXPECT_EQ(c.bus->MaxOutInFlight(), 1u);
+    client.ExpectAllAtDispatch();
+    Finish();
+}
+
+// A close while the write waits for room aborts it; nothing of the driver's is left in flight.
+TEST_P(LoopTest, CloseEndsAWriteHeldForRoom)
+{
+    ClientDouble client;
+    StartedCable& c = OpenCdc(client);
+    c.cable->LoopBack(0x83, 64, 4096);
+    client.receiveResults = {-1};
+    client.toSend = {Pattern(3 * 4096, 5)};
+    EXPECT_EQ(Kick(), STATUS_SUCCESS);
+    kernel.RunUntilIdle();
+    ASSERT_NE(c.ext->Transmit.Irp, nullptr);
+    EXPECT_EQ(Close(c), STATUS_SUCCESS);
+    EXPECT_FALSE(c.ext->Transmit.Enabled);
+    Finish();
+}
+
 // --- serial state -------------------------------------------------------------------------------
 
 struct SerialCase {
