@@ -278,6 +278,13 @@ constexpr size_t kHeldByCable = 64 * kKiB + 4 * kKiB;
 constexpr size_t kHeldByProgram = 2 * (16 * kKiB + 4 * kKiB);
 constexpr size_t kHeldByTerminal = 2 * (64 * kKiB + 4 * kKiB);
 #if defined(__SANITIZE_ADDRESS__)
+#define VX_ADDRESS_SANITIZER 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define VX_ADDRESS_SANITIZER 1
+#endif
+#endif
+#if defined(VX_ADDRESS_SANITIZER)
 constexpr long kGrowthKiB = 64 * 1024;  // freed blocks stay in the sanitizer's quarantine
 #else
 constexpr long kGrowthKiB = 8 * 1024;
