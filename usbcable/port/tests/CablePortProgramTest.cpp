@@ -40,6 +40,22 @@ std::vector<unsigned char> Pattern(size_t length)
     return out;
 }
 
+// Output of one client run through the serial library: its lines and exit status.
+std::pair<std::string, int> RunClient(const std::string& script, const std::string& arguments)
+{
+    const std::string command =
+        "/usr/bin/python3 " + std::string(vxtest::DataDir()) + "/" + script + " " + arguments + " 2>&1";
+    std::string output;
+    int status = -1;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, p))
+            output += buffer;
+        status = pclose(p);
+    }
+    return {output, status};
+}
+
 class CablePortProgramTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -239,34 +255,11 @@ TEST_F(CablePortProgramTest, SerialLibraryClientTalksThroughTheLink)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     // An independent client: python3-serial sets 9600 7E2 and sends 64 KiB.
-    const std::string command = "/usr/bin/python3 " + std::string(vxtest::DataDir()) + "/serial_client.py " +
-                                m_link + " 2>&1";
-    std::string output;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, p))
-            output += buffer;
-        EXPECT_EQ(pclose(p), 0) << output;
-    }
+    auto [output, status] = RunClient("serial_client.py", m_link);
+    EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output, "65536 bytes back in order\n");
     EXPECT_EQ(WaitForLine(kSetLineCoding).substr(sizeof kSetLineCoding - 1, 10), "8025000002");
     WaitForLine(kLinesDown);
-}
-
-// Output of one client run through the serial library: its lines and exit status.
-std::pair<std::string, int> RunClient(const std::string& script, const std::string& arguments)
-{
-    const std::string command =
-        "/usr/bin/python3 " + std::string(vxtest::DataDir()) + "/" + script + " " + arguments + " 2>&1";
-    std::string output;
-    int status = -1;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, p))
-            output += buffer;
-        status = pclose(p);
-    }
-    return {output, status};
 }
 
 // What the program may hold of a writer's bytes: the phone's loop-back queue and one held
