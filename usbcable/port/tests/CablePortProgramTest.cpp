@@ -270,15 +270,17 @@ constexpr size_t kKiB = 1024;
 constexpr size_t kHeldByCable = 64 * kKiB + 4 * kKiB;
 constexpr size_t kHeldByProgram = 2 * (16 * kKiB + 4 * kKiB);
 constexpr size_t kHeldByTerminal = 2 * (64 * kKiB + 4 * kKiB);
-#if defined(__SANITIZE_ADDRESS__)
-#define VX_ADDRESS_SANITIZER 1
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VX_SANITIZED_PROGRAM 1
 #elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define VX_ADDRESS_SANITIZER 1
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VX_SANITIZED_PROGRAM 1
 #endif
 #endif
-#if defined(VX_ADDRESS_SANITIZER)
-constexpr long kGrowthKiB = 64 * 1024;  // freed blocks stay in the sanitizer's quarantine
+#if defined(VX_SANITIZED_PROGRAM)
+// Shadow memory, the address sanitizer's quarantine of freed blocks and the thread sanitizer's
+// histories grow with the traffic, not with what the program holds.
+constexpr long kGrowthKiB = 64 * 1024;
 #else
 constexpr long kGrowthKiB = 8 * 1024;
 #endif
