@@ -417,13 +417,15 @@ body = msg.get_body(('plain',)).get_content()
 print(max((len(r) for r in re.findall(r'x+', body)), default=0), body.count('x'))
 )PY";
 
-// A body line of one unbreakable word at and around the limit: no line on the wire passes 998
-// bytes, and our parser and Python's email give the word back whole.
+// A body line of one unbreakable word at and around the limit, in an ASCII body and in one
+// that goes as ISO-2022-JP: no line on the wire passes 998 bytes, and our parser and Python's
+// email give the word back whole.
 TEST(InetMailMsgMime, BodyLinesAroundTheLimitReadBackWhole)
 {
+    for (const std::string first : {"first", "\x93\xFA\x96\x7B\x8C\xEA"})  // the second: "Japanese" in CP932
     for (size_t n : {997u, 998u, 999u, 1000u}) {
-        SCOPED_TRACE(n);
-        const std::string body = "first\r\n" + std::string(n, 'x') + "\r\nlast\r\n";
+        SCOPED_TRACE(first + " " + std::to_string(n));
+        const std::string body = first + "\r\n" + std::string(n, 'x') + "\r\nlast\r\n";
         CInetMailMsg m("me@example.jp", "a@example.jp", "", "", "long line", body, CMailTime(2004, 1, 2, 3, 4, 5));
         const std::string mime = m.GetMimeString();
         ASSERT_FALSE(mime.empty());
