@@ -334,6 +334,25 @@ protected:
             return dlg->result();
         };
     }
+    // cut_server.py for protocol in mode; a null mode: stopped at once, so nothing listens.
+    static std::unique_ptr<LoopbackServer> StartCut(const char* protocol, const char* mode,
+                                                    const std::vector<std::string>& files)
+    {
+        auto server = LoopbackServer::StartCutMail(protocol, "taro", "secret", mode ? mode : "none", files);
+        if (!mode)
+            server->Stop();
+        return server;
+    }
+    // The window opened with only the mail "older" in Inbox (none a case before kept).
+    CMailListCtrl& OpenWithOlderOnly()
+    {
+        Open();
+        CMailListCtrl& inbox = *m_dlg->Inbox();
+        while (inbox.GetItemCount() > 0)
+            inbox.DeleteRow(0);
+        inbox.AddRecord(0, mailmaintest::MakeMail("older"));
+        return inbox;
+    }
 };
 
 TEST_F(MailPop3Test, ThreeMessagesPutTheThirdOnTopAndAWrongPasswordSaysWhy)
@@ -398,15 +417,9 @@ TEST_F(MailPop3Test, AServerThatCutsARetrKeepsTheMailsBeforeAndSaysWhy)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode ? c.mode : "refused connection") + " / " + c.password);
-        auto server = LoopbackServer::StartCutMail("pop3", "taro", "secret", c.mode ? c.mode : "none", files);
+        auto server = StartCut("pop3", c.mode, files);
         ASSERT_GT(server->Port(), 0) << server->Error();
-        if (!c.mode)
-            server->Stop();
-        Open();
-        CMailListCtrl& inbox = *m_dlg->Inbox();
-        while (inbox.GetItemCount() > 0)  // what the case before kept
-            inbox.DeleteRow(0);
-        inbox.AddRecord(0, mailmaintest::MakeMail("older"));
+        CMailListCtrl& inbox = OpenWithOlderOnly();
         Answer("127.0.0.1:" + std::to_string(server->Port()), c.password);
         m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
         EXPECT_EQ(mailmaintest::Subjects(inbox), c.inbox);
@@ -593,15 +606,9 @@ TEST_F(MailImapTest, AServerThatCutsALiteralKeepsTheMailsBeforeAndSaysWhy)
     ServiceEntry(true);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode ? c.mode : "refused connection") + " / " + c.password);
-        auto server = LoopbackServer::StartCutMail("imap", "taro", "secret", c.mode ? c.mode : "none", files);
+        auto server = StartCut("imap", c.mode, files);
         ASSERT_GT(server->Port(), 0) << server->Error();
-        if (!c.mode)
-            server->Stop();
-        Open();
-        CMailListCtrl& inbox = *m_dlg->Inbox();
-        while (inbox.GetItemCount() > 0)  // what the case before kept
-            inbox.DeleteRow(0);
-        inbox.AddRecord(0, mailmaintest::MakeMail("older"));
+        CMailListCtrl& inbox = OpenWithOlderOnly();
         AnswerImap(server->Port(), c.password);
         {
             DiallerRecordsFirst recorded;
