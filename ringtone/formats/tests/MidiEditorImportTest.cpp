@@ -501,7 +501,8 @@ TEST_P(MidiRoundTrip, OwnExportComesBackAsWritten)
     EXPECT_EQ(NotesOf(*back->GetAt(0)), c.expected);
 }
 
-INSTANTIATE_TEST_SUITE_P(Songs, MidiRoundTrip, testing::ValuesIn(kRoundTrips),
-                         [](const testing::TestParamInfo<RoundTripCase>& info) { return std::string(info.param.name); });
+INSTANTIATE_TEST_SUITE_P(Songs, MidiRoundTrip, testing::ValuesIn(kRoundTrips), [](const auto& info) {
+    return std::string(info.param.name);
+});
 
 } // namespace midiimporttest

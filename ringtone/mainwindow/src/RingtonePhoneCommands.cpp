@@ -82,7 +82,9 @@ void CRingtoneComposerDlg::RegisterPhoneCommands()
             if (SelectDeviceMode(deviceModes, m_pPhone->PhoneObject(), id))
                 OnCurDeviceChanged();
         });
-        RouteUpdate(id, [this, deviceModes](CMyCmdUI& ui) { UpdateDeviceModeUI(deviceModes, m_pPhone->PhoneObject(), ui); });
+        RouteUpdate(id, [this, deviceModes](CMyCmdUI& ui) {
+            UpdateDeviceModeUI(deviceModes, m_pPhone->PhoneObject(), ui);
+        });
     }
 
     // Communication modes: offered by device support, checked when current.

@@ -3,8 +3,8 @@
 //
 // MIDI sounds only when both an audio output and the SoundFont could be opened; WAVE sounds
 // need only the audio output. The audio output is looked for once per process; when there is
-// none, one line on stderr says so, the no-output notice runs and later opens stay quiet. A SoundFont that failed to load
-// is tried again by the next EnsureOpen.
+// none, one line on stderr says so, the no-output notice runs and later opens stay quiet. A
+// SoundFont that failed to load is tried again by the next EnsureOpen.
 // The SoundFont is "/usr/share/sounds/sf2/default-GM.sf2" unless SetSoundFontPath names another.
 // VX_AUDIO_DRIVER may name the FluidSynth audio driver, or "none" for no output.
 
