@@ -130,6 +130,35 @@ TEST_P(MessageBoxShown, ShowsTheSetAndIconAndReturnsThePressedButton)
     EXPECT_EQ(shownButtons, want);
 }
 
+// A long title over a short text is shown whole: the box is wider than the title's text.
+TEST(MessageBoxShownWidth, BoxIsAtLeastAsWideAsItsTitle)
+{
+    struct Case {
+        const char* title;  // CP932
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Velantrix Calendar and Schedule Manager", "OK"},
+        {"Velantrix Image Editor", "\x83\x65"},
+        {"\x89\xe6\x91\x9c\x95\xd2\x8f\x57\x83\x5c\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41", "x"},  // Japanese
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        int shownWidth = 0;
+        int titleWidth = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shownWidth = box->width();
+            titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
+            box->button(QMessageBox::Ok)->click();
+        });
+        VxMessageBox(c.text, MB_OK, nullptr, c.title);
+        EXPECT_GT(titleWidth, 0);
+        EXPECT_GE(shownWidth, titleWidth);
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(
     Sets, MessageBoxShown,
     testing::Values(
