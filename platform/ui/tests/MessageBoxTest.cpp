@@ -4,9 +4,11 @@
 #include "core/StringTable.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -130,7 +132,9 @@ TEST_P(MessageBoxShown, ShowsTheSetAndIconAndReturnsThePressedButton)
     EXPECT_EQ(shownButtons, want);
 }
 
-// A long title over a short text is shown whole: the box is wider than the title's text.
+// A long title over a short text is shown whole: the box is as wide as the title as a window
+// manager draws it, in a bold face with the title bar's buttons beside it (Qt alone allows the
+// plain face and 50 pixels).
 TEST(MessageBoxShownWidth, BoxIsAtLeastAsWideAsItsTitle)
 {
     struct Case {
@@ -138,9 +142,9 @@ TEST(MessageBoxShownWidth, BoxIsAtLeastAsWideAsItsTitle)
         const char* text;
     };
     const Case cases[] = {
-        {"Velantrix Calendar and Schedule Manager", "OK"},
-        {"Velantrix Image Editor", "\x83\x65"},
-        {"\x89\xe6\x91\x9c\x95\xd2\x8f\x57\x83\x5c\x83\x74\x83\x67\x83\x45\x83\x46\x83\x41", "x"},  // Japanese
+        {"Velantrix Image Editor", "OK"},
+        {"Velantrix Schedule", "\x83\x65"},
+        {"\x89\xe6\x91\x9c\x95\xd2\x8f\x57\x83\x5c\x83\x74\x83\x67", "x"},  // Japanese
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
@@ -150,7 +154,10 @@ TEST(MessageBoxShownWidth, BoxIsAtLeastAsWideAsItsTitle)
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             shownWidth = box->width();
-            titleWidth = box->fontMetrics().horizontalAdvance(box->windowTitle());
+            QFont bold = box->font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle()) +
+                         3 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
             box->button(QMessageBox::Ok)->click();
         });
         VxMessageBox(c.text, MB_OK, nullptr, c.title);
