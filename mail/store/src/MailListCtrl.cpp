@@ -21,6 +21,7 @@
 #include <QtWidgets/QHeaderView>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <climits>
@@ -184,11 +185,29 @@ bool CMailListCtrl::SaveFolder()
     if (m_box.GetCount() == 0 && !exists)
         return true;
     if (m_bLoadFailed && exists) {
-        if (vxfs::KeepAside(path).empty())
+        errno = 0;
+        if (vxfs::KeepAside(path).empty()) {
+            m_nSaveError = errno;
             return false;
+        }
         m_bLoadFailed = false;
     }
-    return SaveMailBoxFile(m_box, path);
+    if (!SaveMailBoxFile(m_box, path, &m_nSaveError))
+        return false;
+    m_nChanges = changeNone;
+    return true;
+}
+
+bool CMailListCtrl::SaveIfChanged()
+{
+    if (m_nChanges != changeNone && GetFilePath().empty())
+        m_nChanges = changeNone;  // no file to keep it in (Trash, Search Results, no folder)
+    if (m_nChanges == changeNone)
+        return true;
+    if (!SaveFolder())
+        return false;
+    m_nChanges = changeNone;
+    return true;
 }
 
 CMailRecord* CMailListCtrl::GetRecord(int row) const
@@ -224,6 +243,8 @@ bool CMailListCtrl::Reload(const std::string& morvanFolder)
     DeleteAllItems();
     m_box.RemoveAll();
     m_bLoadFailed = false;
+    // An import leaves the box unlike the list's file.
+    m_nChanges = morvanFolder.empty() ? changeNone : changeAdded;
     const bool ok = morvanFolder.empty() ? LoadFile(GetFilePath()) : ImportMorvanFolder(morvanFolder);
 
     std::vector<CMailRecord*> records;
@@ -288,6 +309,7 @@ void CMailListCtrl::AddRecord(int row, std::unique_ptr<CMailRecord> record)
 {
     CMailRecord* r = m_box.Add(std::move(record));
     InsertItem(row, {}, reinterpret_cast<intptr_t>(r));
+    m_nChanges |= changeAdded;
     RebuildBoldRows();
 }
 
@@ -296,6 +318,7 @@ void CMailListCtrl::AddRecords(int row, std::vector<std::unique_ptr<CMailRecord>
     for (std::unique_ptr<CMailRecord>& record : records) {
         CMailRecord* r = m_box.Add(std::move(record));
         InsertItem(row++, {}, reinterpret_cast<intptr_t>(r));
+        m_nChanges |= changeAdded;
     }
     RebuildBoldRows();
 }
@@ -304,6 +327,7 @@ void CMailListCtrl::RefreshRow(int row)
 {
     if (!GetRecord(row))
         return;
+    m_nChanges |= changeAdded;
     RebuildBoldRows();
 }
 
@@ -313,6 +337,7 @@ std::unique_ptr<CMailRecord> CMailListCtrl::DetachRow(int row)
     if (!record)
         return nullptr;
     DeleteItem(row);
+    m_nChanges |= changeRemoved;
     std::unique_ptr<CMailRecord> out;
     for (int i = 0; i < m_box.GetCount(); ++i)
         if (m_box.GetAt(i) == record) {
@@ -335,6 +360,7 @@ void CMailListCtrl::DeleteSelected()
         if (IsItemSelected(row)) {
             doomed.insert(GetRecord(row));
             DeleteItem(row);
+            m_nChanges |= changeRemoved;
         }
     for (int i = m_box.GetCount() - 1; i >= 0; --i)
         if (doomed.count(m_box.GetAt(i)))
@@ -592,9 +618,11 @@ void CMailListCtrl::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    DropEmails(*event->mimeData());
+    const int added = DropEmails(*event->mimeData());
     event->setDropAction(Qt::CopyAction);
     event->accept();
+    if (added > 0 && m_onDrop)
+        m_onDrop();
 }
 
 std::unique_ptr<QMimeData> CMailListCtrl::MakeDragData()
