@@ -230,7 +230,9 @@ bool CMailListCtrl::LoadFile(const std::string& path)
     try {
         LoadMailBoxFile(m_box, path);
     } catch (...) {
-        m_bLoadFailed = true;
+        // The empty file of a new folder holds nothing to keep aside.
+        std::error_code ec;
+        m_bLoadFailed = std::filesystem::file_size(path, ec) != 0 || ec;
         return false;
     }
     return true;
