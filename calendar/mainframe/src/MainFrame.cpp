@@ -484,6 +484,7 @@ void CMainFrame::RegisterFrameCommands()
         r->OnCommand(id, [this, id] {
             if (m_pDoc)
                 m_pDoc->OnCmdMsg(id);
+            UpdateStatus();  // the lock pane and the title follow at once
         });
     }
 }

@@ -227,6 +227,8 @@ TEST_F(MainFrameTest, PasswordSettingInTheFileMenuLocksTheSavedFile)
     ASSERT_EQ(m_passwords->asked().size(), 1u);
     EXPECT_EQ(m_passwords->asked()[0].kind, CPasswordDialogScript::Kind::lock);
     EXPECT_TRUE(m_doc.IsModified());
+    ASSERT_TRUE(frame->Pane(ID_INDICATOR_PASSWORD));
+    EXPECT_FALSE(frame->Pane(ID_INDICATOR_PASSWORD)->pixmap().isNull()) << "the lock shows at once";
     const std::string path = m_root + "/\xe4\xba\x88\xe5\xae\x9a.vxs";  // UTF-8 "schedule"
     ASSERT_TRUE(m_doc.OnSaveDocument(path));
 
