@@ -616,6 +616,7 @@ TEST_F(PasswordTest, DamagedBytesAreRefused)
 // Every byte of a protected body is covered: the integers in clear as much as the texts.
 TEST_F(PasswordTest, AnyChangedByteOfAProtectedBodyIsRefused)
 {
+    CCrypto::SetDefaultCost({1, 8});  // the least Argon2id takes: over a thousand opens follow
     CScheduleList source;
     Fill(source, 1);
     source.GetAt(0)->m_strTitle = cp932::FromUtf8("会議");
