@@ -281,7 +281,7 @@ void CVxScreenApp::ReplacePhone(int deviceType)
     ScreenWaitCursor wait;
     auto phone = std::make_unique<CImagePhone>();
     phone->SetCurDevice(deviceType);
-    phone->SyncAllPhoneInfo(false);
+    phone->SyncAllPhoneInfo(true);  // a new profile holds no capabilities yet
     m_pPhone = std::move(phone);
     if (m_pFrame) {
         m_pFrame->UpdateDeviceButton(m_pPhone->GetCurDevice());
@@ -454,7 +454,7 @@ void CVxScreenApp::OnStartupCheck()
         if (!ChoosePhoneSettings())
             VxMessageBox(screenstr::kPhoneNotSet, MB_OK | MB_ICONINFORMATION, m_pFrame.get());
     } else if (!m_pPhone->IsSyncAllPhoneInfoDone()) {
-        m_pPhone->SyncAllPhoneInfo(false);
+        m_pPhone->SyncAllPhoneInfo(true);
         if (m_pFrame) {
             m_pFrame->UpdateDeviceButton(m_pPhone->GetCurDevice());
             m_pFrame->UpdateStatus();

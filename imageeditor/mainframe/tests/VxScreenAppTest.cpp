@@ -405,6 +405,38 @@ TEST_F(ScreenAppTest, NewDocumentIsThePhoneDisplaySize)
     app->ExitInstance();
 }
 
+// A new user's profile holds no capabilities: the start's check and Communication Settings
+// ask the phone's engine, so a new image has the phone's display size and writing is allowed.
+class ScreenFreshProfileTest : public ScreenAppTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ScreenFreshProfileTest, ThePhonesCapabilitiesArriveWithoutAStoredRecord)
+{
+    const bool chosenAtStart = GetParam();
+    if (chosenAtStart)
+        SelectModel(0);
+    auto app = MakeApp();
+    app->settings = [](int* device) {
+        SelectModel(13007, 0, 3);
+        *device = 0;
+        return 1;
+    };
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();
+    EXPECT_EQ(app->settingsRuns, chosenAtStart ? 1 : 0);
+    ASSERT_NE(app->Phone(), nullptr);
+    ASSERT_NE(app->Phone()->GetCurImageInfo(), nullptr);
+    EXPECT_TRUE(app->Phone()->GetCurImageInfo()->CanSet);
+    app->Router()->Execute(ID_FILE_NEW);
+    ASSERT_NE(app->MainFrame()->ActiveView(), nullptr);
+    const CMyLead& lead = app->MainFrame()->ActiveView()->GetDocument()->GetLead();
+    EXPECT_EQ(lead.GetBitmapWidth(), 120);
+    EXPECT_EQ(lead.GetBitmapHeight(), 160);
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ScreenFreshProfileTest, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ChosenAtStart" : "ChosenBefore"); });
+
 struct ShotCase {
     const char* name;
     int edition;
