@@ -277,6 +277,24 @@ TEST_P(GifSaved, LaterFramesHoldTheChangeAndReadBackExactly)
     }
 }
 
+// Many frames that change nothing: one-pixel frames would leave too little image data for the
+// reader's bound of one screen per frame, so some go whole; the file still opens, every frame.
+TEST(GifSavedStill, ManyStillFramesReopen)
+{
+    constexpr int kFrames = 60;
+    CMyLead lead;
+    const CLeadBitmap still(320, 240, 24, RGB(10, 20, 30));  // flat: the least image data
+    for (int f = 0; f < kFrames; ++f)
+        ASSERT_EQ(lead.InsertBitmapListItem(-1, still, 100), 0);
+    std::vector<uint8_t> file;
+    ASSERT_EQ(lead.SaveMemory(&file, FILE_GIF, 8, 25), 0);
+    CMyLead back;
+    ASSERT_EQ(back.LoadMemory(file, 0, 1, 0), 0) << back.GetLastErrorText();
+    ASSERT_EQ(back.GetBitmapListCount(), kFrames);
+    for (int f = 0; f < kFrames; f += 19)
+        EXPECT_EQ(back.BitmapListItem(f)->Pixels(), still.Pixels()) << "frame " << f;
+}
+
 INSTANTIATE_TEST_SUITE_P(Animations, GifSaved, ::testing::ValuesIn(kSaved),
                          [](const auto& info) { return std::string(info.param.name); });
 
