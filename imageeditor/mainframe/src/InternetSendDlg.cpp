@@ -6,7 +6,7 @@
 
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
-#include "screenmain/ScreenStrings.h"
+#include "screendialogs/ScreenStrings.h"
 #include "screenmain/VxScreenApp.h"
 #include "screenmain/VxScreenView.h"
 

@@ -5,7 +5,7 @@
 #include "screenmain/ScreenArt.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
-#include "screenmain/ScreenStrings.h"
+#include "screendialogs/ScreenStrings.h"
 #include "screenmain/VxScreenView.h"
 
 #include "imagephone/ImagePhone.h"

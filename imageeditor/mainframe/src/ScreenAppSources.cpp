@@ -5,7 +5,7 @@
 #include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
-#include "screenmain/ScreenStrings.h"
+#include "screendialogs/ScreenStrings.h"
 
 #include "imageeditor/ImageStrings.h"
 #include "imageeditor/NewDocumentSource.h"

@@ -3,7 +3,7 @@
 #include "screenmain/ScreenDocument.h"
 
 #include "screenmain/ClipboardImage.h"
-#include "screenmain/WriteFormatDlg.h"
+#include "screendialogs/WriteFormatDlg.h"
 
 #include "imageeditor/ImageStrings.h"
 #include "imaging/ImagingError.h"

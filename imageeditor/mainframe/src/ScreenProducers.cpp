@@ -1,8 +1,8 @@
 #include "screenmain/ScreenProducers.h"
 
 #include "imageeditor/NewDocumentSource.h"
-#include "screenmain/AnimationEffectDlg.h"
-#include "screenmain/FrameStampDlgs.h"
+#include "screendialogs/AnimationEffectDlg.h"
+#include "screendialogs/FrameStampDlgs.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "ui/Message.h"

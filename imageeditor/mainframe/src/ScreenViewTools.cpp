@@ -10,7 +10,7 @@
 #include "screenmain/ScreenProducers.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
-#include "screenmain/ScreenStrings.h"
+#include "screendialogs/ScreenStrings.h"
 
 #include "imaging/Region.h"
 #include "ui/CmdUI.h"

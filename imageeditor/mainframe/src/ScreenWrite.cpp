@@ -2,9 +2,9 @@
 // its conversions, the format choice and the transfer.
 #include "screenmain/ScreenDocument.h"
 
-#include "screenmain/ScreenStrings.h"
+#include "screendialogs/ScreenStrings.h"
 #include "screenmain/VxScreenApp.h"
-#include "screenmain/WriteFormatDlg.h"
+#include "screendialogs/WriteFormatDlg.h"
 
 #include "imageeditor/ImageStrings.h"
 #include "imagephone/ImagePhone.h"

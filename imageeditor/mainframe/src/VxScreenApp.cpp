@@ -3,13 +3,13 @@
 #include "imageeditor/NewDocumentSource.h"
 
 #include "screenmain/MainFrame.h"
-#include "screenmain/PhoneWriteDlgs.h"
+#include "screendialogs/PhoneWriteDlgs.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/ScreenProducers.h"
-#include "screenmain/ScreenStrings.h"
+#include "screendialogs/ScreenStrings.h"
 #include "screenmain/VxScreenView.h"
-#include "screenmain/WizardDlgs.h"
+#include "screendialogs/WizardDlgs.h"
 
 #include "imagephone/ImagePhone.h"
 #include "imageeditor/NewDocumentSource.h"

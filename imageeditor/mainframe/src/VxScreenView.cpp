@@ -1,11 +1,11 @@
 #include "screenmain/VxScreenView.h"
 
-#include "screenmain/ImageDialogs.h"
+#include "screendialogs/ImageDialogs.h"
 #include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/ScreenProducers.h"
-#include "screenmain/ScreenStrings.h"
+#include "screendialogs/ScreenStrings.h"
 
 #include "core/Profile.h"
 #include "ui/CmdUI.h"

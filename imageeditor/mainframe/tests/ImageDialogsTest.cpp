@@ -1,7 +1,7 @@
 // The colour depth and image size dialogs, and the Colour Depth command around them.
 #include "ScreenFixture.h"
 
-#include "screenmain/ImageDialogs.h"
+#include "screendialogs/ImageDialogs.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/VxScreenView.h"

@@ -7,7 +7,7 @@
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/VxScreenApp.h"
-#include "screenmain/WriteFormatDlg.h"
+#include "screendialogs/WriteFormatDlg.h"
 
 #include "common/MailRecipientComboBox.h"
 #include "screencontrol/MyLeadWnd.h"

@@ -8,7 +8,7 @@
 #include "screenmain/ScreenSources.h"
 #include "screenmain/VxScreenApp.h"
 #include "screenmain/VxScreenView.h"
-#include "screenmain/WizardDlgs.h"
+#include "screendialogs/WizardDlgs.h"
 
 #include "imagephone/ImagePhone.h"
 #include "vxdll/ImagePrep.h"

@@ -2,7 +2,7 @@
 // from the control's picture, the placed text read back as pixels of the frame.
 #include "ScreenFixture.h"
 
-#include "screenmain/CustomFontDlg.h"
+#include "screendialogs/CustomFontDlg.h"
 #include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"

@@ -7,7 +7,7 @@
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/VxScreenView.h"
 #include "screenmain/ScreenProducers.h"
-#include "screenmain/FrameStampDlgs.h"
+#include "screendialogs/FrameStampDlgs.h"
 
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"

@@ -3,7 +3,7 @@
 #include "ScreenFixture.h"
 
 #include "screenmain/ScreenDocument.h"
-#include "screenmain/WriteFormatDlg.h"
+#include "screendialogs/WriteFormatDlg.h"
 
 #include "engine/SimPhoneConfig.h"
 #include "imagephone/ImagePhone.h"

@@ -8,7 +8,7 @@
 #include "screenmain/ScreenDocument.h"
 #include "screenmain/VxScreenApp.h"
 #include "screenmain/VxScreenView.h"
-#include "screenmain/WizardDlgs.h"
+#include "screendialogs/WizardDlgs.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 

@@ -5,6 +5,7 @@
 // (101) trimmed per edition and spelling, the device button, and the placement. CChildFrame
 // is the MDI child around each image's view.
 
+#include "screendialogs/ScreenStrings.h"
 #include "vxext/VxMainMdiFrameBase.h"
 
 #include "imaging/LeadBitmap.h"
@@ -54,7 +55,7 @@ private:
 
 class CMainFrame : public CVxMainMdiFrameBase {
 public:
-    static constexpr const char* kProfileName = "VxScreen";
+    static constexpr const char* kProfileName = screenstr::kProfileName;
     static constexpr const char* kSection = "MainWindow";
     static constexpr const char* kBarStateSection = "ToolBarsVer1000";
 

@@ -7,7 +7,7 @@
 // Settings shared by all views live in the profile section "Setting": each view reads them
 // when it is made and writes them back when it goes.
 
-#include "screenmain/CustomFontDlg.h"
+#include "screendialogs/CustomFontDlg.h"
 
 #include "imageeditor/TextLayout.h"
 #include "screencontrol/LeadDlg.h"

@@ -1,4 +1,4 @@
-#include "screenmain/ThumbnailListBox.h"
+#include "screendialogs/ThumbnailListBox.h"
 
 #include <QtCore/QCollator>
 #include <QtCore/QDir>

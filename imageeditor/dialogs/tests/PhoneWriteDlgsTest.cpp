@@ -1,6 +1,6 @@
 // The image area list (540) and the phone file name dialog (537): what OK accepts, the
 // messages that keep them open, and CP932 names shown and returned unchanged.
-#include "screenmain/PhoneWriteDlgs.h"
+#include "screendialogs/PhoneWriteDlgs.h"
 
 #include "ui/MessageBox.h"
 

@@ -1,8 +1,8 @@
-#include "screenmain/FrameStampDlgs.h"
+#include "screendialogs/FrameStampDlgs.h"
+#include "screendialogs/ScreenStrings.h"
 
 #include "core/FileUtil.h"
 #include "core/Profile.h"
-#include "screenmain/MainFrame.h"
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
@@ -94,7 +94,7 @@ bool CThumbnailSelectDlg::OnInitDialog()
     AddCtrl(m_pOk, kLeftWhole | kRightWhole | kTopFollows | kBottomFollows);
     AddCtrl(m_pCancel, kLeftWhole | kRightWhole | kTopFollows | kBottomFollows);
     AddCtrl(m_pList, kRightWhole | kBottomFollows);
-    LoadProfileWindowPlacement(CProfile(CMainFrame::kProfileName), m_placement);
+    LoadProfileWindowPlacement(CProfile(screenstr::kProfileName), m_placement);
     m_bInitialized = true;
     return true;
 }
@@ -109,7 +109,7 @@ int CThumbnailSelectDlg::DoModal()
 void CThumbnailSelectDlg::done(int r)
 {
     if (m_bInitialized) {
-        CProfile profile(CMainFrame::kProfileName);
+        CProfile profile(screenstr::kProfileName);
         SaveProfileWindowPlacement(profile, m_placement);
         m_bInitialized = false;
     }

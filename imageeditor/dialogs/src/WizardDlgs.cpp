@@ -1,4 +1,4 @@
-#include "screenmain/WizardDlgs.h"
+#include "screendialogs/WizardDlgs.h"
 
 #include "core/IniFile.h"
 #include "core/Profile.h"

@@ -1,4 +1,4 @@
-#include "screenmain/PhoneWriteDlgs.h"
+#include "screendialogs/PhoneWriteDlgs.h"
 
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"

@@ -1,4 +1,4 @@
-#include "screenmain/CustomFontDlg.h"
+#include "screendialogs/CustomFontDlg.h"
 
 #include "imageeditor/TextLayout.h"
 

@@ -1,9 +1,9 @@
-#include "screenmain/AnimationEffectDlg.h"
+#include "screendialogs/AnimationEffectDlg.h"
 
 #include "imageeditor/NewDocumentSource.h"
 #include "imageeditor/VxScreenDoc.h"
 #include "imaging/Effects.h"
-#include "screenmain/ScreenStrings.h"
+#include "screendialogs/ScreenStrings.h"
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"

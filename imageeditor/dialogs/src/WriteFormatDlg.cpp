@@ -1,4 +1,4 @@
-#include "screenmain/WriteFormatDlg.h"
+#include "screendialogs/WriteFormatDlg.h"
 
 #include "imaging/Lead.h"
 #include "ui/ControlId.h"

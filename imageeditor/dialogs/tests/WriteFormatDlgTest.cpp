@@ -1,6 +1,6 @@
 // The write format and compression dialog: preselection, enabled controls, the JPEG-only
 // layout, the size estimate and its depths.
-#include "screenmain/WriteFormatDlg.h"
+#include "screendialogs/WriteFormatDlg.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 

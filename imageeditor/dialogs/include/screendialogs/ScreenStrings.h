@@ -3,6 +3,9 @@
 
 namespace screenstr {
 
+// The profile the program's windows and dialogs keep their settings in.
+inline constexpr const char* kProfileName = "VxScreen";
+
 inline constexpr const char* kAppTitle = "Image Editor";                         // 57344
 inline constexpr const char* kViewOnlyTitle = "Velantrix Tervaline - Image";     // 61467
 inline constexpr const char* kViewOnlyPrefix = "Velantrix Tervaline - ";         // 61501

@@ -1,4 +1,4 @@
-#include "screenmain/ImageDialogs.h"
+#include "screendialogs/ImageDialogs.h"
 
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"

@@ -3,7 +3,7 @@
 // folder's "Screen" data: frames in "frame" with masks in "frame_mask", stamps in "stamp" with
 // masks in "stamp_mask". Both are resizable and keep their placement in the profile.
 
-#include "screenmain/ThumbnailListBox.h"
+#include "screendialogs/ThumbnailListBox.h"
 #include "vxext/ResizeDlgBase.h"
 
 #include <functional>
