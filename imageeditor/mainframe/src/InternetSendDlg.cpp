@@ -5,7 +5,7 @@
 #include "screenmain/MainFrame.h"
 
 #include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 #include "screendialogs/ScreenStrings.h"
 #include "screenmain/VxScreenApp.h"
 #include "screenmain/VxScreenView.h"

@@ -4,7 +4,7 @@
 #include "screendialogs/AnimationEffectDlg.h"
 #include "screendialogs/FrameStampDlgs.h"
 #include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 #include "ui/Message.h"
 #include "ui/MessageBox.h"
 

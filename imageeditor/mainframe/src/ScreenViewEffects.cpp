@@ -5,7 +5,7 @@
 #include "screenmain/VxScreenView.h"
 
 #include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 
 #include "imaging/Effects.h"
 #include "imaging/ImagingError.h"

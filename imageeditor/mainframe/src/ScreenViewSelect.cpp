@@ -4,9 +4,9 @@
 
 #include "screenmain/VxScreenView.h"
 
-#include "screenmain/ClipboardImage.h"
+#include "screendoc/ClipboardImage.h"
 #include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 
 #include "imaging/ImagingError.h"
 #include "ui/CmdUI.h"

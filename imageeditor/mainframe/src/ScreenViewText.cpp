@@ -4,7 +4,7 @@
 
 #include "screenmain/VxScreenView.h"
 
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 
 #include "core/CodePage.h"
 #include "screencontrol/StyledText.h"

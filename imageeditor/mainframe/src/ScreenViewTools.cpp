@@ -9,7 +9,7 @@
 #include "screenmain/MainFrame.h"
 #include "screenmain/ScreenProducers.h"
 #include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 #include "screendialogs/ScreenStrings.h"
 
 #include "imaging/Region.h"

@@ -3,7 +3,7 @@
 
 #include "screendialogs/ImageDialogs.h"
 #include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 #include "screenmain/VxScreenView.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"

@@ -5,7 +5,7 @@
 
 #include "screenmain/InternetSendDlg.h"
 #include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 #include "screenmain/VxScreenApp.h"
 #include "screendialogs/WriteFormatDlg.h"
 

@@ -9,7 +9,7 @@
 #include "screendialogs/FrameStampDlgs.h"
 #include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 #include "screenmain/ScreenProducers.h"
 #include "screenmain/VxScreenApp.h"
 #include "screenmain/VxScreenView.h"

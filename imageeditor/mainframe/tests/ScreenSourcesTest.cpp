@@ -4,8 +4,8 @@
 
 #include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
-#include "screenmain/ScreenSources.h"
+#include "screendoc/ScreenDocument.h"
+#include "screendoc/ScreenSources.h"
 #include "screenmain/VxScreenApp.h"
 #include "screenmain/VxScreenView.h"
 #include "screendialogs/WizardDlgs.h"

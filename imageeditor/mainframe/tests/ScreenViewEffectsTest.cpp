@@ -4,7 +4,7 @@
 
 #include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 #include "screenmain/VxScreenView.h"
 
 #include "ui/CmdUI.h"

@@ -5,7 +5,7 @@
 #include "screendialogs/CustomFontDlg.h"
 #include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 #include "screenmain/VxScreenView.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"

@@ -4,7 +4,7 @@
 #include "screenmain/ColorOptionBar.h"
 #include "screenmain/MainFrame.h"
 #include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 #include "screenmain/VxScreenView.h"
 #include "screenmain/ScreenProducers.h"
 #include "screendialogs/FrameStampDlgs.h"

@@ -2,7 +2,7 @@
 // the conversion and what the phone keeps, read back by PIL.
 #include "ScreenFixture.h"
 
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 #include "screendialogs/WriteFormatDlg.h"
 
 #include "engine/SimPhoneConfig.h"

@@ -3,7 +3,7 @@
 #include "ScreenFixture.h"
 
 #include "screenmain/MainFrame.h"
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 #include "screenmain/VxScreenView.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"

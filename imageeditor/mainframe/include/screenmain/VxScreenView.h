@@ -8,6 +8,7 @@
 // when it is made and writes them back when it goes.
 
 #include "screendialogs/CustomFontDlg.h"
+#include "screendoc/IScreenView.h"
 
 #include "imageeditor/TextLayout.h"
 #include "screencontrol/LeadDlg.h"
@@ -29,7 +30,7 @@ class CScreenDocument;
 class QPrinter;
 class QTimer;
 
-class CVxScreenView : public QWidget {
+class CVxScreenView : public QWidget, public IScreenView {
 public:
     static constexpr const char* kSettingSection = "Setting";
     static constexpr int kNotPlaced = INT_MAX;
@@ -90,9 +91,9 @@ public:
                             int& width, int& height);
 
     void OnInitialUpdate();
-    void OnUpdate(int hint);
+    void OnUpdate(int hint) override;
     // The document's title on the child frame, and on the main frame when this view is active.
-    void ShowTitle();
+    void ShowTitle() override;
     void OnFrameActivate(bool activating);
 
     void OnViewZoomIn();
@@ -114,7 +115,7 @@ public:
     void ShowPanWindow(bool show);
     void FitScrollSizes();
     // Drops a floating pasted image where it is (ScreenViewSelect.cpp).
-    void EndFloatingWork();
+    void EndFloatingWork() override;
     // The print title: the file title or "New Data", with the view-only edition's prefix.
     std::string PrintTitle() const;
 

@@ -1,4 +1,4 @@
-#include "screenmain/ClipboardImage.h"
+#include "screendoc/ClipboardImage.h"
 
 #include "imaging/ImagingError.h"
 #include "imaging/LeadBitmap.h"

@@ -1,7 +1,7 @@
 // The document's Qt-side sources of new documents: the scanner, trim and the Easy Wizard's
 // preparation of an image for the phone.
-#include "screenmain/ScreenDocument.h"
-#include "screenmain/ScreenSources.h"
+#include "screendoc/ScreenDocument.h"
+#include "screendoc/ScreenSources.h"
 
 #include "imagephone/ImagePhone.h"
 #include "ui/MessageBox.h"

@@ -1,6 +1,5 @@
-#include "screenmain/ScreenSources.h"
-
-#include "screenmain/MainFrame.h"
+#include "screendoc/ScreenSources.h"
+#include "screendialogs/ScreenStrings.h"
 
 #include "core/Profile.h"
 #include "imaging/ImagingError.h"
@@ -230,12 +229,12 @@ std::vector<Device> ListDevices()
 
 std::string ChosenDevice()
 {
-    return CProfile(CMainFrame::kProfileName).GetProfileString(kScanSection, kScanValue);
+    return CProfile(screenstr::kProfileName).GetProfileString(kScanSection, kScanValue);
 }
 
 void SetChosenDevice(const std::string& name)
 {
-    CProfile(CMainFrame::kProfileName).WriteProfileString(kScanSection, kScanValue, name);
+    CProfile(screenstr::kProfileName).WriteProfileString(kScanSection, kScanValue, name);
 }
 
 int AcquirePage(CLeadBitmap* out)

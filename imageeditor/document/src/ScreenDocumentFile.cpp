@@ -1,8 +1,8 @@
 // The Qt side of saving and of the clipboard source: the message boxes, the save dialog,
 // the JPEG compression choice and the clipboard's image.
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 
-#include "screenmain/ClipboardImage.h"
+#include "screendoc/ClipboardImage.h"
 #include "screendialogs/WriteFormatDlg.h"
 
 #include "imageeditor/ImageStrings.h"

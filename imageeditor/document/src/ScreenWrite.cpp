@@ -1,9 +1,8 @@
 // Communication > Write of the image document: GIF-only phones, the phone's fitness with
 // its conversions, the format choice and the transfer.
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 
 #include "screendialogs/ScreenStrings.h"
-#include "screenmain/VxScreenApp.h"
 #include "screendialogs/WriteFormatDlg.h"
 
 #include "imageeditor/ImageStrings.h"
@@ -72,7 +71,31 @@ std::string CScreenDocument::GifOnlyNotice(int modelId, bool* questionIcon)
         *questionIcon = true;
         return screenstr::kGifUploadOnly;
     }
-    return CVxScreenApp::GifOnlyMessage(modelId, questionIcon);
+    if (questionIcon)
+        *questionIcon = false;
+    switch (modelId) {
+    case 11090:
+    case 11108:
+        return screenstr::kGifOnly12k;
+    case 17012:
+    case 17013:
+    case 17019:
+    case 17021:
+    case 17023:
+        return std::string(screenstr::kGifOnlyHead) + screenstr::kGifOnly128Display + screenstr::kGifOnlyTail;
+    case 17015:
+        return std::string(screenstr::kGifOnlyHead) + screenstr::kGifOnly96Reject + screenstr::kGifOnlyTail;
+    case 17022:
+        return std::string(screenstr::kGifOnlyHead) + screenstr::kGifOnly128Reject + screenstr::kGifOnlyTail;
+    case 17018:
+    case 17200:
+    case 17034:
+        if (questionIcon)
+            *questionIcon = true;
+        return screenstr::kGifUploadOnly;
+    default:
+        return {};
+    }
 }
 
 bool CScreenDocument::IsGifOnlyPhone(CImagePhone& phone)

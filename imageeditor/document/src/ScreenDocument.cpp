@@ -1,6 +1,4 @@
-#include "screenmain/ScreenDocument.h"
-
-#include "screenmain/VxScreenView.h"
+#include "screendoc/ScreenDocument.h"
 
 #include "ui/MessageBox.h"
 
@@ -28,29 +26,34 @@ CScreenDocument::~CScreenDocument()
     docs.erase(std::remove(docs.begin(), docs.end(), this), docs.end());
 }
 
-void CScreenDocument::AddView(CVxScreenView* view) { m_views.push_back(view); }
+void CScreenDocument::AddViewEntry(CVxScreenView* view, IScreenView* hints)
+{
+    m_views.push_back(view);
+    m_hintViews.push_back(hints);
+}
 
-void CScreenDocument::RemoveView(CVxScreenView* view)
+void CScreenDocument::RemoveViewEntry(CVxScreenView* view, IScreenView* hints)
 {
     m_views.erase(std::remove(m_views.begin(), m_views.end(), view), m_views.end());
+    m_hintViews.erase(std::remove(m_hintViews.begin(), m_hintViews.end(), hints), m_hintViews.end());
 }
 
 void CScreenDocument::EndViewWork()
 {
-    if (!m_views.empty())
-        m_views.front()->EndFloatingWork();
+    if (!m_hintViews.empty())
+        m_hintViews.front()->EndFloatingWork();
 }
 
 void CScreenDocument::UpdateAllViews(int hint)
 {
-    const std::vector<CVxScreenView*> views = m_views;  // a view may go while updating
-    for (CVxScreenView* view : views)
+    const std::vector<IScreenView*> views = m_hintViews;  // a view may go while updating
+    for (IScreenView* view : views)
         view->OnUpdate(hint);
 }
 
 void CScreenDocument::OnTitleChanged()
 {
-    for (CVxScreenView* view : m_views)
+    for (IScreenView* view : m_hintViews)
         view->ShowTitle();
 }
 

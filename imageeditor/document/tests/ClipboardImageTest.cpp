@@ -1,6 +1,6 @@
 // The clipboard's image: an encoded image is sized from its header and refused beyond the
 // control's limits before it is decoded; images within them arrive whole.
-#include "screenmain/ClipboardImage.h"
+#include "screendoc/ClipboardImage.h"
 
 #include "imaging/ImagingError.h"
 

@@ -3,6 +3,7 @@
 // boxes, and the multiple-document template that opens documents into child frames.
 
 #include "imageeditor/VxScreenDoc.h"
+#include "screendoc/IScreenView.h"
 
 #include <functional>
 #include <memory>
@@ -20,8 +21,12 @@ public:
     CScreenDocument();
     ~CScreenDocument() override;
 
-    void AddView(CVxScreenView* view);
-    void RemoveView(CVxScreenView* view);
+    // A view is kept as itself (Views()) and as the IScreenView its update hints go to; the
+    // conversion happens in the caller, which knows the view's class.
+    template <class View>
+    void AddView(View* view) { AddViewEntry(view, view); }
+    template <class View>
+    void RemoveView(View* view) { RemoveViewEntry(view, view); }
     const std::vector<CVxScreenView*>& Views() const { return m_views; }
     // Ends the floating work of the first view before the document changes its image.
     void EndViewWork();
@@ -106,7 +111,11 @@ private:
     static CImagePhone* CurrentWritePhone();
     static bool IsWriteAustralian();
 
+    void AddViewEntry(CVxScreenView* view, IScreenView* hints);
+    void RemoveViewEntry(CVxScreenView* view, IScreenView* hints);
+
     std::vector<CVxScreenView*> m_views;
+    std::vector<IScreenView*> m_hintViews;
 };
 
 // Resource 101 (102 in the view-only edition) over CScreenDocument, CChildFrame and
