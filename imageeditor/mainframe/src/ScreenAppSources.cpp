@@ -3,7 +3,7 @@
 #include "screenmain/VxScreenApp.h"
 
 #include "screenmain/MainFrame.h"
-#include "screenmain/ScreenCommands.h"
+#include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "screendialogs/ScreenStrings.h"
 

@@ -4,11 +4,11 @@
 
 #include "screenmain/MainFrame.h"
 #include "screendialogs/PhoneWriteDlgs.h"
-#include "screenmain/ScreenCommands.h"
+#include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
-#include "screenmain/ScreenProducers.h"
+#include "screenview/ScreenProducers.h"
 #include "screendialogs/ScreenStrings.h"
-#include "screenmain/VxScreenView.h"
+#include "screenview/VxScreenView.h"
 #include "screendialogs/WizardDlgs.h"
 
 #include "imagephone/ImagePhone.h"

@@ -4,7 +4,7 @@
 #include "ScreenFixture.h"
 
 #include "screenmain/InternetSendDlg.h"
-#include "screenmain/ScreenCommands.h"
+#include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "screenmain/VxScreenApp.h"
 #include "screendialogs/WriteFormatDlg.h"

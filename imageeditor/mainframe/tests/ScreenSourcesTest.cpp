@@ -3,11 +3,11 @@
 #include "ScreenFixture.h"
 
 #include "screenmain/MainFrame.h"
-#include "screenmain/ScreenCommands.h"
+#include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "screendoc/ScreenSources.h"
 #include "screenmain/VxScreenApp.h"
-#include "screenmain/VxScreenView.h"
+#include "screenview/VxScreenView.h"
 #include "screendialogs/WizardDlgs.h"
 
 #include "imagephone/ImagePhone.h"

@@ -4,7 +4,7 @@
 
 #include "screenmain/MainFrame.h"
 #include "screendoc/ScreenDocument.h"
-#include "screenmain/VxScreenView.h"
+#include "screenview/VxScreenView.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 

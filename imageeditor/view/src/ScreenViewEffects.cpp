@@ -2,9 +2,9 @@
 // flips, turns, colour tones (under both spellings' ids), gradation and the colour count. Each
 // acts on the selection when there is one, else on the whole frame; turns release the selection.
 
-#include "screenmain/VxScreenView.h"
+#include "screenview/VxScreenView.h"
 
-#include "screenmain/ScreenCommands.h"
+#include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 
 #include "imaging/Effects.h"

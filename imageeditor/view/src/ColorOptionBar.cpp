@@ -1,4 +1,4 @@
-#include "screenmain/ColorOptionBar.h"
+#include "screenview/ColorOptionBar.h"
 
 #include "core/Profile.h"
 #include "ui/ControlId.h"

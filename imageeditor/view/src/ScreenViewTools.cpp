@@ -3,12 +3,12 @@
 // frame through QPainter on a copy of its pixels; rubber bands are screen-only shapes drawn by
 // inversion over the control and never reach the image.
 
-#include "screenmain/VxScreenView.h"
+#include "screenview/VxScreenView.h"
 
-#include "screenmain/ColorOptionBar.h"
-#include "screenmain/MainFrame.h"
-#include "screenmain/ScreenProducers.h"
-#include "screenmain/ScreenCommands.h"
+#include "screenview/ColorOptionBar.h"
+#include "screenview/IScreenViewFrame.h"
+#include "screenview/ScreenProducers.h"
+#include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "screendialogs/ScreenStrings.h"
 
@@ -152,7 +152,7 @@ int CVxScreenView::SelectTypeImage(int type)
 
 void CVxScreenView::SyncToolButtons()
 {
-    if (auto* frame = dynamic_cast<CMainFrame*>(window())) {
+    if (auto* frame = dynamic_cast<IScreenViewFrame*>(window())) {
         frame->SetButtonImage(ID_DRAW_TOOL, DrawToolImage(m_nLastDrawTool));
         frame->SetButtonImage(ID_SELECT_TOOL, SelectTypeImage(m_nLastSelectType));
     }
@@ -232,7 +232,7 @@ inline ProcessColours& ProcessColourHolder()
 
 inline CColorSelectionPane* FramePane()
 {
-    CMainFrame* frame = CMainFrame::Instance();
+    IScreenViewFrame* frame = IScreenViewFrame::Current();
     return frame ? frame->ColorPane() : nullptr;
 }
 
@@ -294,7 +294,7 @@ void CVxScreenView::RegisterToolCommands()
     r.OnCommand(ID_DRAW_TOOL, [this] { OnSelectDrawingTool(); });
     r.OnUpdate(ID_DRAW_TOOL, [this](CMyCmdUI& ui) {
         ui.SetCheck(m_nTool >= TOOL_LINE && m_nTool <= TOOL_PEN ? 1 : 0);
-        if (auto* frame = dynamic_cast<CMainFrame*>(window()))
+        if (auto* frame = dynamic_cast<IScreenViewFrame*>(window()))
             frame->EnableFill(m_nTool == TOOL_RECT || m_nTool == TOOL_ELLIPSE);
     });
 }

@@ -1,10 +1,10 @@
-#include "screenmain/VxScreenView.h"
+#include "screenview/VxScreenView.h"
 
 #include "screendialogs/ImageDialogs.h"
-#include "screenmain/MainFrame.h"
-#include "screenmain/ScreenCommands.h"
+#include "screenview/IScreenViewFrame.h"
+#include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
-#include "screenmain/ScreenProducers.h"
+#include "screenview/ScreenProducers.h"
 #include "screendialogs/ScreenStrings.h"
 
 #include "core/Profile.h"
@@ -212,7 +212,7 @@ void CVxScreenView::OnInitialUpdate()
     m_pLeadWnd->ForceRepaint();
     if (m_nAppType != 10)
         OnToolPen();
-    if (auto* frame = dynamic_cast<CMainFrame*>(window()))
+    if (auto* frame = dynamic_cast<IScreenViewFrame*>(window()))
         frame->SetOptionInputs(SharedSettings().PenSize, SharedSettings().SolidBrush == 1);
     m_bInitialUpdateDone = true;
     // An activation before this point (showing the child activates it) left the pan window out.
@@ -452,7 +452,7 @@ void CVxScreenView::ShowTitle()
         return;
     if (QWidget* frame = parentWidget())
         frame->setWindowTitle(QFile::decodeName(m_pDoc->GetTitle().c_str()));
-    if (auto* main = dynamic_cast<CMainFrame*>(window()); main && main->ActiveView() == this)
+    if (auto* main = dynamic_cast<IScreenViewFrame*>(window()); main && main->ActiveView() == this)
         main->RefreshAppTitle();
 }
 

@@ -2,10 +2,10 @@
 // Release, Delete, Copy, Cut, Paste with its floating image, and the animated outline. The
 // region is in image pixels; the floater is placed in control coordinates.
 
-#include "screenmain/VxScreenView.h"
+#include "screenview/VxScreenView.h"
 
 #include "screendoc/ClipboardImage.h"
-#include "screenmain/ScreenCommands.h"
+#include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 
 #include "imaging/ImagingError.h"

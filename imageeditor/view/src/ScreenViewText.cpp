@@ -2,7 +2,7 @@
 // the frame, and the layout routine for plain text (horizontal, or vertical with each character
 // upright in its column). Texts with an effect go through the control's styled text.
 
-#include "screenmain/VxScreenView.h"
+#include "screenview/VxScreenView.h"
 
 #include "screendoc/ScreenDocument.h"
 

@@ -1,9 +1,9 @@
-#include "screenmain/ScreenProducers.h"
+#include "screenview/ScreenProducers.h"
 
 #include "imageeditor/NewDocumentSource.h"
 #include "screendialogs/AnimationEffectDlg.h"
 #include "screendialogs/FrameStampDlgs.h"
-#include "screenmain/ScreenCommands.h"
+#include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "ui/Message.h"
 #include "ui/MessageBox.h"
