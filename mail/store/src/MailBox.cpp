@@ -180,8 +180,10 @@ void LoadMailBoxFile(CMailBox& box, const std::string& path)
     box.Serialize(ar);
 }
 
-bool SaveMailBoxFile(CMailBox& box, const std::string& path)
+bool SaveMailBoxFile(CMailBox& box, const std::string& path, int* osError)
 {
+    if (osError)
+        *osError = 0;
     // Built in memory and written at once: a disk file pays a library call per field.
     CMemFile image;
     try {
@@ -190,7 +192,7 @@ bool SaveMailBoxFile(CMailBox& box, const std::string& path)
     } catch (const std::exception&) {  // archive, file or memory
         return false;
     }
-    return vxfs::AtomicWriteBytes(path, image.Data());
+    return vxfs::AtomicWriteBytes(path, image.Data(), osError);
 }
 
 std::string GetMailDataFolder()
