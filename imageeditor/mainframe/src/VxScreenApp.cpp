@@ -3,13 +3,13 @@
 #include "imageeditor/NewDocumentSource.h"
 
 #include "screenmain/MainFrame.h"
-#include "screenmain/PhoneWriteDlgs.h"
-#include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
-#include "screenmain/ScreenProducers.h"
-#include "screenmain/ScreenStrings.h"
-#include "screenmain/VxScreenView.h"
-#include "screenmain/WizardDlgs.h"
+#include "screendialogs/PhoneWriteDlgs.h"
+#include "screenview/ScreenCommands.h"
+#include "screendoc/ScreenDocument.h"
+#include "screenview/ScreenProducers.h"
+#include "screendialogs/ScreenStrings.h"
+#include "screenview/VxScreenView.h"
+#include "screendialogs/WizardDlgs.h"
 
 #include "imagephone/ImagePhone.h"
 #include "imageeditor/NewDocumentSource.h"
@@ -312,31 +312,7 @@ bool CVxScreenApp::ChoosePhoneSettings()
 
 std::string CVxScreenApp::GifOnlyMessage(int modelId, bool* questionIcon)
 {
-    if (questionIcon)
-        *questionIcon = false;
-    switch (modelId) {
-    case 11090:
-    case 11108:
-        return screenstr::kGifOnly12k;
-    case 17012:
-    case 17013:
-    case 17019:
-    case 17021:
-    case 17023:
-        return std::string(screenstr::kGifOnlyHead) + screenstr::kGifOnly128Display + screenstr::kGifOnlyTail;
-    case 17015:
-        return std::string(screenstr::kGifOnlyHead) + screenstr::kGifOnly96Reject + screenstr::kGifOnlyTail;
-    case 17022:
-        return std::string(screenstr::kGifOnlyHead) + screenstr::kGifOnly128Reject + screenstr::kGifOnlyTail;
-    case 17018:
-    case 17200:
-    case 17034:
-        if (questionIcon)
-            *questionIcon = true;
-        return screenstr::kGifUploadOnly;
-    default:
-        return {};
-    }
+    return CScreenDocument::GifOnlyNotice(modelId, questionIcon);
 }
 
 bool CVxScreenApp::CheckGifOnlyPhone()

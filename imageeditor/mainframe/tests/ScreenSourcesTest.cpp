@@ -3,12 +3,12 @@
 #include "ScreenFixture.h"
 
 #include "screenmain/MainFrame.h"
-#include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
-#include "screenmain/ScreenSources.h"
+#include "screenview/ScreenCommands.h"
+#include "screendoc/ScreenDocument.h"
+#include "screendoc/ScreenSources.h"
 #include "screenmain/VxScreenApp.h"
-#include "screenmain/VxScreenView.h"
-#include "screenmain/WizardDlgs.h"
+#include "screenview/VxScreenView.h"
+#include "screendialogs/WizardDlgs.h"
 
 #include "imagephone/ImagePhone.h"
 #include "vxdll/ImagePrep.h"

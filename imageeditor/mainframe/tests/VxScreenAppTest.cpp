@@ -4,11 +4,11 @@
 #include "vxext/MyFileDialog.h"
 
 #include "screenmain/MainFrame.h"
-#include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
+#include "screenview/ScreenCommands.h"
+#include "screendoc/ScreenDocument.h"
 #include "screenmain/VxScreenApp.h"
-#include "screenmain/VxScreenView.h"
-#include "screenmain/WizardDlgs.h"
+#include "screenview/VxScreenView.h"
+#include "screendialogs/WizardDlgs.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 
