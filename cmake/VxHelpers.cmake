@@ -55,13 +55,18 @@ function(vx_add_library name)
   _vx_register_pch_user(${name} code)
 endfunction()
 
-# vx_add_test(name SOURCES ... LIBS ...) -> a gtest program registered with ctest.
+# vx_add_test(name SOURCES ... LIBS ... [SHARDS n]) -> a gtest program registered with ctest as one
+# entry, or as n entries name/0 .. name/n-1 that split its cases by gtest's own sharding (for the
+# programs that run longest, so that they spread over the cores; VX_TEST_SHARDS lists them). One process runs many cases:
+# a case may not rely on running alone. `ctest -R name` selects a program; one case runs as
+# `bin/name --gtest_filter=Suite.Case`. Each run leaves gtest's XML report in test-results/, from
+# which scripts/test prints every program's totals.
 # Tests find their module's tests/ folder with vxtest::DataDir() (<vxtest/DataDir.h>); the path
 # lives in one generated source so that no other object depends on where the checkout is.
 # In the fuzz tree the program is defined but not registered: it is built only when asked for,
 # to run under the sanitizers that tree already carries.
 function(vx_add_test name)
-  cmake_parse_arguments(A "" "" "SOURCES;LIBS" ${ARGN})
+  cmake_parse_arguments(A "" "SHARDS" "SOURCES;LIBS" ${ARGN})
   set(datadir ${CMAKE_CURRENT_BINARY_DIR}/${name}_datadir.cpp)
   set(dir ${CMAKE_CURRENT_SOURCE_DIR}/tests)
   file(CONFIGURE OUTPUT ${datadir} CONTENT
@@ -87,11 +92,31 @@ function(vx_add_test name)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
     return()
   endif()
-  # Listed when ctest starts rather than after every link.
-  gtest_discover_tests(${name}
-    PROPERTIES ENVIRONMENT "QT_QPA_PLATFORM=offscreen"
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60)
+  if(NOT A_SHARDS)
+    set(A_SHARDS 1)
+    foreach(entry IN LISTS VX_TEST_SHARDS)
+      if(entry MATCHES "^${name}:([0-9]+)$")
+        set(A_SHARDS ${CMAKE_MATCH_1})
+      endif()
+    endforeach()
+  endif()
+  set(results ${CMAKE_BINARY_DIR}/test-results)
+  math(EXPR last "${A_SHARDS} - 1")
+  foreach(i RANGE ${last})
+    set(env "QT_QPA_PLATFORM=offscreen")
+    if(A_SHARDS GREATER 1)
+      set(entry ${name}/${i})
+      list(APPEND env GTEST_TOTAL_SHARDS=${A_SHARDS} GTEST_SHARD_INDEX=${i})
+      set(xml ${results}/${name}.${i}.xml)
+    else()
+      set(entry ${name})
+      set(xml ${results}/${name}.xml)
+    endif()
+    # Brief output: failures with their assertions and the totals, not a line per passing case.
+    add_test(NAME ${entry} COMMAND ${name} --gtest_brief=1 --gtest_output=xml:${xml})
+    # Shards of the long programs start first.
+    set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900 COST ${A_SHARDS})
+  endforeach()
 endfunction()
 
 # vx_add_fuzz(name SOURCES file LIBS ...) -> libFuzzer target when VX_FUZZ is on.

@@ -46,6 +46,10 @@ CSpecListBase::CSpecListBase(int nSpecCharType, QWidget* parent) : CSpecCharList
     m_pSortHeader->setSectionsClickable(old->sectionsClickable());
     m_pSortHeader->setStretchLastSection(old->stretchLastSection());
     setHeader(m_pSortHeader);
+    // A click on a column sorts by it, the other way round when its arrow points up already.
+    connect(m_pSortHeader, &QHeaderView::sectionClicked, this, [this](int column) {
+        SortItems(column, !(m_pSortHeader->GetSortColumn() == column && m_pSortHeader->IsSortAscending()));
+    });
     // A moved column divider repaints the whole list at once.
     connect(header(), &QHeaderView::sectionResized, viewport(), [this] { viewport()->update(); });
 }

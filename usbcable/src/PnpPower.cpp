@@ -184,6 +184,9 @@ NTSTATUS DispatchPnp(PDEVICE_OBJECT device, PIRP irp)
         }
         return PassPnpDown(ext, irp);
     case IRP_MN_STOP_DEVICE: {
+        // A stop that came without a query finds the device still taking requests: marked
+        // pending, closing the port tells the client that the device is gone. StopDevice clears it.
+        ext->StopPending = TRUE;
         ClosePort(ext);
         NTSTATUS status = StopDevice(ext);
         SetPnpState(ext, PnpStopped);

@@ -2,6 +2,14 @@
 
 std::string Narrow(const std::u16string& s) { return std::string(s.begin(), s.end()); }
 
+std::string TagText(ULONG tag)
+{
+    std::string s;
+    for (int i = 0; i < 4; ++i)
+        s += static_cast<char>((tag >> (8 * i)) & 0xFF);
+    return s;
+}
+
 void AddPendingCountRule(wdm::Kernel& kernel, PDRIVER_OBJECT driver)
 {
     kernel.AddInvariant("pending count never negative", [driver]() -> std::string {
@@ -80,4 +88,17 @@ void CableTest::ExpectClean()
         ADD_FAILURE() << "rule broken: " << v;
     for (auto& l : kernel.Leaks())
         ADD_FAILURE() << "left behind: " << l;
+}
+
+void CableTest::ExpectPoolsAndTags()
+{
+    for (const auto& b : kernel.DriverAllocations(false)) {
+        const std::string tag = TagText(b.tag);
+        if (b.type == NonPagedPool) {
+            EXPECT_EQ(tag, "Jfun") << "non-paged block of " << b.size << " bytes";
+        } else {
+            EXPECT_EQ(b.type, PagedPool);
+            EXPECT_EQ(tag, "Wdm ") << "paged block of " << b.size << " bytes";
+        }
+    }
 }

@@ -45,6 +45,9 @@ protected:
     static UsbCableExtension* Ext(PDEVICE_OBJECT fdo) { return CableExtension(fdo); }
     // Rules kept and nothing left in the pool or the handle table.
     void ExpectClean();
+    // Every block the driver took so far: non-paged with the tag "Jfun", or paged for the texts
+    // of the child device node (registry values and the driver key name, tagged "Wdm ").
+    void ExpectPoolsAndTags();
 
     wdm::Kernel kernel;
     std::unique_ptr<wdm::PnpManager> pnp;
@@ -55,3 +58,5 @@ protected:
 // Adds the pending-count rule for every device of the driver.
 void AddPendingCountRule(wdm::Kernel& kernel, PDRIVER_OBJECT driver);
 std::string Narrow(const std::u16string& s);
+// A pool tag as its four characters.
+std::string TagText(ULONG tag);

@@ -4,6 +4,7 @@
 #include "PortFixture.h"
 
 #include <cstring>
+#include <map>
 
 namespace control_tests {
 
@@ -145,16 +146,28 @@ TEST_F(PortTest, GetLineCodingTakesTheDevicesAnswer)
 
 // --- vendor handshake ---------------------------------------------------------------------------
 
+// The vendor requests on the wire, to the communication interface 0: send mode list carries the
+// length byte (descriptor length 5 less 3) and the one mode of the cable; set vendor mode carries
+// the mode in wValue.
+Packet ModeList(UCHAR mode) { return {kVendorOut, 0x62, 0, 0, 2, {2, mode}}; }
+Packet SetMode(UCHAR mode) { return {kVendorOut, 0x60, mode, 0, 0, {}}; }
+const Packet kModeOff{kVendorOut, 0x63, 0, 0, 0, {}};
+
 struct HandshakeCase {
     const char* what;
     ULONG type;
     Answer answer;
     NTSTATUS open;
-    // After an open that succeeded: direct calls at passive level.
+    std::vector<Packet> atOpen;  // vendor requests the open sends
+    // After an open that succeeded: the mode set, direct calls at passive level, and the vendor
+    // requests of the close.
+    UCHAR currentAfterOpen = 0;
     NTSTATUS modeList = 0;
     NTSTATUS setMode = 0;
     ULONG stateAfterSetMode = 0;
     size_t listsAfterRestart = 0;  // mode lists sent by open plus one more start half
+    std::vector<Packet> atClose{};
+    std::map<UCHAR, Answer> answerFor{};  // requests the cable answers otherwise
 };
 
 cables::Cable HandshakeCable(ULONG type)
@@ -167,18 +180,46 @@ cables::Cable HandshakeCable(ULONG type)
 constexpr NTSTATUS kRefused = STATUS_DEVICE_BUSY;  // 0x80000011
 constexpr NTSTATUS kNoAnswer = STATUS_UNSUCCESSFUL;
 
+// Modes: 1 for 0x101, 0x60 for 0x111, 2 for 0x121.
 const HandshakeCase kHandshakes[] = {
-    {"accept_0x101", 0x101, Answer::Accept, STATUS_SUCCESS, STATUS_SUCCESS, STATUS_SUCCESS, 1, 1},
-    {"high_bits_0x101", 0x101, Answer::HighBits, STATUS_SUCCESS, STATUS_SUCCESS, STATUS_SUCCESS, 2, 1},
-    {"zero_0x101_starts_anyway", 0x101, Answer::Zero, STATUS_SUCCESS, kRefused, kRefused, 0, 2},
-    {"none_0x101_starts_anyway", 0x101, Answer::None, STATUS_SUCCESS, kNoAnswer, kNoAnswer, 0, 2},
-    {"short_answer_ignored", 0x101, Answer::Short, STATUS_SUCCESS, kNoAnswer, kNoAnswer, 0, 2},
-    {"zero_0x111_starts_anyway", 0x111, Answer::Zero, STATUS_SUCCESS, kRefused, kRefused, 0, 2},
-    {"none_0x111_starts_anyway", 0x111, Answer::None, STATUS_SUCCESS, kNoAnswer, kNoAnswer, 0, 2},
-    {"accept_0x121", 0x121, Answer::Accept, STATUS_SUCCESS, STATUS_SUCCESS, STATUS_SUCCESS, 1, 1},
-    {"zero_0x121_fails_open", 0x121, Answer::Zero, kRefused},
-    {"none_0x121_fails_open", 0x121, Answer::None, kNoAnswer},
+    {"accept_0x101", 0x101, Answer::Accept, STATUS_SUCCESS, {ModeList(1), SetMode(1)}, 1, STATUS_SUCCESS,
+     STATUS_SUCCESS, 1, 1, {SetMode(0), kModeOff}},
+    {"high_bits_0x101", 0x101, Answer::HighBits, STATUS_SUCCESS, {ModeList(1), SetMode(1)}, 1, STATUS_SUCCESS,
+     STATUS_SUCCESS, 2, 1, {SetMode(0), kModeOff}},
+    {"zero_0x101_starts_anyway", 0x101, Answer::Zero, STATUS_SUCCESS, {ModeList(1), SetMode(1)}, 0, kRefused, kRefused,
+     0, 2, {}},
+    {"none_0x101_starts_anyway", 0x101, Answer::None, STATUS_SUCCESS, {ModeList(1), SetMode(1)}, 0, kNoAnswer,
+     kNoAnswer, 0, 2, {}},
+    {"short_answer_ignored", 0x101, Answer::Short, STATUS_SUCCESS, {ModeList(1), SetMode(1)}, 0, kNoAnswer, kNoAnswer,
+     0, 2, {}},
+    // The list is taken, setting the mode is refused: no mode is current, so the close only
+    // turns vendor mode off.
+    {"set_mode_refused_0x101", 0x101, Answer::Accept, STATUS_SUCCESS, {ModeList(1), SetMode(1)}, 0, STATUS_SUCCESS,
+     kRefused, 1, 1, {kModeOff}, {{0x60, Answer::Zero}}},
+    {"accept_0x111", 0x111, Answer::Accept, STATUS_SUCCESS, {ModeList(0x60), SetMode(0x60)}, 0x60, STATUS_SUCCESS,
+     STATUS_SUCCESS, 1, 1, {SetMode(0), kModeOff}},
+    {"zero_0x111_starts_anyway", 0x111, Answer::Zero, STATUS_SUCCESS, {ModeList(0x60), SetMode(0x60)}, 0, kRefused,
+     kRefused, 0, 2, {}},
+    {"none_0x111_starts_anyway", 0x111, Answer::None, STATUS_SUCCESS, {ModeList(0x60), SetMode(0x60)}, 0, kNoAnswer,
+     kNoAnswer, 0, 2, {}},
+    {"accept_0x121", 0x121, Answer::Accept, STATUS_SUCCESS, {ModeList(2), SetMode(2)}, 2, STATUS_SUCCESS,
+     STATUS_SUCCESS, 1, 1, {SetMode(0), kModeOff}},
+    {"zero_0x121_fails_open", 0x121, Answer::Zero, kRefused, {ModeList(2), SetMode(2)}},
+    {"none_0x121_fails_open", 0x121, Answer::None, kNoAnswer, {ModeList(2), SetMode(2)}},
+    // The failed open's close turns off the vendor mode the list switched on.
+    {"set_mode_refused_0x121_fails_open", 0x121, Answer::Accept, kRefused, {ModeList(2), SetMode(2), kModeOff}, 0, 0,
+     0, 0, 0, {}, {{0x60, Answer::Zero}}},
 };
+
+std::vector<Packet> VendorPackets(const std::vector<Packet>& log, size_t from)
+{
+    std::vector<Packet> out;
+    for (auto& p : Tail(log, from)) {
+        if (p.requestType == kVendorOut)
+            out.push_back(p);
+    }
+    return out;
+}
 
 class HandshakeTest : public PortTest, public ::testing::WithParamInterface<std::tuple<HandshakeCase, uint64_t>> {};
 
@@ -196,8 +237,11 @@ TEST_P(HandshakeTest, AnswerDecidesStateAndOpen)
     Seed(std::get<1>(GetParam()));
     StartedCable& c = Start(HandshakeCable(hc.type), hc.type);
     c.cable->vendorAnswer = hc.answer;
+    c.cable->vendorAnswerFor = hc.answerFor;
     ClientDouble client;
     ASSERT_EQ(Open(c, client), hc.open);
+    std::vector<Packet> sent = VendorPackets(c.bus->ControlLog(), 0);
+    EXPECT_EQ(sent, hc.atOpen) << "open sent:" << Describe(sent) << "\nexpected:" << Describe(hc.atOpen);
     if (!NT_SUCCESS(hc.open)) {
         // A failed open leaves the port closed and the client's callbacks unset.
         EXPECT_FALSE(c.ext->PortOpen);
@@ -210,6 +254,7 @@ TEST_P(HandshakeTest, AnswerDecidesStateAndOpen)
         Finish();
         return;
     }
+    EXPECT_EQ(c.ext->CurrentMode, hc.currentAfterOpen);
     EXPECT_EQ(CountRequests(*c.bus, 0x62), 1u);
 
     // A start half again: the list goes out again only when the state is still 0.
@@ -223,7 +268,10 @@ TEST_P(HandshakeTest, AnswerDecidesStateAndOpen)
     }
     EXPECT_EQ(SetVendorMode(c.ext, c.ext->WantedMode), hc.setMode);
     EXPECT_EQ(c.ext->VendorModeState, hc.stateAfterSetMode);
+    size_t beforeClose = c.bus->ControlLog().size();
     EXPECT_EQ(Close(c), STATUS_SUCCESS);
+    sent = VendorPackets(c.bus->ControlLog(), beforeClose);
+    EXPECT_EQ(sent, hc.atClose) << "close sent:" << Describe(sent) << "\nexpected:" << Describe(hc.atClose);
     EXPECT_EQ(c.ext->CurrentMode, 0);
     EXPECT_EQ(c.ext->VendorModeState, 0u);
     Finish();

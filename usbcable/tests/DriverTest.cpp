@@ -429,14 +429,6 @@ TEST_F(CableTest, UnloadAfterEveryDeviceIsGone)
 
 // --- pool ----------------------------------------------------------------------------------------
 
-std::string TagText(ULONG tag)
-{
-    std::string s;
-    for (int i = 0; i < 4; ++i)
-        s += static_cast<char>((tag >> (8 * i)) & 0xFF);
-    return s;
-}
-
 // Adding, configuring and switching the data alternate setting take no registry texts, so
 // every block on the way comes from non-paged pool with the driver's tag.
 TEST_F(CableTest, EveryBlockIsNonPagedAndTaggedJfun)

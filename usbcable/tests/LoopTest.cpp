@@ -129,6 +129,52 @@ TEST_P(LoopTest, FailedTransferDisablesItsLoop)
     Finish();
 }
 
+// A receive that fails or is aborted hands nothing to the client, though its block carries a
+// length, and its loop stops until the port starts again.
+struct ReceiveEnd {
+    const char* what;
+    bool abort;  // else the bus fails the next receive with 40 bytes in its buffer
+};
+
+const ReceiveEnd kReceiveEnds[] = {{"bus_fails", false}, {"aborted", true}};
+
+class ReceiveEndTest : public PortTest, public ::testing::WithParamInterface<std::tuple<ReceiveEnd, uint64_t>> {};
+
+TEST_P(ReceiveEndTest, FailedReceiveHandsNoDataAndDisablesTheLoop)
+{
+    const ReceiveEnd& re = std::get<0>(GetParam());
+    Seed(std::get<1>(GetParam()));
+    StartedCable& c = Start(cables::CdcAcm(), 0);
+    if (!re.abort)
+        c.bus->InjectFault({URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER, -1, wdm::SimUsbDevice::FaultKind::Fail,
+                            STATUS_DEVICE_DATA_ERROR, 40, 1, 0x83});
+    ClientDouble client;
+    ASSERT_EQ(Open(c, client), STATUS_SUCCESS);
+    kernel.RunUntilIdle();
+    if (re.abort) {
+        ASSERT_NE(c.ext->Receive.Irp, nullptr);
+        EXPECT_EQ(AbortPipe(c.ext, c.ext->BulkInPipe.PipeHandle), STATUS_SUCCESS);
+        kernel.RunUntilIdle();
+    }
+    EXPECT_TRUE(client.CallsOf(Call::Receive).empty());
+    EXPECT_FALSE(c.ext->Receive.Enabled);
+    EXPECT_EQ(c.ext->Receive.Irp, nullptr);
+    EXPECT_EQ(KeReadStateEvent(&c.ext->Receive.IdleEvent), 1);
+    // Nothing is asked for any more: bytes the cable sends stay with it.
+    c.bus->QueueInData(0x83, Bytes("late"));
+    kernel.RunUntilIdle();
+    EXPECT_TRUE(client.CallsOf(Call::Receive).empty());
+    EXPECT_EQ(c.bus->QueuedInBytes(0x83), 4u);
+    EXPECT_TRUE(c.ext->Interrupt.Running) << "the other loops go on";
+    Finish();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ends, ReceiveEndTest, ::testing::Combine(::testing::ValuesIn(kReceiveEnds), ::testing::ValuesIn(CableSeeds())),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param).what) + "_" +
+                                    std::to_string(std::get<1>(info.param));
+                         });
+
 // Without memory for the request the loop stays enabled but idle, and the next kick sends.
 TEST_P(LoopTest, NoMemoryForARequestLeavesTheLoopReady)
 {
@@ -179,6 +225,53 @@ TEST_P(LoopTest, StopDuringAPendingReceiveReturnsAfterTheAbort)
         aborted = aborted || line.rfind("abort pipe 0x83", 0) == 0;
     EXPECT_TRUE(aborted);
     EXPECT_FALSE(c.ext->Receive.Enabled);
+    Finish();
+}
+
+// A phone whose loop-back queue is full answers NAK: the write stays in flight, the transmit loop
+// waits, and once the client reads again everything comes back in order.
+TEST_P(LoopTest, FullLoopBackQueueHoldsTheWriteUntilReadsMakeRoom)
+{
+    ClientDouble client;
+    StartedCable& c = OpenCdc(client);
+    c.cable->LoopBack(0x83);
+    client.receiveResults = {-1};  // the client pauses at the first bytes
+    const std::vector<UCHAR> data = Pattern(100 * 1024, 3);
+    client.toSend = {data};
+    EXPECT_EQ(Kick(), STATUS_SUCCESS);
+    kernel.RunUntilIdle();
+    constexpr size_t kCapacity = cables::CableBehaviour::kLoopBackCapacity;
+    // 4096-byte writes: the queue fills to within one write of its size (less the packet the
+    // client took when it came before the first write).
+    EXPECT_LE(c.bus->MaxQueuedInBytes(0x83), kCapacity);
+    EXPECT_GT(c.bus->QueuedInBytes(0x83) + 4096, kCapacity);
+    EXPECT_NE(c.ext->Transmit.Irp, nullptr) << "the write that does not fit waits";
+    EXPECT_TRUE(c.ext->Transmit.Busy);
+    EXPECT_LE(c.bus->OutData().size(), kCapacity + 64);
+    EXPECT_FALSE(client.toSend.empty()) << "the client is not asked for more while the write waits";
+
+    EXPECT_EQ(AtDispatch([&] { return table.RestartReceive(table.Handle); }), STATUS_SUCCESS);
+    kernel.RunUntilIdle();
+    EXPECT_EQ(client.Received(), data);
+    EXPECT_LE(c.bus->MaxQueuedInBytes(0x83), kCapacity);
+    EXPECT_EQ(c.bus->MaxOutInFlight(), 1u);
+    client.ExpectAllAtDispatch();
+    Finish();
+}
+
+// A close while the write waits for room aborts it; nothing of the driver's is left in flight.
+TEST_P(LoopTest, CloseEndsAWriteHeldForRoom)
+{
+    ClientDouble client;
+    StartedCable& c = OpenCdc(client);
+    c.cable->LoopBack(0x83, 64, 4096);
+    client.receiveResults = {-1};
+    client.toSend = {Pattern(3 * 4096, 5)};
+    EXPECT_EQ(Kick(), STATUS_SUCCESS);
+    kernel.RunUntilIdle();
+    ASSERT_NE(c.ext->Transmit.Irp, nullptr);
+    EXPECT_EQ(Close(c), STATUS_SUCCESS);
+    EXPECT_FALSE(c.ext->Transmit.Enabled);
     Finish();
 }
 

@@ -59,6 +59,8 @@ struct PnpCase {
     NTSTATUS status;
     CablePnpState to;
     bool started, stopPending, removePending;
+    bool portOpen = false;  // the client holds the port when the request comes
+    size_t gone = 0;        // device-gone calls the client gets
 };
 
 // The bus completes the state requests with success.
@@ -86,6 +88,11 @@ const PnpCase kPnpCases[] = {
      false},
     {"surprise_removal_not_started", PnpAdded, IRP_MN_SURPRISE_REMOVAL, STATUS_SUCCESS, PnpSurpriseRemoved, false,
      false, false},
+    // Stop and surprise removal close an open port and tell the client, queried or not.
+    {"stop_unqueried_port_open", PnpStarted, IRP_MN_STOP_DEVICE, STATUS_SUCCESS, PnpStopped, false, false, false, true,
+     1},
+    {"surprise_removal_port_open", PnpStarted, IRP_MN_SURPRISE_REMOVAL, STATUS_SUCCESS, PnpSurpriseRemoved, true,
+     false, false, true, 1},
     // Passed down as it came: the bus answers none.
     {"device_relations_keep_state", PnpStarted, IRP_MN_QUERY_DEVICE_RELATIONS, STATUS_NOT_SUPPORTED, PnpStarted, true,
      false, false},
@@ -131,8 +138,21 @@ TEST_P(PnpStateTest, MinorFunctionMovesTheState)
 {
     const PnpCase& pc = std::get<0>(GetParam());
     StartedCable& c = Reach(pc.from);
+    ClientDouble client;
+    if (pc.portOpen) {
+        ASSERT_EQ(Open(c, client), STATUS_SUCCESS);
+        kernel.RunUntilIdle();
+    }
     EXPECT_EQ(SendPnp(c, pc.minor), pc.status);
     kernel.RunUntilIdle();
+    EXPECT_EQ(client.CallsOf(Call::Gone).size(), pc.gone);
+    if (pc.portOpen) {
+        EXPECT_FALSE(c.ext->PortOpen || c.ext->PortStarted);
+        EXPECT_EQ(c.ext->Client.Context, nullptr);
+        // Told first; the client's later calls find the port closed.
+        EXPECT_EQ(Kick(FALSE), STATUS_UNSUCCESSFUL);
+        client.ExpectAllAtDispatch();
+    }
     EXPECT_EQ(c.ext->PnpState, pc.to);
     EXPECT_EQ(bool(c.ext->Started), pc.started);
     EXPECT_EQ(bool(c.ext->StopPending), pc.stopPending);

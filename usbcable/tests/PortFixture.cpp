@@ -219,6 +219,7 @@ void PortTest::Finish()
         c->fdo = nullptr;
     }
     kernel.RunUntilIdle();
+    ExpectPoolsAndTags();
     ExpectClean();
 }
 

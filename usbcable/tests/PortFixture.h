@@ -87,7 +87,8 @@ protected:
     }
     // No loop has a request in flight and only the device's own count is left.
     void ExpectIdle(const StartedCable& c);
-    // Closes what is open, removes every device and checks the rules and ledgers.
+    // Closes what is open, removes every device and checks the rules, the ledgers and the pool
+    // and tag of every block the driver took.
     void Finish();
     void TearDown() override;
 

@@ -82,7 +82,8 @@ protected:
     virtual void DrawRowHook(QPainter& painter, int row, intptr_t itemData) const {}
     virtual void DrawCellText(QPainter& painter, int row, int column, int align, const QRect& cell,
                               intptr_t itemData) const;
-    // Sorting; the list base does nothing.
+    // Sorting by a column, called when the user clicks its header (ascending unless the arrow
+    // already shows that column ascending); the list base does nothing.
     virtual void SortItems(int column, bool ascending) {}
 
     void paintEvent(QPaintEvent* event) override;

@@ -90,6 +90,10 @@ protected:
     {
         CVxScreenView::SetTextDialogRunner([=](CCustomFontDlg& dlg) {
             dlg.OnInitDialog();
+            // A face with the Japanese glyphs, not whichever face the machine lists first.
+            const int face = dlg.FaceCombo()->findText(QStringLiteral("IPAGothic"));
+            EXPECT_GE(face, 0) << "IPAGothic is not installed";
+            dlg.FaceCombo()->setCurrentIndex(face);
             dlg.TextEdit()->setPlainText(QString::fromStdString(text));
             dlg.EffectCombo()->setCurrentIndex(effect);
             dlg.WrapBox()->setChecked(wrap);
@@ -184,7 +188,8 @@ TEST_F(TextToolTest, DialogHeightsKeepTheirPointSizes)
 TEST_F(TextToolTest, ShiftPreviewsVerticalAndPlacesHorizontal)
 {
     CVxScreenView* v = Open(60, 40, 5);
-    Answer("\xe7\xb8\xa6\xe6\x9b\xb8\xe3\x81\x8d");  // "縦書き"
+    // Unwrapped: the three characters stay on one line whatever the face's widths.
+    Answer("\xe7\xb8\xa6\xe6\x9b\xb8\xe3\x81\x8d", 0, false);  // "縦書き"
     v->OnToolText();
     const QPoint p = At(v, 30, 4);
     Click(v, p);
@@ -424,6 +429,10 @@ TEST(CustomFontDlgScreenshot, Shadow)
         CCustomFontDlg dlg(lf, 0x1040103, 96);
         dlg.m_strText = "Please input text.";
         dlg.OnInitDialog();
+        // The face list fits its longest name: only the chosen face, whatever the machine has.
+        dlg.FaceCombo()->clear();
+        dlg.FaceCombo()->addItem(QStringLiteral("DejaVu Sans"));
+        dlg.FaceCombo()->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         dlg.EffectCombo()->setCurrentIndex(1);
         dlg.resize(480, 400);
         controlstest::ExpectMatchesReference(dlg.grab().toImage(), "dialog_507_shadow.png");

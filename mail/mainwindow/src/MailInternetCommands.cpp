@@ -27,6 +27,23 @@
 namespace {
 using InetCmdDlg = CMailMainDlg;
 
+// Messages of a send or receive that fell short.
+constexpr unsigned kIdsInetSendFailed = 15180;
+constexpr unsigned kIdsInetReceiveFailed = 15181;
+
+// The string id's text with its "%d"s replaced by the counts in order and "%s" by the server's
+// answer.
+std::string InetFailureText(unsigned id, std::vector<int> counts, const std::string& answer)
+{
+    std::string text = CStringTable::Current().Get(id);
+    for (int n : counts)
+        if (const size_t at = text.find("%d"); at != std::string::npos)
+            text.replace(at, 2, std::to_string(n));
+    if (const size_t at = text.find("%s"); at != std::string::npos)
+        text.replace(at, 2, answer);
+    return text;
+}
+
 class InetCmdWaitCursor {
 public:
     InetCmdWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
@@ -66,6 +83,8 @@ void AddInternetStrings(CStringTable& t)
     t.Add(InetCmdDlg::IDS_NO_CARRIER_MAIL, "The selected phone cannot use the carrier's mail server.");
     t.Add(InetCmdDlg::IDS_DIALUP_NOT_PREPARED, "The dial-up connection to the carrier could not be prepared.");
     t.Add(InetCmdDlg::IDS_CARRIER_MAILS_RECEIVED, "Received %d mail(s) from the carrier's mail server.");
+    t.Add(kIdsInetSendFailed, "Sending stopped: %d of %d mail(s) were sent.\n\n%s");
+    t.Add(kIdsInetReceiveFailed, "Receiving stopped: %d mail(s) were received.\n\n%s");
     mailtools::AddDialUpStrings(t);
 }
 
@@ -141,8 +160,12 @@ bool InetCmdDlg::OnSendInternet()
     }
 
     VxiSmtp* smtp = VxiSmtpCreate(server, this);
-    if (!smtp)
+    if (!smtp) {
+        VxMessageBox(InetFailureText(kIdsInetSendFailed, {0, int(rows.size())},
+                                     "The server is not an smtp:// or smtps:// address: " + server),
+                     MB_OK | MB_ICONEXCLAMATION, this);
         return false;
+    }
     std::vector<int> registered;
     for (int row : rows) {
         CMailRecord* rec = list->GetRecord(row);
@@ -167,9 +190,14 @@ bool InetCmdDlg::OnSendInternet()
         rec->m_mail.SetDate(CMailTime::GetCurrentTime());
         list->RefreshRow(registered[size_t(i)]);
     }
+    const std::string answer = VxiSmtpGetLastError(smtp);
     VxiSmtpDestroy(smtp);
     RefreshCommandStates();
-    return registered.size() == rows.size() && size_t(sent) == registered.size();
+    const bool all = registered.size() == rows.size() && size_t(sent) == registered.size();
+    if (!all)
+        VxMessageBox(InetFailureText(kIdsInetSendFailed, {sent, int(rows.size())}, answer),
+                     MB_OK | MB_ICONEXCLAMATION, this);
+    return all;
 }
 
 bool InetCmdDlg::OnPop3Receive()
@@ -193,7 +221,10 @@ bool InetCmdDlg::OnPop3Receive()
                                    VxiPop3RetrieveMsgHeaderDate(pop3, i), 0, CMailRecord::kindInternet, 1, 0, 0,
                                    pictSet));
     }
+    const std::string answer = VxiPop3GetLastError(pop3);
     VxiPop3Destroy(pop3);
+    if (!received)
+        VxMessageBox(InetFailureText(kIdsInetReceiveFailed, {count}, answer), MB_OK | MB_ICONEXCLAMATION, this);
     return received;
 }
 
@@ -255,15 +286,16 @@ bool InetCmdDlg::OnImapReceive()
         rec->NormalizeAddresses();
         box.Add(std::move(rec));
     }
+    const std::string answer = VxiIMAPGetLastError(imap);
     VxiIMAPDestroy(imap);
     MergeBox(box, *m_pInbox);
     RefreshCommandStates();
-    if (count > 0) {
+    if (count > 0)
         SelectFolder(strings.Get(mailstore::IDS_FOLDER_INBOX));
-        std::string text = strings.Get(IDS_CARRIER_MAILS_RECEIVED);
-        if (const size_t at = text.find("%d"); at != std::string::npos)
-            text.replace(at, 2, std::to_string(count));
-        VxMessageBox(text, MB_OK | MB_ICONINFORMATION, this);
-    }
+    // One message: the count received, or why the receive stopped and how many came first.
+    if (!received)
+        VxMessageBox(InetFailureText(kIdsInetReceiveFailed, {count}, answer), MB_OK | MB_ICONEXCLAMATION, this);
+    else if (count > 0)
+        VxMessageBox(InetFailureText(IDS_CARRIER_MAILS_RECEIVED, {count}, {}), MB_OK | MB_ICONINFORMATION, this);
     return received;
 }

@@ -213,6 +213,60 @@ TEST_F(MailInternetTest, ARefusedRecipientMarksOnlyTheMailsBeforeIt)
     EXPECT_FALSE(Sent(*list.GetRecord(2)));
 }
 
+// A server that cuts or refuses the second message: only what it confirmed with 250 is marked,
+// and one message gives its answer (or the transfer's error) and the count sent.
+TEST_F(MailInternetTest, AServerThatCutsOrRefusesMarksOnlyWhatItConfirmedAndSaysWhy)
+{
+    struct Case {
+        const char* mode;  // of cut_server.py; null: nothing listens
+        int sent;
+        const char* answer;  // in the message after the count
+    } cases[] = {
+        {"none", 3, nullptr},
+        {"refuse-data:2", 1, "554 5.7.1 Second message refused"},
+        {"cut-data:2", 1, ""},     // the transfer's own error text
+        {"no-reply:2", 1, ""},     // the whole message went, no 250 came back
+        {nullptr, 0, "Couldn't connect to server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.mode ? c.mode : "refused connection");
+        Open();
+        const std::string folder = m_root + "/cut-sink";
+        std::filesystem::remove_all(folder);
+        auto server = LoopbackServer::StartCutSmtp(folder, c.mode ? c.mode : "none");
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        if (!c.mode)
+            server->Stop();
+        VxiServerSettings settings;
+        settings.address = "smtp://127.0.0.1:" + std::to_string(server->Port());
+        settings.user = "me@velantrix.example";
+        ASSERT_TRUE(VxiSaveSettings(VxiServerKind::smtp, settings));
+        std::vector<std::unique_ptr<CMailRecord>> mails;
+        mails.push_back(Outgoing("a@example.jp", "one", std::string(3000, '1')));
+        mails.push_back(Outgoing("b@example.jp", cp932::FromUtf8("二通目"), std::string(3000, '2')));
+        mails.push_back(Outgoing("c@example.jp", "three", std::string(3000, '3')));
+        CMailListCtrl& list = Outbox(std::move(mails));
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_SEND_INET);
+
+        EXPECT_EQ(server->Mails().size(), size_t(c.sent));
+        for (int row = 0; row < 3; ++row)
+            EXPECT_EQ(Sent(*list.GetRecord(row)), row < c.sent) << row;
+        const std::vector<std::string> texts = m_boxes->Texts();
+        if (!c.answer) {
+            EXPECT_TRUE(texts.empty());
+        } else {
+            ASSERT_EQ(texts.size(), 1u);
+            const std::string head = "Sending stopped: " + std::to_string(c.sent) + " of 3 mail(s) were sent.\n\n";
+            EXPECT_EQ(texts[0].substr(0, head.size()), head) << texts[0];
+            EXPECT_GT(texts[0].size(), head.size()) << "no answer given";
+            EXPECT_NE(texts[0].find(c.answer), std::string::npos) << texts[0];
+        }
+        server.reset();
+        Close();
+        m_boxes = std::make_unique<CMessageBoxScript>();
+    }
+}
+
 TEST_F(MailInternetTest, AMailTheLibraryCannotTakeEndsTheListSoNoOtherRowIsMarked)
 {
     Open();
@@ -280,9 +334,28 @@ protected:
             return dlg->result();
         };
     }
+    // cut_server.py for protocol in mode; a null mode: stopped at once, so nothing listens.
+    static std::unique_ptr<LoopbackServer> StartCut(const char* protocol, const char* mode,
+                                                    const std::vector<std::string>& files)
+    {
+        auto server = LoopbackServer::StartCutMail(protocol, "taro", "secret", mode ? mode : "none", files);
+        if (!mode)
+            server->Stop();
+        return server;
+    }
+    // The window opened with only the mail "older" in Inbox (none a case before kept).
+    CMailListCtrl& OpenWithOlderOnly()
+    {
+        Open();
+        CMailListCtrl& inbox = *m_dlg->Inbox();
+        while (inbox.GetItemCount() > 0)
+            inbox.DeleteRow(0);
+        inbox.AddRecord(0, mailmaintest::MakeMail("older"));
+        return inbox;
+    }
 };
 
-TEST_F(MailPop3Test, ThreeMessagesPutTheThirdOnTopAndAWrongPasswordEndsSilently)
+TEST_F(MailPop3Test, ThreeMessagesPutTheThirdOnTopAndAWrongPasswordSaysWhy)
 {
     auto server = LoopbackServer::StartMail(
         "taro", "secret",
@@ -293,10 +366,13 @@ TEST_F(MailPop3Test, ThreeMessagesPutTheThirdOnTopAndAWrongPasswordEndsSilently)
     inbox.AddRecord(0, mailmaintest::MakeMail("older"));
     const std::string address = "127.0.0.1:" + std::to_string(server->Port());
 
+    // Dovecot's own refusal reaches the user.
     Answer(address, "wrong");
     m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
     EXPECT_EQ(mailmaintest::Subjects(inbox), std::vector<std::string>{"older"});
-    EXPECT_TRUE(m_boxes->asked().empty());
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Receiving stopped: 0 mail(s) were received.\n\n"
+                                                         "-ERR [AUTH] Authentication failed."});
+    m_boxes = std::make_unique<CMessageBoxScript>();
 
     m_onDialog = [](QDialog&) { return int(QDialog::Rejected); };
     m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
@@ -313,6 +389,54 @@ TEST_F(MailPop3Test, ThreeMessagesPutTheThirdOnTopAndAWrongPasswordEndsSilently)
     EXPECT_EQ(top.m_mail.GetFrom(), "sender@example.com");
     EXPECT_EQ(top.m_mail.GetBody().rfind("three", 0), 0u);
     EXPECT_TRUE(m_boxes->asked().empty());
+}
+
+// A server that cuts a RETR half-way: the mails before it stay, the cut one is not kept, and
+// one message says why and how many arrived. A LIST count below a message's size is no cut.
+TEST_F(MailPop3Test, AServerThatCutsARetrKeepsTheMailsBeforeAndSaysWhy)
+{
+    const std::string long2(4000, 'x');
+    const std::vector<std::string> files = {MakeMail("1.eml", "first", "one"), MakeMail("2.eml", "二番目", long2),
+                                            MakeMail("3.eml", "third", "three")};
+    const std::string second = cp932::FromUtf8("二番目");
+    struct Case {
+        const char* mode;  // of cut_server.py; null: nothing listens
+        const char* password;
+        std::vector<std::string> inbox;
+        const char* message;  // the whole text up to the answer; null: none
+        const char* answer;
+    } cases[] = {
+        {"none", "secret", {"third", second, "first", "older"}, nullptr, nullptr},
+        {"cut-retr:2", "secret", {"first", "older"}, "Receiving stopped: 1 mail(s) were received.\n\n",
+         "Message 2 arrived cut: "},
+        {"short-list:2", "secret", {"third", second, "first", "older"}, nullptr, nullptr},
+        {"none", "wrong", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
+         "-ERR [AUTH] Authentication failed."},
+        {nullptr, "secret", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
+         "Couldn't connect to server"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode ? c.mode : "refused connection") + " / " + c.password);
+        auto server = StartCut("pop3", c.mode, files);
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        CMailListCtrl& inbox = OpenWithOlderOnly();
+        Answer("127.0.0.1:" + std::to_string(server->Port()), c.password);
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
+        EXPECT_EQ(mailmaintest::Subjects(inbox), c.inbox);
+        if (inbox.GetItemCount() == 4) {
+            EXPECT_EQ(inbox.GetRecord(1)->m_mail.GetBody().rfind(long2, 0), 0u);  // whole
+        }
+        const std::vector<std::string> texts = m_boxes->Texts();
+        if (!c.message) {
+            EXPECT_TRUE(texts.empty());
+        } else {
+            ASSERT_EQ(texts.size(), 1u);
+            EXPECT_EQ(texts[0].rfind(c.message, 0), 0u) << texts[0];
+            EXPECT_NE(texts[0].find(c.answer, std::string(c.message).size()), std::string::npos) << texts[0];
+        }
+        Close();
+        m_boxes = std::make_unique<CMessageBoxScript>();
+    }
 }
 
 // The carrier IMAP receive over the dial-up service: a peers folder of the test's own, a
@@ -454,6 +578,52 @@ TEST_F(MailImapTest, MailsArriveOverTheDialledEntryWhichIsHungUpAfterwards)
     // The same mails again: the merge finds them, nothing is added.
     m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
     EXPECT_EQ(inbox.GetItemCount(), 3);
+}
+
+// A server that cuts a FETCH literal half-way: the mails before it are merged, the cut one is
+// not, the connection dialled is hung up, and one message says why and how many arrived.
+TEST_F(MailImapTest, AServerThatCutsALiteralKeepsTheMailsBeforeAndSaysWhy)
+{
+    const std::vector<std::string> files = {MakeMail("1.eml", "first", "one"),
+                                            MakeMail("2.eml", "写真", std::string(4000, 'y')),
+                                            MakeMail("3.eml", "third", "three")};
+    struct Case {
+        const char* mode;  // of cut_server.py; null: nothing listens
+        const char* password;
+        std::vector<std::string> inbox;
+        const char* message;
+        const char* answer;
+    } cases[] = {
+        {"none", "secret", {"older", "third", cp932::FromUtf8("写真"), "first"},
+         "Received 3 mail(s) from the carrier's mail server.", ""},
+        {"cut-fetch:2", "secret", {"older", "first"}, "Receiving stopped: 1 mail(s) were received.\n\n",
+         "bytes remaining to read"},
+        {"none", "wrong", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
+         "NO [AUTHENTICATIONFAILED] Authentication failed."},
+        {nullptr, "secret", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
+         "Couldn't connect to server"},
+    };
+    ServiceEntry(true);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.mode ? c.mode : "refused connection") + " / " + c.password);
+        auto server = StartCut("imap", c.mode, files);
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        CMailListCtrl& inbox = OpenWithOlderOnly();
+        AnswerImap(server->Port(), c.password);
+        {
+            DiallerRecordsFirst recorded;
+            m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
+        }
+        EXPECT_FALSE(EntryUp());
+        EXPECT_EQ(mailmaintest::Subjects(inbox), c.inbox);
+        const std::vector<std::string> texts = m_boxes->Texts();
+        ASSERT_EQ(texts.size(), 1u);
+        EXPECT_EQ(texts[0].rfind(c.message, 0), 0u) << texts[0];
+        EXPECT_NE(texts[0].find(c.answer, std::string(c.message).size()), std::string::npos) << texts[0];
+        Close();
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        std::filesystem::remove(Record());
+    }
 }
 
 TEST_F(MailImapTest, AnEntryAlreadyUpIsUsedAndStaysUp)

@@ -49,6 +49,9 @@ int CompareNoCase(const std::string& a, const std::string& b)
 }
 
 // The comparison of a sort key's absolute value.
+// The sort key of each column: the comparison of CompareBy that orders what it shows.
+constexpr int kColumnSortKeys[CMailListCtrl::kColumnCount] = {1, 3, 4, 5, 6, 7};
+
 int CompareBy(int key, const CMailRecord& a, const CMailRecord& b)
 {
     switch (key) {
@@ -139,8 +142,8 @@ void CMailListCtrl::InitControl()
             titles << Cp932ToQString(CStringTable::Current().Get(unsigned(id)));
     setColumnCount(int(titles.size()));
     setHeaderLabels(titles);
-    const int key = std::abs(m_nSortKey);
-    GetSortHeader()->SetSortImage(key > 0 ? key - 1 : -1, m_nSortKey > 0);
+    GetSortHeader()->SetSortImage(ColumnOfSortKey(m_nSortKey), m_nSortKey > 0);
+    GetSortHeader()->setSectionsClickable(true);  // a click sorts (SortItems)
     QFont headerFont = font();
     headerFont.setWeight(QFont::Normal);
     header()->setFont(headerFont);
@@ -199,8 +202,7 @@ CMailRecord* CMailListCtrl::GetRecord(int row) const
 void CMailListCtrl::SetSortKey(int key)
 {
     m_nSortKey = key;
-    const int column = std::abs(key);
-    GetSortHeader()->SetSortImage(column > 0 ? column - 1 : -1, key > 0);
+    GetSortHeader()->SetSortImage(ColumnOfSortKey(key), key > 0);
     SortRows();
 }
 
@@ -543,9 +545,24 @@ void CMailListCtrl::SortRows()
     RebuildBoldRows();
 }
 
+int CMailListCtrl::SortKeyOfColumn(int column)
+{
+    return column >= 0 && column < kColumnCount ? vxmaillist::kColumnSortKeys[column] : 0;
+}
+
+int CMailListCtrl::ColumnOfSortKey(int key)
+{
+    for (int column = 0; column < kColumnCount; ++column)
+        if (key != 0 && vxmaillist::kColumnSortKeys[column] == std::abs(key))
+            return column;
+    return -1;
+}
+
 void CMailListCtrl::SortItems(int column, bool ascending)
 {
-    SetSortKey(ascending ? column + 1 : -(column + 1));
+    const int key = SortKeyOfColumn(column);
+    if (key != 0)
+        SetSortKey(ascending ? key : -key);
 }
 
 void CMailListCtrl::DrawRowHook(QPainter&, int row, intptr_t itemData) const

@@ -12,6 +12,7 @@
 #include <QtCore/QProcess>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
+#include <QtTest/QTest>
 #include <QtWidgets/QHeaderView>
 #include "core/FileUtil.h"
 
@@ -88,7 +89,7 @@ const std::vector<MailSpec> kThree = {
     {"a", "z@example.jp", 3, 2, CMailRecord::statusRead},
 };
 
-TEST_F(MailListTest, NewListSortsNewestFirstWithTheArrowOnSubject)
+TEST_F(MailListTest, NewListSortsNewestFirstWithTheArrowOnTheDate)
 {
     WriteBox("Work.zml", kThree);
     auto list = Make<CUserListCtrl>();
@@ -97,9 +98,9 @@ TEST_F(MailListTest, NewListSortsNewestFirstWithTheArrowOnSubject)
     EXPECT_EQ(list->GetSortKey(), -6);
     EXPECT_EQ(Subjects(*list), (std::vector<std::string>{"a", "b", "C"}));
     CSortHeaderCtrl* header = list->GetSortHeader();
-    EXPECT_EQ(header->GetSortColumn(), 5);
+    EXPECT_EQ(header->GetSortColumn(), 4);
     EXPECT_FALSE(header->IsSortAscending());
-    EXPECT_EQ(list->GetColumnTitle(5).toStdString(), "Subject");
+    EXPECT_EQ(list->GetColumnTitle(4).toStdString(), "Date and Time of Receipt");
 }
 
 TEST_F(MailListTest, EverySortKeyBothWays)
@@ -108,15 +109,16 @@ TEST_F(MailListTest, EverySortKeyBothWays)
     struct Case {
         int key;
         std::vector<std::string> order;
+        int arrow;  // the column the comparison orders
     };
     const Case cases[] = {
-        {1, {"C", "a", "b"}},  {-1, {"b", "a", "C"}},  // kind
-        {3, {"C", "a", "b"}},  {-3, {"b", "a", "C"}},  // status value
-        {4, {"C", "b", "a"}},  {-4, {"a", "b", "C"}},  // From, ignoring case
-        {5, {"a", "b", "C"}},  {-5, {"C", "b", "a"}},  // To, ignoring case
-        {6, {"C", "b", "a"}},  {-6, {"a", "b", "C"}},  // date
-        {7, {"a", "b", "C"}},  {-7, {"C", "b", "a"}},  // Subject, ignoring case
-        {2, {"b", "C", "a"}},  {-2, {"b", "C", "a"}},  // no comparison: box order
+        {1, {"C", "a", "b"}, 0},  {-1, {"b", "a", "C"}, 0},  // kind
+        {3, {"C", "a", "b"}, 1},  {-3, {"b", "a", "C"}, 1},  // status value
+        {4, {"C", "b", "a"}, 2},  {-4, {"a", "b", "C"}, 2},  // From, ignoring case
+        {5, {"a", "b", "C"}, 3},  {-5, {"C", "b", "a"}, 3},  // To, ignoring case
+        {6, {"C", "b", "a"}, 4},  {-6, {"a", "b", "C"}, 4},  // date
+        {7, {"a", "b", "C"}, 5},  {-7, {"C", "b", "a"}, 5},  // Subject, ignoring case
+        {2, {"b", "C", "a"}, -1}, {-2, {"b", "C", "a"}, -1},  // no comparison: box order, no arrow
     };
     for (const Case& c : cases) {
         CProfile profile = CProfile::AtPath((m_dir / "p.ini").string());
@@ -125,7 +127,7 @@ TEST_F(MailListTest, EverySortKeyBothWays)
         list->SetFolderName("Work");
         list->Reload();
         EXPECT_EQ(Subjects(*list), c.order) << c.key;
-        EXPECT_EQ(list->GetSortHeader()->GetSortColumn(), std::abs(c.key) - 1);
+        EXPECT_EQ(list->GetSortHeader()->GetSortColumn(), c.arrow) << c.key;
     }
 }
 
@@ -199,6 +201,60 @@ TEST_F(MailListTest, ColumnWidthFindsTheWidestPreviewAmongLongerBodies)
     bold.setWeight(QFont::Bold);
     EXPECT_GE(list->header()->sectionSize(CMailListCtrl::colSubject),
               QFontMetrics(bold).horizontalAdvance(QString(40, QLatin1Char('W'))));
+}
+
+// A click on a column's header sorts by what the column shows, a second click the other way
+// round; the arrow follows and the key goes back to the profile.
+TEST_F(MailListTest, AHeaderClickSortsByItsColumnAndTheKeyIsKept)
+{
+    // Each column orders these three differently from the box order (b, C, a).
+    const std::vector<MailSpec> three = {
+        {"b", "Y@example.jp", 2, 3, CMailRecord::statusSent},
+        {"C", "x@example.jp", 1, 1, CMailRecord::statusNotRead},
+        {"a", "\x82\xA0@example.jp", 3, 2, CMailRecord::statusRead},  // Japanese sender
+    };
+    WriteBox("Work.zml", three);
+    struct Case {
+        int column;
+        int key;  // after the first click
+        std::vector<std::string> ascending;
+    } cases[] = {
+        {0, 1, {"C", "a", "b"}},  // Type: kind
+        {1, 3, {"C", "a", "b"}},  // Status: status value
+        {2, 4, {"C", "b", "a"}},  // Sender: From, ignoring case
+        {3, 5, {"a", "b", "C"}},  // To: "to-<subject>@...", ignoring case
+        {4, 6, {"C", "b", "a"}},  // Date and Time of Receipt
+        {5, 7, {"a", "b", "C"}},  // Subject, ignoring case
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.column);
+        const std::string ini = (m_dir / "click.ini").string();
+        std::filesystem::remove(ini);
+        {
+            CProfile profile = CProfile::AtPath(ini);
+            auto list = Make<CUserListCtrl>(&profile);
+            list->SetFolderName("Work");
+            ASSERT_TRUE(list->Reload());
+            list->resize(900, 200);
+            list->show();
+            QApplication::processEvents();
+            CSortHeaderCtrl* header = list->GetSortHeader();
+            ASSERT_GT(header->sectionSize(c.column), 0);
+            const QPoint at(header->sectionViewportPosition(c.column) + header->sectionSize(c.column) / 2,
+                            header->height() / 2);
+            std::vector<std::string> reversed(c.ascending.rbegin(), c.ascending.rend());
+            for (int click = 0; click < 3; ++click) {
+                QTest::mouseClick(header->viewport(), Qt::LeftButton, {}, at);
+                const bool up = click != 1;
+                EXPECT_EQ(list->GetSortKey(), up ? c.key : -c.key) << "click " << click;
+                EXPECT_EQ(Subjects(*list), up ? c.ascending : reversed) << "click " << click;
+                EXPECT_EQ(header->GetSortColumn(), c.column);
+                EXPECT_EQ(header->IsSortAscending(), up);
+            }
+            list->SetFolderName("");  // nothing saved over the box file
+        }
+        EXPECT_EQ(CProfile::AtPath(ini).GetProfileInt("MailBoxUser", "SortBy", 0), c.key);
+    }
 }
 
 TEST_F(MailListTest, SortKeyAndDateFormatGoBackToTheProfile)
@@ -479,7 +535,7 @@ TEST_F(MailListTest, Screenshot)
     QApplication::processEvents();
     const QImage shot = list->grab().toImage();
     EXPECT_EQ(list->BoldRows(), (std::vector<int32_t>{1, 2}));
-    EXPECT_EQ(list->GetSortHeader()->GetSortColumn(), 5);
+    EXPECT_EQ(list->GetSortHeader()->GetSortColumn(), 4);
     // Wide enough for every text but the cut preview.
     EXPECT_GE(list->header()->sectionSize(2), QFontMetrics(list->font()).horizontalAdvance("hanako@example.jp"));
     if (std::getenv("VX_UPDATE_SCREENSHOTS"))

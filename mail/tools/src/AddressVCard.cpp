@@ -137,6 +137,34 @@ std::vector<std::string> VcLogicalLines(std::string_view bytes)
 
 } // namespace
 
+std::string EscapeVCardText(std::string_view cp932Text)
+{
+    std::string out;
+    for (size_t pos = 0; pos < cp932Text.size();) {
+        const size_t next = cp932::NextChar(cp932Text, pos);
+        // A double-byte character's second byte may be 0x5C; only single bytes are escaped.
+        if (next - pos == 1 && (cp932Text[pos] == '\\' || cp932Text[pos] == ';' || cp932Text[pos] == ','))
+            out += '\\';
+        out.append(cp932Text.substr(pos, next - pos));
+        pos = next;
+    }
+    return out;
+}
+
+std::string UnescapeVCardText(std::string_view cp932Text)
+{
+    std::string out;
+    for (size_t pos = 0; pos < cp932Text.size();) {
+        size_t next = cp932::NextChar(cp932Text, pos);
+        if (next - pos == 1 && cp932Text[pos] == '\\' && next < cp932Text.size() &&
+            (cp932Text[next] == '\\' || cp932Text[next] == ';' || cp932Text[next] == ','))
+            pos = next++;  // the escaped character stays, its backslash goes
+        out.append(cp932Text.substr(pos, next - pos));
+        pos = next;
+    }
+    return out;
+}
+
 void ReadVCard21(std::string_view bytes, const std::function<void(const VCardValues&)>& sink)
 {
     VCardValues v;
@@ -145,10 +173,11 @@ void ReadVCard21(std::string_view bytes, const std::function<void(const VCardVal
         const char* a;
         const char* b;
         std::string VCardValues::*field;
+        bool text;  // a text value: backslash escapes undone
     };
-    static const Prop props[] = {{"N:", "N;", &VCardValues::n},          {"FN:", "FN;", &VCardValues::fn},
-                                 {"TEL;", "TEL:", &VCardValues::tel},    {"EMAIL;", "EMAIL:", &VCardValues::email},
-                                 {"MEMO;", "MEMO:", &VCardValues::memo}};
+    static const Prop props[] = {{"N:", "N;", &VCardValues::n, false},          {"FN:", "FN;", &VCardValues::fn, true},
+                                 {"TEL;", "TEL:", &VCardValues::tel, false},    {"EMAIL;", "EMAIL:", &VCardValues::email, false},
+                                 {"MEMO;", "MEMO:", &VCardValues::memo, true}};
     for (const std::string& line : VcLogicalLines(bytes)) {
         if (VcStartsNoCase(line, "BEGIN:VCARD")) {
             inCard = true;
@@ -171,6 +200,8 @@ void ReadVCard21(std::string_view bytes, const std::function<void(const VCardVal
                 if (VcIsQp(line))
                     value = VcDecodeQp(value);
                 field = VcToCp932(value, VcCharset(head));
+                if (p.text)
+                    field = UnescapeVCardText(field);
             }
             break;
         }
@@ -210,13 +241,13 @@ std::string WriteVCard21(const std::vector<VCardOut>& cards)
             out += "\r\n";
         out += "BEGIN:VCARD\r\nVERSION:2.1\r\n";
         if (!c.name.empty())
-            VcWriteProp(out, "FN;CHARSET=SHIFT_JIS", c.name);
+            VcWriteProp(out, "FN;CHARSET=SHIFT_JIS", EscapeVCardText(c.name));
         if (!c.email.empty())
             VcWriteProp(out, "EMAIL;PREF;INTERNET", c.email);
         if (!c.tel.empty())
             VcWriteProp(out, "TEL;TYPE=HOME", c.tel);
         if (!c.memo.empty())
-            VcWriteProp(out, "MEMO;CHARSET=SHIFT_JIS", c.memo);
+            VcWriteProp(out, "MEMO;CHARSET=SHIFT_JIS", EscapeVCardText(c.memo));
         out += "END:VCARD\r\n";
     }
     return out;

@@ -10,6 +10,7 @@
 #include "core/Profile.h"
 #include "core/StringTable.h"
 
+#include <optional>
 #include <unistd.h>
 
 std::string LoadWabLibrary(const CProfile* profile)
@@ -77,9 +78,17 @@ bool CWabLoader::ExportEntries()
     bool ok = true;
     for (int i = 0; i < m_book.GetCount(); ++i) {
         const CAddressEntry* e = m_book.GetAt(i);
-        const std::string text = "BEGIN:VCARD\nVERSION:2.1\nFN:" + e->GetName() + "\nEMAIL;PREF;INTERNET:" +
-                                 e->GetEmail() + "\nTEL;TYPE=HOME:" + e->GetTel() + "\nREV:\nEND:VCARD\n";
-        const auto card = vxcards::ParseContactCard(cp932::ToUtf8(text));
+        const std::string text = "BEGIN:VCARD\nVERSION:2.1\nFN:" + mailtools::EscapeVCardText(e->GetName()) +
+                                 "\nEMAIL;PREF;INTERNET:" + e->GetEmail() + "\nTEL;TYPE=HOME:" + e->GetTel() +
+                                 "\nREV:\nEND:VCARD\n";
+        // The text is 2.1: read by 2.1 rules, then stored as a contact card.
+        std::optional<vxcards::ContactCard> card;
+        mailtools::ReadVCard21(text, [&card](const mailtools::VCardValues& v) {
+            card = vxcards::ContactCard{};
+            card->fullName = cp932::ToUtf8(v.fn);
+            card->email = cp932::ToUtf8(v.email);
+            card->homeTel = cp932::ToUtf8(v.tel);
+        });
         if (!card || vxcards::SaveNewCard(m_folder, *card).empty())
             ok = false;
     }

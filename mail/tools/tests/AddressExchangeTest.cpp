@@ -24,6 +24,10 @@ namespace {
 // CP932 and UTF-8 of the same name (Yamada Taro).
 const std::string kYamadaSjis = "\x8E\x52\x93\x63\x91\xBE\x98\x59";
 const std::string kYamadaUtf8 = "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E";
+// Katakana "so" and kanji "hyou": CP932 double-byte characters whose second byte is 0x5C, the
+// byte of a backslash.
+const std::string kSoHyouSjis = "\x83\x5C\x95\x5C";
+const std::string kSoHyouUtf8 = "\xE3\x82\xBD\xE8\xA1\xA8";
 
 class AddressExchangeTest : public ::testing::Test {
 protected:
@@ -133,6 +137,10 @@ TEST_F(AddressExchangeTest, VCardValuesAreDecoded)
         {"no charset taken as it stands", "FN:" + kYamadaSjis + "\r\n", kYamadaSjis},
         {"another charset through iconv", "FN;CHARSET=EUC-JP:\xBB\xB3\xC5\xC4\r\n", "\x8E\x52\x93\x63"},
         {"folded line joined, one blank dropped", "FN:Lo\r\n ng\r\n\t Name\r\n", "Long Name"},
+        {"escaped text", "FN:Semi\\;Colon\\,Comma\\\\Back\\n\r\n", "Semi;Colon,Comma\\Back\\n"},
+        {"escapes after utf-8 double-byte characters", "FN;CHARSET=UTF-8:" + kSoHyouUtf8 + "\\;\\\\\r\n",
+         kSoHyouSjis + ";\\"},
+        {"a double-byte 0x5C before ';' escapes nothing", "FN:" + kSoHyouSjis + ";x\r\n", kSoHyouSjis + ";x"},
     };
     for (const Row& r : rows) {
         CAddressBook book;
@@ -151,6 +159,9 @@ TEST_F(AddressExchangeTest, VCardExportReadsBack)
     book.AddNew("Mail Only", "", "m@example.com", "");
     book.AddNew("Nothing", "", "", "");
     book.AddNew("Two\r\nLines", "03-9", "", "line1\nline2");
+    // Text values with the characters a vCard escapes; a double-byte 0x5C is no backslash.
+    book.AddNew("Semi;Colon,Comma\\Back", "", "s@example.com", "a;b,c\\d");
+    book.AddNew(kSoHyouSjis + ";" + kSoHyouSjis, "", "j@example.jp", kSoHyouSjis + "\\");
     const std::string path = (m_dir / "out.vcf").string();
     ASSERT_TRUE(book.ExportVCard(path));
     const std::string bytes = Read(path);
@@ -159,28 +170,39 @@ TEST_F(AddressExchangeTest, VCardExportReadsBack)
                               "MEMO;CHARSET=SHIFT_JIS:memo\r\nEND:VCARD\r\n\r\nBEGIN:VCARD\r\n";
     EXPECT_EQ(bytes.substr(0, first.size()), first);
     EXPECT_NE(bytes.find("FN;CHARSET=SHIFT_JIS;ENCODING=QUOTED-PRINTABLE:Two=0D=0ALines\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("FN;CHARSET=SHIFT_JIS:Semi\\;Colon\\,Comma\\\\Back\r\n"), std::string::npos);
+    EXPECT_NE(bytes.find("FN;CHARSET=SHIFT_JIS:" + kSoHyouSjis + "\\;" + kSoHyouSjis + "\r\n"), std::string::npos);
 
     // Reading our own export adds only the entry with neither telephone nor e-mail.
     CAddressBook again = book;
     ASSERT_TRUE(again.ImportVCard(path));
-    ASSERT_EQ(again.GetCount(), 5);
-    EXPECT_EQ(again.GetAt(4)->GetName(), "Nothing");
+    ASSERT_EQ(again.GetCount(), 7);
+    EXPECT_EQ(again.GetAt(6)->GetName(), "Nothing");
     // A fresh book gets every card whole, the line break included.
     CAddressBook fresh;
     ASSERT_TRUE(fresh.ImportVCard(path));
     ExpectEntries(fresh, {{kYamadaSjis, "090-1", "taro@example.jp", "vCard"},
                           {"Mail Only", "", "m@example.com", "vCard"},
                           {"Nothing", "", "", "vCard"},
-                          {"Two\r\nLines", "03-9", "", "vCard"}});
+                          {"Two\r\nLines", "03-9", "", "vCard"},
+                          {"Semi;Colon,Comma\\Back", "", "s@example.com", "vCard"},
+                          {kSoHyouSjis + ";" + kSoHyouSjis, "", "j@example.jp", "vCard"}});
+    // The memos (the book keeps its own) come back whole from the reader.
+    std::vector<std::string> memos;
+    mailtools::ReadVCard21(bytes, [&memos](const mailtools::VCardValues& v) { memos.push_back(v.memo); });
+    EXPECT_EQ(memos, (std::vector<std::string>{"memo", "", "", "line1\nline2", "a;b,c\\d", kSoHyouSjis + "\\"}));
 
     const std::string out = Python(
         "import sys, vobject\n"
         "text = open(sys.argv[1], 'rb').read().decode('cp932')\n"
         "for c in vobject.readComponents(text):\n"
         "    get = lambda k: c.contents[k][0].value if k in c.contents else ''\n"
-        "    sys.stdout.buffer.write(('%s|%s|%s\\n' % (get('fn'), get('email'), get('tel'))).encode('utf-8'))\n",
+        "    sys.stdout.buffer.write(('%s|%s|%s|%s\\n' % (get('fn'), get('email'), get('tel'), get('memo'))).encode('utf-8'))\n",
         path);
-    EXPECT_EQ(out, kYamadaUtf8 + "|taro@example.jp|090-1\nMail Only|m@example.com|\nNothing||\nTwo\r\nLines||03-9\n");
+    EXPECT_EQ(out, kYamadaUtf8 + "|taro@example.jp|090-1|memo\nMail Only|m@example.com||\nNothing|||\n"
+                   "Two\r\nLines||03-9|line1\nline2\n"
+                   "Semi;Colon,Comma\\Back|s@example.com||a;b,c\\d\n" +
+                   kSoHyouUtf8 + ";" + kSoHyouUtf8 + "|j@example.jp||" + kSoHyouUtf8 + "\\\n");
 }
 
 std::string Card(const std::string& body)
@@ -220,9 +242,12 @@ TEST_F(AddressExchangeTest, DesktopBookExportReadsBack)
     EXPECT_TRUE(fs::is_directory(WabFolder()));
     book.AddNew(kYamadaSjis, "090-1", "taro@example.jp", "");
     book.AddNew("No Mail", "03-2", "", "");
+    // Text with the characters a vCard escapes, and double-byte characters ending in 0x5C.
+    book.AddNew("Semi;Colon,Comma\\Back", "03-3", "", "");
+    book.AddNew(kSoHyouSjis + "\\" + kSoHyouSjis, "03-4", "", "");
     ASSERT_TRUE(book.ExportWab());
     auto files = std::vector<fs::path>(fs::directory_iterator(WabFolder()), fs::directory_iterator());
-    ASSERT_EQ(files.size(), 2u);
+    ASSERT_EQ(files.size(), 4u);
     std::string args;
     for (const auto& p : files)
         args += " " + p.string();
@@ -235,12 +260,13 @@ TEST_F(AddressExchangeTest, DesktopBookExportReadsBack)
         "    rows.append('%s|%s|%s|%s' % (get('fn'), get('email'), get('tel'), c.tel.params.get('TYPE')))\n"
         "sys.stdout.buffer.write('\\n'.join(sorted(rows)).encode('utf-8'))\n",
         args);
-    EXPECT_EQ(out, "No Mail||03-2|['HOME']\n" + kYamadaUtf8 + "|taro@example.jp|090-1|['HOME']");
+    EXPECT_EQ(out, "No Mail||03-2|['HOME']\nSemi;Colon,Comma\\Back||03-3|['HOME']\n" + kSoHyouUtf8 + "\\" +
+                       kSoHyouUtf8 + "||03-4|['HOME']\n" + kYamadaUtf8 + "|taro@example.jp|090-1|['HOME']");
 
     // The round trip through the desktop book: home numbers come back labelled.
     CAddressBook back;
     ASSERT_TRUE(back.ImportWab());
-    ASSERT_EQ(back.GetCount(), 2);
+    ASSERT_EQ(back.GetCount(), 4);
 }
 
 TEST_F(AddressExchangeTest, DesktopBookFolderThatIsAFile)

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -45,9 +46,9 @@ void AddOnce(std::vector<unsigned>& out, std::set<unsigned>& seen, unsigned n)
 
 } // namespace
 
-std::vector<unsigned> ParsePop3List(const std::string& answer)
+std::vector<Pop3ListEntry> ParsePop3ListEntries(const std::string& answer)
 {
-    std::vector<unsigned> out;
+    std::vector<Pop3ListEntry> out;
     std::set<unsigned> seen;
     std::istringstream in(answer);
     for (std::string line; std::getline(in, line);) {
@@ -58,10 +59,23 @@ std::vector<unsigned> ParsePop3List(const std::string& answer)
         std::istringstream words(line);
         std::string number, size, rest;
         unsigned n = 0;
-        if (words >> number >> size && !(words >> rest) && ParseNumber(number, n) &&
-            std::all_of(size.begin(), size.end(), [](unsigned char c) { return std::isdigit(c); }))
-            AddOnce(out, seen, n);
+        if (!(words >> number >> size) || (words >> rest) || !ParseNumber(number, n) ||
+            !std::all_of(size.begin(), size.end(), [](unsigned char c) { return std::isdigit(c); }))
+            continue;
+        unsigned long long octets = 0;
+        if (std::from_chars(size.data(), size.data() + size.size(), octets).ec != std::errc())
+            octets = ~0ull;
+        if (seen.insert(n).second)
+            out.push_back({n, octets});
     }
+    return out;
+}
+
+std::vector<unsigned> ParsePop3List(const std::string& answer)
+{
+    std::vector<unsigned> out;
+    for (const Pop3ListEntry& e : ParsePop3ListEntries(answer))
+        out.push_back(e.number);
     return out;
 }
 
@@ -99,29 +113,46 @@ struct VxiReceiverBase {
     std::string account;
     std::string password;
     std::vector<CInetMailMsg> messages;
+    std::string lastError;
+    vxinet::CTransferReport report;
+
+    // A message to fetch: its number and the fewest bytes a whole copy has (POP3: the LIST
+    // answer's count; IMAP: 0, its literal's length is read from the answer).
+    struct Wanted {
+        unsigned number;
+        unsigned long long least;
+    };
 
     const CInetMailMsg* At(int index) const
     {
         return index >= 0 && size_t(index) < messages.size() ? &messages[size_t(index)] : nullptr;
     }
 
-    // Fetches url's answer on the shared connection; false on a transfer failure.
-    bool Fetch(CURL* curl, const std::string& url, std::string& answer) const
+    // Fetches url's answer on the shared connection; false on a transfer failure (the reason
+    // in lastError).
+    bool Fetch(CURL* curl, const std::string& url, std::string& answer)
     {
         answer.clear();
+        report.Reset();
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendFn());
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-        return curl_easy_perform(curl) == CURLE_OK;
+        const CURLcode code = curl_easy_perform(curl);
+        if (code != CURLE_OK)
+            lastError = report.FailureText(code);
+        return code == CURLE_OK;
     }
     static curl_write_callback AppendFn() { return vxinet::AppendAnswer; }
 
-    std::unique_ptr<CURL, vxinet::RecvCurlDeleter> Open() const
+    std::unique_ptr<CURL, vxinet::RecvCurlDeleter> Open()
     {
         std::unique_ptr<CURL, vxinet::RecvCurlDeleter> curl(curl_easy_init());
-        if (!curl)
+        if (!curl) {
+            lastError = "The transfer library could not start.";
             return curl;
+        }
         vxinet::ApplyTransportDefaults(curl.get());
+        report.Attach(curl.get());
         // Anything but loopback goes over TLS (implicit or STARTTLS, required).
         if (!implicitTls && !loopback)
             curl_easy_setopt(curl.get(), CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
@@ -130,19 +161,29 @@ struct VxiReceiverBase {
         return curl;
     }
 
-    // Fetches each numbered message under prefix; false at the first failure.
-    bool FetchAll(CURL* curl, const std::vector<unsigned>& numbers, const std::string& prefix, const std::string& suffix)
+    // Fetches each wanted message under prefix; false at the first failure. A message cut in
+    // transfer (fewer bytes than it should have) ends the receive and is not kept.
+    bool FetchAll(CURL* curl, const std::vector<Wanted>& wanted, const std::string& prefix)
     {
         bool ok = true;
-        for (unsigned n : numbers) {
+        for (const Wanted& w : wanted) {
             std::string raw;
-            if (!Fetch(curl, prefix + std::to_string(n) + suffix, raw))
+            if (!Fetch(curl, prefix + std::to_string(w.number), raw))
                 return false;
+            const long long literal = report.LiteralLength();
+            const unsigned long long least = std::max(w.least, literal > 0 ? (unsigned long long)literal : 0ull);
+            if (raw.size() < least) {
+                lastError = "Message " + std::to_string(w.number) + " arrived cut: " + std::to_string(raw.size()) +
+                            " of " + std::to_string(least) + " bytes.";
+                return false;
+            }
             CInetMailMsg msg;
-            if (msg.ParseMimeString(raw))
+            if (msg.ParseMimeString(raw)) {
                 messages.push_back(std::move(msg));
-            else
+            } else {
+                lastError = "Message " + std::to_string(w.number) + " could not be read.";
                 ok = false;
+            }
         }
         return ok;
     }
@@ -216,15 +257,20 @@ bool VxiPop3ReceiveMessages(VxiPop3* pop3)
 {
     if (!pop3)
         return false;
+    pop3->lastError.clear();
     auto curl = pop3->Open();
     std::string list;
     if (!curl || !pop3->Fetch(curl.get(), pop3->base + "/", list))
         return false;
+    std::vector<VxiReceiverBase::Wanted> wanted;
+    for (const vxinet::Pop3ListEntry& e : vxinet::ParsePop3ListEntries(list))
+        wanted.push_back({e.number, e.octets});
     // RETR only: the messages stay on the server.
-    return pop3->FetchAll(curl.get(), vxinet::ParsePop3List(list), pop3->base + "/", "");
+    return pop3->FetchAll(curl.get(), wanted, pop3->base + "/");
 }
 
 int VxiPop3RetrieveNumMsg(const VxiPop3* pop3) { return pop3 ? int(pop3->messages.size()) : 0; }
+std::string VxiPop3GetLastError(const VxiPop3* pop3) { return pop3 ? pop3->lastError : std::string(); }
 std::string VxiPop3RetrieveMsgBody(const VxiPop3* pop3, int i) { return vxinet::Field(pop3, i, &CInetMailMsg::GetBody); }
 int VxiPop3RetrieveMsgBodyLen(const VxiPop3* pop3, int i) { return int(VxiPop3RetrieveMsgBody(pop3, i).size()); }
 CMailTime VxiPop3RetrieveMsgHeaderDate(const VxiPop3* pop3, int i)
@@ -251,14 +297,19 @@ bool VxiIMAPReceiveMessages(VxiIMAP* imap)
 {
     if (!imap)
         return false;
+    imap->lastError.clear();
     auto curl = imap->Open();
     std::string search;
     if (!curl || !imap->Fetch(curl.get(), imap->base + "/INBOX?ALL", search))
         return false;
-    return imap->FetchAll(curl.get(), vxinet::ParseImapSearch(search), imap->base + "/INBOX;MAILINDEX=", "");
+    std::vector<VxiReceiverBase::Wanted> wanted;
+    for (unsigned n : vxinet::ParseImapSearch(search))
+        wanted.push_back({n, 0});
+    return imap->FetchAll(curl.get(), wanted, imap->base + "/INBOX;MAILINDEX=");
 }
 
 int VxiIMAPRetrieveNumMsg(const VxiIMAP* imap) { return imap ? int(imap->messages.size()) : 0; }
+std::string VxiIMAPGetLastError(const VxiIMAP* imap) { return imap ? imap->lastError : std::string(); }
 std::string VxiIMAPRetrieveMsgBody(const VxiIMAP* imap, int i) { return vxinet::Field(imap, i, &CInetMailMsg::GetBody); }
 int VxiIMAPRetrieveMsgBodyLen(const VxiIMAP* imap, int i) { return int(VxiIMAPRetrieveMsgBody(imap, i).size()); }
 CMailTime VxiIMAPRetrieveMsgHeaderDate(const VxiIMAP* imap, int i)

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
+#include <charconv>
 #include <cstring>
 #include <memory>
 
@@ -74,6 +75,92 @@ void ApplyTransportDefaults(void* handle)
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 300L);
 }
 
+std::string PrintableText(const std::string& text)
+{
+    constexpr size_t kMax = 400;
+    std::string out;
+    for (char ch : text.substr(0, kMax))
+        out += ch >= 0x20 && ch < 0x7F ? ch : '?';
+    return out;
+}
+
+std::string ServerRefusal(const std::string& line)
+{
+    auto digit = [&](size_t i) { return i < line.size() && std::isdigit(static_cast<unsigned char>(line[i])); };
+    // SMTP: a three-digit code of 4xx or 5xx.
+    if (digit(0) && digit(1) && digit(2) && (line.size() == 3 || line[3] == ' ' || line[3] == '-') &&
+        (line[0] == '4' || line[0] == '5'))
+        return PrintableText(line);
+    if (line.rfind("-ERR", 0) == 0)
+        return PrintableText(line);
+    // IMAP: "<tag> NO ..." or "<tag> BAD ...", an untagged "*" line is none.
+    const size_t blank = line.find(' ');
+    if (blank == std::string::npos || blank == 0 || line[0] == '*')
+        return {};
+    const std::string rest = line.substr(blank + 1);
+    std::string word = rest.substr(0, rest.find(' '));
+    std::transform(word.begin(), word.end(), word.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    return word == "NO" || word == "BAD" ? PrintableText(rest) : std::string();
+}
+
+bool ParseImapLiteralLength(const std::string& line, unsigned long long& length)
+{
+    if (line.rfind("* ", 0) != 0 || line.size() < 3 || line.back() != '}')
+        return false;
+    std::string upper = line;
+    std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+    if (upper.find(" FETCH ") == std::string::npos)
+        return false;
+    const size_t open = line.rfind('{');
+    if (open == std::string::npos || open + 2 > line.size() - 1)
+        return false;
+    const char* first = line.data() + open + 1;
+    const char* last = line.data() + line.size() - 1;
+    unsigned long long value = 0;
+    const auto [end, ec] = std::from_chars(first, last, value);
+    if (ec != std::errc() || end != last)
+        return false;
+    length = value;
+    return true;
+}
+
+void CTransferReport::Attach(CURL* curl)
+{
+    curl_easy_setopt(curl, CURLOPT_ERRORBUFFER, m_error);
+    curl_easy_setopt(curl, CURLOPT_HEADERFUNCTION, &CTransferReport::OnHeader);
+    curl_easy_setopt(curl, CURLOPT_HEADERDATA, this);
+}
+
+void CTransferReport::Reset()
+{
+    m_lastReply.clear();
+    m_refusal.clear();
+    m_literal = -1;
+    m_error[0] = '\0';
+}
+
+size_t CTransferReport::OnHeader(char* data, size_t size, size_t count, void* user)
+{
+    auto* self = static_cast<CTransferReport*>(user);
+    std::string line(data, size * count);
+    while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
+        line.pop_back();
+    unsigned long long literal = 0;
+    if (ParseImapLiteralLength(line, literal))
+        self->m_literal = literal > 0x7FFFFFFFFFFFFFFFull ? 0x7FFFFFFFFFFFFFFFll : (long long)literal;
+    if (std::string refusal = ServerRefusal(line); !refusal.empty())
+        self->m_refusal = std::move(refusal);
+    self->m_lastReply = std::move(line);
+    return size * count;
+}
+
+std::string CTransferReport::FailureText(CURLcode code) const
+{
+    if (!m_refusal.empty())
+        return m_refusal;
+    return PrintableText(m_error[0] ? m_error : curl_easy_strerror(code));
+}
+
 namespace {
 
 struct CurlDeleter {
@@ -129,6 +216,7 @@ struct VxiSmtp {
     bool implicitTls = false;
     bool loopback = false;
     std::vector<Message> messages;
+    std::string lastError;
 };
 
 VxiSmtp* VxiSmtpCreate(const std::string& server, QWidget*)
@@ -147,22 +235,34 @@ bool VxiSmtpRegisterMsg(VxiSmtp* smtp, const std::string& from, const std::strin
                         const std::string& bcc, const std::string& subject, const std::string& body,
                         const std::vector<VxiAttachment>& attachments)
 {
-    if (!smtp || !vxinet::IsPlainAddress(from))
+    if (!smtp)
         return false;
+    if (!vxinet::IsPlainAddress(from)) {
+        smtp->lastError = "The sender is not a plain mail address: " + vxinet::PrintableText(from);
+        return false;
+    }
     VxiSmtp::Message message;
     message.from = from;
     for (const std::string* list : {&to, &cc, &bcc})
         for (std::string& a : vxinet::SplitAddresses(*list))
             message.recipients.push_back(std::move(a));
-    if (message.recipients.empty() ||
-        !std::all_of(message.recipients.begin(), message.recipients.end(), vxinet::IsPlainAddress))
+    if (message.recipients.empty()) {
+        smtp->lastError = "The mail has no recipient.";
         return false;
+    }
+    const auto bad = std::find_if_not(message.recipients.begin(), message.recipients.end(), vxinet::IsPlainAddress);
+    if (bad != message.recipients.end()) {
+        smtp->lastError = "Not a plain mail address: " + vxinet::PrintableText(*bad);
+        return false;
+    }
     CInetMailMsg mail(from, to, cc, bcc, subject, body, CMailTime::GetCurrentTime());
     for (const VxiAttachment& a : attachments)
         mail.AddAttachment(a.name, a.data);
     message.text = mail.GetTransportString();
-    if (message.text.empty())
+    if (message.text.empty()) {
+        smtp->lastError = "The mail could not be built.";
         return false;
+    }
     smtp->messages.push_back(std::move(message));
     return true;
 }
@@ -172,14 +272,23 @@ bool VxiSmtpRegisterMsgEx(VxiSmtp* smtp, const std::string& from, const std::str
                           const std::string& attachmentPath)
 {
     CDiskFile file;
-    if (!file.Open(attachmentPath, CFile::modeRead))
+    const std::string unreadable = "The attachment cannot be read: " + vxinet::PrintableText(attachmentPath);
+    if (!file.Open(attachmentPath, CFile::modeRead)) {
+        if (smtp)
+            smtp->lastError = unreadable;
         return false;
+    }
     std::string data;
     try {
         data.resize(size_t(file.GetLength()));
-        if (file.Read(data.data(), data.size()) != data.size())
+        if (file.Read(data.data(), data.size()) != data.size()) {
+            if (smtp)
+                smtp->lastError = unreadable;
             return false;
+        }
     } catch (const std::exception&) {
+        if (smtp)
+            smtp->lastError = unreadable;
         return false;
     }
     const size_t slash = attachmentPath.find_last_of('/');
@@ -195,11 +304,16 @@ int VxiSmtpSendMessages(VxiSmtp* smtp)
     VxiServerSettings settings;
     const bool stored = VxiLoadSettings(VxiServerKind::smtp, settings) && settings.address == smtp->server;
     int sent = 0;
+    vxinet::CTransferReport report;
     for (const VxiSmtp::Message& m : smtp->messages) {
         std::unique_ptr<CURL, vxinet::CurlDeleter> curl(curl_easy_init());
-        if (!curl)
+        if (!curl) {
+            smtp->lastError = "The transfer library could not start.";
             break;
+        }
         vxinet::ApplyTransportDefaults(curl.get());
+        report.Reset();
+        report.Attach(curl.get());
         curl_easy_setopt(curl.get(), CURLOPT_URL, smtp->server.c_str());
         // Anything but loopback goes over TLS (implicit or STARTTLS, required).
         if (!smtp->implicitTls && !smtp->loopback)
@@ -213,8 +327,10 @@ int VxiSmtpSendMessages(VxiSmtp* smtp)
         std::unique_ptr<curl_slist, vxinet::SlistDeleter> rcpt;
         for (const std::string& r : m.recipients) {
             curl_slist* next = curl_slist_append(rcpt.get(), ("<" + r + ">").c_str());
-            if (!next)
+            if (!next) {
+                smtp->lastError = "Out of memory.";
                 return sent;
+            }
             (void)rcpt.release();
             rcpt.reset(next);
         }
@@ -223,11 +339,21 @@ int VxiSmtpSendMessages(VxiSmtp* smtp)
         curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, vxinet::ReadMessage);
         curl_easy_setopt(curl.get(), CURLOPT_READDATA, &cursor);
         curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
-        if (curl_easy_perform(curl.get()) != CURLE_OK)
+        const CURLcode code = curl_easy_perform(curl.get());
+        // Sent means the server took the message: its reply to the end of DATA was 250.
+        long reply = 0;
+        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply);
+        if (code != CURLE_OK || reply != 250) {
+            smtp->lastError = code != CURLE_OK ? report.FailureText(code)
+                                               : "The server did not confirm the message: " +
+                                                     vxinet::PrintableText(report.LastReply());
             break;
+        }
         ++sent;
     }
     return sent;
 }
+
+std::string VxiSmtpGetLastError(const VxiSmtp* smtp) { return smtp ? smtp->lastError : std::string(); }
 
 void VxiSmtpDestroy(VxiSmtp* smtp) { delete smtp; }

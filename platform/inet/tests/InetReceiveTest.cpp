@@ -93,12 +93,14 @@ TEST_F(InetReceiveTest, WrongPasswordOrStoppedServerFailsWithNothing)
             ASSERT_NE(imap, nullptr);
             EXPECT_FALSE(VxiIMAPReceiveMessages(imap));
             EXPECT_EQ(VxiIMAPRetrieveNumMsg(imap), 0);
+            EXPECT_EQ(VxiIMAPGetLastError(imap).rfind("NO ", 0), 0u) << VxiIMAPGetLastError(imap);
             VxiIMAPDestroy(imap);
         } else {
             VxiPop3* pop3 = VxiPop3Create("pop3://127.0.0.1:" + port, "taro", c.password, nullptr);
             ASSERT_NE(pop3, nullptr);
             EXPECT_FALSE(VxiPop3ReceiveMessages(pop3));
             EXPECT_EQ(VxiPop3RetrieveNumMsg(pop3), 0);
+            EXPECT_EQ(VxiPop3GetLastError(pop3), "-ERR [AUTH] Authentication failed.");
             VxiPop3Destroy(pop3);
         }
     }
@@ -106,6 +108,8 @@ TEST_F(InetReceiveTest, WrongPasswordOrStoppedServerFailsWithNothing)
     server->Stop();
     VxiPop3* pop3 = VxiPop3Create("127.0.0.1:" + std::to_string(port), "taro", "pa ss", nullptr);
     EXPECT_FALSE(VxiPop3ReceiveMessages(pop3));
+    EXPECT_NE(VxiPop3GetLastError(pop3).find("Couldn't connect to server"), std::string::npos)
+        << VxiPop3GetLastError(pop3);
     VxiPop3Destroy(pop3);
 }
 
@@ -239,6 +243,46 @@ TEST(InetReceiveRules, ListingsGiveEachNumberOnce)
     for (const Case& c : cases)
         EXPECT_EQ(c.pop3 ? vxinet::ParsePop3List(c.answer) : vxinet::ParseImapSearch(c.answer), c.numbers)
             << c.answer;
+}
+
+TEST(InetReceiveRules, ListSizesLiteralLengthsAndRefusals)
+{
+    using E = std::vector<vxinet::Pop3ListEntry>;
+    EXPECT_EQ(vxinet::ParsePop3ListEntries("1 120\r\n2 4000\r\n2 9\r\n3 99999999999999999999999\r\n.\r\n4 1\r\n"),
+              (E{{1, 120}, {2, 4000}, {3, ~0ull}}));
+
+    const std::pair<const char*, long long> literals[] = {
+        {"* 2 FETCH (BODY[] {1979}", 1979},
+        {"* 12 fetch (UID 7 BODY[] {0}", 0},
+        {"* 2 FETCH (BODY[] {19x9}", -1},
+        {"* 2 FETCH (BODY[] {}", -1},
+        {"* 2 FETCH (BODY[] {1979} ", -1},
+        {"* SEARCH {5}", -1},               // not a FETCH answer
+        {"A1 OK FETCH {5}", -1},            // tagged
+        {"* 2 FETCH (BODY[] {99999999999999999999999}", -1},
+    };
+    for (const auto& [line, length] : literals) {
+        unsigned long long got = 0;
+        const bool found = vxinet::ParseImapLiteralLength(line, got);
+        EXPECT_EQ(found ? (long long)got : -1, length) << line;
+    }
+
+    const std::pair<const char*, const char*> replies[] = {
+        {"554 5.7.1 Refused", "554 5.7.1 Refused"},
+        {"421-closing", "421-closing"},
+        {"250 OK", ""},
+        {"354 go ahead", ""},
+        {"5541 x", ""},
+        {"-ERR [AUTH] Authentication failed.", "-ERR [AUTH] Authentication failed."},
+        {"+OK", ""},
+        {"A003 NO [AUTHENTICATIONFAILED] Failed.", "NO [AUTHENTICATIONFAILED] Failed."},
+        {"A004 bad command", "bad command"},
+        {"A005 OK done", ""},
+        {"* NO warning", ""},
+        {"550 \x83\x65\x83\x58\x83\x67\tx", "550 ?e?X?g?x"},  // shown as printable ASCII
+    };
+    for (const auto& [line, refusal] : replies)
+        EXPECT_EQ(vxinet::ServerRefusal(line), refusal) << line;
 }
 
 } // namespace inetrecvtest

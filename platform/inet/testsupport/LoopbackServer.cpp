@@ -51,6 +51,29 @@ std::unique_ptr<LoopbackServer> LoopbackServer::StartMail(const std::string& use
     return server;
 }
 
+std::unique_ptr<LoopbackServer> LoopbackServer::StartCutMail(const std::string& protocol, const std::string& user,
+                                                             const std::string& password, const std::string& mode,
+                                                             const std::vector<std::string>& messageFiles)
+{
+    std::unique_ptr<LoopbackServer> server(new LoopbackServer);
+    QStringList args{ScriptPath("cut_server.py"), QString::fromStdString(protocol), QString::fromStdString(user),
+                     QString::fromStdString(password), QString::fromStdString(mode)};
+    for (const std::string& f : messageFiles)
+        args << QString::fromStdString(f);
+    server->Start(args, QProcessEnvironment::systemEnvironment());
+    return server;
+}
+
+std::unique_ptr<LoopbackServer> LoopbackServer::StartCutSmtp(const std::string& folder, const std::string& mode)
+{
+    std::unique_ptr<LoopbackServer> server(new LoopbackServer);
+    server->m_folder = folder;
+    std::filesystem::create_directories(folder);
+    server->Start({ScriptPath("cut_server.py"), "smtp", QString::fromStdString(folder), QString::fromStdString(mode)},
+                  QProcessEnvironment::systemEnvironment());
+    return server;
+}
+
 void LoopbackServer::Start(const QStringList& args, const QProcessEnvironment& env)
 {
     m_process.setProcessEnvironment(env);

@@ -156,7 +156,10 @@ std::string FoldAsciiHeader(const std::string& field, const std::string& value)
         }
         if (blanks.size() > 64)  // a longer run of blanks cannot be folded within the limit
             blanks.resize(64);
-        if (field.size() + 2 + blanks.size() + word.size() > kHard)  // even a line of its own is too long
+        // The line the word would have to itself: after "field:" for the first token, else
+        // folded, its blanks leading. Longer than the limit, it becomes encoded words.
+        const size_t ownLine = (out.size() == field.size() + 1 ? out.size() : 0) + blanks.size() + word.size();
+        if (ownLine > kHard)
             word = QWords(word);
         const size_t wordWidth = std::min(word.find('\n'), word.size());
         if (line + blanks.size() + wordWidth > kSoft && line > field.size() + 1 && !word.empty()) {

@@ -397,8 +397,49 @@ INSTANTIATE_TEST_SUITE_P(
                       LongSubjectCase{"noBlankSpecials", std::string(600, '=') + std::string(600, '?'), 78},
                       LongSubjectCase{"longWordAmongWords", "Re: " + std::string(300, 'y') + " end", 310},
                       LongSubjectCase{"doubleBlanks", Words(200) + "   tail  " + std::string(1100, 'z'), 78},
-                      LongSubjectCase{"short", "Hello", 78}),
+                      LongSubjectCase{"short", "Hello", 78},
+                      // "Subject: " and one word: lines of 997 and 998 bytes stay as they are,
+                      // 999 and 1000 would pass the limit and become encoded words.
+                      LongSubjectCase{"line997", std::string(997 - 9, 'a'), 997},
+                      LongSubjectCase{"line998", std::string(998 - 9, 'b'), 998},
+                      LongSubjectCase{"line999", std::string(999 - 9, 'c'), 78},
+                      LongSubjectCase{"line1000", std::string(1000 - 9, 'd'), 78},
+                      // The same word after a first one, folded onto a line of its own.
+                      LongSubjectCase{"foldedLine998", "Re: " + std::string(997, 'e'), 998},
+                      LongSubjectCase{"foldedLine999", "Re: " + std::string(998, 'f'), 78}),
     [](const auto& info) { return std::string(info.param.label); });
+
+const char kPythonBodyRun[] = R"PY(
+import sys, email, re
+from email import policy
+msg = email.message_from_binary_file(open(sys.argv[1], 'rb'), policy=policy.default)
+body = msg.get_body(('plain',)).get_content()
+print(max((len(r) for r in re.findall(r'x+', body)), default=0), body.count('x'))
+)PY";
+
+// A body line of one unbreakable word at and around the limit, in an ASCII body and in one
+// that goes as ISO-2022-JP: no line on the wire passes 998 bytes, and our parser and Python's
+// email give the word back whole.
+TEST(InetMailMsgMime, BodyLinesAroundTheLimitReadBackWhole)
+{
+    for (const std::string first : {"first", "\x93\xFA\x96\x7B\x8C\xEA"})  // the second: "Japanese" in CP932
+    for (size_t n : {997u, 998u, 999u, 1000u}) {
+        SCOPED_TRACE(first + " " + std::to_string(n));
+        const std::string body = first + "\r\n" + std::string(n, 'x') + "\r\nlast\r\n";
+        CInetMailMsg m("me@example.jp", "a@example.jp", "", "", "long line", body, CMailTime(2004, 1, 2, 3, 4, 5));
+        const std::string mime = m.GetMimeString();
+        ASSERT_FALSE(mime.empty());
+        EXPECT_LE(LongestLine(mime), 998u);
+        CInetMailMsg back;
+        ASSERT_TRUE(back.ParseMimeString(mime));
+        EXPECT_NE(back.GetBody().find(std::string(n, 'x')), std::string::npos);
+        EXPECT_EQ(std::count(back.GetBody().begin(), back.GetBody().end(), 'x'), std::ptrdiff_t(n));
+        const std::string path = TempFileWith(mime);
+        const std::string got = RunPythonScript(kPythonBodyRun, {path});
+        unlink(path.c_str());
+        EXPECT_EQ(got, std::to_string(n) + " " + std::to_string(n) + "\n");
+    }
+}
 
 TEST(InetMailMsgMime, EveryTextHasItsOwnMessageId)
 {

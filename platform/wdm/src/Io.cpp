@@ -1,6 +1,7 @@
 // Device objects and their name space, request packets, completion, cancel, work items, power.
 
 #include "KernelImpl.h"
+#include "RaceModel.h"
 
 #include <algorithm>
 #include <cstring>
@@ -262,6 +263,7 @@ NTSTATUS IoCallDriver(PDEVICE_OBJECT device, PIRP irp)
 {
     if (KeGetCurrentIrql() > DISPATCH_LEVEL)
         Rule("IoCallDriver above DISPATCH_LEVEL");
+    wdm::race::Pass(irp);
     if (irp->SimState & kCompleted)
         Rule(IrpName(irp) + " sent on after it was completed");
     if (irp->CurrentLocation > irp->StackCount + 1)
@@ -287,6 +289,7 @@ void IoCompleteRequest(PIRP irp, KPRIORITY)
 {
     if (KeGetCurrentIrql() > DISPATCH_LEVEL)
         Rule("IoCompleteRequest above DISPATCH_LEVEL");
+    wdm::race::Pass(irp);
     if (irp->SimState & kCompleted)
         Rule(IrpName(irp) + " completed twice");
     if (irp->IoStatus.Status == STATUS_PENDING)
@@ -387,6 +390,7 @@ PIRP IoBuildDeviceIoControlRequest(ULONG ioControlCode, PDEVICE_OBJECT device, P
 
 PDRIVER_CANCEL IoSetCancelRoutine(PIRP irp, PDRIVER_CANCEL routine)
 {
+    wdm::race::Pass(irp);
     PDRIVER_CANCEL old = irp->CancelRoutine;
     irp->CancelRoutine = routine;
     return old;
@@ -436,8 +440,12 @@ struct PowerRequestContext {
     PVOID Context;
 };
 
+// The power manager starts a device's next power request after the last one completed.
+char g_powerOrder;
+
 NTSTATUS PowerRequestDone(PDEVICE_OBJECT, PIRP irp, PVOID context)
 {
+    wdm::race::Release(&g_powerOrder);
     auto* request = static_cast<PowerRequestContext*>(context);
     if (request->Completion)
         request->Completion(request->Device, request->Minor, request->State, request->Context, &irp->IoStatus);
@@ -474,7 +482,10 @@ NTSTATUS PoRequestPowerIrp(PDEVICE_OBJECT device, UCHAR minorFunction, POWER_STA
     next->Parameters.Power.State = state;
     if (irpOut)
         *irpOut = irp;
-    Kernel::Current().StartThread("power request", [top, irp] { IoCallDriver(top, irp); });
+    Kernel::Current().StartThread("power request", [top, irp] {
+        wdm::race::Acquire(&g_powerOrder);
+        IoCallDriver(top, irp);
+    });
     return STATUS_PENDING;
 }
 

@@ -1,6 +1,7 @@
 // Events, waits, delays, spin locks, interrupt levels, interlocked counters and pool.
 
 #include "KernelImpl.h"
+#include "RaceModel.h"
 
 #include <algorithm>
 #include <atomic>
@@ -26,6 +27,7 @@ NTSTATUS BlockCurrent(DISPATCHER_HEADER* object, PLARGE_INTEGER timeout, const c
     if (object && object->SignalState != 0) {
         if (object->Type == SynchronizationEvent)
             object->SignalState = 0;
+        wdm::race::Acquire(object);
         return STATUS_SUCCESS;
     }
     if (zeroTimeout)
@@ -40,6 +42,8 @@ NTSTATUS BlockCurrent(DISPATCHER_HEADER* object, PLARGE_INTEGER timeout, const c
     else
         c.deadline = timeout->QuadPart;
     k.Wait(c);
+    if (object && c.waitResult == STATUS_SUCCESS)
+        wdm::race::Acquire(object);
     return c.waitResult;
 }
 
@@ -54,6 +58,7 @@ void KeInitializeEvent(PRKEVENT event, EVENT_TYPE type, BOOLEAN state)
 LONG KeSetEvent(PRKEVENT event, KPRIORITY, BOOLEAN)
 {
     LONG previous = event->Header.SignalState;
+    wdm::race::Release(&event->Header);
     event->Header.SignalState = 1;
     return previous;
 }
@@ -97,6 +102,7 @@ void KeAcquireSpinLock(PKSPIN_LOCK lock, PKIRQL oldIrql)
     if (*lock != 0)
         Rule("spin lock held by a context that is not running: it would spin for ever");
     *lock = c.id + 1;
+    wdm::race::Acquire(lock);
     c.locks.push_back(lock);
     *oldIrql = c.irql;
     c.irql = DISPATCH_LEVEL;
@@ -109,6 +115,7 @@ void KeReleaseSpinLock(PKSPIN_LOCK lock, KIRQL newIrql)
     if (it == c.locks.end() || *lock != c.id + 1)
         Rule("release of a spin lock this context does not hold");
     c.locks.erase(it);
+    wdm::race::Release(lock);
     *lock = 0;
     if (newIrql > c.irql)
         Rule("spin lock release raised the IRQL");

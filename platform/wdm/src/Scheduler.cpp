@@ -2,6 +2,7 @@
 // ready context, and the virtual clock jumps to the next time-out only when nothing is ready.
 
 #include "KernelImpl.h"
+#include "RaceModel.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -69,6 +70,7 @@ void Kernel::StartThread(std::string name, std::function<void()> body)
     c->name = std::move(name);
     c->id = m_impl->nextId++;
     c->body = std::move(body);
+    race::Release(c.get());
     m_impl->threads.push_back(std::move(c));
 }
 
@@ -81,6 +83,7 @@ void Kernel::QueueDpc(std::string name, std::function<void()> fn, LONGLONG delay
     c->irql = DISPATCH_LEVEL;
     c->body = std::move(fn);
     c->due = m_impl->now + std::max<LONGLONG>(delay, 0);
+    race::Release(c.get());
     m_impl->dpcs.push_back(std::move(c));
 }
 
@@ -159,11 +162,13 @@ void Kernel::Impl::Wait(Context& c)
     if (c.kind == Context::Harness) {
         RunScheduler(&c);
     } else {
-        std::unique_lock lk(mutex);
-        running = &harness;
-        harness.cv.notify_all();
-        c.cv.wait(lk, [&] { return running == &c; });
-        lk.unlock();
+        {
+            race::HandOver handOver;
+            std::unique_lock lk(mutex);
+            running = &harness;
+            harness.cv.notify_all();
+            c.cv.wait(lk, [&] { return running == &c; });
+        }
         if (aborting)
             throw SimAbort{};
     }
@@ -174,9 +179,11 @@ void Kernel::Impl::Wait(Context& c)
 void Kernel::Impl::ThreadMain(Context* c)
 {
     {
+        race::HandOver handOver;
         std::unique_lock lk(mutex);
         c->cv.wait(lk, [&] { return running == c; });
     }
+    race::Acquire(c);
     t_context = c;
     if (!aborting) {
         try {
@@ -190,6 +197,7 @@ void Kernel::Impl::ThreadMain(Context* c)
     }
     c->finished = true;
     c->blocked = false;
+    race::HandOver handOver;
     std::lock_guard lk(mutex);
     running = &harness;
     harness.cv.notify_all();
@@ -201,6 +209,7 @@ void Kernel::Impl::SwitchTo(Context& c)
         c.started = true;
         c.thread = std::thread(&Impl::ThreadMain, this, &c);
     }
+    race::HandOver handOver;
     std::unique_lock lk(mutex);
     running = &c;
     c.cv.notify_all();
@@ -277,6 +286,7 @@ void Kernel::Impl::Step(Context& c)
     if (c.kind == Context::Dpc) {
         Context* prev = t_context;
         t_context = &c;
+        race::Acquire(&c);
         try {
             c.body();
         } catch (const BugCheck&) {

@@ -126,10 +126,13 @@ struct SimUsbDevice::Impl {
     NTSTATUS powerFault = STATUS_SUCCESS;
     ControlResponder responder;
     OutHandler outHandler;
+    OutReady outReady;
+    bool releasing = false;  // offering held writes again
     size_t outInFlight = 0;  // OUT transfers taken but not yet completed
     size_t maxOutInFlight = 0;
     std::vector<SetupPacket> controlLog;
     std::map<UCHAR, std::deque<std::vector<UCHAR>>> inData;
+    std::map<UCHAR, size_t> inBytes, maxInBytes;
     std::vector<UCHAR> outData;
     std::vector<PIRP> pending;  // waiting for data or for ever, cancelable
     std::vector<std::string> log;
@@ -176,10 +179,12 @@ struct SimUsbDevice::Impl {
         return STATUS_PENDING;
     }
 
-    std::optional<Fault> TakeFault(USHORT function, int descriptorType)
+    std::optional<Fault> TakeFault(USHORT function, int descriptorType, UCHAR endpoint)
     {
         for (auto it = faults.begin(); it != faults.end(); ++it) {
             if (it->function != function)
+                continue;
+            if (it->endpoint != 0 && it->endpoint != endpoint)
                 continue;
             if (it->descriptorType != -1 && it->descriptorType != descriptorType)
                 continue;
@@ -263,6 +268,7 @@ struct SimUsbDevice::Impl {
             it = pending.erase(it);
             std::vector<UCHAR> data = std::move(queue.front());
             queue.pop_front();
+            inBytes[address] -= data.size();
             ULONG n = std::min<ULONG>(t.TransferBufferLength, static_cast<ULONG>(data.size()));
             std::memcpy(t.TransferBuffer, data.data(), n);
             t.TransferBufferLength = n;
@@ -271,6 +277,69 @@ struct SimUsbDevice::Impl {
             irp->IoStatus.Information = 0;
             Kernel::Current().QueueDpc("usb completion", [irp] { IoCompleteRequest(irp, IO_NO_INCREMENT); });
         }
+        ReleaseHeldWrites();
+    }
+
+    bool Ready(UCHAR address, size_t bytes) const { return !outReady || outReady(address, bytes); }
+
+    // Takes a write: records it, completes it (in a completion context when later is set or
+    // completions are deferred) and shows it to the OUT handler.
+    NTSTATUS TakeWrite(PIRP irp, PURB urb, UCHAR address, bool later)
+    {
+        auto& t = urb->UrbBulkOrInterruptTransfer;
+        auto* b = static_cast<UCHAR*>(t.TransferBuffer);
+        outData.insert(outData.end(), b, b + t.TransferBufferLength);
+        char what[64];
+        std::snprintf(what, sizeof what, "write %u bytes to pipe 0x%02X", t.TransferBufferLength, address);
+        urb->UrbHeader.Status = USBD_STATUS_SUCCESS;
+        Log(what, STATUS_SUCCESS);
+        std::vector<UCHAR> written(b, b + t.TransferBufferLength);  // the buffer is the host's again after completion
+        maxOutInFlight = std::max(maxOutInFlight, ++outInFlight);
+        irp->IoStatus.Status = STATUS_SUCCESS;
+        irp->IoStatus.Information = 0;
+        NTSTATUS status = STATUS_SUCCESS;
+        if (later || deferred) {
+            IoMarkIrpPending(irp);
+            Kernel::Current().QueueDpc("usb completion", [this, irp] {
+                --outInFlight;
+                IoCompleteRequest(irp, IO_NO_INCREMENT);
+            });
+            status = STATUS_PENDING;
+        } else {
+            --outInFlight;
+            IoCompleteRequest(irp, IO_NO_INCREMENT);
+        }
+        if (outHandler)
+            outHandler(address, written);
+        return status;
+    }
+
+    // Offers writes held for want of room again, oldest first; one that still does not fit keeps
+    // the later ones waiting.
+    void ReleaseHeldWrites()
+    {
+        if (releasing)
+            return;
+        releasing = true;
+        for (bool progress = true; progress;) {
+            progress = false;
+            for (PIRP irp : pending) {
+                auto* urb = static_cast<PURB>(IoGetCurrentIrpStackLocation(irp)->Parameters.Others.Argument1);
+                const auto& t = urb->UrbBulkOrInterruptTransfer;
+                UCHAR address = AddressOf(t.PipeHandle);
+                if (urb->UrbHeader.Function != URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER || USB_ENDPOINT_DIRECTION_IN(address))
+                    continue;
+                if (!Ready(address, t.TransferBufferLength))
+                    break;
+                if (!IoSetCancelRoutine(irp, nullptr))
+                    continue;  // being cancelled
+                std::erase(pending, irp);
+                TakeWrite(irp, urb, address, true);
+                progress = true;
+                break;
+            }
+        }
+        releasing = false;
     }
 
     NTSTATUS Urb(PIRP irp, PURB urb);
@@ -289,7 +358,10 @@ NTSTATUS SimUsbDevice::Impl::Urb(PIRP irp, PURB urb)
     int descriptorType = function == URB_FUNCTION_GET_DESCRIPTOR_FROM_DEVICE
                              ? urb->UrbControlDescriptorRequest.DescriptorType
                              : -1;
-    std::optional<Fault> fault = TakeFault(function, descriptorType);
+    UCHAR endpoint = function == URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER
+                         ? AddressOf(urb->UrbBulkOrInterruptTransfer.PipeHandle)
+                         : 0;
+    std::optional<Fault> fault = TakeFault(function, descriptorType, endpoint);
     if (fault && fault->kind == FaultKind::NoAnswer) {
         Log(std::string(what) + " held without answer", STATUS_PENDING);
         return Hold(irp);
@@ -300,6 +372,12 @@ NTSTATUS SimUsbDevice::Impl::Urb(PIRP irp, PURB urb)
         return Finish(irp, STATUS_UNSUCCESSFUL);
     }
     if (fault && fault->kind == FaultKind::Fail) {
+        auto& t = urb->UrbBulkOrInterruptTransfer;
+        if (endpoint && USB_ENDPOINT_DIRECTION_IN(endpoint) && fault->bytes) {
+            // A transfer that failed part way: bytes in the buffer and a length that counts them.
+            t.TransferBufferLength = std::min(t.TransferBufferLength, fault->bytes);
+            std::memset(t.TransferBuffer, 0xEE, t.TransferBufferLength);
+        }
         urb->UrbHeader.Status = USBD_STATUS_DEV_NOT_RESPONDING;
         Log(std::string(what) + " failed", fault->status);
         return Finish(irp, fault->status);
@@ -419,30 +497,18 @@ NTSTATUS SimUsbDevice::Impl::Urb(PIRP irp, PURB urb)
             return Finish(irp, STATUS_INVALID_PARAMETER);
         }
         if (!USB_ENDPOINT_DIRECTION_IN(address)) {
-            auto* b = static_cast<UCHAR*>(t.TransferBuffer);
-            outData.insert(outData.end(), b, b + t.TransferBufferLength);
-            std::snprintf(what, sizeof what, "write %u bytes to pipe 0x%02X", t.TransferBufferLength, address);
-            urb->UrbHeader.Status = USBD_STATUS_SUCCESS;
-            Log(what, STATUS_SUCCESS);
-            std::vector<UCHAR> written(b, b + t.TransferBufferLength);  // the buffer is the host's again after Finish
-            maxOutInFlight = std::max(maxOutInFlight, ++outInFlight);
-            irp->IoStatus.Status = STATUS_SUCCESS;
-            irp->IoStatus.Information = 0;
-            NTSTATUS status = STATUS_SUCCESS;
-            if (deferred) {
-                IoMarkIrpPending(irp);
-                Kernel::Current().QueueDpc("usb completion", [this, irp] {
-                    --outInFlight;
-                    IoCompleteRequest(irp, IO_NO_INCREMENT);
-                });
-                status = STATUS_PENDING;
-            } else {
-                --outInFlight;
-                IoCompleteRequest(irp, IO_NO_INCREMENT);
+            bool earlierHeld = std::any_of(pending.begin(), pending.end(), [&](PIRP p) {
+                auto* u = static_cast<PURB>(IoGetCurrentIrpStackLocation(p)->Parameters.Others.Argument1);
+                return u->UrbHeader.Function == URB_FUNCTION_BULK_OR_INTERRUPT_TRANSFER &&
+                       AddressOf(u->UrbBulkOrInterruptTransfer.PipeHandle) == address;
+            });
+            if (earlierHeld || !Ready(address, t.TransferBufferLength)) {
+                std::snprintf(what, sizeof what, "write %u bytes to pipe 0x%02X held: no room", t.TransferBufferLength,
+                              address);
+                Log(what, STATUS_PENDING);
+                return Hold(irp);
             }
-            if (outHandler)
-                outHandler(address, written);
-            return status;
+            return TakeWrite(irp, urb, address, false);
         }
         std::snprintf(what, sizeof what, "read up to %u bytes from pipe 0x%02X", t.TransferBufferLength, address);
         Log(what, STATUS_PENDING);
@@ -564,6 +630,7 @@ void SimUsbDevice::FailPower(NTSTATUS status) { m_impl->powerFault = status; }
 void SimUsbDevice::FailPnp(UCHAR minor, NTSTATUS status) { m_impl->pnpFaults.emplace_back(minor, status); }
 void SimUsbDevice::SetControlResponder(ControlResponder responder) { m_impl->responder = std::move(responder); }
 void SimUsbDevice::SetOutHandler(OutHandler handler) { m_impl->outHandler = std::move(handler); }
+void SimUsbDevice::SetOutReady(OutReady ready) { m_impl->outReady = std::move(ready); }
 const std::vector<SimUsbDevice::SetupPacket>& SimUsbDevice::ControlLog() const { return m_impl->controlLog; }
 void SimUsbDevice::ClearControlLog() { m_impl->controlLog.clear(); }
 size_t SimUsbDevice::MaxOutInFlight() const { return m_impl->maxOutInFlight; }
@@ -574,8 +641,24 @@ const std::vector<std::string>& SimUsbDevice::Log() const { return m_impl->log; 
 
 void SimUsbDevice::QueueInData(UCHAR endpointAddress, std::vector<UCHAR> data)
 {
-    m_impl->inData[endpointAddress].push_back(std::move(data));
-    m_impl->Deliver(endpointAddress);
+    Impl& s = *m_impl;
+    size_t& queued = s.inBytes[endpointAddress];
+    queued += data.size();
+    s.maxInBytes[endpointAddress] = std::max(s.maxInBytes[endpointAddress], queued);
+    s.inData[endpointAddress].push_back(std::move(data));
+    s.Deliver(endpointAddress);
+}
+
+size_t SimUsbDevice::QueuedInBytes(UCHAR endpointAddress) const
+{
+    auto it = m_impl->inBytes.find(endpointAddress);
+    return it == m_impl->inBytes.end() ? 0 : it->second;
+}
+
+size_t SimUsbDevice::MaxQueuedInBytes(UCHAR endpointAddress) const
+{
+    auto it = m_impl->maxInBytes.find(endpointAddress);
+    return it == m_impl->maxInBytes.end() ? 0 : it->second;
 }
 
 void SimUsbDevice::Unplug()

@@ -166,8 +166,12 @@ CableBehaviour::CableBehaviour(SimUsbDevice& bus, UCHAR interruptEndpoint) : m_b
 
 void CableBehaviour::Notify(std::vector<UCHAR> bytes) { m_bus.QueueInData(m_interrupt, std::move(bytes)); }
 
-void CableBehaviour::LoopBack(UCHAR inEndpoint, size_t packetSize)
+void CableBehaviour::LoopBack(UCHAR inEndpoint, size_t packetSize, size_t capacity)
 {
+    m_bus.SetOutReady([this, inEndpoint, capacity](UCHAR, size_t bytes) {
+        size_t queued = m_bus.QueuedInBytes(inEndpoint);
+        return queued == 0 || queued + bytes <= capacity;
+    });
     m_bus.SetOutHandler([this, inEndpoint, packetSize](UCHAR, const std::vector<UCHAR>& data) {
         for (size_t at = 0; at < data.size(); at += packetSize) {
             size_t n = std::min(packetSize, data.size() - at);
@@ -221,8 +225,9 @@ NTSTATUS CableBehaviour::Answer(const SimUsbDevice::ControlRequest& request, std
         return STATUS_SUCCESS;
     case 0x60:
     case 0x62:
-    case 0x63:
-        switch (vendorAnswer) {
+    case 0x63: {
+        auto special = vendorAnswerFor.find(request.request);
+        switch (special != vendorAnswerFor.end() ? special->second : vendorAnswer) {
         case VendorAnswer::Accept: Notify(VendorAnswerNotification(0x0001)); break;
         case VendorAnswer::HighBits: Notify(VendorAnswerNotification(0x0101)); break;
         case VendorAnswer::Zero: Notify(VendorAnswerNotification(0x0000)); break;
@@ -230,6 +235,7 @@ NTSTATUS CableBehaviour::Answer(const SimUsbDevice::ControlRequest& request, std
         case VendorAnswer::None: break;
         }
         return STATUS_SUCCESS;
+    }
     default:
         return STATUS_UNSUCCESSFUL;
     }

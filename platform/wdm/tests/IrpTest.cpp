@@ -260,38 +260,58 @@ TEST_F(IrpTest, TransferLogNamesEachRequest)
     EXPECT_EQ(bus.Log()[0], "function 0x000B held without answer -> 0x00000103");
 }
 
-TEST_F(IrpTest, BulkReadWaitsForDataAndWritesAreRecorded)
-{
-    auto submit = [&](PURB urb, KEVENT& done, IO_STATUS_BLOCK& iosb) {
+class BulkTest : public IrpTest {
+protected:
+    NTSTATUS Submit(PURB urb, KEVENT& done, IO_STATUS_BLOCK& iosb)
+    {
         KeInitializeEvent(&done, NotificationEvent, FALSE);
         PIRP irp = IoBuildDeviceIoControlRequest(IOCTL_INTERNAL_USB_SUBMIT_URB, filter.device, nullptr, 0, nullptr, 0,
                                                  TRUE, &done, &iosb);
         IoGetNextIrpStackLocation(irp)->Parameters.Others.Argument1 = urb;
         return IoCallDriver(filter.device, irp);
-    };
-    std::vector<UCHAR> set = wdm::cables::CdcAcm().config;
-    auto* config = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(set.data());
-    USBD_INTERFACE_LIST_ENTRY list[3] = {
-        {USBD_ParseConfigurationDescriptorEx(config, config, 0, 0, -1, -1, -1), nullptr},
-        {USBD_ParseConfigurationDescriptorEx(config, config, 1, 0, -1, -1, -1), nullptr},
-        {nullptr, nullptr}};
-    PURB select = USBD_CreateConfigurationRequestEx(config, list);
+    }
+    // Selects the cable's configuration; its data interface's OUT and IN pipes.
+    void Configure()
+    {
+        std::vector<UCHAR> set = wdm::cables::CdcAcm().config;
+        auto* config = reinterpret_cast<PUSB_CONFIGURATION_DESCRIPTOR>(set.data());
+        USBD_INTERFACE_LIST_ENTRY list[3] = {
+            {USBD_ParseConfigurationDescriptorEx(config, config, 0, 0, -1, -1, -1), nullptr},
+            {USBD_ParseConfigurationDescriptorEx(config, config, 1, 0, -1, -1, -1), nullptr},
+            {nullptr, nullptr}};
+        PURB select = USBD_CreateConfigurationRequestEx(config, list);
+        KEVENT done;
+        IO_STATUS_BLOCK iosb{};
+        ASSERT_EQ(Submit(select, done, iosb), STATUS_SUCCESS);
+        ASSERT_EQ(list[1].Interface->NumberOfPipes, 2u);
+        out = list[1].Interface->Pipes[0];
+        in = list[1].Interface->Pipes[1];
+        ExFreePool(select);
+    }
+    void BuildWrite(URB& urb, UCHAR* bytes, ULONG length)
+    {
+        UsbBuildInterruptOrBulkTransferRequest(&urb, sizeof(_URB_BULK_OR_INTERRUPT_TRANSFER), out.PipeHandle, bytes,
+                                               nullptr, length, 0, nullptr);
+    }
+
+    USBD_PIPE_INFORMATION out{}, in{};
+};
+
+TEST_F(BulkTest, BulkReadWaitsForDataAndWritesAreRecorded)
+{
+    ASSERT_NO_FATAL_FAILURE(Configure());
     KEVENT done;
     IO_STATUS_BLOCK iosb{};
-    ASSERT_EQ(submit(select, done, iosb), STATUS_SUCCESS);
-    ASSERT_EQ(list[1].Interface->NumberOfPipes, 2u);
-    USBD_PIPE_INFORMATION out = list[1].Interface->Pipes[0], in = list[1].Interface->Pipes[1];
     EXPECT_EQ(in.EndpointAddress, 0x83);
     EXPECT_EQ(in.PipeType, UsbdPipeTypeBulk);
     EXPECT_EQ(in.MaximumPacketSize, 64);
-    ExFreePool(select);
 
     UCHAR buffer[16] = {};
     URB read;
     UsbBuildInterruptOrBulkTransferRequest(&read, sizeof(_URB_BULK_OR_INTERRUPT_TRANSFER), in.PipeHandle, buffer,
                                            nullptr, sizeof buffer, USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK,
                                            nullptr);
-    ASSERT_EQ(submit(&read, done, iosb), STATUS_PENDING);
+    ASSERT_EQ(Submit(&read, done, iosb), STATUS_PENDING);
     kernel.RunUntilIdle();
     EXPECT_FALSE(KeReadStateEvent(&done));
     bus.QueueInData(0x83, {1, 2, 3});
@@ -304,8 +324,63 @@ TEST_F(IrpTest, BulkReadWaitsForDataAndWritesAreRecorded)
     URB write;
     UsbBuildInterruptOrBulkTransferRequest(&write, sizeof(_URB_BULK_OR_INTERRUPT_TRANSFER), out.PipeHandle, bytes,
                                            nullptr, sizeof bytes, 0, nullptr);
-    EXPECT_EQ(submit(&write, done, iosb), STATUS_SUCCESS);
+    EXPECT_EQ(Submit(&write, done, iosb), STATUS_SUCCESS);
     EXPECT_EQ(bus.OutData(), (std::vector<UCHAR>{'A', 'T'}));
+    EXPECT_TRUE(kernel.Violations().empty());
+    EXPECT_TRUE(kernel.Leaks().empty());
+}
+
+// A device without room answers NAK: writes wait in order, go out when a read makes room, and an
+// unplug ends the one still waiting.
+TEST_F(BulkTest, WritesWithoutRoomWaitInOrderUntilAReadMakesRoom)
+{
+    ASSERT_NO_FATAL_FAILURE(Configure());
+    bool room = false;
+    std::vector<size_t> offered;
+    bus.SetOutReady([&](UCHAR address, size_t bytes) {
+        EXPECT_EQ(address, 0x02);
+        offered.push_back(bytes);
+        return room;
+    });
+    UCHAR a[] = {'A'}, b[] = {'B', 'C'}, c[] = {'D'};
+    URB first, second, third;
+    BuildWrite(first, a, 1);
+    BuildWrite(second, b, 2);
+    BuildWrite(third, c, 1);
+    KEVENT done[3];
+    IO_STATUS_BLOCK iosb[3]{};
+    EXPECT_EQ(Submit(&first, done[0], iosb[0]), STATUS_PENDING);
+    room = true;  // a later write does not pass one that waits
+    EXPECT_EQ(Submit(&second, done[1], iosb[1]), STATUS_PENDING);
+    room = false;
+    kernel.RunUntilIdle();
+    EXPECT_TRUE(bus.OutData().empty());
+    EXPECT_EQ(bus.PendingRequests(), 2u);
+
+    room = true;
+    UCHAR buffer[8];
+    URB read;
+    UsbBuildInterruptOrBulkTransferRequest(&read, sizeof(_URB_BULK_OR_INTERRUPT_TRANSFER), in.PipeHandle, buffer,
+                                           nullptr, sizeof buffer, USBD_TRANSFER_DIRECTION_IN, nullptr);
+    KEVENT readDone;
+    IO_STATUS_BLOCK readStatus{};
+    EXPECT_EQ(Submit(&read, readDone, readStatus), STATUS_PENDING);
+    bus.QueueInData(0x83, {1});
+    EXPECT_EQ(bus.QueuedInBytes(0x83), 0u);
+    for (KEVENT* e : {&readDone, &done[0], &done[1]})
+        EXPECT_EQ(KeWaitForSingleObject(e, Executive, KernelMode, FALSE, nullptr), STATUS_SUCCESS);
+    EXPECT_EQ(bus.OutData(), (std::vector<UCHAR>{'A', 'B', 'C'}));
+    EXPECT_EQ(iosb[0].Status, STATUS_SUCCESS);
+    EXPECT_EQ(iosb[1].Status, STATUS_SUCCESS);
+
+    room = false;
+    EXPECT_EQ(Submit(&third, done[2], iosb[2]), STATUS_PENDING);
+    bus.Unplug();
+    EXPECT_EQ(KeWaitForSingleObject(&done[2], Executive, KernelMode, FALSE, nullptr), STATUS_SUCCESS);
+    EXPECT_EQ(iosb[2].Status, STATUS_DEVICE_NOT_CONNECTED);
+    EXPECT_EQ(bus.OutData().size(), 3u);
+    EXPECT_EQ(bus.PendingRequests(), 0u);
+    EXPECT_EQ(offered.front(), 1u);
     EXPECT_TRUE(kernel.Violations().empty());
     EXPECT_TRUE(kernel.Leaks().empty());
 }

@@ -1,11 +1,13 @@
 // VxCablePort as a user runs it: started in a temporary runtime folder, reached through its COM3
-// link with plain termios and with python3-serial, unplugged and stopped by signals.
+// link with plain termios and with python3-serial (a round trip, and a writer without a reader that
+// must be held back), unplugged and stopped by signals; two at once take two ports.
 
 #include "vxtest/DataDir.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <fcntl.h>
@@ -17,6 +19,7 @@
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
+#include <utility>
 #include <vector>
 
 extern char** environ;
@@ -35,6 +38,22 @@ std::vector<unsigned char> Pattern(size_t length)
     for (size_t i = 0; i < length; ++i)
         out[i] = static_cast<unsigned char>(i * 7 + i / 251);
     return out;
+}
+
+// Output of one client run through the serial library: its lines and exit status.
+std::pair<std::string, int> RunClient(const std::string& script, const std::string& arguments)
+{
+    const std::string command =
+        "/usr/bin/python3 " + std::string(vxtest::DataDir()) + "/" + script + " " + arguments + " 2>&1";
+    std::string output;
+    int status = -1;
+    if (FILE* p = popen(command.c_str(), "r")) {
+        char buffer[512];
+        while (fgets(buffer, sizeof buffer, p))
+            output += buffer;
+        status = pclose(p);
+    }
+    return {output, status};
 }
 
 // One running VxCablePort with its output read line by line.
@@ -280,18 +299,59 @@ TEST_F(CablePortProgramTest, SerialLibraryClientTalksThroughTheLink)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
     // An independent client: python3-serial sets 9600 7E2 and sends 64 KiB.
-    const std::string command = "/usr/bin/python3 " + std::string(vxtest::DataDir()) + "/serial_client.py " +
-                                m_link + " 2>&1";
-    std::string output;
-    if (FILE* p = popen(command.c_str(), "r")) {
-        char buffer[512];
-        while (fgets(buffer, sizeof buffer, p))
-            output += buffer;
-        EXPECT_EQ(pclose(p), 0) << output;
-    }
+    auto [output, status] = RunClient("serial_client.py", m_link);
+    EXPECT_EQ(status, 0) << output;
     EXPECT_EQ(output, "65536 bytes back in order\n");
     EXPECT_EQ(WaitForLine(kSetLineCoding).substr(sizeof kSetLineCoding - 1, 10), "8025000002");
     WaitForLine(kLinesDown);
+}
+
+// What the program may hold of a writer's bytes: the phone's loop-back queue and one held
+// transfer, the program's own buffers (16 KiB each way plus one read and one transfer), and the
+// pseudo-terminal's buffers in both directions (the kernel keeps up to 64 KiB plus a 4 KiB line
+// buffer each).
+constexpr size_t kKiB = 1024;
+constexpr size_t kHeldByCable = 64 * kKiB + 4 * kKiB;
+constexpr size_t kHeldByProgram = 2 * (16 * kKiB + 4 * kKiB);
+constexpr size_t kHeldByTerminal = 2 * (64 * kKiB + 4 * kKiB);
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VX_SANITIZED_PROGRAM 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VX_SANITIZED_PROGRAM 1
+#endif
+#endif
+#if defined(VX_SANITIZED_PROGRAM)
+// Shadow memory, the address sanitizer's quarantine of freed blocks and the thread sanitizer's
+// histories grow with the traffic, not with what the program holds.
+constexpr long kGrowthKiB = 64 * 1024;
+#else
+constexpr long kGrowthKiB = 8 * 1024;
+#endif
+
+// A writer that never reads is held back: the phone's queue fills, its transfer waits, the
+// program stops reading the terminal and the writer's write() blocks. The program's memory stays
+// put, and a pulled cable loses at most what the cable, the program and the terminal held.
+TEST_F(CablePortProgramTest, WriterWithoutReaderBlocksAndMemoryStaysBounded)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    auto [output, status] = RunClient("writer_client.py", m_link + " " + std::to_string(m_program.Pid()));
+    ASSERT_EQ(status, 0) << output;
+    size_t written = 0, back = 0;
+    long rss = 0, peak = 0;
+    ASSERT_EQ(std::sscanf(output.c_str(), "written %zu back %zu rss_kib %ld peak_kib %ld", &written, &back, &rss, &peak),
+              4)
+        << output;
+    RecordProperty("written", std::to_string(written));
+    RecordProperty("peak_kib", std::to_string(peak));
+    EXPECT_GT(written, kHeldByCable) << "the writer was held back before the cable's queue was full";
+    EXPECT_LE(written, kHeldByCable + kHeldByProgram + kHeldByTerminal) << output;
+    EXPECT_LE(back, written);
+    EXPECT_LE(written - back, kHeldByCable + kHeldByProgram + kHeldByTerminal) << output;
+    EXPECT_LE(peak - rss, kGrowthKiB) << output;
+    WaitForLine("device gone");
+    EXPECT_EQ(WaitForExit(), 0) << "the kernel stand-in saw a broken rule or the program failed";
+    EXPECT_FALSE(fs::exists(fs::symlink_status(m_link))) << "link left behind";
 }
 
 TEST_F(CablePortProgramTest, SecondProgramTakesTheNextPortAndLeavesTheFirstOne)

@@ -52,8 +52,14 @@ public:
 
     CMailBox& GetBox() { return m_box; }
     CMailRecord* GetRecord(int row) const;
+    // The sort key (the profile's "SortBy"): |key| picks the comparison (1 kind, 3 status,
+    // 4 From, 5 To, 6 date, 7 Subject, others none), a negative key reverses it. The header's
+    // arrow stands on the column the comparison orders.
     int GetSortKey() const { return m_nSortKey; }
     void SetSortKey(int key);
+    // The key that orders a column (ascending), 0 for none; the column a key orders, -1 for none.
+    static int SortKeyOfColumn(int column);
+    static int ColumnOfSortKey(int key);
     int GetDateFormat() const { return m_nDateFormat; }
     const std::vector<int>& GetHiddenColumns() const { return m_hiddenColumns; }
 
@@ -104,6 +110,7 @@ public:
 
 protected:
     void DrawRowHook(QPainter& painter, int row, intptr_t itemData) const override;
+    // A header click: the column's key, negative for descending, kept and applied.
     void SortItems(int column, bool ascending) override;
     void dragEnterEvent(QDragEnterEvent* event) override;
     void dragMoveEvent(QDragMoveEvent* event) override;

@@ -37,11 +37,17 @@ struct VCardValues {
 };
 
 // Reads vCard 2.1 text: each END:VCARD hands the card's values to sink. Values are decoded
-// (quoted-printable with soft line breaks, folded lines joined without their folding blank, CHARSET converted to CP932).
+// (quoted-printable with soft line breaks, folded lines joined without their folding blank, CHARSET converted to CP932);
+// in the text values FN and MEMO, "\;", "\," and "\\" stand for ';', ',' and '\'.
 void ReadVCard21(std::string_view bytes, const std::function<void(const VCardValues&)>& sink);
 
-// One entry's card lines as written (CR LF line ends); a value holding a line break is
-// written quoted-printable.
+// A CP932 text value with ';', ',' and '\' escaped by a backslash (a double-byte character's
+// bytes are never escaped), and the reverse (other backslashes stay).
+std::string EscapeVCardText(std::string_view cp932Text);
+std::string UnescapeVCardText(std::string_view cp932Text);
+
+// One entry's card lines as written (CR LF line ends); FN and MEMO escaped as text values; a
+// value holding a line break is written quoted-printable.
 struct VCardOut {
     std::string name, email, tel, memo;
 };

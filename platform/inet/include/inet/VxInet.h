@@ -69,8 +69,12 @@ bool VxiSmtpRegisterMsg(VxiSmtp* smtp, const std::string& from, const std::strin
 bool VxiSmtpRegisterMsgEx(VxiSmtp* smtp, const std::string& from, const std::string& to, const std::string& cc,
                           const std::string& bcc, const std::string& subject, const std::string& body,
                           const std::string& attachmentPath);
-// Sends the registered messages in order, stopping at the first failure; the number sent.
+// Sends the registered messages in order, stopping at the first failure; the number sent. A
+// message counts as sent only when the server answered 250 to the end of its DATA.
 int VxiSmtpSendMessages(VxiSmtp* smtp);
+// Why the last register or send failed: the server's refusal (its reply line), else the
+// transfer's error text; empty when nothing failed. Printable ASCII.
+std::string VxiSmtpGetLastError(const VxiSmtp* smtp);
 void VxiSmtpDestroy(VxiSmtp* smtp);
 
 // POP3 and IMAP receive. server is a host name ("host" or "host:port", plain port with
@@ -78,12 +82,17 @@ void VxiSmtpDestroy(VxiSmtp* smtp);
 // TLS only to loopback. Create gives null for another address or an empty account. Receive
 // fetches every message of the mailbox (POP3 leaves them on the server; IMAP reads the
 // folder INBOX) and turns each into a message; false on any failure, the messages fetched
-// before it are kept. Texts are CP932; an index out of range gives empty values.
+// before it are kept. A message that arrives cut (fewer bytes than the POP3 LIST answer's
+// octet count or the IMAP literal's length) fails the receive there and is not kept; a longer
+// one is kept. Texts are CP932; an index out of range gives empty values. GetLastError: why the
+// receive failed (the server's refusal, the transfer's error text or the cut message), empty
+// after success; printable ASCII.
 struct VxiPop3;
 VxiPop3* VxiPop3Create(const std::string& server, const std::string& account, const std::string& password,
                        QWidget* owner);
 bool VxiPop3ReceiveMessages(VxiPop3* pop3);
 int VxiPop3RetrieveNumMsg(const VxiPop3* pop3);
+std::string VxiPop3GetLastError(const VxiPop3* pop3);
 std::string VxiPop3RetrieveMsgBody(const VxiPop3* pop3, int index);
 int VxiPop3RetrieveMsgBodyLen(const VxiPop3* pop3, int index);
 CMailTime VxiPop3RetrieveMsgHeaderDate(const VxiPop3* pop3, int index);
@@ -99,6 +108,7 @@ VxiIMAP* VxiIMAPCreate(const std::string& server, const std::string& account, co
                        QWidget* owner);
 bool VxiIMAPReceiveMessages(VxiIMAP* imap);
 int VxiIMAPRetrieveNumMsg(const VxiIMAP* imap);
+std::string VxiIMAPGetLastError(const VxiIMAP* imap);
 std::string VxiIMAPRetrieveMsgBody(const VxiIMAP* imap, int index);
 int VxiIMAPRetrieveMsgBodyLen(const VxiIMAP* imap, int index);
 CMailTime VxiIMAPRetrieveMsgHeaderDate(const VxiIMAP* imap, int index);
@@ -151,4 +161,18 @@ bool RevealSecret(const std::string& stored, std::string& clear);
 // malformed lines are skipped.
 std::vector<unsigned> ParsePop3List(const std::string& answer);
 std::vector<unsigned> ParseImapSearch(const std::string& answer);
+// The POP3 LIST answer's numbers with their octet counts (a count too large for 64 bits is
+// the largest value).
+struct Pop3ListEntry {
+    unsigned number;
+    unsigned long long octets;
+    bool operator==(const Pop3ListEntry&) const = default;
+};
+std::vector<Pop3ListEntry> ParsePop3ListEntries(const std::string& answer);
+// The length of the literal an IMAP FETCH answer line announces ("* 2 FETCH (BODY[] {1979}");
+// false for any other line.
+bool ParseImapLiteralLength(const std::string& line, unsigned long long& length);
+// A server reply line that refuses: SMTP 4xx/5xx, POP3 "-ERR", an IMAP tagged NO or BAD (from
+// that word on); empty for any other line.
+std::string ServerRefusal(const std::string& line);
 } // namespace vxinet

@@ -1,7 +1,8 @@
 #pragma once
 // Real servers on loopback for tests of the internet library and its users: the SMTP sink
 // (python3-aiosmtpd), the PUT server (Python's http.server) and a POP3 and IMAP server
-// (dovecot, its own configuration in a temporary folder). Each binds 127.0.0.1 on free ports
+// (dovecot, its own configuration in a temporary folder), and a small server that breaks one
+// POP3, IMAP or SMTP transfer half-way or refuses a DATA (cut_server.py). Each binds 127.0.0.1 on free ports
 // and prints them; the object ends it by its process id.
 
 #include <QtCore/QProcess>
@@ -22,6 +23,14 @@ public:
     static std::unique_ptr<LoopbackServer> StartMail(const std::string& user, const std::string& password,
                                                      const std::vector<std::string>& messageFiles,
                                                      const std::vector<std::string>& extraEnv = {});
+    // The server of cut_server.py that breaks one transfer as mode says ("none" or, e.g.,
+    // "cut-retr:2"; the modes are listed in the script): POP3 ("pop3") or IMAP ("imap") with one
+    // user whose mailbox holds the message files, in order.
+    static std::unique_ptr<LoopbackServer> StartCutMail(const std::string& protocol, const std::string& user,
+                                                        const std::string& password, const std::string& mode,
+                                                        const std::vector<std::string>& messageFiles);
+    // Its SMTP side, storing the messages it confirms into folder (read with Mails()).
+    static std::unique_ptr<LoopbackServer> StartCutSmtp(const std::string& folder, const std::string& mode);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;

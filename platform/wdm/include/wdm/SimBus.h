@@ -55,8 +55,9 @@ public:
         int descriptorType = -1;  // for descriptor reads; -1 any
         FaultKind kind = FaultKind::Fail;
         NTSTATUS status = STATUS_UNSUCCESSFUL;
-        ULONG bytes = 0;
-        int times = 1;  // -1: every time
+        ULONG bytes = 0;  // Truncate: at most this much; Fail on an IN transfer: the bytes it still carries
+        int times = 1;    // -1: every time
+        UCHAR endpoint = 0;  // transfers: only those on this endpoint address; 0 any
     };
     struct ControlRequest {
         USHORT function;  // URB_FUNCTION_CLASS_INTERFACE or URB_FUNCTION_VENDOR_INTERFACE
@@ -70,6 +71,10 @@ public:
     using ControlResponder = std::function<NTSTATUS(const ControlRequest&, std::vector<UCHAR>& data)>;
     // Sees each write to an OUT pipe as it arrives.
     using OutHandler = std::function<void(UCHAR endpointAddress, const std::vector<UCHAR>& data)>;
+    // Whether the device takes a write of this many bytes now. While it does not, the transfer
+    // stays pending, as with a device that answers NAK; it is offered again in order whenever an
+    // IN transfer takes data, and an abort or an unplug ends it.
+    using OutReady = std::function<bool(UCHAR endpointAddress, size_t bytes)>;
     // A class or vendor request as it went over the wire, with the bytes the host sent.
     struct SetupPacket {
         UCHAR requestType;  // bmRequestType: direction 0x80, class 0x20 or vendor 0x40, interface 0x01
@@ -98,6 +103,7 @@ public:
     void FailPower(NTSTATUS status);
     void SetControlResponder(ControlResponder responder);
     void SetOutHandler(OutHandler handler);
+    void SetOutReady(OutReady ready);
     // Every class and vendor request, in order.
     const std::vector<SetupPacket>& ControlLog() const;
     void ClearControlLog();
@@ -105,6 +111,10 @@ public:
     size_t MaxOutInFlight() const;
     // Data the device sends on an IN pipe (bulk or interrupt), by endpoint address.
     void QueueInData(UCHAR endpointAddress, std::vector<UCHAR> data);
+    // Bytes queued on an IN pipe that no transfer has taken yet.
+    size_t QueuedInBytes(UCHAR endpointAddress) const;
+    // Most bytes ever queued on an IN pipe at one time.
+    size_t MaxQueuedInBytes(UCHAR endpointAddress) const;
     // Everything written to OUT pipes, in order.
     const std::vector<UCHAR>& OutData() const;
     // Fails every later request and completes the pending ones with STATUS_DEVICE_NOT_CONNECTED.

@@ -6,6 +6,7 @@
 #include <array>
 #include <deque>
 #include <functional>
+#include <map>
 #include <vector>
 
 namespace wdm::cables {
@@ -86,12 +87,16 @@ public:
     // response. Null: the cable has no command channel.
     std::function<std::vector<UCHAR>(const std::vector<UCHAR>& command)> commandAnswer;
     std::vector<std::vector<UCHAR>> commands;
+    // Vendor requests (by bRequest) answered otherwise than vendorAnswer says.
+    std::map<UCHAR, VendorAnswer> vendorAnswerFor;
 
     // Sends these bytes on the interrupt pipe (a notification of any length).
     void Notify(std::vector<UCHAR> bytes);
     // Every write to an OUT pipe comes back on this IN pipe, in packets of at most packetSize
-    // bytes (a read takes one packet).
-    void LoopBack(UCHAR inEndpoint, size_t packetSize = 64);
+    // bytes (a read takes one packet). The phone holds at most capacity bytes that the host has
+    // not read back; a write that does not fit waits (NAK) until reads make room.
+    static constexpr size_t kLoopBackCapacity = 64 * 1024;
+    void LoopBack(UCHAR inEndpoint, size_t packetSize = 64, size_t capacity = kLoopBackCapacity);
 
 private:
     NTSTATUS Answer(const SimUsbDevice::ControlRequest& request, std::vector<UCHAR>& data);

@@ -1,0 +1,198 @@
+#!/usr/bin/python3
+"""A mail server on 127.0.0.1 that breaks one transfer: prints its port and serves until ended.
+
+usage: cut_server.py pop3|imap USER PASSWORD MODE [MESSAGE.eml ...]
+       cut_server.py smtp FOLDER MODE
+
+MODE is "none" or "<what>:<n>", n counting from 1:
+  pop3  cut-retr:n    RETR n sends half the message, then closes
+        short-list:n  LIST gives message n as 10 octets shorter than it is (the message is whole)
+  imap  cut-fetch:n   FETCH n sends half the literal, then closes
+  smtp  cut-data:n    the n-th message's DATA is read half-way, then the connection closes
+        refuse-data:n the n-th DATA command is answered 554
+        no-reply:n    the n-th message is read to its end, then the connection closes unanswered
+SMTP stores each message it answers 250 as FOLDER/<k>.eml with its envelope in <k>.env (sender,
+then one recipient a line), as smtp_sink.py does. Messages are served with CRLF line ends;
+a wrong password gets the server's refusal."""
+import asyncio
+import os
+import re
+import sys
+
+proto = sys.argv[1]
+
+
+def parse_mode(text):
+    if text == "none":
+        return "", 0
+    what, n = text.split(":")
+    return what, int(n)
+
+
+def crlf(data):
+    return re.sub(rb"\r?\n", b"\r\n", data)
+
+
+def load(paths):
+    out = []
+    for p in paths:
+        with open(p, "rb") as f:
+            data = crlf(f.read())
+        out.append(data if data.endswith(b"\r\n") else data + b"\r\n")
+    return out
+
+
+def stuffed(data):
+    return b"".join(b"." + line if line.startswith(b".") else line for line in data.splitlines(keepends=True))
+
+
+async def serve(handler):
+    server = await asyncio.start_server(handler, "127.0.0.1", 0)
+    print(server.sockets[0].getsockname()[1], flush=True)
+    async with server:
+        await server.serve_forever()
+
+
+async def pop3(reader, writer):
+    what, n = mode
+    authed = False
+    writer.write(b"+OK ready\r\n")
+    while line := await reader.readline():
+        words = line.decode("latin-1").strip().split(" ", 1)
+        cmd, arg = words[0].upper(), words[1] if len(words) > 1 else ""
+        if cmd == "CAPA":
+            writer.write(b"+OK\r\nUSER\r\n.\r\n")
+        elif cmd == "USER":
+            writer.write(b"+OK\r\n")
+        elif cmd == "PASS":
+            authed = arg == password
+            writer.write(b"+OK logged in\r\n" if authed else b"-ERR [AUTH] Authentication failed.\r\n")
+        elif cmd == "QUIT":
+            writer.write(b"+OK bye\r\n")
+            await writer.drain()
+            break
+        elif not authed:
+            writer.write(b"-ERR not logged in\r\n")
+        elif cmd == "LIST":
+            out = b"+OK %d messages\r\n" % len(messages)
+            for i, m in enumerate(messages, 1):
+                out += b"%d %d\r\n" % (i, len(m) - (10 if what == "short-list" and i == n else 0))
+            writer.write(out + b".\r\n")
+        elif cmd == "RETR" and arg.isdigit() and 1 <= int(arg) <= len(messages):
+            i = int(arg)
+            m = messages[i - 1]
+            if what == "cut-retr" and i == n:
+                writer.write(b"+OK\r\n" + stuffed(m[: len(m) // 2]))
+                await writer.drain()
+                break
+            writer.write(b"+OK %d octets\r\n" % len(m) + stuffed(m) + b".\r\n")
+        elif cmd == "NOOP":
+            writer.write(b"+OK\r\n")
+        else:
+            writer.write(b"-ERR unknown command\r\n")
+        await writer.drain()
+    writer.close()
+
+
+async def imap(reader, writer):
+    what, n = mode
+    authed = False
+    writer.write(b"* OK [CAPABILITY IMAP4rev1] ready\r\n")
+    while line := await reader.readline():
+        words = line.decode("latin-1").strip().split(" ")
+        tag, cmd, args = words[0], words[1].upper() if len(words) > 1 else "", words[2:]
+        if cmd == "CAPABILITY":
+            writer.write(b"* CAPABILITY IMAP4rev1\r\n%s OK done\r\n" % tag.encode())
+        elif cmd == "LOGIN":
+            given = [a.strip('"') for a in args]
+            authed = given == [user, password]
+            writer.write(b"%s OK logged in\r\n" % tag.encode() if authed
+                         else b"%s NO [AUTHENTICATIONFAILED] Authentication failed.\r\n" % tag.encode())
+        elif cmd == "LOGOUT":
+            writer.write(b"* BYE\r\n%s OK bye\r\n" % tag.encode())
+            await writer.drain()
+            break
+        elif not authed:
+            writer.write(b"%s NO not logged in\r\n" % tag.encode())
+        elif cmd in ("SELECT", "EXAMINE"):
+            writer.write(b"* %d EXISTS\r\n* OK [UIDVALIDITY 1] ok\r\n%s OK [READ-WRITE] done\r\n"
+                         % (len(messages), tag.encode()))
+        elif cmd == "SEARCH":
+            numbers = b" ".join(b"%d" % i for i in range(1, len(messages) + 1))
+            writer.write(b"* SEARCH %s\r\n%s OK done\r\n" % (numbers, tag.encode()))
+        elif cmd == "FETCH" and args and args[0].isdigit() and 1 <= int(args[0]) <= len(messages):
+            i = int(args[0])
+            m = messages[i - 1]
+            head = b"* %d FETCH (BODY[] {%d}\r\n" % (i, len(m))
+            if what == "cut-fetch" and i == n:
+                writer.write(head + m[: len(m) // 2])
+                await writer.drain()
+                break
+            writer.write(head + m + b")\r\n%s OK done\r\n" % tag.encode())
+        else:
+            writer.write(b"%s BAD unknown command\r\n" % tag.encode())
+        await writer.drain()
+    writer.close()
+
+
+class SmtpCounter:
+    data_commands = 0
+    stored = 0
+
+
+async def smtp(reader, writer):
+    what, n = mode
+    envelope = []
+    writer.write(b"220 cut.example ESMTP\r\n")
+    while line := await reader.readline():
+        text = line.decode("latin-1").strip()
+        cmd = text.split(" ", 1)[0].upper()
+        if cmd in ("MAIL", "RCPT"):
+            envelope = ([] if cmd == "MAIL" else envelope) + [text[text.find("<") + 1:text.rfind(">")]]
+        if cmd == "EHLO":
+            writer.write(b"250-cut.example\r\n250 8BITMIME\r\n")
+        elif cmd in ("HELO", "MAIL", "RCPT", "RSET", "NOOP"):
+            writer.write(b"250 OK\r\n")
+        elif cmd == "QUIT":
+            writer.write(b"221 bye\r\n")
+            await writer.drain()
+            break
+        elif cmd == "DATA":
+            SmtpCounter.data_commands += 1
+            k = SmtpCounter.data_commands
+            if what == "refuse-data" and k == n:
+                writer.write(b"554 5.7.1 Second message refused\r\n")
+                await writer.drain()
+                continue
+            writer.write(b"354 go ahead\r\n")
+            await writer.drain()
+            if what == "cut-data" and k == n:
+                await reader.read(64)
+                break
+            data = await reader.readuntil(b"\r\n.\r\n")
+            if what == "no-reply" and k == n:
+                break
+            SmtpCounter.stored += 1
+            base = os.path.join(folder, "%03d" % SmtpCounter.stored)
+            with open(base + ".eml", "wb") as f:
+                f.write(data[:-3])
+            with open(base + ".env.tmp", "w") as f:
+                f.write("\n".join(envelope) + "\n")
+            os.rename(base + ".env.tmp", base + ".env")
+            writer.write(b"250 2.0.0 stored\r\n")
+        else:
+            writer.write(b"502 unknown command\r\n")
+        await writer.drain()
+    writer.close()
+
+
+if proto == "smtp":
+    folder = sys.argv[2]
+    mode = parse_mode(sys.argv[3])
+    os.makedirs(folder, exist_ok=True)
+    asyncio.run(serve(smtp))
+else:
+    user, password = sys.argv[2], sys.argv[3]
+    mode = parse_mode(sys.argv[4])
+    messages = load(sys.argv[5:])
+    asyncio.run(serve(pop3 if proto == "pop3" else imap))
