@@ -627,10 +627,11 @@ void CColorBarWnd::DrawMarks(QPainter& p)
 void ReadPickerState(const CProfile& profile, const std::string& section, int& mode, CHslColor& color,
                      bool& easyMode)
 {
-    mode = profile.GetProfileInt(section, "Mode", mode);
-    color.m_nHue = profile.GetProfileInt(section, "Hue", color.m_nHue);
-    color.m_nLuminosity = profile.GetProfileInt(section, "Luminosity", color.m_nLuminosity);
-    color.m_nSaturation = profile.GetProfileInt(section, "Saturation", color.m_nSaturation);
+    // The profile is outside data: every value is brought into its range on reading.
+    mode = std::clamp(profile.GetProfileInt(section, "Mode", mode), 0, 2);
+    color.m_nHue = std::clamp(profile.GetProfileInt(section, "Hue", color.m_nHue), 0, 359);
+    color.m_nLuminosity = std::clamp(profile.GetProfileInt(section, "Luminosity", color.m_nLuminosity), 0, 255);
+    color.m_nSaturation = std::clamp(profile.GetProfileInt(section, "Saturation", color.m_nSaturation), 0, 255);
     easyMode = profile.GetProfileInt(section, "EasyMode", easyMode ? 1 : 0) != 0;
 }
 

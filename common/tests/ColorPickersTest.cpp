@@ -9,6 +9,7 @@
 #include <QtWidgets/QLabel>
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <cstdlib>
 
 namespace {
@@ -410,6 +411,53 @@ TEST_F(ColorPickers, DegenerateAreaReadsWithoutDividingByZero)
     CHslColor c;
     bar.GetColor(c);
     EXPECT_EQ(c.m_nLuminosity, 0);
+}
+
+// Values an edited or damaged profile holds are clamped on reading, so the field and the bar
+// place their markers without overflow (this test runs in the undefined-behaviour suite).
+TEST_F(ColorPickers, HostileProfileValuesAreClamped)
+{
+    struct Row {
+        int mode, hue, luminosity, saturation;
+        int wantMode;
+        CHslColor want;
+    };
+    const Row rows[] = {
+        {INT_MAX, INT_MAX, INT_MAX, INT_MAX, 2, {359, 255, 255}},
+        {INT_MIN, INT_MIN, INT_MIN, INT_MIN, 0, {0, 0, 0}},
+        {1, INT_MAX - 1, -1, 256, 1, {359, 0, 255}},
+        {3, 360, 2147483000, -2147483000, 2, {359, 255, 0}},
+        {-1, 359, 255, 0, 0, {359, 255, 0}},
+        {1, 200, 100, 50, 1, {200, 100, 50}},  // in range: unchanged
+    };
+    const std::string program = "VxPickerStateTest";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.mode << " " << r.hue << " " << r.luminosity << " " << r.saturation);
+        {
+            CProfile profile(program);
+            profile.WriteProfileInt("Picker", "Mode", r.mode);
+            profile.WriteProfileInt("Picker", "Hue", r.hue);
+            profile.WriteProfileInt("Picker", "Luminosity", r.luminosity);
+            profile.WriteProfileInt("Picker", "Saturation", r.saturation);
+        }
+        int mode = 1;
+        CHslColor colour;
+        bool easy = false;
+        ReadPickerState(CProfile(program), "Picker", mode, colour, easy);
+        EXPECT_EQ(mode, r.wantMode);
+        EXPECT_EQ(colour, r.want);
+        CColorFieldWnd field;
+        SizePicker(field, QSize(256, 256));
+        field.SetMode(mode, colour);
+        CColorBarWnd bar;
+        SizePicker(bar, QSize(376, 30));
+        bar.SetMode(mode, colour);
+        CHslColor shown;
+        bar.GetColor(shown);
+        EXPECT_NEAR(shown.m_nHue, r.want.m_nHue, 1);
+        EXPECT_NEAR(shown.m_nLuminosity, r.want.m_nLuminosity, 1);
+        EXPECT_NEAR(shown.m_nSaturation, r.want.m_nSaturation, 1);
+    }
 }
 
 } // namespace

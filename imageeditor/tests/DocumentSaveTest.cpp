@@ -6,6 +6,7 @@
 #include "imageeditor/VxScreenDoc.h"
 
 #include "vxtest/Command.h"
+#include "vxtest/DataDir.h"
 
 #include <gtest/gtest.h>
 
@@ -203,6 +204,34 @@ TEST(DocumentSave, DepthChangeTexts)
         std::string text;
         EXPECT_EQ(doc.GetDepthChangeText(&text), *r.text != 0) << r.bits;
         EXPECT_EQ(text, r.text) << r.bits;
+    }
+}
+
+// An opened GIF keeps its own loop count when saved again; a GIF without one, like a new
+// animation, is saved with 16. The opened files are written by gifsicle.
+TEST(DocumentSave, OpenedGifKeepsItsLoopCount)
+{
+    ASSERT_TRUE(HaveChecker("command -v gifsicle")) << "gifsicle is missing: run scripts/setup";
+    struct Row {
+        const char* option;  // gifsicle's loop option for the opened file
+        const char* saved;   // what gifsicle reads in the saved file
+        int count;
+    };
+    const Row rows[] = {{"--loopcount=forever", "loop forever", 0},
+                        {"--loopcount=300", "loop count 300", 300},
+                        {"--no-loopcount", "loop count 16", 16}};
+    DocTempDir dir;
+    const std::string source = std::string(vxtest::DataDir()) + "/data/seven_frames.gif";
+    for (const Row& r : rows) {
+        const std::string opened = dir.File("\xe5\x8b\x95\xe7\x94\xbb opened.gif");  // UTF-8 name
+        ASSERT_EQ(std::system(("gifsicle " + std::string(r.option) + " '" + source + "' -o '" + opened + "'").c_str()), 0);
+        SaveTestDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(opened)) << r.option;
+        EXPECT_EQ(doc.GetLoopCount(), r.count) << r.option;
+        const std::string saved = dir.File("saved.gif");
+        ASSERT_TRUE(doc.OnSaveDocument(saved)) << r.option;
+        const std::string info = vxtest::CaptureOutput("gifsicle --info " + saved);
+        EXPECT_NE(info.find(r.saved), std::string::npos) << r.option << "\n" << info;
     }
 }
 

@@ -38,7 +38,7 @@ TEST(OpenNew, OpenKeepsEveryFrameAndItsDelay)
     EXPECT_EQ(doc.GetFormat(), FILE_GIF);
     EXPECT_GT(doc.GetBitsPixel(), 0);
     EXPECT_LE(doc.GetBitsPixel(), 8);  // the file's palette depth
-    EXPECT_EQ(doc.GetLoopCount(), 16);
+    EXPECT_EQ(doc.GetLoopCount(), 0);  // the file loops forever
     EXPECT_FALSE(doc.CanUndo());
     EXPECT_FALSE(doc.IsModified());
     EXPECT_EQ(doc.GetTitle().rfind("seven_frames.gif ", 0), 0u);

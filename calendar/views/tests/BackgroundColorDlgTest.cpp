@@ -327,16 +327,18 @@ TEST_P(DialogEnd, OkAppliesAllFourCancelNoneButProfileKeepsThem)
 INSTANTIATE_TEST_SUITE_P(Rows, DialogEnd,
                          testing::Values(EndRow{QDialog::Accepted, true}, EndRow{QDialog::Rejected, false}));
 
-TEST_F(DayColours, StoredModeOutsideRangeChecksNoRadio)
+// A stored mode out of range is clamped on reading: one radio is always checked.
+TEST_F(DayColours, StoredModeOutsideRangeIsClamped)
 {
     CProfile profile(CScheduleColumnSet::kProfileName);
-    for (int mode : {0, 1, 2, 5}) {
-        profile.WriteProfileInt("ColorOptionBar", "Mode", mode);
+    const std::pair<int, int> rows[] = {{0, 0}, {1, 1}, {2, 2}, {5, 2}, {-3, 0}};  // stored, shown
+    for (const auto& [stored, mode] : rows) {
+        profile.WriteProfileInt("ColorOptionBar", "Mode", stored);
         CBackgroundColorDlg dlg(nullptr, CBackgroundColorDlg::kNoTitle, 1033);
         const int ids[] = {CBackgroundColorDlg::IDC_HUE, CBackgroundColorDlg::IDC_LUMINOSITY,
                            CBackgroundColorDlg::IDC_SATURATION};
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(FindControl<QAbstractButton>(&dlg, ids[i])->isChecked(), i == mode) << mode;
+            EXPECT_EQ(FindControl<QAbstractButton>(&dlg, ids[i])->isChecked(), i == mode) << stored;
         EXPECT_EQ(dlg.windowTitle().toStdString(), "Background Color");
     }
 }

@@ -189,7 +189,8 @@ protected:
 class CProfile;
 
 // The pickers' state an owner keeps in its profile section: "Mode", "Hue", "Luminosity",
-// "Saturation" and "EasyMode". Missing values keep what the arguments hold.
+// "Saturation" and "EasyMode". Missing values keep what the arguments hold; values read are
+// clamped (mode 0-2, hue 0-359, the others 0-255).
 void ReadPickerState(const CProfile& profile, const std::string& section, int& mode, CHslColor& color,
                      bool& easyMode);
 void WritePickerState(CProfile& profile, const std::string& section, int mode, const CHslColor& color,

@@ -113,7 +113,8 @@ public:
     // true when the document may close: unmodified, saved, or the user said No.
     bool SaveModified();
 
-    // Loads every frame of the file (delays as read, loop count 16), converts them to 24 bits
+    // Loads every frame of the file (delays as read; a GIF's own loop count, 16 for other
+    // files and for a GIF without one), converts them to 24 bits
     // and starts the history; the depth and format are the file's. A file that cannot be read
     // shows 10030 with the path and gives false, the document unchanged.
     bool OnOpenDocument(const std::string& path);

@@ -433,6 +433,11 @@ void CMainFrame::BuildMenus()
         CVxAppBase::AddLanguageMenu(m_pFrameMenu, 3, kProfileName);
         CVxAppBase::AddLanguageMenu(m_pDocMenu, GetAppType() == 10 ? 3 : 6, kProfileName);
     }
+    // As in the framework: a menu item no router in the chain handles is greyed when its
+    // menu opens (Help Topics has no handler). Connected before the router's own update.
+    for (QMenuBar* bar : {m_pFrameMenu, m_pDocMenu})
+        for (QMenu* menu : bar->findChildren<QMenu*>())
+            connect(menu, &QMenu::aboutToShow, this, [this, menu] { GreyUnhandled(menu); });
     for (const ScreenKey& key : kScreenKeys) {
         QAction* action = MakeScreenAction(this, key.id, QString());
         action->setShortcut(QKeySequence(QString::fromLatin1(key.keys)));
@@ -440,6 +445,23 @@ void CMainFrame::BuildMenus()
         addAction(action);
     }
     SyncMenu();
+}
+
+void CMainFrame::GreyUnhandled(QMenu* menu)
+{
+    static const char* kGreyed = "vxGreyedUnhandled";
+    for (QAction* a : menu->actions()) {
+        const int id = GetControlId(a);
+        if (id <= 0 || a->isSeparator() || a->menu())
+            continue;
+        if (!Router()->HasCommand(unsigned(id))) {
+            a->setEnabled(false);
+            a->setProperty(kGreyed, true);
+        } else if (a->property(kGreyed).toBool()) {
+            a->setEnabled(true);  // handled again, by the view now active
+            a->setProperty(kGreyed, false);
+        }
+    }
 }
 
 void CMainFrame::SyncMenu()

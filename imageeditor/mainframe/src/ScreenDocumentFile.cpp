@@ -2,6 +2,7 @@
 // the JPEG compression choice and the clipboard's image.
 #include "screenmain/ScreenDocument.h"
 
+#include "screenmain/ClipboardImage.h"
 #include "screenmain/WriteFormatDlg.h"
 
 #include "imageeditor/ImageStrings.h"
@@ -9,8 +10,6 @@
 #include "ui/MessageBox.h"
 #include "vxext/MyFileDialog.h"
 
-#include <QtGui/QClipboard>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 
 namespace {
@@ -60,18 +59,10 @@ void CScreenDocument::AddToRecentFileList(const std::string& path)
 
 bool CScreenDocument::PasteClipboardImage(CMyLead& lead)
 {
-    const QClipboard* clipboard = QGuiApplication::clipboard();
-    if (!clipboard || !clipboard->mimeData() || !clipboard->mimeData()->hasImage())
-        return false;
-    const QImage image = clipboard->image().convertToFormat(QImage::Format_RGB32);
+    // Sized before it is decoded; refused beyond the control's limits.
+    const QImage image = ReadClipboardImage().convertToFormat(QImage::Format_RGB32);
     if (image.isNull())
         return false;
-    // The size is checked before the frame is allocated.
-    try {
-        CheckImageSize(image.width(), image.height());
-    } catch (const CImagingException&) {
-        return false;
-    }
     CLeadBitmap bmp(image.width(), image.height());
     for (int y = 0; y < image.height(); ++y) {
         const auto* row = reinterpret_cast<const QRgb*>(image.constScanLine(y));

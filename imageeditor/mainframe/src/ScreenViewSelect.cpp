@@ -4,6 +4,7 @@
 
 #include "screenmain/VxScreenView.h"
 
+#include "screenmain/ClipboardImage.h"
 #include "screenmain/ScreenCommands.h"
 #include "screenmain/ScreenDocument.h"
 
@@ -79,7 +80,7 @@ void CVxScreenView::RegisterSelectCommands()
     r.OnCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
     r.OnUpdate(ID_EDIT_PASTE, [](CMyCmdUI& ui) {
         const QClipboard* cb = QGuiApplication::clipboard();
-        ui.Enable(cb && !cb->image().isNull());
+        ui.Enable(cb && OffersImage(cb->mimeData()));
     });
 }
 
@@ -319,16 +320,10 @@ void CVxScreenView::OnEditClear()
 
 bool CVxScreenView::TakeClipboardImage()
 {
-    const QClipboard* cb = QGuiApplication::clipboard();
-    const QImage img = cb ? cb->image() : QImage();
+    // Outside bytes: sized before they are decoded, refused beyond the control's limits.
+    const QImage img = ReadClipboardImage();
     if (img.isNull())
         return false;
-    try {
-        // Outside bytes: the size is checked before the copy is made.
-        CheckImageSize(img.width(), img.height());
-    } catch (const CImagingException&) {
-        return false;
-    }
     // Taken at 24 bits whatever the clipboard's depth.
     const QImage rgb = img.convertToFormat(QImage::Format_RGB888);
     CLeadBitmap bmp(rgb.width(), rgb.height());

@@ -366,8 +366,14 @@ int CVxScreenView::ImageY(int y) const { return (y - m_pLeadWnd->DstTop()) / m_n
 
 void CVxScreenView::CommitToDocument()
 {
-    if (m_pDoc)
-        m_pDoc->CommitFrame(Lead());
+    if (!m_pDoc)
+        return;
+    m_pDoc->CommitFrame(Lead());
+    // Every committed change reaches the pan window and the document's other views.
+    m_pLeadWnd->ForceRepaint();
+    for (CVxScreenView* other : std::vector<CVxScreenView*>(m_pDoc->Views()))
+        if (other != this)
+            other->OnUpdate(CVxScreenDoc::HINT_CONTENT_CHANGED);
 }
 
 void CVxScreenView::DrawPersistent(int tool, int x1, int y1, int x2, int y2, COLORREF pen, bool fill,

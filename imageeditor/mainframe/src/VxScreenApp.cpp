@@ -155,6 +155,13 @@ void CVxScreenApp::RegisterCommands()
             info->GetDisplaySize(w, h);
         screenproducers::OnAnimationEditor(*doc, w, h, m_pFrame.get());
     });
+    // Window > New Window: a second view of the active image. Help Topics has no handler
+    // and stays greyed.
+    r.OnCommand(ID_WINDOW_NEW, [this] {
+        if (CScreenDocument* doc = m_pFrame && m_pFrame->ActiveView() ? m_pFrame->ActiveView()->GetDocument() : nullptr)
+            MakeChildFrame(doc);
+    });
+    r.OnUpdate(ID_WINDOW_NEW, [this](CMyCmdUI& ui) { ui.Enable(m_pFrame && m_pFrame->ActiveView()); });
     RegisterUploadCommands();
 }
 

@@ -227,15 +227,17 @@ INSTANTIATE_TEST_SUITE_P(Rows, EasySwitch,
                                          EasyRow{Qt::AltModifier | Qt::ShiftModifier, Qt::RightButton, true},
                                          EasyRow{kAllThree, Qt::LeftButton, true}));
 
+// A stored mode out of range is clamped on reading: one radio is always checked.
 TEST_F(OptionBar, StoredModeChecksItsRadioOnly)
 {
     CProfile profile(kProgram);
-    for (int mode : {0, 1, 2, 3, -1}) {
-        profile.WriteProfileInt(CColorOptionBar::kSection, "Mode", mode);
+    const std::pair<int, int> rows[] = {{0, 0}, {1, 1}, {2, 2}, {3, 2}, {-1, 0}};  // stored, shown
+    for (const auto& [stored, mode] : rows) {
+        profile.WriteProfileInt(CColorOptionBar::kSection, "Mode", stored);
         auto bar = Make();
         const int ids[] = {CColorOptionBar::IDC_HUE, CColorOptionBar::IDC_LUMINOSITY, CColorOptionBar::IDC_SATURATION};
         for (int i = 0; i < 3; ++i)
-            EXPECT_EQ(Checked(*bar, ids[i]), i == mode) << mode;
+            EXPECT_EQ(Checked(*bar, ids[i]), i == mode) << stored;
         EXPECT_EQ(bar->Field()->Mode(), mode);
     }
 }

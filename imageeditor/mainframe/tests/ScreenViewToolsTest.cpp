@@ -12,6 +12,8 @@
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
 
+#include <QtGui/QScreen>
+#include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QColorDialog>
@@ -182,6 +184,47 @@ TEST_F(ToolsTest, RubberBandStaysOnTheScreenAndOneSnapshotPerCommit)
     v->OnUpdate(0);
     EXPECT_TRUE(Painted(v).empty());
     EXPECT_FALSE(m_doc->CanUndo());
+}
+
+// What the pan window shows on the screen: its backing store as the platform holds it.
+QImage PanOnScreen(CVxScreenView* v)
+{
+    QWidget* pan = v->LeadWnd()->PanWindow();
+    QCoreApplication::processEvents();
+    return pan->screen()->grabWindow(pan->winId()).toImage();
+}
+
+// The pan window follows every committed change of the drawing tools (Line and Fill drew
+// into the frame without it being redrawn).
+TEST_F(ToolsTest, PanWindowFollowsEveryCommittedChange)
+{
+    struct Row {
+        const char* name;
+        unsigned command;
+        int fromX, fromY, toX, toY;
+    };
+    const Row rows[] = {{"line", ID_TOOL_LINE, 2, 2, 17, 17},
+                        {"fill", ID_FILL_WITH, 5, 5, 5, 5},
+                        {"pen", ID_TOOL_PEN, 3, 15, 15, 15}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CVxScreenView* v = Open(5);
+        CVxScreenView::ForeColor() = kRed;
+        v->ShowPanWindow(true);
+        ASSERT_TRUE(v->LeadWnd()->IsPanWindowVisible());
+        const QImage before = PanOnScreen(v);
+        ASSERT_FALSE(before.isNull());
+        v->Router()->Execute(r.command);
+        const QPoint a = At(v, r.fromX, r.fromY, 2, 2), b = At(v, r.toX, r.toY, 2, 2);
+        v->OnMouseDown(1, 0, a.x(), a.y());
+        v->OnMouseMove(1, 0, b.x(), b.y());
+        v->OnMouseUp(1, 0, b.x(), b.y());
+        ASSERT_TRUE(m_doc->CanUndo());
+        EXPECT_NE(PanOnScreen(v), before);
+        v->ShowPanWindow(false);
+        for (QMdiSubWindow* w : m_area.subWindowList())
+            delete w;
+    }
 }
 
 TEST_F(ToolsTest, FillTakesExactlyOneColourAndTheMiddleButtonUsesTheBackground)

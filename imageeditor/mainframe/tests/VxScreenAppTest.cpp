@@ -28,6 +28,8 @@
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMdiArea>
+#include <QtWidgets/QMenu>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QPushButton>
 
@@ -172,6 +174,75 @@ TEST_F(ScreenAppTest, CommandLineFileOpensAndThePhoneCheckRuns)
     EXPECT_TRUE(app->Phone()->IsSyncAllPhoneInfoDone());
     EXPECT_EQ(app->settingsRuns, 0);
     EXPECT_EQ(app->welcomeRuns, 0);
+    app->ExitInstance();
+}
+
+// The items with id under the frame's shown menu bar, after their menu opened.
+std::vector<QAction*> OpenedMenuItems(CMainFrame* frame, int id)
+{
+    std::vector<QAction*> found;
+    for (QAction* top : frame->menuBar()->actions())
+        if (QMenu* menu = top->menu()) {
+            Q_EMIT menu->aboutToShow();
+            for (QAction* a : menu->actions())
+                if (GetControlId(a) == id)
+                    found.push_back(a);
+        }
+    return found;
+}
+
+// Window > New Window opens a second view of the active image: a line drawn in one shows
+// in the other, and the image lives until its last window closes. Help Topics has no
+// handler and stays greyed.
+TEST_F(ScreenAppTest, NewWindowIsASecondViewOfTheActiveImage)
+{
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({Fixture()}));
+    Pump();
+    CMainFrame* frame = app->MainFrame();
+    const auto help = OpenedMenuItems(frame, ID_HELP_TOPICS);
+    ASSERT_EQ(help.size(), 1u);
+    EXPECT_FALSE(help.front()->isEnabled());
+    const auto newWindow = OpenedMenuItems(frame, ID_WINDOW_NEW);
+    ASSERT_EQ(newWindow.size(), 1u);
+    EXPECT_TRUE(newWindow.front()->isEnabled());
+
+    CVxScreenView* first = frame->ActiveView();
+    ASSERT_NE(first, nullptr);
+    newWindow.front()->trigger();
+    Pump();
+    ASSERT_EQ(frame->MdiClient()->subWindowList().size(), 2);
+    CVxScreenView* second = frame->ActiveView();
+    ASSERT_NE(second, nullptr);
+    ASSERT_NE(second, first);
+    EXPECT_EQ(second->GetDocument(), first->GetDocument());
+    EXPECT_EQ(app->DocTemplate()->DocumentCount(), 1u);
+    EXPECT_EQ(second->GetDocument()->Views().size(), 2u);
+
+    // A red line across the second view reaches the first.
+    CVxScreenView::ForeColor() = RGB(255, 0, 0);
+    second->OnToolLine();
+    const QPoint a(second->LeadWnd()->DstLeft() + 1, second->LeadWnd()->DstTop() + 1);
+    const QPoint b(a.x() + 5 * second->Zoom(), a.y());
+    second->OnMouseDown(1, 0, a.x(), a.y());
+    second->OnMouseUp(1, 0, b.x(), b.y());
+    EXPECT_EQ(second->Lead().GetPixel(2, 0), RGB(255, 0, 0));
+    EXPECT_EQ(first->Lead().GetPixel(2, 0), RGB(255, 0, 0));
+
+    // Closing one window keeps the image; the last one takes it.
+    m_boxes->Queue(IDNO);  // the question before the last window closes
+    const auto closeActive = [&] {
+        frame->MdiClient()->activeSubWindow()->close();
+        Pump();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    };
+    closeActive();
+    EXPECT_EQ(frame->MdiClient()->subWindowList().size(), 1);
+    EXPECT_EQ(app->DocTemplate()->DocumentCount(), 1u);
+    EXPECT_TRUE(m_boxes->Texts().empty());
+    closeActive();
+    EXPECT_EQ(m_boxes->Texts().size(), 1u);
+    EXPECT_EQ(app->DocTemplate()->DocumentCount(), 0u);
     app->ExitInstance();
 }
 

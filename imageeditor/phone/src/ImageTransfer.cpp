@@ -195,9 +195,8 @@ int CImagePhone::TransferNamed(CCommEngOpener& opener, CMyLead& lead, int loopCo
     const std::string chosen = ImageNameChooser() ? ImageNameChooser()(offered) : std::string();
     if (chosen.empty())
         return kRefused;
-    std::string fileName = NamedFileTitle(chosen) + format.extension;
-    std::transform(fileName.begin(), fileName.end(), fileName.begin(),
-                   [](unsigned char c) { return c < 0x80 ? char(std::tolower(c)) : char(c); });
+    // The same safe name as on the other roads: the record's copy never cuts a character.
+    const std::string fileName = PhoneSafeFileName(NamedFileTitle(chosen), format.extension);
     std::vector<uint8_t> data;
     if (const int rc = ConvertToFileImage(lead, &data, format.formatCode, format.bitsPixel, format.quality, loopCount,
                                           format.contrast, format.sharpen))

@@ -116,6 +116,14 @@ std::string PhoneSafeName(const std::string& name)
     return safe;
 }
 
+std::string PhoneSafeFileName(const std::string& title, const std::string& extension)
+{
+    const std::string ext = PhoneSafeLower(extension);
+    std::string safe = PhoneSafeLower(title);
+    safe.resize(std::min(safe.size(), kPhoneNameMax - std::min(ext.size(), kPhoneNameMax)));
+    return safe + ext;
+}
+
 std::vector<uint8_t> RawScreenData(const CLeadBitmap& image, int width, int height, bool mono)
 {
     try {

@@ -171,28 +171,47 @@ TEST_F(ImageTransferTest, MaxFileSizeBoundary)
     }
 }
 
-// Named files: the chosen name's title with the format's extension, lower-cased.
+// Named files: the chosen name's title made phone-safe as on the other roads (lower-cased
+// ASCII, every other character "_"), with the format's extension, within 63 bytes.
 TEST_F(ImageTransferTest, NamedFiles)
 {
     Choose(13006);
     CImagePhone phone;
     ASSERT_TRUE(phone.SyncAllPhoneInfo(true));
-    std::string answer = "Holiday.JPEG";
+    struct Row {
+        std::string answer;
+        std::string stored;
+    };
+    const std::string seventy(70, 'A');
+    const Row rows[] = {
+        {"Holiday.JPEG", "holiday.png"},
+        {seventy + ".jpg", std::string(59, 'a') + ".png"},
+        {"\xe5\x86\x99\xe7\x9c\x9f Photo.jpg", "___photo.png"},  // Japanese title
+    };
+    std::string answer;
     CImagePhone::SetNameChooser([&](const std::vector<std::string>&) { return answer; });
     CMyLead lead;
     ASSERT_EQ(lead.InsertBitmapListItem(-1, CLeadBitmap(16, 16, 24, RGB(9, 99, 199)), 100), IMG_SUCCESS);
     ImageWriteFormat format;
     ASSERT_TRUE(ApplyWriteFormatChoice(format, FILE_PNG, 25, 0, 0));
-    ASSERT_TRUE(phone.WriteImage(lead, 16, format, "unused"));
     std::vector<uint8_t> png;
     ASSERT_EQ(lead.SaveMemory(&png, FILE_PNG, format.bitsPixel, 0), IMG_SUCCESS);
-    const auto files = Stored(CSimPhoneConfig::ModelFolder("Zandor_ZX135") + "/Files");
-    ASSERT_TRUE(files.count("holiday.png")) << files.size();
-    EXPECT_EQ(files.at("holiday.png"), png);
+    const std::string folder = CSimPhoneConfig::ModelFolder("Zandor_ZX135") + "/Files";
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.answer);
+        answer = r.answer;
+        fs::remove_all(folder);
+        ASSERT_TRUE(phone.WriteImage(lead, 16, format, "unused"));
+        const auto files = Stored(folder);
+        ASSERT_EQ(files.size(), 1u);
+        EXPECT_EQ(files.begin()->first, r.stored);
+        EXPECT_EQ(files.begin()->second, png);
+    }
 
     answer.clear();  // Cancel
+    fs::remove_all(folder);
     EXPECT_FALSE(phone.WriteImage(lead, 16, format, "unused"));
-    EXPECT_EQ(Stored(CSimPhoneConfig::ModelFolder("Zandor_ZX135") + "/Files").size(), 1u);
+    EXPECT_TRUE(Stored(folder).empty());
 }
 
 }  // namespace

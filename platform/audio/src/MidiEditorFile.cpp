@@ -251,12 +251,63 @@ bool CMidiEditorFile::Load(const uint8_t* data, size_t size)
         for (const auto& sounding : open[ch])
             for (const size_t i : sounding)
                 m_channels[ch].notes[i].off = end;  // never released: sounds to the end
+        RestoreReleasedLengths(m_channels[ch].notes, ppqn);
         for (auto& n : m_channels[ch].notes) {
             n.on = quantise(n.on);
             n.off = std::max(quantise(n.off), n.on + kGrid);
         }
     }
     return true;
+}
+
+void CMidiEditorFile::RestoreReleasedLengths(std::vector<Note>& notes, int64_t ppqn)
+{
+    // Players, and our own export, release a note a little before the next starts; read as
+    // written, nearly every note would be followed by a short rest. A gap of at most a third
+    // of the note before is its release and joins it, unless the note sounds exactly a
+    // written length (then the gap is a rest). When a channel's notes end early that way and
+    // none runs into the next, its other notes were shortened as much: each is lengthened to
+    // the next written length, by at most a quarter of its sounding length and not past the
+    // next start. Times are in file ticks; a written length is one of kLengthSteps.
+    const auto written = [ppqn](int64_t ticks) {
+        if (ticks * 48 % ppqn != 0)
+            return false;
+        const int64_t t = ticks * 48 / ppqn;
+        return t % 48 == 0 || std::any_of(std::begin(kLengthSteps), std::end(kLengthSteps),
+                                          [t](const LengthStep& l) { return l.ticks == t; });
+    };
+    std::vector<int64_t> nextOn(notes.size(), -1);  // the next later start; -1: none
+    for (size_t i = notes.size(); i-- > 1;)
+        nextOn[i - 1] = notes[i].on > notes[i - 1].on ? notes[i].on : nextOn[i];
+    bool released = false, legato = false;
+    std::vector<bool> joined(notes.size(), false);
+    for (size_t i = 0; i < notes.size(); ++i) {
+        if (nextOn[i] < 0 || notes[i].off > nextOn[i])
+            continue;
+        const int64_t gap = nextOn[i] - notes[i].off, sounding = notes[i].off - notes[i].on;
+        if (gap == 0) {
+            legato = true;
+        } else if (gap * 3 <= sounding && !written(sounding)) {
+            released = joined[i] = true;
+            notes[i].off = nextOn[i];
+        }
+    }
+    if (!released || legato)
+        return;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const int64_t sounding = notes[i].off - notes[i].on;
+        if (joined[i] || written(sounding))
+            continue;
+        // The shortest written length (in file ticks) the note reaches by a quarter more.
+        for (auto step = std::rbegin(kLengthSteps); step != std::rend(kLengthSteps); ++step) {
+            const int64_t length = (step->ticks * ppqn + 24) / 48;
+            if (length < sounding)
+                continue;
+            if (length * 4 <= sounding * 5 + ppqn / 2 && (nextOn[i] < 0 || notes[i].on + length <= nextOn[i]))
+                notes[i].off = notes[i].on + length;
+            break;
+        }
+    }
 }
 
 std::vector<CMidiEditorFile::ChannelInfo> CMidiEditorFile::Channels() const

@@ -88,7 +88,7 @@ int CSynthEngine::AudioCallback(void* data, int len, int nfx, float* fx[], int n
 
 bool CSynthEngine::EnsureOpen()
 {
-    std::lock_guard lock(m_openMutex);
+    std::unique_lock lock(m_openMutex);
     if (!m_settings) {
         SilenceFluidLog();
         m_settings = new_fluid_settings();
@@ -121,10 +121,27 @@ bool CSynthEngine::EnsureOpen()
             if (m_driver)
                 break;
         }
-        if (!m_driver)
+        if (!m_driver) {
             std::fputs("No audio output is available: notes and sounds are not played.\n", stderr);
+            const std::function<void()> notice = m_noOutputNotice;
+            lock.unlock();
+            if (notice)
+                notice();
+            return false;
+        }
     }
     return m_driver && m_soundFontLoaded;
+}
+
+void CSynthEngine::SetNoOutputNotice(std::function<void()> notice)
+{
+    std::unique_lock lock(m_openMutex);
+    m_noOutputNotice = std::move(notice);
+    if (m_bDriverSought && !m_driver && m_noOutputNotice) {
+        const std::function<void()> now = m_noOutputNotice;
+        lock.unlock();
+        now();
+    }
 }
 
 bool CSynthEngine::MidiAvailable() const

@@ -22,6 +22,7 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
@@ -119,24 +120,46 @@ const CutCase kCuts[] = {
     {"Middle", 1.0, 2.0, 1.0},
     {"FromTheStart", 0.0, 0.5, 0.5},
     {"PastTheEndIsClamped", 2.5, 10.0, 0.5},
+    {"TwoFrames", 1.5, 1.5 + 2 * kFrame, 2 * kFrame},
 };
+
+// Root mean square of samples [from, to).
+double Rms(const std::vector<int16_t>& s, size_t from, size_t to)
+{
+    double sum = 0;
+    to = std::min(to, s.size());
+    for (size_t i = from; i < to; ++i)
+        sum += double(s[i]) * s[i];
+    return to > from ? std::sqrt(sum / double(to - from)) : 0;
+}
 
 class Mp3CutTest : public Mp3FramesTest, public testing::WithParamInterface<CutCase> {};
 
-TEST_P(Mp3CutTest, CutIsTheSourceFramesUnchanged)
+TEST_P(Mp3CutTest, CutIsTheSourceFramesAndStartsWithSound)
 {
     const CutCase& c = GetParam();
     const std::vector<uint8_t> cut = m_frames.Cut(c.start, c.end);
     ASSERT_FALSE(cut.empty());
     const std::vector<uint8_t> source = ReadAll(m_source);
-    EXPECT_NE(std::search(source.begin(), source.end(), cut.begin(), cut.end()), source.end());
+    // Past the first frame (1044 bytes at most) the frames are the source's bytes.
+    const size_t firstMax = std::min<size_t>(cut.size(), 1044);
+    EXPECT_NE(std::search(source.begin(), source.end(), cut.begin() + std::ptrdiff_t(firstMax), cut.end()),
+              source.end());
 
     const QString cutPath = m_tmp.filePath(QStringLiteral("cut.mp3"));
     std::ofstream(cutPath.toStdString(), std::ios::binary).write(reinterpret_cast<const char*>(cut.data()),
                                                                 std::streamsize(cut.size()));
     const std::vector<int16_t> pcm = DecodeWithFfmpeg(cutPath);
     EXPECT_NEAR(double(pcm.size()) / kRate, c.length, kFrame);
-    EXPECT_NEAR(ToneFrequency(pcm), 1000.0, 20.0);
+    if (c.length > 2 * kFrame) {
+        EXPECT_NEAR(ToneFrequency(pcm), 1000.0, 20.0);
+    }
+    // Layer III frames borrow bytes from the frames before them; a cut inside the file still
+    // sounds from its first 10 ms.
+    if (c.start > 0) {
+        const double whole = Rms(pcm, 0, pcm.size());
+        EXPECT_GT(Rms(pcm, 0, kRate / 100), whole / 10) << "whole " << whole;
+    }
     // Our own preview decoding has the same length.
     EXPECT_NEAR(double(m_frames.Decode(c.start, c.end).size()) / kRate, c.length, kFrame);
 }

@@ -68,8 +68,12 @@ TEST(SynthEngine, WithoutAudioOutputShortMessagesFailAndItIsSaidOnce)
 {
     setenv("VX_AUDIO_DRIVER", "none", 1);
     auto& engine = CSynthEngine::Instance();
+    int notices = 0;
+    engine.SetNoOutputNotice([&] { ++notices; });
+    EXPECT_EQ(notices, 0);
     testing::internal::CaptureStderr();
     EXPECT_FALSE(engine.EnsureOpen());
+    EXPECT_EQ(notices, 1);
     EXPECT_EQ(testing::internal::GetCapturedStderr(),
               "No audio output is available: notes and sounds are not played.\n");
     EXPECT_FALSE(engine.ShortMessage(0x90 | 60 << 8 | 100 << 16));
@@ -82,6 +86,12 @@ TEST(SynthEngine, WithoutAudioOutputShortMessagesFailAndItIsSaidOnce)
         EXPECT_FALSE(engine.EnsureOpen());
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
     EXPECT_FALSE(engine.AudioAvailable());
+    EXPECT_EQ(notices, 1);
+    // A window that comes later hears it at once.
+    int later = 0;
+    engine.SetNoOutputNotice([&] { ++later; });
+    EXPECT_EQ(later, 1);
+    engine.SetNoOutputNotice({});
     unsetenv("VX_AUDIO_DRIVER");
 }
 

@@ -17,6 +17,7 @@ struct DecodedImage {
     int width = 0;
     int height = 0;
     int loopCount = 0;   // GIF animations only
+    bool hasLoopCount = false;  // the file holds a loop count
     CBitmapList frames;  // every page, 24-bit, each with its nominal depth
 };
 

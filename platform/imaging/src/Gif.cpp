@@ -57,6 +57,19 @@ long long LzwCapacity(size_t bytes)
     return (long long)bytes * 8 / 12 * 4096 + 4096;
 }
 
+// Bytes of LZW data in the sub-blocks that start at pos (right after an image descriptor
+// and its code size), up to the terminating empty block or the end of the data.
+size_t ImageDataBytes(const uint8_t* data, size_t size, size_t pos)
+{
+    size_t total = 0;
+    while (pos < size && data[pos] != 0) {
+        const size_t n = std::min<size_t>(data[pos], size - pos - 1);
+        total += n;
+        pos += 1 + n;
+    }
+    return total;
+}
+
 }  // namespace
 
 DecodedImage DecodeGif(const uint8_t* data, size_t size)
@@ -79,6 +92,7 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
     CLeadBitmap canvas;  // allocated once the first frame has passed its checks
     FrameControl control;
     long long totalPixels = 0;
+    size_t imageData = 0;  // bytes of LZW data of the frames so far
     std::vector<GifPixelType> line;
 
     for (;;) {
@@ -109,6 +123,7 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
                     Corrupt("bad GIF extension block");
                 if (ext && netscape && ext[0] >= 3 && ext[1] == 1) {
                     img.loopCount = ext[2] | (ext[3] << 8);
+                    img.hasLoopCount = true;
                     netscape = false;
                 }
             }
@@ -123,15 +138,18 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
         if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
             Corrupt("GIF frame has no pixels");
         CheckImageSize(desc.Width, desc.Height);
-        if ((long long)desc.Width * desc.Height > LzwCapacity(size - input.pos))
+        const size_t frameData = ImageDataBytes(data, size, input.pos);
+        if ((long long)desc.Width * desc.Height > LzwCapacity(frameData))
             Corrupt("GIF frame larger than its data");
-        // Every frame is a full copy of the screen: the file's data must be able to fill
-        // the screen once per frame, so a tiny file cannot ask for a huge canvas.
+        // Every frame is a full copy of the screen: the image data read so far must be able
+        // to fill the screen once per frame. Only image data counts: padding in extensions
+        // buys no canvas.
+        imageData += frameData;
         totalPixels += (long long)sw * sh;
         if (totalPixels > kMaxTotalPixels)
             ThrowImaging(IMG_ERROR_TOO_LARGE, "GIF frames too large together");
-        if (totalPixels > LzwCapacity(size))
-            Corrupt("GIF screen larger than its data can fill");
+        if (totalPixels > LzwCapacity(imageData))
+            Corrupt("GIF screen larger than its image data can fill");
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         if (!map || !map->Colors || map->ColorCount <= 0)
             Corrupt("GIF frame without a colour table");
@@ -180,9 +198,19 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
         img.frames.push_back({std::move(frame), control.delayCs * 10});
 
         if (control.disposal == 2) {
-            for (int y = desc.Top; y < std::min(sh, desc.Top + desc.Height); ++y)
-                std::memset(canvas.Row(y) + size_t(desc.Left) * 3, 255,
-                            size_t(std::max(0, std::min(sw, desc.Left + desc.Width) - desc.Left)) * 3);
+            // Back to the background: the global table's background colour, or white where
+            // the frame has a transparent index.
+            uint8_t fill[3] = {255, 255, 255};
+            const ColorMapObject* global = gif->SColorMap;
+            if (control.transparent < 0 && global && global->Colors && gif->SBackGroundColor < global->ColorCount) {
+                const GifColorType& c = global->Colors[gif->SBackGroundColor];
+                fill[0] = c.Red, fill[1] = c.Green, fill[2] = c.Blue;
+            }
+            for (int y = desc.Top; y < std::min(sh, desc.Top + desc.Height); ++y) {
+                uint8_t* p = canvas.Row(y) + size_t(desc.Left) * 3;
+                for (int x = desc.Left; x < std::min(sw, desc.Left + desc.Width); ++x, p += 3)
+                    std::memcpy(p, fill, 3);
+            }
         } else if (control.disposal == 3) {
             canvas.Pixels() = std::move(saved);
         }

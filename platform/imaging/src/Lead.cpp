@@ -237,6 +237,7 @@ short CLead13::LoadBytes(const uint8_t* data, size_t size, int bits, int page, i
         m_list = std::move(list);
         m_nIndex = 0;
         m_nLoopCount = img.loopCount;
+        m_bLoopCountRead = img.hasLoopCount;
         m_nInfoFormat = img.format;
         m_nInfoBits = img.bits;
         m_nInfoWidth = img.width;

@@ -116,6 +116,21 @@ inline void Image(Bytes& b, int left, int top, int w, int h, const std::vector<u
     b.push_back(0);
 }
 
+// Comment extension (introducer 0x21, label 0xFE) holding n bytes of text in sub-blocks of
+// at most 255 bytes, then the block terminator.
+inline void Comment(Bytes& b, size_t n)
+{
+    b.push_back(0x21);
+    b.push_back(0xFE);
+    while (n > 0) {
+        const size_t part = std::min<size_t>(255, n);
+        b.push_back(uint8_t(part));
+        b.insert(b.end(), part, uint8_t('x'));
+        n -= part;
+    }
+    b.push_back(0);
+}
+
 inline void Trailer(Bytes& b) { b.push_back(0x3B); }
 
 }  // namespace gifbytes

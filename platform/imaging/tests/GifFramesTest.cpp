@@ -135,9 +135,10 @@ Bytes TransparentOffset()
 }
 
 // A full frame, then a 3 x 3 frame with the given disposal, then a 1 x 1 frame in a corner.
-Bytes DisposedMiddleFrame(int disposal, int pattern)
+// background: the screen's background colour index.
+Bytes DisposedMiddleFrame(int disposal, int pattern, int background = 0)
 {
-    Bytes b = gifbytes::Screen(8, 6, kGlobal);
+    Bytes b = gifbytes::Screen(8, 6, kGlobal, background);
     gifbytes::Loop(b, 0);
     gifbytes::Control(b, 1, 10);
     gifbytes::Image(b, 0, 0, 8, 6, Pattern(8, 6, pattern));
@@ -152,6 +153,10 @@ Bytes DisposedMiddleFrame(int disposal, int pattern)
 // Disposal 2 gives the rectangle back to the background before the next frame.
 Bytes DisposalBackground() { return DisposedMiddleFrame(2, 2); }
 
+// Disposal 2 without a transparent index restores the background colour (index 1, red),
+// not white.
+Bytes DisposalRedBackground() { return DisposedMiddleFrame(2, 2, 1); }
+
 // Disposal 3 gives the rectangle back to what was there before it.
 Bytes DisposalPrevious() { return DisposedMiddleFrame(3, 4); }
 
@@ -160,6 +165,7 @@ const HandMadeCase kHandMade[] = {
     {"transparent_offset", TransparentOffset, 3},
     {"disposal_background", DisposalBackground, 3},
     {"disposal_previous", DisposalPrevious, 3},
+    {"disposal_red_background", DisposalRedBackground, 3},
 };
 
 void PrintTo(const HandMadeCase& c, std::ostream* os) { *os << c.name; }

@@ -122,6 +122,18 @@ Bytes TwoTinyFramesOnHugeScreen()
     return b;
 }
 
+// A screen of size x size, a comment of the given padding, then 1 x 1 frames: padding is
+// no image data, so it must not let the frames' screen copies through.
+Bytes PaddedTinyFrames(int size, int frames, size_t padding)
+{
+    Bytes b = gifbytes::Screen(size, size, {RGB(255, 255, 255), RGB(0, 0, 0)});
+    gifbytes::Comment(b, padding);
+    for (int f = 0; f < frames; ++f)
+        gifbytes::Image(b, 0, 0, 1, 1, {1});
+    gifbytes::Trailer(b);
+    return b;
+}
+
 // A flat animation written by the control's own writer: strong but real compression.
 Bytes FlatAnimation(int w, int h, int frames)
 {
@@ -145,6 +157,10 @@ constexpr long long kMiB = 1 << 20;
 
 const BoundCase kBoundCases[] = {
     {"gif_two_1x1_frames", TwoTinyFramesOnHugeScreen, 8191, 8191, IMG_ERROR_FILE_CORRUPT, kMiB},
+    {"gif_padded_six_2000", [] { return PaddedTinyFrames(2000, 6, 10000); }, 2000, 2000, IMG_ERROR_FILE_CORRUPT,
+     kMiB},
+    {"gif_padded_eight_4000", [] { return PaddedTinyFrames(4000, 8, 48000); }, 4000, 4000, IMG_ERROR_FILE_CORRUPT,
+     kMiB},
     {"bmp_rle8_end_only", [] { return Rle8(8192, 8192, {0, 1}); }, 8192, 8192, IMG_ERROR_FILE_CORRUPT, kMiB},
     {"bmp_rle8_one_run", [] { return Rle8(8192, 8192, {255, 3, 0, 0, 0, 1}); }, 8192, 8192, IMG_ERROR_FILE_CORRUPT, kMiB},
     {"fuzz_gif_767x27648", [] { return Unit("fuzz_imaging_gif", "slow_screen_767x27648", "GIF89a"); }, 767, 27648,

@@ -202,6 +202,38 @@ TEST(GifLoopBlock, WithinFirstThousandBytes)
     EXPECT_EQ(bytes[at + 13], 16);
 }
 
+// The control writes the whole loop count (both bytes): gifsicle and Pillow read what was
+// set, and so does the control.
+TEST(GifLoopBlock, WholeCountReadByIndependentReaders)
+{
+    ASSERT_TRUE(testimg::HavePillow());
+    ASSERT_TRUE(testimg::HaveTool("command -v gifsicle")) << "gifsicle is missing: run scripts/setup";
+    struct Row {
+        int count;
+        const char* gifsicle;  // what gifsicle --info prints
+    };
+    const Row rows[] = {{0, "loop forever"}, {1, "loop count 1"}, {255, "loop count 255"},
+                        {256, "loop count 256"}, {300, "loop count 300"}, {65535, "loop count 65535"}};
+    testimg::TempDir dir;
+    for (const Row& r : rows) {
+        CMyLead lead;
+        lead.SetAnimationLoopCount(r.count);
+        for (int f = 0; f < 2; ++f)
+            ASSERT_EQ(lead.InsertBitmapListItem(-1, CLeadBitmap(6, 4, 24, RGB(200 * f, 40, 90)), 100), 0);
+        const std::string path = dir.File("loop" + std::to_string(r.count) + ".gif");
+        ASSERT_EQ(lead.Save(path, FILE_GIF, 8, 25, 0), 0);
+        const std::string info = testimg::Capture("gifsicle --info " + path);
+        EXPECT_NE(info.find(r.gifsicle), std::string::npos) << r.count << "\n" << info;
+        const std::string pil = testimg::Capture("/usr/bin/python3 -c 'import sys;from PIL import Image;"
+                                                 "print(Image.open(sys.argv[1]).info.get(\"loop\", -1))' " + path);
+        EXPECT_EQ(std::atoi(pil.c_str()), r.count) << pil;
+        CMyLead back;
+        ASSERT_EQ(back.Load(path, 0, 1, 0), 0);
+        EXPECT_EQ(back.GetAnimationLoopCount(), r.count);
+        EXPECT_TRUE(back.HasAnimationLoopCount());
+    }
+}
+
 // Files with alpha or deeper channels read at the depths the editor expects.
 TEST(ReadDepths, AlphaAndDeepChannels)
 {

@@ -163,6 +163,52 @@ TEST(ImagePrep, TrimGivesTheChosenCropAtTheDisplaySize)
     }
 }
 
+// Every pixel of the kept rectangle arrives at its place: the source's pixels differ from
+// each other, and the display is the crop's size, so nothing is scaled.
+TEST(ImagePrep, TrimKeepsExactlyTheChosenRectangle)
+{
+    PrepTestApp();
+    TrimScriptGuard guard;
+    constexpr int kW = 120, kH = 80;
+    CLeadBitmap source(kW, kH);
+    for (int y = 0; y < kH; ++y)
+        for (int x = 0; x < kW; ++x)
+            source.SetPixel(x, y, RGB(x, y, (x * 7 + y * 3) & 0xFF));
+    CMyLead lead;
+    ASSERT_EQ(lead.SetBitmap(&source), 0);
+    std::vector<uint8_t> png;
+    ASSERT_EQ(lead.SaveMemory(&png, FILE_PNG, 24, 0), 0);
+    struct Row {
+        QRect asked;
+        QRect kept;
+    } rows[] = {
+        {QRect(10, 7, 40, 30), QRect(10, 7, 40, 30)},
+        {QRect(0, 0, 40, 30), QRect(0, 0, 40, 30)},
+        {QRect(80, 50, 40, 30), QRect(80, 50, 40, 30)},   // the last column and row
+        {QRect(100, 60, 40, 30), QRect(80, 50, 40, 30)},  // moved inside
+        {QRect(-5, -3, 40, 9), QRect(0, 0, 40, 30)},      // height follows the aspect
+        {QRect(1, 1, 40, 30), QRect(1, 1, 40, 30)},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(testing::Message() << r.asked.x() << "," << r.asked.y());
+        CTrimImageDlg::SetScript([&](CTrimImageDlg& dlg) {
+            dlg.SetCrop(r.asked);
+            EXPECT_EQ(dlg.Crop(), r.kept);
+            return true;
+        });
+        const QImage out = ReadPrepPng(VxuTrimImageData(png, 40, 30));
+        ASSERT_EQ(out.size(), QSize(40, 30));
+        int wrong = 0;
+        for (int y = 0; y < 30; ++y)
+            for (int x = 0; x < 40; ++x) {
+                const COLORREF want = source.GetPixel(r.kept.x() + x, r.kept.y() + y);
+                const QRgb got = out.pixel(x, y);
+                wrong += qRed(got) != GetRValue(want) || qGreen(got) != GetGValue(want) || qBlue(got) != GetBValue(want);
+            }
+        EXPECT_EQ(wrong, 0);
+    }
+}
+
 TEST(ImagePrep, TrimCancelOrUnreadableGivesNothing)
 {
     PrepTestApp();

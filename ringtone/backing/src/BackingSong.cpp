@@ -46,7 +46,7 @@ int32_t CBackingSong::AdjustChordTone(int32_t pitch, int a, int32_t chord, int32
     const bool major = mode == 0 ? (chord == 0 || chord == 5 || chord == 7) : (chord == 15 || chord == 16);
     const bool minor = mode == 0 ? (chord == 2 || chord == 4 || chord == 9 || chord == 11)
                                  : (chord == 12 || chord == 17 || chord == 19);
-    const int rel = backingsong_detail::PitchClassOf(pitch - (key + chord));
+    const int rel = backingsong_detail::PitchClassOf(pitch - RootShift(chord, key, mode));
     if (major) {
         if (rel == 3 || (a == 2 && chord != 7 && rel == 10))
             return pitch + 1;
@@ -55,6 +55,12 @@ int32_t CBackingSong::AdjustChordTone(int32_t pitch, int a, int32_t chord, int32
             return pitch - 1;
     }
     return pitch;
+}
+
+int32_t CBackingSong::RootShift(int32_t chord, int32_t key, int32_t mode)
+{
+    // Minor codes count from the minor tonic, nine semitones above the key's major tonic.
+    return mode == 0 ? chord + key : chord - 12 + key + 9;
 }
 
 void CBackingSong::MakeBacking(const CSong& pattern, int a, uint16_t mask, int c, int d, bool obbligato)
@@ -130,9 +136,10 @@ void CBackingSong::RenderTrack(const CSong& pattern, int index, int dest, int a,
             const CNote& n = *source->GetNote(j);
             int32_t pitch = n.m_nPitch;
             if (!n.IsRest() && !percussion) {
-                const int32_t shift = chord + song.m_nKey;
+                int32_t shift = RootShift(chord, song.m_nKey, song.m_nMode);
                 const bool rolled = shift >= 12;
-                pitch += rolled ? shift - 12 : shift;
+                shift = rolled ? backingsong_detail::PitchClassOf(shift) : shift;
+                pitch += shift;
                 if (a != 0)
                     pitch = AdjustChordTone(pitch, a, chord, song.m_nKey, song.m_nMode);
                 if (!rolled && c != 0 && j != 0 && c <= shift)

@@ -192,11 +192,45 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChordTone, ::testing::Values(
     ToneCase{"minorThirdDown", 66, 1, 2, 0, 0, 65},
     ToneCase{"minorSeventhAtLevel1", 73, 1, 2, 0, 0, 73},
     ToneCase{"minorSeventhDown", 73, 2, 2, 0, 0, 72},
-    ToneCase{"minorSongTonic", 64, 1, 12, 0, 1, 63},
-    ToneCase{"minorSongMajorThird", 66, 1, 15, 0, 1, 67},
+    // A minor (key 0): Im's root is A, so C# is its third; III's root is C.
+    ToneCase{"minorSongTonic", 61, 1, 12, 0, 1, 60},
+    ToneCase{"minorSongTonicKeepsMajorTonicsThird", 64, 1, 12, 0, 1, 64},
+    ToneCase{"minorSongMajorThird", 63, 1, 15, 0, 1, 64},
+    ToneCase{"minorSongSubdominantInDMinor", 71, 1, 17, 5, 1, 70},
     ToneCase{"majorCodeInMinorSong", 70, 2, 7, 0, 1, 70},
     ToneCase{"otherCode", 63, 2, 3, 0, 0, 63},
     ToneCase{"minorCodeInMajorSong", 64, 1, 12, 0, 0, 64}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+struct MinorCase {
+    const char* name;
+    int32_t key;      // the relative major's tonic
+    Pitches expected; // Im, IVm, Vm bars of a C E G E pattern, thirds adjusted
+};
+
+class MinorSong : public ::testing::TestWithParam<MinorCase> {};
+
+TEST_P(MinorSong, BacksInTheSongsKey)
+{
+    // Bars on the minor tonic (A C E A), the fourth (D F D F) and the fifth (E G# B E),
+    // moved to the row's key.
+    const auto& c = GetParam();
+    const int32_t up = c.key;
+    auto melody = MakeSong({{5, 69 + up}, {5, 72 + up}, {5, 76 + up}, {5, 69 + up},
+                            {5, 62 + up}, {5, 65 + up}, {5, 62 + up}, {5, 65 + up},
+                            {5, 64 + up}, {5, 68 + up}, {5, 71 + up}, {5, 64 + up}},
+                           c.key, 1);
+    TestBacking backing(*melody);
+    ASSERT_EQ(backing.Chords(), (CChordProgression{{0, 12}, {0, 12}, {0, 17}, {0, 17}, {0, 19}, {0, 19}}));
+    auto pattern = MakePattern({{0, 100, {{5, 48}, {5, 52}, {5, 55}, {5, 52}}}});
+    backing.MakeBacking(*pattern, 1, 0, 0, 0, true);
+    EXPECT_EQ(backing.PitchesOf(1), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, MinorSong, ::testing::Values(
+    MinorCase{"aMinor", 0, {57, 60, 64, 60, 50, 53, 57, 53, 52, 55, 59, 55}},
+    MinorCase{"dMinor", 5, {50, 53, 57, 53, 55, 58, 62, 58, 57, 60, 64, 60}},
+    MinorCase{"eMinor", 7, {52, 55, 59, 55, 57, 60, 64, 60, 59, 62, 66, 62}}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST(BackingSong, AdjustmentAndOctaveFoldWhileRendering)

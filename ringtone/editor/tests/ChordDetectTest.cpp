@@ -113,6 +113,19 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChordDetect, ::testing::Values(
     DetectCase{"restOpensBar", 0, 0, 0, {CNote(5, -1, 0), CNote(3, 69, 0), CNote(5, 62, 0)}, {{0, 5}}},
     // A triplet quarter D opening the bar: w2 = 32 + 8 + 16 = 56, above a quarter: IIm.
     DetectCase{"tripletOpensBar", 0, 0, 0, {CNote(5, 62, CNote::attrTriplet)}, {{0, 2}}},
+    // The first note's extra three quarters of its length decide these bars; weighed like the
+    // others they give the chord after the colon.
+    // w2 = 96 + 72 = 168, w4 = w7 = 48: w2 + w7 + w11 > 144 gives V (IIm).
+    DetectCase{"firstHalfTipsToDominant", 0, 0, 0, {CNote(3, 62, 0), CNote(5, 64, 0), CNote(5, 67, 0)}, {{0, 7}}},
+    // Each bar's first note carries it, the second bar's too.
+    DetectCase{"secondBarsFirstNote", 0, 0, 0, {kWholeC, CNote(3, 62, 0), CNote(5, 64, 0), CNote(5, 67, 0)},
+               {{0, 0}, {0, 7}}},
+    // A minor: w5 = 168 > a half keeps Im out, IVm (Im).
+    DetectCase{"minorFirstHalfTipsToSubdominant", 0, 1, 0, {CNote(3, 65, 0), CNote(5, 69, 0), CNote(5, 69, 0)},
+               {{0, 17}}},
+    // A minor: w0 = 84 reaches a dotted quarter, so IVm is refused and Im stays (IVm).
+    DetectCase{"minorFirstQuarterKeepsTheTonic", 0, 1, 0, {CNote(5, 72, 0), CNote(5, 69, 0), CNote(3, 74, 0)},
+               {{0, 12}}},
     DetectCase{"pickUpAddsNothing", 0, 0, 48, {CNote(5, 69, 0), kWholeC}, {{0, 0}}},
     DetectCase{"onlyPickUp", 0, 0, 96, {CNote(5, 69, 0)}, {}},
     DetectCase{"minorWholeA", 0, 1, 0, {CNote(1, 69, 0)}, {{0, 12}}},

@@ -2,6 +2,8 @@
 // written by python3-mido read through the MIDI editor.
 #include "ringtone/MidiEditorImport.h"
 
+#include "ringtone/MidiBuilder.h"
+
 #include "audio/MidiEditor.h"
 #include "core/FileUtil.h"
 #include "ringtone/Song.h"
@@ -437,5 +439,70 @@ TEST(MidiImportThroughEditor, FormatOneFileFromMidoGivesTheSong)
     EXPECT_EQ(drums.m_nVolume, 110);
     EXPECT_EQ(NotesOf(drums), (std::vector<NoteTuple>{{7, 36, 0}, {7, REST, 0}, {7, 38, 0}}));
 }
+
+// --- The program's own MIDI files back ---
+
+struct RoundTripCase {
+    const char* name;
+    int32_t tempo;
+    std::vector<NoteTuple> written;   // length code, pitch, attributes
+    std::vector<NoteTuple> expected;  // at tempo 120, which the file plays at
+};
+void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
+
+constexpr int32_t TEN = CNote::attrTenuto;
+
+// Length codes: 1 whole, 2 dotted half, 3 half, 4 dotted quarter, 5 quarter, 6 dotted eighth,
+// 7 eighth, 8 dotted sixteenth. The export folds the tempo into the times (a quarter at 160
+// lasts a dotted eighth at 120) and ends each note early (a fifth, a tenth when tenuto).
+const RoundTripCase kRoundTrips[] = {
+    {"DottedNotesAndRests",
+     120,
+     {{4, 60, 0}, {7, 62, 0}, {3, 64, 0}, {5, REST, 0}, {2, 65, 0}, {5, 67, TEN}, {7, REST, 0}, {7, 69, 0},
+      {3, 71, 0}, {1, 72, 0}},
+     {{4, 60, 0}, {7, 62, 0}, {3, 64, 0}, {5, REST, 0}, {2, 65, 0}, {5, 67, 0}, {7, REST, 0}, {7, 69, 0},
+      {3, 71, 0}, {1, 72, 0}}},
+    {"Tempo160",
+     160,
+     {{5, 60, 0}, {5, 62, 0}, {3, 64, 0}, {5, REST, 0}, {7, 65, 0}, {7, 67, 0}, {3, 69, 0}},
+     {{6, 60, 0}, {6, 62, 0}, {4, 64, 0}, {6, REST, 0}, {8, 65, 0}, {8, 67, 0}, {4, 69, 0}}},
+    {"Tempo60",
+     60,
+     {{7, 60, 0}, {7, 62, 0}, {5, 64, 0}, {7, REST, 0}, {4, 65, 0}, {7, 67, 0}, {7, 69, TEN}},
+     {{5, 60, 0}, {5, 62, 0}, {3, 64, 0}, {5, REST, 0}, {2, 65, 0}, {5, 67, 0}, {5, 69, 0}}},
+};
+
+class MidiRoundTrip : public testing::TestWithParam<RoundTripCase> {};
+
+TEST_P(MidiRoundTrip, OwnExportComesBackAsWritten)
+{
+    const RoundTripCase& c = GetParam();
+    CSong song(c.tempo);
+    CTrack* track = song.InsertNewTrack(0, 0, 100, {});
+    ASSERT_NE(track, nullptr);
+    for (const auto& [length, pitch, attr] : c.written)
+        track->m_notes.push_back(std::make_unique<CNote>(length, pitch, attr));
+    track->RenumberBars();
+    CVxTempFolder dir("~VxMidiRoundTrip");
+    const std::string path = dir.FilePath("\xE6\x9B\xB2.mid");
+    CSmfFormat1Writer writer(&song);
+    ASSERT_TRUE(writer.SaveFile(path));
+
+    CMidiEditorScript editorScript;
+    editorScript.Queue({});
+    CMessageBoxScript boxes;
+    CMidiEditorImport import(nullptr);
+    import.SetPath(path);
+    const CSong* back = import.Read();
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(boxes.asked().empty());
+    EXPECT_EQ(back->m_nTempo, 120);
+    ASSERT_EQ(back->GetSize(), 1);
+    EXPECT_EQ(NotesOf(*back->GetAt(0)), c.expected);
+}
+
+INSTANTIATE_TEST_SUITE_P(Songs, MidiRoundTrip, testing::ValuesIn(kRoundTrips), [](const auto& info) {
+    return std::string(info.param.name);
+});
 
 } // namespace midiimporttest

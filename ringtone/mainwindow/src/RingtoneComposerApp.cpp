@@ -16,6 +16,7 @@
 #include "ui/UiLanguage.h"
 #include "ui/VxUtil.h"
 #include "vxext/PhoneBase.h"
+#include "vxext/PhoneCommDlg.h"
 
 #include <QtCore/QObject>
 #include <QtGui/QGuiApplication>
@@ -64,6 +65,15 @@ CRingtoneComposerApp::~CRingtoneComposerApp()
 }
 
 CRingtoneComposerApp* CRingtoneComposerApp::Current() { return g_current; }
+
+void CRingtoneComposerApp::InitCommDialogIds()
+{
+    CCommProgressDlg::c_nIdDialog = 521;
+    CCommProgressDlg::c_nIdProgress = 2001;
+    CCommProgressDlg::c_nIdSeparator = 2002;
+    CCommProgressDlg::c_nIdMessage = 2003;
+    CCommProgressDlg::c_nIdMessageSub = 2004;
+}
 
 void CRingtoneComposerApp::RegisterCommands()
 {

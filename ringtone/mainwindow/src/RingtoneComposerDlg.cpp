@@ -15,7 +15,9 @@
 #include "vxext/CommSet.h"
 
 #include "ringtone/BitmapButtonCtrl.h"
+#include "audio/AudioSink.h"
 #include "ringtone/KeyboardCtrl.h"
+#include "ringtone/PlayerOutputs.h"
 #include "ringtone/NoteButtonArt.h"
 #include "ringtone/ScoreServices.h"
 #include "ringtone/ScoreView.h"
@@ -81,6 +83,8 @@ CRingtoneComposerDlg::CRingtoneComposerDlg(const std::string& commandLineFile, Q
 
 CRingtoneComposerDlg::~CRingtoneComposerDlg()
 {
+    if (m_pNoticeSink)
+        m_pNoticeSink->SetNoOutputNotice({});
     qApp->removeEventFilter(this);
     // Hiding the window takes the focus from the tempo box after the editor is gone.
     disconnect(m_pTempo, nullptr, this, nullptr);
@@ -162,11 +166,26 @@ void CRingtoneComposerDlg::CreateControls()
     SetControlId(m_pKeyboard, IDC_KEYBOARD);
     root->addWidget(m_pKeyboard);
 
+    auto* statusLine = new QHBoxLayout;
     m_pStatus = new QLabel(this);
     m_pStatus->setFrameShape(QFrame::StyledPanel);
     m_pStatus->setFrameShadow(QFrame::Sunken);
     SetControlId(m_pStatus, IDC_STATUS);
-    root->addWidget(m_pStatus);
+    statusLine->addWidget(m_pStatus, 1);
+    m_pAudioNote = new QLabel(QStringLiteral("No audio output is available"), this);
+    m_pAudioNote->setFrameShape(QFrame::StyledPanel);
+    m_pAudioNote->setFrameShadow(QFrame::Sunken);
+    m_pAudioNote->setToolTip(QStringLiteral("No audio output is available: notes and sounds are not played."));
+    m_pAudioNote->hide();
+    SetControlId(m_pAudioNote, IDC_AUDIO_NOTE);
+    statusLine->addWidget(m_pAudioNote);
+    root->addLayout(statusLine);
+    // The output is looked for at the first sound, maybe on the player's thread.
+    m_pNoticeSink = PlaybackServices::Current().sink;
+    if (m_pNoticeSink)
+        m_pNoticeSink->SetNoOutputNotice([note = m_pAudioNote] {
+            QMetaObject::invokeMethod(note, [note] { note->show(); }, Qt::QueuedConnection);
+        });
 
     m_pEditor->SetView(m_pScoreView);
     m_pKeyboard->SetRange(28, 69);  // all 61 keys
@@ -203,14 +222,6 @@ void CRingtoneComposerDlg::Route(unsigned id, std::function<void()> handler)
     });
 }
 
-void CRingtoneComposerDlg::RouteLater(std::initializer_list<unsigned> ids)
-{
-    // Commands whose work comes with the editing, playback, export and phone handlers: the
-    // entries exist and change nothing yet.
-    for (unsigned id : ids)
-        Route(id, [] {});
-}
-
 void CRingtoneComposerDlg::RegisterCommands()
 {
     Route(ID_FILE_NEW, [this] { OnFileNew(); });
@@ -231,8 +242,6 @@ void CRingtoneComposerDlg::RegisterCommands()
     RegisterEditCommands();
     RegisterTrackCommands();
     RegisterPhoneCommands();
-    RouteLater({ID_DEVICE_CABLE, ID_DEVICE_IRDA, ID_DEVICE_MEMORY_STICK, ID_DEVICE_INTERNET, ID_DEVICE_MAIL,
-                ID_DEVICE_MANUAL});
     RegisterToolCommands();
 
     // Add Auto Backing needs a note in the current track.
@@ -424,6 +433,11 @@ void CRingtoneComposerDlg::UpdateStatusMessage()
 }
 
 std::string CRingtoneComposerDlg::StatusText() const { return cp932::FromUtf8(m_pStatus->text().toStdString()); }
+
+std::string CRingtoneComposerDlg::AudioNoteText() const
+{
+    return m_pAudioNote->isVisibleTo(this) ? m_pAudioNote->text().toStdString() : std::string();
+}
 
 bool CRingtoneComposerDlg::CheckPhoneSupport()
 {

@@ -14,6 +14,8 @@
 #include "ringtone/Rtttl.h"
 #include "ringtone/SmafExporter.h"
 #include "ringtone/SmafSettingDlg.h"
+#include "ringtone/Song.h"
+#include "ringtone/Track.h"
 #include "ui/MessageBox.h"
 
 #include <QtGui/QGuiApplication>
@@ -53,6 +55,42 @@ const ExportCommand& FindExportCommand(unsigned id)
         if (c.id == id)
             return c;
     return kExportCommands[0];
+}
+
+constexpr const char* kNoMelodyToExport = "There are no melody notes to export.";
+
+// Whether a track holds a note to export: not a rest, not a WAVE entry of the audio track.
+bool HoldsMelodyNotes(const CTrack* track)
+{
+    if (!track || track->m_nInstrument == CTrack::kAudioTrack)
+        return false;
+    for (int i = 0; i < track->GetNoteCount(); ++i)
+        if (!track->GetNote(i)->IsRest())
+            return true;
+    return false;
+}
+
+// Whether the tracks export id writes hold melody notes: MFi every track it takes (version 1
+// no percussion), RTTTL the current track, the other text formats the first track.
+bool HasMelodyToExport(unsigned id, const CSong& song, int currentTrack)
+{
+    switch (id) {
+    case ID_EXPORT_MFI1:
+    case ID_EXPORT_MFI2:
+        for (int t = 0; t < song.GetSize(); ++t)
+            if (HoldsMelodyNotes(song.GetAt(t)) &&
+                !(id == ID_EXPORT_MFI1 && song.GetAt(t)->m_nInstrument == CTrack::kPercussion))
+                return true;
+        return false;
+    case ID_EXPORT_RTTTL:
+        return song.IsValidTrack(currentTrack) && HoldsMelodyNotes(song.GetAt(currentTrack));
+    case ID_EXPORT_IMELODY:
+    case ID_EXPORT_EMELODY:
+    case ID_EXPORT_KWS:
+        return song.GetSize() > 0 && HoldsMelodyNotes(song.GetAt(0));
+    default:
+        return true;
+    }
 }
 
 // Wait cursor while a writer runs (only with a GUI application).
@@ -124,6 +162,10 @@ void CRingtoneComposerDlg::OnExport(unsigned id)
 {
     const rtexport::ExportCommand& c = rtexport::FindExportCommand(id);
     CSong* song = m_pEditor->GetSong();
+    if (!rtexport::HasMelodyToExport(id, *song, m_pEditor->GetCurTrack())) {
+        VxMessageBox(rtexport::kNoMelodyToExport, MB_OK | MB_ICONINFORMATION, this);
+        return;  // nothing asked, nothing written
+    }
     const std::string initialName = c.proposesSongPath ? m_strFilePath : std::string();
     switch (id) {
     case ID_EXPORT_MFI1:

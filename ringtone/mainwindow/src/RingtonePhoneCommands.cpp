@@ -13,6 +13,7 @@
 #include "ui/CommandRouter.h"
 #include "ui/MenuTrim.h"
 #include "ui/MessageBox.h"
+#include "vxext/DeviceModes.h"
 #include "vxext/SpecCharEdit.h"
 
 #include <QtWidgets/QApplication>
@@ -70,6 +71,21 @@ void CRingtoneComposerDlg::RegisterPhoneCommands()
         m_pEditor->StopPlayback();
         VxiCertifyHttpServer(this);
     });
+
+    // The device modes are the class library's commands over the transfer-mode table.
+    std::vector<VxDeviceMode> deviceModes;
+    for (const TransferMode& m : TransferModes())
+        deviceModes.push_back({m.deviceType, m.command, m.image});
+    for (unsigned id : {ID_DEVICE_CABLE, ID_DEVICE_IRDA, ID_DEVICE_MEMORY_STICK, ID_DEVICE_INTERNET, ID_DEVICE_MAIL,
+                        ID_DEVICE_MANUAL}) {
+        Route(id, [this, id, deviceModes] {
+            if (SelectDeviceMode(deviceModes, m_pPhone->PhoneObject(), id))
+                OnCurDeviceChanged();
+        });
+        RouteUpdate(id, [this, deviceModes](CMyCmdUI& ui) {
+            UpdateDeviceModeUI(deviceModes, m_pPhone->PhoneObject(), ui);
+        });
+    }
 
     // Communication modes: offered by device support, checked when current.
     const auto byCable = [this] {

@@ -178,7 +178,7 @@ void CRingtoneComposerDlg::OnCdRipper()
         return;
     }
     m_strOpenPath.clear();
-    const CVxTempFolder temp("~VX");
+    const CVxTempFolder temp(MainWindowServices::Current().toolFolderPrefix);
     // Without a temporary folder of our own the system's is used, never a root folder.
     std::error_code ec;
     const std::string workFolder =

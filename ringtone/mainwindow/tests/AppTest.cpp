@@ -6,6 +6,7 @@
 #include "ui/UiLanguage.h"
 #include "ui/VxUtil.h"
 #include "vxext/PhoneBase.h"
+#include "vxext/PhoneCommDlg.h"
 #include "vxext/ProgramIcon.h"
 
 #include <QtGui/QGuiApplication>
@@ -151,6 +152,24 @@ const StartCase kStarts[] = {
 
 INSTANTIATE_TEST_SUITE_P(Editions, AppEditionTest, testing::ValuesIn(kStarts),
                          [](const testing::TestParamInfo<StartCase>& info) { return std::string(info.param.name); });
+
+// Another program of the suite may have set the class library's progress box ids first.
+TEST_F(AppTest, StartGivesTheProgressBoxTheProgramsIds)
+{
+    CCommProgressDlg::c_nIdDialog = 510;
+    CCommProgressDlg::c_nIdProgress = 2021;
+    CCommProgressDlg::c_nIdSeparator = 2022;
+    CCommProgressDlg::c_nIdMessage = 2023;
+    CCommProgressDlg::c_nIdMessageSub = 2024;
+    auto app = MakeApp();
+    EXPECT_FALSE(app->InitInstance({}));
+    EXPECT_EQ(app->runs, 1);
+    EXPECT_EQ(CCommProgressDlg::c_nIdDialog, 521);
+    EXPECT_EQ(CCommProgressDlg::c_nIdProgress, 2001);
+    EXPECT_EQ(CCommProgressDlg::c_nIdSeparator, 2002);
+    EXPECT_EQ(CCommProgressDlg::c_nIdMessage, 2003);
+    EXPECT_EQ(CCommProgressDlg::c_nIdMessageSub, 2004);
+}
 
 TEST_F(AppTest, CommandLineFileGoesToTheWindow)
 {

@@ -270,6 +270,69 @@ TEST_F(ExportRulesTest, WriterFailureLeavesTheExistingFileWhole)
     EXPECT_EQ(FileBytes(target), Text("old contents"));
 }
 
+// The track an export writes holds no melody note: the user is told and no file is asked for
+// or written (an audio track's notes are WAVE entries, not pitches).
+TEST_F(ExportRulesTest, NoMelodyToExportIsSaidAndNothingIsWritten)
+{
+    const auto audioOnly = [](CScoreEditor& e) {
+        e.SetTrackProperties(CTrack::kAudioTrack, 100, {});
+        e.InsertNote(60);
+        e.InsertNote(62);
+    };
+    const auto restsOnly = [](CScoreEditor& e) { e.InsertNote(CNote::kRest); };
+    const auto audioThenMelody = [&](CScoreEditor& e) {
+        audioOnly(e);
+        ASSERT_TRUE(e.AddTrack(0, 100, {}));
+        e.InsertNote(64);
+    };
+    const auto percussionOnly = [](CScoreEditor& e) {
+        e.SetTrackProperties(CTrack::kPercussion, 100, {});
+        e.InsertNote(36);
+    };
+    struct Case {
+        const char* name;
+        unsigned id;
+        std::function<void(CScoreEditor&)> make;
+        bool told;  // else the save dialog comes up
+    };
+    const Case cases[] = {
+        {"Mfi1AudioOnly", 32833, audioOnly, true},
+        {"Mfi2AudioOnly", 32834, audioOnly, true},
+        {"RtttlAudioOnly", 32842, audioOnly, true},
+        {"IMelodyAudioOnly", 32852, audioOnly, true},
+        {"EMelodyAudioOnly", 32853, audioOnly, true},
+        {"KwsAudioOnly", 32854, audioOnly, true},
+        {"IMelodyRestsOnly", 32852, restsOnly, true},
+        {"KwsAudioFirst", 32854, audioThenMelody, true},
+        {"Mfi2MelodySecond", 32834, audioThenMelody, false},
+        {"RtttlCurrentMelody", 32842, audioThenMelody, false},
+        {"Mfi1PercussionOnly", 32833, percussionOnly, true},
+        {"Mfi2Percussion", 32834, percussionOnly, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dlg = MakeWindow();
+        dlg->OnInitDialog();
+        c.make(dlg->Editor());
+        const std::string target = Path(std::string(c.name) + ".out");
+        m_dialogs.saveAnswers.clear();
+        m_dialogs.saveAsked.clear();
+        m_dialogs.saveAnswers.push_back(target);
+        const size_t asked = m_boxes.asked().size();
+        dlg->ExecuteCommand(c.id);
+        if (c.told) {
+            ASSERT_EQ(m_boxes.asked().size(), asked + 1);
+            EXPECT_EQ(m_boxes.asked().back().text, "There are no melody notes to export.");
+            EXPECT_TRUE(m_dialogs.saveAsked.empty());
+            EXPECT_FALSE(vxfs::FileExists(target));
+        } else {
+            EXPECT_EQ(m_dialogs.saveAsked.size(), 1u);
+            for (size_t i = asked; i < m_boxes.asked().size(); ++i)
+                EXPECT_NE(m_boxes.asked()[i].text, "There are no melody notes to export.");
+        }
+    }
+}
+
 TEST_F(ExportRulesTest, RtttlWritesOnlyTheCurrentTrack)
 {
     auto dlg = MakeWindow();

@@ -472,6 +472,7 @@ protected:
         if (m_setRipScript)
             m_setRipScript(nullptr, nullptr);
         MainWindowServices::Current().cdDriverPresent = nullptr;
+        MainWindowServices::Current().toolFolderPrefix = "~VX";
         unsetenv("TMPDIR");
         unsetenv(kImageVariable);
         Mp3EditorCommandTest::TearDown();
@@ -546,6 +547,7 @@ struct RipFlowCase {
     bool finishEditor;
     size_t sent;
     const char* message;  // nullptr: none
+    bool workFolder = true;  // false: the working folder cannot be made
 };
 void PrintTo(const RipFlowCase& c, std::ostream* os) { *os << c.name; }
 const RipFlowCase kRipFlows[] = {
@@ -553,6 +555,8 @@ const RipFlowCase kRipFlows[] = {
     {"RipReachesThePhone", 1, true, true, 1, nullptr},
     {"EditorCancelled", 2, true, false, 0, nullptr},
     {"EditorMissing", 1, false, true, 0, kMp3Missing},
+    {"InTheSystemFolderWithoutAWorkingFolder", 1, true, true, 1, nullptr, false},
+    {"EditorCancelledWithoutAWorkingFolder", 2, true, false, 0, nullptr, false},
 };
 
 class CdRipFlowTest : public CdRipperCommandTest, public testing::WithParamInterface<RipFlowCase> {};
@@ -567,6 +571,8 @@ TEST_P(CdRipFlowTest, RippedTrackGoesThroughTheMp3EditorAndTemporaryFilesGo)
     Mp3EditorAnswer answer;
     answer.finish = c.finishEditor;
     m_script.answers.push_back(answer);
+    if (!c.workFolder)
+        MainWindowServices::Current().toolFolderPrefix = "no/folder";
     auto dlg = WindowWithSong();
     ASSERT_TRUE(dlg->ExecuteCommand(kCdRipper));
     EXPECT_EQ(m_rip.shown, 1);
@@ -574,7 +580,11 @@ TEST_P(CdRipFlowTest, RippedTrackGoesThroughTheMp3EditorAndTemporaryFilesGo)
     EXPECT_EQ(g_toolFiles.size(), c.sent);
     if (c.sent) {
         ASSERT_EQ(m_script.shown.size(), 1u);
-        EXPECT_NE(m_script.shown[0].path.find("/~VX"), std::string::npos);
+        const std::string folder = std::filesystem::path(m_script.shown[0].path).parent_path().string();
+        if (c.workFolder)
+            EXPECT_EQ(folder.rfind(m_tmpDir + "/~VX", 0), 0u) << folder;
+        else
+            EXPECT_EQ(folder, m_tmpDir);
         EXPECT_EQ(m_script.shown[0].title, "First");
         EXPECT_GT(m_script.shown[0].duration, 0.9);
         EXPECT_EQ(g_toolFiles[0].title, "First");

@@ -2,7 +2,12 @@
 #include "MainWindowFixture.h"
 
 #include "common/PhoneTables.h"
+#include "ui/CmdUI.h"
+#include "ui/CommandRouter.h"
+#include "vxext/CommSet.h"
+#include "audio/AudioSink.h"
 #include "ringtone/KeyboardCtrl.h"
+#include "ringtone/PlayerOutputs.h"
 #include "ringtone/ScoreView.h"
 #include "ringtone/Song.h"
 #include "ringtone/Track.h"
@@ -190,6 +195,72 @@ TEST_F(WindowTest, KeyboardKeyEntersANoteAndCallsOnlyAFullTrackFull)
     EXPECT_EQ(m_boxes.Texts().size(), 1u);
     EXPECT_EQ(dlg->Editor().Song().GetSize(), 0);
     EXPECT_FALSE(dlg->Editor().IsModified());
+}
+
+// Cable, IrDA, Memory Stick, Internet, Mail and Manual Entry are the class library's device
+// commands over the window's transfer-mode table, which has no row for them: they stay
+// disabled and change no device (the device is chosen in Communication Setting).
+TEST_F(WindowTest, DeviceModeCommandsChangeNoDevice)
+{
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    ASSERT_EQ(dlg->Phone().GetCurDevice(), 0);
+    for (unsigned id = 32855; id <= 32860; ++id) {
+        SCOPED_TRACE(id);
+        CMyCmdUI ui(id);
+        ASSERT_TRUE(dlg->Router()->QueryState(ui));
+        EXPECT_EQ(ui.enabled(), std::optional<bool>(false));
+        EXPECT_NE(ui.radio(), std::optional<bool>(true));
+        EXPECT_TRUE(dlg->ExecuteCommand(id));
+        EXPECT_EQ(dlg->Phone().GetCurDevice(), 0);
+        EXPECT_EQ(CCommSet().GetDeviceType(), 0);
+    }
+    EXPECT_TRUE(m_boxes.Texts().empty());
+}
+
+// An output that is looked for at the first open and is not there, as on a machine without a
+// sound card.
+class MissingOutput final : public IAudioSink {
+public:
+    bool Open() override
+    {
+        ++opens;
+        if (opens == 1 && m_notice)
+            m_notice();
+        return false;
+    }
+    bool ShortMessage(uint32_t) override { return false; }
+    void PlayWave(std::shared_ptr<const WaveSound>) override {}
+    void StopWave() override {}
+    void SetNoOutputNotice(std::function<void()> notice) override { m_notice = std::move(notice); }
+    bool HasNotice() const { return bool(m_notice); }
+    int opens = 0;
+
+private:
+    std::function<void()> m_notice;
+};
+
+TEST_F(WindowTest, WithoutAudioOutputTheStatusLineSaysSoAtTheFirstSound)
+{
+    MissingOutput output;
+    const PlaybackServices saved = PlaybackServices::Current();
+    PlaybackServices::Current().sink = &output;
+    {
+        auto dlg = MakeWindow();
+        dlg->show();
+        ProcessEvents();
+        EXPECT_EQ(dlg->AudioNoteText(), "");
+        dlg->OnKeyboardKey(64);
+        ProcessEvents();
+        ASSERT_GE(output.opens, 1);
+        EXPECT_EQ(dlg->AudioNoteText(), "No audio output is available");
+        EXPECT_EQ(dlg->StatusText(), "Model Setting: NOKIA 6230 / Not Connected");  // the model stays in view
+        dlg->OnKeyboardKey(65);
+        ProcessEvents();
+        EXPECT_EQ(dlg->AudioNoteText(), "No audio output is available");
+    }
+    EXPECT_FALSE(output.HasNotice());  // the closed window is not told any more
+    PlaybackServices::Current() = saved;
 }
 
 } // namespace

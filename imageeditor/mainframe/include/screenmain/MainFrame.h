@@ -24,6 +24,7 @@ class CImagePhoneInfo;
 class CScreenDocument;
 class CVxScreenView;
 class QDockWidget;
+class QMenu;
 class QMenuBar;
 class QToolBar;
 class QToolButton;
@@ -141,6 +142,8 @@ protected:
 
 private:
     void BuildMenus();
+    // Greys the items of menu that no router in the chain handles.
+    void GreyUnhandled(QMenu* menu);
     QToolBar* BuildToolBar(int bar, unsigned windowId, const char* title);
     void BuildStatusBar();
     void RegisterFrameCommands();

@@ -41,6 +41,10 @@ std::string PhoneImageName(bool haveDocument, const std::string& displayName, co
 // A file name as sent unchanged otherwise: lower-cased ASCII as above, at most 63 bytes.
 std::string PhoneSafeName(const std::string& name);
 
+// A named file's name on the phone: the title made safe as PhoneSafeName does, cut so that
+// it and the extension (".png" ...) fit in 63 bytes.
+std::string PhoneSafeFileName(const std::string& title, const std::string& extension);
+
 // The phone's raw screen data of W x H pixels with the image centred in it: mono, one
 // byte per pixel, 1 inside the image where not white; otherwise red, green and blue per
 // pixel, white outside the image. Empty for a size of 0 or less or beyond the control's

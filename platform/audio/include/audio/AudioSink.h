@@ -5,6 +5,7 @@
 #include "audio/WaveSound.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class IAudioSink {
@@ -17,4 +18,7 @@ public:
     virtual bool ShortMessage(uint32_t message) = 0;
     virtual void PlayWave(std::shared_ptr<const WaveSound> sound) = 0;
     virtual void StopWave() = 0;
+    // notice runs once, on the thread that looked, when no audio output was found; at once
+    // when that is known already. An empty function removes it.
+    virtual void SetNoOutputNotice(std::function<void()> notice) { (void)notice; }
 };

@@ -28,7 +28,8 @@ private:
 };
 
 // A MIDI file as the editor sees it: first tempo, key and time signature, and per channel its
-// notes, first program and first volume.
+// notes, first program and first volume. Notes released a little before the next starts (as
+// players and our own export write them) get their written length back instead of a rest.
 class CMidiEditorFile {
 public:
     static constexpr size_t kMaxFileSize = 16u << 20;
@@ -69,6 +70,7 @@ private:
         int64_t volumeTime = 0;
     };
     void AppendTrackRecord(std::vector<uint8_t>& block, int channel) const;
+    static void RestoreReleasedLengths(std::vector<Note>& notes, int64_t ppqn);
 
     Channel m_channels[16];
     int m_nTempo = 120;

@@ -24,12 +24,18 @@ public:
 
     // First frame and end frame (exclusive) that cover [start, end) seconds, clamped.
     std::pair<size_t, size_t> FrameSpan(double start, double end) const;
-    // The bytes of those frames, unchanged and in order.
+    // The bytes of those frames in order. A Layer III first frame whose data begins in earlier
+    // frames (the bit reservoir) is written with that data in itself, so the cut starts with
+    // sound; the other frames are unchanged.
     std::vector<uint8_t> Cut(double start, double end) const;
     // Mono samples (-1..1) of those frames at SampleRate().
     std::vector<float> Decode(double start, double end) const;
 
 private:
+    // Frame index holding its reservoir bytes itself (nextBegin: the following frame's
+    // main_data_begin when hasNext); empty when it needs none or that cannot be done.
+    std::vector<uint8_t> SelfContainedFrame(size_t index, size_t nextBegin, bool hasNext) const;
+
     struct Frame {
         size_t offset = 0;
         size_t size = 0;

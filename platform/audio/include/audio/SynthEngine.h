@@ -3,8 +3,8 @@
 //
 // MIDI sounds only when both an audio output and the SoundFont could be opened; WAVE sounds
 // need only the audio output. The audio output is looked for once per process; when there is
-// none, one line on stderr says so and later opens stay quiet. A SoundFont that failed to load
-// is tried again by the next EnsureOpen.
+// none, one line on stderr says so, the no-output notice runs and later opens stay quiet. A
+// SoundFont that failed to load is tried again by the next EnsureOpen.
 // The SoundFont is "/usr/share/sounds/sf2/default-GM.sf2" unless SetSoundFontPath names another.
 // VX_AUDIO_DRIVER may name the FluidSynth audio driver, or "none" for no output.
 
@@ -35,6 +35,7 @@ public:
     bool ShortMessage(uint32_t message) override;
     void PlayWave(std::shared_ptr<const WaveSound> sound) override;
     void StopWave() override;
+    void SetNoOutputNotice(std::function<void()> notice) override;
 
     ~CSynthEngine() override;
 
@@ -47,6 +48,7 @@ private:
     _fluid_synth_t* m_synth = nullptr;
     _fluid_audio_driver_t* m_driver = nullptr;
     bool m_bDriverSought = false;  // the drivers were tried (under m_openMutex)
+    std::function<void()> m_noOutputNotice;  // under m_openMutex
     std::atomic<bool> m_soundFontLoaded = false;  // read on the audio thread
     int m_sampleRate = 44100;
     CWaveMixer m_mixer;

@@ -100,6 +100,8 @@ public:
     // Repetitions of an animation written to and read from GIF files (0: forever).
     int GetAnimationLoopCount() const { return m_nLoopCount; }
     void SetAnimationLoopCount(int n) { m_nLoopCount = n; }
+    // Whether the last file loaded held a loop count (a GIF without one plays once).
+    bool HasAnimationLoopCount() const { return m_bLoopCountRead; }
     // Whether the control plays its animation in a loop when shown.
     bool GetAnimationLoop() const { return m_bAnimationLoop; }
     void SetAnimationLoop(bool on) { m_bAnimationLoop = on; }
@@ -146,6 +148,7 @@ protected:
     int m_nIndex = 0;
     bool m_bMethodErrors = true;
     int m_nLoopCount = 0;
+    bool m_bLoopCountRead = false;
     bool m_bAnimationLoop = false;
     int m_nInfoFormat = 0;
     int m_nInfoBits = 0;

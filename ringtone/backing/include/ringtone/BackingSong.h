@@ -31,7 +31,11 @@ public:
     // Notes of the last MakeBacking whose shifted pitch had to be folded into 28..96.
     int FoldedCount() const { return m_nFolded; }
 
-    // The pitch of a pattern note after the chord-tone adjustment (a = 1 or 2); R = key + chord.
+    // Semitones from C to the chord's root before folding: key + chord in a major song (mode 0);
+    // in a minor song the codes 12..23 count from the minor tonic, key + 9.
+    static int32_t RootShift(int32_t chord, int32_t key, int32_t mode);
+    // The pitch of a pattern note after the chord-tone adjustment (a = 1 or 2), around the root
+    // RootShift gives.
     static int32_t AdjustChordTone(int32_t pitch, int a, int32_t chord, int32_t key, int32_t mode);
 
 private:

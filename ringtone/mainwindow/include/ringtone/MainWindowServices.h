@@ -17,6 +17,7 @@
 
 class CScoreEditor;
 class CSong;
+class CPhoneBase;
 class IScorePhone;
 class QWidget;
 
@@ -76,6 +77,8 @@ public:
     virtual int GetCanDelete() const { return 0; }
     virtual int GetMelodyFormat() const { return 0; }
 
+    // The class library's phone object behind this one; null when there is none.
+    virtual CPhoneBase* PhoneObject() { return nullptr; }
     // Connection device of the capability record in use (0-6; others are ignored).
     virtual void SetCurDevice(int /*deviceType*/) {}
     virtual bool IsSyncAllPhoneInfoDone() const { return true; }
@@ -158,6 +161,9 @@ struct MainWindowServices {
     std::function<int(int toolId, int* device, QWidget* parent)> phoneSettingDialog;
     // Whether the CD drive's driver is present; null: the kernel serves the drive, so it is.
     std::function<bool()> cdDriverPresent;
+    // The name start of the CD ripper's working folder under the system temporary folder; one
+    // holding '/' cannot be made, so the ripper works in the system temporary folder itself.
+    std::string toolFolderPrefix = "~VX";
 
     // Installed services; the on-screen ones where a field is null.
     static MainWindowServices& Current();

@@ -61,7 +61,7 @@ enum : unsigned {
 enum : int {
     IDC_KEYBOARD = 2014, IDC_SCORE = 2015, IDC_TEMPO = 2016, IDC_TITLE = 2017,
     IDC_NOTE_PANEL = 2018, IDC_TRACKS = 2019, IDC_VOLUME = 2020, IDC_TOOLBAR = 2133,
-    IDC_STATUS = 2134,
+    IDC_STATUS = 2134, IDC_AUDIO_NOTE = 2135,
 };
 
 // Messages of the window.

@@ -45,6 +45,8 @@ public:
     static CRingtoneComposerApp* Current();
 
 protected:
+    // The progress box of the class library takes the program's own template and control ids.
+    void InitCommDialogIds() override;
     // Runs the window modally; tests drive it instead.
     virtual int RunModal(CRingtoneComposerDlg& dlg);
 

@@ -132,6 +132,8 @@ public:
     const std::string& OpenPath() const { return m_strOpenPath; }
     const std::string& CommandLineFile() const { return m_strCommandLineFile; }
     std::string StatusText() const;
+    // The status line's note that nothing can sound; empty while it is hidden.
+    std::string AudioNoteText() const;
     std::string TitleBoxText() const;
     int WriteMode() const { return m_nWriteMode; }
     // Toolbar image index of the Write button (-1: none set).
@@ -165,7 +167,6 @@ private:
     void RegisterCommands();
     // Registers handler for id behind the view-only guard and the trace.
     void Route(unsigned id, std::function<void()> handler);
-    void RouteLater(std::initializer_list<unsigned> ids);
     bool HandleAccelerator(QObject* watched, QKeyEvent* key);
     void TrimMenusAndToolbar();
     void FillTrackList();
@@ -257,6 +258,8 @@ private:
     CTrackListCtrl* m_pTrackList = nullptr;
     CSpecCharEdit* m_pTitleBox = nullptr;
     QLabel* m_pStatus = nullptr;
+    QLabel* m_pAudioNote = nullptr;  // shown once the audio output was found missing
+    class IAudioSink* m_pNoticeSink = nullptr;  // the output that tells m_pAudioNote
     std::vector<CBitmapButtonCtrl*> m_noteButtons;
 
     std::string m_strAppName = kDefaultAppName;

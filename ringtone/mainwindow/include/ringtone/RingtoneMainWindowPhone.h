@@ -54,6 +54,7 @@ public:
     int GetCanGet() const override;
     int GetCanDelete() const override;
     int GetMelodyFormat() const override;
+    CPhoneBase* PhoneObject() override { return &m_phone; }
     void SetCurDevice(int deviceType) override { m_phone.SetCurDevice(deviceType); }
     bool IsSyncAllPhoneInfoDone() const override { return m_phone.IsSyncAllPhoneInfoDone(); }
     bool PrepareUsingDevice() override { return m_phone.PrepareUsingDevice(true); }
