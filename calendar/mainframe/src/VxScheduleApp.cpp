@@ -20,6 +20,7 @@
 #include "ui/VxUtil.h"
 #include "vxdll/PhoneSettingDlg.h"
 #include "vxext/PhoneCommDlg.h"
+#include "vxext/ProgramIcon.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QObject>
@@ -142,6 +143,7 @@ bool CVxScheduleApp::InitInstance(const std::vector<std::string>& args)
         return false;
     const int edition = GetAppType();
     VxSetMessageBoxCaption(AppName());
+    QGuiApplication::setWindowIcon(VxDrawProgramIcon(VxProgram::Schedule));
 
     // 2. Administrator rights.
     const bool check = edition != 8;

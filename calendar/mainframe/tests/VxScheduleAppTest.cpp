@@ -19,8 +19,10 @@
 #include "ui/VxUtil.h"
 #include "vxext/PhoneBase.h"
 #include "vxext/PhoneCommDlg.h"
+#include "vxext/ProgramIcon.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 
 #include <algorithm>
 #include <cstdio>
@@ -223,6 +225,10 @@ TEST_F(ScheduleAppTest, SupportedPhoneStartsSynchronisedWithTheVoiceGuideOff)
     EXPECT_EQ(app->MainFrame()->windowTitle(), QStringLiteral("Velantrix Calendar - New File"));
     EXPECT_TRUE(QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName());
     EXPECT_TRUE(app->MainFrame()->acceptDrops());
+    // The program's icon on the main window and on the windows it opens.
+    const QImage icon = VxDrawProgramIcon(VxProgram::Schedule).pixmap(32).toImage();
+    EXPECT_TRUE(app->MainFrame()->windowIcon().pixmap(32).toImage() == icon);
+    EXPECT_TRUE(QDialog(app->MainFrame()).windowIcon().pixmap(32).toImage() == icon);
     // Commands nobody handles yet are greyed; the application's and the document's are not.
     const auto enabled = [&](unsigned id) {
         const auto actions = FindActions(app->MainFrame(), id);

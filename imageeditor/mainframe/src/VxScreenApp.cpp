@@ -28,6 +28,7 @@
 #include "vxext/CommSet.h"
 #include "vxext/PhoneCommDlg.h"
 #include "vxext/PhoneSpecList.h"
+#include "vxext/ProgramIcon.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
@@ -171,6 +172,7 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
         return false;
     const int edition = GetAppType();
     VxSetMessageBoxCaption(screenstr::kCaption);
+    QGuiApplication::setWindowIcon(VxDrawProgramIcon(VxProgram::Screen));
     // 2. Administrator rights.
     const bool check = edition != 8;
     if (CVxUtil::IsAdmin(edition, check, check) <= 0) {

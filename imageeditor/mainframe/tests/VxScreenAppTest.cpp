@@ -17,6 +17,7 @@
 #include "core/Profile.h"
 #include "ui/CommandRouter.h"
 #include "ui/VxUtil.h"
+#include "vxext/ProgramIcon.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -25,6 +26,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -158,6 +160,15 @@ TEST_F(ScreenAppTest, CommandLineFileOpensAndThePhoneCheckRuns)
     EXPECT_EQ(app->DocTemplate()->DocumentCount(), 1u);
     ASSERT_NE(app->MainFrame()->ActiveView(), nullptr);
     EXPECT_EQ(app->MainFrame()->ActiveView()->GetDocument()->GetLead().GetBitmapListCount(), 7);
+    // The program's icon on the main window, the image's child window and a dialog.
+    const QImage icon = VxDrawProgramIcon(VxProgram::Screen).pixmap(32).toImage();
+    EXPECT_TRUE(app->MainFrame()->windowIcon().pixmap(32).toImage() == icon);
+    const QWidget* child = app->MainFrame()->ActiveView();
+    while (child->parentWidget() && child->parentWidget() != app->MainFrame() &&
+           !child->inherits("QMdiSubWindow"))
+        child = child->parentWidget();
+    EXPECT_TRUE(child->windowIcon().pixmap(32).toImage() == icon);
+    EXPECT_TRUE(QDialog(app->MainFrame()).windowIcon().pixmap(32).toImage() == icon);
     EXPECT_FALSE(app->Phone()->IsSyncAllPhoneInfoDone());
     Pump();
     EXPECT_TRUE(app->Phone()->IsSyncAllPhoneInfoDone());
