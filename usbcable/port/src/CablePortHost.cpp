@@ -345,7 +345,8 @@ void CablePortHost::CheckTerminalOpen()
     if (tcgetattr(m_master, &settings) != 0 || (settings.c_cflag & HUPCL))
         SetControlLines(0x00);
     m_toTerminal.clear();
-    if (m_receivePaused) {
+    // A port closed with its device has no handle left to call.
+    if (m_receivePaused && m_portOpen) {
         m_receivePaused = false;
         AtDispatch([&] { return m_table.RestartReceive(m_table.Handle); });
     }
@@ -407,7 +408,7 @@ bool CablePortHost::WriteTerminal()
             break;
         m_toTerminal.erase(m_toTerminal.begin(), m_toTerminal.begin() + written);
     }
-    if (m_receivePaused && m_toTerminal.size() < kToTerminalResume) {
+    if (m_receivePaused && m_portOpen && m_toTerminal.size() < kToTerminalResume) {
         m_receivePaused = false;
         AtDispatch([&] { return m_table.RestartReceive(m_table.Handle); });
         return true;
