@@ -182,15 +182,12 @@ void LoadMailBoxFile(CMailBox& box, const std::string& path)
 
 bool SaveMailBoxFile(CMailBox& box, const std::string& path)
 {
-    // Built in memory and written at once: a disk file pays a library call per field.
-    CMemFile image;
-    try {
-        CArchive ar(&image, CArchive::store);
+    // Streamed through the disk file's buffer: no image of the whole box in memory.
+    return vxfs::AtomicSave(path, [&box](CFile& f) {
+        CArchive ar(&f, CArchive::store);
         box.Serialize(ar);
-    } catch (const std::exception&) {  // archive, file or memory
-        return false;
-    }
-    return vxfs::AtomicWriteBytes(path, image.Data());
+        ar.Close();
+    });
 }
 
 std::string GetMailDataFolder()

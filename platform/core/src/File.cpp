@@ -156,6 +156,11 @@ bool CDiskFile::TakeOpened(const std::string& path, unsigned flags, int* osError
     m_pos = pos < 0 ? 0 : uint64_t(pos);
     m_inMemory = false;
     m_bytes.clear();
+    if (m_writable) {
+        if (!m_writeBuffer)
+            m_writeBuffer = std::make_unique<char[]>(kWriteBuffer);
+        std::setvbuf(m_fp, m_writeBuffer.get(), _IOFBF, kWriteBuffer);
+    }
     if (!m_writable && S_ISREG(st.st_mode) && m_pos == 0 && m_length <= kWholeReadLimit) {
         m_bytes.resize(m_length);
         const size_t n = m_bytes.empty() ? 0 : std::fread(m_bytes.data(), 1, m_bytes.size(), m_fp);
@@ -215,7 +220,8 @@ void CDiskFile::Write(const void* buf, size_t count)
         return;
     if (!m_fp)
         ThrowFileException(CFileException::genericException, EBADF, m_path);
-    const size_t n = std::fwrite(buf, 1, count, m_fp);
+    // Archives write field by field; the stream is this object's alone.
+    const size_t n = fwrite_unlocked(buf, 1, count, m_fp);
     m_pos += n;
     if (n != count)
         ThrowFileException(CauseFromErrno(errno), errno, m_path);

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -67,6 +68,8 @@ private:
 class CDiskFile : public CFile {
 public:
     static constexpr uint64_t kWholeReadLimit = 64u << 20;
+    // stdio buffer of a file opened for writing: one system call per this many bytes.
+    static constexpr size_t kWriteBuffer = 256u << 10;
 
     CDiskFile() = default;
     CDiskFile(const std::string& path, unsigned flags);  // throws CFileException
@@ -99,6 +102,7 @@ private:
     bool m_writable = false;
     bool m_inMemory = false;  // m_bytes holds the whole file
     std::vector<uint8_t> m_bytes;
+    std::unique_ptr<char[]> m_writeBuffer;  // outlives m_fp
 };
 
 // Whole-file helpers; throw CFileException.
