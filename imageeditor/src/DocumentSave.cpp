@@ -170,7 +170,7 @@ std::string CVxScreenDoc::PromptSaveFileName(bool saveAs)
     const size_t dot = path.find_last_of('.');
     const std::string ext = dot == std::string::npos || path.find('/', dot) != std::string::npos ? "" : path.substr(dot + 1);
     m_nFormat = int16_t(FormatFromExtension(ext, m_nFormat));
-    if (EqualNoCase(ext, "JPG")) {
+    if (m_nFormat == FILE_JPEG || m_nFormat == FILE_JPEG_ALT) {
         int quality = m_nJpegQuality;
         if (!AskJpegQuality(&quality))
             return {};

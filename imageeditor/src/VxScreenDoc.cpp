@@ -5,6 +5,9 @@
 #include "imageeditor/NewDocumentSource.h"
 #include "imaging/ImagingError.h"
 
+#include "core/CodePage.h"
+#include "core/FileError.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
@@ -184,6 +187,7 @@ bool CVxScreenDoc::WriteImageFile(const std::string& path, int depth, int qualit
     std::string temp = (target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path()).string() +
                        "/.~vxsave-XXXXXX";
     const int fd = mkstemp(temp.data());
+    std::string reason = fd < 0 ? vxfs::SystemReason(errno) : std::string();
     short rc = fd < 0 ? short(IMG_ERROR_FILE_OPEN) : short(IMG_SUCCESS);
     if (fd >= 0)
         close(fd);
@@ -197,6 +201,8 @@ bool CVxScreenDoc::WriteImageFile(const std::string& path, int depth, int qualit
     } else if (rc == IMG_SUCCESS) {
         rc = m_Lead.Save(temp, m_nFormat, depth, quality, 0);
     }
+    if (rc != IMG_SUCCESS && reason.empty())
+        reason = m_Lead.GetLastErrorText();
     m_Lead.SetBitmapListIndex(m_nCurrentFrame);
     m_Lead.SetEnableMethodErrors(true);
     std::error_code ec;
@@ -212,13 +218,15 @@ bool CVxScreenDoc::WriteImageFile(const std::string& path, int depth, int qualit
                                                         : std::filesystem::perms(0644);
         std::filesystem::permissions(temp, perms, ec);
         std::filesystem::rename(temp, target, ec);
-        if (ec)
+        if (ec) {
             rc = IMG_ERROR_FILE_OPEN;
+            reason = vxfs::SystemReason(ec.value());
+        }
     }
     if (rc != IMG_SUCCESS) {
         if (fd >= 0)
             std::filesystem::remove(temp, ec);
-        ShowMessage(imagestr::IDS_SAVE_FAILED, imagestr::kSaveFailed);
+        ShowMessage(imagestr::IDS_SAVE_FAILED, vxfs::FileErrorText(imagestr::kSaveFailed, path, reason));
         return false;
     }
     return true;
@@ -237,13 +245,16 @@ std::string CVxScreenDoc::DepthText(int bits, bool australian)
 
 void CVxScreenDoc::SetTitle(const std::string& name)
 {
-    if (!m_Lead.HasBitmap()) {
-        m_strTitle = name;
-        return;
+    std::string title = name;
+    if (m_Lead.HasBitmap()) {
+        char size[64];
+        std::snprintf(size, sizeof size, imagestr::kHorVert, m_Lead.GetBitmapWidth(), m_Lead.GetBitmapHeight());
+        title += std::string(" ") + size + " " + DepthText(m_nBitsPixel, m_bAustralian);
     }
-    char size[64];
-    std::snprintf(size, sizeof size, imagestr::kHorVert, m_Lead.GetBitmapWidth(), m_Lead.GetBitmapHeight());
-    m_strTitle = name + " " + size + " " + DepthText(m_nBitsPixel, m_bAustralian);
+    if (title == m_strTitle)
+        return;
+    m_strTitle = std::move(title);
+    OnTitleChanged();
 }
 
 bool CVxScreenDoc::OnOpenDocument(const std::string& path)
@@ -251,10 +262,16 @@ bool CVxScreenDoc::OnOpenDocument(const std::string& path)
     CMyLead loaded;
     loaded.SetEnableMethodErrors(false);
     // Every frame: stopping after a few would lose the rest on the next save.
-    if (loaded.Load(path, 0, 1, 0) != 0 || !loaded.HasBitmap()) {
+    if (const short rc = loaded.Load(path, 0, 1, 0); rc != 0 || !loaded.HasBitmap()) {
         std::string text = imagestr::kCannotOpen;
-        text.replace(text.find("%s"), 2, path);
-        ShowMessage(imagestr::IDS_CANNOT_OPEN, text);
+        text.replace(text.find("%s"), 2, cp932::FromUtf8(path));
+        // The system's reason when the file cannot be read, else the reader's own.
+        std::string reason = rc == IMG_ERROR_FILE_OPEN ? vxfs::ReadFailureReason(path) : std::string();
+        if (reason.empty())
+            reason = rc != 0 ? loaded.GetLastErrorText() : std::string("the file holds no image");
+        if (reason.rfind("Load: ", 0) == 0)  // the control's method name is not for the user
+            reason.erase(0, 6);
+        ShowMessage(imagestr::IDS_CANNOT_OPEN, vxfs::FileErrorText(text, path, reason));
         return false;
     }
     loaded.SetBitmapListIndex(0);

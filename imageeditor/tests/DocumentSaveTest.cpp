@@ -1,6 +1,7 @@
 // Saving the image document: the questions and the depth written for each format (read
 // back by gifsicle, pngcheck and Pillow), the save dialog's proposals, the question before
 // closing, atomic saves, and new documents from the pending sources.
+#include "core/CodePage.h"
 #include "imageeditor/ImageStrings.h"
 #include "imageeditor/NewDocumentSource.h"
 #include "imageeditor/VxScreenDoc.h"
@@ -25,6 +26,7 @@ public:
     std::vector<int> asked;
     std::vector<std::string> texts;
     std::vector<int> messages;
+    std::vector<std::string> messageTexts;
     std::deque<bool> answers;
     int yesNoCancel = 7;
     std::string savePath;       // the save dialog's answer
@@ -45,7 +47,11 @@ protected:
         answers.pop_front();
         return a;
     }
-    void ShowMessage(int id, const std::string&) override { messages.push_back(id); }
+    void ShowMessage(int id, const std::string& text) override
+    {
+        messages.push_back(id);
+        messageTexts.push_back(text);
+    }
     int AskYesNoCancel(int id, const std::string& text) override
     {
         asked.push_back(id);
@@ -302,6 +308,33 @@ TEST(DocumentSave, FailedSaveKeepsTheOldFile)
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "old contents");
     EXPECT_EQ(dir.Count(), 1u);
     EXPECT_TRUE(doc.GetPathName().empty());
+}
+
+// "Failed to save file." names the file and the system's reason.
+TEST(DocumentSave, FailedSaveNamesTheFileAndWhy)
+{
+    DocTempDir dir;
+    std::ofstream(dir.File("plain")) << "x";
+    std::filesystem::create_directory(dir.File("\xe7\x94\xbb"));
+    struct Row {
+        std::string path;
+        const char* reason;
+    };
+    const Row rows[] = {
+        {dir.File("missing") + "/a.bmp", "No such file or directory"},
+        {dir.File("plain") + "/a.bmp", "Not a directory"},  // the folder is a file
+        {dir.File("\xe7\x94\xbb"), "Is a directory"},         // a Japanese folder where the file should go
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.path);
+        SaveTestDoc doc;
+        FillFrames(doc, 1, 24);
+        doc.SetFormat(FILE_BMP);
+        EXPECT_FALSE(doc.OnSaveDocument(r.path));
+        EXPECT_EQ(doc.messages, std::vector<int>{imagestr::IDS_SAVE_FAILED});
+        EXPECT_EQ(doc.messageTexts,
+                  std::vector<std::string>{"Failed to save file.\n\n" + cp932::FromUtf8(r.path) + ": " + r.reason});
+    }
 }
 
 TEST(DocumentSave, SaveAsProposals)

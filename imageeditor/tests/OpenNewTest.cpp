@@ -2,10 +2,14 @@
 // (delays 100 to 700 ms, colours red, green, blue, yellow, cyan, magenta, black).
 #include "imageeditor/VxScreenDoc.h"
 
+#include "core/CodePage.h"
 #include "vxtest/DataDir.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -45,16 +49,60 @@ TEST(OpenNew, OpenKeepsEveryFrameAndItsDelay)
     EXPECT_TRUE(doc.messages.empty());
 }
 
-TEST(OpenNew, UnreadableFileShowsItsPathAndKeepsTheDocument)
+// The message keeps its text and adds the file and why it could not be read; the document
+// stays as it was.
+TEST(OpenNew, UnreadableFileShowsItsPathAndWhyAndKeepsTheDocument)
 {
-    MessageDoc doc;
-    ASSERT_TRUE(doc.OnNewDocument(20, 10));
-    const std::string path = "/nonexistent/\xe7\x94\xbb\xe5\x83\x8f.png";  // UTF-8 file name
-    EXPECT_FALSE(doc.OnOpenDocument(path));
-    ASSERT_EQ(doc.messages.size(), 1u);
-    EXPECT_EQ(doc.messages[0].first, 10030);
-    EXPECT_EQ(doc.messages[0].second, "Unable to open " + path + ".\nEither file is used or may not exist.");
-    EXPECT_EQ(doc.GetLead().GetBitmapWidth(), 20);
+    struct Case {
+        const char* name;
+        enum Kind { Missing, FolderIsAFile, Bytes, CutPng } kind;
+        std::string bytes;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"missing", Case::Missing, {}, "No such file or directory"},
+        // Its folder cannot be read: a file stands where it should be (permissions do not stop root).
+        {"folder is a file", Case::FolderIsAFile, {}, "Not a directory"},
+        {"text named .gif", Case::Bytes, "this is only some text, not a picture", "unknown image file format"},
+        {"truncated PNG", Case::CutPng, {}, "PNG: a chunk runs past the end of the data"},
+    };
+    const std::string root = ::testing::TempDir() + "vxscreen_open_errors";
+    std::filesystem::remove_all(root);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const std::string folder = root + "/" + c.name;
+        // A Japanese file name: the path reaches the CP932 message converted.
+        const std::string path = folder + "/\xe7\x94\xbb\xe5\x83\x8f.gif";
+        if (c.kind == Case::FolderIsAFile) {
+            std::filesystem::create_directories(root);
+            std::ofstream(folder) << "x";
+        } else {
+            std::filesystem::create_directories(folder);
+        }
+        if (c.kind == Case::Bytes)
+            std::ofstream(path, std::ios::binary) << c.bytes;
+        if (c.kind == Case::CutPng) {
+            // A whole PNG as the program saves it, cut in half.
+            MessageDoc source;
+            ASSERT_TRUE(source.OnNewDocument(64, 48));
+            source.SetFormat(FILE_PNG);
+            ASSERT_TRUE(source.OnSaveDocument(path));
+            std::ifstream in(path, std::ios::binary);
+            const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+            ASSERT_GT(whole.size(), 8u);
+            std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() / 2);
+        }
+        MessageDoc doc;
+        ASSERT_TRUE(doc.OnNewDocument(20, 10));
+        EXPECT_FALSE(doc.OnOpenDocument(path));
+        ASSERT_EQ(doc.messages.size(), 1u);
+        EXPECT_EQ(doc.messages[0].first, 10030);
+        const std::string shownPath = cp932::FromUtf8(path);
+        EXPECT_EQ(doc.messages[0].second, "Unable to open " + shownPath +
+                                              ".\nEither file is used or may not exist.\n\n" + c.reason);
+        EXPECT_EQ(doc.GetLead().GetBitmapWidth(), 20);
+    }
+    std::filesystem::remove_all(root);
 }
 
 TEST(OpenNew, BlankNewIsWhiteAtTheGivenSize)

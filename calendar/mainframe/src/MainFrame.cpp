@@ -64,6 +64,8 @@ std::vector<SchedTopMenu> ScheduleMenuTable()
           {ID_FILE_OPEN, "&Open...", "Ctrl+O"},
           {ID_FILE_SAVE, "&Save", "Ctrl+S"},
           {ID_FILE_SAVE_AS, "Save &As...", nullptr},
+          // The document's own command, so that a user can protect a calendar.
+          {ID_PASSWORD_SETTING, "Pass&word Setting...", nullptr},
           {0, nullptr, nullptr},
           {ID_IMPORT_OUTLOOK, "&Import from Outlook...", nullptr},
           {ID_EXPORT_OUTLOOK, "&Export to Outlook...", nullptr},
@@ -172,7 +174,7 @@ const int kWithheld[] = {ID_COMM_MEMORY_CARD, -1};
 const int kEdition4Menu[] = {ID_HELP_HOMEPAGE, ID_HELP_TECH_SUPPORT, -1};
 const int kEdition8Menu[] = {ID_HELP_TECH_SUPPORT, -1};
 const int kViewOnlyToolbar[] = {ID_FILE_NEW, ID_EDIT_ADD_NEW, ID_EDIT_DELETE, ID_COMM_WRITE, -1};
-const int kViewOnlyMenu[] = {ID_FILE_NEW, ID_IMPORT_OUTLOOK, ID_EXPORT_OUTLOOK, ID_EDIT_ADD_NEW,
+const int kViewOnlyMenu[] = {ID_FILE_NEW, ID_PASSWORD_SETTING, ID_IMPORT_OUTLOOK, ID_EXPORT_OUTLOOK, ID_EDIT_ADD_NEW,
                              ID_EDIT_EDIT, ID_EDIT_DELETE, ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE,
                              ID_EDIT_SELECT_ALL, ID_COMM_WRITE, ID_COMM_DELETE, -1};
 const int kAustralianRemoves[] = {ID_BACKGROUND_COLOR, -1};
@@ -482,6 +484,7 @@ void CMainFrame::RegisterFrameCommands()
         r->OnCommand(id, [this, id] {
             if (m_pDoc)
                 m_pDoc->OnCmdMsg(id);
+            UpdateStatus();  // the lock pane and the title follow at once
         });
     }
 }

@@ -73,21 +73,30 @@ TEST_P(MainFrameTrimTest, MenuAndToolbarFollowEditionAndLocale)
     EXPECT_FALSE(MenuHolds(frame->ToolBar()->actions(), ID_COMM_MEMORY_CARD));
     EXPECT_TRUE(MenuHolds(frame->ToolBar()->actions(), ID_COMM_CABLE));
     bool language = false;
-    for (QAction* a : bar->actions())
-        language = language || a->text() == QStringLiteral("&Language");
+    for (QAction* a : bar->actions()) {
+        if (a->text() != QStringLiteral("&Language"))
+            continue;
+        language = true;
+        // Only the languages whose strings exist.
+        QStringList offered;
+        for (QAction* item : a->menu()->actions())
+            offered << item->text();
+        EXPECT_EQ(offered, (QStringList{QStringLiteral("English (United States)"), QStringLiteral("English (Australia)")}));
+    }
     EXPECT_EQ(language, c.languageMenu);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Editions, MainFrameTrimTest,
     testing::Values(
-        TrimCase{"Plain", 0, 1033, {ID_HELP_HOMEPAGE, ID_HELP_TECH_SUPPORT, ID_BACKGROUND_COLOR, ID_COMM_DELETE},
+        TrimCase{"Plain", 0, 1033,
+                 {ID_HELP_HOMEPAGE, ID_HELP_TECH_SUPPORT, ID_BACKGROUND_COLOR, ID_COMM_DELETE, ID_PASSWORD_SETTING},
                  {ID_BACKGROUND_COLOUR}, {ID_FILE_NEW, ID_EDIT_ADD_NEW, ID_EDIT_DELETE, ID_COMM_WRITE}, {}, true},
         TrimCase{"Edition4English", 4, 1033, {ID_HELP_HOMEPAGE, ID_HELP_TECH_SUPPORT}, {}, {}, {}, false},
         TrimCase{"Edition4Japanese", 4, 1041, {ID_APP_ABOUT}, {ID_HELP_HOMEPAGE, ID_HELP_TECH_SUPPORT}, {}, {}, false},
         TrimCase{"Edition8", 8, 1033, {ID_HELP_HOMEPAGE}, {ID_HELP_TECH_SUPPORT}, {}, {}, false},
         TrimCase{"ViewOnly", 10, 1033, {ID_FILE_OPEN, ID_FILE_SAVE, ID_COMM_READ, ID_COMM_SETTING},
-                 {ID_FILE_NEW, ID_IMPORT_OUTLOOK, ID_EXPORT_OUTLOOK, ID_EDIT_ADD_NEW, ID_EDIT_EDIT, ID_EDIT_DELETE,
+                 {ID_FILE_NEW, ID_PASSWORD_SETTING, ID_IMPORT_OUTLOOK, ID_EXPORT_OUTLOOK, ID_EDIT_ADD_NEW, ID_EDIT_EDIT, ID_EDIT_DELETE,
                   ID_EDIT_CUT, ID_EDIT_COPY, ID_EDIT_PASTE, ID_EDIT_SELECT_ALL, ID_COMM_WRITE, ID_COMM_DELETE},
                  {ID_FILE_OPEN, ID_COMM_READ}, {ID_FILE_NEW, ID_EDIT_ADD_NEW, ID_EDIT_DELETE, ID_COMM_WRITE}, false},
         TrimCase{"Australian", 0, 3081, {ID_BACKGROUND_COLOUR}, {ID_BACKGROUND_COLOR}, {}, {}, true}),
@@ -196,6 +205,44 @@ TEST_F(MainFrameTest, LockIconAndIdleTextFollowTheDocument)
     EXPECT_EQ(frame->GetMessageString(AFX_IDS_IDLEMESSAGE), "2 Lines 0 Selected");
     EXPECT_EQ(frame->findChild<QLabel*>(QStringLiteral("MessagePane"))->text(), QStringLiteral("2 Lines 0 Selected"));
     EXPECT_EQ(frame->GetMessageString(1), "");
+}
+
+TEST_F(MainFrameTest, PasswordSettingInTheFileMenuLocksTheSavedFile)
+{
+    auto frame = MakeFrame();
+    QMenu* file = frame->menuBar()->actions().front()->menu();
+    ASSERT_TRUE(file);
+    QAction* entry = nullptr;
+    const QList<QAction*> items = file->actions();
+    for (qsizetype i = 1; i < items.size(); ++i)
+        if (GetControlId(items[i]) == int(ID_PASSWORD_SETTING) && GetControlId(items[i - 1]) == int(ID_FILE_SAVE_AS))
+            entry = items[i];
+    ASSERT_TRUE(entry) << "Password Setting... after Save As";
+    EXPECT_EQ(entry->text().remove(QLatin1Char('&')), QStringLiteral("Password Setting..."));
+    ASSERT_TRUE(entry->isEnabled());
+
+    m_doc.GetList().Add(new CScheduleItem(Item(20070115)));
+    m_passwords->Queue(std::string("secret"));
+    entry->trigger();
+    ASSERT_EQ(m_passwords->asked().size(), 1u);
+    EXPECT_EQ(m_passwords->asked()[0].kind, CPasswordDialogScript::Kind::lock);
+    EXPECT_TRUE(m_doc.IsModified());
+    ASSERT_TRUE(frame->Pane(ID_INDICATOR_PASSWORD));
+    EXPECT_FALSE(frame->Pane(ID_INDICATOR_PASSWORD)->pixmap().isNull()) << "the lock shows at once";
+    const std::string path = m_root + "/\xe4\xba\x88\xe5\xae\x9a.vxs";  // UTF-8 "schedule"
+    ASSERT_TRUE(m_doc.OnSaveDocument(path));
+
+    // Reopened, the file asks for its password: Cancel opens nothing, the password opens it.
+    for (const std::optional<std::string>& answer : {std::optional<std::string>(), std::optional<std::string>("secret")}) {
+        SCOPED_TRACE(answer.value_or("(cancel)"));
+        CVxScheduleDoc reopened;
+        const size_t asked = m_passwords->asked().size();
+        m_passwords->Queue(answer);
+        EXPECT_EQ(reopened.OnOpenDocument(path), answer.has_value());
+        ASSERT_EQ(m_passwords->asked().size(), asked + 1);
+        EXPECT_EQ(m_passwords->asked().back().kind, CPasswordDialogScript::Kind::unlock);
+        EXPECT_EQ(reopened.GetList().GetCount(), answer ? 1 : 0);
+    }
 }
 
 TEST_F(MainFrameTest, DroppedPicturesOnTheCalendarPaneGoToItOtherFilesOpen)

@@ -141,6 +141,8 @@ public:
 protected:
     // Hooks for the windows; without windows nothing happens and questions count as Yes.
     virtual void UpdateAllViews(int hint) {}
+    // The title changed (Save As, a new size or depth); the windows that show it follow.
+    virtual void OnTitleChanged() {}
     virtual bool AskYesNo(int textId, const std::string& text) { return true; }
     virtual void ShowMessage(int textId, const std::string& text) {}
     // Yes/No/Cancel question: IDYES 6, IDNO 7, IDCANCEL 2. Without windows: No.

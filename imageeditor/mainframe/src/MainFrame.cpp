@@ -859,6 +859,12 @@ void CMainFrame::SetAppTitle(const std::string& appName)
     setWindowTitle(title);
 }
 
+void CMainFrame::RefreshAppTitle()
+{
+    if (!m_strAppName.empty())
+        SetAppTitle(m_strAppName);
+}
+
 void CMainFrame::SetRecentFiles(const std::vector<std::string>& paths)
 {
     for (QMenuBar* bar : {m_pFrameMenu, m_pDocMenu}) {

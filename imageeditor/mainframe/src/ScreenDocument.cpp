@@ -48,6 +48,12 @@ void CScreenDocument::UpdateAllViews(int hint)
         view->OnUpdate(hint);
 }
 
+void CScreenDocument::OnTitleChanged()
+{
+    for (CVxScreenView* view : m_views)
+        view->ShowTitle();
+}
+
 void CScreenDocument::UpdateAllDocsAndViews(int hint)
 {
     for (CScreenDocument* doc : ScreenDocumentRegistry())

@@ -12,6 +12,8 @@
 
 #include <QtGui/QImage>
 
+#include <iterator>
+
 namespace {
 
 std::function<void(const std::string&)>& ScreenRecentFileSink()
@@ -38,6 +40,10 @@ std::string CScreenDocument::AskSavePath(const std::string& proposed)
                       imagestr::kSaveFilter);
     if (dlg.DoModal() != IDOK)
         return {};
+    // The chosen type; an extension of a known type decides it again when the caller reads it.
+    static constexpr int kFilterFormats[] = {FILE_BMP, FILE_JPEG, FILE_PNG, FILE_PCX};
+    if (dlg.GetFilterIndex() >= 0 && size_t(dlg.GetFilterIndex()) < std::size(kFilterFormats))
+        SetFormat(kFilterFormats[dlg.GetFilterIndex()]);
     return dlg.GetPathName();
 }
 

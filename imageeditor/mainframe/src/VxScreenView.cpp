@@ -446,11 +446,20 @@ void CVxScreenView::OnColorDepth()
     m_pDoc->ReduceColors(choice->second, choice->first);
 }
 
+void CVxScreenView::ShowTitle()
+{
+    if (!m_pDoc)
+        return;
+    if (QWidget* frame = parentWidget())
+        frame->setWindowTitle(QFile::decodeName(m_pDoc->GetTitle().c_str()));
+    if (auto* main = dynamic_cast<CMainFrame*>(window()); main && main->ActiveView() == this)
+        main->RefreshAppTitle();
+}
+
 void CVxScreenView::OnUpdate(int hint)
 {
     LoadCurrentFrame();
-    if (QWidget* frame = parentWidget(); frame && m_pDoc)
-        frame->setWindowTitle(QFile::decodeName(m_pDoc->GetTitle().c_str()));
+    ShowTitle();
     if (hint == CVxScreenDoc::HINT_IMAGE_REPLACED) {
         OnViewFitFrame();
         if (SharedSettings().PanWindowShow && m_bActive) {

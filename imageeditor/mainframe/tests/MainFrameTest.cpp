@@ -100,6 +100,21 @@ TEST_P(FrameEditionTest, MenusToolbarsAndKeysFollowTheTables)
         EXPECT_FALSE(IdsOf(frame.DrawToolBar()).count(c.australian ? ID_PICK_COLOR : ID_PICK_COLOUR));
     }
     EXPECT_EQ(GetControlId(frame.ColorOptionBar()), int(c.australian ? ID_VIEW_COLOUR_PALETTE : ID_VIEW_COLOR_PALETTE));
+
+    // Both menu bars' language menus offer only the languages whose strings exist.
+    int languageMenus = 0;
+    for (QMenuBar* bar : {frame.FrameMenu(), frame.DocumentMenu()})
+        for (QAction* a : bar->actions()) {
+            if (a->text() != QStringLiteral("&Language"))
+                continue;
+            ++languageMenus;
+            QStringList offered;
+            for (QAction* item : a->menu()->actions())
+                offered << item->text();
+            EXPECT_EQ(offered,
+                      (QStringList{QStringLiteral("English (United States)"), QStringLiteral("English (Australia)")}));
+        }
+    EXPECT_EQ(languageMenus, c.edition == 0 || c.edition == 7 ? 2 : 0);
 }
 
 INSTANTIATE_TEST_SUITE_P(

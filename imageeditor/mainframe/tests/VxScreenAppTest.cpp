@@ -696,3 +696,108 @@ INSTANTIATE_TEST_SUITE_P(
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
+
+namespace {
+
+// What the user typed in the save dialog and which file type was chosen.
+class TypedSaveName final : public IFileDialogScript {
+public:
+    std::optional<Choice> Choose(const CMyFileDialog::Request& request) override
+    {
+        asked.push_back(request);
+        return choice;
+    }
+    Choice choice;
+    std::vector<CMyFileDialog::Request> asked;
+};
+
+// The format a file's first bytes name (the formats' own signatures).
+std::string SignatureOf(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    char head[4] = {};
+    in.read(head, sizeof head);
+    const auto b = [&](int i) { return static_cast<unsigned char>(head[i]); };
+    if (in.gcount() < 4)
+        return "none";
+    if (head[0] == 'B' && head[1] == 'M')
+        return "bmp";
+    if (b(0) == 0x89 && head[1] == 'P' && head[2] == 'N' && head[3] == 'G')
+        return "png";
+    if (b(0) == 0xFF && b(1) == 0xD8 && b(2) == 0xFF)
+        return "jpg";
+    if (b(0) == 0x0A && b(2) == 1)
+        return "pcx";
+    return "other";
+}
+
+struct SaveAsCase {
+    const char* name;
+    int filter;          // 0 BMP, 1 JPEG, 2 PNG, 3 PCX
+    const char* typed;
+    const char* written;  // file name the dialog gives
+    const char* format;   // what the bytes are
+};
+
+void PrintTo(const SaveAsCase& c, std::ostream* os) { *os << c.name; }
+
+class ScreenSaveAsTest : public ScreenAppTest, public testing::WithParamInterface<SaveAsCase> {};
+
+// Save As: the chosen file type names and writes the file, and both window titles follow the
+// new name.
+TEST_P(ScreenSaveAsTest, ChosenTypeDecidesTheFileAndTitlesFollow)
+{
+    const SaveAsCase c = GetParam();
+    const std::string photo = m_root + "/photo.png";
+    QImage white(40, 30, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    ASSERT_TRUE(white.save(QFile::decodeName(photo.c_str()), "PNG"));
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({photo}));
+    Pump();
+    CMainFrame* frame = app->MainFrame();
+    ASSERT_EQ(frame->MdiClient()->subWindowList().size(), 1);
+    QMdiSubWindow* child = frame->MdiClient()->subWindowList().front();
+    ASSERT_TRUE(child->windowTitle().startsWith(QStringLiteral("photo.png ")));
+
+    TypedSaveName script;
+    script.choice = {m_root + "/" + c.typed, c.filter};
+    IFileDialogScript* const old = IFileDialogScript::Install(&script);
+    if (std::string(c.format) == "jpg")  // the compression question of a JPEG file
+        QTimer::singleShot(0, [] {
+            if (auto* d = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+                d->accept();
+        });
+    frame->Router()->Execute(ID_FILE_SAVE_AS);  // as File > Save As in the window
+    Pump();
+    IFileDialogScript::Install(old);
+
+    ASSERT_EQ(script.asked.size(), 1u);
+    EXPECT_EQ(script.asked[0].defExt, "bmp");
+    const std::string written = m_root + "/" + c.written;
+    EXPECT_EQ(SignatureOf(written), c.format);
+    if (std::string(c.typed) != c.written) {
+        EXPECT_FALSE(std::filesystem::exists(m_root + "/" + c.typed));
+    }
+    const QString name = QFile::decodeName(c.written);
+    EXPECT_TRUE(child->windowTitle().startsWith(name + QLatin1Char(' '))) << child->windowTitle().toStdString();
+    EXPECT_TRUE(frame->windowTitle().contains(QStringLiteral(" - ") + name + QLatin1Char(' ')))
+        << frame->windowTitle().toStdString();
+    EXPECT_FALSE(frame->windowTitle().contains(QStringLiteral("photo.png")));
+    app->ExitInstance();
+}
+
+const SaveAsCase kSaveAsCases[] = {
+    {"PngChosen", 2, "p2", "p2.png", "png"},
+    {"BmpChosen", 0, "p2", "p2.bmp", "bmp"},
+    {"JpegChosen", 1, "p2", "p2.jpg", "jpg"},
+    {"PcxChosen", 3, "p2", "p2.pcx", "pcx"},
+    {"TypedPngUnderBmp", 0, "p3.png", "p3.png", "png"},
+    {"UnknownExtensionTakesTheChosenType", 2, "p3.img", "p3.img", "png"},
+    {"Japanese", 2, "\xe5\x86\x99\xe7\x9c\x9f", "\xe5\x86\x99\xe7\x9c\x9f.png", "png"},
+};
+
+INSTANTIATE_TEST_SUITE_P(Types, ScreenSaveAsTest, testing::ValuesIn(kSaveAsCases),
+                         [](const testing::TestParamInfo<SaveAsCase>& info) { return std::string(info.param.name); });
+
+}  // namespace

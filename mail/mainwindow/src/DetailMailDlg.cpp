@@ -627,6 +627,9 @@ bool Dlg::UpdateData(bool save)
         m_pList->RefreshRow(m_nRow);
         QApplication::restoreOverrideCursor();
     }
+    // The saved mail is on disk while the window stays open.
+    if (m_pList)
+        (void)m_pList->SaveIfChanged();
     m_pDate->setText(Cp932ToQString(mail.GetDateText()));
     return true;
 }

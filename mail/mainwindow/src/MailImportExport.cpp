@@ -2,6 +2,7 @@
 #include "mailwindow/MailImportExport.h"
 
 #include "core/CodePage.h"
+#include "core/FileError.h"
 #include "core/FileUtil.h"
 #include "core/StringTable.h"
 #include "mailstore/MailRecord.h"
@@ -17,6 +18,7 @@
 #include <QtCore/QFile>
 #include <QtWidgets/QApplication>
 
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -28,7 +30,11 @@ namespace fs = std::filesystem;
 // Closes the file on every path out.
 class ExportFile {
 public:
-    explicit ExportFile(const std::string& path) : m_fp(std::fopen(path.c_str(), "wb")) {}
+    explicit ExportFile(const std::string& path) : m_fp(std::fopen(path.c_str(), "wb"))
+    {
+        if (!m_fp)
+            m_nError = errno;
+    }
     ~ExportFile()
     {
         if (m_fp)
@@ -40,11 +46,17 @@ public:
     bool IsOpen() const { return m_fp != nullptr; }
     bool Write(const std::string& bytes)
     {
-        return std::fwrite(bytes.data(), 1, bytes.size(), m_fp) == bytes.size() && std::fflush(m_fp) == 0;
+        if (std::fwrite(bytes.data(), 1, bytes.size(), m_fp) == bytes.size() && std::fflush(m_fp) == 0)
+            return true;
+        m_nError = errno;
+        return false;
     }
+    // errno of the failing open or write.
+    int Error() const { return m_nError; }
 
 private:
     std::FILE* m_fp;
+    int m_nError = 0;
 };
 
 std::string CsvQuoted(const std::string& field)
@@ -186,7 +198,9 @@ bool SaveMailsAsText(const std::vector<const CMailRecord*>& mails, const CAddres
         ok = file.Write(MailTextForm(*mail, book) + "\r\n\r\n");
     }
     if (!ok)
-        VxMessageBox(IDS_TEXT_FAILED, MB_OK | MB_ICONEXCLAMATION, parent);
+        VxMessageBox(vxfs::FileErrorText(LoadStringId(IDS_TEXT_FAILED), dlg.GetPathName(),
+                                         vxfs::SystemReason(file.Error())),
+                     MB_OK | MB_ICONEXCLAMATION, parent);
     return ok;
 }
 

@@ -5,6 +5,7 @@
 #include "mailwindow/MailImportExport.h"
 
 #include "core/CodePage.h"
+#include "core/FileError.h"
 #include "core/FileUtil.h"
 #include "core/IniFile.h"
 #include "core/Profile.h"
@@ -25,6 +26,7 @@
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -115,6 +117,7 @@ void IoDlg::OnExportCsv()
     const char separator = dlg.m_nStyle != 0 ? '\t' : ',';
     // Written in place: rows written before a failure stay in the file.
     std::FILE* fp = std::fopen(dlg.GetPathName().c_str(), "wb");
+    int osError = fp ? 0 : errno;  // the first failing call's
     bool ok = fp != nullptr;
     bool headerWritten = false;
     try {
@@ -137,12 +140,19 @@ void IoDlg::OnExportCsv()
     } catch (...) {
         ok = false;
     }
-    if (fp && std::fclose(fp) != 0)
+    if (!ok && osError == 0)
+        osError = errno;
+    if (fp && std::fclose(fp) != 0) {
+        if (ok)
+            osError = errno;
         ok = false;
+    }
     if (ok)
         VxMessageBox(mailwindow::IDS_EXPORT_DONE, MB_OK | MB_ICONINFORMATION, this);
     else
-        VxMessageBox(mailwindow::IDS_EXPORT_FAILED, MB_OK | MB_ICONEXCLAMATION, this);
+        VxMessageBox(vxfs::FileErrorText(LoadStringId(mailwindow::IDS_EXPORT_FAILED), dlg.GetPathName(),
+                                         vxfs::SystemReason(osError)),
+                     MB_OK | MB_ICONEXCLAMATION, this);
 }
 
 void IoDlg::OnExportText()

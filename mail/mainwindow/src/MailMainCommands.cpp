@@ -379,8 +379,19 @@ void CmdDlg::OnDropMailData(int target)
         }
         to->AdjustColumnWidths(true);
     } else {
-        WithSpareList(targetName, [&](CMailListCtrl& spare) { MoveSelected(*source, spare); });
+        WithSpareList(
+            targetName,
+            [&](CMailListCtrl& spare) {
+                // The mails leave the source only once the target's file holds them.
+                MoveSelected(*source, spare, true);
+                if (spare.SaveFolder())
+                    source->DeleteSelected();
+                else
+                    ReportSaveFailure(spare);
+            },
+            false);
     }
+    SaveChangedBoxes();
     RefreshCommandStates();
 }
 
@@ -403,5 +414,6 @@ void CmdDlg::OnDropEmlData(int target)
     } else {
         WithSpareList(targetName, takeAll);
     }
+    SaveChangedBoxes();
     RefreshCommandStates();
 }

@@ -41,6 +41,7 @@
 #include <QtWidgets/QToolBar>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <initializer_list>
 
@@ -142,6 +143,7 @@ void AddMailMainStrings(CStringTable& t)
     t.Add(MainDlg::IDS_SAME_NAME, "It contains folder with same name.");
     t.Add(MainDlg::IDS_TOO_MANY_MAILS, "Number of mails matching exceeds %d mails.\nCannot display %d mails or more.");
     t.Add(MainDlg::IDS_UNKNOWN_MODEL, "Unknown machine name");
+    t.Add(MainDlg::IDS_SAVE_FAILED, "Unable to save the mail folder '%s'.\n%s: %s");
     t.Add(CFolderNameDlg::IDS_BAD_LETTERS,
           "Unable to use following letters as folder name.\n\n\\ / : , ; * ? \" < > |");
     // Toolbar tips: the text after "\n".
@@ -331,6 +333,7 @@ void MainDlg::BuildControls()
     };
     for (const auto& [list, id] : lists) {
         SetControlId(list, id);
+        list->SetDropHandler([this] { SaveChangedBoxes(); });
         if (!m_strDataFolder.empty())
             list->SetMailDataFolder(m_strDataFolder);
         list->hide();
@@ -364,8 +367,12 @@ void MainDlg::Command(unsigned id, std::function<void()> run, std::function<bool
 {
     // Handlers that do work hold the busy flag while they run.
     m_pRouter->OnCommand(id, [this, run = std::move(run)] {
-        MainBusyScope busy(m_bBusy);
-        run();
+        {
+            MainBusyScope busy(m_bBusy);
+            run();
+        }
+        // What the command changed is on disk before the next one.
+        SaveChangedBoxes();
     });
     if (enabled)
         m_pRouter->OnUpdate(id, [enabled = std::move(enabled)](CMyCmdUI& ui) { ui.Enable(enabled()); });
@@ -538,6 +545,7 @@ void MainDlg::OnInitDialog()
     m_pBook = std::make_unique<CAddressBook>();
     m_bBookLoaded = m_pBook->Load(nullptr, this) > 0;
     CheckPredecessorAtStart();
+    SaveChangedBoxes();
     RefreshCommandStates();
     if (m_pCurList && m_pCurList->GetItemCount() > 0)
         ListSelectItem(*m_pCurList, 0, true);
@@ -821,4 +829,40 @@ void MainDlg::WithSpareList(const std::string& name, const std::function<void(CM
     // Emptied whole: without a folder name the reload finds no file.
     m_pSpare->SetFolderName({});
     m_pSpare->Reload();
+}
+
+void MainDlg::SaveChangedBoxes()
+{
+    CMailListCtrl* const lists[] = {m_pOutbox, m_pInbox, m_pUser, m_pSpare, m_pTrash, m_pSearch};
+    bool gainsSaved = true;
+    for (const bool lost : {false, true}) {
+        for (CMailListCtrl* list : lists) {
+            const unsigned changes = list->GetChanges();
+            if (changes == CMailListCtrl::changeNone || ((changes & CMailListCtrl::changeRemoved) != 0) != lost)
+                continue;
+            if (lost && !gainsSaved)
+                continue;  // its mails may be in a file that is not written yet
+            if (!list->SaveIfChanged()) {
+                gainsSaved = gainsSaved && lost;
+                ReportSaveFailure(*list);
+            }
+        }
+    }
+}
+
+void MainDlg::ReportSaveFailure(const CMailListCtrl& list)
+{
+    const int error = list.GetSaveError();
+    const std::string reason = error != 0 ? std::strerror(error) : "the data could not be written";
+    const std::string args[] = {list.GetName(), cp932::FromUtf8(list.GetFilePath()), cp932::FromUtf8(reason)};
+    std::string text = LoadStringId(IDS_SAVE_FAILED);
+    size_t at = 0;
+    for (const std::string& arg : args) {
+        at = text.find("%s", at);
+        if (at == std::string::npos)
+            break;
+        text.replace(at, 2, arg);
+        at += arg.size();
+    }
+    VxMessageBox(text, MB_OK | MB_ICONEXCLAMATION, this);
 }

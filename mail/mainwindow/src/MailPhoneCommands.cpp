@@ -101,8 +101,10 @@ bool ReplaceEqualMails(CMailBox& box, CMailListCtrl& list)
         replaced = true;
     }
     // Rows show their records as they are; only the bold rows follow the new origins, once.
-    if (replaced)
+    if (replaced) {
+        list.MarkChanged();
         list.RebuildBoldRows();
+    }
     return replaced;
 }
 

@@ -47,7 +47,20 @@ const std::string kPict = "\xF8\x9F";  // a pictograph of set 1
 class IoFileAnswers final : public IFileDialogScript {
 public:
     std::deque<std::optional<std::string>> answers;
+    std::deque<int> filters;  // the file type chosen with each answer (none left: the first)
     std::vector<CMyFileDialog::Request> asked;
+    std::optional<Choice> Choose(const CMyFileDialog::Request& request) override
+    {
+        std::optional<std::string> typed = Answer(request);
+        int filter = 0;
+        if (!filters.empty()) {
+            filter = filters.front();
+            filters.pop_front();
+        }
+        if (!typed)
+            return std::nullopt;
+        return Choice{*typed, filter};
+    }
     std::optional<std::string> Answer(const CMyFileDialog::Request& request) override
     {
         asked.push_back(request);
@@ -275,14 +288,62 @@ TEST_F(MailImportExportTest, CsvThatCannotBeWrittenFails)
     struct Case {
         const char* name;
         std::string path;
-    } cases[] = {{"NoFolder", m_out + "/missing/x.csv"}, {"FullDevice", "/dev/full"}};
+        const char* reason;
+    } cases[] = {{"NoFolder", m_out + "/missing/x.csv", "No such file or directory"},
+                 {"FullDevice", m_out + "/full.csv", "No space left on device"}};  // a link to /dev/full
+    fs::create_symlink("/dev/full", m_out + "/full.csv");
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         m_boxes = std::make_unique<CMessageBoxScript>();
         m_files.answers = {c.path};
         ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_EXPORT_CSV));
-        EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to write file.\nFailed to export."});
+        EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to write file.\nFailed to export.\n\n" + c.path + ": " +
+                                                       c.reason});
     }
+}
+
+// The chosen file type names the exported file; its content is the export's own.
+TEST_F(MailImportExportTest, ExportsNameTheFileByTheChosenType)
+{
+    IoDlgT& dlg = Open();
+    ASSERT_TRUE(dlg.SelectFolder(dlg.Inbox()->GetName()));
+    dlg.Inbox()->AddRecord(0, MakeMail("subject", "body"));
+    ListSelectItem(*dlg.Inbox(), 0, true);
+    struct Case {
+        unsigned command;
+        int filter;
+        std::string typed;
+        std::string written;
+        std::string startsWith;  // of the file's bytes
+    };
+    const std::string csvHeader = "\"Date/Time\",";
+    const Case cases[] = {
+        {IoDlgT::ID_EXPORT_CSV, 0, "book", "book.csv", csvHeader},
+        {IoDlgT::ID_EXPORT_CSV, 1, "book2", "book2.txt", csvHeader},       // " text file (*.txt)"
+        {IoDlgT::ID_EXPORT_CSV, 0, "book3.txt", "book3.txt", csvHeader},   // the other type's extension
+        {IoDlgT::ID_EXPORT_CSV, 1, kKanjiUtf8, kKanjiUtf8 + ".txt", csvHeader},
+        {IoDlgT::ID_SAVE_AS_TEXT, 0, "mails", "mails.txt", ""},
+        {IoDlgT::ID_EXPORT_EMAIL, 0, "one", "one.eml", ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.written);
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        m_files.answers = {m_out + "/" + c.typed};
+        m_files.filters = {c.filter};
+        ASSERT_TRUE(dlg.ExecuteCommand(c.command));
+        const std::string bytes = IoReadFile(m_out + "/" + c.written);
+        ASSERT_FALSE(bytes.empty());
+        EXPECT_EQ(bytes.substr(0, c.startsWith.size()), c.startsWith);
+        if (c.typed != c.written) {
+            EXPECT_FALSE(fs::exists(m_out + "/" + c.typed));
+        }
+    }
+    EXPECT_NE(IoReadFile(m_out + "/mails.txt").find(mailwindow::MailTextForm(*dlg.Inbox()->GetRecord(0), dlg.AddressBook())),
+              std::string::npos);
+    EXPECT_EQ(Python("import sys, email\nm = email.message_from_bytes(open(sys.argv[1], 'rb').read())\n"
+                     "print(m['Subject'])\n",
+                     {m_out + "/one.eml"}),
+              "subject\n");
 }
 
 // ---- text
@@ -346,7 +407,8 @@ TEST_F(MailImportExportTest, TextExportWritesTheSelectedMails)
 
     m_files.answers = {m_out + "/missing/x.txt"};
     ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_SAVE_AS_TEXT));
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to save text file."});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to save text file.\n\n" + m_out +
+                                                   "/missing/x.txt: No such file or directory"});
 }
 
 // ---- archive

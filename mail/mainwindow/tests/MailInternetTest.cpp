@@ -382,6 +382,7 @@ TEST_F(MailPop3Test, ThreeMessagesPutTheThirdOnTopAndAWrongPasswordSaysWhy)
     m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
     EXPECT_EQ(mailmaintest::Subjects(inbox),
               (std::vector<std::string>{"third", cp932::FromUtf8("二番目"), "first", "older"}));
+    mailmaintest::ExpectWindowOnDisk(*m_dlg, m_data);  // received mails are saved at once
     const CMailRecord& top = *inbox.GetRecord(0);
     EXPECT_EQ(top.m_nKind, CMailRecord::kindInternet);
     EXPECT_EQ(top.m_nOrigin, 1);

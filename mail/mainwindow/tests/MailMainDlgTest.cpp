@@ -77,10 +77,17 @@ TEST_P(MailMainEditionTest, MenuAndToolbarFollowTheEdition)
                         MainDlgT::ID_HELP_TOPICS, MainDlgT::ID_APP_EXIT, MainDlgT::ID_COMM_SETTING})
         EXPECT_TRUE(Has(menu, id)) << id;
     EXPECT_EQ(ToolbarIds(dlg.ToolBar()), c.toolbar);
-    // The language menu only in edition 0.
+    // The language menu only in edition 0, offering only the languages with strings.
     bool language = false;
-    for (QAction* a : dlg.MenuBar()->actions())
-        language = language || a->text() == QStringLiteral("&Language");
+    for (QAction* a : dlg.MenuBar()->actions()) {
+        if (a->text() != QStringLiteral("&Language"))
+            continue;
+        language = true;
+        QStringList offered;
+        for (QAction* item : a->menu()->actions())
+            offered << item->text();
+        EXPECT_EQ(offered, (QStringList{QStringLiteral("English (United States)"), QStringLiteral("English (Australia)")}));
+    }
     EXPECT_EQ(language, c.edition == 0);
 }
 

@@ -7,6 +7,9 @@
 #include "common/PhoneTables.h"
 #include "core/Profile.h"
 #include "core/StringTable.h"
+#include "core/CodePage.h"
+#include "mailstore/FolderTree.h"
+#include "mailstore/MailBox.h"
 #include "mailstore/MailListCtrl.h"
 #include "mailstore/MailRecord.h"
 #include "ui/MessageBox.h"
@@ -17,7 +20,9 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <algorithm>
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +45,81 @@ inline std::vector<std::string> Subjects(const CMailListCtrl& list)
     for (int i = 0; i < list.GetItemCount(); ++i)
         out.push_back(list.GetRecord(i)->m_mail.GetSubject());
     return out;
+}
+
+// A record as the box-file checks compare it: subject and status.
+inline std::string RecordKey(const CMailRecord& r) { return r.m_mail.GetSubject() + "|" + std::to_string(r.m_nStatus); }
+
+// Folder name (CP932) -> the sorted keys of its mails.
+using FolderContents = std::map<std::string, std::vector<std::string>>;
+
+// The folders as a fresh store reads them from a mail data folder: the folder list and each
+// folder's box file (Trash and Search Results have none; a missing file, or the empty file a
+// new folder gets, is an empty folder; a damaged one throws).
+inline FolderContents BoxesOnDisk(const std::string& dataFolder)
+{
+    CMailFolderTree tree(dataFolder + "/MailData.ini");
+    tree.Initialize();
+    FolderContents out;
+    for (int i = 0; i < tree.TreeGetCount(); ++i) {
+        const std::string name = tree.TreeGetItemText(i);
+        std::string file;
+        if (name == "Inbox")
+            file = kInboxFileName;
+        else if (name == "Outbox")
+            file = kOutboxFileName;
+        else if (i >= CMailFolderTree::kFirstUserFolder)
+            file = cp932::ToUtf8(name) + ".zml";
+        else
+            continue;
+        CMailBox box;
+        std::error_code ec;
+        if (std::filesystem::file_size(dataFolder + "/" + file, ec) > 0 && !ec)
+            LoadMailBoxFile(box, dataFolder + "/" + file);
+        std::vector<std::string>& keys = out[name];
+        for (int r = 0; r < box.GetCount(); ++r)
+            keys.push_back(RecordKey(*box.GetAt(r)));
+        std::sort(keys.begin(), keys.end());
+    }
+    return out;
+}
+
+// The subjects of a folder on disk, sorted.
+inline std::vector<std::string> SubjectsOnDisk(const FolderContents& disk, const std::string& folder)
+{
+    std::vector<std::string> out;
+    const auto it = disk.find(folder);
+    if (it != disk.end())
+        for (const std::string& key : it->second)
+            out.push_back(key.substr(0, key.rfind('|')));
+    return out;
+}
+
+// The window's folders and, for each folder with a file that a list shows, the list's mails
+// equal what a fresh store reads from disk.
+inline void ExpectWindowOnDisk(const CMailMainDlg& dlg, const std::string& dataFolder)
+{
+    const FolderContents disk = BoxesOnDisk(dataFolder);
+    std::vector<std::string> shownFolders, diskFolders;
+    for (int i = 0; i < dlg.FolderTree()->TreeGetCount(); ++i) {
+        const std::string name = dlg.FolderTree()->TreeGetItemText(i);
+        const CMailListCtrl* list = dlg.ListOfFolder(name);
+        if (list == dlg.Trash() || list == dlg.SearchResults())
+            continue;
+        shownFolders.push_back(name);
+        if (!list)
+            continue;  // not shown: it is read from its file when selected
+        std::vector<std::string> keys;
+        for (int r = 0; r < list->GetItemCount(); ++r)
+            keys.push_back(RecordKey(*list->GetRecord(r)));
+        std::sort(keys.begin(), keys.end());
+        const auto it = disk.find(name);
+        EXPECT_TRUE(it != disk.end() && it->second == keys) << "folder " << cp932::ToUtf8(name) << " differs on disk";
+    }
+    for (const auto& [name, keys] : disk)
+        diskFolders.push_back(name);
+    std::sort(shownFolders.begin(), shownFolders.end());
+    EXPECT_EQ(shownFolders, diskFolders) << "the folder list on disk";
 }
 
 class MailMainTest : public ::testing::Test {

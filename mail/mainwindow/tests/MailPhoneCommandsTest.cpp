@@ -223,12 +223,14 @@ TEST_F(MailPhoneCommandsTest, ReadingTheSamePhoneTwiceAddsNothingButNewStatus)
     ASSERT_TRUE(dlg.ExecuteCommand(PhoneCmdDlg::ID_READ));
     EXPECT_EQ(Subjects(*dlg.Inbox()), (std::vector<std::string>{"again", "hello"}));
     EXPECT_EQ(Subjects(*dlg.Outbox()), (std::vector<std::string>{"sent"}));
+    ExpectWindowOnDisk(dlg, m_data);  // saved by the read, the window open
 
     ASSERT_TRUE(SaveSimMailBox(SimMailBoxPath(kPhoneKey, true), {PhoneMail(0x02, "hello"), PhoneMail(0x01, "again")}));
     dlg.ExecuteCommand(PhoneCmdDlg::ID_READ);
     EXPECT_EQ(Subjects(*dlg.Inbox()), (std::vector<std::string>{"again", "hello"}));
     EXPECT_EQ(Subjects(*dlg.Outbox()), (std::vector<std::string>{"sent"}));
     EXPECT_EQ(dlg.Inbox()->GetRecord(1)->m_nStatus & 0x03, CMailRecord::statusRead);
+    ExpectWindowOnDisk(dlg, m_data);  // the new status too
     EXPECT_EQ(m_settingRuns, 0) << "a model with mail passes the start";
 }
 

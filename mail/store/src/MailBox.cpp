@@ -180,14 +180,30 @@ void LoadMailBoxFile(CMailBox& box, const std::string& path)
     box.Serialize(ar);
 }
 
-bool SaveMailBoxFile(CMailBox& box, const std::string& path)
+bool SaveMailBoxFile(CMailBox& box, const std::string& path, int* osError)
 {
+    if (osError)
+        *osError = 0;
     // Streamed through the disk file's buffer: no image of the whole box in memory.
-    return vxfs::AtomicSave(path, [&box](CFile& f) {
-        CArchive ar(&f, CArchive::store);
-        box.Serialize(ar);
-        ar.Close();
-    });
+    bool notFileError = false;
+    const bool saved = vxfs::AtomicSave(
+        path,
+        [&](CFile& f) {
+            try {
+                CArchive ar(&f, CArchive::store);
+                box.Serialize(ar);
+                ar.Close();
+            } catch (const CFileException&) {
+                throw;
+            } catch (...) {  // archive or memory: no system error to give
+                notFileError = true;
+                throw;
+            }
+        },
+        osError);
+    if (!saved && notFileError && osError)
+        *osError = 0;
+    return saved;
 }
 
 std::string GetMailDataFolder()

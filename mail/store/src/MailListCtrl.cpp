@@ -21,6 +21,7 @@
 #include <QtWidgets/QHeaderView>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <climits>
@@ -187,11 +188,29 @@ bool CMailListCtrl::SaveFolder()
     if (m_box.GetCount() == 0 && !exists)
         return true;
     if (m_bLoadFailed && exists) {
-        if (vxfs::KeepAside(path).empty())
+        errno = 0;
+        if (vxfs::KeepAside(path).empty()) {
+            m_nSaveError = errno;
             return false;
+        }
         m_bLoadFailed = false;
     }
-    return SaveMailBoxFile(m_box, path);
+    if (!SaveMailBoxFile(m_box, path, &m_nSaveError))
+        return false;
+    m_nChanges = changeNone;
+    return true;
+}
+
+bool CMailListCtrl::SaveIfChanged()
+{
+    if (m_nChanges != changeNone && GetFilePath().empty())
+        m_nChanges = changeNone;  // no file to keep it in (Trash, Search Results, no folder)
+    if (m_nChanges == changeNone)
+        return true;
+    if (!SaveFolder())
+        return false;
+    m_nChanges = changeNone;
+    return true;
 }
 
 CMailRecord* CMailListCtrl::GetRecord(int row) const
@@ -213,7 +232,9 @@ bool CMailListCtrl::LoadFile(const std::string& path)
     try {
         LoadMailBoxFile(m_box, path);
     } catch (...) {
-        m_bLoadFailed = true;
+        // The empty file of a new folder holds nothing to keep aside.
+        std::error_code ec;
+        m_bLoadFailed = std::filesystem::file_size(path, ec) != 0 || ec;
         return false;
     }
     return true;
@@ -226,6 +247,8 @@ bool CMailListCtrl::Reload(const std::string& morvanFolder)
     DeleteAllItems();
     m_box.RemoveAll();
     m_bLoadFailed = false;
+    // An import leaves the box unlike the list's file.
+    m_nChanges = morvanFolder.empty() ? changeNone : changeAdded;
     const bool ok = morvanFolder.empty() ? LoadFile(GetFilePath()) : ImportMorvanFolder(morvanFolder);
 
     std::vector<CMailRecord*> records;
@@ -290,6 +313,7 @@ void CMailListCtrl::AddRecord(int row, std::unique_ptr<CMailRecord> record)
 {
     CMailRecord* r = m_box.Add(std::move(record));
     InsertItem(row, {}, reinterpret_cast<intptr_t>(r));
+    m_nChanges |= changeAdded;
     RebuildBoldRows();
 }
 
@@ -298,6 +322,7 @@ void CMailListCtrl::AddRecords(int row, std::vector<std::unique_ptr<CMailRecord>
     for (std::unique_ptr<CMailRecord>& record : records) {
         CMailRecord* r = m_box.Add(std::move(record));
         InsertItem(row++, {}, reinterpret_cast<intptr_t>(r));
+        m_nChanges |= changeAdded;
     }
     RebuildBoldRows();
 }
@@ -306,6 +331,7 @@ void CMailListCtrl::RefreshRow(int row)
 {
     if (!GetRecord(row))
         return;
+    m_nChanges |= changeAdded;
     RebuildBoldRows();
 }
 
@@ -315,6 +341,7 @@ std::unique_ptr<CMailRecord> CMailListCtrl::DetachRow(int row)
     if (!record)
         return nullptr;
     DeleteItem(row);
+    m_nChanges |= changeRemoved;
     std::unique_ptr<CMailRecord> out;
     for (int i = 0; i < m_box.GetCount(); ++i)
         if (m_box.GetAt(i) == record) {
@@ -337,6 +364,7 @@ void CMailListCtrl::DeleteSelected()
         if (IsItemSelected(row)) {
             doomed.insert(GetRecord(row));
             DeleteItem(row);
+            m_nChanges |= changeRemoved;
         }
     for (int i = m_box.GetCount() - 1; i >= 0; --i)
         if (doomed.count(m_box.GetAt(i)))
@@ -609,9 +637,11 @@ void CMailListCtrl::dropEvent(QDropEvent* event)
         event->ignore();
         return;
     }
-    DropEmails(*event->mimeData());
+    const int added = DropEmails(*event->mimeData());
     event->setDropAction(Qt::CopyAction);
     event->accept();
+    if (added > 0 && m_onDrop)
+        m_onDrop();
 }
 
 std::unique_ptr<QMimeData> CMailListCtrl::MakeDragData()

@@ -493,6 +493,20 @@ TEST_F(MailListTest, DamagedFileIsKeptAsideBeforeTheNextSave)
     EXPECT_FALSE(fs::exists(path + ".1.bak"));
 }
 
+TEST_F(MailListTest, TheEmptyFileOfANewFolderIsNotKeptAside)
+{
+    std::ofstream(m_dir / "New.zml").close();
+    auto list = Make<CUserListCtrl>();
+    list->SetFolderName("New");
+    list->Reload();
+    EXPECT_EQ(list->GetItemCount(), 0);
+    list->AddRecord(0, Mail({"a", "f@x", 1}));
+    ASSERT_TRUE(list->SaveFolder());
+    EXPECT_FALSE(fs::exists(m_dir / "New.zml.bak"));
+    ASSERT_TRUE(list->Reload());
+    EXPECT_EQ(list->GetItemCount(), 1);
+}
+
 TEST_F(MailListTest, DuplicateStampsCopiesAsMadeHere)
 {
     auto list = Make<CUserListCtrl>();

@@ -14,6 +14,17 @@ void MarkLanguageItem(QActionGroup* group, unsigned id)
         a->setChecked(a->data().toUInt() == id);
 }
 
+// The item of the texts shown: the running language when the menu offers it, else the
+// English the programs fall back to.
+unsigned ShownLanguage()
+{
+    const unsigned running = CUiLanguage::Instance().LangId();
+    for (const CUiLanguage::MenuChoice& c : CUiLanguage::MenuChoices())
+        if (c.id == running)
+            return running;
+    return CUiLanguage::EnglishUS;
+}
+
 } // namespace
 
 void CUiLanguage::AddLanguageMenu(QMenuBar* bar, int position, const std::string& programName)
@@ -32,16 +43,16 @@ void CUiLanguage::AddLanguageMenu(QMenuBar* bar, int position, const std::string
             if (before == id)
                 return;
             if (!profile.WriteProfileInt(kProfileSection, kProfileValue, static_cast<int>(id))) {
-                MarkLanguageItem(group, before.value_or(Instance().LangId()));
+                MarkLanguageItem(group, before.value_or(ShownLanguage()));
                 VxMessageBox(kStoreFailedMessage, MB_OK | MB_ICONEXCLAMATION, bar->window());
                 return;
             }
             // The strings and the start-up choices (support links, spelling) are fixed for this run.
-            if (id != Instance().LangId())
+            if (id != ShownLanguage())
                 VxMessageBox(kNextStartMessage, MB_OK | MB_ICONINFORMATION, bar->window());
         });
     }
-    MarkLanguageItem(group, StoredChoice(CProfile(programName)).value_or(Instance().LangId()));
+    MarkLanguageItem(group, StoredChoice(CProfile(programName)).value_or(ShownLanguage()));
     const QList<QAction*> tops = bar->actions();
     QAction* before = position >= 0 && position < tops.size() ? tops[position] : nullptr;
     bar->insertMenu(before, menu);

@@ -4,7 +4,11 @@
 #include "core/StringTable.h"
 
 #include <QtWidgets/QApplication>
+#include <QtGui/QFontMetrics>
+#include <QtWidgets/QGridLayout>
 #include <QtWidgets/QMessageBox>
+#include <QtWidgets/QSpacerItem>
+#include <QtWidgets/QStyle>
 
 #include <algorithm>
 #include <array>
@@ -113,6 +117,18 @@ int VxMessageBox(const std::string& text, unsigned type, QWidget* parent, const 
     box.setIcon(IconOf(type));
     box.setWindowTitle(title.empty() ? QGuiApplication::applicationDisplayName() : FromCp932(title));
     box.setText(FromCp932(text));
+    // At least as wide as its title: the title in a bold face and room for the title bar's
+    // buttons (a message box keeps no minimum width of its own; a spacer row holds it).
+    if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
+        QFont bold = box.font();
+        bold.setBold(true);
+        const int titleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
+        const QMargins margins = grid->contentsMargins();
+        const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 4 * titleBar -
+                          margins.left() - margins.right();
+        grid->addItem(new QSpacerItem(std::max(width, 0), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
+                      grid->rowCount(), 0, 1, grid->columnCount());
+    }
     const ButtonSet set = ButtonsOf(type);
     for (int i = 0; i < set.count; ++i)
         box.addButton(ToQt(set.ids[i]));

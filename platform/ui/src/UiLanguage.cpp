@@ -89,10 +89,10 @@ bool CUiLanguage::AustralianSpelling() const
 
 std::span<const CUiLanguage::MenuChoice> CUiLanguage::MenuChoices()
 {
+    // Only languages whose strings the programs hold: English and its Australian spelling.
     static constexpr MenuChoice choices[] = {
         {EnglishUS, "English (United States)"},
         {EnglishAustralia, "English (Australia)"},
-        {Japanese, "Japanese"},
     };
     return choices;
 }

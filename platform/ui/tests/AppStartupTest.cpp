@@ -254,7 +254,7 @@ struct StoredCase {
 };
 
 const StoredCase kStoredCases[] = {
-    {"japanese", "[Language]\nLangId=1041\n", 1041u},
+    {"japanese_has_no_strings", "[Language]\nLangId=1041\n", std::nullopt},
     {"australia", "[Language]\nLangId=3081\n", 3081u},
     {"us", "[Language]\nLangId=1033\n", 1033u},
     {"other_section", "[Settings]\nLangId=1041\n", std::nullopt},
@@ -334,20 +334,20 @@ TEST_F(LanguageMenu, ChoiceIsStoredMarkedAndAppliesAtTheNextStart)
     ASSERT_NE(menu, nullptr);
     EXPECT_EQ(Checked(menu), "English (United States)");
 
-    Item(menu, "Japanese")->trigger();
-    EXPECT_EQ(Stored(), 1041);
-    EXPECT_EQ(Checked(menu), "Japanese");
+    Item(menu, "English (Australia)")->trigger();
+    EXPECT_EQ(Stored(), 3081);
+    EXPECT_EQ(Checked(menu), "English (Australia)");
     EXPECT_EQ(lang.LangId(), CUiLanguage::EnglishUS) << "the running program keeps its language";
     EXPECT_EQ(m_boxes.Texts(),
               std::vector<std::string>{"The new language takes effect the next time you start the program."});
 
-    Item(menu, "Japanese")->trigger();
+    Item(menu, "English (Australia)")->trigger();
     EXPECT_EQ(m_boxes.Texts().size(), 1u) << "the same choice again says nothing";
 
     // Another menu of the same program marks the stored choice, not the running language.
     QMenuBar other;
     CUiLanguage::AddLanguageMenu(&other, 0, kProgram);
-    EXPECT_EQ(Checked(MenuOf(other)), "Japanese");
+    EXPECT_EQ(Checked(MenuOf(other)), "English (Australia)");
 
     Item(menu, "English (United States)")->trigger();
     EXPECT_EQ(Stored(), 1033);
@@ -362,9 +362,36 @@ TEST_F(LanguageMenu, ChoiceThatCannotBeStoredIsReportedAndUnmarked)
     QMenu* menu = MenuOf(m_bar);
     ASSERT_NE(menu, nullptr);
 
-    Item(menu, "Japanese")->trigger();
+    Item(menu, "English (Australia)")->trigger();
     EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"The language setting could not be saved."});
     EXPECT_EQ(Checked(menu), "English (United States)");
+}
+
+// Only languages whose strings exist are offered; a system language without strings marks the
+// English its windows show.
+TEST_F(LanguageMenu, OffersOnlyLanguagesWithStrings)
+{
+    const struct {
+        unsigned running;
+        const char* marked;
+    } cases[] = {
+        {CUiLanguage::EnglishUS, "English (United States)"},
+        {CUiLanguage::EnglishAustralia, "English (Australia)"},
+        {CUiLanguage::Japanese, "English (United States)"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.running);
+        lang.ResetForTest(c.running);
+        QMenuBar bar;
+        CUiLanguage::AddLanguageMenu(&bar, 0, kProgram);
+        QMenu* menu = MenuOf(bar);
+        ASSERT_NE(menu, nullptr);
+        QStringList texts;
+        for (QAction* a : menu->actions())
+            texts << a->text();
+        EXPECT_EQ(texts, (QStringList{QStringLiteral("English (United States)"), QStringLiteral("English (Australia)")}));
+        EXPECT_EQ(Checked(menu), c.marked);
+    }
 }
 
 } // namespace

@@ -4,9 +4,11 @@
 #include "core/StringTable.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -128,6 +130,40 @@ TEST_P(MessageBoxShown, ShowsTheSetAndIconAndReturnsThePressedButton)
     std::vector<QMessageBox::StandardButton> want = c.buttons;
     std::sort(want.begin(), want.end());
     EXPECT_EQ(shownButtons, want);
+}
+
+// A long title over a short text is shown whole: the box is as wide as the title as a window
+// manager draws it, in a bold face with the title bar's buttons beside it (Qt alone allows the
+// plain face and 50 pixels).
+TEST(MessageBoxShownWidth, BoxIsAtLeastAsWideAsItsTitle)
+{
+    struct Case {
+        const char* title;  // CP932
+        const char* text;
+    };
+    const Case cases[] = {
+        {"Velantrix Image Editor", "OK"},
+        {"Velantrix Schedule", "\x83\x65"},
+        {"\x89\xe6\x91\x9c\x95\xd2\x8f\x57\x83\x5c\x83\x74\x83\x67", "x"},  // Japanese
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.title);
+        int shownWidth = 0;
+        int titleWidth = 0;
+        QTimer::singleShot(0, [&] {
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            shownWidth = box->width();
+            QFont bold = box->font();
+            bold.setBold(true);
+            titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle()) +
+                         3 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+            box->button(QMessageBox::Ok)->click();
+        });
+        VxMessageBox(c.text, MB_OK, nullptr, c.title);
+        EXPECT_GT(titleWidth, 0);
+        EXPECT_GE(shownWidth, titleWidth);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(

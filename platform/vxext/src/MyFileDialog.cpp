@@ -5,12 +5,47 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtWidgets/QFileDialog>
+
+#include <algorithm>
 
 namespace {
 
 IFileDialogScript* g_fileDialogScript = nullptr;
+
+// A save dialog that names the file by the chosen filter before Qt checks for an existing file.
+class CSaveNamingDialog final : public QFileDialog {
+public:
+    CSaveNamingDialog(QWidget* parent, std::string filter, std::string defExt)
+        : QFileDialog(parent), m_filter(std::move(filter)), m_defExt(std::move(defExt))
+    {
+    }
+
+    int ChosenFilter() const { return FilterIndex(selectedNameFilter()); }
+
+    void accept() override
+    {
+        const QStringList typed = selectedFiles();
+        if (acceptMode() == AcceptSave && typed.size() == 1 && !QFileInfo(typed.front()).isDir()) {
+            const SaveFileName name = ResolveSaveFileName(m_filter, ChosenFilter(), m_defExt,
+                                                          QFile::encodeName(typed.front()).toStdString());
+            const QString path = QFile::decodeName(QByteArray::fromStdString(name.path));
+            if (path != typed.front()) {
+                selectNameFilter(nameFilters().value(name.filter));
+                selectFile(path);
+            }
+        }
+        QFileDialog::accept();
+    }
+
+private:
+    int FilterIndex(const QString& shown) const { return std::max(0, int(nameFilters().indexOf(shown))); }
+
+    std::string m_filter;
+    std::string m_defExt;
+};
 
 } // namespace
 
@@ -37,11 +72,24 @@ CMyFileDialog::CMyFileDialog(bool bOpenFileDialog, const std::string& defExt, co
 int CMyFileDialog::DoModal()
 {
     m_path.clear();
-    std::optional<std::string> chosen =
-        g_fileDialogScript ? g_fileDialogScript->Answer(m_request) : RunQtDialog();
-    if (!chosen || chosen->empty())
+    m_filterIndex = 0;
+    std::optional<Chosen> chosen;
+    if (g_fileDialogScript) {
+        if (std::optional<IFileDialogScript::Choice> c = g_fileDialogScript->Choose(m_request))
+            chosen = Chosen{c->typed, c->filter};
+    } else {
+        chosen = RunQtDialog();
+    }
+    if (!chosen || chosen->path.empty())
         return IDCANCEL;
-    m_path = *chosen;
+    if (m_request.open) {
+        m_path = chosen->path;
+        m_filterIndex = chosen->filter;
+    } else {
+        const SaveFileName name = ResolveSaveFileName(m_request.filter, chosen->filter, m_request.defExt, chosen->path);
+        m_path = name.path;
+        m_filterIndex = name.filter;
+    }
     return IDOK;
 }
 
@@ -58,10 +106,10 @@ std::string CMyFileDialog::GetFileExt() const
     return dot == std::string::npos ? std::string() : name.substr(dot + 1);
 }
 
-std::optional<std::string> CMyFileDialog::RunQtDialog()
+std::optional<CMyFileDialog::Chosen> CMyFileDialog::RunQtDialog()
 {
     const Request& r = m_request;
-    QFileDialog dlg(r.parent);
+    CSaveNamingDialog dlg(r.parent, r.filter, r.defExt);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     if (!r.title.empty())
         dlg.setWindowTitle(QString::fromStdString(r.title));
@@ -70,13 +118,15 @@ std::optional<std::string> CMyFileDialog::RunQtDialog()
     dlg.setOption(QFileDialog::DontConfirmOverwrite, r.open || !(r.flags & OFN_OVERWRITEPROMPT));
     if (!r.filter.empty())
         dlg.setNameFilter(QString::fromStdString(ToQtFileFilter(r.filter)));
-    dlg.setDefaultSuffix(QString::fromStdString(r.defExt));
     const QString docs = QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation);
-    dlg.setDirectory(QDir(docs).exists() ? docs : QDir::homePath());
+    const QString folder = QFile::decodeName(QByteArray::fromStdString(r.folder));
+    dlg.setDirectory(!folder.isEmpty() && QDir(folder).exists() ? folder
+                     : QDir(docs).exists()                      ? docs
+                                                                : QDir::homePath());
     if (!r.fileName.empty())
         dlg.selectFile(QFile::decodeName(QByteArray::fromStdString(r.fileName)));  // a path opens its folder
     CustomizeQtDialog(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return std::nullopt;
-    return QFile::encodeName(dlg.selectedFiles().front()).toStdString();
+    return Chosen{QFile::encodeName(dlg.selectedFiles().front()).toStdString(), dlg.ChosenFilter()};
 }

@@ -119,7 +119,7 @@ TEST(MyFileDialog, ScriptAnswersInPlaceOfTheDialog)
         {std::nullopt, IDCANCEL, "", ""},
         {std::string(), IDCANCEL, "", ""},
         {"/tmp/x/\xE6\x9B\xB2.tar.gz", IDOK, "\xE6\x9B\xB2.tar.gz", "gz"},
-        {"/tmp/x.y/noext", IDOK, "noext", ""},
+        {"/tmp/x.y/noext", IDOK, "noext.txt", "txt"},
     };
     for (const Case& c : cases) {
         script.answer = c.answer;
@@ -133,6 +133,48 @@ TEST(MyFileDialog, ScriptAnswersInPlaceOfTheDialog)
         EXPECT_EQ(script.asked.fileName, "Mail Data.txt");
         EXPECT_EQ(script.asked.filter, "Text file(*.txt)|*.txt||");
         EXPECT_EQ(script.asked.flags, unsigned(CMyFileDialog::OFN_HIDEREADONLY | CMyFileDialog::OFN_OVERWRITEPROMPT));
+    }
+    IFileDialogScript::Install(previous);
+}
+
+// A save dialog names the file by the chosen filter; an open dialog takes the name as typed.
+TEST(MyFileDialog, SaveNameFollowsTheChosenFilter)
+{
+    struct ChoiceScript final : IFileDialogScript {
+        Choice choice;
+        std::optional<Choice> Choose(const CMyFileDialog::Request&) override { return choice; }
+    } script;
+    IFileDialogScript* previous = IFileDialogScript::Install(&script);
+    const std::string filter = "Bitmap File(*.bmp)|*.bmp|JPEG File(*.jpg)|*.jpg|PNG File(*.png)|*.png|"
+                               "Pictures(*.gif;*.jpeg)|*.gif;*.jpeg|All Files(*.*)|*.*||";
+    struct Case {
+        bool open;
+        int filter;
+        const char* typed;
+        const char* path;
+        int type;
+    };
+    const Case cases[] = {
+        {false, 2, "/d/p2", "/d/p2.png", 2},
+        {false, 0, "/d/p2", "/d/p2.bmp", 0},
+        {false, 0, "/d/p2.png", "/d/p2.png", 2},       // another filter's extension selects it
+        {false, 2, "/d/p2.JPG", "/d/p2.JPG", 1},       // without case
+        {false, 0, "/d/p2.jpeg", "/d/p2.jpeg", 3},     // a later pattern of a filter
+        {false, 4, "/d/p2.png", "/d/p2.png", 2},       // "*.*" chosen: the filter naming it
+        {false, 2, "/d/p2.tar.gz", "/d/p2.tar.gz", 2}, // no filter's extension: the chosen type
+        {false, 2, "/d/p2.", "/d/p2.png", 2},
+        {false, 4, "/d/p2", "/d/p2.dat", 4},           // "*.*" names none: the default extension
+        {false, 9, "/d/p2", "/d/p2.bmp", 0},           // out of range: the first
+        {false, 2, "/d.x/\xe7\x94\xbb", "/d.x/\xe7\x94\xbb.png", 2},
+        {true, 2, "/d/p2", "/d/p2", 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        script.choice = {c.typed, c.filter};
+        CMyFileDialog dlg(c.open, "dat", {}, CMyFileDialog::OFN_OVERWRITEPROMPT, filter);
+        ASSERT_EQ(dlg.DoModal(), IDOK);
+        EXPECT_EQ(dlg.GetPathName(), c.path);
+        EXPECT_EQ(dlg.GetFilterIndex(), c.type);
     }
     IFileDialogScript::Install(previous);
 }

@@ -1,6 +1,7 @@
 #include "ringtone/ScoreEditor.h"
 
 #include "core/Exceptions.h"
+#include "core/FileError.h"
 #include "ringtone/SongFile.h"
 #include "ui/MessageBox.h"
 
@@ -457,7 +458,7 @@ bool CScoreEditor::Load(const std::string& path, bool showMessages)
     switch (result.status) {
     case SongLoadStatus::openFailed:
         if (showMessages)
-            ShowMessage("Failed to open file.");
+            ShowMessage(vxfs::FileErrorText("Failed to open file.", path, result.reason));
         return false;
     case SongLoadStatus::loaded:
         ReplaceSong(std::move(result.song));
@@ -469,21 +470,21 @@ bool CScoreEditor::Load(const std::string& path, bool showMessages)
     case SongLoadStatus::unreadable:
         NewSong(120);
         if (showMessages)
-            ShowMessage("This file format cannot be read.");
+            ShowMessage(vxfs::FileErrorText("This file format cannot be read.", path, result.reason));
         return false;
     case SongLoadStatus::readFailed:
     default:
         NewSong(120);
         if (showMessages)
-            ShowMessage("Failed to open file.");
+            ShowMessage(vxfs::FileErrorText("Failed to open file.", path, result.reason));
         return false;
     }
 }
 
 bool CScoreEditor::Save(const std::string& path)
 {
-    if (!SaveSongFile(path, *m_pSong)) {
-        ShowMessage("Failed to open file.");
+    if (std::string reason; !SaveSongFile(path, *m_pSong, &reason)) {
+        ShowMessage(vxfs::FileErrorText("Failed to open file.", path, reason));
         return false;
     }
     m_bModified = false;

@@ -59,10 +59,15 @@ TEST_F(ScoreEditorFileTest, LoadFailures)
         std::vector<std::string> said;
         bool editorReplaced;
     };
+    // Each message names the file and the reason after its own text.
+    const auto said = [](const std::string& text, size_t n) {
+        return text + "\n\n" + "f" + std::to_string(n) + ".vxm: ";
+    };
     const Case cases[] = {
-        {"missing file", "", true, {"Failed to open file."}, false},
+        {"missing file", "", true, {said("Failed to open file.", 0) + "No such file or directory"}, false},
         {"missing file, quiet", "", false, {}, false},
-        {"neither layout", std::string("not a song at all"), true, {"This file format cannot be read."}, true},
+        {"neither layout", std::string("not a song at all, only a line of text"), true,
+         {said("This file format cannot be read.", 2) + "not a song file"}, true},
         {"neither layout, quiet", std::string("junk"), false, {}, true},
     };
     for (const auto& c : cases) {
@@ -76,7 +81,11 @@ TEST_F(ScoreEditorFileTest, LoadFailures)
         ed.AddTrack(5, 100, {});
         const auto before = Bytes(ed.Song());
         EXPECT_FALSE(ed.Load(path, c.messages));
-        const auto texts = boxes.Texts();
+        auto texts = boxes.Texts();
+        // The folder of the path is the test's own; the rest is compared whole.
+        for (std::string& t : texts)
+            if (const size_t at = t.find(dir.GetPath() + "/"); at != std::string::npos)
+                t.erase(at, dir.GetPath().size() + 1);
         EXPECT_EQ(std::vector<std::string>(texts.begin() + long(asked), texts.end()), c.said);
         if (c.editorReplaced) {
             EXPECT_EQ(ed.Song().m_nTempo, 120);
@@ -112,7 +121,9 @@ TEST_F(ScoreEditorFileTest, FailedSaveKeepsOldFileAndModifiedFlag)
     // A folder where the file should be: it cannot be replaced.
     EXPECT_FALSE(ed.Save(dir.GetPath()));
     EXPECT_FALSE(ed.Save(dir.GetPath() + "/no/such/folder/x.vxm"));
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Failed to open file.", "Failed to open file."}));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{
+                                 "Failed to open file.\n\n" + dir.GetPath() + ": Is a directory",
+                                 "Failed to open file.\n\n" + dir.GetPath() + "/no/such/folder/x.vxm: No such file or directory"}));
     EXPECT_TRUE(ed.IsModified());
     std::ifstream in(path, std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "old bytes");

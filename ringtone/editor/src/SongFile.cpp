@@ -5,6 +5,9 @@
 #include "BufferedFile.h"
 
 #include "core/Archive.h"
+#include "core/FileError.h"
+
+#include <cstring>
 
 std::unique_ptr<CSong> ReadSongRecord(CFile& file)
 {
@@ -26,22 +29,38 @@ void WriteSongRecord(CFile& file, const CSong& song)
 SongLoadResult LoadSongFile(const std::string& path, COlderSongReader& older)
 {
     CDiskFile file;
-    if (!file.Open(path, CFile::modeRead))
-        return {SongLoadStatus::openFailed, nullptr};
+    int osError = 0;
+    if (!file.Open(path, CFile::modeRead, &osError))
+        return {SongLoadStatus::openFailed, nullptr, vxfs::SystemReason(osError)};
+    // The current layout's reason counts: the older reader knows nothing of a cut song file.
+    // A file that ends inside the signature and differs from it is no song cut short.
+    const auto archiveReason = [&file](const CArchiveException& e) {
+        if (e.m_cause == CArchiveException::endOfFile) {
+            char head[CSong::kSignatureSize] = {};
+            file.SeekToBegin();
+            const size_t got = file.Read(head, sizeof head);
+            if (std::memcmp(head, CSong::kSignature, got) == 0)
+                return std::string("the file ends early");
+            return std::string("not a song file");
+        }
+        return std::string(*e.what() ? e.what() : "not a song file");
+    };
+    std::string reason;
     try {
         try {
-            return {SongLoadStatus::loaded, ReadSongRecord(file)};
-        } catch (const CArchiveException&) {
+            return {SongLoadStatus::loaded, ReadSongRecord(file), {}};
+        } catch (const CArchiveException& e) {
             // Not the current layout: the older reader gets the file from its start.
+            reason = archiveReason(e);
         }
         file.SeekToBegin();
         std::unique_ptr<CSong> song = older.Read(file);
         if (!song)
-            return {SongLoadStatus::unreadable, nullptr};
-        return {SongLoadStatus::loadedOlder, std::move(song)};
-    } catch (const CArchiveException&) {
-        return {SongLoadStatus::unreadable, nullptr};
-    } catch (const CFileException&) {
-        return {SongLoadStatus::readFailed, nullptr};
+            return {SongLoadStatus::unreadable, nullptr, reason};
+        return {SongLoadStatus::loadedOlder, std::move(song), {}};
+    } catch (const CArchiveException& e) {
+        return {SongLoadStatus::unreadable, nullptr, reason.empty() ? archiveReason(e) : reason};
+    } catch (const CFileException& e) {
+        return {SongLoadStatus::readFailed, nullptr, vxfs::SystemReason(e.m_lOsError)};
     }
 }

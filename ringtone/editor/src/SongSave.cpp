@@ -3,15 +3,23 @@
 #include "ringtone/Song.h"
 
 #include "core/Exceptions.h"
+#include "core/FileError.h"
 #include "core/FileUtil.h"
 
-bool SaveSongFile(const std::string& path, const CSong& song)
+#include <cerrno>
+
+bool SaveSongFile(const std::string& path, const CSong& song, std::string* reason)
 {
+    int osError = 0;
+    bool saved = false;
     try {
-        return vxfs::AtomicSave(path, [&](CFile& file) { WriteSongRecord(file, song); });
-    } catch (const CFileException&) {
-        return false;
+        saved = vxfs::AtomicSave(path, [&](CFile& file) { WriteSongRecord(file, song); }, &osError);
+    } catch (const CFileException& e) {
+        osError = e.m_lOsError;
     } catch (const CArchiveException&) {
-        return false;
+        osError = EIO;
     }
+    if (!saved && reason)
+        *reason = vxfs::SystemReason(osError);
+    return saved;
 }

@@ -10,6 +10,7 @@
 #include "ringtone/SendRingtoneFileDlg.h"
 #include "ui/ControlId.h"
 #include "vxext/CommSet.h"
+#include "vxext/MyFileDialog.h"
 #include "vxdll/PhoneSettingDlg.h"
 
 #include <QtCore/QDir>
@@ -83,18 +84,15 @@ std::optional<std::string> CQtFileDialogs::GetSaveFileName(QWidget* parent, cons
                                                            const std::string& defaultExt,
                                                            const std::string& initialName)
 {
-    QFileDialog dlg(parent);
-    dlg.setAcceptMode(QFileDialog::AcceptSave);
-    dlg.setFileMode(QFileDialog::AnyFile);
-    dlg.setNameFilter(QString::fromStdString(ToQtFilter(filter)));
-    dlg.setDefaultSuffix(QString::fromStdString(defaultExt));
-    dlg.setDirectory(StartFolder());
-    if (!initialName.empty())
-        dlg.selectFile(FromLocal(initialName));  // a full path also opens its folder
-    if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
+    CMyFileDialog dlg(false, defaultExt, initialName,
+                      CMyFileDialog::OFN_HIDEREADONLY | CMyFileDialog::OFN_OVERWRITEPROMPT |
+                          CMyFileDialog::OFN_ENABLESIZING,
+                      filter, parent);
+    dlg.SetInitialFolder(ToLocal(StartFolder()));  // a full initial path opens its own folder
+    if (dlg.DoModal() != IDOK)
         return std::nullopt;
-    RememberFolder(dlg.selectedFiles().front());
-    return ToLocal(dlg.selectedFiles().front());
+    RememberFolder(FromLocal(dlg.GetPathName()));
+    return dlg.GetPathName();
 }
 
 std::optional<std::string> CQtFileDialogs::GetMelodyFileName(QWidget* parent, const std::string& filter, bool samples,

@@ -4,7 +4,9 @@
 #include "ringtone/RingtoneComposerDlg.h"
 
 #include "core/Exceptions.h"
+#include "core/CodePage.h"
 #include "core/File.h"
+#include "core/FileError.h"
 #include "core/FileUtil.h"
 #include "ringtone/KwsFormat.h"
 #include "ringtone/MelodyText.h"
@@ -20,7 +22,9 @@
 
 #include <QtGui/QGuiApplication>
 
+#include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
 
 using namespace rtcmd;
@@ -28,6 +32,9 @@ using namespace rtcmd;
 namespace rtexport {
 
 constexpr const char* kFailedToOpen = "Failed to open file.";
+constexpr const char* kSongNotWritable = "the song cannot be written in this format";
+constexpr const char* kSongFileChosen =
+    "This is the file of the open song; an export does not replace it. Choose another file name.";
 
 // One export command: its save dialog and whether the song file's path is proposed.
 struct ExportCommand {
@@ -113,17 +120,47 @@ private:
     bool m_bShown;
 };
 
-// Asks for the target, runs write into memory and saves the bytes at the target. write returns
-// false on failure; true with nothing written means the user declined a writer's question,
-// which ends the export silently. Failures and file exceptions show "Failed to open file.".
-// Returns true when the file was written.
-bool ExportToChosenFile(QWidget* parent, const std::string& filter, const std::string& defaultExt,
-                        const std::string& initialName, const std::function<bool(CFile&)>& write)
+// The song file's path with the export's extension in place of its own ("a.vxm" -> "a.mid");
+// empty for an untitled song.
+std::string ProposedExportName(const std::string& songPath, const std::string& defaultExt)
 {
-    const auto path =
-        MainWindowServices::Current().FileDialogs().GetSaveFileName(parent, filter, defaultExt, initialName);
-    if (!path)
+    if (songPath.empty())
+        return {};
+    const size_t slash = songPath.find_last_of('/');
+    const size_t dot = songPath.find_last_of('.');
+    const bool hasExt = dot != std::string::npos && (slash == std::string::npos || dot > slash + 1);
+    return (hasExt ? songPath.substr(0, dot) : songPath) + "." + defaultExt;
+}
+
+bool IsSameFile(const std::string& a, const std::string& b)
+{
+    if (a.empty() || b.empty())
         return false;
+    std::error_code ec;
+    if (std::filesystem::equivalent(a, b, ec))
+        return true;
+    const auto ca = std::filesystem::weakly_canonical(a, ec);
+    const auto cb = ec ? std::filesystem::path() : std::filesystem::weakly_canonical(b, ec);
+    return !ec && ca == cb;
+}
+
+// Asks for the target until it is not the open song's file (songPath), runs write into memory
+// and saves the bytes at the target. write returns false on failure; true with nothing written
+// means the user declined a writer's question, which ends the export silently. Failures and file
+// exceptions show "Failed to open file.". Returns true when the file was written.
+bool ExportToChosenFile(QWidget* parent, const std::string& filter, const std::string& defaultExt,
+                        const std::string& initialName, const std::string& songPath,
+                        const std::function<bool(CFile&)>& write)
+{
+    std::optional<std::string> path;
+    for (;;) {
+        path = MainWindowServices::Current().FileDialogs().GetSaveFileName(parent, filter, defaultExt, initialName);
+        if (!path)
+            return false;
+        if (!IsSameFile(*path, songPath))
+            break;
+        VxMessageBox(std::string(kSongFileChosen) + "\n\n" + cp932::FromUtf8(*path), MB_OK | MB_ICONEXCLAMATION, parent);
+    }
     CMemFile image;
     bool ok = false;
     try {
@@ -135,9 +172,14 @@ bool ExportToChosenFile(QWidget* parent, const std::string& filter, const std::s
     }
     if (ok && image.GetLength() == 0)
         return false;  // declined
-    if (ok && vxfs::AtomicWriteBytes(*path, image.Data()))
-        return true;
-    VxMessageBox(kFailedToOpen, MB_OK, parent);
+    std::string reason = kSongNotWritable;
+    int osError = 0;
+    if (ok) {
+        if (vxfs::AtomicWriteBytes(*path, image.Data(), &osError))
+            return true;
+        reason = vxfs::SystemReason(osError);
+    }
+    VxMessageBox(vxfs::FileErrorText(kFailedToOpen, *path, reason), MB_OK, parent);
     return false;
 }
 
@@ -152,7 +194,8 @@ void CRingtoneComposerDlg::RegisterExportCommands()
 bool CRingtoneComposerDlg::SaveWithWriter(const std::string& filter, const std::string& defaultExt,
                                           CMidiBuilder& writer)
 {
-    return rtexport::ExportToChosenFile(this, filter, defaultExt, m_strFilePath, [&writer](CFile& file) {
+    return rtexport::ExportToChosenFile(this, filter, defaultExt, rtexport::ProposedExportName(m_strFilePath, defaultExt),
+                                        m_strFilePath, [&writer](CFile& file) {
         const rtexport::CExportCommandCursor wait;
         return writer.Write(file);
     });
@@ -166,11 +209,12 @@ void CRingtoneComposerDlg::OnExport(unsigned id)
         VxMessageBox(rtexport::kNoMelodyToExport, MB_OK | MB_ICONINFORMATION, this);
         return;  // nothing asked, nothing written
     }
-    const std::string initialName = c.proposesSongPath ? m_strFilePath : std::string();
+    const std::string initialName =
+        c.proposesSongPath ? rtexport::ProposedExportName(m_strFilePath, c.defaultExt) : std::string();
     switch (id) {
     case ID_EXPORT_MFI1:
     case ID_EXPORT_MFI2:
-        rtexport::ExportToChosenFile(this, c.filter, c.defaultExt, initialName, [&](CFile& file) {
+        rtexport::ExportToChosenFile(this, c.filter, c.defaultExt, initialName, m_strFilePath, [&](CFile& file) {
             const CMfiWriter writer(song, id == ID_EXPORT_MFI1 ? 1 : 2, false);
             if (!writer.ConfirmWarnings(this))
                 return true;  // declined: nothing written
@@ -199,13 +243,13 @@ void CRingtoneComposerDlg::OnExport(unsigned id)
         break;
     }
     case ID_EXPORT_RTTTL:
-        rtexport::ExportToChosenFile(this, c.filter, c.defaultExt, initialName, [&](CFile& file) {
+        rtexport::ExportToChosenFile(this, c.filter, c.defaultExt, initialName, m_strFilePath, [&](CFile& file) {
             return CRtttlWriter(song, m_pEditor->GetCurTrack()).Save(file);
         });
         break;
     case ID_EXPORT_IMELODY:
     case ID_EXPORT_EMELODY:
-        rtexport::ExportToChosenFile(this, c.filter, c.defaultExt, initialName, [&](CFile& file) {
+        rtexport::ExportToChosenFile(this, c.filter, c.defaultExt, initialName, m_strFilePath, [&](CFile& file) {
             std::string text;
             const bool ok = id == ID_EXPORT_IMELODY ? CIMelodyFormat().Write(*song, text)
                                                     : CEMelodyFormat().Write(*song, text);
@@ -215,7 +259,7 @@ void CRingtoneComposerDlg::OnExport(unsigned id)
         });
         break;
     case ID_EXPORT_KWS:
-        rtexport::ExportToChosenFile(this, c.filter, c.defaultExt, initialName, [&](CFile& file) {
+        rtexport::ExportToChosenFile(this, c.filter, c.defaultExt, initialName, m_strFilePath, [&](CFile& file) {
             std::vector<uint8_t> image;
             if (!CKwsFormat::Write(*song, image))
                 return false;

@@ -258,7 +258,8 @@ TEST_F(AppTest, HomepageOpensTheProductAddress)
 struct LanguageAtStart {
     unsigned langId = 0;
     std::string marked;
-    QAction* japanese = nullptr;
+    std::vector<std::string> offered;  // the menu's items
+    QAction* australian = nullptr;
 };
 
 void ReadLanguageMenu(CRingtoneComposerDlg& dlg, LanguageAtStart& seen)
@@ -270,12 +271,13 @@ void ReadLanguageMenu(CRingtoneComposerDlg& dlg, LanguageAtStart& seen)
             for (QAction* a : top->menu()->actions()) {
                 if (a->isChecked())
                     seen.marked += a->text().toStdString();
-                if (a->text() == QStringLiteral("Japanese"))
-                    seen.japanese = a;
+                seen.offered.push_back(a->text().toStdString());
+                if (a->text() == QStringLiteral("English (Australia)"))
+                    seen.australian = a;
             }
 }
 
-TEST_F(AppTest, JapaneseChosenInTheMenuIsTheLanguageOfTheNextStart)
+TEST_F(AppTest, AustralianChosenInTheMenuIsTheLanguageOfTheNextStart)
 {
     setenv("VX_EDITION", "0", 1);
     CUiLanguage::Instance().ResetForTest(CUiLanguage::EnglishUS);
@@ -284,18 +286,20 @@ TEST_F(AppTest, JapaneseChosenInTheMenuIsTheLanguageOfTheNextStart)
         auto app = MakeApp();
         app->onRun = [&](CRingtoneComposerDlg& dlg) {
             ReadLanguageMenu(dlg, first);
-            ASSERT_NE(first.japanese, nullptr);
-            first.japanese->trigger();
-            EXPECT_TRUE(first.japanese->isChecked());
+            ASSERT_NE(first.australian, nullptr);
+            first.australian->trigger();
+            EXPECT_TRUE(first.australian->isChecked());
             EXPECT_EQ(CUiLanguage::Instance().LangId(), CUiLanguage::EnglishUS);
         };
         EXPECT_FALSE(app->InitInstance({}));
         app->ExitInstance();
     }
+    // Only the languages whose strings exist.
+    EXPECT_EQ(first.offered, (std::vector<std::string>{"English (United States)", "English (Australia)"}));
     EXPECT_EQ(first.marked, "English (United States)");
     EXPECT_EQ(m_boxes.Texts(),
               std::vector<std::string>{"The new language takes effect the next time you start the program."});
-    EXPECT_EQ(CProfile(CRingtoneComposerDlg::kProfileName).GetProfileInt("Language", "LangId", 0), 1041);
+    EXPECT_EQ(CProfile(CRingtoneComposerDlg::kProfileName).GetProfileInt("Language", "LangId", 0), 3081);
 
     // A new process starts from the locale again.
     CUiLanguage::Instance().ResetForTest(CUiLanguage::EnglishUS);
@@ -303,8 +307,8 @@ TEST_F(AppTest, JapaneseChosenInTheMenuIsTheLanguageOfTheNextStart)
     auto app = MakeApp();
     app->onRun = [&](CRingtoneComposerDlg& dlg) { ReadLanguageMenu(dlg, second); };
     EXPECT_FALSE(app->InitInstance({}));
-    EXPECT_EQ(second.langId, unsigned(CUiLanguage::Japanese));
-    EXPECT_EQ(second.marked, "Japanese");
+    EXPECT_EQ(second.langId, unsigned(CUiLanguage::EnglishAustralia));
+    EXPECT_EQ(second.marked, "English (Australia)");
     EXPECT_EQ(m_boxes.Texts().size(), 1u);
 }
 

@@ -2,6 +2,7 @@
 // playback, declined questions and failures that leave an existing file whole.
 #include "MainWindowFixture.h"
 
+#include "core/CodePage.h"
 #include "core/File.h"
 #include "core/FileUtil.h"
 #include "ringtone/KwsFormat.h"
@@ -12,6 +13,7 @@
 #include "ringtone/SmafExporter.h"
 #include "ringtone/SmafSettingDlg.h"
 #include "ringtone/Song.h"
+#include "vxext/MyFileDialog.h"
 #include "vxtest/DataDir.h"
 
 #include <QtCore/QProcess>
@@ -139,6 +141,7 @@ TEST_P(ExportTest, SavedSongExportsTheWritersBytesUnderTheTableDialog)
     const bool playing = dlg->Editor().IsPlaying();
     ASSERT_TRUE(playing);
 
+    const std::vector<uint8_t> songBytes = FileBytes(song);
     const std::string target = Path(std::string("out.") + c.defaultExt);
     m_dialogs.saveAnswers.push_back(target);
     SmafAnswer smaf;
@@ -150,7 +153,10 @@ TEST_P(ExportTest, SavedSongExportsTheWritersBytesUnderTheTableDialog)
     ASSERT_EQ(m_dialogs.saveAsked.size(), 1u);
     EXPECT_EQ(m_dialogs.saveAsked[0].filter, c.filter);
     EXPECT_EQ(m_dialogs.saveAsked[0].defaultExt, c.defaultExt);
-    EXPECT_EQ(m_dialogs.saveAsked[0].initialName, c.proposesSongPath ? song : "");
+    // The song's path with the export's extension, never the song file itself.
+    EXPECT_EQ(m_dialogs.saveAsked[0].initialName,
+              c.proposesSongPath ? Path(std::string("\xe6\x9b\xb2.") + c.defaultExt) : "");
+    EXPECT_EQ(FileBytes(song), songBytes);
     EXPECT_EQ(smaf.shown, c.id == 32837);
     if (playing) {
         EXPECT_EQ(dlg->Editor().IsPlaying(), !c.stopsPlayback);
@@ -189,8 +195,90 @@ TEST_P(ExportTest, UnwritableTargetShowsTheMessageAndLeavesNoFile)
     if (c.id == 32837)
         AnswerSmafSettings(true, smaf);
     dlg->ExecuteCommand(c.id);
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Failed to open file."});
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Failed to open file.\n\n" + target + ": No such file or directory"});
     EXPECT_FALSE(vxfs::FileExists(target));
+}
+
+// One Enter and one Yes must not turn the song into an export: its own path is refused with a
+// message and the dialog asks again.
+TEST_P(ExportTest, TheOpenSongsOwnPathIsRefusedAndAskedAgain)
+{
+    const ExportCase& c = GetParam();
+    const std::string song = WriteSong("\xe6\x9b\xb2.vxm", "Tune", 5);
+    const std::vector<uint8_t> songBytes = FileBytes(song);
+    auto dlg = WindowWithSong(song);
+    const std::string target = Path(std::string("out.") + c.defaultExt);
+    m_dialogs.saveAnswers.push_back(song);
+    m_dialogs.saveAnswers.push_back(Path("./\xe6\x9b\xb2.vxm"));  // the same file by another spelling
+    m_dialogs.saveAnswers.push_back(target);
+    SmafAnswer smaf;
+    if (c.id == 32837)
+        AnswerSmafSettings(true, smaf);
+    ASSERT_TRUE(dlg->ExecuteCommand(c.id));
+
+    ASSERT_EQ(m_dialogs.saveAsked.size(), 3u);
+    EXPECT_EQ(m_dialogs.saveAsked[1].initialName, m_dialogs.saveAsked[0].initialName);
+    ASSERT_EQ(m_boxes.Texts().size(), 2u);
+    for (const std::string& text : m_boxes.Texts()) {
+        EXPECT_NE(text.find("This is the file of the open song"), std::string::npos) << text;
+        EXPECT_NE(text.find(cp932::FromUtf8("\xe6\x9b\xb2.vxm")), std::string::npos) << text;  // message text is CP932
+    }
+    EXPECT_EQ(FileBytes(song), songBytes);
+    EXPECT_FALSE(FileBytes(target).empty());
+}
+
+// The real save dialog's naming, answered through the dialog script: the typed name gets the
+// chosen filter's extension and the file holds the export's format.
+class ScriptedExportName final : public IFileDialogScript {
+public:
+    std::optional<Choice> Choose(const CMyFileDialog::Request& request) override
+    {
+        asked.push_back(request);
+        return Choice{typed, 0};
+    }
+    std::string typed;
+    std::vector<CMyFileDialog::Request> asked;
+};
+
+TEST_P(ExportTest, TypedNameGetsTheChosenFiltersExtension)
+{
+    const ExportCase& c = GetParam();
+    MainWindowServices::Current().fileDialogs = nullptr;
+    ScriptedExportName script;
+    IFileDialogScript* const previous = IFileDialogScript::Install(&script);
+    struct Row {
+        std::string typed;
+        std::string written;
+    };
+    const std::string ext = c.defaultExt;
+    const Row rows[] = {
+        {"p2", "p2." + ext},
+        {"\xe6\x9b\xb2", "\xe6\x9b\xb2." + ext},  // Japanese
+        {"Up." + QString::fromStdString(ext).toLower().toStdString(),
+         "Up." + QString::fromStdString(ext).toLower().toStdString()},  // its own extension in other case
+        {"dot.", "dot." + ext},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed);
+        auto dlg = WindowWithSong(WriteSong("a.vxm", "A", 5));
+        script.typed = Path(r.typed);
+        script.asked.clear();
+        SmafAnswer smaf;
+        if (c.id == 32837)
+            AnswerSmafSettings(true, smaf);
+        const std::unique_ptr<CSong> before = dlg->Editor().Song().Clone();
+        ASSERT_TRUE(dlg->ExecuteCommand(c.id));
+        ASSERT_EQ(script.asked.size(), 1u);
+        EXPECT_FALSE(script.asked[0].open);
+        EXPECT_EQ(script.asked[0].filter, c.filter);
+        EXPECT_EQ(script.asked[0].fileName, c.proposesSongPath ? Path("a." + ext) : "");
+        const std::unique_ptr<CSong> copy = before->Clone();
+        EXPECT_EQ(FileBytes(Path(r.written)), c.expected(*copy, smaf));
+        if (r.typed != r.written) {
+            EXPECT_FALSE(vxfs::FileExists(Path(r.typed)));
+        }
+    }
+    IFileDialogScript::Install(previous);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ExportTest, testing::ValuesIn(kExportCases),
@@ -266,7 +354,7 @@ TEST_F(ExportRulesTest, WriterFailureLeavesTheExistingFileWhole)
     AnswerSmafSettings(true, smaf);
     dlg->ExecuteCommand(32837);
     ASSERT_FALSE(m_boxes.Texts().empty());
-    EXPECT_EQ(m_boxes.Texts().back(), "Failed to open file.");
+    EXPECT_EQ(m_boxes.Texts().back(), "Failed to open file.\n\n" + target + ": the song cannot be written in this format");
     EXPECT_EQ(FileBytes(target), Text("old contents"));
 }
 

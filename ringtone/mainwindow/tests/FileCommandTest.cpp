@@ -2,6 +2,7 @@
 // file, unreadable files and failed saves.
 #include "MainWindowFixture.h"
 
+#include "core/CodePage.h"
 #include "core/FileUtil.h"
 #include "ringtone/MainWindowServices.h"
 #include "ringtone/RtttlInputDlg.h"
@@ -311,14 +312,22 @@ TEST_F(FileCommandTest, CommandLineFileOpensOnceAfterTheWindowIsUp)
 
 struct BadFileCase {
     const char* name;
-    const char* bytes;  // null: no file at all
-    const char* message;
+    enum Kind { Missing, FolderIsAFile, Bytes, CutSong } kind;
+    const char* bytes;
+    const char* message;  // the message's own text
+    const char* reason;   // the system's or the reader's
 };
 
+// The message keeps its text and names the file and why it could not be read.
 const BadFileCase kBadFiles[] = {
-    {"Missing", nullptr, "Failed to open file."},
-    {"Garbage", "this is not a song", "This file format cannot be read."},
-    {"Empty", "", "This file format cannot be read."},
+    {"Missing", BadFileCase::Missing, nullptr, "Failed to open file.", "No such file or directory"},
+    // Its folder cannot be read: a file stands where the folder should be (permissions do
+    // not stop root).
+    {"FolderIsAFile", BadFileCase::FolderIsAFile, nullptr, "Failed to open file.", "Not a directory"},
+    {"Garbage", BadFileCase::Bytes, "this is not a song, only some text", "This file format cannot be read.",
+     "not a song file"},
+    {"Empty", BadFileCase::Bytes, "", "This file format cannot be read.", "the file ends early"},
+    {"Truncated", BadFileCase::CutSong, nullptr, "This file format cannot be read.", "the file ends early"},
 };
 
 class BadFileTest : public MainWindowTest, public testing::WithParamInterface<BadFileCase> {};
@@ -326,13 +335,26 @@ class BadFileTest : public MainWindowTest, public testing::WithParamInterface<Ba
 TEST_P(BadFileTest, UnreadableFileShowsTheMessageAndLeavesANewSong)
 {
     const BadFileCase& c = GetParam();
-    const std::string path = Path("broken.vxm");
-    if (c.bytes)
+    // A Japanese folder name: the path reaches the message as CP932.
+    const std::string folder = Path("\xe6\x9b\xb2");
+    const std::string path = folder + "/broken.vxm";
+    if (c.kind == BadFileCase::FolderIsAFile)
+        WriteBytes(folder, "x");
+    else
+        ASSERT_TRUE(vxfs::MakeDirectories(folder));
+    if (c.kind == BadFileCase::Bytes)
         WriteBytes(path, c.bytes);
+    if (c.kind == BadFileCase::CutSong) {
+        const std::string whole = ReadAll(WriteSong("whole.vxm", "Whole", 8));
+        WriteBytes(path, whole.substr(0, whole.size() / 2));
+    }
     auto dlg = MakeWindow(0, path);
     dlg->show();
     ProcessEvents();
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{c.message});
+    ASSERT_EQ(m_boxes.Texts().size(), 1u);
+    const std::string text = m_boxes.Texts().front();
+    EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
+    EXPECT_NE(text.find(cp932::FromUtf8(path) + ": " + c.reason), std::string::npos) << text;
     EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - New");
     EXPECT_EQ(dlg->FilePath(), "");
     EXPECT_FALSE(dlg->Editor().IsModified());
@@ -357,7 +379,7 @@ TEST_F(FileCommandTest, FailedSaveIsReportedAndKeepsTheName)
     ASSERT_TRUE(vxfs::MakeDirectories(folder));
     m_dialogs.saveAnswers.push_back(folder);
     EXPECT_FALSE(dlg->SaveSongAs({}));
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Failed to open file."});
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Failed to open file.\n\n" + folder + ": Is a directory"});
     EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - keep");
     EXPECT_EQ(dlg->FilePath(), song);
     EXPECT_TRUE(dlg->Editor().IsModified());
@@ -381,7 +403,7 @@ TEST_F(FileCommandTest, FailedSaveLeavesTheOldFileWhole)
     std::remove(folder.c_str());
     ASSERT_EQ(std::rename((folder + ".moved").c_str(), folder.c_str()), 0);
     EXPECT_FALSE(saved);
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Failed to open file."});
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"Failed to open file.\n\n" + song + ": Not a directory"});
     EXPECT_EQ(ReadAll(song), before);
     EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - keep");
 }
@@ -444,6 +466,7 @@ const QtFilterCase kQtFilters[] = {
     {"NameWithoutPatterns", "Songs|*.vxm;*.vrt||", "Songs (*.vxm *.vrt)"},
     {"TwoEntries", "Midi Files (*.mid)|*.mid|Any|*||", "Midi Files (*.mid);;Any (*)"},
     {"Japanese", "\xe6\x9b\xb2 (*.vxm)|*.vxm||", "\xe6\x9b\xb2 (*.vxm)"},
+    {"NoSpaceBeforePatterns", "Bitmap File(*.bmp)|*.bmp|PNG File(*.png)|*.png||", "Bitmap File(*.bmp);;PNG File(*.png)"},
 };
 
 class QtFilterTest : public testing::TestWithParam<QtFilterCase> {};

@@ -124,6 +124,8 @@ public:
 
     // The title "application - active image" (the application name alone without one).
     void SetAppTitle(const std::string& appName);
+    // The title again with the active image's current title.
+    void RefreshAppTitle();
     // The recent files under File in place of the placeholder (ids from 57616, at most four;
     // file-name bytes). A menu whose placeholder was trimmed away shows none.
     void SetRecentFiles(const std::vector<std::string>& paths);

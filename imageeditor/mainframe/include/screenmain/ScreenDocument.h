@@ -78,6 +78,8 @@ public:
     static const std::vector<CScreenDocument*>& AllDocuments();
 
     void UpdateAllViews(int hint) override;
+    // The child frames and, for the active one, the main frame show the new title.
+    void OnTitleChanged() override;
 
     // Foreground and background colours: the main frame's colour pane, whose swatch a set
     // repaints; without one a process-wide holder (black and white at start).

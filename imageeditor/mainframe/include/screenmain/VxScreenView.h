@@ -91,6 +91,8 @@ public:
 
     void OnInitialUpdate();
     void OnUpdate(int hint);
+    // The document's title on the child frame, and on the main frame when this view is active.
+    void ShowTitle();
     void OnFrameActivate(bool activating);
 
     void OnViewZoomIn();

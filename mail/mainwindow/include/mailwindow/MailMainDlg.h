@@ -83,7 +83,7 @@ public:
         IDS_CANNOT_CREATE = 15059, IDS_SYSTEM_NAME = 15060, IDS_SAME_NAME = 15061, IDS_TOO_MANY_MAILS = 15075,
         IDS_UNKNOWN_MODEL = 10131, IDS_NOT_SUPPORTED = 15103, IDS_NO_PHONE_SET = 15080,
         IDS_TOO_LONG_FOR_PHONE = 15029, IDS_PICTOGRAPHS_CONVERTED = 15023, IDS_NO_CARRIER_MAIL = 15082,
-        IDS_DIALUP_NOT_PREPARED = 15098, IDS_CARRIER_MAILS_RECEIVED = 15099,
+        IDS_DIALUP_NOT_PREPARED = 15098, IDS_CARRIER_MAILS_RECEIVED = 15099, IDS_SAVE_FAILED = 57690,
     };
 
     // mailDataFolder: where the box files and the folder list lie; empty: the user's.
@@ -201,6 +201,14 @@ private:
     // Works on folder name through the spare list: loaded before, saved (unless only read)
     // and emptied after.
     void WithSpareList(const std::string& name, const std::function<void(CMailListCtrl&)>& work, bool save = true);
+    // Saves the box of every list changed since it was loaded or saved, once: the lists that
+    // only gained or changed mails first, and those that lost mails only when all of these are
+    // on disk, so that a moved mail is always in a file. A list that could not be saved stays
+    // changed (tried again after the next command and at close) and is reported. Runs after
+    // every command and drop.
+    void SaveChangedBoxes();
+    // Message IDS_SAVE_FAILED with the folder, its file and the reason.
+    void ReportSaveFailure(const CMailListCtrl& list);
     void CollectAll(const CMailFilterDlg& filter, class CMailBox& box);
     // Imports and exports (MailImportExportCommands.cpp).
     void RegisterImportExportCommands();

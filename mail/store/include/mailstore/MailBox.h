@@ -67,9 +67,10 @@ private:
 };
 
 // Whole box files. Load appends and raises what Serialize raises (or CFileException when the
-// file cannot be opened); Save writes atomically and returns false when the old file stays.
+// file cannot be opened); Save writes atomically and returns false when the old file stays
+// (with the system's error number in *osError when one is known, else 0).
 void LoadMailBoxFile(CMailBox& box, const std::string& path);
-bool SaveMailBoxFile(CMailBox& box, const std::string& path);
+bool SaveMailBoxFile(CMailBox& box, const std::string& path, int* osError = nullptr);
 
 // The mail data folder "Velantrix/Mail" under the documents folder, created when missing;
 // empty when it cannot be created.

@@ -38,8 +38,22 @@ public:
     virtual bool ImportMorvanFolder(const std::string&) { return false; }
     // Writes the box atomically when there is a path and the box holds records or the file
     // exists. After a failed load the damaged file is first kept aside ("<file>.bak").
-    // False when nothing could be written.
+    // False when nothing could be written. A save that writes clears the changes.
     virtual bool SaveFolder();
+    // What changed since the box was loaded or saved: AddRecord, AddRecords, RefreshRow,
+    // DuplicateMail and dropped e-mails add changeAdded, DetachRow, DeleteRow and
+    // DeleteSelected changeRemoved; Reload from the list's file clears them. Callers that change records in place
+    // mark it with MarkChanged.
+    enum Change : unsigned { changeNone = 0, changeAdded = 1, changeRemoved = 2 };
+    unsigned GetChanges() const { return m_nChanges; }
+    void MarkChanged(unsigned change = changeAdded) { m_nChanges |= change; }
+    // Saves the folder (SaveFolder) when something changed and the list has a file; false when
+    // a change is left unsaved.
+    bool SaveIfChanged();
+    // The system's error number of the last save that failed; 0 when none is known.
+    int GetSaveError() const { return m_nSaveError; }
+    // Runs after e-mail files dropped on the list were added (its owner saves them).
+    void SetDropHandler(std::function<void()> handler) { m_onDrop = std::move(handler); }
     // Mail data folder + folder name + ".zml"; empty without a usable folder name.
     virtual std::string GetFilePath() const;
 
@@ -135,6 +149,9 @@ private:
     int m_nDateFormat = kDefaultDateFormat;
     std::vector<int> m_hiddenColumns;
     bool m_bLoadFailed = false;
+    unsigned m_nChanges = changeNone;
+    int m_nSaveError = 0;
+    std::function<void()> m_onDrop;
     bool m_bRowsComplete = true;
     std::unique_ptr<CVxTempFolder> m_pTempFolder;
     std::vector<QIcon> m_rowIcons;  // by mail kind

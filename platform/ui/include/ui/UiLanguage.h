@@ -31,7 +31,7 @@ public:
 
     bool AustralianSpelling() const;
 
-    // The languages the language menu offers, in menu order.
+    // The languages the language menu offers, in menu order: those whose strings exist.
     struct MenuChoice {
         unsigned id;
         const char* text;
@@ -50,7 +50,8 @@ public:
     // Starts in the stored choice (current and starting language); without one nothing changes.
     void StartWithStoredChoice(const CProfile& profile);
     // The "&Language" popup inserted before the top menu at position (at the end when out of
-    // range). It marks the stored choice, else the current language; choosing an item stores it
+    // range). It marks the stored choice, else the current language when offered, else English
+    // (United States), whose strings a language without its own shows; choosing an item stores it
     // in the profile of programName and, when it differs from the running language, says it
     // applies from the next start.
     static void AddLanguageMenu(QMenuBar* bar, int position, const std::string& programName);

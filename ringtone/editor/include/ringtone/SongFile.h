@@ -32,6 +32,7 @@ enum class SongLoadStatus {
 struct SongLoadResult {
     SongLoadStatus status = SongLoadStatus::openFailed;
     std::unique_ptr<CSong> song;  // set for loaded and loadedOlder
+    std::string reason;           // why it failed: the system's text or the reader's own
 };
 
 // Reads a song file; an archive exception sends the file, rewound, to older.
@@ -41,4 +42,5 @@ std::unique_ptr<CSong> ReadSongRecord(CFile& file);
 // Writes the song record to file.
 void WriteSongRecord(CFile& file, const CSong& song);
 // Writes path atomically: on any failure the old file stays whole and the result is false.
-bool SaveSongFile(const std::string& path, const CSong& song);
+// *reason gets why it failed (the system's text).
+bool SaveSongFile(const std::string& path, const CSong& song, std::string* reason = nullptr);

@@ -1,0 +1,17 @@
+#pragma once
+// Why a file could not be read or written, for messages that name the file and the reason.
+
+#include <string>
+
+namespace vxfs {
+
+// The system's text for an errno value (strerror); "unknown error" for 0.
+std::string SystemReason(int osError);
+// Why path cannot be opened for reading as a file: the system's text for the failing open (a
+// folder gives "Is a directory"); empty when it opens.
+std::string ReadFailureReason(const std::string& path);
+// text (CP932) followed by a blank line and "path: reason". path is file-name text and reason
+// UTF-8; both are converted to CP932 here. The path is left out when text already holds it.
+std::string FileErrorText(const std::string& cp932Text, const std::string& path, const std::string& reason);
+
+} // namespace vxfs

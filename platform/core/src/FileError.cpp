@@ -1,0 +1,42 @@
+#include "core/FileError.h"
+
+#include "core/CodePage.h"
+
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace vxfs {
+
+std::string SystemReason(int osError)
+{
+    if (osError == 0)
+        return "unknown error";
+    char buffer[256] = {};
+    // The GNU strerror_r returns the text, which need not be in the buffer.
+    return strerror_r(osError, buffer, sizeof buffer);
+}
+
+std::string ReadFailureReason(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return SystemReason(errno);
+    struct stat st {};
+    const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
+    ::close(fd);
+    return folder ? SystemReason(EISDIR) : std::string();
+}
+
+std::string FileErrorText(const std::string& cp932Text, const std::string& path, const std::string& reason)
+{
+    const std::string shownPath = cp932::FromUtf8(path);
+    std::string text = cp932Text + "\n\n";
+    if (cp932Text.find(shownPath) == std::string::npos)
+        text += shownPath + ": ";
+    return text + cp932::FromUtf8(reason);
+}
+
+} // namespace vxfs
