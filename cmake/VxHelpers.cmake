@@ -53,6 +53,38 @@ function(vx_add_library name)
   target_link_libraries(${name} PUBLIC ${A_LIBS} PRIVATE ${A_PRIVATE_LIBS})
   vx_target_defaults(${name})
   _vx_register_pch_user(${name} code)
+  _vx_record_links(${name} ${A_LIBS} ${A_PRIVATE_LIBS})
+endfunction()
+
+# Every library and test program remembers its module's place in VX_MODULES (VX_MODULE_RANK,
+# set by the top-level list) and what it links; vx_check_link_order then refuses a link to a
+# library of a module listed later, so dependencies can only point down the list.
+function(_vx_record_links name)
+  if(NOT DEFINED VX_MODULE_RANK)
+    return()
+  endif()
+  set_property(GLOBAL APPEND PROPERTY VX_RANKED_TARGETS ${name})
+  set_target_properties(${name} PROPERTIES VX_RANK ${VX_MODULE_RANK} VX_MODULE "${VX_MODULE_NAME}"
+                                           VX_LINKS "${ARGN}")
+endfunction()
+
+function(vx_check_link_order)
+  get_property(targets GLOBAL PROPERTY VX_RANKED_TARGETS)
+  foreach(t IN LISTS targets)
+    get_target_property(rank ${t} VX_RANK)
+    get_target_property(mod ${t} VX_MODULE)
+    get_target_property(links ${t} VX_LINKS)
+    foreach(lib IN LISTS links)
+      if(TARGET ${lib} AND lib IN_LIST targets)
+        get_target_property(librank ${lib} VX_RANK)
+        if(librank GREATER rank)
+          get_target_property(libmod ${lib} VX_MODULE)
+          message(FATAL_ERROR "${t} (${mod}) links ${lib} of ${libmod}, a module above it in "
+                              "VX_MODULES: dependencies point down the list only")
+        endif()
+      endif()
+    endforeach()
+  endforeach()
 endfunction()
 
 # vx_add_test(name SOURCES ... LIBS ... [SHARDS n]) -> a gtest program registered with ctest as one
@@ -86,6 +118,7 @@ function(vx_add_test name)
                               SKIP_PRECOMPILE_HEADERS ON)
   target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/core/testsupport)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
+  _vx_record_links(${name} ${A_LIBS})
   vx_target_defaults(${name})
   _vx_register_pch_user(${name} test)
   if(VX_FUZZ)

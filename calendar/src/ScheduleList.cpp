@@ -5,10 +5,36 @@
 #include "core/Archive.h"
 #include "ui/MessageBox.h"
 
+#include <QtGui/QGuiApplication>
+
 #include <algorithm>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
+
+namespace {
+
+// The wait cursor while a password key is derived (a fraction of a second by design).
+class ScheduleKeyWait {
+public:
+    ScheduleKeyWait() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
+    {
+        if (m_shown)
+            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    }
+    ~ScheduleKeyWait()
+    {
+        if (m_shown)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    ScheduleKeyWait(const ScheduleKeyWait&) = delete;
+    ScheduleKeyWait& operator=(const ScheduleKeyWait&) = delete;
+
+private:
+    bool m_shown;
+};
+
+} // namespace
 
 CScheduleList::CScheduleList(Ownership ownership) : m_ownership(ownership) {}
 
@@ -259,7 +285,11 @@ void CScheduleList::Serialize(CArchive& ar)
 void CScheduleList::Store(CArchive& ar) const
 {
     ar << int32_t(kVersion);
-    m_crypto.WritePassword(ar, m_strPassword);
+    {
+        const ScheduleKeyWait wait;
+        m_crypto.WritePassword(ar, m_strPassword);
+    }
+    m_crypto.StartCheck(kVersion);
     m_crypto.WriteInt(ar, int32_t(m_items.size()));
     for (size_t n = 0; n < m_items.size(); ++n) {
         const CScheduleItem* item = m_items[n];
@@ -277,18 +307,25 @@ void CScheduleList::Store(CArchive& ar) const
         m_crypto.WriteInt(ar, item->m_nRepeatUntilDate);
         m_crypto.WriteInt(ar, item->m_bRepeatUntil);
     }
+    m_crypto.WriteCheck(ar);
 }
 
-void CScheduleList::CheckPassword()
+void CScheduleList::CheckPassword(int32_t version)
 {
     const auto entered = VxuGetPasswordToUnlock();
     if (!entered)
         ThrowArchiveException(CArchiveException::genericException, "password entry cancelled");
-    if (!m_crypto.Unlock(entered->substr(0, CPasswordDialogs::kMaxLength))) {
+    bool unlocked = false;
+    {
+        const ScheduleKeyWait wait;
+        unlocked = m_crypto.Unlock(entered->substr(0, CPasswordDialogs::kMaxLength));
+    }
+    if (!unlocked) {
         VxMessageBox(ScheduleString(IDS_SCHED_WRONG_PASSWORD), MB_OK);
         ThrowArchiveException(CArchiveException::genericException, "wrong password");
     }
     m_strPassword = entered->substr(0, CPasswordDialogs::kMaxLength);
+    m_crypto.StartCheck(version);
 }
 
 void CScheduleList::Load(CArchive& ar)
@@ -305,12 +342,12 @@ void CScheduleList::Load(CArchive& ar)
     } else {
         m_strPassword.clear();
         if (m_crypto.ReadPassword(ar))
-            CheckPassword();
+            CheckPassword(int32_t(version));
         if (version == 1000)
             minItem = kMin1000Item;
     }
 
-    const uint32_t count = ar.ReadUInt32();
+    const uint32_t count = version <= 999 ? ar.ReadUInt32() : uint32_t(m_crypto.ReadInt(ar));
     ar.CheckCount(count, minItem);
     m_items.reserve(m_items.size() + count);
 
@@ -331,6 +368,8 @@ void CScheduleList::Load(CArchive& ar)
         }
         m_items.push_back(item.release());  // a load takes more than kMaxItems
     }
+    if (version > 999)
+        m_crypto.ReadCheck(ar);
     Renumber();
 }
 

@@ -126,8 +126,8 @@ inline CScheduleItem SampleItem(int n = 0)
 // A password-protected list body taken apart by hand, from the documented layout: plain version,
 // password record (format, opslimit, memlimit in KiB, 16-byte salt, 32-byte verifier) as one
 // counted string, plain count, then per item a version word, integers 1-9, texts 10-13,
-// integers 14-27, texts 28-29 and integers 30-32. Texts are a 24-byte nonce, ciphertext and
-// 16-byte tag.
+// integers 14-27, texts 28-29 and integers 30-32, and at the end the body's 32-byte check
+// code. Texts are a 24-byte nonce, ciphertext and 16-byte tag.
 struct ProtectedBody {
     struct Text {
         uint32_t item;
@@ -138,6 +138,7 @@ struct ProtectedBody {
     std::vector<uint8_t> salt;
     std::vector<uint8_t> verifier;
     std::vector<Text> texts;
+    size_t check = 0;  // offset of the check code
 
     // at: where the body starts in bytes (after a file signature).
     // Exchanges the stored forms of texts a and b, which must have the same length.
@@ -212,6 +213,9 @@ struct ProtectedBody {
             for (int k = 0; k < 3; ++k)
                 u32();
         }
+        need(32);
+        body.check = p;
+        p += 32;
         if (p != b.size())
             throw std::runtime_error("bytes after the body");
         return body;

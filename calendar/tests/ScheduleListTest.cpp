@@ -3,6 +3,7 @@
 #include "vxdll/PasswordDialogs.h"
 #include "calendar/ScheduleList.h"
 #include "core/Archive.h"
+#include "core/CodePage.h"
 #include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
@@ -612,15 +613,68 @@ TEST_F(PasswordTest, DamagedBytesAreRefused)
     EXPECT_NE(Load(b, badText), CArchiveException::none);
 }
 
+// Every byte of a protected body is covered: the integers in clear as much as the texts.
+TEST_F(PasswordTest, AnyChangedByteOfAProtectedBodyIsRefused)
+{
+    CCrypto::SetDefaultCost({1, 8});  // the least Argon2id takes: over a thousand opens follow
+    CScheduleList source;
+    Fill(source, 1);
+    source.GetAt(0)->m_strTitle = cp932::FromUtf8("会議");
+    m_passwords.Queue(std::string("pw"));
+    ASSERT_TRUE(source.SetPassword());
+    const auto bytes = Save(source);
+    const auto body = ProtectedBody::Parse(bytes);
+    EXPECT_EQ(body.check, bytes.size() - 32);
+    {
+        m_passwords.Queue(std::string("pw"));
+        CScheduleList whole;
+        ASSERT_EQ(Load(whole, bytes), CArchiveException::none);
+        ASSERT_EQ(whole.GetCount(), 1);
+    }
+    int accepted = 0;
+    for (size_t at = 0; at < bytes.size(); ++at) {
+        for (uint8_t flip : {uint8_t(0x01), uint8_t(0x04), uint8_t(0x80)}) {
+            auto changed = bytes;
+            changed[at] ^= flip;
+            m_passwords.Queue(std::string("pw"));
+            CScheduleList list;
+            if (Load(list, changed) == CArchiveException::none) {
+                ++accepted;
+                ADD_FAILURE() << "byte " << at << " ^ " << int(flip) << " opened";
+            }
+        }
+    }
+    EXPECT_EQ(accepted, 0);
+    // A cut body is refused too.
+    m_passwords.Queue(std::string("pw"));
+    CScheduleList cut;
+    EXPECT_NE(Load(cut, std::vector<uint8_t>(bytes.begin(), bytes.end() - 1)), CArchiveException::none);
+}
+
+// A file may not ask for a dearer derivation than records are written with (the interactive
+// cost): a crafted record would otherwise make every opening wait.
 TEST_F(PasswordTest, RecordCostOutsideBoundsIsRefused)
 {
-    auto bytes = ProtectedFile("pw");
+    const struct {
+        const char* name;
+        uint32_t ops, memKiB;
+    } rows[] = {{"Ops255", 255, 8 * 1024},
+                {"OpsOneAboveInteractive", crypto_pwhash_OPSLIMIT_INTERACTIVE + 1, 8 * 1024},
+                {"MemoryTwiceInteractive", 1, uint32_t(crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024 * 2)},
+                {"OpsZero", 0, 8 * 1024}};
+    const auto bytes = ProtectedFile("pw");
     const size_t ops = 4 + 1 + 1;
-    bytes[ops] = 0xFF;  // opslimit 255
-    m_passwords.Queue(std::string("pw"));
-    CScheduleList list;
-    EXPECT_EQ(Load(list, bytes), CArchiveException::badSchema);
-    EXPECT_EQ(m_passwords.asked().size(), 1u);  // refused before asking
+    for (const auto& r : rows) {
+        auto changed = bytes;
+        for (int i = 0; i < 4; ++i) {
+            changed[ops + size_t(i)] = uint8_t(r.ops >> (8 * i));
+            changed[ops + 4 + size_t(i)] = uint8_t(r.memKiB >> (8 * i));
+        }
+        m_passwords.Queue(std::string("pw"));
+        CScheduleList list;
+        EXPECT_EQ(Load(list, changed), CArchiveException::badSchema) << r.name;
+        EXPECT_EQ(m_passwords.asked().size(), 1u) << r.name;  // refused before asking
+    }
 }
 
 TEST_F(PasswordTest, SetPasswordReportsOnlyAChange)

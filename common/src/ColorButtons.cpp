@@ -169,8 +169,8 @@ void CColorButton::paintEvent(QPaintEvent*)
     }
     r.adjust(1, 1, -1, -1);
     p.fillRect(r, VxQColor(m_color));
-    if (m_pPartner)
-        m_pPartner->update();
+    // No update of the partner here: the partner lies above, so Qt repaints it with this swatch,
+    // and its own repaint paints this one below it again, which would never come to rest.
 }
 
 // ---- CColorSwapButton ----

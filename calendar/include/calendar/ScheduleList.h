@@ -73,7 +73,7 @@ public:
 private:
     void Store(CArchive& ar) const;
     void Load(CArchive& ar);
-    void CheckPassword();
+    void CheckPassword(int32_t version);
     void DeleteItem(CScheduleItem* item) const;
 
     Ownership m_ownership;

@@ -287,7 +287,7 @@ void CMainFrame::RouteViewCommands()
                             ID_GOTO_PREV_MONTH,   ID_GOTO_NEXT_MONTH, ID_GOTO_PREV_YEAR, ID_GOTO_NEXT_YEAR,
                             ID_WALL_PAPER,        ID_BACKGROUND_COLOR, ID_BACKGROUND_COLOUR, ID_SET_HOLIDAY,
                             ID_SET_WEEKDAY,       ID_RESET_HOLIDAYS,  ID_TIME_ON_CALENDAR, ID_FILE_PRINT,
-                            ID_FILE_PRINT_PREVIEW};
+                            ID_FILE_PRINT_PREVIEW, ID_FILE_PRINT_SETUP};
     CCommandRouter* r = Router();
     for (unsigned id : ids) {
         r->OnCommand(id, [this, id] {

@@ -20,6 +20,7 @@
 #include "ui/VxUtil.h"
 #include "vxdll/PhoneSettingDlg.h"
 #include "vxext/PhoneCommDlg.h"
+#include "vxext/ProgramIcon.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QObject>
@@ -142,6 +143,7 @@ bool CVxScheduleApp::InitInstance(const std::vector<std::string>& args)
         return false;
     const int edition = GetAppType();
     VxSetMessageBoxCaption(AppName());
+    QGuiApplication::setWindowIcon(VxDrawProgramIcon(VxProgram::Schedule));
 
     // 2. Administrator rights.
     const bool check = edition != 8;
@@ -164,9 +166,11 @@ bool CVxScheduleApp::InitInstance(const std::vector<std::string>& args)
     CProfile profile(CMainFrame::kProfileName);
     CUiLanguage::Instance().StartWithStoredChoice(profile);
     LoadVoiceGuide();
-    // 7. Command line (no splash screen on this platform).
+    // 7. Command line and the splash screen.
     CVxCmdLineInfo cmdInfo;
     cmdInfo.ParseCommandLine(args);
+    if (cmdInfo.m_bShowSplash && !cmdInfo.m_bRunEmbedded && !cmdInfo.m_bRunAutomated)
+        ShowVxSplash();
     // 8. Phone (its construction switches the voice guide off).
     m_pPhone = std::make_unique<CSchedulePhone>();
     m_pPhone->SetBTCOMPort(-1, 0);
@@ -204,9 +208,9 @@ bool CVxScheduleApp::InitInstance(const std::vector<std::string>& args)
     // 15. Dropped files.
     m_pFrame->setAcceptDrops(true);
     m_pFrame->UpdateStatus();
-    // 16. Phone.
+    // 16. Phone. Its engine is asked: a new profile holds no capability record yet.
     if (m_pPhone->IsPhoneSpecified() && IsPhoneSupported()) {
-        m_pPhone->SyncAllPhoneInfo(false);
+        SyncPhoneInfo(*m_pPhone);
         OnCurDeviceChanged();
     } else if (!RunPhoneSettingWizard()) {
         VxMessageBox(kPhoneNotSetMessage, MB_OK, m_pFrame.get());
@@ -248,11 +252,18 @@ bool CVxScheduleApp::RunPhoneSettingWizard()
     ScheduleWaitCursor wait;
     auto phone = std::make_unique<CSchedulePhone>();
     phone->SetCurDevice(device);
-    phone->SyncAllPhoneInfo(false);
+    SyncPhoneInfo(*phone);
     m_pPhone = std::move(phone);
     OnCurDeviceChanged();
     CProfile(CMainFrame::kProfileName).WriteProfileInt("CalendarWizard", "NoMoreWizard", 1);
     return true;
+}
+
+void CVxScheduleApp::SyncPhoneInfo(CSchedulePhone& phone)
+{
+    // Asks the engine and saves the records; when it cannot answer, the saved ones stay.
+    ScheduleWaitCursor wait;
+    phone.SyncAllPhoneInfo(true);
 }
 
 void CVxScheduleApp::OnSyncPhoneInfo()
@@ -260,7 +271,7 @@ void CVxScheduleApp::OnSyncPhoneInfo()
     if (m_pPhone && m_pPhone->IsPhoneSpecified()) {
         if (m_pPhone->IsSyncAllPhoneInfoDone())
             return;
-        m_pPhone->SyncAllPhoneInfo(false);
+        SyncPhoneInfo(*m_pPhone);
         OnCurDeviceChanged();
         return;
     }

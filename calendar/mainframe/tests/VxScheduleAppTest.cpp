@@ -19,9 +19,13 @@
 #include "ui/VxUtil.h"
 #include "vxext/PhoneBase.h"
 #include "vxext/PhoneCommDlg.h"
+#include "vxext/ProgramIcon.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 
+#include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <functional>
 
@@ -221,6 +225,10 @@ TEST_F(ScheduleAppTest, SupportedPhoneStartsSynchronisedWithTheVoiceGuideOff)
     EXPECT_EQ(app->MainFrame()->windowTitle(), QStringLiteral("Velantrix Calendar - New File"));
     EXPECT_TRUE(QGuiApplication::applicationDisplayName() == QCoreApplication::applicationName());
     EXPECT_TRUE(app->MainFrame()->acceptDrops());
+    // The program's icon on the main window and on the windows it opens.
+    const QImage icon = VxDrawProgramIcon(VxProgram::Schedule).pixmap(32).toImage();
+    EXPECT_TRUE(app->MainFrame()->windowIcon().pixmap(32).toImage() == icon);
+    EXPECT_TRUE(QDialog(app->MainFrame()).windowIcon().pixmap(32).toImage() == icon);
     // Commands nobody handles yet are greyed; the application's and the document's are not.
     const auto enabled = [&](unsigned id) {
         const auto actions = FindActions(app->MainFrame(), id);
@@ -228,6 +236,7 @@ TEST_F(ScheduleAppTest, SupportedPhoneStartsSynchronisedWithTheVoiceGuideOff)
     };
     EXPECT_FALSE(enabled(ID_HELP_TOPICS));
     EXPECT_TRUE(enabled(ID_FILE_PRINT));
+    EXPECT_TRUE(enabled(ID_FILE_PRINT_SETUP));
     EXPECT_TRUE(enabled(ID_FILE_OPEN));
     EXPECT_TRUE(enabled(ID_COMM_WRITE));
     EXPECT_TRUE(enabled(ID_COMM_SETTING));
@@ -236,6 +245,25 @@ TEST_F(ScheduleAppTest, SupportedPhoneStartsSynchronisedWithTheVoiceGuideOff)
     app->ExitInstance();
     EXPECT_EQ(app->Phone(), nullptr);
     EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileInt("MainOptions", "VoiceGuide", -1), 0);
+}
+
+TEST_F(ScheduleAppTest, SplashScreenWhenTheCommandLineAsksForIt)
+{
+    {
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({}));
+        EXPECT_EQ(CVxAppBase::SplashWindow(), nullptr);
+        app->ExitInstance();
+    }
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({"-splash"}));
+    QWidget* splash = CVxAppBase::SplashWindow();
+    ASSERT_NE(splash, nullptr);
+    EXPECT_TRUE(splash->isVisible());
+    splash->close();  // deleted on close
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    EXPECT_EQ(CVxAppBase::SplashWindow(), nullptr);
+    app->ExitInstance();
 }
 
 struct NoPhoneCase {
@@ -383,6 +411,95 @@ TEST_F(ScheduleAppTest, WriteAndDeleteFromTheMenusReachThePhone)
     EXPECT_EQ(Texts().back(), CSchedulePhoneExchange::kDeleteQuestion);
     ASSERT_TRUE(LoadSimSchedules(SimSchedulePath("Zandor_ZX100"), stored));
     EXPECT_EQ(stored.size(), 1u);
+    app->ExitInstance();
+}
+
+// A new user's profile holds no calendar capability: choosing the phone must ask its engine,
+// or every phone is refused. Nothing is stored before the program starts.
+struct FreshProfileCase {
+    const char* name;
+    int startPhone;  // the phone chosen before the start; 0: the start-up wizard chooses it
+};
+
+class ScheduleFreshProfileTest : public ScheduleAppTest, public testing::WithParamInterface<FreshProfileCase> {};
+
+TEST_P(ScheduleFreshProfileTest, ReadWriteAndDeleteReachThePhone)
+{
+    CSimPhoneConfig cfg("Zandor_ZX100");
+    cfg.SetCapability(CE_DEVICE_CABLE, "Sd", 36, {1, 1, 1});
+    cfg.SetCapability(CE_DEVICE_CABLE, "Sd", 48, {1, 100});
+    cfg.SetCapabilitySize(CE_DEVICE_CABLE, "Sd", 296);
+    ASSERT_TRUE(cfg.Save());
+    SchedulePhoneRecord onPhone{};
+    onPhone.nSize = sizeof(SchedulePhoneRecord);
+    onPhone.nBeginDate = onPhone.nEndDate = 20240305;
+    onPhone.nBeginTime = onPhone.nEndTime = 90000;
+    std::snprintf(onPhone.szTitle, sizeof onPhone.szTitle, "%s", "on the phone");
+    ASSERT_TRUE(SaveSimSchedules(SimSchedulePath("Zandor_ZX100"), {onPhone}));
+
+    SelectModel(GetParam().startPhone);
+    auto app = MakeApp();
+    app->wizard = [](int* device) {
+        CCommSet set;
+        set.SetPHONEID(13001);
+        set.SetDeviceType(CE_DEVICE_CABLE);
+        EXPECT_TRUE(set.SaveProfileSettings());
+        *device = CE_DEVICE_CABLE;
+        return 1;
+    };
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_EQ(app->wizardRuns, GetParam().startPhone == 0 ? 1 : 0);
+    CCommandRouter* frame = app->MainFrame()->Router();
+
+    const auto said = [this](const std::string& text) {
+        const auto texts = Texts();
+        return std::find(texts.begin(), texts.end(), text) != texts.end();
+    };
+    ASSERT_TRUE(frame->Execute(ID_COMM_READ));
+    EXPECT_TRUE(said("The data has been read from the mobile phone.")) << ::testing::PrintToString(Texts());
+    ASSERT_EQ(app->Document()->GetList().GetCount(), 1);
+    EXPECT_EQ(app->Document()->GetList().GetAt(0)->m_strTitle, "on the phone");
+
+    app->range = std::make_pair(20240301, 20240331);
+    ASSERT_TRUE(frame->Execute(ID_COMM_WRITE));
+    EXPECT_TRUE(said("1 data has been exported.")) << ::testing::PrintToString(Texts());
+
+    m_boxes->Queue(IDYES);
+    ASSERT_TRUE(frame->Execute(ID_COMM_DELETE));
+    EXPECT_TRUE(said(CSchedulePhoneExchange::kDeleteQuestion)) << ::testing::PrintToString(Texts());
+    std::vector<SchedulePhoneRecord> stored{onPhone};
+    EXPECT_TRUE(!LoadSimSchedules(SimSchedulePath("Zandor_ZX100"), stored) || stored.empty());
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ScheduleFreshProfileTest,
+                         testing::Values(FreshProfileCase{"PhoneChosenBefore", 13001},
+                                         FreshProfileCase{"PhoneChosenInTheWizard", 0}),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// Communication Setting asks the engine too, and the record it gets is kept.
+TEST_F(ScheduleAppTest, CommunicationSettingAndSyncAskTheEngine)
+{
+    CSimPhoneConfig cfg("Zandor_ZX100");
+    cfg.SetCapability(CE_DEVICE_CABLE, "Sd", 36, {1, 1, 1});
+    cfg.SetCapabilitySize(CE_DEVICE_CABLE, "Sd", 296);
+    ASSERT_TRUE(cfg.Save());
+    SelectModel(1);  // not a calendar phone: the start's wizard is cancelled
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_FALSE(app->Phone()->GetCurCapability()->m_bCanGet);
+    app->wizard = [](int* device) {
+        CCommSet set;
+        set.SetPHONEID(13001);
+        EXPECT_TRUE(set.SaveProfileSettings());
+        *device = CE_DEVICE_CABLE;
+        return 1;
+    };
+    ASSERT_TRUE(app->Router()->Execute(ID_COMM_SETTING));
+    EXPECT_TRUE(app->Phone()->GetCurCapability()->m_bCanGet);
+    // The record was saved: a new phone object reads it from the profile.
+    EXPECT_TRUE(CSchedulePhone().GetCurCapability()->m_bCanGet);
+
     app->ExitInstance();
 }
 

@@ -163,7 +163,7 @@ bool COutlookSchedules::HasEqual(const OL9_Items& items, const COutlookAppointme
     const int n = items.GetCount();
     for (int i = 1; i <= n; ++i) {
         const auto item = items.Item(i);
-        if (!item)
+        if (!item || item->GetClass() != kOlClassAppointment)
             continue;
         COutlookAppointment a;
         a.ReadFrom(*item);

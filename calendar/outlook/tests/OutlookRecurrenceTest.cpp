@@ -174,6 +174,30 @@ INSTANTIATE_TEST_SUITE_P(
         // Mended: the first occurrence moved past the range end does not stop the expansion.
         RecurrenceRow{"MovedPastRangeEnd", "moved_past_end.ics", 20250110, 20250111, {"20250111T0900"}, nullptr, {},
                       nullptr},
+        // Weekly rules with an interval: the pattern's weeks start on Sunday, RFC 5545's on WKST
+        // (Monday by default). Expected dates from python3 dateutil's rrule. A rule whose weeks
+        // differ is one the pattern cannot hold: its first occurrence only.
+        RecurrenceRow{"MondaySundayEveryTwoWeeks", "weekly_mo_su.ics", 20250301, 20250430, {"20250303T1000"}, nullptr,
+                      {"20250303T1000", "20250309T1000", "20250317T1000", "20250323T1000", "20250331T1000",
+                       "20250406T1000"},
+                      "weeks from Monday put the Sunday after the Monday: not a pattern"},
+        RecurrenceRow{"MondaySundayWeeksFromSunday", "weekly_mo_su_wkst_su.ics", 20250301, 20250430,
+                      {"20250303T1000", "20250316T1000", "20250317T1000", "20250330T1000", "20250331T1000",
+                       "20250413T1000"},
+                      nullptr, {}, nullptr},
+        RecurrenceRow{"MondaySundayEveryWeek", "weekly_mo_su_every_week.ics", 20250301, 20250430,
+                      {"20250303T1000", "20250309T1000", "20250310T1000", "20250316T1000", "20250317T1000",
+                       "20250323T1000"},
+                      nullptr, {}, nullptr},
+        RecurrenceRow{"MondayFridayWeeksFromMonday", "weekly_mo_fr.ics", 20250301, 20250430,
+                      {"20250303T1000", "20250307T1000", "20250317T1000", "20250321T1000", "20250331T1000",
+                       "20250404T1000"},
+                      nullptr, {}, nullptr},
+        RecurrenceRow{"MondayWednesdayWeeksFromTuesday", "weekly_mo_we_wkst_tu.ics", 20250301, 20250430,
+                      {"20250303T1000"}, nullptr,
+                      {"20250303T1000", "20250312T1000", "20250317T1000", "20250326T1000", "20250331T1000",
+                       "20250409T1000"},
+                      "weeks from Tuesday put the Monday after the Wednesday: not a pattern"},
         RecurrenceRow{"UtcUntil", "utc_daily.ics", 20250601, 20250630,
                       {"20250601T2100", "20250602T2100", "20250603T2100"}, "20250601T2200", {}, nullptr}),
     [](const testing::TestParamInfo<RecurrenceRow>& info) { return std::string(info.param.name); });

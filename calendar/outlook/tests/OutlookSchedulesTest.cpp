@@ -100,9 +100,39 @@ TEST_F(OutlookImportTest, OtherClassesAreIgnored)
     EXPECT_EQ(Import(20250110, 20250110), std::vector<std::string>{"Event"});
 }
 
-TEST_F(OutlookImportTest, UnreadableItemStopsWithMessage)
+// A file that is not a readable item is passed over like an item of another class; the
+// rest of the folder still arrives.
+TEST_F(OutlookImportTest, DamagedFilesAreSkippedWithATraceLine)
 {
-    Put("bad", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    Put("a", OlSingle("Before", "20250110T090000", "20250110T100000"));
+    Put("b1", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n");
+    Put("b2", "\x89PNG\r\n\x1a\n not a calendar");
+    Put("b3", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:no start\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n");
+    Put("b4", "");
+    Put("壊れた", "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nDTSTART:2025011");
+    Put("c", OlSingle("After", "20250110T110000", "20250110T120000"));
+    ASSERT_TRUE(VXTrace::Open("ComTraceOL.log"));
+    EXPECT_EQ(Import(20250110, 20250110), (std::vector<std::string>{"Before", "After"}));
+    VXTrace::Close();
+    EXPECT_TRUE(m_ok);
+    EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts().front();
+    const std::string trace = m_store.TraceText();
+    for (const char* name : {"b1.ics", "b2.ics", "b3.ics", "b4.ics", "壊れた.ics"})
+        EXPECT_NE(trace.find(std::string("Item file ") + name + " is not a calendar item, skipped."), std::string::npos)
+            << name << "\n"
+            << trace;
+}
+
+// An item that cannot be read at all (here gone between the listing and the reading) stops
+// the import with the message.
+TEST_F(OutlookImportTest, VanishedItemStopsWithMessage)
+{
+    Put("a", OlSingle("First", "20250110T090000", "20250110T100000"));
+    Put("b", OlSingle("Second", "20250110T100000", "20250110T110000"));
+    m_ui.onStep = [this](int poll) {
+        if (poll == 3)  // the folder's poll, item 1, then before item 2
+            std::filesystem::remove(m_folder + "/b.ics");
+    };
     Import(20250110, 20250110);
     EXPECT_FALSE(m_ok);
     EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string>{OutlookString(IDS_OL_ITEM_ERROR),
@@ -405,6 +435,53 @@ TEST_F(ImportDialogTest, ExportTakesTheItemsThatBeginInTheRange)
     startDate = 20250201;
     exchange.ExportOutlook(list);
     EXPECT_EQ(m_boxes.Texts().back(), OutlookString(IDS_OL_NO_DATA_IN_RANGE));
+}
+
+// The store keeps an all-day item's end as the next midnight; the program's item ends at
+// 23:59:59. Exporting the same items again adds nothing.
+TEST_F(ImportDialogTest, ExportingAllDayItemsAgainAddsNothing)
+{
+    COutlookScheduleExchange exchange([] { return nullptr; }, [] { return std::nullopt; }, nullptr);
+    exchange.SetUiFactory(Factory());
+    exchange.SetDialogRunner([](CDlgOutlookImpExpBase& dlg) {
+        dlg.OnInitDialog();
+        dlg.GetDialog()->findChild<QDateEdit*>()->setDate(QDate(2024, 12, 31));
+        dlg.GetDialog()->findChild<QComboBox*>()->setCurrentIndex(11);  // "2 Months"
+        dlg.OnOK();
+        return dlg.GetDialog()->result() == QDialog::Accepted ? 1 : 2;
+    });
+    CScheduleList list;
+    const struct {
+        const char* titleUtf8;
+        int32_t beginDate, endDate;
+        int allDay;
+    } rows[] = {{"大晦日", 20241231, 20241231, 1},
+                {"New Year", 20250101, 20250101, 1},
+                {"Month end", 20250131, 20250131, 1},
+                {"Two days", 20250110, 20250111, 1},
+                {"Timed", 20250115, 20250115, 0}};
+    for (const auto& r : rows) {
+        auto item = std::make_unique<CScheduleItem>();
+        item->m_strTitle = cp932::FromUtf8(r.titleUtf8);
+        item->m_nBeginDate = r.beginDate;
+        item->m_nEndDate = r.endDate;
+        item->m_bAllDay = r.allDay;
+        item->m_nBeginTime = r.allDay ? 0 : 90000;
+        item->m_nEndTime = r.allDay ? 235959 : 100000;
+        ASSERT_TRUE(list.Add(item.release()));
+    }
+    const auto fileCount = [this] {
+        size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(m_folder))
+            n += e.path().extension() == ".ics";
+        return n;
+    };
+    exchange.ExportOutlook(list);
+    ASSERT_EQ(fileCount(), std::size(rows)) << m_boxes.Texts().back();
+    exchange.ExportOutlook(list);
+    EXPECT_EQ(fileCount(), std::size(rows));
+    exchange.ExportOutlook(list);
+    EXPECT_EQ(fileCount(), std::size(rows));
 }
 
 TEST_F(ImportDialogTest, AllDayOccurrenceEndsNextDayAndItsItemOnItsOwnDay)

@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ public:
     int polls = 0;
     std::vector<std::string> texts;
     bool open = false;
+    std::function<void(int poll)> onStep;  // runs at every poll (1-based)
+    int steps = 0;
 
     int ChooseFolders(bool, std::vector<OL8_MAPIFolder>& chosen) override
     {
@@ -76,6 +79,8 @@ public:
     bool ProgressStep(const std::string& text, int, int) override
     {
         texts.push_back(text);
+        if (onStep)
+            onStep(++steps);
         return cancelAt == 0 || ++polls < cancelAt;
     }
     void ProgressClose() override { open = false; }

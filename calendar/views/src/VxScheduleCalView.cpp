@@ -1,6 +1,7 @@
 #include "calendarviews/VxScheduleCalView.h"
 
 #include "calendarviews/BackgroundColorDlg.h"
+#include "calendarviews/PrintSetupDlg.h"
 #include "calendarviews/ScheduleColumnSet.h"
 #include "calendarviews/ScheduleViewStrings.h"
 #include "calendarviews/VxxCalendar.h"
@@ -34,7 +35,8 @@ int32_t CalViewDate(const QDate& d)
 } // namespace
 
 CVxScheduleCalView::CVxScheduleCalView(CVxScheduleDoc* doc, int appType, int lcid, QWidget* parent)
-    : QWidget(parent), m_pDoc(doc), m_bViewOnly(appType == kViewOnlyEdition), m_nLcid(lcid)
+    : QWidget(parent), m_pDoc(doc), m_bViewOnly(appType == kViewOnlyEdition), m_nLcid(lcid),
+      m_pPrinter(std::make_unique<QPrinter>())
 {
     setObjectName(QStringLiteral("ScheduleCalView"));
     SetControlId(this, IDD);
@@ -93,6 +95,7 @@ void CVxScheduleCalView::RegisterCommands()
     r->OnUpdate(ID_TIME_ON_CALENDAR, [this](CMyCmdUI& ui) { ui.SetCheck(m_bShowTime ? 1 : 0); });
     r->OnCommand(ID_FILE_PRINT, [this] { OnPrint(false); });
     r->OnCommand(ID_FILE_PRINT_PREVIEW, [this] { OnPrint(true); });
+    r->OnCommand(ID_FILE_PRINT_SETUP, [this] { OnPrintSetup(); });
 }
 
 int CVxScheduleCalView::RunDialog(QDialog& dialog)
@@ -244,9 +247,16 @@ void CVxScheduleCalView::OnTimeOnCalendar()
     m_pControl->SetShowTime(m_bShowTime);
 }
 
+void CVxScheduleCalView::OnPrintSetup()
+{
+    CPrintSetupDlg dlg(*m_pPrinter, this);
+    if (RunDialog(dlg) == QDialog::Accepted)
+        dlg.ApplyTo(*m_pPrinter);
+}
+
 void CVxScheduleCalView::OnPrint(bool preview)
 {
-    QPrinter printer;
+    QPrinter& printer = *m_pPrinter;
     const auto paint = [this](QPrinter* target) {
         QPainter painter(target);
         m_pControl->Print(painter, painter.viewport());

@@ -259,16 +259,54 @@ CVxxCalendar::DayKind CVxxCalendar::GetDayKind(const QDate& day) const
     }
 }
 
+bool CVxxCalendar::CoversDay(const CalendarEntry& item, const QDate& day)
+{
+    const QDate first = item.begin.date();
+    QDate last = item.end.date();
+    // An end at midnight belongs to the day before, unless the item has no length.
+    if (item.end.time() == QTime(0, 0) && item.end > item.begin)
+        last = last.addDays(-1);
+    return first <= day && day <= std::max(first, last);
+}
+
 std::vector<int> CVxxCalendar::ItemsOn(const QDate& day) const
 {
     std::vector<int> indexes;
-    for (const CalendarEntry& item : m_items) {
-        const QDate first = item.begin.date();
-        const QDate last = std::max(first, item.end.date());
-        if (first <= day && day <= last)
+    for (const CalendarEntry& item : m_items)
+        if (CoversDay(item, day))
             indexes.push_back(item.index);
-    }
     return indexes;
+}
+
+int CVxxCalendar::CellOf(const QDate& day) const
+{
+    const qint64 cell = FirstGridDay().daysTo(day);
+    return cell >= 0 && cell < kGridRows * kGridColumns ? int(cell) : -1;
+}
+
+std::vector<int> CVxxCalendar::ItemsDrawnOn(const QDate& day, int* pHidden) const
+{
+    std::vector<int> indexes;
+    if (pHidden)
+        *pHidden = 0;
+    const int cell = CellOf(day);
+    if (cell < 0)
+        return indexes;
+    const DayLayout layout = LayoutDay(CellRect(rect(), cell), day, fontMetrics());
+    for (const ItemLine& line : layout.lines)
+        indexes.push_back(line.index);
+    if (pHidden)
+        *pHidden = layout.hidden;
+    return indexes;
+}
+
+QRect CVxxCalendar::MoreMarkRect(const QDate& day) const
+{
+    const int cell = CellOf(day);
+    if (cell < 0)
+        return {};
+    const DayLayout layout = LayoutDay(CellRect(rect(), cell), day, fontMetrics());
+    return layout.hidden > 0 ? layout.more : QRect();
 }
 
 // ---- layout ----
@@ -301,21 +339,33 @@ QDate CVxxCalendar::DayAt(const QPoint& pos) const
     return {};
 }
 
-std::vector<CVxxCalendar::ItemLine> CVxxCalendar::LayoutDay(const QRect& cell, const QDate& day,
-                                                            const QFontMetrics& fm) const
+CVxxCalendar::DayLayout CVxxCalendar::LayoutDay(const QRect& cell, const QDate& day, const QFontMetrics& fm) const
 {
-    std::vector<ItemLine> lines;
-    int y = cell.top() + fm.height() + 2;
+    DayLayout layout;
+    const int top = cell.top() + fm.height() + 2;
+    int y = top;
+    int count = 0;
     for (const CalendarEntry& item : m_items) {
-        const QDate first = item.begin.date();
-        if (day < first || day > std::max(first, item.end.date()))
+        if (!CoversDay(item, day))
             continue;
+        ++count;
         if (y + fm.height() > cell.bottom())
-            break;
-        lines.push_back({QRect(cell.left() + 2, y, cell.width() - 4, fm.height()), item.index});
+            continue;
+        layout.lines.push_back({QRect(cell.left() + 2, y, cell.width() - 4, fm.height()), item.index});
         y += fm.height();
     }
-    return lines;
+    layout.hidden = count - int(layout.lines.size());
+    if (layout.hidden > 0) {
+        // The last line gives way to the mark; a cell without item lines puts it beside its number.
+        if (layout.lines.empty()) {
+            layout.more = QRect(cell.left() + cell.width() / 2, cell.top() + 1, cell.width() / 2 - 3, fm.height());
+        } else {
+            layout.more = layout.lines.back().rect;
+            layout.lines.pop_back();
+            ++layout.hidden;
+        }
+    }
+    return layout;
 }
 
 int CVxxCalendar::ItemAt(const QPoint& pos) const
@@ -324,7 +374,7 @@ int CVxxCalendar::ItemAt(const QPoint& pos) const
     if (!day.isValid())
         return -1;
     const int cell = int(FirstGridDay().daysTo(day));
-    for (const ItemLine& line : LayoutDay(CellRect(rect(), cell), day, fontMetrics()))
+    for (const ItemLine& line : LayoutDay(CellRect(rect(), cell), day, fontMetrics()).lines)
         if (line.rect.contains(pos))
             return line.index;
     return -1;
@@ -410,7 +460,12 @@ void CVxxCalendar::Draw(QPainter& painter, const QRect& area) const
             painter.setPen(QPen(palette().color(QPalette::Highlight), 2));
             painter.drawRect(r.adjusted(1, 1, -2, -2));
         }
-        for (const ItemLine& line : LayoutDay(r, day, fm)) {
+        const DayLayout layout = LayoutDay(r, day, fm);
+        if (layout.hidden > 0) {
+            painter.setPen(palette().color(QPalette::WindowText));
+            painter.drawText(layout.more, Qt::AlignRight | Qt::AlignVCenter, QStringLiteral("+%1").arg(layout.hidden));
+        }
+        for (const ItemLine& line : layout.lines) {
             const auto it = std::find_if(m_items.begin(), m_items.end(),
                                          [&](const CalendarEntry& e) { return e.index == line.index; });
             if (it == m_items.end())

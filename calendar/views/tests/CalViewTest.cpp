@@ -2,6 +2,7 @@
 
 #include "calendar/ScheduleText.h"
 #include "calendar/VxScheduleDoc.h"
+#include "calendarviews/PrintSetupDlg.h"
 #include "calendarviews/VxScheduleCalView.h"
 #include "calendarviews/VxScheduleListView.h"
 #include "calendarviews/VxxCalendar.h"
@@ -11,10 +12,16 @@
 #include "ui/MessageBox.h"
 
 #include <QtCore/QMimeData>
+#include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
+#include <QtGui/QPageSize>
+#include <QtPrintSupport/QPrintDialog>
+#include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSlider>
+
+#include <algorithm>
 
 namespace {
 
@@ -142,6 +149,85 @@ TEST_F(CalViewTest, ADeviceChangeChangesOnlyThePictogramType)
     m_doc->UpdateAllViews(nullptr, hintItemsAdded);
     EXPECT_EQ(Control().GetItemCount(), 2);
     EXPECT_EQ(Control().ItemsOn(QDate(2024, 6, 2)), (std::vector<int>{1}));
+}
+
+// ---- day placement ----
+
+struct PlacementCase {
+    const char* name;
+    int32_t beginDate, beginTime, endDate, endTime;
+    std::vector<int32_t> days;  // the days the item is on, every other day near it is free
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+class CalPlacement : public CalViewTest, public testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(CalPlacement, AnItemIsOnTheDaysItCovers)
+{
+    const PlacementCase& c = GetParam();
+    MakeViews();
+    auto* item = CalItem(c.beginDate, c.endDate, c.beginTime, "予定");
+    item->m_nEndTime = c.endTime;
+    Add(item);
+    m_doc->UpdateAllViews(nullptr, hintItemsAdded);
+    Control().resize(700, 500);
+    const QDate begin(c.beginDate / 10000, c.beginDate / 100 % 100, c.beginDate % 100);
+    const QDate end(c.endDate / 10000, c.endDate / 100 % 100, c.endDate % 100);
+    for (QDate day = begin.addDays(-2); day <= end.addDays(2); day = day.addDays(1)) {
+        const int32_t value = day.year() * 10000 + day.month() * 100 + day.day();
+        const bool on = std::find(c.days.begin(), c.days.end(), value) != c.days.end();
+        const std::vector<int> expected = on ? std::vector<int>{0} : std::vector<int>{};
+        EXPECT_EQ(Control().ItemsOn(day), expected) << value;
+        // The cells drawn for the month that shows the day.
+        Control().SetDate(QDateTime(day, QTime(0, 0)));
+        EXPECT_EQ(Control().ItemsDrawnOn(day), expected) << value << " drawn";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Days, CalPlacement,
+    testing::Values(PlacementCase{"WithinADay", 20240615, 90000, 20240615, 100000, {20240615}},
+                    PlacementCase{"AcrossMidnight", 20240630, 220000, 20240701, 20000, {20240630, 20240701}},
+                    PlacementCase{"MonthsLastDay", 20240131, 120000, 20240131, 130000, {20240131}},
+                    PlacementCase{"AcrossTheYearEnd", 20241231, 230000, 20250101, 10000, {20241231, 20250101}},
+                    PlacementCase{"Leap29February", 20280229, 80000, 20280229, 90000, {20280229}},
+                    PlacementCase{"LeapDayToMarch", 20280228, 200000, 20280301, 80000, {20280228, 20280229, 20280301}},
+                    PlacementCase{"EndsAtMidnight", 20240310, 220000, 20240311, 0, {20240310}},
+                    PlacementCase{"EndsAtMidnightOfTheYearEnd", 20241231, 0, 20250101, 0, {20241231}},
+                    PlacementCase{"NoLengthAtMidnight", 20240311, 0, 20240311, 0, {20240311}},
+                    PlacementCase{"AllDayOnTheMonthEnd", 20240430, 0, 20240430, 235959, {20240430}},
+                    PlacementCase{"TwoWholeDays", 20240229, 0, 20240301, 235959, {20240229, 20240301}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A day with more items than its cell holds shows how many it leaves out.
+TEST_F(CalViewTest, AFullDayCountsTheItemsItDoesNotShow)
+{
+    MakeViews();
+    Control().resize(700, 700);
+    for (int i = 0; i < 12; ++i)
+        Add(CalItem(20240612, 20240612, 90000 + i * 100, "Item " + std::to_string(i)));
+    Add(CalItem(20240613, 20240613, 90000, "Alone"));
+    m_doc->UpdateAllViews(nullptr, hintItemsAdded);
+    Control().SetDate(CalDay(2024, 6, 12));
+    int hidden = -1;
+    const std::vector<int> shown = Control().ItemsDrawnOn(QDate(2024, 6, 12), &hidden);
+    ASSERT_FALSE(shown.empty());
+    EXPECT_GT(hidden, 0);
+    EXPECT_EQ(int(shown.size()) + hidden, 12);
+    Control().ItemsDrawnOn(QDate(2024, 6, 13), &hidden);
+    EXPECT_EQ(hidden, 0);
+    // The mark is drawn: the cell's bottom line differs from an empty cell's.
+    const QImage full = Control().grab().toImage();
+    ASSERT_FALSE(full.isNull());
+    EXPECT_TRUE(Control().MoreMarkRect(QDate(2024, 6, 12)).isValid());
+    EXPECT_FALSE(Control().MoreMarkRect(QDate(2024, 6, 13)).isValid());
+    const QRect mark = Control().MoreMarkRect(QDate(2024, 6, 12));
+    int dark = 0;
+    for (int y = mark.top(); y <= mark.bottom(); ++y)
+        for (int x = mark.left(); x <= mark.right(); ++x)
+            dark += qGray(full.pixel(x, y)) < 128;
+    EXPECT_GT(dark, 3) << "no \"+n\" drawn";
 }
 
 // ---- events ----
@@ -294,6 +380,46 @@ TEST_F(CalViewTest, DayKindsFollowTheWeekdayUnlessMarkedAndMarksOutliveTheContro
     EXPECT_EQ(again.GetDayKind(QDate(2024, 6, 8)), CVxxCalendar::normalDay);
     EXPECT_EQ(again.GetDayKind(QDate(2024, 6, 10)), CVxxCalendar::holiday);
     EXPECT_EQ(again.GetDayKind(QDate(2024, 6, 11)), CVxxCalendar::normalDay);
+}
+
+// Print Setup is a command of its own, and what it sets is what Print and Print Preview use.
+TEST_F(CalViewTest, PrintSetupChoosesThePageThatPrintUses)
+{
+    MakeViews();
+    std::vector<std::string> shown;
+    QPageLayout::Orientation printed = QPageLayout::Portrait;
+    QPageSize::PageSizeId paper = QPageSize::Custom;
+    m_cal->SetDialogRunner([&](QDialog& d) {
+        shown.push_back(d.metaObject()->className());
+        if (auto* setup = dynamic_cast<CPrintSetupDlg*>(&d)) {
+            EXPECT_TRUE(setup->PortraitButton()->isChecked());
+            setup->LandscapeButton()->setChecked(true);
+            setup->PaperBox()->setCurrentIndex(setup->PaperBox()->findData(int(QPageSize::A5)));
+            return int(QDialog::Accepted);
+        }
+        if (auto* print = qobject_cast<QPrintDialog*>(&d)) {
+            printed = print->printer()->pageLayout().orientation();
+            paper = print->printer()->pageLayout().pageSize().id();
+        }
+        return int(QDialog::Rejected);
+    });
+    ASSERT_TRUE(m_cal->Router()->Execute(CVxScheduleCalView::ID_FILE_PRINT_SETUP));
+    ASSERT_TRUE(m_cal->Router()->Execute(CVxScheduleCalView::ID_FILE_PRINT));
+    EXPECT_EQ(shown, (std::vector<std::string>{"QDialog", "QPrintDialog"}));
+    EXPECT_EQ(printed, QPageLayout::Landscape);
+    EXPECT_EQ(paper, QPageSize::A5);
+    // Cancel changes nothing; the dialog shows what was chosen.
+    m_cal->SetDialogRunner([&](QDialog& d) {
+        auto* setup = dynamic_cast<CPrintSetupDlg*>(&d);
+        EXPECT_NE(setup, nullptr);
+        if (setup) {
+            EXPECT_TRUE(setup->LandscapeButton()->isChecked());
+            setup->PortraitButton()->setChecked(true);
+        }
+        return int(QDialog::Rejected);
+    });
+    m_cal->OnPrintSetup();
+    EXPECT_EQ(m_cal->Printer()->pageLayout().orientation(), QPageLayout::Landscape);
 }
 
 TEST_F(CalViewTest, ResetAllAsksFirstResetSelectedDoesNot)

@@ -1,6 +1,6 @@
 // Previewing a horizontal text without wrap: a 10,000-line text against a 10-line one in the
 // same 400 x 300 preview (only the visible lines are measured and drawn).
-#include "screenmain/VxScreenView.h"
+#include "screenview/VxScreenView.h"
 
 #include <QtGui/QImage>
 #include <QtGui/QPainter>

@@ -4,11 +4,11 @@
 
 #include "screenmain/MainFrame.h"
 
-#include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
-#include "screenmain/ScreenStrings.h"
+#include "screenview/ScreenCommands.h"
+#include "screendoc/ScreenDocument.h"
+#include "screendialogs/ScreenStrings.h"
 #include "screenmain/VxScreenApp.h"
-#include "screenmain/VxScreenView.h"
+#include "screenview/VxScreenView.h"
 
 #include "common/MailRecipientComboBox.h"
 #include "core/FileUtil.h"

@@ -1,12 +1,12 @@
 #include "screenmain/MainFrame.h"
 
-#include "screenmain/ColorOptionBar.h"
+#include "screenview/ColorOptionBar.h"
 
 #include "screenmain/ScreenArt.h"
-#include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
-#include "screenmain/ScreenStrings.h"
-#include "screenmain/VxScreenView.h"
+#include "screenview/ScreenCommands.h"
+#include "screendoc/ScreenDocument.h"
+#include "screendialogs/ScreenStrings.h"
+#include "screenview/VxScreenView.h"
 
 #include "imagephone/ImagePhone.h"
 
@@ -324,8 +324,10 @@ CMainFrame::CMainFrame(int appType, bool australian, unsigned langId, const std:
       m_programFolder(programFolder)
 {
     setObjectName(QStringLiteral("ScreenMainFrame"));
-    if (!g_screenMainFrame)
+    if (!g_screenMainFrame) {
         g_screenMainFrame = this;
+        IScreenViewFrame::Current() = this;
+    }
     resize(900, 680);
     RegisterFrameCommands();
 }
@@ -382,8 +384,10 @@ int CMainFrame::ButtonImage(unsigned command) const
 
 CMainFrame::~CMainFrame()
 {
-    if (g_screenMainFrame == this)
+    if (g_screenMainFrame == this) {
         g_screenMainFrame = nullptr;
+        IScreenViewFrame::Current() = nullptr;
+    }
     OnDestroy();
     if (MdiClient())
         MdiClient()->closeAllSubWindows();

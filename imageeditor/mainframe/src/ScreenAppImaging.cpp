@@ -3,7 +3,7 @@
 #include "screenmain/VxScreenApp.h"
 
 #include "screenmain/MainFrame.h"
-#include "screenmain/VxScreenView.h"
+#include "screenview/VxScreenView.h"
 #include "ui/MessageBox.h"
 
 #include <cstdio>

@@ -3,9 +3,9 @@
 #include "screenmain/VxScreenApp.h"
 
 #include "screenmain/MainFrame.h"
-#include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
-#include "screenmain/ScreenStrings.h"
+#include "screenview/ScreenCommands.h"
+#include "screendoc/ScreenDocument.h"
+#include "screendialogs/ScreenStrings.h"
 
 #include "imageeditor/ImageStrings.h"
 #include "imageeditor/NewDocumentSource.h"

@@ -3,13 +3,13 @@
 #include "imageeditor/NewDocumentSource.h"
 
 #include "screenmain/MainFrame.h"
-#include "screenmain/PhoneWriteDlgs.h"
-#include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
-#include "screenmain/ScreenProducers.h"
-#include "screenmain/ScreenStrings.h"
-#include "screenmain/VxScreenView.h"
-#include "screenmain/WizardDlgs.h"
+#include "screendialogs/PhoneWriteDlgs.h"
+#include "screenview/ScreenCommands.h"
+#include "screendoc/ScreenDocument.h"
+#include "screenview/ScreenProducers.h"
+#include "screendialogs/ScreenStrings.h"
+#include "screenview/VxScreenView.h"
+#include "screendialogs/WizardDlgs.h"
 
 #include "imagephone/ImagePhone.h"
 #include "imageeditor/NewDocumentSource.h"
@@ -28,6 +28,7 @@
 #include "vxext/CommSet.h"
 #include "vxext/PhoneCommDlg.h"
 #include "vxext/PhoneSpecList.h"
+#include "vxext/ProgramIcon.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
@@ -171,6 +172,7 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
         return false;
     const int edition = GetAppType();
     VxSetMessageBoxCaption(screenstr::kCaption);
+    QGuiApplication::setWindowIcon(VxDrawProgramIcon(VxProgram::Screen));
     // 2. Administrator rights.
     const bool check = edition != 8;
     if (CVxUtil::IsAdmin(edition, check, check) <= 0) {
@@ -281,7 +283,7 @@ void CVxScreenApp::ReplacePhone(int deviceType)
     ScreenWaitCursor wait;
     auto phone = std::make_unique<CImagePhone>();
     phone->SetCurDevice(deviceType);
-    phone->SyncAllPhoneInfo(false);
+    phone->SyncAllPhoneInfo(true);  // a new profile holds no capabilities yet
     m_pPhone = std::move(phone);
     if (m_pFrame) {
         m_pFrame->UpdateDeviceButton(m_pPhone->GetCurDevice());
@@ -312,31 +314,7 @@ bool CVxScreenApp::ChoosePhoneSettings()
 
 std::string CVxScreenApp::GifOnlyMessage(int modelId, bool* questionIcon)
 {
-    if (questionIcon)
-        *questionIcon = false;
-    switch (modelId) {
-    case 11090:
-    case 11108:
-        return screenstr::kGifOnly12k;
-    case 17012:
-    case 17013:
-    case 17019:
-    case 17021:
-    case 17023:
-        return std::string(screenstr::kGifOnlyHead) + screenstr::kGifOnly128Display + screenstr::kGifOnlyTail;
-    case 17015:
-        return std::string(screenstr::kGifOnlyHead) + screenstr::kGifOnly96Reject + screenstr::kGifOnlyTail;
-    case 17022:
-        return std::string(screenstr::kGifOnlyHead) + screenstr::kGifOnly128Reject + screenstr::kGifOnlyTail;
-    case 17018:
-    case 17200:
-    case 17034:
-        if (questionIcon)
-            *questionIcon = true;
-        return screenstr::kGifUploadOnly;
-    default:
-        return {};
-    }
+    return CScreenDocument::GifOnlyNotice(modelId, questionIcon);
 }
 
 bool CVxScreenApp::CheckGifOnlyPhone()
@@ -454,7 +432,7 @@ void CVxScreenApp::OnStartupCheck()
         if (!ChoosePhoneSettings())
             VxMessageBox(screenstr::kPhoneNotSet, MB_OK | MB_ICONINFORMATION, m_pFrame.get());
     } else if (!m_pPhone->IsSyncAllPhoneInfoDone()) {
-        m_pPhone->SyncAllPhoneInfo(false);
+        m_pPhone->SyncAllPhoneInfo(true);
         if (m_pFrame) {
             m_pFrame->UpdateDeviceButton(m_pPhone->GetCurDevice());
             m_pFrame->UpdateStatus();

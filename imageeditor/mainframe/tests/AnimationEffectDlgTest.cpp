@@ -2,7 +2,7 @@
 // rotation and blend effects, the speed slider, Generate into the pending content, and the
 // generated animation saved as GIF and read back by gifsicle and Pillow.
 #include "ScreenFixture.h"
-#include "screenmain/AnimationEffectDlg.h"
+#include "screendialogs/AnimationEffectDlg.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 #include "imageeditor/NewDocumentSource.h"

@@ -5,7 +5,7 @@
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 
-#include "screenmain/ColorOptionBar.h"
+#include "screenview/ColorOptionBar.h"
 #include "screenmain/MainFrame.h"
 
 #include "core/Profile.h"

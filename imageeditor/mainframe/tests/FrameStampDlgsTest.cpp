@@ -1,8 +1,8 @@
 // Thumbnails of the frame and stamp data, the frame and stamp selection dialogs and the Frame
 // command. Fixture pictures are written with Qt's own image writer, pixel by pixel.
 #include "ScreenFixture.h"
-#include "screenmain/FrameStampDlgs.h"
-#include "screenmain/ThumbnailListBox.h"
+#include "screendialogs/FrameStampDlgs.h"
+#include "screendialogs/ThumbnailListBox.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 #include "core/Profile.h"

@@ -1,10 +1,10 @@
 // The colour depth and image size dialogs, and the Colour Depth command around them.
 #include "ScreenFixture.h"
 
-#include "screenmain/ImageDialogs.h"
-#include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
-#include "screenmain/VxScreenView.h"
+#include "screendialogs/ImageDialogs.h"
+#include "screenview/ScreenCommands.h"
+#include "screendoc/ScreenDocument.h"
+#include "screenview/VxScreenView.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 

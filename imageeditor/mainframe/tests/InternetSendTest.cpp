@@ -4,10 +4,10 @@
 #include "ScreenFixture.h"
 
 #include "screenmain/InternetSendDlg.h"
-#include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
+#include "screenview/ScreenCommands.h"
+#include "screendoc/ScreenDocument.h"
 #include "screenmain/VxScreenApp.h"
-#include "screenmain/WriteFormatDlg.h"
+#include "screendialogs/WriteFormatDlg.h"
 
 #include "common/MailRecipientComboBox.h"
 #include "screencontrol/MyLeadWnd.h"

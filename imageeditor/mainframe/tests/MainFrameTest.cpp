@@ -3,7 +3,7 @@
 #include "ScreenFixture.h"
 
 #include "screenmain/MainFrame.h"
-#include "screenmain/ScreenCommands.h"
+#include "screenview/ScreenCommands.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 

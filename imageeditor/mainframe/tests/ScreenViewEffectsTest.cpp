@@ -3,9 +3,9 @@
 #include "ScreenFixture.h"
 
 #include "screenmain/MainFrame.h"
-#include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
-#include "screenmain/VxScreenView.h"
+#include "screenview/ScreenCommands.h"
+#include "screendoc/ScreenDocument.h"
+#include "screenview/VxScreenView.h"
 
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"

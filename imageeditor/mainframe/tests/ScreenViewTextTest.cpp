@@ -2,11 +2,11 @@
 // from the control's picture, the placed text read back as pixels of the frame.
 #include "ScreenFixture.h"
 
-#include "screenmain/CustomFontDlg.h"
+#include "screendialogs/CustomFontDlg.h"
 #include "screenmain/MainFrame.h"
-#include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
-#include "screenmain/VxScreenView.h"
+#include "screenview/ScreenCommands.h"
+#include "screendoc/ScreenDocument.h"
+#include "screenview/VxScreenView.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 

@@ -1,13 +1,13 @@
 // Drawing tools through the view's mouse entry points, read back as pixels of the frame.
 #include "ScreenFixture.h"
 
-#include "screenmain/ColorOptionBar.h"
+#include "screenview/ColorOptionBar.h"
 #include "screenmain/MainFrame.h"
-#include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
-#include "screenmain/VxScreenView.h"
-#include "screenmain/ScreenProducers.h"
-#include "screenmain/FrameStampDlgs.h"
+#include "screenview/ScreenCommands.h"
+#include "screendoc/ScreenDocument.h"
+#include "screenview/VxScreenView.h"
+#include "screenview/ScreenProducers.h"
+#include "screendialogs/FrameStampDlgs.h"
 
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"

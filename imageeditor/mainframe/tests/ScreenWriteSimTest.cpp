@@ -2,7 +2,7 @@
 // question, the conversion and the picture the phone keeps.
 #include "ScreenFixture.h"
 
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 
 #include "engine/SimPhoneConfig.h"
 #include "imagephone/ImagePhone.h"

@@ -2,8 +2,8 @@
 // the conversion and what the phone keeps, read back by PIL.
 #include "ScreenFixture.h"
 
-#include "screenmain/ScreenDocument.h"
-#include "screenmain/WriteFormatDlg.h"
+#include "screendoc/ScreenDocument.h"
+#include "screendialogs/WriteFormatDlg.h"
 
 #include "engine/SimPhoneConfig.h"
 #include "imagephone/ImagePhone.h"

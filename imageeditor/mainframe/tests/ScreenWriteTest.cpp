@@ -1,5 +1,5 @@
 // The write command's fitness check: one question with every reason, then the conversions.
-#include "screenmain/ScreenDocument.h"
+#include "screendoc/ScreenDocument.h"
 
 #include "imagephone/ImagePhone.h"
 #include "ui/MessageBox.h"

@@ -1,5 +1,5 @@
 // Pictures of the trim dialog and the scanner list, compared with the references in tests/data.
-#include "screenmain/ScreenSources.h"
+#include "screendoc/ScreenSources.h"
 
 #include "vxdll/ImagePrep.h"
 

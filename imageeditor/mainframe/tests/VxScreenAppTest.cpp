@@ -4,11 +4,11 @@
 #include "vxext/MyFileDialog.h"
 
 #include "screenmain/MainFrame.h"
-#include "screenmain/ScreenCommands.h"
-#include "screenmain/ScreenDocument.h"
+#include "screenview/ScreenCommands.h"
+#include "screendoc/ScreenDocument.h"
 #include "screenmain/VxScreenApp.h"
-#include "screenmain/VxScreenView.h"
-#include "screenmain/WizardDlgs.h"
+#include "screenview/VxScreenView.h"
+#include "screendialogs/WizardDlgs.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 
@@ -17,6 +17,7 @@
 #include "core/Profile.h"
 #include "ui/CommandRouter.h"
 #include "ui/VxUtil.h"
+#include "vxext/ProgramIcon.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
@@ -25,6 +26,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMdiArea>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -158,6 +160,15 @@ TEST_F(ScreenAppTest, CommandLineFileOpensAndThePhoneCheckRuns)
     EXPECT_EQ(app->DocTemplate()->DocumentCount(), 1u);
     ASSERT_NE(app->MainFrame()->ActiveView(), nullptr);
     EXPECT_EQ(app->MainFrame()->ActiveView()->GetDocument()->GetLead().GetBitmapListCount(), 7);
+    // The program's icon on the main window, the image's child window and a dialog.
+    const QImage icon = VxDrawProgramIcon(VxProgram::Screen).pixmap(32).toImage();
+    EXPECT_TRUE(app->MainFrame()->windowIcon().pixmap(32).toImage() == icon);
+    const QWidget* child = app->MainFrame()->ActiveView();
+    while (child->parentWidget() && child->parentWidget() != app->MainFrame() &&
+           !child->inherits("QMdiSubWindow"))
+        child = child->parentWidget();
+    EXPECT_TRUE(child->windowIcon().pixmap(32).toImage() == icon);
+    EXPECT_TRUE(QDialog(app->MainFrame()).windowIcon().pixmap(32).toImage() == icon);
     EXPECT_FALSE(app->Phone()->IsSyncAllPhoneInfoDone());
     Pump();
     EXPECT_TRUE(app->Phone()->IsSyncAllPhoneInfoDone());
@@ -404,6 +415,38 @@ TEST_F(ScreenAppTest, NewDocumentIsThePhoneDisplaySize)
     EXPECT_EQ(app->MainFrame()->ActiveView()->Zoom(), 3);
     app->ExitInstance();
 }
+
+// A new user's profile holds no capabilities: the start's check and Communication Settings
+// ask the phone's engine, so a new image has the phone's display size and writing is allowed.
+class ScreenFreshProfileTest : public ScreenAppTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(ScreenFreshProfileTest, ThePhonesCapabilitiesArriveWithoutAStoredRecord)
+{
+    const bool chosenAtStart = GetParam();
+    if (chosenAtStart)
+        SelectModel(0);
+    auto app = MakeApp();
+    app->settings = [](int* device) {
+        SelectModel(13007, 0, 3);
+        *device = 0;
+        return 1;
+    };
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();
+    EXPECT_EQ(app->settingsRuns, chosenAtStart ? 1 : 0);
+    ASSERT_NE(app->Phone(), nullptr);
+    ASSERT_NE(app->Phone()->GetCurImageInfo(), nullptr);
+    EXPECT_TRUE(app->Phone()->GetCurImageInfo()->CanSet);
+    app->Router()->Execute(ID_FILE_NEW);
+    ASSERT_NE(app->MainFrame()->ActiveView(), nullptr);
+    const CMyLead& lead = app->MainFrame()->ActiveView()->GetDocument()->GetLead();
+    EXPECT_EQ(lead.GetBitmapWidth(), 120);
+    EXPECT_EQ(lead.GetBitmapHeight(), 160);
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, ScreenFreshProfileTest, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ChosenAtStart" : "ChosenBefore"); });
 
 struct ShotCase {
     const char* name;

@@ -3,8 +3,8 @@
 #include "ScreenFixture.h"
 
 #include "screenmain/MainFrame.h"
-#include "screenmain/ScreenDocument.h"
-#include "screenmain/VxScreenView.h"
+#include "screendoc/ScreenDocument.h"
+#include "screenview/VxScreenView.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 

@@ -159,7 +159,7 @@ void PhoneCmdDlg::OnFirstRun()
         if (!OnCommSetting())
             VxMessageBox(IDS_NO_PHONE_SET, MB_OK | MB_ICONINFORMATION, this);
     } else if (!m_pPhone->IsSyncAllPhoneInfoDone()) {
-        m_pPhone->SyncAllPhoneInfo(false);
+        m_pPhone->SyncAllPhoneInfo(true);  // a new profile holds no capabilities yet
         UpdateStatusMessage();
     }
 }
@@ -248,7 +248,7 @@ bool PhoneCmdDlg::OnCommSetting()
         PhoneCmdWaitCursor wait;
         auto phone = std::make_unique<CMailPhone>();
         phone->SetCurDevice(deviceType);
-        phone->SyncAllPhoneInfo(false);
+        phone->SyncAllPhoneInfo(true);
         m_pPhone = std::move(phone);
     }
     UpdateStatusMessage();

@@ -15,6 +15,7 @@
 #include "ui/VxUtil.h"
 #include "vxext/PhoneBase.h"
 #include "vxext/PhoneCommDlg.h"
+#include "vxext/ProgramIcon.h"
 
 #include <QtCore/QObject>
 #include <QtWidgets/QApplication>
@@ -98,6 +99,7 @@ bool CVxMailApp::InitInstance(const std::vector<std::string>& args)
     // 4-5. Title; the voice guide starts off.
     SetAppName(AppNameForEdition(edition));
     VxSetMessageBoxCaption(AppName());
+    QGuiApplication::setWindowIcon(VxDrawProgramIcon(VxProgram::Mail));
     CPhoneBase::EnableSound(false);
 
     // 6. Command line.

@@ -331,6 +331,9 @@ TEST_F(MailBoxSaveTest, AKillBetweenCommandsKeepsWhatTheyDid)
     const std::string marks = m_root + "/marks.txt";
     setenv("VX_MAIL_KILL_DATA", m_data.c_str(), 1);
     setenv("VX_MAIL_KILL_MARKS", marks.c_str(), 1);
+    // The child runs exactly the probe, whichever shard of the program this run is.
+    unsetenv("GTEST_TOTAL_SHARDS");
+    unsetenv("GTEST_SHARD_INDEX");
     std::string exe = fs::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=MailBoxKillProbe.RunsCommandsUntilKilled";
     char* argv[] = {exe.data(), filter.data(), nullptr};

@@ -50,8 +50,9 @@ protected:
         set.SetDeviceType(device);
         ASSERT_TRUE(set.SaveProfileSettings());
     }
-    // A mail phone on the cable: both boxes readable (50 mails), in-box erasable.
-    static void SimulateMailPhone()
+    // A mail phone on the cable: both boxes readable (50 mails), in-box erasable. Unless
+    // storeCapability is false, its capabilities are asked once and kept in the profile.
+    static void SimulateMailPhone(bool storeCapability = true)
     {
         SetModel(GetPhoneModelIdByKey(kPhoneKey));
         CSimPhoneConfig cfg(kPhoneKey);
@@ -61,6 +62,8 @@ protected:
         cfg.SetCapability(0, "Ml", CE_ML_SEPARATE_ATTACH, {0});
         cfg.SetCapabilitySize(0, "Ml", CE_ML_INFO_SIZE);
         ASSERT_TRUE(cfg.Save());
+        if (!storeCapability)
+            return;
         // Asked once, kept in the profile where the window's phone finds them.
         CMailPhone phone;
         ASSERT_TRUE(phone.SyncAllPhoneInfo(true));
@@ -233,6 +236,35 @@ TEST_F(MailPhoneCommandsTest, ReadingTheSamePhoneTwiceAddsNothingButNewStatus)
     ExpectWindowOnDisk(dlg, m_data);  // the new status too
     EXPECT_EQ(m_settingRuns, 0) << "a model with mail passes the start";
 }
+
+// A new user's profile holds no capabilities: the start's check and Communication Setting ask
+// the phone's engine, or every read and erase is refused.
+class MailFreshProfileTest : public MailPhoneCommandsTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(MailFreshProfileTest, ReadAndEraseReachThePhone)
+{
+    const bool chosenAtStart = GetParam();
+    SimulateMailPhone(false);
+    ASSERT_TRUE(SaveSimMailBox(SimMailBoxPath(kPhoneKey, true), {PhoneMail(0x01, "hello")}));
+    if (chosenAtStart) {
+        SetModel(0);
+        PhoneCmdDlg::SetPhoneSettingRunner([this](int* device, QWidget*) {
+            ++m_settingRuns;
+            SetModel(GetPhoneModelIdByKey(kPhoneKey));
+            *device = 0;
+            return 1;
+        });
+    }
+    PhoneCmdDlg& dlg = Open();
+    EXPECT_EQ(m_settingRuns, chosenAtStart ? 1 : 0);
+    ASSERT_TRUE(dlg.ExecuteCommand(PhoneCmdDlg::ID_READ));
+    EXPECT_EQ(Subjects(*dlg.Inbox()), std::vector<std::string>{"hello"});
+    dlg.ExecuteCommand(PhoneCmdDlg::ID_ERASE_PHONE);
+    EXPECT_TRUE(PhoneBox(true).empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, MailFreshProfileTest, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ChosenAtStart" : "ChosenBefore"); });
 
 TEST_F(MailPhoneCommandsTest, AModelWithoutMailIsNamedAndReadStops)
 {

@@ -19,9 +19,11 @@
 #include "vxtest/PhoneSandbox.h"
 #include "common/PhoneTables.h"
 #include "vxext/CommSet.h"
+#include "vxext/ProgramIcon.h"
 
 #include <QtGui/QAction>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMenuBar>
 #include <gtest/gtest.h>
 
@@ -217,6 +219,22 @@ TEST_F(VxMailAppTest, SecondInstanceIsRefusedAndLeavesTheProfileAlone)
     app->ExitInstance();
     EXPECT_EQ(app->runs, 0);
     EXPECT_EQ(CProfile(CMailMainDlg::kProfileName).GetProfileInt("MainOptions", "VoiceGuide", -1), 1);
+}
+
+TEST_F(VxMailAppTest, MainAndChildWindowsCarryTheProgramIcon)
+{
+    auto app = MakeApp();
+    const QImage icon = VxDrawProgramIcon(VxProgram::Mail).pixmap(32).toImage();
+    bool mainIcon = false, childIcon = false;
+    app->onRun = [&](CMailMainDlg& dlg) {
+        mainIcon = dlg.windowIcon().pixmap(32).toImage() == icon;
+        QDialog child(&dlg);
+        childIcon = child.windowIcon().pixmap(32).toImage() == icon;
+    };
+    app->InitInstance({});
+    EXPECT_TRUE(mainIcon);
+    EXPECT_TRUE(childIcon);
+    app->ExitInstance();
 }
 
 TEST_F(VxMailAppTest, CarrierTableIsLoadedBeforeTheWindowFromTheShippedFile)

@@ -5,6 +5,7 @@
 
 #include "vxext/PhoneInfoBase.h"
 
+#include "core/IniFile.h"
 #include "core/Profile.h"
 #include "core/StringTable.h"
 
@@ -129,10 +130,16 @@ void CMsgCenterList::Load(const std::string& section)
 
 bool CMsgCenterList::Save(const std::string& section) const
 {
-    CProfile profile = Profile();
-    bool ok = profile.DeleteSection(section);
-    ok = profile.WriteProfileInt(section, "NumCenters", GetCenterCount()) && ok;
+    // The whole section in one save of the profile file, and none when nothing changed: a write
+    // per value replaced the file once per centre at every close.
+    CIniFile ini;
+    if (!ini.Load(Profile().Path()))
+        return false;
+    const std::string before = ini.ToString();
+    ini.DeleteSection(section);
+    ini.SetInt(section, "NumCenters", GetCenterCount());
     for (int i = 0; i < GetCenterCount(); ++i)
-        ok = profile.WriteProfileString(section, ValueName(i + 1), m_centers[size_t(i)]) && ok;
-    return profile.WriteProfileInt(section, "SelIndex", m_nSelIndex) && ok;
+        ini.SetString(section, ValueName(i + 1), m_centers[size_t(i)]);
+    ini.SetInt(section, "SelIndex", m_nSelIndex);
+    return ini.ToString() == before || ini.Save();
 }

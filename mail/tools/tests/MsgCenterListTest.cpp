@@ -9,6 +9,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <sys/stat.h>
 
 namespace {
 
@@ -63,6 +64,22 @@ TEST_F(MsgCenterListTest, StoredCentresReplaceAndExtendUntilAGap)
     again.Load("MsgCenter");
     EXPECT_EQ(again.GetCenterCount(), 27);
     EXPECT_EQ(again.GetSelIndex(), 26);
+}
+
+// The list is saved at every close: unchanged, the profile file is not replaced (each
+// replacement waits for the disk).
+TEST_F(MsgCenterListTest, AListEndedUnchangedLeavesTheProfileFileAlone)
+{
+    const auto inode = [] {
+        struct stat st{};
+        return stat(CPhoneInfoBase::ProfilePath().c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    { CMsgCenterList list(1); }
+    const ino_t first = inode();
+    ASSERT_NE(first, ino_t(0));
+    EXPECT_EQ(Profile().GetProfileInt("MsgCenter", "NumCenters", 0), 25);
+    { CMsgCenterList list(1); }
+    EXPECT_EQ(inode(), first);
 }
 
 } // namespace

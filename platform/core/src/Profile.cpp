@@ -33,6 +33,13 @@ void CProfile::Reload() const
     m_ini.Load(m_path);
 }
 
+// A write that changes nothing leaves the file alone: programs write their settings back at
+// every close, and each save of the file waits for the disk.
+bool CProfile::SaveIfChanged(const std::string& before) const
+{
+    return m_ini.ToString() == before || m_ini.Save();
+}
+
 int CProfile::GetProfileInt(const std::string& section, const std::string& entry, int def) const
 {
     Reload();
@@ -42,8 +49,9 @@ int CProfile::GetProfileInt(const std::string& section, const std::string& entry
 bool CProfile::WriteProfileInt(const std::string& section, const std::string& entry, int value)
 {
     Reload();
+    const std::string before = m_ini.ToString();
     m_ini.SetInt(section, entry, value);
-    return m_ini.Save();
+    return SaveIfChanged(before);
 }
 
 std::string CProfile::GetProfileString(const std::string& section, const std::string& entry,
@@ -57,8 +65,9 @@ bool CProfile::WriteProfileString(const std::string& section, const std::string&
                                   const std::string& value)
 {
     Reload();
+    const std::string before = m_ini.ToString();
     m_ini.SetString(section, entry, value);
-    return m_ini.Save();
+    return SaveIfChanged(before);
 }
 
 std::optional<std::vector<uint8_t>> CProfile::GetProfileBinary(const std::string& section,
@@ -124,10 +133,11 @@ std::optional<WindowPlacement> CProfile::GetWindowPlacement(const std::string& s
 bool CProfile::WriteWindowPlacement(const std::string& section, const WindowPlacement& wp)
 {
     Reload();
+    const std::string before = m_ini.ToString();
     m_ini.SetInt(section, "X", wp.x);
     m_ini.SetInt(section, "Y", wp.y);
     m_ini.SetInt(section, "Width", wp.width);
     m_ini.SetInt(section, "Height", wp.height);
     m_ini.SetInt(section, "Maximized", wp.maximized ? 1 : 0);
-    return m_ini.Save();
+    return SaveIfChanged(before);
 }

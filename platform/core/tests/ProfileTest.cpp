@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <sys/stat.h>
+
 namespace {
 
 using std::string;
@@ -78,6 +81,45 @@ TEST_F(ProfileTest, WriteKeepsTheRestOfAHandEditedFile)
     ASSERT_TRUE(profile.WriteProfileInt("View", "Mode", 3));
     EXPECT_EQ(ReadText(profile.Path()), "; mine\n[View]\nMode=3\n\n[Other]\nA=\"  a  \"\n");
     EXPECT_EQ(profile.GetProfileString("Other", "A"), "  a  ");
+}
+
+// Programs write their settings back at every close: a write that changes nothing must not
+// replace the file (each replacement waits for the disk), and one that changes a value must.
+TEST_F(ProfileTest, OnlyAWriteThatChangesTheFileReplacesIt)
+{
+    CProfile profile("VxSchedule");
+    const WindowPlacement placed{10, 20, 300, 200, false};
+    ASSERT_TRUE(profile.WriteProfileInt("Options", "Volume", 5));
+    ASSERT_TRUE(profile.WriteProfileString("Options", "Folder", "/home/\xE6\x97\xA5\xE6\x9C\xAC"));
+    ASSERT_TRUE(profile.WriteWindowPlacement("Frame", placed));
+    const auto inode = [&] {
+        struct stat st{};
+        return stat(profile.Path().c_str(), &st) == 0 ? st.st_ino : ino_t(0);
+    };
+    struct Case {
+        const char* what;
+        std::function<bool()> write;
+        bool replaces;
+    };
+    const Case cases[] = {
+        {"same number", [&] { return profile.WriteProfileInt("Options", "Volume", 5); }, false},
+        {"same text", [&] { return profile.WriteProfileString("Options", "Folder", "/home/\xE6\x97\xA5\xE6\x9C\xAC"); },
+         false},
+        {"same placement", [&] { return profile.WriteWindowPlacement("Frame", placed); }, false},
+        {"other number", [&] { return profile.WriteProfileInt("Options", "Volume", 6); }, true},
+        {"other text", [&] { return profile.WriteProfileString("Options", "Folder", "/tmp"); }, true},
+        {"other placement", [&] { return profile.WriteWindowPlacement("Frame", {10, 20, 300, 201, false}); }, true},
+        {"new value", [&] { return profile.WriteProfileInt("Options", "Speed", 0); }, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const ino_t before = inode();
+        ASSERT_NE(before, ino_t(0));
+        EXPECT_TRUE(c.write());
+        EXPECT_EQ(inode() != before, c.replaces);
+    }
+    EXPECT_EQ(profile.GetProfileInt("Options", "Volume", 0), 6);
+    EXPECT_EQ(profile.GetProfileString("Options", "Folder"), "/tmp");
 }
 
 } // namespace

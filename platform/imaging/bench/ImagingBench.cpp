@@ -3,6 +3,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <cstdlib>
+#include <fstream>
+#include <string>
+
 namespace {
 
 CLeadBitmap Photo(int w, int h)
@@ -53,8 +57,49 @@ void BM_ColorRes(benchmark::State& state, int bits, int palette, int dither)
     }
 }
 
+// Three 320 x 240 frames of 16 colours: a striped background with a block that moves,
+// as a small animation for a phone screen.
+void SixteenColourAnimation(CMyLead& lead)
+{
+    for (int f = 0; f < 3; ++f) {
+        CLeadBitmap bmp(320, 240);
+        for (int y = 0; y < 240; ++y)
+            for (int x = 0; x < 320; ++x) {
+                const int band = (x / 40 + y / 30) % 8;
+                bmp.SetPixel(x, y, RGB(band * 30, 100 + band * 10, 200 - band * 20));
+            }
+        for (int y = 60; y < 140; ++y)
+            for (int x = 40 + f * 60; x < 120 + f * 60; ++x) {
+                const int tone = ((x - f * 60) / 10 + y / 10) % 8;
+                bmp.SetPixel(x, y, RGB(255, tone * 32, 0));
+            }
+        lead.InsertBitmapListItem(-1, bmp, 100);
+    }
+}
+
+// Encodes a list into GIF in memory; with VX_BENCH_GIF_DIR set, also leaves the file there
+// (<dir>/<name>.gif) for comparison with other tools.
+void BM_GifEncode(benchmark::State& state, void (*make)(CMyLead&), const char* name)
+{
+    CMyLead lead;
+    make(lead);
+    std::vector<uint8_t> out;
+    for (auto _ : state) {
+        lead.SaveMemory(&out, FILE_GIF, 8, 25);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["bytes"] = double(out.size());
+    if (const char* dir = std::getenv("VX_BENCH_GIF_DIR"))
+        std::ofstream(std::string(dir) + "/" + name + ".gif", std::ios::binary)
+            .write(reinterpret_cast<const char*>(out.data()), std::streamsize(out.size()));
+}
+
+void PhotoList(CMyLead& lead) { lead.InsertBitmapListItem(-1, Photo(1024, 768)); }
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_GifEncode, anim16, SixteenColourAnimation, "anim16")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_GifEncode, photo, PhotoList, "photo")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_Save, bmp24, FILE_BMP, 24)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Save, bmp8, FILE_BMP, 8)->Apply(Sizes);
 BENCHMARK_CAPTURE(BM_Save, png24, FILE_PNG, 24)->Apply(Sizes);

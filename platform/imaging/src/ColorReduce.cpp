@@ -364,15 +364,25 @@ IndexedImage ToIndexed(const CLeadBitmap& bmp, size_t maxColors)
     const bool exact = distinct.size() <= maxColors;
     out.palette = exact ? std::move(distinct) : OptimizedPalette(bmp, maxColors);
     out.indices.resize(size_t(bmp.Width()) * bmp.Height());
+    const auto& px = bmp.Pixels();
+    if (exact) {
+        // Every colour is in the sorted palette; runs of one colour skip the search.
+        uint32_t lastKey = ~0u;
+        uint8_t lastIndex = 0;
+        for (size_t i = 0, p = 0; i + 2 < px.size(); i += 3, ++p) {
+            const uint32_t key = PixelKey(&px[i]);
+            if (key != lastKey) {
+                lastKey = key;
+                lastIndex = uint8_t(std::lower_bound(out.palette.begin(), out.palette.end(), key) - out.palette.begin());
+            }
+            out.indices[p] = lastIndex;
+        }
+        return out;
+    }
     PaletteMatcher matcher(out.palette);
     NearestMemo memo;
-    const auto& px = bmp.Pixels();
     for (size_t i = 0, p = 0; i + 2 < px.size(); i += 3, ++p) {
-        uint32_t key = PixelKey(&px[i]);
-        if (exact) {
-            out.indices[p] = uint8_t(std::lower_bound(out.palette.begin(), out.palette.end(), key) - out.palette.begin());
-            continue;
-        }
+        const uint32_t key = PixelKey(&px[i]);
         out.indices[p] = uint8_t(memo.Get(key, [&] { return uint32_t(matcher.Nearest(px[i], px[i + 1], px[i + 2])); }));
     }
     return out;

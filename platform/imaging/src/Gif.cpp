@@ -221,6 +221,68 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
     return img;
 }
 
+namespace {
+
+using MapPtr = std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)>;
+
+// A colour table of `size` entries holding the palette.
+MapPtr MakeMap(const Palette& pal, int size)
+{
+    ColorMapObject* map = GifMakeMapObject(size, nullptr);
+    if (!map)
+        ThrowImaging(IMG_ERROR_NO_MEMORY, "no memory for a GIF palette");
+    for (int i = 0; i < size; ++i) {
+        const uint32_t c = size_t(i) < pal.size() ? pal[size_t(i)] : 0;
+        map->Colors[i] = {GifByteType(c >> 16), GifByteType(c >> 8), GifByteType(c)};
+    }
+    return MapPtr(map, GifFreeMapObject);
+}
+
+struct Rect {
+    int left = 0, top = 0, width = 0, height = 0;
+};
+
+// Colours of the screen as a reader has composed it so far (packed RGB), and whether
+// every pixel is known.
+struct ShownScreen {
+    int width = 0, height = 0;
+    bool known = false;
+    std::vector<uint32_t> colours;
+
+    // Smallest rectangle of the frame (placed at the origin) whose colours differ from
+    // the screen; empty when none do.
+    Rect Changed(const IndexedImage& frame, int w, int h) const
+    {
+        int x0 = w, y0 = h, x1 = -1, y1 = -1;
+        for (int y = 0; y < h; ++y) {
+            const uint8_t* idx = frame.indices.data() + size_t(y) * size_t(w);
+            const uint32_t* old = colours.data() + size_t(y) * size_t(width);
+            for (int x = 0; x < w; ++x) {
+                if (frame.palette[idx[x]] == old[x])
+                    continue;
+                x0 = std::min(x0, x), x1 = std::max(x1, x);
+                y0 = std::min(y0, y), y1 = y;
+            }
+        }
+        if (x1 < 0)
+            return {};
+        return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
+    }
+
+    void Paint(const IndexedImage& frame, int w, int h)
+    {
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+                colours[size_t(y) * size_t(width) + size_t(x)] = frame.palette[frame.indices[size_t(y) * size_t(w) + size_t(x)]];
+        known = known || (w >= width && h >= height);
+    }
+};
+
+}  // namespace
+
+// The first frame is written whole with the global table; each later frame, once the
+// screen is known, as the rectangle that changed, with its unchanged pixels transparent
+// (disposal "none").
 std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCount)
 {
     if (frames.empty())
@@ -243,17 +305,7 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
         if (rc == GIF_ERROR)
             ThrowImaging(IMG_ERROR_NO_MEMORY, "GIF writer failed");
     };
-    const int tableSize = 1 << bits;
-    auto makeMap = [&](const Palette& pal) {
-        ColorMapObject* map = GifMakeMapObject(tableSize, nullptr);
-        if (!map)
-            ThrowImaging(IMG_ERROR_NO_MEMORY, "no memory for a GIF palette");
-        for (int i = 0; i < tableSize; ++i) {
-            uint32_t c = size_t(i) < pal.size() ? pal[size_t(i)] : 0;
-            map->Colors[i] = {GifByteType(c >> 16), GifByteType(c >> 8), GifByteType(c)};
-        }
-        return std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)>(map, GifFreeMapObject);
-    };
+    const size_t maxColours = size_t(1) << std::clamp(bits, 1, 8);
 
     int sw = 0, sh = 0;
     for (const auto& f : frames) {
@@ -262,12 +314,16 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
     }
     std::vector<IndexedImage> indexed;
     for (const auto& f : frames)
-        indexed.push_back(ToIndexed(f.bitmap, size_t(tableSize)));
+        indexed.push_back(ToIndexed(f.bitmap, maxColours));
 
-    EGifSetGifVersion(gif, true);
-    auto global = makeMap(indexed[0].palette);
-    check(EGifPutScreenDesc(gif, sw, sh, bits, 0, global.get()));
     const bool animated = frames.size() > 1;
+    // Tables keep the saved depth, which a reader reports back; an entry after the
+    // colours is the transparent index of later frames.
+    const Palette& globalPal = indexed[0].palette;
+    const int tableSize = int(maxColours);
+    EGifSetGifVersion(gif, true);
+    MapPtr global = MakeMap(globalPal, tableSize);
+    check(EGifPutScreenDesc(gif, sw, sh, global->BitsPerPixel, 0, global.get()));
     if (animated) {
         // Loop block right after the global table, so it lies within the first 1000 bytes.
         const uint8_t loop[3] = {1, uint8_t(loopCount), uint8_t(loopCount >> 8)};
@@ -276,19 +332,65 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
         check(EGifPutExtensionBlock(gif, 3, loop));
         check(EGifPutExtensionTrailer(gif));
     }
+
+    ShownScreen screen{sw, sh, false, std::vector<uint32_t>(animated ? size_t(sw) * size_t(sh) : 0)};
+    size_t imageData = 0;     // LZW bytes written so far
+    long long screenCopies = 0;  // pixels a reader holds: one screen per frame
+    std::vector<uint8_t> rect;
     for (size_t i = 0; i < frames.size(); ++i) {
-        const CLeadBitmap& bmp = frames[i].bitmap;
-        if (animated || frames[i].delay > 0) {
-            const int cs = std::clamp((frames[i].delay + 5) / 10, 0, 65535);
-            const uint8_t gce[4] = {uint8_t(1 << 2), uint8_t(cs), uint8_t(cs >> 8), 0};
-            check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce));
+        const int w = frames[i].bitmap.Width(), h = frames[i].bitmap.Height();
+        const IndexedImage& frame = indexed[i];
+        const bool useGlobal = frame.palette == globalPal;
+        const int transparent = screen.known && frame.palette.size() < maxColours ? int(frame.palette.size()) : -1;
+        Rect area{0, 0, w, h};
+        if (screen.known) {
+            area = screen.Changed(frame, w, h);
+            if (area.width == 0)
+                area = {0, 0, 1, 1};  // nothing changed: one transparent (or same) pixel
         }
-        std::unique_ptr<ColorMapObject, void (*)(ColorMapObject*)> local(nullptr, GifFreeMapObject);
-        if (indexed[i].palette != indexed[0].palette)
-            local = makeMap(indexed[i].palette);
-        check(EGifPutImageDesc(gif, 0, 0, bmp.Width(), bmp.Height(), false, local.get()));
-        for (int y = 0; y < bmp.Height(); ++y)
-            check(EGifPutLine(gif, indexed[i].indices.data() + size_t(y) * bmp.Width(), bmp.Width()));
+        const int cs = std::clamp((frames[i].delay + 5) / 10, 0, 65535);
+        const bool control = animated || frames[i].delay > 0;
+
+        // Writes the frame over `r`; unchanged pixels become `transparent` when set.
+        auto put = [&](const Rect& r, int transparentIndex) {
+            if (control) {
+                const uint8_t flags = uint8_t(1 << 2) | (transparentIndex >= 0 ? 1 : 0);
+                const uint8_t gce[4] = {flags, uint8_t(cs), uint8_t(cs >> 8),
+                                        uint8_t(transparentIndex >= 0 ? transparentIndex : 0)};
+                check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce));
+            }
+            MapPtr local(nullptr, GifFreeMapObject);
+            if (!useGlobal)
+                local = MakeMap(frame.palette, tableSize);
+            check(EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, local.get()));
+            const size_t dataStart = out.size();  // the descriptor and LZW code size are out
+            rect.resize(size_t(r.width));
+            for (int y = r.top; y < r.top + r.height; ++y) {
+                const uint8_t* idx = frame.indices.data() + size_t(y) * size_t(w) + size_t(r.left);
+                if (transparentIndex < 0) {
+                    check(EGifPutLine(gif, const_cast<uint8_t*>(idx), r.width));
+                    continue;
+                }
+                const uint32_t* old = screen.colours.data() + size_t(y) * size_t(sw) + size_t(r.left);
+                for (int x = 0; x < r.width; ++x)
+                    rect[size_t(x)] = frame.palette[idx[x]] == old[x] ? uint8_t(transparentIndex) : idx[x];
+                check(EGifPutLine(gif, rect.data(), r.width));
+            }
+            return ImageDataBytes(out.data(), out.size(), dataStart);
+        };
+
+        const size_t before = out.size();
+        size_t bytes = put(area, transparent);
+        screenCopies += (long long)sw * sh;
+        if (screenCopies > LzwCapacity(imageData + bytes) && (area.width != w || area.height != h || transparent >= 0)) {
+            // Too little image data for the reader's bound on screens per byte: the frame
+            // goes whole and opaque, as a full copy would.
+            out.resize(before);
+            bytes = put({0, 0, w, h}, -1);
+        }
+        imageData += bytes;
+        if (animated)
+            screen.Paint(frame, w, h);
     }
     GifFileType* done = gif;
     gif = nullptr;

@@ -195,6 +195,109 @@ TEST_P(GifHandMade, FramesMatchPillow)
     }
 }
 
+// Animations as the writer saves them: frames after the first go as the rectangle that
+// changed, and every frame still reads back pixel for pixel (Pillow and our reader).
+CLeadBitmap Bands(int w, int h, int shift)
+{
+    CLeadBitmap bmp(w, h);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x) {
+            const int band = ((x + shift) / 8 + y / 6) % 8;
+            bmp.SetPixel(x, y, RGB(band * 30, 100 + band * 10, 200 - band * 20));
+        }
+    return bmp;
+}
+
+// Bands with an orange block of 8 tones at (x, y), w x h.
+CLeadBitmap Block(int x0, int y0, int w, int h)
+{
+    CLeadBitmap bmp = Bands(64, 48, 0);
+    for (int y = y0; y < y0 + h; ++y)
+        for (int x = x0; x < x0 + w; ++x)
+            bmp.SetPixel(x, y, RGB(255, ((x - x0) / 2 % 8) * 32, 0));
+    return bmp;
+}
+
+// All 256 colours: no entry is left for a transparent index. Rows 20 to 22 move by shift.
+CLeadBitmap Full(int shift)
+{
+    CLeadBitmap bmp(64, 48);
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 64; ++x)
+            bmp.SetPixel(x, y, RGB((y * 64 + x + (y >= 20 && y < 23 ? shift : 0)) % 256, 0, 7));
+    return bmp;
+}
+
+struct SavedCase {
+    const char* name;
+    std::vector<CLeadBitmap> frames;
+    std::vector<std::string> boxes;  // left top right bottom of each frame in the file
+};
+
+const SavedCase kSaved[] = {
+    {"moving_block",
+     {Block(4, 10, 16, 12), Block(14, 10, 16, 12), Block(30, 20, 16, 12)},
+     {"0 0 64 48", "4 10 30 22", "14 10 46 32"}},
+    {"still_frame", {Bands(64, 48, 0), Bands(64, 48, 0)}, {"0 0 64 48", "0 0 1 1"}},
+    {"colours_change", {Bands(64, 48, 0), Bands(64, 48, 8)}, {"0 0 64 48", "0 0 64 48"}},
+    {"new_colours_in_corner", {Bands(64, 48, 0), Block(50, 40, 14, 8)}, {"0 0 64 48", "50 40 64 48"}},
+    {"no_spare_entry", {Full(0), Full(3)}, {"0 0 64 48", "0 20 64 23"}},
+};
+
+void PrintTo(const SavedCase& c, std::ostream* os) { *os << c.name; }
+
+class GifSaved : public ::testing::TestWithParam<SavedCase> {};
+
+TEST_P(GifSaved, LaterFramesHoldTheChangeAndReadBackExactly)
+{
+    const SavedCase& c = GetParam();
+    ASSERT_TRUE(testimg::HavePillow());
+    CMyLead lead;
+    for (const auto& f : c.frames)
+        ASSERT_EQ(lead.InsertBitmapListItem(-1, f, 100), 0);
+    testimg::TempDir dir;
+    const std::string path = dir.File(std::string(c.name) + ".gif");
+    ASSERT_EQ(lead.Save(path, FILE_GIF, 8, 25, 0), 0);
+
+    std::istringstream boxes(testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() + "/pil_boxes.py " + path));
+    for (size_t f = 0; f < c.boxes.size(); ++f) {
+        std::string line;
+        std::getline(boxes, line);
+        EXPECT_EQ(line, c.boxes[f]) << "frame " << f;
+    }
+    int w = 0, h = 0;
+    const auto pil = PillowFrames(path, dir, &w, &h);
+    CMyLead back;
+    ASSERT_EQ(back.Load(path, 0, 1, 0), 0) << back.GetLastErrorText();
+    ASSERT_EQ(pil.size(), c.frames.size());
+    ASSERT_EQ(size_t(back.GetBitmapListCount()), c.frames.size());
+    for (size_t f = 0; f < c.frames.size(); ++f) {
+        EXPECT_EQ(pil[f], c.frames[f].Pixels()) << "Pillow, frame " << f;
+        EXPECT_EQ(back.BitmapListItem(int(f))->Pixels(), c.frames[f].Pixels()) << "frame " << f;
+    }
+}
+
+// Many frames that change nothing: one-pixel frames would leave too little image data for the
+// reader's bound of one screen per frame, so some go whole; the file still opens, every frame.
+TEST(GifSavedStill, ManyStillFramesReopen)
+{
+    constexpr int kFrames = 60;
+    CMyLead lead;
+    const CLeadBitmap still(320, 240, 24, RGB(10, 20, 30));  // flat: the least image data
+    for (int f = 0; f < kFrames; ++f)
+        ASSERT_EQ(lead.InsertBitmapListItem(-1, still, 100), 0);
+    std::vector<uint8_t> file;
+    ASSERT_EQ(lead.SaveMemory(&file, FILE_GIF, 8, 25), 0);
+    CMyLead back;
+    ASSERT_EQ(back.LoadMemory(file, 0, 1, 0), 0) << back.GetLastErrorText();
+    ASSERT_EQ(back.GetBitmapListCount(), kFrames);
+    for (int f = 0; f < kFrames; f += 19)
+        EXPECT_EQ(back.BitmapListItem(f)->Pixels(), still.Pixels()) << "frame " << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Animations, GifSaved, ::testing::ValuesIn(kSaved),
+                         [](const auto& info) { return std::string(info.param.name); });
+
 INSTANTIATE_TEST_SUITE_P(Files, GifHandMade, ::testing::ValuesIn(kHandMade),
                          [](const auto& info) { return std::string(info.param.name); });
 

@@ -68,6 +68,9 @@ TEST_F(PhoneSettingDlg, SecondProcessReadsWhatOkWrote) {
 
     const std::string out = m_root + "/probe.txt";
     setenv("VX_COMMSET_PROBE_OUT", out.c_str(), 1);
+    // The child runs exactly the probe, whichever shard of the program this run is.
+    unsetenv("GTEST_TOTAL_SHARDS");
+    unsetenv("GTEST_SHARD_INDEX");
     std::string exe = std::filesystem::read_symlink("/proc/self/exe").string();
     std::string filter = "--gtest_filter=PhoneSettingProbe.ReadSharedSettings";
     char* argv[] = {exe.data(), filter.data(), nullptr};

@@ -2,6 +2,7 @@
 
 #include "core/CodePage.h"
 #include "core/FileUtil.h"
+#include "core/VxTrace.h"
 
 #include <libical/ical.h>
 
@@ -112,6 +113,21 @@ constexpr const char* kOlReminderMinutesProperty = "X-VELANTRIX-REMINDER-MINUTES
 
 constexpr short kIcalArrayEnd = ICAL_RECURRENCE_ARRAY_MAX;
 
+// The pattern's weeks run from Sunday, the rule's from WKST (Monday by default). With an
+// interval above 1 they give the same dates only when the start's weekday and every chosen
+// day lie on the same side of WKST in a Sunday-started week.
+bool OlWeeksAgree(const icalrecurrencetype& r, int dayMask, const OlDateTime& start)
+{
+    const int weekStart = r.week_start >= ICAL_SUNDAY_WEEKDAY && r.week_start <= ICAL_SATURDAY_WEEKDAY
+                              ? int(r.week_start) - int(ICAL_SUNDAY_WEEKDAY)
+                              : 1;  // Monday
+    if (r.interval <= 1 || weekStart == 0)
+        return true;
+    const int mask = dayMask | 1 << (start.DayOfWeek() - 1);  // bit 0 Sunday
+    const int before = (1 << weekStart) - 1;                   // the days before WKST
+    return (mask & before) == 0 || (mask & ~before) == 0;
+}
+
 // Pattern from the RRULE; any rule outside the table reads as type 4.
 OlRecurrenceData OlPatternFrom(const icalrecurrencetype& r, const OlDateTime& start)
 {
@@ -160,7 +176,8 @@ OlRecurrenceData OlPatternFrom(const icalrecurrencetype& r, const OlDateTime& st
                 type = 0;
             break;
         case ICAL_WEEKLY_RECURRENCE:
-            if (monthDays == 0 && months == 0 && setPosCount == 0 && position == 0) {
+            if (monthDays == 0 && months == 0 && setPosCount == 0 && position == 0 &&
+                OlWeeksAgree(r, dayCount ? mask : 0, start)) {
                 type = 1;
                 p.dayOfWeekMask = dayCount ? mask : 1 << (start.DayOfWeek() - 1);
             }
@@ -586,19 +603,26 @@ std::unique_ptr<OL9_AppointmentItem> OL9_Items::Item(int i) const
 {
     if (i < 1 || i > GetCount())
         return nullptr;
-    const std::string path = m_path + "/" + m_files[size_t(i - 1)];
+    const std::string& name = m_files[size_t(i - 1)];
+    const std::string path = m_path + "/" + name;
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return nullptr;
     std::string bytes(kOlMaxItemFileBytes + 1, '\0');
     in.read(bytes.data(), std::streamsize(bytes.size()));
+    if (in.bad())
+        return nullptr;
     bytes.resize(size_t(in.gcount()));
     auto item = OL9_AppointmentItem::FromBytes(bytes);
-    if (item) {
-        item->m_folder = m_path;
-        if (item->m_uid.empty() || !vxfs::IsSafeFileName(item->m_uid + ".ics"))
-            item->m_uid = fs::path(m_files[size_t(i - 1)]).stem().string();
+    if (!item) {
+        // A file that is not a calendar item is an item of another class, as a note is.
+        VXTrace::Trace("Item file %s is not a calendar item, skipped.\n", name.c_str());
+        item = std::make_unique<OL9_AppointmentItem>();
+        item->m_class = kOlClassNote;
     }
+    item->m_folder = m_path;
+    if (item->m_uid.empty() || !vxfs::IsSafeFileName(item->m_uid + ".ics"))
+        item->m_uid = fs::path(name).stem().string();
     return item;
 }
 

@@ -3,6 +3,7 @@
 #include "ringtone/RingtoneCommands.h"
 #include "ringtone/RingtoneMenus.h"
 #include "ui/ControlId.h"
+#include "vxext/ProgramIcon.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -242,33 +243,7 @@ QPixmap DrawToolbarPicture(int which, int s)
 
 QIcon DrawProgramIcon()
 {
-    QIcon icon;
-    for (int s : {16, 24, 32, 48, 64, 128}) {
-        QPixmap pm(s, s);
-        pm.fill(Qt::transparent);
-        QPainter p(&pm);
-        p.setRenderHint(QPainter::Antialiasing);
-        const qreal u = s / 32.0;
-        p.scale(u, u);
-        // The logo's badge with a white pair of eighth notes.
-        QLinearGradient g(0, 0, 0, 32);
-        g.setColorAt(0, QColor(60, 110, 210));
-        g.setColorAt(1, QColor(25, 45, 100));
-        p.setPen(Qt::NoPen);
-        p.setBrush(g);
-        p.drawRoundedRect(QRectF(1, 1, 30, 30), 7, 7);
-        p.setBrush(Qt::white);
-        p.drawEllipse(QRectF(6, 20, 8, 6));
-        p.drawEllipse(QRectF(18, 17, 8, 6));
-        p.setPen(QPen(Qt::white, 2.2, Qt::SolidLine, Qt::FlatCap));
-        p.drawLine(QPointF(13, 23), QPointF(13, 7));
-        p.drawLine(QPointF(25, 20), QPointF(25, 4));
-        p.setPen(QPen(Qt::white, 3.4, Qt::SolidLine, Qt::FlatCap));
-        p.drawLine(QPointF(13, 8), QPointF(25, 5));
-        p.end();
-        icon.addPixmap(pm);
-    }
-    return icon;
+    return VxDrawProgramIcon(VxProgram::Ringtone);
 }
 
 ToolbarImages LoadToolbarImages(const std::string& folder)

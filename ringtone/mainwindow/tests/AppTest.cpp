@@ -7,8 +7,10 @@
 #include "ui/VxUtil.h"
 #include "vxext/PhoneBase.h"
 #include "vxext/PhoneCommDlg.h"
+#include "vxext/ProgramIcon.h"
 
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 
@@ -189,6 +191,21 @@ TEST_F(AppTest, CommandLineFileGoesToTheWindow)
         app->InitInstance(c.args);
         EXPECT_EQ(handed, c.file);
     }
+}
+
+TEST_F(AppTest, MainAndChildWindowsCarryTheProgramIcon)
+{
+    auto app = MakeApp();
+    const QImage icon = VxDrawProgramIcon(VxProgram::Ringtone).pixmap(32).toImage();
+    bool mainIcon = false, childIcon = false;
+    app->onRun = [&](CRingtoneComposerDlg& dlg) {
+        mainIcon = dlg.windowIcon().pixmap(32).toImage() == icon;
+        QDialog child(&dlg);
+        childIcon = child.windowIcon().pixmap(32).toImage() == icon;
+    };
+    app->InitInstance({});
+    EXPECT_TRUE(mainIcon);
+    EXPECT_TRUE(childIcon);
 }
 
 TEST_F(AppTest, VoiceGuideSettingIsFoundAgainAtTheNextStart)

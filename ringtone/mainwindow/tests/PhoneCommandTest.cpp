@@ -698,6 +698,36 @@ protected:
     }
 };
 
+// A new user's profile holds no capabilities: the start's check and Communication Setting
+// ask the phone's engine, or every write is refused.
+class SimFreshProfileTest : public SimPhoneCommandTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(SimFreshProfileTest, WriteReachesThePhoneWithoutAStoredRecord)
+{
+    const bool chosenAtStart = GetParam();
+    if (chosenAtStart) {
+        SetPhone(0, 0, 1);
+        m_settings.answers.push_back({GetPhoneModelIdByKey("Zandor_ZX163"), 0});
+    }
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    ProcessEvents();  // the posted start-up check
+    EXPECT_EQ(m_settings.toolIds.size(), chosenAtStart ? 1u : 0u);
+    auto* phone = dynamic_cast<CRingtoneMainWindowPhone*>(&dlg->Phone());
+    ASSERT_NE(phone, nullptr);
+    EXPECT_NE(phone->GetCurCaps().GetCanSet(), 0);
+    phone->Phone().SetConverterFactory(
+        [](int, const CSong&, const CRingtonePhoneInfo&, const std::string&) -> std::unique_ptr<IMelodyConverter> {
+            return std::make_unique<ShrinkingConverter>();
+        });
+    dlg->Editor().InsertNote(60);
+    ASSERT_TRUE(dlg->ExecuteCommand(kWrite));
+    EXPECT_EQ(Stored().size(), 1u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Starts, SimFreshProfileTest, testing::Bool(),
+                         [](const auto& info) { return std::string(info.param ? "ChosenAtStart" : "ChosenBefore"); });
+
 TEST_F(SimPhoneCommandTest, WriteReadAndDeleteAllReachThePhone)
 {
     auto dlg = MakeWindow();

@@ -8,6 +8,7 @@
 #include <cstdarg>
 #include <cstring>
 #include <dlfcn.h>
+#include <filesystem>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -56,9 +57,22 @@ int PortNumberOf(const char* text, size_t length)
     return number;
 }
 
+// The terminal a link points at while it exists; empty for a link that is gone or not one.
+std::string LiveLinkTarget(const std::string& link)
+{
+    struct stat st{};
+    if (lstat(link.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+        return {};
+    std::error_code ec;
+    std::string target = std::filesystem::read_symlink(link, ec).string();
+    if (ec || stat(link.c_str(), &st) != 0 || !S_ISCHR(st.st_mode))
+        return {};
+    return target;
+}
+
 }  // namespace
 
-CablePortHost::CablePortHost(FILE* log) : m_log(log) {}
+CablePortHost::CablePortHost(FILE* log, bool verbose) : m_log(log), m_verbose(verbose) {}
 
 CablePortHost::~CablePortHost()
 {
@@ -73,14 +87,29 @@ CablePortHost::~CablePortHost()
         dlclose(m_image);
 }
 
+void CablePortHost::LogLine(const char* format, va_list args)
+{
+    std::vfprintf(m_log, format, args);
+    std::fputc('\n', m_log);
+    std::fflush(m_log);
+}
+
 void CablePortHost::Log(const char* format, ...)
 {
     va_list args;
     va_start(args, format);
-    std::vfprintf(m_log, format, args);
+    LogLine(format, args);
     va_end(args);
-    std::fputc('\n', m_log);
-    std::fflush(m_log);
+}
+
+void CablePortHost::Trace(const char* format, ...)
+{
+    if (!m_verbose)
+        return;
+    va_list args;
+    va_start(args, format);
+    LogLine(format, args);
+    va_end(args);
 }
 
 bool CablePortHost::Start(const std::string& imagePath, const std::string& linkFolder, std::string& error)
@@ -111,6 +140,7 @@ bool CablePortHost::Start(const std::string& imagePath, const std::string& linkF
     m_cable = std::make_unique<wdm::cables::CableBehaviour>(*m_bus, 0x81);
     m_cable->LoopBack(0x83);
 
+    MarkLinkedPortsUsed(linkFolder);
     // The configuration manager's view: the cable's own node, found by its driver key.
     DEVNODE own = wdm::DevnodeTree::Add(wdm::DevnodeTree::Root(), kOwnDeviceId);
     wdm::DevnodeTree::SetText(own, "Driver", kDriverKey);
@@ -161,6 +191,19 @@ bool CablePortHost::Start(const std::string& imagePath, const std::string& linkF
     return OpenTerminal(linkFolder, error);
 }
 
+void CablePortHost::MarkLinkedPortsUsed(const std::string& linkFolder)
+{
+    std::error_code ec;
+    for (const auto& entry : std::filesystem::directory_iterator(linkFolder, ec)) {
+        const std::string name = entry.path().filename().string();
+        const int number = PortNumberOf(name.data(), name.size());
+        if (number == 0 || LiveLinkTarget(entry.path().string()).empty())
+            continue;
+        DEVNODE node = wdm::DevnodeTree::Add(wdm::DevnodeTree::Root(), "VXCABLEPORT\\LINK\\" + name);
+        wdm::DevnodeTree::SetText(node, "PortName", name);
+    }
+}
+
 bool CablePortHost::OpenTerminal(const std::string& linkFolder, std::string& error)
 {
     m_master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
@@ -202,6 +245,11 @@ bool CablePortHost::OpenTerminal(const std::string& linkFolder, std::string& err
     std::string link = linkFolder + "/COM" + std::to_string(m_comNumber);
     struct stat st{};
     if (lstat(link.c_str(), &st) == 0) {
+        // Another port that came up since the used ports were counted keeps its link.
+        if (std::string live = LiveLinkTarget(link); !live.empty()) {
+            error = "COM" + std::to_string(m_comNumber) + " is in use: " + link + " -> " + live;
+            return false;
+        }
         // A link an earlier run left behind is replaced; anything else is not ours.
         if (!S_ISLNK(st.st_mode) || unlink(link.c_str()) != 0) {
             error = link + " exists and is not a link";
@@ -245,7 +293,7 @@ LONG CablePortHost::OnReceive(PVOID context, PUCHAR data, ULONG length)
 void CablePortHost::OnStatus(PVOID context, UCHAR modem, UCHAR line)
 {
     // A pseudo-terminal has no modem lines: the status is only logged.
-    static_cast<CablePortHost*>(context)->Log("status modem 0x%02X line 0x%02X", modem, line);
+    static_cast<CablePortHost*>(context)->Trace("status modem 0x%02X line 0x%02X", modem, line);
 }
 
 void CablePortHost::OnGone(PVOID context)
@@ -261,6 +309,8 @@ void CablePortHost::Pump()
 {
     m_kernel->RunUntilIdle();
     const auto& packets = m_bus->ControlLog();
+    if (!m_verbose)
+        m_controlLogged = packets.size();
     for (; m_controlLogged < packets.size(); ++m_controlLogged) {
         const auto& p = packets[m_controlLogged];
         std::string data;
@@ -269,7 +319,7 @@ void CablePortHost::Pump()
             std::snprintf(hex, sizeof hex, "%02x", b);
             data += hex;
         }
-        Log("control %02x %02x %04x %04x %04x %s", p.requestType, p.request, p.value, p.index, p.length,
+        Trace("control %02x %02x %04x %04x %04x %s", p.requestType, p.request, p.value, p.index, p.length,
             data.empty() ? "-" : data.c_str());
     }
 }
@@ -285,12 +335,12 @@ void CablePortHost::CheckTerminalOpen()
         return;
     m_terminalOpen = open;
     if (open) {
-        Log("terminal opened");
+        Trace("terminal opened");
         SetControlLines(0x03);
         SendLineCoding();
         return;
     }
-    Log("terminal closed");
+    Trace("terminal closed");
     termios settings{};
     if (tcgetattr(m_master, &settings) != 0 || (settings.c_cflag & HUPCL))
         SetControlLines(0x00);
@@ -323,7 +373,7 @@ void CablePortHost::SendLineCoding()
     if (coding.DteRate == 0 || SameLineCoding(coding, m_lineCoding) || !m_portOpen)
         return;
     m_lineCoding = coding;
-    Log("line coding %u %u%c%s", static_cast<unsigned>(coding.DteRate), coding.DataBits, "NOEMS"[coding.ParityType],
+    Trace("line coding %u %u%c%s", static_cast<unsigned>(coding.DteRate), coding.DataBits, "NOEMS"[coding.ParityType],
         coding.CharFormat == 2 ? "2" : "1");
     AtDispatch([&] { return m_table.SetLineCoding(m_table.Handle, &coding); });
 }
@@ -367,7 +417,7 @@ bool CablePortHost::WriteTerminal()
 
 void CablePortHost::Unplug()
 {
-    Log("cable unplugged");
+    Trace("cable unplugged");
     m_bus->Unplug();
     // What the Plug and Play manager does when a device disappears.
     m_pnp->SendPnp(m_bus->Pdo(), IRP_MN_SURPRISE_REMOVAL);
@@ -401,7 +451,10 @@ void CablePortHost::HangUp()
         m_master = -1;
     }
     if (!m_linkPath.empty()) {
-        unlink(m_linkPath.c_str());
+        // Only while it is still ours.
+        std::error_code ec;
+        if (std::filesystem::read_symlink(m_linkPath, ec).string() == m_slavePath && !ec)
+            unlink(m_linkPath.c_str());
         m_linkPath.clear();
     }
 }
@@ -447,7 +500,7 @@ int CablePortHost::Run(int signalFd)
     }
     Shutdown();
     HangUp();
-    Log("closed");
+    Trace("closed");
     int code = 0;
     for (const std::string& v : m_kernel->Violations()) {
         std::fprintf(stderr, "kernel rule broken: %s\n", v.c_str());

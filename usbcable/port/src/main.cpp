@@ -1,5 +1,7 @@
-// VxCablePort [BRNWUCAM|BRNWUCAP]: the cable's COM port as a pseudo-terminal, linked as COM<n> in
-// the runtime folder. SIGINT or SIGTERM closes the port; SIGUSR1 pulls the simulated cable.
+// VxCablePort [--verbose] [BRNWUCAM|BRNWUCAP]: the cable's COM port as a pseudo-terminal, linked as
+// COM<n> (the first number no live link in the runtime folder holds) in the runtime folder.
+// SIGINT or SIGTERM closes the port; SIGUSR1 pulls the simulated cable. --verbose prints the
+// transfer log as well as the link.
 
 #include "cableport/CablePortHost.h"
 #include "core/FileUtil.h"
@@ -12,10 +14,20 @@
 
 int main(int argc, char** argv)
 {
-    std::string image = argc > 1 ? argv[1] : "BRNWUCAM";
-    if (argc > 2 || (image != "BRNWUCAM" && image != "BRNWUCAP")) {
-        std::fprintf(stderr, "Usage: VxCablePort [BRNWUCAM|BRNWUCAP]\n");
-        return 2;
+    bool verbose = false;
+    std::string image = "BRNWUCAM";
+    bool imageGiven = false;
+    for (int i = 1; i < argc; ++i) {
+        const std::string arg = argv[i];
+        if (arg == "--verbose" && !verbose) {
+            verbose = true;
+        } else if ((arg == "BRNWUCAM" || arg == "BRNWUCAP") && !imageGiven) {
+            image = arg;
+            imageGiven = true;
+        } else {
+            std::fprintf(stderr, "Usage: VxCablePort [--verbose] [BRNWUCAM|BRNWUCAP]\n");
+            return 2;
+        }
     }
     // Blocked before the kernel stand-in starts its threads, so that only the signal file sees them.
     sigset_t signals;
@@ -32,7 +44,7 @@ int main(int argc, char** argv)
     }
     // The driver images are built beside the program.
     const std::filesystem::path folder = std::filesystem::read_symlink("/proc/self/exe").parent_path();
-    cableport::CablePortHost host(stdout);
+    cableport::CablePortHost host(stdout, verbose);
     std::string error;
     if (!host.Start((folder / (image + ".so")).string(), vxfs::RuntimeFolder(), error)) {
         std::fprintf(stderr, "VxCablePort: %s\n", error.c_str());

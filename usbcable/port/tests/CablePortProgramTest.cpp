@@ -1,6 +1,6 @@
 // VxCablePort as a user runs it: started in a temporary runtime folder, reached through its COM3
 // link with plain termios and with python3-serial (a round trip, and a writer without a reader that
-// must be held back), unplugged and stopped by signals.
+// must be held back), unplugged and stopped by signals; two at once take two ports.
 
 #include "vxtest/DataDir.h"
 
@@ -56,24 +56,31 @@ std::pair<std::string, int> RunClient(const std::string& script, const std::stri
     return {output, status};
 }
 
-class CablePortProgramTest : public ::testing::Test {
-protected:
-    void SetUp() override
+// One running VxCablePort with its output read line by line.
+class PortProgram {
+public:
+    PortProgram() = default;
+    PortProgram(const PortProgram&) = delete;
+    PortProgram& operator=(const PortProgram&) = delete;
+    ~PortProgram()
     {
-        char folder[] = "/tmp/vxcableportXXXXXX";
-        ASSERT_NE(mkdtemp(folder), nullptr);
-        m_folder = folder;
+        if (m_pid > 0) {
+            kill(m_pid, SIGKILL);
+            waitpid(m_pid, nullptr, 0);
+        }
+        if (m_out >= 0)
+            close(m_out);
     }
 
-    // Starts the program with this driver image (null: its default) and waits for its link.
-    void StartProgram(const char* image = nullptr)
+    // Starts the program with runtimeFolder as its runtime folder and these arguments.
+    void Start(const std::string& runtimeFolder, const std::vector<std::string>& args)
     {
         int out[2];
         ASSERT_EQ(pipe2(out, O_CLOEXEC), 0);
         posix_spawn_file_actions_t actions;
         posix_spawn_file_actions_init(&actions);
         posix_spawn_file_actions_adddup2(&actions, out[1], 1);
-        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + m_folder, "HOME=" + m_folder};
+        std::vector<std::string> env = {"XDG_RUNTIME_DIR=" + runtimeFolder, "HOME=" + runtimeFolder};
         for (char** e = environ; *e; ++e) {
             if (std::strncmp(*e, "XDG_RUNTIME_DIR=", 16) != 0 && std::strncmp(*e, "HOME=", 5) != 0)
                 env.emplace_back(*e);
@@ -83,26 +90,17 @@ protected:
             envp.push_back(e.data());
         envp.push_back(nullptr);
         const std::string program = (fs::read_symlink("/proc/self/exe").parent_path() / "VxCablePort").string();
-        char* argv[] = {const_cast<char*>(program.c_str()), const_cast<char*>(image), nullptr};
-        ASSERT_EQ(posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv, envp.data()), 0);
+        std::vector<char*> argv{const_cast<char*>(program.c_str())};
+        for (const std::string& a : args)
+            argv.push_back(const_cast<char*>(a.c_str()));
+        argv.push_back(nullptr);
+        ASSERT_EQ(posix_spawn(&m_pid, program.c_str(), &actions, nullptr, argv.data(), envp.data()), 0);
         posix_spawn_file_actions_destroy(&actions);
         close(out[1]);
         m_out = out[0];
-        std::string first = WaitForLine("COM");
-        m_link = m_folder + "/COM3";
-        ASSERT_EQ(first, "COM3: " + m_link + " -> " + fs::read_symlink(m_link).string());
     }
 
-    void TearDown() override
-    {
-        if (m_pid > 0) {
-            kill(m_pid, SIGKILL);
-            waitpid(m_pid, nullptr, 0);
-        }
-        if (m_out >= 0)
-            close(m_out);
-        fs::remove_all(m_folder);
-    }
+    pid_t Pid() const { return m_pid; }
 
     // The next line of the program's output that begins with prefix; fails after kPatience.
     std::string WaitForLine(const std::string& prefix)
@@ -114,20 +112,10 @@ protected:
                     return m_lines[m_next++];
             }
             auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now()).count();
-            pollfd p{m_out, POLLIN, 0};
-            if (left <= 0 || poll(&p, 1, static_cast<int>(left)) <= 0) {
+            if (left <= 0 || !ReadSome(static_cast<int>(left))) {
                 ADD_FAILURE() << "no line beginning with \"" << prefix << "\"";
                 return {};
             }
-            char buffer[4096];
-            ssize_t n = read(m_out, buffer, sizeof buffer);
-            if (n <= 0) {
-                ADD_FAILURE() << "the program ended before \"" << prefix << "\"";
-                return {};
-            }
-            m_partial.append(buffer, static_cast<size_t>(n));
-            for (size_t end; (end = m_partial.find('\n')) != std::string::npos; m_partial.erase(0, end + 1))
-                m_lines.push_back(m_partial.substr(0, end));
         }
     }
 
@@ -140,17 +128,77 @@ protected:
             pid_t done = waitpid(m_pid, &status, WNOHANG);
             if (done == m_pid) {
                 m_pid = -1;
+                while (ReadSome(0)) {
+                }
                 return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
             }
             // Its output closes when it ends: wait on that rather than spinning.
-            pollfd p{m_out, POLLIN, 0};
-            poll(&p, 1, 100);
-            char buffer[4096];
-            if (p.revents & POLLIN)
-                (void)!read(m_out, buffer, sizeof buffer);
+            ReadSome(100);
         }
         return -1;
     }
+
+    // Every line the program printed so far.
+    const std::vector<std::string>& Lines() const { return m_lines; }
+
+private:
+    // Reads what arrives within timeoutMs into lines; false at the end of the output or on timeout.
+    bool ReadSome(int timeoutMs)
+    {
+        pollfd p{m_out, POLLIN, 0};
+        if (poll(&p, 1, timeoutMs) <= 0)
+            return false;
+        char buffer[4096];
+        ssize_t n = read(m_out, buffer, sizeof buffer);
+        if (n <= 0)
+            return false;
+        m_partial.append(buffer, static_cast<size_t>(n));
+        for (size_t end; (end = m_partial.find('\n')) != std::string::npos; m_partial.erase(0, end + 1))
+            m_lines.push_back(m_partial.substr(0, end));
+        return true;
+    }
+
+    pid_t m_pid = -1;
+    int m_out = -1;
+    std::string m_partial;
+    std::vector<std::string> m_lines;
+    size_t m_next = 0;
+};
+
+class CablePortProgramTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        char folder[] = "/tmp/vxcableportXXXXXX";
+        ASSERT_NE(mkdtemp(folder), nullptr);
+        m_folder = folder;
+    }
+
+    void TearDown() override { fs::remove_all(m_folder); }
+
+    // Starts the program with this driver image (null: its default) and the transfer log, and
+    // waits for its link, COM3.
+    void StartProgram(const char* image = nullptr)
+    {
+        std::vector<std::string> args{"--verbose"};
+        if (image)
+            args.emplace_back(image);
+        ASSERT_NO_FATAL_FAILURE(StartOther(m_program, args, 3));
+        m_link = m_folder + "/COM3";
+    }
+
+    // Starts program and waits for its first line, which must name the link COM<comNumber>.
+    void StartOther(PortProgram& program, const std::vector<std::string>& args, int comNumber)
+    {
+        ASSERT_NO_FATAL_FAILURE(program.Start(m_folder, args));
+        const std::string link = m_folder + "/COM" + std::to_string(comNumber);
+        std::string first = program.WaitForLine("COM");
+        std::error_code ec;
+        ASSERT_EQ(first, "COM" + std::to_string(comNumber) + ": " + link + " -> " + fs::read_symlink(link, ec).string());
+    }
+
+    std::string WaitForLine(const std::string& prefix) { return m_program.WaitForLine(prefix); }
+    int WaitForExit() { return m_program.WaitForExit(); }
 
     int OpenRaw()
     {
@@ -191,11 +239,7 @@ protected:
 
     std::string m_folder;
     std::string m_link;
-    pid_t m_pid = -1;
-    int m_out = -1;
-    std::string m_partial;
-    std::vector<std::string> m_lines;
-    size_t m_next = 0;
+    PortProgram m_program;
 };
 
 // Set control line state (0x22) to the communication interface: DTR bit 0, RTS bit 1.
@@ -246,7 +290,7 @@ TEST_F(CablePortProgramTest, TermiosClientLoopsBackSetsTheLineAndReopens)
     close(fd);
     WaitForLine(kLinesDown);
 
-    kill(m_pid, SIGTERM);
+    kill(m_program.Pid(), SIGTERM);
     EXPECT_EQ(WaitForExit(), 0) << "the kernel stand-in saw a broken rule or the program failed";
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_link))) << "link left behind";
 }
@@ -291,7 +335,7 @@ constexpr long kGrowthKiB = 8 * 1024;
 TEST_F(CablePortProgramTest, WriterWithoutReaderBlocksAndMemoryStaysBounded)
 {
     ASSERT_NO_FATAL_FAILURE(StartProgram());
-    auto [output, status] = RunClient("writer_client.py", m_link + " " + std::to_string(m_pid));
+    auto [output, status] = RunClient("writer_client.py", m_link + " " + std::to_string(m_program.Pid()));
     ASSERT_EQ(status, 0) << output;
     size_t written = 0, back = 0;
     long rss = 0, peak = 0;
@@ -310,6 +354,62 @@ TEST_F(CablePortProgramTest, WriterWithoutReaderBlocksAndMemoryStaysBounded)
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_link))) << "link left behind";
 }
 
+TEST_F(CablePortProgramTest, SecondProgramTakesTheNextPortAndLeavesTheFirstOne)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    const fs::path firstTerminal = fs::read_symlink(m_link);
+    {
+        PortProgram second;
+        ASSERT_NO_FATAL_FAILURE(StartOther(second, {}, 4));
+        EXPECT_NE(fs::read_symlink(m_folder + "/COM4"), firstTerminal);
+        EXPECT_EQ(fs::read_symlink(m_link), firstTerminal);
+        kill(second.Pid(), SIGTERM);
+        EXPECT_EQ(second.WaitForExit(), 0);
+        EXPECT_FALSE(fs::exists(fs::symlink_status(m_folder + "/COM4"))) << "link left behind";
+        // Without --verbose only the link is printed, not the transfer log.
+        EXPECT_EQ(second.Lines().size(), 1u) << second.Lines().back();
+    }
+    ASSERT_TRUE(fs::is_symlink(m_link));
+    EXPECT_EQ(fs::read_symlink(m_link), firstTerminal);
+    int fd = OpenRaw();
+    ASSERT_GE(fd, 0);
+    const std::vector<unsigned char> data = Pattern(4096);
+    EXPECT_TRUE(RoundTrip(fd, data) == data) << "the first port no longer answers";
+    close(fd);
+}
+
+// What an earlier link in the runtime folder leaves to the next program.
+TEST_F(CablePortProgramTest, LiveLinksAreUsedPortsStaleOnesAreReplaced)
+{
+    struct Case {
+        const char* what;
+        std::vector<std::pair<const char*, const char*>> links;  // name -> target
+        int comNumber;
+    };
+    const Case cases[] = {
+        {"a link to a terminal that is gone", {{"COM3", "/dev/pts/999999"}}, 3},
+        {"a live link", {{"COM3", "/dev/null"}}, 4},
+        {"live links with a gap", {{"COM3", "/dev/null"}, {"COM5", "/dev/null"}}, 4},
+        {"live links in a row", {{"COM3", "/dev/null"}, {"COM4", "/dev/null"}, {"COM6", "/dev/pts/999999"}}, 5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        for (const auto& entry : fs::directory_iterator(m_folder))
+            fs::remove_all(entry.path());
+        for (const auto& [name, target] : c.links)
+            fs::create_symlink(target, m_folder + "/" + name);
+        PortProgram program;
+        ASSERT_NO_FATAL_FAILURE(StartOther(program, {}, c.comNumber));
+        kill(program.Pid(), SIGTERM);
+        EXPECT_EQ(program.WaitForExit(), 0);
+        for (const auto& [name, target] : c.links) {
+            if (std::string(target) == "/dev/null") {
+                EXPECT_EQ(fs::read_symlink(m_folder + "/" + name), target) << name << " was touched";
+            }
+        }
+    }
+}
+
 class CablePortImageTest : public CablePortProgramTest, public ::testing::WithParamInterface<const char*> {};
 
 TEST_P(CablePortImageTest, UnpluggedCableHangsUpTheReaderAndRemovesTheLink)
@@ -318,7 +418,7 @@ TEST_P(CablePortImageTest, UnpluggedCableHangsUpTheReaderAndRemovesTheLink)
     int fd = OpenRaw();
     ASSERT_GE(fd, 0);
     WaitForLine(kLinesUp);
-    kill(m_pid, SIGUSR1);
+    kill(m_program.Pid(), SIGUSR1);
     WaitForLine("device gone");
     // The reader sees the hang-up: end of file or an error, never a wait without end.
     pollfd p{fd, POLLIN, 0};

@@ -112,6 +112,8 @@ protected:
 
 private:
     void RegisterCommands();
+    // The phone's capabilities from its engine, saved in the profile.
+    static void SyncPhoneInfo(CSchedulePhone& phone);
     // path by value: it may be an entry of the recent-file list, which the open reorders.
     bool OpenDocument(std::string path);
     void LoadRecentFiles();

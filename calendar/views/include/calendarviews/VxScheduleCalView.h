@@ -11,12 +11,14 @@
 #include <QtWidgets/QWidget>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
 class CCommandRouter;
 class CVxxCalendar;
 class QDialog;
+class QPrinter;
 
 class CVxScheduleCalView : public QWidget, public CScheduleDocObserver, public CScheduleCalendarLink {
 public:
@@ -37,6 +39,7 @@ public:
         ID_BACKGROUND_COLOR = 32811,
         ID_BACKGROUND_COLOUR = 32818,
         ID_TIME_ON_CALENDAR = 32800,
+        ID_FILE_PRINT_SETUP = 57606,
         ID_FILE_PRINT = 57607,
         ID_FILE_PRINT_PREVIEW = 57609,
         ID_ADD_NEW = 32783,
@@ -84,6 +87,9 @@ public:
     void OnBackgroundColor();
     void OnTimeOnCalendar();
     void OnPrint(bool preview);
+    // Page and printer setup of the printer that Print and Print Preview use.
+    void OnPrintSetup();
+    QPrinter* Printer() const { return m_pPrinter.get(); }
 
     // ---- control events ----
     void OnDateChanged();                                              // 1
@@ -111,4 +117,5 @@ private:
     bool m_bShowTime = true;
     bool m_bViewOnly = false;
     int m_nLcid = 1033;
+    std::unique_ptr<QPrinter> m_pPrinter;  // kept for the program's run, as chosen in Print Setup
 };

@@ -88,8 +88,14 @@ public:
     QDate GetSelectionEnd() const { return std::max(m_anchor, m_current); }
     QString GetMonthWallpaper(int month) const { return month >= 1 && month <= 12 ? m_wallpapers[size_t(month - 1)] : QString(); }
     int GetItemCount() const { return int(m_items.size()); }
-    // Document indexes of the items shown on day, in the order they were added.
+    // Document indexes of the items on day, in the order they were added. An item is on the
+    // days from its begin to its end; an end at 00:00 after the begin ends the day before.
     std::vector<int> ItemsOn(const QDate& day) const;
+    // The items drawn in day's cell of the shown month (empty when the grid does not hold the
+    // day); *pHidden gets the number the cell has no room for, shown as a "+n" mark.
+    std::vector<int> ItemsDrawnOn(const QDate& day, int* pHidden = nullptr) const;
+    // Where day's "+n" mark is drawn; invalid when the cell shows all its items.
+    QRect MoreMarkRect(const QDate& day) const;
     const std::vector<int>& SelectedItems() const { return m_selectedItems; }
     // The day of the grid cell at pos; invalid outside the grid.
     QDate DayAt(const QPoint& pos) const;
@@ -133,13 +139,21 @@ private:
         QRect rect;
         int index;
     };
+    struct DayLayout {
+        std::vector<ItemLine> lines;
+        int hidden = 0;
+        QRect more;  // the "+n" mark's place when hidden > 0
+    };
+    static bool CoversDay(const CalendarEntry& item, const QDate& day);
     void SetColor(DayKind kind, int color);
     QColor DayColor(DayKind kind) const;
     QDate FirstGridDay() const;
     // Grid geometry inside area: title band, weekday band and 6 x 7 cells.
     QRect CellRect(const QRect& area, int cell) const;
     int TitleHeight() const;
-    std::vector<ItemLine> LayoutDay(const QRect& cell, const QDate& day, const QFontMetrics& fm) const;
+    DayLayout LayoutDay(const QRect& cell, const QDate& day, const QFontMetrics& fm) const;
+    // The grid cell of day in the shown month, or -1.
+    int CellOf(const QDate& day) const;
     void Draw(QPainter& painter, const QRect& area) const;
     void DrawWallpaper(QPainter& painter, const QRect& grid) const;
     int ItemAt(const QPoint& pos) const;

@@ -5,6 +5,8 @@
 // (101) trimmed per edition and spelling, the device button, and the placement. CChildFrame
 // is the MDI child around each image's view.
 
+#include "screendialogs/ScreenStrings.h"
+#include "screenview/IScreenViewFrame.h"
 #include "vxext/VxMainMdiFrameBase.h"
 
 #include "imaging/LeadBitmap.h"
@@ -52,9 +54,9 @@ private:
     std::function<void()> m_onClosed;
 };
 
-class CMainFrame : public CVxMainMdiFrameBase {
+class CMainFrame : public CVxMainMdiFrameBase, public IScreenViewFrame {
 public:
-    static constexpr const char* kProfileName = "VxScreen";
+    static constexpr const char* kProfileName = screenstr::kProfileName;
     static constexpr const char* kSection = "MainWindow";
     static constexpr const char* kBarStateSection = "ToolBarsVer1000";
 
@@ -84,16 +86,16 @@ public:
     // The colour option bar and its Fore/Back pane (behind the document's colour accessors);
     // null before OnCreate.
     CColorOptionBar* OptionBar() const { return m_pOptionBar; }
-    CColorSelectionPane* ColorPane() const;
+    CColorSelectionPane* ColorPane() const override;
     // The option bar's pen size (edit 2134) and fill (box 2160), reporting to the active view;
     // the view's initial update writes them.
     QLineEdit* PenSizeEdit() const { return m_pPenSize; }
     QAbstractButton* FillCheck() const { return m_pFill; }
-    void SetOptionInputs(int penSize, bool solidBrush);
-    void EnableFill(bool enable);
+    void SetOptionInputs(int penSize, bool solidBrush) override;
+    void EnableFill(bool enable) override;
     // The image a drop-down button (32818 on the drawing bar, 32832 on the edit bar) shows from
     // its bar's strip; -1 shows none.
-    void SetButtonImage(unsigned command, int image);
+    void SetButtonImage(unsigned command, int image) override;
     int ButtonImage(unsigned command) const;
     QToolButton* DeviceButton() const { return m_pDeviceButton; }
     // Image index the device button shows.
@@ -116,7 +118,7 @@ public:
     // A child frame with a new view around doc, shown and initialised; false on failure.
     bool AddChild(CScreenDocument* doc, std::function<void()> onClosed);
     CChildFrame* ActiveChildFrame() const;
-    CVxScreenView* ActiveView() const;
+    CVxScreenView* ActiveView() const override;
     // The menu of the state: the document menu while an image is open, else the frame's.
     void SyncMenu();
     // Where the view's commands go after it: the application's router.
@@ -125,7 +127,7 @@ public:
     // The title "application - active image" (the application name alone without one).
     void SetAppTitle(const std::string& appName);
     // The title again with the active image's current title.
-    void RefreshAppTitle();
+    void RefreshAppTitle() override;
     // The recent files under File in place of the placeholder (ids from 57616, at most four;
     // file-name bytes). A menu whose placeholder was trimmed away shows none.
     void SetRecentFiles(const std::vector<std::string>& paths);

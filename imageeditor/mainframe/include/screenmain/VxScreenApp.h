@@ -5,7 +5,7 @@
 // device modes, the wizard option, help).
 
 #include "screencontrol/LeadDlg.h"
-#include "screenmain/ScreenSources.h"
+#include "screendoc/ScreenSources.h"
 #include "vxext/VxSdiMdiAppBase.h"
 
 #include <functional>

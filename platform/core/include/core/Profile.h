@@ -40,6 +40,8 @@ public:
 private:
     CProfile() = default;
     void Reload() const;
+    // Saves unless the text equals before (the text as loaded).
+    bool SaveIfChanged(const std::string& before) const;
 
     std::string m_path;
     mutable CIniFile m_ini;

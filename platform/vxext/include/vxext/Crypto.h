@@ -9,10 +9,15 @@
 // authentication like an altered one.
 //
 // The password itself is stored as a record (one counted string): empty when there is no
-// password, else format 2, Argon2id cost (opslimit, memlimit in KiB, 32-bit each), 16-byte
-// salt and a 32-byte verifier. Encryption key and verifier are separate subkeys of the
-// Argon2id output, so the record reveals neither the password nor the key. Format 1 (texts
-// without their place) is refused.
+// password, else format 3, Argon2id cost (opslimit, memlimit in KiB, 32-bit each), 16-byte
+// salt and a 32-byte verifier. Encryption key, verifier and check key are separate subkeys of
+// the Argon2id output, so the record reveals neither the password nor the keys. A protected
+// body ends with a 32-byte check code (HMAC-SHA-512/256 under the check key) over the version,
+// the record and every value written or read through this object, so no byte of it changes
+// unnoticed. Formats 1 (texts without their place) and 2 (no check code) are refused, as is a
+// cost above the one records are written with.
+
+#include <sodium.h>
 
 #include <array>
 #include <cstdint>
@@ -41,6 +46,13 @@ public:
     // written for another place.
     std::string ReadString(CArchive& ar, CipherPlace place) const;
 
+    // The check code: StartCheck after the record is written, or after Unlock on reading
+    // (version: the body's version word); WriteCheck / ReadCheck after the last value. Nothing
+    // happens without a key. ReadCheck throws CArchiveException(badSchema) when it differs.
+    void StartCheck(int32_t version) const;
+    void WriteCheck(CArchive& ar) const;
+    void ReadCheck(CArchive& ar) const;
+
     // Writes the record of password (empty: no password, strings plain from now on);
     // afterwards strings are encrypted under its key. Keeps salt and key while the
     // password stays the same.
@@ -65,15 +77,24 @@ public:
 private:
     using Key = std::array<uint8_t, 32>;
     using Salt = std::array<uint8_t, 16>;
-    bool Derive(const std::string& password, const Salt& salt, Cost cost, Key& key, Key& verifier) const;
+    bool Derive(const std::string& password, const Salt& salt, Cost cost, Key& key, Key& verifier,
+                Key& checkKey) const;
+    void Absorb(const void* data, size_t size) const;
+    void AbsorbInt(int32_t v) const;
+    void AbsorbString(const std::string& s) const;  // its length, then its bytes
 
     // Record read or written last.
     bool m_hasRecord = false;
     Cost m_cost{};
     Salt m_salt{};
     Key m_verifier{};
+    std::string m_record;  // as stored
     // Key of m_keyPassword under m_salt/m_cost.
     bool m_hasKey = false;
     Key m_key{};
     std::string m_keyPassword;
+    Key m_checkKey{};
+    // The check code under way.
+    mutable bool m_checking = false;
+    mutable crypto_auth_hmacsha512256_state m_check{};
 };

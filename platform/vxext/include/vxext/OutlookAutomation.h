@@ -154,7 +154,8 @@ class OL9_Items {
 public:
     explicit OL9_Items(std::string path);
     int GetCount() const { return int(m_files.size()); }
-    // Item i (1-based); null when out of range or the file cannot be read as iCalendar.
+    // Item i (1-based); null when out of range or the file cannot be read. A file that is not a
+    // calendar item gives an item of class kOlClassNote (and a trace line).
     std::unique_ptr<OL9_AppointmentItem> Item(int i) const;
     // A new unsaved item of the type (1 appointment only); null otherwise.
     std::unique_ptr<OL9_AppointmentItem> Add(int itemType) const;

@@ -49,7 +49,8 @@ public:
     const IScorePhone& ScorePhone() const override { return *this; }
     bool WriteRingtoneFile(const uint8_t* data, size_t size, const std::string& title,
                            const std::string& kind) override;
-    void SyncAllPhoneInfo() override { m_phone.SyncAllPhoneInfo(false); }
+    // Asks the engine (saving the records): a new profile holds none yet.
+    void SyncAllPhoneInfo() override { m_phone.SyncAllPhoneInfo(true); }
     bool IsDeviceSupported(int deviceType) const override { return m_phone.IsDeviceSupported(deviceType); }
     int GetCanGet() const override;
     int GetCanDelete() const override;

@@ -13,6 +13,7 @@
 #include "wdm/PnpManager.h"
 #include "wdm/SimCables.h"
 
+#include <cstdarg>
 #include <cstdio>
 #include <deque>
 #include <memory>
@@ -22,15 +23,18 @@ namespace cableport {
 
 class CablePortHost {
 public:
-    // Lines of the transfer log and status reports go to log, one flushed line each.
-    explicit CablePortHost(FILE* log);
+    // The link made goes to log, one flushed line; with verbose also the transfer log (control
+    // requests, line coding, modem status) and the terminal's opens and closes.
+    CablePortHost(FILE* log, bool verbose);
     CablePortHost(const CablePortHost&) = delete;
     CablePortHost& operator=(const CablePortHost&) = delete;
     ~CablePortHost();
 
     // Loads the image (a path to BRNWUCAM.so or BRNWUCAP.so), starts the device, opens the port,
-    // creates the pseudo-terminal and its link in linkFolder. False with error set on failure;
-    // what was made is undone by the destructor.
+    // creates the pseudo-terminal and its link in linkFolder. The live COM<n> links already in
+    // linkFolder are ports in use, so the driver names the next free one; a live link in the way
+    // of the one chosen refuses the start. False with error set on failure; what was made is
+    // undone by the destructor.
     bool Start(const std::string& imagePath, const std::string& linkFolder, std::string& error);
     // Serves the terminal until signalFd (a signalfd for SIGINT, SIGTERM and SIGUSR1) reports a
     // signal: SIGINT and SIGTERM close the port and remove the device, SIGUSR1 pulls the simulated
@@ -49,6 +53,12 @@ private:
     static void OnGone(PVOID context);
 
     void Log(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    // Log, with verbose only.
+    void Trace(const char* format, ...) __attribute__((format(printf, 2, 3)));
+    void LogLine(const char* format, va_list args);
+    // A node in the configuration manager's tree for each live link, so that the driver counts
+    // its port as used.
+    void MarkLinkedPortsUsed(const std::string& linkFolder);
     // Runs the kernel until nothing is left to do, then logs the control requests that went out.
     void Pump();
     bool OpenTerminal(const std::string& linkFolder, std::string& error);
@@ -64,6 +74,7 @@ private:
     void HangUp();
 
     FILE* m_log;
+    bool m_verbose;
     void* m_image = nullptr;
     std::unique_ptr<wdm::Kernel> m_kernel;
     std::unique_ptr<wdm::PnpManager> m_pnp;

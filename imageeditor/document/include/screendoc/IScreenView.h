@@ -1,0 +1,14 @@
+#pragma once
+// What the document needs of a view: its update hints, its title after the document's name
+// changed, and ending the floating work (a pasted selection, text being typed) before the
+// document changes the image.
+
+class IScreenView {
+public:
+    virtual void OnUpdate(int hint) = 0;
+    virtual void EndFloatingWork() = 0;
+    virtual void ShowTitle() = 0;
+
+protected:
+    ~IScreenView() = default;
+};
