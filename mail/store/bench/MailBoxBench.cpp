@@ -1,4 +1,5 @@
-// Open, sort and save a box of 100,000 records, against reading and writing its bytes raw.
+// Open, sort and save boxes of 6,250 / 25,000 / 100,000 records, against reading and writing
+// their bytes raw; the three sizes show whether the cost grows linearly.
 #include "mailstore/MailBox.h"
 
 #include "core/Archive.h"
@@ -7,21 +8,22 @@
 
 #include <benchmark/benchmark.h>
 
+#include <map>
 #include <memory>
 #include <random>
 
 namespace {
 
-constexpr int kRecords = 100000;
-
-const std::string& BoxPath()
+const std::string& BoxPath(int records)
 {
     static CVxTempFolder dir("~VxMailBench");
-    static const std::string path = [] {
-        std::string p = dir.FilePath("bench.zml");
+    static std::map<int, std::string> paths;
+    std::string& path = paths[records];
+    if (path.empty()) {
+        std::string p = dir.FilePath("bench" + std::to_string(records) + ".zml");
         CMailBox box;
         std::mt19937 rng(1);
-        for (int i = 0; i < kRecords; ++i) {
+        for (int i = 0; i < records; ++i) {
             auto r = std::make_unique<CMailRecord>(
                 "sender" + std::to_string(i) + "@example.jp", "me@example.jp", "", "",
                 "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD subject " + std::to_string(i),
@@ -32,14 +34,14 @@ const std::string& BoxPath()
             box.Add(std::move(r));
         }
         SaveMailBoxFile(box, p);
-        return p;
-    }();
+        path = p;
+    }
     return path;
 }
 
 void BM_OpenSortSave(benchmark::State& state)
 {
-    const std::string& path = BoxPath();
+    const std::string& path = BoxPath(int(state.range(0)));
     const std::string out = path + ".out";
     for (auto _ : state) {
         CMailBox box;
@@ -53,7 +55,7 @@ void BM_OpenSortSave(benchmark::State& state)
 
 void BM_Open(benchmark::State& state)
 {
-    const std::string& path = BoxPath();
+    const std::string& path = BoxPath(int(state.range(0)));
     for (auto _ : state) {
         CMailBox box;
         LoadMailBoxFile(box, path);
@@ -66,7 +68,7 @@ void BM_Sort(benchmark::State& state)
     for (auto _ : state) {
         state.PauseTiming();
         auto fresh = std::make_unique<CMailBox>();
-        LoadMailBoxFile(*fresh, BoxPath());
+        LoadMailBoxFile(*fresh, BoxPath(int(state.range(0))));
         state.ResumeTiming();
         fresh->SortByDate();
         state.PauseTiming();
@@ -78,8 +80,8 @@ void BM_Sort(benchmark::State& state)
 void BM_Save(benchmark::State& state)
 {
     CMailBox box;
-    LoadMailBoxFile(box, BoxPath());
-    const std::string out = BoxPath() + ".out";
+    LoadMailBoxFile(box, BoxPath(int(state.range(0))));
+    const std::string out = BoxPath(int(state.range(0))) + ".out";
     for (auto _ : state)
         SaveMailBoxFile(box, out);
 }
@@ -87,7 +89,7 @@ void BM_Save(benchmark::State& state)
 // The same bytes read and written without parsing, through the same atomic save.
 void BM_RawReadWrite(benchmark::State& state)
 {
-    const std::string& path = BoxPath();
+    const std::string& path = BoxPath(int(state.range(0)));
     const std::string out = path + ".raw";
     for (auto _ : state) {
         const std::vector<uint8_t> bytes = ReadWholeFile(path);
@@ -97,8 +99,8 @@ void BM_RawReadWrite(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_OpenSortSave)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Save)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawReadWrite)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_OpenSortSave)->Arg(6250)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Open)->Arg(6250)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Sort)->Arg(6250)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Save)->Arg(6250)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawReadWrite)->Arg(6250)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);

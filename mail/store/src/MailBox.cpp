@@ -184,15 +184,26 @@ bool SaveMailBoxFile(CMailBox& box, const std::string& path, int* osError)
 {
     if (osError)
         *osError = 0;
-    // Built in memory and written at once: a disk file pays a library call per field.
-    CMemFile image;
-    try {
-        CArchive ar(&image, CArchive::store);
-        box.Serialize(ar);
-    } catch (const std::exception&) {  // archive, file or memory
-        return false;
-    }
-    return vxfs::AtomicWriteBytes(path, image.Data(), osError);
+    // Streamed through the disk file's buffer: no image of the whole box in memory.
+    bool notFileError = false;
+    const bool saved = vxfs::AtomicSave(
+        path,
+        [&](CFile& f) {
+            try {
+                CArchive ar(&f, CArchive::store);
+                box.Serialize(ar);
+                ar.Close();
+            } catch (const CFileException&) {
+                throw;
+            } catch (...) {  // archive or memory: no system error to give
+                notFileError = true;
+                throw;
+            }
+        },
+        osError);
+    if (!saved && notFileError && osError)
+        *osError = 0;
+    return saved;
 }
 
 std::string GetMailDataFolder()

@@ -118,17 +118,7 @@ bool CDiskFile::Open(const std::string& path, unsigned flags, int* osError)
             *osError = errno;
         return false;
     }
-    // stdio opens a folder for reading; it has no bytes to give.
-    struct stat st {};
-    if (fstat(fileno(m_fp), &st) == 0 && S_ISDIR(st.st_mode)) {
-        std::fclose(m_fp);
-        m_fp = nullptr;
-        if (osError)
-            *osError = EISDIR;
-        return false;
-    }
-    m_path = path;
-    return true;
+    return TakeOpened(path, flags, osError);
 }
 
 bool CDiskFile::OpenDescriptor(int fd, const std::string& path, unsigned flags, int* osError)
@@ -144,7 +134,49 @@ bool CDiskFile::OpenDescriptor(int fd, const std::string& path, unsigned flags, 
         ::close(fd);
         return false;
     }
+    return TakeOpened(path, flags, osError);
+}
+
+bool CDiskFile::TakeOpened(const std::string& path, unsigned flags, int* osError)
+{
+    // stdio opens a folder for reading; it has no bytes to give.
+    struct stat st {};
+    const int fd = fileno(m_fp);
+    if (fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+        std::fclose(m_fp);
+        m_fp = nullptr;
+        if (osError)
+            *osError = EISDIR;
+        return false;
+    }
     m_path = path;
+    m_writable = (flags & (modeWrite | modeReadWrite | modeCreate)) != 0;
+    m_length = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
+    const off_t pos = ::lseek(fd, 0, SEEK_CUR);
+    m_pos = pos < 0 ? 0 : uint64_t(pos);
+    m_inMemory = false;
+    m_bytes.clear();
+    if (m_writable) {
+        if (!m_writeBuffer)
+            m_writeBuffer = std::make_unique<char[]>(kWriteBuffer);
+        std::setvbuf(m_fp, m_writeBuffer.get(), _IOFBF, kWriteBuffer);
+    }
+    if (!m_writable && S_ISREG(st.st_mode) && m_pos == 0 && m_length <= kWholeReadLimit) {
+        m_bytes.resize(m_length);
+        const size_t n = m_bytes.empty() ? 0 : std::fread(m_bytes.data(), 1, m_bytes.size(), m_fp);
+        if (std::ferror(m_fp)) {
+            const int err = errno;
+            std::fclose(m_fp);
+            m_fp = nullptr;
+            m_bytes.clear();
+            if (osError)
+                *osError = err;
+            return false;
+        }
+        m_bytes.resize(n);  // the file may have shrunk since fstat
+        m_length = n;
+        m_inMemory = true;
+    }
     return true;
 }
 
@@ -155,6 +187,9 @@ void CDiskFile::Close()
     const bool failed = std::fclose(m_fp) != 0;
     const int err = errno;
     m_fp = nullptr;
+    m_pos = m_length = 0;
+    m_inMemory = false;
+    m_bytes = {};
     if (failed)
         ThrowFileException(CauseFromErrno(err), err, m_path);
 }
@@ -165,7 +200,15 @@ size_t CDiskFile::Read(void* buf, size_t count)
         return 0;
     if (!m_fp)
         ThrowFileException(CFileException::genericException, EBADF, m_path);
+    if (m_inMemory) {
+        const size_t n = m_pos < m_length ? size_t(std::min<uint64_t>(count, m_length - m_pos)) : 0;
+        if (n)
+            std::memcpy(buf, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return n;
+    }
     const size_t n = std::fread(buf, 1, count, m_fp);
+    m_pos += n;
     if (n < count && std::ferror(m_fp))
         ThrowFileException(CFileException::genericException, errno, m_path);
     return n;
@@ -177,30 +220,41 @@ void CDiskFile::Write(const void* buf, size_t count)
         return;
     if (!m_fp)
         ThrowFileException(CFileException::genericException, EBADF, m_path);
-    if (std::fwrite(buf, 1, count, m_fp) != count)
+    // Archives write field by field; the stream is this object's alone.
+    const size_t n = fwrite_unlocked(buf, 1, count, m_fp);
+    m_pos += n;
+    if (n != count)
         ThrowFileException(CauseFromErrno(errno), errno, m_path);
 }
 
 uint64_t CDiskFile::GetLength() const
 {
-    const long pos = std::ftell(m_fp);
-    std::fseek(m_fp, 0, SEEK_END);
-    const long len = std::ftell(m_fp);
-    std::fseek(m_fp, pos, SEEK_SET);
-    return len < 0 ? 0 : uint64_t(len);
+    if (!m_fp)
+        return 0;
+    if (!m_writable)
+        return m_length;
+    // What was written may still sit in stdio's buffer.
+    struct stat st {};
+    if (std::fflush(m_fp) != 0 || fstat(fileno(m_fp), &st) != 0)
+        ThrowFileException(CauseFromErrno(errno), errno, m_path);
+    return uint64_t(st.st_size);
 }
 
 uint64_t CDiskFile::GetPosition() const
 {
-    const long pos = std::ftell(m_fp);
-    return pos < 0 ? 0 : uint64_t(pos);
+    return m_pos;
 }
 
 uint64_t CDiskFile::Seek(int64_t offset, SeekPosition from)
 {
-    const uint64_t target = NewPosition(GetPosition(), GetLength(), offset, from, m_path);
-    if (std::fseek(m_fp, long(target), SEEK_SET) != 0)
+    if (!m_fp)
+        ThrowFileException(CFileException::genericException, EBADF, m_path);
+    const uint64_t target = NewPosition(m_pos, from == end ? GetLength() : 0, offset, from, m_path);
+    if (target > uint64_t(std::numeric_limits<long>::max()))
+        ThrowFileException(CFileException::badPath, EOVERFLOW, m_path);
+    if (!m_inMemory && std::fseek(m_fp, long(target), SEEK_SET) != 0)
         ThrowFileException(CauseFromErrno(errno), errno, m_path);
+    m_pos = target;
     return target;
 }
 

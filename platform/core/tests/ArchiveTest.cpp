@@ -1,4 +1,5 @@
 #include "core/Archive.h"
+#include "core/FileUtil.h"
 
 #include <gtest/gtest.h>
 
@@ -118,6 +119,66 @@ TEST(Archive, DirectionIsEnforced)
     EXPECT_THROW(ar.ReadInt32(), CArchiveException);
     CArchive in(&f, CArchive::load);
     EXPECT_THROW(in << int32_t(1), CArchiveException);
+}
+
+// Position and length as the archive sees them while it reads a file on disk.
+TEST(DiskFile, ReadingTracksPositionAndLength)
+{
+    CVxTempFolder dir("~VxCoreTest");
+    const std::string path = dir.FilePath("ten.bin");
+    ASSERT_TRUE(vxfs::AtomicWriteBytes(path, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    CDiskFile f(path, CFile::modeRead);
+    uint8_t buf[16] = {};
+    EXPECT_EQ(f.GetLength(), 10u);
+    EXPECT_EQ(f.Read(buf, 3), 3u);
+    EXPECT_EQ(f.GetPosition(), 3u);
+    EXPECT_EQ(f.GetRemaining(), 7u);
+    EXPECT_EQ(f.Seek(-2, CFile::end), 8u);
+    EXPECT_EQ(f.Read(buf, sizeof buf), 2u);
+    EXPECT_EQ(buf[0], 8);
+    EXPECT_EQ(f.GetRemaining(), 0u);
+    EXPECT_EQ(f.Seek(-4, CFile::current), 6u);
+    EXPECT_EQ(f.Read(buf, 1), 1u);
+    EXPECT_EQ(buf[0], 6);
+    EXPECT_THROW(f.Seek(-1, CFile::begin), CFileException);
+    EXPECT_EQ(f.GetPosition(), 7u);
+}
+
+// Bytes still in the write buffer count in the length.
+TEST(DiskFile, WrittenBytesCountBeforeFlush)
+{
+    CVxTempFolder dir("~VxCoreTest");
+    CDiskFile f(dir.FilePath("w.bin"), CFile::modeCreate | CFile::modeReadWrite);
+    f.Write("abcde", 5);
+    EXPECT_EQ(f.GetLength(), 5u);
+    EXPECT_EQ(f.GetPosition(), 5u);
+    EXPECT_EQ(f.Seek(1, CFile::begin), 1u);
+    f.Write("X", 1);
+    EXPECT_EQ(f.GetLength(), 5u);
+    EXPECT_EQ(f.SeekToEnd(), 5u);
+    f.SeekToBegin();
+    char back[6] = {};
+    EXPECT_EQ(f.Read(back, 5), 5u);
+    EXPECT_STREQ(back, "aXcde");
+}
+
+// An archive over a disk file reads counted strings and refuses a count past the end.
+TEST(DiskFile, ArchiveChecksCountsAgainstTheFile)
+{
+    CVxTempFolder dir("~VxCoreTest");
+    const std::string good = dir.FilePath("good.bin"), cut = dir.FilePath("cut.bin");
+    ASSERT_TRUE(vxfs::AtomicWriteBytes(good, {3, 'a', 'b', 'c', 2, 'd', 'e'}));
+    ASSERT_TRUE(vxfs::AtomicWriteBytes(cut, {3, 'a', 'b', 'c', 5, 'd', 'e'}));
+    {
+        CDiskFile f(good, CFile::modeRead);
+        CArchive ar(&f, CArchive::load);
+        EXPECT_EQ(ar.ReadString(), "abc");
+        EXPECT_EQ(ar.ReadString(), "de");
+    }
+    CDiskFile f(cut, CFile::modeRead);
+    CArchive ar(&f, CArchive::load);
+    EXPECT_EQ(ar.ReadString(), "abc");
+    EXPECT_THROW(ar.ReadString(), CArchiveException);
 }
 
 TEST(DiskFile, MissingFileRaisesFileException)

@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -60,9 +61,16 @@ private:
     size_t m_pos = 0;
 };
 
-// File on disk (stdio underneath, binary, no text translation).
+// File on disk (stdio underneath, binary, no text translation). The position is kept here and
+// a read-only file's length is taken once at the open, so asking for either (as an archive does
+// before each counted field) costs no system call. A read-only file up to kWholeReadLimit bytes
+// is read whole at the open and served from memory.
 class CDiskFile : public CFile {
 public:
+    static constexpr uint64_t kWholeReadLimit = 64u << 20;
+    // stdio buffer of a file opened for writing: one system call per this many bytes.
+    static constexpr size_t kWriteBuffer = 256u << 10;
+
     CDiskFile() = default;
     CDiskFile(const std::string& path, unsigned flags);  // throws CFileException
     ~CDiskFile() override;
@@ -85,8 +93,16 @@ public:
     int Descriptor() const;
 
 private:
+    bool TakeOpened(const std::string& path, unsigned flags, int* osError);
+
     std::FILE* m_fp = nullptr;
     std::string m_path;
+    uint64_t m_pos = 0;
+    uint64_t m_length = 0;  // as found at the open; read-only files only
+    bool m_writable = false;
+    bool m_inMemory = false;  // m_bytes holds the whole file
+    std::vector<uint8_t> m_bytes;
+    std::unique_ptr<char[]> m_writeBuffer;  // outlives m_fp
 };
 
 // Whole-file helpers; throw CFileException.
