@@ -5,6 +5,7 @@
 #include "core/Archive.h"
 #include "ui/MessageBox.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 
 #include <algorithm>
