@@ -262,6 +262,15 @@ size_t CMidiBuilder::MakeNoteEvents(const CChannelRecord& record, CNoteCursor& c
     const uint8_t velocity = percussion ? vxmidi::kVelocityPercussion
                              : audio    ? vxmidi::kVelocityAudio
                                         : vxmidi::kVelocityMelodic;
+    // Ticks of every length code, plain and triplet, as the notes give them: looked up per note.
+    int32_t ticksOf[2][CNote::kMaxLength + 1];
+    for (int32_t code = 0; code <= CNote::kMaxLength; ++code) {
+        ticksOf[0][code] = CNote(code, CNote::kRest, 0).GetTicks();
+        ticksOf[1][code] = CNote(code, CNote::kRest, CNote::attrTriplet).GetTicks();
+    }
+    const auto ticksOfNote = [&ticksOf](const CNote& n) -> uint64_t {
+        return CNote::IsValidLength(n.m_nLength) ? uint64_t(ticksOf[n.IsTriplet()][n.m_nLength]) : 0;
+    };
     const std::unique_ptr<CNote>* notes = track.m_notes.data();
     const int count = track.GetNoteCount();
     size_t made = 0;
@@ -273,8 +282,8 @@ size_t CMidiBuilder::MakeNoteEvents(const CChannelRecord& record, CNoteCursor& c
         uint64_t length = 0;
         int j = i;
         while ((notes[j]->m_nAttr & CNote::attrTie) && j + 1 < count)
-            length += uint64_t(notes[j++]->GetTicks());
-        length += uint64_t(notes[j]->GetTicks());
+            length += ticksOfNote(*notes[j++]);
+        length += ticksOfNote(*notes[j]);
         i = j + 1;
         const uint64_t end = t + length;
         const uint64_t start = t;

@@ -139,8 +139,9 @@ struct Case {
     const char* smaf[2];     // with, without the audio track; null: not exported
 };
 
-// Tempo 120 folds exactly; 97 rounds every time; 400 puts the audio track's delayed note-ons
-// behind their own note-offs, so its events need sorting.
+// Tempo 120 folds exactly; 97 rounds every time, and its format-0 chunk is longer than the
+// writer's 64 KB piece; 400 puts the audio track's delayed note-ons behind their own
+// note-offs, so its events need sorting.
 const Case kCases[] = {
     {"tempo120", {7, 120, 600},
      {"47551 a2bdaf3851321e79", "47463 23a100d4ad7d11f5"},
