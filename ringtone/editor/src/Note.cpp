@@ -62,28 +62,22 @@ void CNote::StoreRecord(uint8_t* record) const
     std::memcpy(record, words, kRecordSize);
 }
 
-// A tight loop: a million notes cost no call each.
-void CNote::CheckRecords(const uint8_t* records, size_t count)
+void CNote::CheckRecord(const uint8_t* record)
 {
-    for (size_t i = 0; i < count; ++i, records += kRecordSize) {
-        uint32_t words[3];
-        std::memcpy(words, records, sizeof words);
-        ToLittleEndian(words, 3);
-        if (words[0] != kVersion)
-            ThrowArchiveException(CArchiveException::badSchema, "note record version");
-        const int32_t length = int32_t(words[1]);
-        const int32_t pitch = int32_t(words[2]);
-        if (!IsValidLength(length))
-            ThrowArchiveException(CArchiveException::badIndex, "note length code");
-        if (pitch != kRest && !IsValidPitch(pitch))
-            ThrowArchiveException(CArchiveException::badIndex, "note pitch");
-    }
+    uint32_t words[3];
+    std::memcpy(words, record, sizeof words);
+    ToLittleEndian(words, 3);
+    if (words[0] != kVersion)
+        ThrowArchiveException(CArchiveException::badSchema, "note record version");
+    if (!IsValidLength(int32_t(words[1])))
+        ThrowArchiveException(CArchiveException::badIndex, "note length code");
+    ThrowArchiveException(CArchiveException::badIndex, "note pitch");
 }
 
 void CNote::LoadRecord(const uint8_t* record)
 {
-    CheckRecords(record, 1);
-    *this = FromRecord(record);
+    if (!DecodeRecord(record, *this))
+        CheckRecord(record);
 }
 
 void CNote::Store(CArchive& ar) const

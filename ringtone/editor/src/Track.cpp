@@ -302,8 +302,8 @@ void CTrack::Load(CArchive& ar)
     if (count > uint32_t(kMaxNotes - GetNoteCount()))
         ThrowArchiveException(CArchiveException::badIndex, "too many notes");
     ar.CheckCount(count, CNote::kRecordSize);
-    // Records are read a block at a time, checked, then placed in the pool and numbered in one
-    // pass; a track read onto notes it already holds is numbered again afterwards.
+    // Records are read a block at a time; each is checked, placed in the pool and numbered in
+    // one pass. A track read onto notes it already holds is numbered again afterwards.
     constexpr size_t kBlock = 512;
     uint8_t records[kBlock * CNote::kRecordSize];
     void* slots[kBlock];
@@ -313,13 +313,17 @@ void CTrack::Load(CArchive& ar)
     for (size_t done = 0; done < count;) {
         const size_t n = std::min<size_t>(kBlock, count - done);
         ar.Read(records, n * CNote::kRecordSize);
-        CNote::CheckRecords(records, n);
         notepool::AllocateMany(slots, n);
-        // Nothing below throws: notes owns each slot at once.
         for (size_t i = 0; i < n; ++i) {
-            CNote* note = ::new (slots[i]) CNote(CNote::FromRecord(records + i * CNote::kRecordSize));
-            note->m_nBar = bars.Next(note->GetTicks());
-            notes.emplace_back(note);
+            const uint8_t* record = records + i * CNote::kRecordSize;
+            CNote note;
+            if (!CNote::DecodeRecord(record, note)) {
+                for (size_t k = i; k < n; ++k)  // notes owns the slots before i
+                    notepool::Free(slots[k]);
+                CNote::CheckRecord(record);
+            }
+            note.m_nBar = bars.Next(note.GetTicks());
+            notes.emplace_back(::new (slots[i]) CNote(note));  // reserved: cannot throw
         }
         done += n;
     }

@@ -75,20 +75,26 @@ public:
     // The same record in memory (kRecordSize bytes), for tracks that move all notes at once.
     void StoreRecord(uint8_t* record) const;
     void LoadRecord(const uint8_t* record);
-    // count records back to back: throws as Load does at the first bad one.
-    static void CheckRecords(const uint8_t* records, size_t count);
-    // The note of a record CheckRecords accepted, its bar as stored.
-    static CNote FromRecord(const uint8_t* record)
+    // Decodes a record, its bar as stored; false (out unchanged) where Load would throw, which
+    // CheckRecord then does. Inline: a song decodes up to a million of them in one loop.
+    static bool DecodeRecord(const uint8_t* record, CNote& out)
     {
         uint32_t words[5];
         std::memcpy(words, record, kRecordSize);
         if constexpr (std::endian::native == std::endian::big)
             for (uint32_t& w : words)
                 w = __builtin_bswap32(w);
-        CNote n{int32_t(words[1]), int32_t(words[2]), int32_t(words[3])};
-        n.m_nBar = int32_t(words[4]);
-        return n;
+        const int32_t length = int32_t(words[1]), pitch = int32_t(words[2]);
+        if (words[0] != kVersion || !IsValidLength(length) || (pitch != kRest && !IsValidPitch(pitch)))
+            return false;
+        out.m_nLength = length;
+        out.m_nPitch = pitch;
+        out.m_nAttr = int32_t(words[3]);
+        out.m_nBar = int32_t(words[4]);
+        return true;
     }
+    // Throws CArchiveException as Load does for a record DecodeRecord refuses.
+    static void CheckRecord(const uint8_t* record);
 
     // Notes live in slabs of a shared pool (see NotePool.cpp); addresses stay fixed.
     static void* operator new(size_t size);
