@@ -337,7 +337,8 @@ void IoDlg::OnImportOld()
     IoWaitCursor wait;
     COldMailStore store(folder);
     if (!store.IsValid()) {
-        VxMessageBox(mailtools::IDS_NO_OLD_MAIL, MB_OK | MB_ICONEXCLAMATION, this);
+        VxMessageBox(vxfs::FileErrorText(LoadStringId(mailtools::IDS_NO_OLD_MAIL), store.TreePath(), store.FailureReason()),
+                     MB_OK | MB_ICONEXCLAMATION, this);
         return;
     }
     std::vector<std::string> names;

@@ -660,9 +660,18 @@ TEST_F(MailImportExportTest, PreviousVersionMailsGoToTheirFolders)
     EXPECT_EQ(box.GetAt(1)->m_mail.GetBody(), "f2");
     EXPECT_TRUE(Messages().empty());
 
+    // The message names the folder list and why it gave nothing.
     answerFolder(m_root + "/empty");
     ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_IMPORT_OLD));
-    EXPECT_EQ(Messages(), std::vector<std::string>{"No Velantrix mail data was found in the selected folder!"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"No Velantrix mail data was found in the selected folder!\n\n" +
+                                                   m_root + "/empty/Tree.six: No such file or directory"});
+    m_boxes = std::make_unique<CMessageBoxScript>();
+    fs::create_directories(m_root + "/nofolders");
+    IoWriteFile(m_root + "/nofolders/Tree.six", "");
+    answerFolder(m_root + "/nofolders");
+    ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_IMPORT_OLD));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"No Velantrix mail data was found in the selected folder!\n\n" +
+                                                   m_root + "/nofolders/Tree.six: the list names no mail folder"});
 }
 
 // A predecessor box from its table: archive string signature, version, count, then the
