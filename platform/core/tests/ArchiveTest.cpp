@@ -200,7 +200,7 @@ TEST(Archive, ReadsFromMemoryAsThroughRead)
                                   0xFF, 0x2C, 0x01};       // 300-byte string
     for (int i = 0; i < 300; ++i)
         bytes.push_back(uint8_t(i));
-    bytes.insert(bytes.end(), {0x07, 'a', 'b'});  // string that claims 7 bytes, has 2
+    bytes.insert(bytes.end(), {0x03, 'a', 'b'});  // string that claims 3 bytes, has 2
     const std::string long300(reinterpret_cast<const char*>(bytes.data()) + 13, 300);
 
     CVxTempFolder dir("~VxCoreTest");
