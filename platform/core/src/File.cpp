@@ -264,6 +264,13 @@ void CDiskFile::Flush()
         ThrowFileException(CauseFromErrno(errno), errno, m_path);
 }
 
+CFile::ReadView CDiskFile::GetReadView()
+{
+    if (!m_inMemory)
+        return {};
+    return {&m_bytes, &m_pos};
+}
+
 int CDiskFile::Descriptor() const
 {
     return m_fp ? fileno(m_fp) : -1;

@@ -181,6 +181,64 @@ TEST(DiskFile, ArchiveChecksCountsAgainstTheFile)
     EXPECT_THROW(ar.ReadString(), CArchiveException);
 }
 
+// A memory file whose reads all go through Read, as a file too large to hold does.
+class ReadOnlyThroughRead : public CMemFile {
+public:
+    using CMemFile::CMemFile;
+    ReadView GetReadView() override { return {}; }
+};
+
+// The same values, positions and end of data whether the archive takes them from the file's
+// bytes in memory or through Read; and a position the file is moved to is where the archive
+// goes on. Values are fixed bytes: integers little-endian, strings with 1- and 3-byte prefixes.
+TEST(Archive, ReadsFromMemoryAsThroughRead)
+{
+    std::vector<uint8_t> bytes = {0xFE, 0xFF, 0xFF, 0xFF,  // int32 -2
+                                  0x34, 0x12,              // uint16 0x1234
+                                  0x00,                    // empty string
+                                  0x02, 0x93, 0x8C,        // 2-byte string (CP932 lead/trail)
+                                  0xFF, 0x2C, 0x01};       // 300-byte string
+    for (int i = 0; i < 300; ++i)
+        bytes.push_back(uint8_t(i));
+    bytes.insert(bytes.end(), {0x03, 'a', 'b'});  // string that claims 3 bytes, has 2
+    const std::string long300(reinterpret_cast<const char*>(bytes.data()) + 13, 300);
+
+    CVxTempFolder dir("~VxCoreTest");
+    const std::string path = dir.FilePath("mixed.bin");
+    ASSERT_TRUE(vxfs::AtomicWriteBytes(path, bytes));
+    CMemFile memory(bytes);
+    ReadOnlyThroughRead throughRead(bytes);
+    CDiskFile disk(path, CFile::modeRead);
+    ASSERT_NE(memory.GetReadView().bytes, nullptr);
+    ASSERT_NE(disk.GetReadView().bytes, nullptr);
+    struct Source {
+        const char* name;
+        CFile* file;
+    };
+    for (const Source src : {Source{"memory", &memory}, Source{"through Read", &throughRead}, Source{"disk", &disk}}) {
+        SCOPED_TRACE(src.name);
+        CArchive ar(src.file, CArchive::load);
+        EXPECT_EQ(ar.ReadInt32(), -2);
+        EXPECT_EQ(ar.ReadUInt16(), 0x1234);
+        std::string s = "old";
+        ar >> s;
+        EXPECT_EQ(s, "");
+        EXPECT_EQ(ar.ReadString(), "\x93\x8C");
+        EXPECT_EQ(src.file->GetPosition(), 10u);
+        EXPECT_EQ(ar.ReadString(), long300);
+        EXPECT_EQ(ar.Remaining(), 3u);
+        // Moved back by the file itself: the archive reads from there.
+        src.file->Seek(4, CFile::begin);
+        EXPECT_EQ(ar.ReadUInt16(), 0x1234);
+        src.file->Seek(-3, CFile::end);
+        s = "kept";
+        EXPECT_THROW(ar >> s, CArchiveException);
+        EXPECT_EQ(s, "kept");
+        EXPECT_EQ(ar.Remaining(), 2u);  // past the length byte only
+        EXPECT_EQ(src.file->GetPosition(), bytes.size() - 2);
+    }
+}
+
 TEST(DiskFile, MissingFileRaisesFileException)
 {
     try {
