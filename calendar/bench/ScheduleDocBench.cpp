@@ -4,19 +4,24 @@
 //
 // BM_DocOpen and BM_DocSave time the document and the raw baseline in turns within each
 // iteration and report the ratios (x_raw_cpu: thread CPU time, x_raw_wall: wall time), so a
-// busy machine slows both alike.
+// busy machine slows both alike. The open's raw baseline is ReadWholeFile (x_raw_*), which goes
+// through CDiskFile, and a plain read(2) into an uninitialised buffer (x_read2_*).
 #include "calendar/VxScheduleDoc.h"
 #include "core/File.h"
 #include "core/FileUtil.h"
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
 #include <malloc.h>
+#include <sys/stat.h>
 #include <time.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -71,6 +76,29 @@ double ThreadCpuSeconds()
     return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
 }
 
+// The file's bytes with nothing but open, fstat, read and close: no zero-fill, no stdio.
+size_t PlainRead(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st {};
+    size_t got = 0;
+    if (fstat(fd, &st) == 0) {
+        const size_t size = size_t(st.st_size);
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+        while (got < size) {
+            const ssize_t n = ::read(fd, bytes.get() + got, size - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        benchmark::DoNotOptimize(bytes.get());
+    }
+    ::close(fd);
+    return got;
+}
+
 // Time of each side, CPU and wall, summed over the iterations.
 class TurnTimer {
 public:
@@ -83,7 +111,7 @@ public:
         wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
         cpu += ThreadCpuSeconds() - c0;
     }
-    double oursCpu = 0, oursWall = 0, rawCpu = 0, rawWall = 0;
+    double oursCpu = 0, oursWall = 0, rawCpu = 0, rawWall = 0, readCpu = 0, readWall = 0;
 
     void Report(benchmark::State& state) const
     {
@@ -92,6 +120,11 @@ public:
         state.counters["raw_cpu_ms"] = rawCpu / n * 1000.0;
         state.counters["x_raw_cpu"] = rawCpu > 0 ? oursCpu / rawCpu : 0;
         state.counters["x_raw_wall"] = rawWall > 0 ? oursWall / rawWall : 0;
+        if (readCpu > 0) {
+            state.counters["read2_cpu_ms"] = readCpu / n * 1000.0;
+            state.counters["x_read2_cpu"] = oursCpu / readCpu;
+            state.counters["x_read2_wall"] = readWall > 0 ? oursWall / readWall : 0;
+        }
     }
 };
 
@@ -111,6 +144,7 @@ void BM_DocOpen(benchmark::State& state)
             benchmark::DoNotOptimize(doc.GetList().GetCount());
         }, t.oursCpu, t.oursWall);
         t.Time([&] { benchmark::DoNotOptimize(ReadWholeFile(path).size()); }, t.rawCpu, t.rawWall);
+        t.Time([&] { benchmark::DoNotOptimize(PlainRead(path)); }, t.readCpu, t.readWall);
     }
     t.Report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ReadWholeFile(path).size()));
@@ -145,6 +179,13 @@ void BM_RawRead(benchmark::State& state)
         benchmark::DoNotOptimize(ReadWholeFile(path).size());
 }
 
+void BM_PlainRead(benchmark::State& state)
+{
+    const std::string& path = CalendarPath(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(PlainRead(path));
+}
+
 void BM_RawWrite(benchmark::State& state)
 {
     const std::string& path = CalendarPath(int(state.range(0)));
@@ -162,6 +203,7 @@ void Sizes(benchmark::internal::Benchmark* b)
 } // namespace
 
 BENCHMARK(BM_RawRead)->Apply(Sizes);
+BENCHMARK(BM_PlainRead)->Apply(Sizes);
 BENCHMARK(BM_DocOpen)->Apply(Sizes);
 BENCHMARK(BM_RawWrite)->Apply(Sizes);
 BENCHMARK(BM_DocSave)->Apply(Sizes);
