@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -179,6 +180,53 @@ TEST(DiskFile, ArchiveChecksCountsAgainstTheFile)
     CArchive ar(&f, CArchive::load);
     EXPECT_EQ(ar.ReadString(), "abc");
     EXPECT_THROW(ar.ReadString(), CArchiveException);
+}
+
+// A file several read windows long: reads of every size across the window's edges, seeks
+// inside and outside the bytes at hand, and a read larger than the window all give the file's
+// bytes at the right place.
+TEST(DiskFile, ReadsAcrossTheWindowAndSeeks)
+{
+    constexpr size_t kWindow = CDiskFile::kReadWindow;
+    std::vector<uint8_t> bytes(3 * kWindow + 1000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + i / 251);
+    CVxTempFolder dir("~VxCoreTest");
+    const std::string path = dir.FilePath("\xE5\xA4\xA7\xE3\x81\x8D\xE3\x81\x84.bin");  // "大きい"
+    ASSERT_TRUE(vxfs::AtomicWriteBytes(path, bytes));
+    EXPECT_EQ(ReadWholeFile(path), bytes);
+
+    CDiskFile f(path, CFile::modeRead);
+    EXPECT_EQ(f.GetLength(), bytes.size());
+    const auto expectRead = [&](size_t count, size_t at) {
+        std::vector<uint8_t> buf(count);
+        const size_t want = std::min(count, bytes.size() - std::min(at, bytes.size()));
+        ASSERT_EQ(f.Read(buf.data(), count), want) << at;
+        buf.resize(want);
+        ASSERT_TRUE(std::equal(buf.begin(), buf.end(), bytes.begin() + long(at))) << at;
+        ASSERT_EQ(f.GetPosition(), at + want);
+    };
+    // Small reads up to and over the first edge, then one read wider than the window.
+    size_t at = 0;
+    for (size_t count : {1u, 3u, 250u, 65536u}) {
+        expectRead(count, at);
+        at += count;
+    }
+    while (at < kWindow + 10) {  // the last of these crosses the edge
+        expectRead(4000, at);
+        at += 4000;
+    }
+    expectRead(kWindow + 123, at);
+    at += kWindow + 123;
+    expectRead(17, at);
+    at += 17;
+    // Back a little (inside what was read last), then far back and far ahead.
+    EXPECT_EQ(f.Seek(-10, CFile::current), at - 10);
+    expectRead(10, at - 10);
+    EXPECT_EQ(f.Seek(5, CFile::begin), 5u);
+    expectRead(300, 5);
+    EXPECT_EQ(f.Seek(-500, CFile::end), bytes.size() - 500);
+    expectRead(1000, bytes.size() - 500);
 }
 
 TEST(DiskFile, MissingFileRaisesFileException)

@@ -63,11 +63,12 @@ private:
 
 // File on disk (stdio underneath, binary, no text translation). The position is kept here and
 // a read-only file's length is taken once at the open, so asking for either (as an archive does
-// before each counted field) costs no system call. A read-only file up to kWholeReadLimit bytes
-// is read whole at the open and served from memory.
+// before each counted field) costs no system call. A read-only file is read through a window of
+// up to kReadWindow bytes: small reads are served from it, a read as large as the window goes
+// straight into the caller's buffer, and no image of the whole file is kept.
 class CDiskFile : public CFile {
 public:
-    static constexpr uint64_t kWholeReadLimit = 64u << 20;
+    static constexpr size_t kReadWindow = 256u << 10;
     // stdio buffer of a file opened for writing: one system call per this many bytes.
     static constexpr size_t kWriteBuffer = 256u << 10;
 
@@ -94,14 +95,20 @@ public:
 
 private:
     bool TakeOpened(const std::string& path, unsigned flags, int* osError);
+    // Read-only files: bytes from the descriptor, retried when interrupted; throws on an error.
+    size_t ReadDescriptor(uint8_t* buf, size_t count);
+    size_t ReadThroughWindow(uint8_t* buf, size_t count);
 
     std::FILE* m_fp = nullptr;
     std::string m_path;
     uint64_t m_pos = 0;
     uint64_t m_length = 0;  // as found at the open; read-only files only
     bool m_writable = false;
-    bool m_inMemory = false;  // m_bytes holds the whole file
-    std::vector<uint8_t> m_bytes;
+    // Read-only files: m_window[m_winPos, m_winEnd) are the file's bytes from m_pos on.
+    std::unique_ptr<uint8_t[]> m_window;
+    size_t m_winSize = 0;
+    size_t m_winPos = 0;
+    size_t m_winEnd = 0;
     std::unique_ptr<char[]> m_writeBuffer;  // outlives m_fp
 };
 
