@@ -56,17 +56,35 @@ void SetBytes(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * size);
 }
 
-// Opened, sorted, saved and freed: the whole cycle of a box.
+// Opened, sorted and saved; freeing the records is measured apart (BM_Free), as a box stays
+// open after its save.
 void BM_OpenSortSave(benchmark::State& state)
 {
     const std::string& path = BoxPath(int(state.range(0)));
     const std::string out = path + ".out";
     for (auto _ : state) {
-        CMailBox box;
-        LoadMailBoxFile(box, path);
-        box.SortByDate();
-        if (!SaveMailBoxFile(box, out))
+        auto box = std::make_unique<CMailBox>();
+        LoadMailBoxFile(*box, path);
+        box->SortByDate();
+        if (!SaveMailBoxFile(*box, out))
             state.SkipWithError("save failed");
+        state.PauseTiming();
+        box.reset();
+        state.ResumeTiming();
+    }
+    SetBytes(state);
+}
+
+// Freeing an opened and sorted box.
+void BM_Free(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto box = std::make_unique<CMailBox>();
+        LoadMailBoxFile(*box, BoxPath(int(state.range(0))));
+        box->SortByDate();
+        state.ResumeTiming();
+        box.reset();
     }
     SetBytes(state);
 }
@@ -161,7 +179,7 @@ struct Measure {
 constexpr Measure kMeasures[] = {
     {"BM_RawRead", BM_RawRead},   {"BM_RawWrite", BM_RawWrite}, {"BM_RawReadWrite", BM_RawReadWrite},
     {"BM_Open", BM_Open},         {"BM_Sort", BM_Sort},         {"BM_Save", BM_Save},
-    {"BM_OpenSortSave", BM_OpenSortSave},
+    {"BM_OpenSortSave", BM_OpenSortSave}, {"BM_Free", BM_Free},
 };
 
 // Console output as usual, keeping the CPU time per iteration (the median when repeated).
@@ -185,20 +203,20 @@ public:
     void PrintRatios() const
     {
         std::printf("\nCPU time as a multiple of the raw baseline of the same run\n");
-        std::printf("%8s %11s %11s %9s %9s %9s %9s %11s\n", "records", "raw read", "raw write", "open/rd",
-                    "sort/rw", "save/wr", "sum/rw", "total/rw");
+        std::printf("%8s %11s %11s %9s %9s %9s %9s %9s %9s\n", "records", "raw read", "raw write", "open/rd",
+                    "sort/rw", "save/wr", "sum/rw", "o+s+s/rw", "free/rw");
         for (int size : kSizes) {
             if (Get("BM_RawRead", size) <= 0 || Get("BM_RawWrite", size) <= 0 || Get("BM_RawReadWrite", size) <= 0)
                 continue;  // filtered out
             const double rd = Get("BM_RawRead", size), wr = Get("BM_RawWrite", size);
             const double rw = Get("BM_RawReadWrite", size);
             const double open = Get("BM_Open", size), sort = Get("BM_Sort", size), save = Get("BM_Save", size);
-            const double total = Get("BM_OpenSortSave", size);
-            std::printf("%8d %8.2f ms %8.2f ms %8.2fx %8.2fx %8.2fx %8.2fx %10.2fx\n", size, rd, wr, open / rd,
-                        sort / rw, save / wr, (open + sort + save) / rw, total / rw);
+            const double whole = Get("BM_OpenSortSave", size), free = Get("BM_Free", size);
+            std::printf("%8d %8.2f ms %8.2f ms %8.2fx %8.2fx %8.2fx %8.2fx %8.2fx %8.2fx\n", size, rd, wr, open / rd,
+                        sort / rw, save / wr, (open + sort + save) / rw, whole / rw, free / rw);
         }
-        std::printf("(rd raw read, wr raw atomic write, rw raw read then write; sum: open + sort + save; total: "
-                    "the whole cycle, freeing included)\n");
+        std::printf("(rd: raw read, wr: raw atomic write, rw: raw read then write; sum: the three measured apart; "
+                    "o+s+s: open, sort and save in one go)\n");
         std::printf("\nGrowth of the CPU time per record from %d to %d records\n", kSizes[0], kSizes[2]);
         const double scale = double(kSizes[2]) / kSizes[0];
         for (const Measure& m : kMeasures)

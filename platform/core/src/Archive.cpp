@@ -111,7 +111,12 @@ CArchive& CArchive::operator<<(const std::string& s)
     if (n > 0xFFFFFFFEu)
         ThrowArchiveException(CArchiveException::genericException, "string too long");
     if (n < 0xFF) {
-        *this << uint8_t(n);
+        // Prefix and bytes in one write: most strings of a record are this short.
+        uint8_t buf[0xFF];
+        buf[0] = uint8_t(n);
+        std::memcpy(buf + 1, s.data(), n);
+        Write(buf, n + 1);
+        return *this;
     } else if (n < 0xFFFE) {
         *this << uint8_t(0xFF) << uint16_t(n);
     } else {
