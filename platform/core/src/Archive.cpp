@@ -117,11 +117,19 @@ CArchive& CArchive::operator<<(const std::string& s)
         std::memcpy(buf + 1, s.data(), n);
         Write(buf, n + 1);
         return *this;
-    } else if (n < 0xFFFE) {
-        *this << uint8_t(0xFF) << uint16_t(n);
-    } else {
-        *this << uint8_t(0xFF) << uint16_t(0xFFFF) << uint32_t(n);
     }
+    // FF and 16 bits, or FF FFFF and 32 bits, in one write.
+    uint8_t prefix[7] = {0xFF, 0xFF, 0xFF};
+    size_t prefixSize = 3;
+    if (n < 0xFFFE) {
+        prefix[1] = uint8_t(n);
+        prefix[2] = uint8_t(n >> 8);
+    } else {
+        for (size_t i = 0; i < 4; ++i)
+            prefix[3 + i] = uint8_t(n >> (8 * i));
+        prefixSize = 7;
+    }
+    Write(prefix, prefixSize);
     Write(s.data(), s.size());
     return *this;
 }
