@@ -212,7 +212,8 @@ void CMailBox::MatchAttachments(const std::vector<CInetMailAttachment>& list)
 
 void LoadMailBoxFile(CMailBox& box, const std::string& path)
 {
-    // Read through the file's window: no image of the whole box in memory.
+    // Straight from the disk file, which holds a box of this size in memory for the archive to
+    // take values from: one image, no copy of it.
     CDiskFile file(path, CFile::modeRead);
     CArchive ar(&file, CArchive::load);
     box.Serialize(ar);

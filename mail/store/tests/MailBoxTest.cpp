@@ -293,8 +293,8 @@ TEST(MailBoxFile, SavesAtomicallyAndLoadsBack)
     EXPECT_THROW(LoadMailBoxFile(back, dir.FilePath("absent.zml")), CFileException);
 }
 
-// A box of several read windows, with texts of every length prefix and some longer than the
-// window, opened from disk, sorted and saved: the file holds the same records, oldest first,
+// A box of some hundred kilobytes, with texts of every length prefix and a long one, opened
+// from disk, sorted and saved: the file holds the same records, oldest first,
 // byte for byte. Every date differs, so the order has one answer.
 TEST(MailBoxFile, OpenSortSaveKeepsEveryByte)
 {
@@ -308,7 +308,7 @@ TEST(MailBoxFile, OpenSortSaveKeepsEveryByte)
         const int minutes = (i * 389) % kRecords;  // a permutation of 0..699: dates all differ
         const int date[6] = {2001 + i % 5, 1 + minutes / 60 % 12, 1 + minutes % 28, minutes % 24, minutes % 60, i % 60};
         std::copy(std::begin(date), std::end(date), std::begin(m.date));
-        static const size_t kBodies[] = {0, 1, 254, 255, 400, 0xFFFD, 0xFFFE, 70000, CDiskFile::kReadWindow + 5};
+        static const size_t kBodies[] = {0, 1, 254, 255, 400, 0xFFFD, 0xFFFE, 70000, 300000};
         const size_t body = i % 50 == 0 ? kBodies[size_t(i / 50) % std::size(kBodies)] : size_t(200 + i % 300);
         m.body = std::string(body, char('a' + i % 26));
         if (i % 11 == 0)
@@ -330,7 +330,7 @@ TEST(MailBoxFile, OpenSortSaveKeepsEveryByte)
         AppendRecord(in, 500, record(i), RecordInts{});
     for (int i : sorted)
         AppendRecord(out, 500, record(i), RecordInts{});
-    ASSERT_GT(in.Size(), 2 * CDiskFile::kReadWindow);
+    ASSERT_GT(in.Size(), 500000u);
 
     CVxTempFolder dir;
     const std::string path = dir.FilePath("\xE5\x8F\x97\xE4\xBF\xA1.zml");  // "受信" in UTF-8

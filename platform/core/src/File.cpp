@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -154,11 +155,28 @@ bool CDiskFile::TakeOpened(const std::string& path, unsigned flags, int* osError
     m_length = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
     const off_t pos = ::lseek(fd, 0, SEEK_CUR);
     m_pos = pos < 0 ? 0 : uint64_t(pos);
-    m_winPos = m_winEnd = 0;
+    m_inMemory = false;
+    m_bytes.clear();
     if (m_writable) {
         if (!m_writeBuffer)
             m_writeBuffer = std::make_unique<char[]>(kWriteBuffer);
         std::setvbuf(m_fp, m_writeBuffer.get(), _IOFBF, kWriteBuffer);
+    }
+    if (!m_writable && S_ISREG(st.st_mode) && m_pos == 0 && m_length <= kWholeReadLimit) {
+        m_bytes.resize(m_length);
+        const size_t n = m_bytes.empty() ? 0 : std::fread(m_bytes.data(), 1, m_bytes.size(), m_fp);
+        if (std::ferror(m_fp)) {
+            const int err = errno;
+            std::fclose(m_fp);
+            m_fp = nullptr;
+            m_bytes.clear();
+            if (osError)
+                *osError = err;
+            return false;
+        }
+        m_bytes.resize(n);  // the file may have shrunk since fstat
+        m_length = n;
+        m_inMemory = true;
     }
     return true;
 }
@@ -171,8 +189,8 @@ void CDiskFile::Close()
     const int err = errno;
     m_fp = nullptr;
     m_pos = m_length = 0;
-    m_window.reset();
-    m_winSize = m_winPos = m_winEnd = 0;
+    m_inMemory = false;
+    m_bytes = {};
     if (failed)
         ThrowFileException(CauseFromErrno(err), err, m_path);
 }
@@ -183,66 +201,18 @@ size_t CDiskFile::Read(void* buf, size_t count)
         return 0;
     if (!m_fp)
         ThrowFileException(CFileException::genericException, EBADF, m_path);
-    if (!m_writable) {
-        if (count <= m_winEnd - m_winPos) {  // most fields of an archive
-            std::memcpy(buf, m_window.get() + m_winPos, count);
-            m_winPos += count;
-            m_pos += count;
-            return count;
-        }
-        return ReadThroughWindow(static_cast<uint8_t*>(buf), count);
+    if (m_inMemory) {
+        const size_t n = m_pos < m_length ? size_t(std::min<uint64_t>(count, m_length - m_pos)) : 0;
+        if (n)
+            std::memcpy(buf, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return n;
     }
     const size_t n = std::fread(buf, 1, count, m_fp);
     m_pos += n;
     if (n < count && std::ferror(m_fp))
         ThrowFileException(CFileException::genericException, errno, m_path);
     return n;
-}
-
-size_t CDiskFile::ReadThroughWindow(uint8_t* buf, size_t count)
-{
-    size_t done = 0;
-    try {
-        while (done < count) {
-            if (m_winPos < m_winEnd) {
-                const size_t n = std::min(count - done, m_winEnd - m_winPos);
-                std::memcpy(buf + done, m_window.get() + m_winPos, n);
-                m_winPos += n;
-                done += n;
-                continue;
-            }
-            if (!m_window) {
-                m_winSize = size_t(std::clamp<uint64_t>(m_length, 4096, kReadWindow));
-                m_window = std::make_unique_for_overwrite<uint8_t[]>(m_winSize);
-            }
-            m_winPos = m_winEnd = 0;
-            // What the window cannot hold goes straight to the caller.
-            const bool direct = count - done >= m_winSize;
-            const size_t n = direct ? ReadDescriptor(buf + done, count - done) : ReadDescriptor(m_window.get(), m_winSize);
-            if (n == 0)
-                break;
-            if (direct)
-                done += n;
-            else
-                m_winEnd = n;
-        }
-    } catch (const CFileException&) {
-        m_pos += done;
-        throw;
-    }
-    m_pos += done;
-    return done;
-}
-
-size_t CDiskFile::ReadDescriptor(uint8_t* buf, size_t count)
-{
-    for (;;) {
-        const ssize_t n = ::read(fileno(m_fp), buf, count);
-        if (n >= 0)
-            return size_t(n);
-        if (errno != EINTR)
-            ThrowFileException(CauseFromErrno(errno), errno, m_path);
-    }
 }
 
 void CDiskFile::Write(const void* buf, size_t count)
@@ -283,20 +253,8 @@ uint64_t CDiskFile::Seek(int64_t offset, SeekPosition from)
     const uint64_t target = NewPosition(m_pos, from == end ? GetLength() : 0, offset, from, m_path);
     if (target > uint64_t(std::numeric_limits<long>::max()))
         ThrowFileException(CFileException::badPath, EOVERFLOW, m_path);
-    if (m_writable) {
-        if (std::fseek(m_fp, long(target), SEEK_SET) != 0)
-            ThrowFileException(CauseFromErrno(errno), errno, m_path);
-    } else {
-        // Inside the window only the place in it moves; elsewhere the window is dropped.
-        const uint64_t windowStart = m_pos - m_winPos;
-        if (target >= windowStart && target <= windowStart + m_winEnd) {
-            m_winPos = size_t(target - windowStart);
-        } else {
-            if (::lseek(fileno(m_fp), off_t(target), SEEK_SET) < 0)
-                ThrowFileException(CauseFromErrno(errno), errno, m_path);
-            m_winPos = m_winEnd = 0;
-        }
-    }
+    if (!m_inMemory && std::fseek(m_fp, long(target), SEEK_SET) != 0)
+        ThrowFileException(CauseFromErrno(errno), errno, m_path);
     m_pos = target;
     return target;
 }
@@ -307,6 +265,13 @@ void CDiskFile::Flush()
         ThrowFileException(CauseFromErrno(errno), errno, m_path);
 }
 
+CFile::ReadView CDiskFile::GetReadView()
+{
+    if (!m_inMemory)
+        return {};
+    return {&m_bytes, &m_pos};
+}
+
 int CDiskFile::Descriptor() const
 {
     return m_fp ? fileno(m_fp) : -1;
@@ -314,9 +279,31 @@ int CDiskFile::Descriptor() const
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path)
 {
-    CDiskFile f(path, CFile::modeRead);
-    std::vector<uint8_t> bytes(f.GetLength());
-    if (f.Read(bytes.data(), bytes.size()) != bytes.size())
-        ThrowFileException(CFileException::endOfFile, 0, path);
+    // Straight into one buffer: a disk file would first read the file whole into its own.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        ThrowFileException(CauseFromErrno(errno), errno, path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        ThrowFileException(CauseFromErrno(errno), errno, path);
+    if (S_ISDIR(st.st_mode))
+        ThrowFileException(CauseFromErrno(EISDIR), EISDIR, path);
+    std::vector<uint8_t> bytes(S_ISREG(st.st_mode) ? size_t(st.st_size) : 0);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ThrowFileException(CauseFromErrno(errno), errno, path);
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    bytes.resize(done);  // the file may have shrunk since fstat
     return bytes;
 }

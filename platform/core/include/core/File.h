@@ -34,6 +34,15 @@ public:
     virtual void Flush() {}
     virtual std::string GetFilePath() const { return {}; }
 
+    // The bytes reads are served from when the file holds them all in memory, and its read
+    // position in them: an archive takes small values from here instead of calling Read for
+    // each. Both null when reads go elsewhere. A subclass that changes Read returns an empty view.
+    struct ReadView {
+        const std::vector<uint8_t>* bytes = nullptr;
+        uint64_t* pos = nullptr;
+    };
+    virtual ReadView GetReadView() { return {}; }
+
     uint64_t GetRemaining() const;
     uint64_t SeekToBegin() { return Seek(0, begin); }
     uint64_t SeekToEnd() { return Seek(0, end); }
@@ -52,23 +61,23 @@ public:
     uint64_t GetPosition() const override { return m_pos; }
     uint64_t Seek(int64_t offset, SeekPosition from) override;
     void SetLength(uint64_t length);
+    ReadView GetReadView() override { return {&m_data, &m_pos}; }
 
     const std::vector<uint8_t>& Data() const { return m_data; }
     std::vector<uint8_t> Detach();
 
 private:
     std::vector<uint8_t> m_data;
-    size_t m_pos = 0;
+    uint64_t m_pos = 0;
 };
 
 // File on disk (stdio underneath, binary, no text translation). The position is kept here and
 // a read-only file's length is taken once at the open, so asking for either (as an archive does
-// before each counted field) costs no system call. A read-only file is read through a window of
-// up to kReadWindow bytes: small reads are served from it, a read as large as the window goes
-// straight into the caller's buffer, and no image of the whole file is kept.
+// before each counted field) costs no system call. A read-only file up to kWholeReadLimit bytes
+// is read whole at the open and served from memory.
 class CDiskFile : public CFile {
 public:
-    static constexpr size_t kReadWindow = 256u << 10;
+    static constexpr uint64_t kWholeReadLimit = 64u << 20;
     // stdio buffer of a file opened for writing: one system call per this many bytes.
     static constexpr size_t kWriteBuffer = 256u << 10;
 
@@ -90,25 +99,22 @@ public:
     uint64_t Seek(int64_t offset, SeekPosition from) override;
     void Flush() override;
     std::string GetFilePath() const override { return m_path; }
+    // The whole file while it is read from memory (after a close: no bytes, so reads fail as
+    // on a closed file).
+    ReadView GetReadView() override;
 
     int Descriptor() const;
 
 private:
     bool TakeOpened(const std::string& path, unsigned flags, int* osError);
-    // Read-only files: bytes from the descriptor, retried when interrupted; throws on an error.
-    size_t ReadDescriptor(uint8_t* buf, size_t count);
-    size_t ReadThroughWindow(uint8_t* buf, size_t count);
 
     std::FILE* m_fp = nullptr;
     std::string m_path;
     uint64_t m_pos = 0;
     uint64_t m_length = 0;  // as found at the open; read-only files only
     bool m_writable = false;
-    // Read-only files: m_window[m_winPos, m_winEnd) are the file's bytes from m_pos on.
-    std::unique_ptr<uint8_t[]> m_window;
-    size_t m_winSize = 0;
-    size_t m_winPos = 0;
-    size_t m_winEnd = 0;
+    bool m_inMemory = false;  // m_bytes holds the whole file
+    std::vector<uint8_t> m_bytes;
     std::unique_ptr<char[]> m_writeBuffer;  // outlives m_fp
 };
 
