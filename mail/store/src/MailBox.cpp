@@ -212,9 +212,8 @@ void CMailBox::MatchAttachments(const std::vector<CInetMailAttachment>& list)
 
 void LoadMailBoxFile(CMailBox& box, const std::string& path)
 {
-    // Straight from the disk file, which holds a box of this size in memory for the archive to
-    // take values from: one image, no copy of it.
-    CDiskFile file(path, CFile::modeRead);
+    // Parsed from one image in memory, which the archive takes its values from.
+    CMemFile file(ReadWholeFile(path));
     CArchive ar(&file, CArchive::load);
     box.Serialize(ar);
 }
