@@ -79,6 +79,8 @@ void CSmafSequenceConverter::Reset()
     m_nStartTime = m_nStopTime = 0;
     m_seekList.clear();
     m_nTickGroup = 0;
+    m_dUnitsElapsed = std::numeric_limits<double>::quiet_NaN();
+    m_nUnits = 0;
     m_ahead = {};
     for (auto& queue : m_noteEndEvents)
         queue.clear();
@@ -328,7 +330,11 @@ bool CSmafSequenceConverter::AllocateMelody(int operators, std::span<const uint8
 
 void CSmafSequenceConverter::Emit(SmafChannel& sc, std::initializer_list<uint8_t> bytes)
 {
-    sc.events.push_back({Units(m_dElapsed), smaf::SmafEventBytes(bytes)});
+    if (!(m_dElapsed == m_dUnitsElapsed)) {  // NaN after Reset
+        m_dUnitsElapsed = m_dElapsed;
+        m_nUnits = Units(m_dElapsed);
+    }
+    sc.events.push_back({m_nUnits, smaf::SmafEventBytes(bytes)});
 }
 
 bool CSmafSequenceConverter::Walk()

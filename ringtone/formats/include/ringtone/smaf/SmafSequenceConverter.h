@@ -194,6 +194,8 @@ private:
     uint32_t m_nStopTime = 0;
     std::vector<smaf::SmafSeekMark> m_seekList;
     uint32_t m_nTickGroup = 0;  // the walk's count of ticks that moved
+    double m_dUnitsElapsed = 0;  // the elapsed time m_nUnits was taken from
+    uint32_t m_nUnits = 0;
     // A reader ahead of the walk: each channel's queue holds its events from the walk's
     // position up to the reader's.
     struct ReadAheadState {
