@@ -115,6 +115,15 @@ uint32_t CSmafSequenceConverter::Units(double elapsed) const
     return static_cast<uint32_t>(units);
 }
 
+uint32_t CSmafSequenceConverter::UnitsNow()
+{
+    if (!(m_dElapsed == m_dUnitsElapsed)) {  // NaN after Reset
+        m_dUnitsElapsed = m_dElapsed;
+        m_nUnits = Units(m_dElapsed);
+    }
+    return m_nUnits;
+}
+
 double CSmafSequenceConverter::UnitsToElapsed(uint32_t units) const
 {
     return double(units) * m_nDivision * m_nTimebase * 1000.0;
@@ -330,11 +339,7 @@ bool CSmafSequenceConverter::AllocateMelody(int operators, std::span<const uint8
 
 void CSmafSequenceConverter::Emit(SmafChannel& sc, std::initializer_list<uint8_t> bytes)
 {
-    if (!(m_dElapsed == m_dUnitsElapsed)) {  // NaN after Reset
-        m_dUnitsElapsed = m_dElapsed;
-        m_nUnits = Units(m_dElapsed);
-    }
-    sc.events.push_back({m_nUnits, smaf::SmafEventBytes(bytes)});
+    sc.events.push_back({UnitsNow(), smaf::SmafEventBytes(bytes)});
 }
 
 bool CSmafSequenceConverter::Walk()
@@ -717,7 +722,7 @@ bool CSmafSequenceConverter::MelodyNote(int ch, uint8_t note, uint8_t velocity, 
             sc.keyedEndTime = keyedEnd;
     } else {
         WriteOctaveShift(sc, note);
-        const uint32_t gate = Units(noteEnd) - Units(m_dElapsed);
+        const uint32_t gate = Units(noteEnd) - UnitsNow();
         if (gate == 0)
             return FailAt("MidiCh %d NoteNumber %d : The GateTime is 0.", ch, note);
         if (gate > 16511)
@@ -757,7 +762,7 @@ bool CSmafSequenceConverter::DrumNote(int ch, uint8_t note, uint8_t velocity, do
         return true;
     WriteVelocity(sc, velocity);
     WriteOctaveShift(sc, sc.drumKey);
-    const uint32_t gate = Units(noteEnd) - Units(m_dElapsed);
+    const uint32_t gate = Units(noteEnd) - UnitsNow();
     if (gate == 0)
         return FailAt("MidiCh %d NoteNumber %d : The GateTime is 0.", ch, note);
     if (gate <= 16511)

@@ -175,6 +175,8 @@ private:
     bool IsAmbiguous(const smaf::SmafVoiceSlot& voice) const;
     void Emit(smaf::SmafChannel& sc, std::initializer_list<uint8_t> bytes);
     double UnitsToElapsed(uint32_t units) const;
+    // Units(m_dElapsed), kept while the time stands.
+    uint32_t UnitsNow();
     bool IsSingleChannel(int ch) const;
 
     std::span<const uint8_t> m_data;
