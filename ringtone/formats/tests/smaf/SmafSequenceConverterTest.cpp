@@ -199,6 +199,16 @@ const std::vector<SeqCase> kSeqCases = {
      BANK0 "0@0 00 0B\n"
      "0@0 FF F0 06 43 03 90 B0 B1 F7\n0@0 FF F0 06 43 03 90 C0 32 F7\n"
      "0@125 FF F0 06 43 03 90 B0 B1 F7\n0@125 FF F0 06 43 03 90 C0 12 F7\n", 0, 127},
+    // The same at the second note of channel 1, whose events were read while channel 2's
+    // long note (0 to 960) sought its end.
+    {"BendAndRangeAtLaterNoteStart", kPiano,
+     CH1_R1 "00 B1 37 01  00 C1 00  00 B0 64 00  00 B0 65 00  00 91 3C 64  00 90 3C 64 "
+     "83 60 80 3C 00  00 90 45 64  00 B0 06 0C  00 E0 00 50  83 60 80 45 00  00 81 3C 00 " EOT,
+     "",
+     BANK0 "0@0 00 0B\n0@0 00 32 00\n0@0 1C 7D\n"
+     "0@125 FF F0 06 43 03 90 B0 B1 F7\n0@125 FF F0 06 43 03 90 C0 32 F7\n"
+     "0@250 FF F0 06 43 03 90 B0 B1 F7\n0@250 FF F0 06 43 03 90 C0 12 F7\n"
+     "1@0 00 71 00\n1@0 00 70 00\n1@0 00 4B\n1@0 00 72 00\n1@0 5C 80 7A\n", 0, 252},
     {"BentNoteCutByNextNoteTempoChange", kPiano,
      CH1_R1 "00 E0 00 50  00 90 3C 64  83 60 90 3E 64  78 80 3C 00  78 FF 51 03 0F 42 40 "
      "81 70 80 3E 00 " EOT,
