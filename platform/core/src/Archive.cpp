@@ -96,12 +96,25 @@ CArchive& CArchive::operator<<(const std::string& s)
     if (n > 0xFFFFFFFEu)
         ThrowArchiveException(CArchiveException::genericException, "string too long");
     if (n < 0xFF) {
-        *this << uint8_t(n);
-    } else if (n < 0xFFFE) {
-        *this << uint8_t(0xFF) << uint16_t(n);
-    } else {
-        *this << uint8_t(0xFF) << uint16_t(0xFFFF) << uint32_t(n);
+        // Prefix and bytes in one write: most strings of a record are this short.
+        uint8_t buf[0xFF];
+        buf[0] = uint8_t(n);
+        std::memcpy(buf + 1, s.data(), n);
+        Write(buf, n + 1);
+        return *this;
     }
+    // FF and 16 bits, or FF FFFF and 32 bits, in one write.
+    uint8_t prefix[7] = {0xFF, 0xFF, 0xFF};
+    size_t prefixSize = 3;
+    if (n < 0xFFFE) {
+        prefix[1] = uint8_t(n);
+        prefix[2] = uint8_t(n >> 8);
+    } else {
+        for (size_t i = 0; i < 4; ++i)
+            prefix[3 + i] = uint8_t(n >> (8 * i));
+        prefixSize = 7;
+    }
+    Write(prefix, prefixSize);
     Write(s.data(), s.size());
     return *this;
 }

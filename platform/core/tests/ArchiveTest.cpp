@@ -183,6 +183,52 @@ TEST(DiskFile, ArchiveChecksCountsAgainstTheFile)
     EXPECT_THROW(ar.ReadString(), CArchiveException);
 }
 
+// A file of some megabyte: reads of every size, seeks back and ahead, and reads past the end all
+// give the file's bytes at the right place, and ReadWholeFile gives them all.
+TEST(DiskFile, ReadsAndSeeksInALargeFile)
+{
+    constexpr size_t kBlock = 256u << 10;
+    std::vector<uint8_t> bytes(3 * kBlock + 1000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + i / 251);
+    CVxTempFolder dir("~VxCoreTest");
+    const std::string path = dir.FilePath("\xE5\xA4\xA7\xE3\x81\x8D\xE3\x81\x84.bin");  // "大きい"
+    ASSERT_TRUE(vxfs::AtomicWriteBytes(path, bytes));
+    EXPECT_EQ(ReadWholeFile(path), bytes);
+
+    CDiskFile f(path, CFile::modeRead);
+    EXPECT_EQ(f.GetLength(), bytes.size());
+    const auto expectRead = [&](size_t count, size_t at) {
+        std::vector<uint8_t> buf(count);
+        const size_t want = std::min(count, bytes.size() - std::min(at, bytes.size()));
+        ASSERT_EQ(f.Read(buf.data(), count), want) << at;
+        buf.resize(want);
+        ASSERT_TRUE(std::equal(buf.begin(), buf.end(), bytes.begin() + long(at))) << at;
+        ASSERT_EQ(f.GetPosition(), at + want);
+    };
+    // Small reads, then one wide read.
+    size_t at = 0;
+    for (size_t count : {1u, 3u, 250u, 65536u}) {
+        expectRead(count, at);
+        at += count;
+    }
+    while (at < kBlock + 10) {
+        expectRead(4000, at);
+        at += 4000;
+    }
+    expectRead(kBlock + 123, at);
+    at += kBlock + 123;
+    expectRead(17, at);
+    at += 17;
+    // Back a little, then far back and far ahead.
+    EXPECT_EQ(f.Seek(-10, CFile::current), at - 10);
+    expectRead(10, at - 10);
+    EXPECT_EQ(f.Seek(5, CFile::begin), 5u);
+    expectRead(300, 5);
+    EXPECT_EQ(f.Seek(-500, CFile::end), bytes.size() - 500);
+    expectRead(1000, bytes.size() - 500);
+}
+
 // A memory file whose reads all go through Read, as a file too large to hold does.
 class ReadOnlyThroughRead : public CMemFile {
 public:
