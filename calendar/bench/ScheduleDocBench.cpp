@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <string>
@@ -29,8 +30,11 @@ namespace {
 
 // The allocator keeps what is freed, as a long-running program's heap does: otherwise each pass
 // hands the large buffers back and pays first-touch page faults for them again, which on a
-// virtual machine costs more than the work measured.
+// virtual machine costs more than the work measured. VX_BENCH_DEFAULT_HEAP=1 keeps the
+// allocator's defaults, as the programs run.
 [[maybe_unused]] const bool g_heapKept = [] {
+    if (const char* v = std::getenv("VX_BENCH_DEFAULT_HEAP"); v && *v == '1')
+        return false;
     mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_MMAP_THRESHOLD, 256 << 20);
     return true;
