@@ -155,69 +155,30 @@ bool CDiskFile::TakeOpened(const std::string& path, unsigned flags, int* osError
     m_length = S_ISREG(st.st_mode) ? uint64_t(st.st_size) : 0;
     const off_t pos = ::lseek(fd, 0, SEEK_CUR);
     m_pos = pos < 0 ? 0 : uint64_t(pos);
-    m_windowed = false;
+    m_inMemory = false;
     m_bytes.clear();
-    m_windowStart = m_after = 0;
     if (m_writable) {
         if (!m_writeBuffer)
             m_writeBuffer = std::make_unique<char[]>(kWriteBuffer);
         std::setvbuf(m_fp, m_writeBuffer.get(), _IOFBF, kWriteBuffer);
-    } else if (S_ISREG(st.st_mode)) {
-        // Read through the window from here on (stdio's buffer stays unused).
-        m_windowed = true;
-        m_windowStart = m_pos;
-        m_pos = 0;
-        m_after = m_length > m_windowStart ? m_length - m_windowStart : 0;
+    }
+    if (!m_writable && S_ISREG(st.st_mode) && m_pos == 0 && m_length <= kWholeReadLimit) {
+        m_bytes.resize(m_length);
+        const size_t n = m_bytes.empty() ? 0 : std::fread(m_bytes.data(), 1, m_bytes.size(), m_fp);
+        if (std::ferror(m_fp)) {
+            const int err = errno;
+            std::fclose(m_fp);
+            m_fp = nullptr;
+            m_bytes.clear();
+            if (osError)
+                *osError = err;
+            return false;
+        }
+        m_bytes.resize(n);  // the file may have shrunk since fstat
+        m_length = n;
+        m_inMemory = true;
     }
     return true;
-}
-
-void CDiskFile::NextWindow()
-{
-    m_windowStart += m_bytes.size();
-    m_pos = 0;
-    m_bytes.resize(size_t(std::min<uint64_t>(kReadWindow, m_after)));  // fills only when it grows
-    int err = 0;
-    m_bytes.resize(ReadOn(m_bytes.data(), m_bytes.size(), err));
-    if (err)
-        ThrowFileException(CFileException::genericException, err, m_path);
-}
-
-size_t CDiskFile::ReadPastWindow(uint8_t* buf, size_t count)
-{
-    m_windowStart += m_bytes.size();
-    m_pos = 0;
-    m_bytes.clear();
-    int err = 0;
-    const size_t got = ReadOn(buf, size_t(std::min<uint64_t>(count, m_after)), err);
-    m_windowStart += got;
-    if (err)
-        ThrowFileException(CFileException::genericException, err, m_path);
-    return got;
-}
-
-size_t CDiskFile::ReadOn(uint8_t* buf, size_t want, int& err)
-{
-    const int fd = fileno(m_fp);
-    size_t got = 0;
-    while (got < want) {
-        const ssize_t n = ::read(fd, buf + got, want - got);
-        if (n > 0) {
-            got += size_t(n);
-        } else if (n == 0) {
-            break;
-        } else if (errno != EINTR) {
-            err = errno;
-            break;
-        }
-    }
-    if (got < want) {  // the file ended early (it shrank since the open) or failed
-        m_length = m_windowStart + got;
-        m_after = 0;
-    } else {
-        m_after -= got;
-    }
-    return got;
 }
 
 void CDiskFile::Close()
@@ -228,9 +189,8 @@ void CDiskFile::Close()
     const int err = errno;
     m_fp = nullptr;
     m_pos = m_length = 0;
-    m_windowed = false;
+    m_inMemory = false;
     m_bytes = {};
-    m_windowStart = m_after = 0;
     if (failed)
         ThrowFileException(CauseFromErrno(err), err, m_path);
 }
@@ -241,31 +201,12 @@ size_t CDiskFile::Read(void* buf, size_t count)
         return 0;
     if (!m_fp)
         ThrowFileException(CFileException::genericException, EBADF, m_path);
-    if (m_windowed) {
-        auto* out = static_cast<uint8_t*>(buf);
-        size_t done = 0;
-        while (done < count) {
-            if (m_pos < m_bytes.size()) {
-                const size_t n = size_t(std::min<uint64_t>(count - done, m_bytes.size() - m_pos));
-                std::memcpy(out + done, m_bytes.data() + m_pos, n);
-                m_pos += n;
-                done += n;
-            } else if (m_after > 0 && m_pos == m_bytes.size()) {
-                if (count - done >= kReadWindow) {  // large reads go straight to the caller
-                    const size_t n = ReadPastWindow(out + done, count - done);
-                    done += n;
-                    if (n == 0)
-                        break;
-                    continue;
-                }
-                NextWindow();
-                if (m_bytes.empty())
-                    break;
-            } else {
-                break;
-            }
-        }
-        return done;
+    if (m_inMemory) {
+        const size_t n = m_pos < m_length ? size_t(std::min<uint64_t>(count, m_length - m_pos)) : 0;
+        if (n)
+            std::memcpy(buf, m_bytes.data() + m_pos, n);
+        m_pos += n;
+        return n;
     }
     const size_t n = std::fread(buf, 1, count, m_fp);
     m_pos += n;
@@ -302,30 +243,17 @@ uint64_t CDiskFile::GetLength() const
 
 uint64_t CDiskFile::GetPosition() const
 {
-    return m_windowed ? m_windowStart + m_pos : m_pos;
+    return m_pos;
 }
 
 uint64_t CDiskFile::Seek(int64_t offset, SeekPosition from)
 {
     if (!m_fp)
         ThrowFileException(CFileException::genericException, EBADF, m_path);
-    const uint64_t target = NewPosition(GetPosition(), from == end ? GetLength() : 0, offset, from, m_path);
+    const uint64_t target = NewPosition(m_pos, from == end ? GetLength() : 0, offset, from, m_path);
     if (target > uint64_t(std::numeric_limits<long>::max()))
         ThrowFileException(CFileException::badPath, EOVERFLOW, m_path);
-    if (m_windowed) {
-        if (target >= m_windowStart && target - m_windowStart <= m_bytes.size()) {
-            m_pos = target - m_windowStart;
-            return target;
-        }
-        if (::lseek(fileno(m_fp), off_t(target), SEEK_SET) < 0)
-            ThrowFileException(CauseFromErrno(errno), errno, m_path);
-        m_bytes.clear();
-        m_windowStart = target;
-        m_pos = 0;
-        m_after = target < m_length ? m_length - target : 0;
-        return target;
-    }
-    if (std::fseek(m_fp, long(target), SEEK_SET) != 0)
+    if (!m_inMemory && std::fseek(m_fp, long(target), SEEK_SET) != 0)
         ThrowFileException(CauseFromErrno(errno), errno, m_path);
     m_pos = target;
     return target;
@@ -339,9 +267,9 @@ void CDiskFile::Flush()
 
 CFile::ReadView CDiskFile::GetReadView()
 {
-    if (!m_windowed)
+    if (!m_inMemory)
         return {};
-    return {&m_bytes, &m_pos, &m_after};
+    return {&m_bytes, &m_pos};
 }
 
 int CDiskFile::Descriptor() const

@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <algorithm>
-#include <cstring>
 #include <functional>
 
 namespace {
@@ -285,56 +283,6 @@ TEST(Archive, ReadsFromMemoryAsThroughRead)
         EXPECT_EQ(ar.Remaining(), 2u);  // past the length byte only
         EXPECT_EQ(src.file->GetPosition(), bytes.size() - 2);
     }
-}
-
-// A disk file is read through a window of kReadWindow bytes: strings and integers that cross its
-// edges, a seek back into an earlier window, and a read larger than the window give the file's
-// bytes. Strings of 0 to 254 bytes, each a 1-byte length and bytes of its number, meet the edges at
-// every offset.
-TEST(DiskFile, ReadsAcrossItsWindow)
-{
-    std::vector<uint8_t> bytes;
-    std::vector<uint64_t> starts;
-    for (size_t i = 0; bytes.size() < 3 * CDiskFile::kReadWindow; ++i) {
-        starts.push_back(bytes.size());
-        const size_t n = i % 255;
-        bytes.push_back(uint8_t(n));
-        bytes.insert(bytes.end(), n, uint8_t(i));
-    }
-    bytes.insert(bytes.end(), {0x78, 0x56, 0x34, 0x12});
-    CVxTempFolder dir("~VxCoreTest");
-    const std::string path = dir.FilePath("windows.bin");
-    ASSERT_TRUE(vxfs::AtomicWriteBytes(path, bytes));
-
-    CDiskFile f(path, CFile::modeRead);
-    CArchive ar(&f, CArchive::load);
-    const auto expected = [&](size_t i) { return std::string(i % 255, char(uint8_t(i))); };
-    for (size_t i = 0; i < starts.size(); ++i) {
-        ASSERT_EQ(f.GetPosition(), starts[i]) << "string " << i;
-        ASSERT_EQ(ar.Remaining(), bytes.size() - starts[i]) << "string " << i;
-        ASSERT_EQ(ar.ReadString(), expected(i)) << "string " << i;
-    }
-    EXPECT_EQ(ar.ReadUInt32(), 0x12345678u);
-    EXPECT_EQ(ar.Remaining(), 0u);
-    EXPECT_THROW(ar.ReadByte(), CArchiveException);
-
-    // Back into the first window, then an integer read across the first edge.
-    const size_t early = 3;
-    f.Seek(int64_t(starts[early]), CFile::begin);
-    EXPECT_EQ(ar.ReadString(), expected(early));
-    f.Seek(int64_t(CDiskFile::kReadWindow) - 2, CFile::begin);
-    uint32_t v = 0;
-    std::memcpy(&v, bytes.data() + CDiskFile::kReadWindow - 2, 4);
-    EXPECT_EQ(ar.ReadUInt32(), v);
-    EXPECT_EQ(f.GetPosition(), CDiskFile::kReadWindow + 2);
-
-    // Part from the window, the rest straight from the file, then the window again.
-    f.Seek(10, CFile::begin);
-    std::vector<uint8_t> big(2 * CDiskFile::kReadWindow + 5);
-    ASSERT_EQ(f.Read(big.data(), big.size()), big.size());
-    EXPECT_TRUE(std::equal(big.begin(), big.end(), bytes.begin() + 10));
-    EXPECT_EQ(ar.ReadByte(), bytes[10 + big.size()]);
-    EXPECT_EQ(ReadWholeFile(path), bytes);
 }
 
 TEST(DiskFile, MissingFileRaisesFileException)

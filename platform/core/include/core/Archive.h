@@ -7,8 +7,7 @@
 // CArchiveException(endOfFile).
 //
 // On a file that holds its bytes in memory (CFile::GetReadView) values are taken from there
-// and the file's position moves with each one, so the file and the archive never disagree; a
-// value that runs past the bytes held is read through the file.
+// and the file's position moves with each one, so the file and the archive never disagree.
 
 #include "core/Exceptions.h"
 #include "core/File.h"
@@ -37,10 +36,8 @@ public:
     // Bytes left to read in the underlying file.
     uint64_t Remaining() const
     {
-        if (m_view.bytes) {
-            const uint64_t after = m_view.after ? *m_view.after : 0;
-            return (*m_view.pos < m_view.bytes->size() ? m_view.bytes->size() - *m_view.pos : 0) + after;
-        }
+        if (m_view.bytes)
+            return *m_view.pos < m_view.bytes->size() ? m_view.bytes->size() - *m_view.pos : 0;
         return RemainingInFile();
     }
     // Throws endOfFile when count items of elemSize bytes cannot fit in what remains.

@@ -34,16 +34,12 @@ public:
     virtual void Flush() {}
     virtual std::string GetFilePath() const { return {}; }
 
-    // The bytes reads are served from when the file holds them in memory (all of them, or the
-    // window it reads next), its read position in them, and how many bytes of the file follow
-    // them: an archive takes small values from here instead of calling Read for each, and calls
-    // Read for a value the bytes do not hold whole. bytes and pos are null when reads go
-    // elsewhere; after null means nothing follows. A subclass that changes Read returns an
-    // empty view.
+    // The bytes reads are served from when the file holds them all in memory, and its read
+    // position in them: an archive takes small values from here instead of calling Read for
+    // each. Both null when reads go elsewhere. A subclass that changes Read returns an empty view.
     struct ReadView {
         const std::vector<uint8_t>* bytes = nullptr;
         uint64_t* pos = nullptr;
-        const uint64_t* after = nullptr;
     };
     virtual ReadView GetReadView() { return {}; }
 
@@ -77,11 +73,11 @@ private:
 
 // File on disk (stdio underneath, binary, no text translation). The position is kept here and
 // a read-only file's length is taken once at the open, so asking for either (as an archive does
-// before each counted field) costs no system call. A read-only regular file is read through a
-// window of kReadWindow bytes that stays in the processor's cache, and is served from there.
+// before each counted field) costs no system call. A read-only file up to kWholeReadLimit bytes
+// is read whole at the open and served from memory.
 class CDiskFile : public CFile {
 public:
-    static constexpr size_t kReadWindow = 64u << 10;
+    static constexpr uint64_t kWholeReadLimit = 64u << 20;
     // stdio buffer of a file opened for writing: one system call per this many bytes.
     static constexpr size_t kWriteBuffer = 256u << 10;
 
@@ -103,34 +99,22 @@ public:
     uint64_t Seek(int64_t offset, SeekPosition from) override;
     void Flush() override;
     std::string GetFilePath() const override { return m_path; }
-    // The read window while the file is read through it (after a close: no bytes, so reads
-    // fail as on a closed file).
+    // The whole file while it is read from memory (after a close: no bytes, so reads fail as
+    // on a closed file).
     ReadView GetReadView() override;
 
     int Descriptor() const;
 
 private:
     bool TakeOpened(const std::string& path, unsigned flags, int* osError);
-    // Moves the window on to the bytes that follow it (none at the end of the file).
-    void NextWindow();
-    // Reads up to count bytes that follow the window straight into buf; the window is then
-    // empty at the new position.
-    size_t ReadPastWindow(uint8_t* buf, size_t count);
-    // Reads want bytes from m_windowStart (the descriptor's offset) into buf, fewer at the end
-    // of the file or on a read error (its errno in err); keeps m_after and m_length.
-    size_t ReadOn(uint8_t* buf, size_t want, int& err);
 
     std::FILE* m_fp = nullptr;
     std::string m_path;
-    uint64_t m_pos = 0;     // in the window while windowed, else in the file
-    uint64_t m_length = 0;  // as found at the open (or less when it ends early); read-only files only
+    uint64_t m_pos = 0;
+    uint64_t m_length = 0;  // as found at the open; read-only files only
     bool m_writable = false;
-    bool m_windowed = false;  // reads come through m_bytes
-    // The window: m_bytes are the file's bytes from m_windowStart, m_after bytes follow. The
-    // descriptor's offset is always just past the window.
+    bool m_inMemory = false;  // m_bytes holds the whole file
     std::vector<uint8_t> m_bytes;
-    uint64_t m_windowStart = 0;
-    uint64_t m_after = 0;
     std::unique_ptr<char[]> m_writeBuffer;  // outlives m_fp
 };
 
