@@ -1,5 +1,7 @@
 #include "screendoc/ScreenDocument.h"
 
+#include "screendoc/IScreenColors.h"
+
 #include "ui/MessageBox.h"
 
 #include <algorithm>
@@ -10,6 +12,25 @@ std::vector<CScreenDocument*>& ScreenDocumentRegistry()
 {
     static std::vector<CScreenDocument*> docs;
     return docs;
+}
+
+// The colours while the source gives no colour pane.
+struct ProcessColours {
+    COLORREF fore = 0x000000;  // black
+    COLORREF back = 0xFFFFFF;  // white
+    CScreenDocument::ColorSource source;
+};
+
+ProcessColours& ProcessColourHolder()
+{
+    static ProcessColours holder;
+    return holder;
+}
+
+IScreenColors* SourceColours()
+{
+    const ProcessColours& holder = ProcessColourHolder();
+    return holder.source ? holder.source() : nullptr;
 }
 
 } // namespace
@@ -57,6 +78,36 @@ void CScreenDocument::OnTitleChanged()
         view->ShowTitle();
 }
 
+void CScreenDocument::SetColorSource(ColorSource source) { ProcessColourHolder().source = std::move(source); }
+
+COLORREF CScreenDocument::GetForeColor()
+{
+    const IScreenColors* colours = SourceColours();
+    return colours ? colours->GetForeColor() : ProcessColourHolder().fore;
+}
+
+COLORREF CScreenDocument::GetBackColor()
+{
+    const IScreenColors* colours = SourceColours();
+    return colours ? colours->GetBackColor() : ProcessColourHolder().back;
+}
+
+void CScreenDocument::SetForeColor(COLORREF c)
+{
+    if (IScreenColors* colours = SourceColours())
+        colours->SetForeColor(c);
+    else
+        ProcessColourHolder().fore = c;
+}
+
+void CScreenDocument::SetBackColor(COLORREF c)
+{
+    if (IScreenColors* colours = SourceColours())
+        colours->SetBackColor(c);
+    else
+        ProcessColourHolder().back = c;
+}
+
 void CScreenDocument::UpdateAllDocsAndViews(int hint)
 {
     for (CScreenDocument* doc : ScreenDocumentRegistry())
@@ -75,9 +126,14 @@ void CScreenDocument::ShowMessage(int, const std::string& text)
     VxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
 }
 
-CScreenDocTemplate::CScreenDocTemplate(unsigned resourceId, FrameMaker makeFrame)
-    : m_nResourceId(resourceId), m_makeFrame(std::move(makeFrame))
+CScreenDocTemplate::CScreenDocTemplate(unsigned resourceId, FrameMaker makeFrame, ViewMaker makeView)
+    : m_nResourceId(resourceId), m_makeFrame(std::move(makeFrame)), m_makeView(std::move(makeView))
 {
+}
+
+IScreenChildView* CScreenDocTemplate::CreateView(CScreenDocument* doc) const
+{
+    return m_makeView ? m_makeView(doc) : nullptr;
 }
 
 CScreenDocTemplate::~CScreenDocTemplate() = default;

@@ -6,7 +6,8 @@
 #include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "screendialogs/ScreenStrings.h"
-#include "screenview/VxScreenView.h"
+#include "screendoc/IScreenChildView.h"
+#include "screenview/ScreenViewClass.h"
 
 #include "imagephone/ImagePhone.h"
 
@@ -287,35 +288,6 @@ CScreenMdiClient::CScreenMdiClient(const std::string& programFolder, QWidget* pa
     SetWallpaper(resolve(ini.GetString("Background", "Wallpaper"), 260));
 }
 
-// ---- child frame ----
-
-CChildFrame::CChildFrame(CVxScreenView* view, std::function<void()> onClosed, QWidget* parent)
-    : QMdiSubWindow(parent), m_pView(view), m_onClosed(std::move(onClosed))
-{
-    setObjectName(QStringLiteral("ChildFrame"));
-    setAttribute(Qt::WA_DeleteOnClose, true);
-    setWidget(view);
-}
-
-CChildFrame::~CChildFrame()
-{
-    delete widget();  // the view leaves its document before the document can go
-    if (m_onClosed)
-        m_onClosed();
-}
-
-void CChildFrame::closeEvent(QCloseEvent* event)
-{
-    CScreenDocument* doc = m_pView ? m_pView->GetDocument() : nullptr;
-    if (doc && doc->Views().size() == 1 && !doc->SaveModified()) {
-        event->ignore();
-        return;
-    }
-    if (m_pView)
-        m_pView->OnFrameActivate(false);
-    QMdiSubWindow::closeEvent(event);
-}
-
 // ---- main frame ----
 
 CMainFrame::CMainFrame(int appType, bool australian, unsigned langId, const std::string& programFolder,
@@ -326,7 +298,7 @@ CMainFrame::CMainFrame(int appType, bool australian, unsigned langId, const std:
     setObjectName(QStringLiteral("ScreenMainFrame"));
     if (!g_screenMainFrame) {
         g_screenMainFrame = this;
-        IScreenViewFrame::Current() = this;
+        CScreenDocument::SetColorSource([this]() -> IScreenColors* { return ColorPane(); });
     }
     resize(900, 680);
     RegisterFrameCommands();
@@ -386,7 +358,7 @@ CMainFrame::~CMainFrame()
 {
     if (g_screenMainFrame == this) {
         g_screenMainFrame = nullptr;
-        IScreenViewFrame::Current() = nullptr;
+        CScreenDocument::SetColorSource(nullptr);
     }
     OnDestroy();
     if (MdiClient())
@@ -565,7 +537,7 @@ bool CMainFrame::OnCreate()
     m_pFill = m_pOptionBar->FillCheck();
     connect(m_pPenSize, &QLineEdit::textEdited, this, [this](const QString& text) {
         // Read as a signed integer (0 when it is none); only a corrected value is written back.
-        if (CVxScreenView* view = ActiveView()) {
+        if (IScreenChildView* view = ActiveChildView()) {
             bool number = false;
             const int typed = text.trimmed().toInt(&number);
             const int value = view->OnPenSizeChange(number ? typed : 0);
@@ -574,7 +546,7 @@ bool CMainFrame::OnCreate()
         }
     });
     connect(m_pFill, &QAbstractButton::clicked, this, [this](bool ticked) {
-        if (CVxScreenView* view = ActiveView())
+        if (IScreenChildView* view = ActiveChildView())
             view->OnFillCheck(ticked);
     });
 
@@ -616,7 +588,7 @@ void CMainFrame::BuildStatusBar()
                                  phone && !phone->GetModelName().empty(), m_bAustralian));
     });
     Router()->OnUpdate(ID_INDICATOR_ZOOM, [this](CMyCmdUI& ui) {
-        const CVxScreenView* view = ActiveView();
+        const IScreenChildView* view = ActiveChildView();
         ui.SetText(view ? ZoomPaneText(view->Zoom()) : std::string());
     });
 }
@@ -773,11 +745,13 @@ void CMainFrame::RegisterFrameCommands()
 
 CChildFrame* CMainFrame::ActiveChildFrame() const { return dynamic_cast<CChildFrame*>(ActiveChild()); }
 
-CVxScreenView* CMainFrame::ActiveView() const
+IScreenChildView* CMainFrame::ActiveChildView() const
 {
     CChildFrame* child = ActiveChildFrame();
     return child ? child->View() : nullptr;
 }
+
+CVxScreenView* CMainFrame::ActiveView() const { return screenview::ViewOf(ActiveChildView()); }
 
 void CMainFrame::SetAppRouter(CCommandRouter* router)
 {
@@ -789,7 +763,7 @@ void CMainFrame::OnChildActivated(QMdiSubWindow* child)
 {
     // Commands go to the frame, then the active view, then the application.
     auto* frame = dynamic_cast<CChildFrame*>(child);
-    CVxScreenView* view = frame ? frame->View() : nullptr;
+    IScreenChildView* view = frame ? frame->View() : nullptr;
     if (view) {
         view->Router()->SetNext(m_pAppRouter);
         Router()->SetNext(view->Router());
@@ -810,10 +784,17 @@ void CMainFrame::OnChildActivated(QMdiSubWindow* child)
 
 bool CMainFrame::AddChild(CScreenDocument* doc, std::function<void()> onClosed)
 {
-    auto* view = new CVxScreenView(doc, GetAppType());
+    return AddChildView(screenview::ViewClass(GetAppType())(doc), std::move(onClosed));
+}
+
+bool CMainFrame::AddChildView(IScreenChildView* view, std::function<void()> onClosed)
+{
+    if (!view)
+        return false;
     auto* child = new CChildFrame(view, std::move(onClosed));
     MdiClient()->addSubWindow(child);
-    child->setWindowTitle(QFile::decodeName(doc->GetTitle().c_str()));
+    if (const CScreenDocument* doc = view->GetDocument())
+        child->setWindowTitle(QFile::decodeName(doc->GetTitle().c_str()));
     Router()->Connect(this);
     child->show();
     view->OnInitialUpdate();
@@ -856,7 +837,7 @@ void CMainFrame::changeEvent(QEvent* event)
 void CMainFrame::SetAppTitle(const std::string& appName)
 {
     m_strAppName = appName;
-    const CVxScreenView* view = ActiveView();
+    const IScreenChildView* view = ActiveChildView();
     QString title = QString::fromStdString(m_strAppName);
     if (view && view->GetDocument())
         title += QStringLiteral(" - ") + QFile::decodeName(view->GetDocument()->GetTitle().c_str());

@@ -8,6 +8,7 @@
 #include "screendoc/ScreenDocument.h"
 #include "screenview/ScreenProducers.h"
 #include "screendialogs/ScreenStrings.h"
+#include "screenview/ScreenViewClass.h"
 #include "screenview/VxScreenView.h"
 #include "screendialogs/WizardDlgs.h"
 
@@ -143,11 +144,11 @@ void CVxScreenApp::RegisterCommands()
     RegisterSourceCommands();
     // Producers of a new document from the active image (ScreenProducers.cpp).
     r.OnCommand(ID_FRAME, [this] {
-        if (CScreenDocument* doc = m_pFrame && m_pFrame->ActiveView() ? m_pFrame->ActiveView()->GetDocument() : nullptr)
+        if (CScreenDocument* doc = m_pFrame && m_pFrame->ActiveChildView() ? m_pFrame->ActiveChildView()->GetDocument() : nullptr)
             screenproducers::OnFrame(*doc, m_pFrame.get());
     });
     r.OnCommand(ID_ANIMATION_EDITOR, [this] {
-        CScreenDocument* doc = m_pFrame && m_pFrame->ActiveView() ? m_pFrame->ActiveView()->GetDocument() : nullptr;
+        CScreenDocument* doc = m_pFrame && m_pFrame->ActiveChildView() ? m_pFrame->ActiveChildView()->GetDocument() : nullptr;
         if (!doc)
             return;
         int w = 200, h = 200;
@@ -158,10 +159,10 @@ void CVxScreenApp::RegisterCommands()
     // Window > New Window: a second view of the active image. Help Topics has no handler
     // and stays greyed.
     r.OnCommand(ID_WINDOW_NEW, [this] {
-        if (CScreenDocument* doc = m_pFrame && m_pFrame->ActiveView() ? m_pFrame->ActiveView()->GetDocument() : nullptr)
+        if (CScreenDocument* doc = m_pFrame && m_pFrame->ActiveChildView() ? m_pFrame->ActiveChildView()->GetDocument() : nullptr)
             MakeChildFrame(doc);
     });
-    r.OnUpdate(ID_WINDOW_NEW, [this](CMyCmdUI& ui) { ui.Enable(m_pFrame && m_pFrame->ActiveView()); });
+    r.OnUpdate(ID_WINDOW_NEW, [this](CMyCmdUI& ui) { ui.Enable(m_pFrame && m_pFrame->ActiveChildView()); });
     RegisterUploadCommands();
 }
 
@@ -204,7 +205,8 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
     m_pPhone->SetBTCOMPort(-1, 1);
     // 10. Template.
     m_pTemplate = std::make_unique<CScreenDocTemplate>(edition == 10 ? IDR_MAINFRAME : IDR_SCREENTYPE,
-                                                       [this](CScreenDocument* doc) { return MakeChildFrame(doc); });
+                                                       [this](CScreenDocument* doc) { return MakeChildFrame(doc); },
+                                                       screenview::ViewClass(edition));
     // 11-12. Main frame (with the language menu in editions 0 and 7).
     const std::string programFolder = ProgramFolder().empty() ? vxfs::ProgramFolder() : ProgramFolder();
     m_pFrame = std::make_unique<CMainFrame>(edition, m_bAustralian, CUiLanguage::Instance().LangId(), programFolder);
@@ -396,7 +398,7 @@ bool CVxScreenApp::MakeChildFrame(CScreenDocument* doc)
     CScreenDocTemplate* tmpl = m_pTemplate.get();
     doc->SetAustralianSpelling(m_bAustralian);
     doc->UpdateTitle();
-    return m_pFrame->AddChild(doc, [tmpl, doc] {
+    return m_pFrame->AddChildView(tmpl->CreateView(doc), [tmpl, doc] {
         if (doc->Views().empty())
             tmpl->CloseDocument(doc);
     });
@@ -447,8 +449,8 @@ void CVxScreenApp::OnEasyWizard()
     if (CheckGifOnlyPhone())
         return;
     CScreenDocument* doc = nullptr;
-    if (m_pFrame && m_pFrame->ActiveView())
-        doc = m_pFrame->ActiveView()->GetDocument();
+    if (m_pFrame && m_pFrame->ActiveChildView())
+        doc = m_pFrame->ActiveChildView()->GetDocument();
     if (!doc)
         doc = OpenImageFile();
     if (!doc || !PrepareForPhone(doc))

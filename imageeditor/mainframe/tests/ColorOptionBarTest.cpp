@@ -1,7 +1,7 @@
 // The colour option bar and its Fore/Back pane: first start, the pickers' routes to the
 // swatches, the mode exchange between field and bar, the easy-mode switch, what survives a
 // restart, the pane's swatch buttons, and screenshots of both modes.
-#include "ScreenFixture.h"
+#include "../../dialogs/tests/ScreenFixture.h"
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 

@@ -1,9 +1,9 @@
 // Internet upload of the document's image against a real PUT server on loopback: the files and
 // page that arrive (read back by PIL), the size questions, the roads that send nothing, the
 // address history and the deletion on the server.
-#include "ScreenFixture.h"
+#include "../../dialogs/tests/ScreenFixture.h"
 
-#include "screenmain/InternetSendDlg.h"
+#include "screendoc/InternetSendDlg.h"
 #include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "screenmain/VxScreenApp.h"

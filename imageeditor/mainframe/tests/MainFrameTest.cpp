@@ -1,6 +1,6 @@
 // The main frame: commands per edition and spelling against the withheld tables, keys, the
 // device menu, status panes, placement and screenshots.
-#include "ScreenFixture.h"
+#include "../../dialogs/tests/ScreenFixture.h"
 
 #include "screenmain/MainFrame.h"
 #include "screenview/ScreenCommands.h"

@@ -1,6 +1,6 @@
 // The Frame and Animation Editor commands dispatched in the running program: each opens its
 // dialog on the active image and, on OK, a new document from the dialog's result.
-#include "ScreenFixture.h"
+#include "../../dialogs/tests/ScreenFixture.h"
 
 #include "core/Profile.h"
 #include "imagephone/ImagePhone.h"

@@ -1,6 +1,6 @@
 // New documents from the screen, the scanner (SANE's own test backend), trim and the Easy
 // Wizard's preparation, through the application's commands.
-#include "ScreenFixture.h"
+#include "../../dialogs/tests/ScreenFixture.h"
 
 #include "screenmain/MainFrame.h"
 #include "screenview/ScreenCommands.h"

@@ -1,6 +1,6 @@
 // The application's start: refusals, the phone check, the command line, the GIF-only notice,
 // the view-only edition, the wizards and the support address; screenshots of the window.
-#include "ScreenFixture.h"
+#include "../../dialogs/tests/ScreenFixture.h"
 #include "vxext/MyFileDialog.h"
 
 #include "screenmain/MainFrame.h"

@@ -216,56 +216,6 @@ void CVxScreenView::StampAt(int x, int y)
     CommitToDocument();
 }
 
-namespace screentools {
-
-// The colours while there is no colour pane.
-struct ProcessColours {
-    COLORREF fore = 0x000000;  // black
-    COLORREF back = 0xFFFFFF;  // white
-};
-
-inline ProcessColours& ProcessColourHolder()
-{
-    static ProcessColours holder;
-    return holder;
-}
-
-inline CColorSelectionPane* FramePane()
-{
-    IScreenViewFrame* frame = IScreenViewFrame::Current();
-    return frame ? frame->ColorPane() : nullptr;
-}
-
-} // namespace screentools
-
-COLORREF CScreenDocument::GetForeColor()
-{
-    const CColorSelectionPane* pane = screentools::FramePane();
-    return pane ? pane->GetForeColor() : screentools::ProcessColourHolder().fore;
-}
-
-COLORREF CScreenDocument::GetBackColor()
-{
-    const CColorSelectionPane* pane = screentools::FramePane();
-    return pane ? pane->GetBackColor() : screentools::ProcessColourHolder().back;
-}
-
-void CScreenDocument::SetForeColor(COLORREF c)
-{
-    if (CColorSelectionPane* pane = screentools::FramePane())
-        pane->SetForeColor(c);
-    else
-        screentools::ProcessColourHolder().fore = c;
-}
-
-void CScreenDocument::SetBackColor(COLORREF c)
-{
-    if (CColorSelectionPane* pane = screentools::FramePane())
-        pane->SetBackColor(c);
-    else
-        screentools::ProcessColourHolder().back = c;
-}
-
 void CVxScreenView::RegisterToolCommands()
 {
     CCommandRouter& r = *m_pRouter;

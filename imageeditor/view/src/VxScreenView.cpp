@@ -5,6 +5,7 @@
 #include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "screenview/ScreenProducers.h"
+#include "screenview/ScreenViewClass.h"
 #include "screendialogs/ScreenStrings.h"
 
 #include "core/Profile.h"
@@ -517,3 +518,10 @@ void CVxScreenView::OnFilePrint()
     if (go)
         PrintTo(printer);
 }
+
+CScreenDocTemplate::ViewMaker screenview::ViewClass(int appType)
+{
+    return [appType](CScreenDocument* doc) -> IScreenChildView* { return new CVxScreenView(doc, appType); };
+}
+
+CVxScreenView* screenview::ViewOf(IScreenChildView* view) { return dynamic_cast<CVxScreenView*>(view); }

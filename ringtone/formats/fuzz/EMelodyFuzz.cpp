@@ -6,6 +6,9 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CEMelodyFormat format;
-    (void)format.Read(std::string_view(reinterpret_cast<const char*>(data), size));
+    // A refused text always says why.
+    if ((format.Read(std::string_view(reinterpret_cast<const char*>(data), size)) == nullptr) ==
+        format.GetError().empty())
+        __builtin_trap();
     return 0;
 }

@@ -10,6 +10,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMemFile file(std::vector<uint8_t>(data, data + size));
     CKwsFormat format;
     format.Reset("fuzz.kws");
-    (void)format.Read(file);
+    // A refused file always says why.
+    if ((format.Read(file) == nullptr) == format.GetError().empty())
+        __builtin_trap();
     return 0;
 }

@@ -9,6 +9,8 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMemFile file(std::vector<uint8_t>(data, data + size));
     CRtttlFileReader reader(file);
-    (void)reader.Read();
+    // A refused text always says why.
+    if ((reader.Read() == nullptr) == reader.GetError().empty())
+        __builtin_trap();
     return 0;
 }

@@ -75,20 +75,27 @@ CEMelodyFormat::~CEMelodyFormat() = default;
 
 CSong* CEMelodyFormat::Read(std::string_view text)
 {
-    if (text.empty())
+    m_strError.clear();
+    if (text.empty()) {
+        m_strError = vxread::kEmpty;
         return nullptr;
+    }
     m_strText = vxmeltext::UpperKeywords(text);
     m_pEditor.reset();
     m_pEditor = std::make_unique<CScoreEditor>();
     CScoreEditor& editor = *m_pEditor;
     const std::string_view keyed = m_strText;
+    if (const char* fault = vxmeltext::FrameFault(keyed, "not an eMelody file")) {
+        m_strError = fault;
+        return nullptr;
+    }
 
     const auto melody = vxmeltext::ApplyHeader(keyed, editor, m_nBeat);
-    if (!melody)
-        return nullptr;
     CNoteArray notes;
-    if (!ParseEMelodyNotes(*melody, notes))
+    if (!ParseEMelodyNotes(*melody, notes)) {
+        m_strError = "a \"(\" in the melody is not \"(b)\"";
         return nullptr;
+    }
     return vxmeltext::FinishSong(editor, notes);
 }
 

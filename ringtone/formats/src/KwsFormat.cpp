@@ -2,6 +2,7 @@
 
 #include "core/CodePage.h"
 #include "core/Exceptions.h"
+#include "core/FileError.h"
 #include "core/File.h"
 #include "ringtone/Song.h"
 #include "ringtone/SongSource.h"
@@ -14,6 +15,7 @@ constexpr int32_t kKwsLowPitch = 59;   // key 1
 constexpr int32_t kKwsHighPitch = 83;  // key 25
 constexpr uint8_t kKwsNoteType = 4;
 constexpr uint8_t kKwsRestType = 0;
+constexpr const char* kKwsNotThisKind = "not a KWS file";
 
 uint32_t KwsU32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
 
@@ -96,14 +98,19 @@ int32_t CKwsFormat::DurationOfLength(int32_t length)
 
 CSong* CKwsFormat::Read()
 {
+    m_strError.clear();
     if (m_strPath.empty())
         return nullptr;
     CDiskFile file;
-    if (!file.Open(m_strPath, CFile::modeRead))
+    int osError = 0;
+    if (!file.Open(m_strPath, CFile::modeRead, &osError)) {
+        m_strError = vxfs::SystemReason(osError);
         return nullptr;
+    }
     try {
         return Read(file);
-    } catch (const CFileException&) {
+    } catch (const CFileException& e) {
+        m_strError = vxfs::SystemReason(e.m_lOsError);
         return nullptr;
     }
 }
@@ -111,19 +118,30 @@ CSong* CKwsFormat::Read()
 CSong* CKwsFormat::Read(CFile& file)
 {
     m_notes.clear();
+    m_strError.clear();
+    const auto refuse = [this](const char* why) -> CSong* {
+        m_strError = why;
+        return nullptr;
+    };
+    if (file.GetLength() == 0)
+        return refuse(vxread::kEmpty);
     uint8_t word[4];
     if (!ReadKwsAt(file, 0, word, 4))
-        return nullptr;
+        return refuse(vxread::kEndsEarly);
     const uint32_t head = KwsU32(word);
     // The NOT of a size below 2^31, repeated in the last four bytes.
     if ((head & 0x80000000u) == 0)
-        return nullptr;
+        return refuse(kKwsNotThisKind);
     m_nSize = ~head;
-    if (m_nSize < 4 || !ReadKwsAt(file, uint64_t(m_nSize) - 4, word, 4) || KwsU32(word) != head)
-        return nullptr;
+    if (m_nSize < 4)
+        return refuse(kKwsNotThisKind);
+    if (!ReadKwsAt(file, uint64_t(m_nSize) - 4, word, 4))
+        return refuse(vxread::kEndsEarly);
+    if (KwsU32(word) != head)
+        return refuse(kKwsNotThisKind);
     uint8_t countBytes[2];
     if (!ReadKwsAt(file, 4, countBytes, 2))
-        return nullptr;
+        return refuse(vxread::kEndsEarly);
     m_nCount = uint32_t(countBytes[0]) | uint32_t(countBytes[1]) << 8;
     m_pEditor = std::make_unique<CScoreEditor>();
 
@@ -132,7 +150,7 @@ CSong* CKwsFormat::Read(CFile& file)
     const uint32_t whole = uint32_t(std::min<uint64_t>(m_nCount, room));
     std::vector<uint8_t> records(size_t(whole) * 4);
     if (whole > 0 && !ReadKwsAt(file, 6, records.data(), records.size()))
-        return nullptr;
+        return refuse(vxread::kEndsEarly);
     for (uint32_t i = 0; i < whole && m_notes.size() < size_t(CTrack::kMaxNotes); ++i) {
         const uint8_t* r = &records[size_t(i) * 4];
         // Duration: the low byte is stored XOR twice the high byte.

@@ -48,6 +48,21 @@ inline std::optional<std::string_view> KeywordValue(std::string_view text, std::
     return std::nullopt;
 }
 
+// Why keyed (keywords upper-cased) gives no song, or nullptr when it may be read. A text that
+// has a BEGIN line but no END line was cut when it ends before its MELODY line or inside it;
+// any other text without a MELODY line is of another kind.
+inline const char* FrameFault(std::string_view keyed, const char* notThisKind)
+{
+    const bool begun = KeywordValue(keyed, "BEGIN:").has_value();
+    const bool cut = begun && !KeywordValue(keyed, "END:").has_value();
+    const auto melody = KeywordValue(keyed, "MELODY:");
+    if (!melody)
+        return cut ? vxread::kEndsEarly : notThisKind;
+    if (cut && melody->data() + melody->size() == keyed.data() + keyed.size())
+        return vxread::kEndsEarly;
+    return nullptr;
+}
+
 inline int32_t SaturatedNumber(std::string_view value);
 inline std::string TrimBlanks(const std::string& s);
 

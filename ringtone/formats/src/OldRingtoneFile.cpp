@@ -8,6 +8,7 @@
 #include <cstring>
 #include <limits>
 #include <string>
+#include <string_view>
 
 namespace vxoldfiles {
 
@@ -27,6 +28,8 @@ int32_t OldRingtoneLength(uint8_t byte)
 namespace {
 
 namespace vrt {
+constexpr std::string_view kSignature = "VelantrixRingtoneEdt";
+constexpr const char* kNotThisKind = "not an old ringtone file";
 constexpr size_t kOctave = 63;
 constexpr size_t kTitle = 84;
 constexpr size_t kArtist = 340;
@@ -80,16 +83,26 @@ COldRingtoneFileReader::COldRingtoneFileReader(CFile& file) : m_file(file)
 CSong* COldRingtoneFileReader::Read()
 {
     CScoreEditor& editor = NewEditor();
+    if (m_data.empty())
+        return Refuse(vxread::kEmpty);
+    // The signature's first bytes, as far as the file goes: a shorter file is cut, not foreign.
+    const size_t compared = std::min(m_data.size(), vrt::kSignature.size());
+    if (!std::equal(vrt::kSignature.begin(), vrt::kSignature.begin() + ptrdiff_t(compared), m_data.begin()))
+        return Refuse(vrt::kNotThisKind);
+    if (m_data.size() < vrt::kNotes)
+        return Refuse(vxread::kEndsEarly);
+    const uint64_t present = (m_nLength - vrt::kNotes) / vrt::kNoteSize;
+    if (VrtField(m_data, vrt::kNoteCount, 4) > present)
+        return Refuse(vxread::kEndsEarly);
+
     editor.SetTitleArtist(VrtText(m_data, vrt::kTitle), VrtText(m_data, vrt::kArtist));
     editor.SetTempo(int32_t(VrtField(m_data, vrt::kTempo, 2)));
 
     const int32_t octave = m_nOctave == 1 || m_nOctave == 2 || m_nOctave == 3 || m_nOctave == 5 || m_nOctave == 6
                                ? m_nOctave
                                : 4;
-    // Only the records inside the file count, and only as many as a track holds.
-    const uint64_t present = m_nLength > vrt::kNotes ? (m_nLength - vrt::kNotes) / vrt::kNoteSize : 0;
-    const uint64_t count = std::min<uint64_t>({VrtField(m_data, vrt::kNoteCount, 4), present,
-                                               uint64_t(CTrack::kMaxNotes)});
+    // As many records as the count names and a track holds; all of them are inside the file.
+    const uint64_t count = std::min<uint64_t>(VrtField(m_data, vrt::kNoteCount, 4), uint64_t(CTrack::kMaxNotes));
     CNoteArray notes;
     notes.reserve(size_t(count));
     for (m_nPos = uint32_t(vrt::kNotes); notes.size() < count; m_nPos += uint32_t(vrt::kNoteSize)) {

@@ -16,6 +16,7 @@ constexpr size_t kRtttlMaxDefaults = 20;   // characters of the defaults section
 constexpr size_t kRtttlMaxValue = 20;      // characters of one default value
 constexpr size_t kRtttlMaxToken = 7;       // characters of one note
 constexpr int32_t kRtttlQuarterCode = 5;
+constexpr const char* kRtttlNotThisKind = "not an RTTTL file";
 
 struct RtttlDefaults {
     int32_t octave = 5;
@@ -141,20 +142,27 @@ bool ParseRtttlToken(std::string_view t, const RtttlDefaults& d, int32_t& prevLe
 
 namespace vxrtttl {
 
-CSong* ReadText(CScoreEditor& editor, const char* data, size_t size)
+CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string* why)
 {
+    const auto refuse = [why](const char* reason) -> CSong* {
+        if (why)
+            *why = reason;
+        return nullptr;
+    };
     std::string_view text(data, size);
     text = text.substr(0, text.find('\0'));
+    if (text.empty())
+        return refuse(vxread::kEmpty);
 
     const size_t nameEnd = text.find(':');
     if (nameEnd == std::string_view::npos || nameEnd >= kRtttlMaxNameEnd)
-        return nullptr;
+        return refuse(kRtttlNotThisKind);
     const size_t defaultsEnd = text.find(':', nameEnd + 1);
-    if (defaultsEnd == std::string_view::npos)
-        return nullptr;
+    if (defaultsEnd == std::string_view::npos)  // a defaults section cut short, or no RTTTL
+        return refuse(text.size() - nameEnd - 1 <= kRtttlMaxDefaults ? vxread::kEndsEarly : kRtttlNotThisKind);
     const std::string_view section = text.substr(nameEnd + 1, defaultsEnd - nameEnd - 1);
     if (section.empty() || section.size() > kRtttlMaxDefaults)
-        return nullptr;
+        return refuse(kRtttlNotThisKind);
 
     if (nameEnd > 0)
         editor.SetTitleArtist(std::string(text.substr(0, nameEnd)), std::string());
@@ -219,5 +227,5 @@ CRtttlFileReader::CRtttlFileReader(CFile& file) : m_file(file)
 CSong* CRtttlFileReader::Read()
 {
     CScoreEditor& editor = NewEditor();
-    return vxrtttl::ReadText(editor, m_text.data(), m_nLength);
+    return vxrtttl::ReadText(editor, m_text.data(), m_nLength, &m_strError);
 }

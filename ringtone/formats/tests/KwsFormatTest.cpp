@@ -92,6 +92,7 @@ struct KwsReadCase {
     Bytes bytes;
     bool ok;
     std::vector<NoteSpec> notes;
+    const char* why = "";  // the reader's reason when it gives no song
 };
 
 std::vector<KwsReadCase> KwsReadCases()
@@ -114,11 +115,12 @@ std::vector<KwsReadCase> KwsReadCases()
         {"OtherTypeSkipped", KwsFile(2, {0x02, 0x07, 0xF6, 0x01, 0x00, 0x00, 0xF6, 0x01}), true, {{5, R}}},
         {"CountBeyondFileReadsWholeRecords", KwsFile(5, {0x02, 0x04, 0xF6, 0x01}), true, {{5, 60}}},
         {"LongerFileRead", longer, true, {{5, 60}}},
-        {"TrailerDiffers", badTrailer, false, {}},
-        {"TopBitClear", topBitClear, false, {}},
-        {"TrailerOutsideFile", trailerOutside, false, {}},
-        {"ShorterThanAWord", {0xF1, 0xFF}, false, {}},
-        {"Empty", {}, false, {}},
+        {"TrailerDiffers", badTrailer, false, {}, "not a KWS file"},
+        {"TopBitClear", topBitClear, false, {}, "not a KWS file"},
+        {"SizeBelowAWord", {0xFC, 0xFF, 0xFF, 0xFF, 0x00, 0x00}, false, {}, "not a KWS file"},
+        {"TrailerOutsideFile", trailerOutside, false, {}, "the file ends early"},
+        {"ShorterThanAWord", {0xF1, 0xFF}, false, {}, "the file ends early"},
+        {"Empty", {}, false, {}, "the file is empty"},
     };
 }
 
@@ -130,6 +132,7 @@ TEST_P(KwsRead, GivesTheNotes)
     CKwsFormat format;
     CSong* song = ReadBytes(format, c.bytes);
     ASSERT_EQ(song != nullptr, c.ok);
+    EXPECT_EQ(format.GetError(), c.why);
     if (!song)
         return;
     ASSERT_EQ(song->GetSize(), 1);
@@ -180,6 +183,7 @@ TEST(KwsRead, ReadsTheFileAtThePath)
 
     format.Reset(dir.FilePath("missing.kws"));
     EXPECT_EQ(format.Read(), nullptr);
+    EXPECT_EQ(format.GetError(), "No such file or directory");
     format.Reset("");
     EXPECT_EQ(format.Read(), nullptr);
 }

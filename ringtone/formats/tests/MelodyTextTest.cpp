@@ -23,6 +23,7 @@ struct MelodyTextCase {
     std::string title;
     int32_t tempo;
     std::vector<NoteSpec> notes;
+    const char* why = "";  // the reader's reason when it gives no song
 };
 
 std::string Emy(const std::string& melody, const std::string& extra = {})
@@ -37,8 +38,8 @@ const std::vector<MelodyTextCase>& EMelodyCases()
         {"UpperDottedWholeAndQuarterRest", Emy("C.p."), true, "", 120, {{1, 36}, {5, R}}},
         {"PlainLengths", Emy("CcP"), true, "", 120, {{3, 36}, {7, 36}, {3, R}}},
         {"FlatSign", Emy("(b)e"), true, "", 120, {{7, 39}}},
-        {"BadFlatSignFailsTheRead", Emy("(x)e"), false, "", 0, {}},
-        {"UnclosedFlatSignFailsTheRead", Emy("c(b"), false, "", 0, {}},
+        {"BadFlatSignFailsTheRead", Emy("(x)e"), false, "", 0, {}, "a \"(\" in the melody is not \"(b)\""},
+        {"UnclosedFlatSignFailsTheRead", Emy("c(b"), false, "", 0, {}, "a \"(\" in the melody is not \"(b)\""},
         {"SharpAndOctaveResetAfterEachNote", Emy("#++fg"), true, "", 120, {{7, 66}, {7, 43}}},
         {"OtherCharactersPassedOver", Emy("c x,1 d"), true, "", 120, {{7, 36}, {7, 38}}},
         {"LowerCaseKeywords", "begin:emelody\r\nname:Tune\r\nmelody:c\r\n", true, "Tune", 120, {{7, 36}}},
@@ -50,8 +51,13 @@ const std::vector<MelodyTextCase>& EMelodyCases()
         {"BeatSaturates", Emy("c", "BEAT:99999999999999999999\r\n"), true, "", 120, {{7, 36}}},
         {"LineFeedEnds", "BEGIN:EMELODY\nNAME:Tune\nBEAT:100\nMELODY:c\nEND:EMELODY\n", true, "Tune", 100, {{7, 36}}},
         {"PlusSignsBeyondRangeFold", Emy("++++++++c"), true, "", 120, {{7, 96}}},
-        {"NoMelodyLine", "BEGIN:EMELODY\r\nNAME:x\r\n", false, "", 0, {}},
-        {"EmptyText", "", false, "", 0, {}},
+        {"NoMelodyLine", "BEGIN:EMELODY\r\nNAME:x\r\n", false, "", 0, {}, "the file ends early"},
+        {"CutInTheMelodyLine", "BEGIN:EMELODY\r\nMELODY:c+", false, "", 0, {}, "the file ends early"},
+        {"CutBeforeTheEndLine", "BEGIN:EMELODY\r\nMELODY:c\r\n", true, "", 120, {{7, 36}}},
+        {"MelodyLineAtTheEndWithoutBegin", "MELODY:c", true, "", 120, {{7, 36}}},
+        {"NoMelodyLineNorBegin", "NAME:x\r\n", false, "", 0, {}, "not an eMelody file"},
+        {"FramedWithoutMelody", "BEGIN:EMELODY\r\nEND:EMELODY\r\n", false, "", 0, {}, "not an eMelody file"},
+        {"EmptyText", "", false, "", 0, {}, "the file is empty"},
         {"EmptyMelody", Emy(""), true, "", 120, {}},
     };
     return cases;
@@ -65,6 +71,7 @@ TEST_P(EMelodyRead, GivesTheNotes)
     CEMelodyFormat format;
     CSong* song = format.Read(c.text);
     ASSERT_EQ(song != nullptr, c.ok);
+    EXPECT_EQ(format.GetError(), c.why);
     if (!song)
         return;
     EXPECT_EQ(song->m_strTitle, c.title);
@@ -109,8 +116,11 @@ const std::vector<MelodyTextCase>& IMelodyCases()
         {"BeatOne", Imy("c2", "BEAT:1\r\n"), true, "", 1, {{5, 48}}},
         {"BeatSaturates", Imy("c2", "BEAT:4294967396\r\n"), true, "", 120, {{5, 48}}},
         {"LineFeedEnds", "BEGIN:IMELODY\nNAME:Tune\nBEAT:100\nMELODY:c2\nEND:IMELODY\n", true, "Tune", 100, {{5, 48}}},
-        {"NoMelodyLine", "BEGIN:IMELODY\r\nNAME:x\r\n", false, "", 0, {}},
-        {"EmptyText", "", false, "", 0, {}},
+        {"NoMelodyLine", "BEGIN:IMELODY\r\nNAME:x\r\n", false, "", 0, {}, "the file ends early"},
+        {"CutInTheMelodyLine", "BEGIN:IMELODY\r\nMELODY:c2*", false, "", 0, {}, "the file ends early"},
+        {"CutBeforeTheEndLine", "BEGIN:IMELODY\r\nMELODY:c2\n", true, "", 120, {{5, 48}}},
+        {"NoMelodyLineNorBegin", "just some text\r\n", false, "", 0, {}, "not an iMelody file"},
+        {"EmptyText", "", false, "", 0, {}, "the file is empty"},
     };
     return cases;
 }
@@ -123,6 +133,7 @@ TEST_P(IMelodyRead, GivesTheNotes)
     CIMelodyFormat format;
     CSong* song = format.Read(c.text);
     ASSERT_EQ(song != nullptr, c.ok);
+    EXPECT_EQ(format.GetError(), c.why);
     if (!song)
         return;
     EXPECT_EQ(song->m_strTitle, c.title);

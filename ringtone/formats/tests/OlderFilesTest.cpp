@@ -136,6 +136,7 @@ struct VrtCase {
     const char* name;
     VrtFile file;
     SongSpec want;
+    const char* refused = nullptr;  // the reader's reason when it gives no song
 };
 
 SongSpec VrtSong(std::vector<NoteSpec> notes, int32_t tempo = 140, std::string title = "Tune",
@@ -170,18 +171,24 @@ std::vector<VrtCase> VrtCases()
         {"TitleFillsItsField", {4, std::string(256, 't'), "Band", 140, {}, {}}, VrtSong({}, 140, std::string(256, 't'))},
         {"TempoZeroTakesTheModelsLeast", {4, "Tune", "Band", 0, {}, {}}, VrtSong({}, 1)},
         {"TempoLargest", {4, "Tune", "Band", 65535, {}, {}}, VrtSong({}, 65535)},
-        {"CountBeyondTheFile", {4, "Tune", "Band", 140, 5, {{36, q}, {38, q}}}, VrtSong({{5, 48}, {5, 50}})},
-        {"HugeCountBeyondTheFile", {4, "Tune", "Band", 140, 0xFFFFFFFFu, {{36, q}}}, VrtSong({{5, 48}})},
         {"CountBelowTheRecords", {4, "Tune", "Band", 140, 1, {{36, q}, {38, q}}}, VrtSong({{5, 48}})},
-        {"LastRecordCutShort", {4, "Tune", "Band", 140, {}, {{36, q}, {38, q}}, 612 + 8 + 7}, VrtSong({{5, 48}})},
-        {"CutInTheTitle", {4, "Tune", "Band", 140, {}, {}, 86}, VrtSong({}, 1, "Tu", "")},
-        {"CutBeforeTheOctave", {1, "Tune", "Band", 140, {}, {}, 63}, VrtSong({}, 1, "", "")},
-        {"EmptyFile", {4, "Tune", "Band", 140, {}, {}, 0}, VrtSong({}, 1, "", "")},
+        // A file cut anywhere before the last record its count names gives no song.
+        {"CountBeyondTheFile", {4, "Tune", "Band", 140, 5, {{36, q}, {38, q}}}, {}, "the file ends early"},
+        {"HugeCountBeyondTheFile", {4, "Tune", "Band", 140, 0xFFFFFFFFu, {{36, q}}}, {}, "the file ends early"},
+        {"LastRecordCutShort", {4, "Tune", "Band", 140, {}, {{36, q}, {38, q}}, 612 + 8 + 7}, {}, "the file ends early"},
+        {"CutBeforeTheCount", {4, "Tune", "Band", 140, {}, {}, 611}, {}, "the file ends early"},
+        {"CutInTheTitle", {4, "Tune", "Band", 140, {}, {}, 86}, {}, "the file ends early"},
+        {"CutBeforeTheOctave", {1, "Tune", "Band", 140, {}, {}, 63}, {}, "the file ends early"},
+        {"CutInTheSignature", {4, "Tune", "Band", 140, {}, {}, 9}, {}, "the file ends early"},
+        {"EmptyFile", {4, "Tune", "Band", 140, {}, {}, 0}, {}, "the file is empty"},
     };
-    // The signature is not checked.
-    VrtCase foreign{"ForeignSignature", {4, "Tune", "Band", 140, {}, {{36, q}}}, VrtSong({{5, 48}})};
-    foreign.file.signature = "SomethingElseEntirel";
+    // Another file's bytes are no old ringtone file.
+    VrtCase foreign{"ForeignSignature", {4, "Tune", "Band", 140, {}, {{36, q}}}, {}, "not an old ringtone file"};
+    foreign.file.signature = "VelantrixRingtoneEdu";
     cases.push_back(foreign);
+    VrtCase shortForeign{"ShortForeignFile", {4, "Tune", "Band", 140, {}, {}, 5}, {}, "not an old ringtone file"};
+    shortForeign.file.signature = "PK\x03\x04x";
+    cases.push_back(shortForeign);
     return cases;
 }
 
@@ -195,7 +202,13 @@ TEST_P(OldRingtoneTable, ReadsAsExpected)
     CMemFile file(VrtBytes(c.file));
     COldRingtoneFileReader reader(file);
     const CSong* song = reader.Read();
-    ASSERT_NE(song, nullptr);
+    if (c.refused) {
+        EXPECT_EQ(song, nullptr);
+        EXPECT_EQ(reader.GetError(), c.refused);
+        return;
+    }
+    ASSERT_NE(song, nullptr) << reader.GetError();
+    EXPECT_EQ(reader.GetError(), "");
     ExpectSong(*song, c.want);
     ExpectSaveReopens(*song);
 }

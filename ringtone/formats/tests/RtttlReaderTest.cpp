@@ -24,6 +24,7 @@ struct RtttlReadCase {
     std::string title;
     int32_t tempo;
     std::vector<NoteSpec> notes;
+    const char* why = "";  // the reader's reason when it gives no song
 };
 
 std::vector<RtttlReadCase> RtttlReadCases()
@@ -35,10 +36,12 @@ std::vector<RtttlReadCase> RtttlReadCases()
         {"StyleStaccato", "x:d=4,s=s:c,p,8d", true, "x", 120, {{5, 60, 2}, {5, R, 0}, {7, 62, 2}}},
         {"StyleNormal", "x:d=4,s=n:c,8d", true, "x", 120, {{5, 60}, {7, 62}}},
         {"EightCharTokenEnds", "x:d=4:c,abcdefgh", true, "x", 120, {{5, 60}}},
-        {"NoSecondColon", "x:d=4", false, "", 0, {}},
-        {"EmptyDefaults", "x::c", false, "", 0, {}},
-        {"NoColon", "xd=4c", false, "", 0, {}},
-        {"DefaultsOf21", "x:d=4,o=5,b=100,s=n,,,,:c", false, "", 0, {}},
+        {"NoSecondColon", "x:d=4", false, "", 0, {}, "the file ends early"},
+        {"EmptyDefaults", "x::c", false, "", 0, {}, "not an RTTTL file"},
+        {"NoColon", "xd=4c", false, "", 0, {}, "not an RTTTL file"},
+        {"NoSecondColonAfter21", "x:d=4,o=5,b=100,s=n,,,,c", false, "", 0, {}, "not an RTTTL file"},
+        {"Empty", "", false, "", 0, {}, "the file is empty"},
+        {"DefaultsOf21", "x:d=4,o=5,b=100,s=n,,,,:c", false, "", 0, {}, "not an RTTTL file"},
         {"DefaultsOf20", "x:d=4,o=5,b=100,s=n,,,:c", true, "x", 100, {{5, 60}}},
         {"EmptyNameKeepsTitle", ":d=4:c", true, "", 120, {{5, 60}}},
         {"JapaneseName", "\x83\x81\x83\x8d:d=4:c", true, "\x83\x81\x83\x8d", 120, {{5, 60}}},
@@ -74,6 +77,7 @@ TEST_P(RtttlReadTable, ReadsAsExpected)
     CMemFile file(std::vector<uint8_t>(c.text.begin(), c.text.end()));
     CRtttlFileReader reader(file);
     CSong* song = ReadRtttl(reader);
+    EXPECT_EQ(reader.GetError(), c.why);
     if (!c.ok) {
         EXPECT_EQ(song, nullptr);
         return;

@@ -5,6 +5,7 @@
 #include "core/CodePage.h"
 #include "core/Exceptions.h"
 #include "core/File.h"
+#include "core/FileError.h"
 #include "core/FileUtil.h"
 #include "ringtone/OlderFiles.h"
 #include "ringtone/Rtttl.h"
@@ -62,15 +63,27 @@ std::string SongFilter(const std::string& appName)
     return filter;
 }
 
-// The whole file as a text that ends at its first NUL; nullopt when it cannot be read.
-std::optional<std::string> ReadImportText(const std::string& path)
+constexpr const char* kFailedToOpen = "Failed to open file.";
+
+// The whole file as a text that ends at its first NUL; nullopt, and the system's reason in why,
+// when it cannot be read.
+std::optional<std::string> ReadImportText(const std::string& path, std::string& why)
 {
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
+    CDiskFile file;
+    int osError = 0;
+    if (!file.Open(path, CFile::modeRead, &osError)) {
+        why = vxfs::SystemReason(osError);
         return std::nullopt;
-    std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-    if (in.bad())
+    }
+    std::string text;
+    try {
+        char chunk[65536];
+        for (size_t got = 0; (got = file.Read(chunk, sizeof chunk)) > 0;)
+            text.append(chunk, got);
+    } catch (const CFileException& e) {
+        why = vxfs::SystemReason(e.m_lOsError);
         return std::nullopt;
+    }
     text.erase(std::min(text.find('\0'), text.size()));
     return text;
 }
@@ -222,29 +235,33 @@ void CRingtoneComposerDlg::OnImport(unsigned id)
         return;
     }
     CSong* song = nullptr;
+    std::string why;
     CIMelodyFormat imy;
     CEMelodyFormat emy;
     CKwsFormat kws;
     switch (id) {
     case ID_IMPORT_IMELODY:
     case ID_IMPORT_EMELODY: {
-        const auto text = ReadImportText(m_strOpenPath);
-        if (!text) {
-            VxMessageBox("Failed to open file.", MB_OK, this);
-            return;
-        }
+        const auto text = ReadImportText(m_strOpenPath, why);
+        if (!text)
+            break;
         song = id == ID_IMPORT_IMELODY ? imy.Read(*text) : emy.Read(*text);
+        why = id == ID_IMPORT_IMELODY ? imy.GetError() : emy.GetError();
         break;
     }
     case ID_IMPORT_KWS:
         kws.Reset(m_strOpenPath);
         song = kws.Read();
+        why = kws.GetError();
         break;
     default:
-        break;
-    }
-    if (!song)
         return;
+    }
+    if (!song) {
+        // The file and why it gave no song: the system's reason or the reader's.
+        VxMessageBox(vxfs::FileErrorText(kFailedToOpen, m_strOpenPath, why), MB_OK, this);
+        return;
+    }
     m_pEditor->SetSong(*song, false);
     SetCurrentFile(m_strOpenPath);  // not a song file: the title shows New
     RefreshAfterSongChange();
@@ -252,9 +269,13 @@ void CRingtoneComposerDlg::OnImport(unsigned id)
 
 void CRingtoneComposerDlg::ImportOlderFile(unsigned id)
 {
+    const auto fail = [this](const std::string& why) {
+        VxMessageBox(vxfs::FileErrorText(kFailedToOpen, m_strOpenPath, why), MB_OK, this);
+    };
     CDiskFile file;
-    if (!file.Open(m_strOpenPath, CFile::modeRead)) {
-        VxMessageBox("Failed to open file.", MB_OK, this);
+    int osError = 0;
+    if (!file.Open(m_strOpenPath, CFile::modeRead, &osError)) {
+        fail(vxfs::SystemReason(osError));
         return;
     }
     std::unique_ptr<CSongSource> reader;
@@ -263,13 +284,15 @@ void CRingtoneComposerDlg::ImportOlderFile(unsigned id)
             reader = std::make_unique<CRtttlFileReader>(file);
         else
             reader = std::make_unique<COldRingtoneFileReader>(file);
-    } catch (const CFileException&) {
-        VxMessageBox("Failed to open file.", MB_OK, this);
+    } catch (const CFileException& e) {
+        fail(vxfs::SystemReason(e.m_lOsError));
         return;
     }
     const CSong* song = reader->Read();
-    if (!song)
+    if (!song) {
+        fail(reader->GetError());
         return;
+    }
     m_pEditor->SetSong(*song, false);
     // An RTTTL text is no song file: the title shows New either way.
     SetCurrentFile(id == ID_IMPORT_RTTTL ? m_strOpenPath : std::string());

@@ -2,6 +2,7 @@
 #include "MainWindowFixture.h"
 
 #include <fstream>
+#include <optional>
 
 using namespace mwtest;
 
@@ -61,22 +62,24 @@ INSTANTIATE_TEST_SUITE_P(Formats, ImportMelodyTest, testing::ValuesIn(kImports),
 
 class ImportMelodyFailTest : public MainWindowTest {};
 
-// A reader that yields nothing leaves the song and its file; an unreadable text file says so.
+// A reader that yields nothing leaves the song and its file, and the message says which file
+// and why.
 TEST_F(ImportMelodyFailTest, NothingReadKeepsTheSong)
 {
     const std::string song = WriteSong("kept.vxm", "Kept");
     struct FailCase {
         const char* file;
-        const char* bytes;  // null: no file
-        std::vector<std::string> boxes;
+        std::optional<std::string> bytes;  // nullopt: no file
+        std::vector<std::string> reasons;  // "Failed to open file.", the path and each of these
     };
     const FailCase cases[] = {
-        {"none.imy", "BEGIN:IMELODY\r\nEND:IMELODY\r\n", {}},
-        {"bad.emy", "MELODY:(x)e\r\n", {}},
-        {"bad.kws", "\xF1\xFF\xFF\xFF\x00\x00\xF0\xFF\xFF\xFF", {}},
-        {"missing.imy", nullptr, {"Failed to open file."}},
-        {"missing.emy", nullptr, {"Failed to open file."}},
-        {"missing.kws", nullptr, {}},
+        {"none.imy", "BEGIN:IMELODY\r\nEND:IMELODY\r\n", {"not an iMelody file"}},
+        {"bad.emy", "MELODY:(x)e\r\n", {"a \"(\" in the melody is not \"(b)\""}},
+        // Size 14 in the header, a closing size word of 15 at offset 10.
+        {"bad.kws", std::string("\xF1\xFF\xFF\xFF\x00\x00\x00\x00\x00\x00\xF0\xFF\xFF\xFF", 14), {"not a KWS file"}},
+        {"missing.imy", std::nullopt, {"No such file or directory"}},
+        {"missing.emy", std::nullopt, {"No such file or directory"}},
+        {"missing.kws", std::nullopt, {"No such file or directory"}},
     };
     for (const FailCase& c : cases) {
         auto dlg = MakeWindow();
@@ -84,14 +87,17 @@ TEST_F(ImportMelodyFailTest, NothingReadKeepsTheSong)
         ASSERT_TRUE(dlg->OpenSongFile(song, false));
         const std::string path = Path(c.file);
         if (c.bytes)
-            WriteImportFile(path, c.bytes);
+            WriteImportFile(path, *c.bytes);
         const size_t asked = m_boxes.asked().size();
         m_dialogs.openAnswers.push_back(path);
         ASSERT_TRUE(dlg->ExecuteCommand(57601));
         EXPECT_EQ(dlg->Editor().Song().m_strTitle, "Kept") << c.file;
         EXPECT_EQ(dlg->FilePath(), song) << c.file;
         const std::vector<std::string> texts = m_boxes.Texts();
-        EXPECT_EQ(std::vector<std::string>(texts.begin() + long(asked), texts.end()), c.boxes) << c.file;
+        std::vector<std::string> boxes;
+        for (const std::string& why : c.reasons)
+            boxes.push_back("Failed to open file.\n\n" + path + ": " + why);
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + long(asked), texts.end()), boxes) << c.file;
     }
 }
 

@@ -2,6 +2,8 @@
 // song file; a song file in the older layout opens as a song file.
 #include "MainWindowFixture.h"
 
+#include "core/CodePage.h"
+
 #include <QtCore/QDir>
 
 #include <cstring>
@@ -72,7 +74,7 @@ struct ImportCase {
     bool imported = false;
     std::string title;                 // the imported song's title
     int notes = 0;
-    std::vector<std::string> messages;
+    std::vector<std::string> reasons;  // one message each: "Failed to open file.", the path, why
 };
 
 std::vector<ImportCase> ImportCases()
@@ -80,17 +82,16 @@ std::vector<ImportCase> ImportCases()
     return {
         {"Rtttl", "tune.txt", std::string("Tune:d=8,o=6,b=140:c,p,a#."), false, true, "Tune", 3, {}},
         {"RtttlJapanesePath", "\xe3\x83\xa1\xe3\x83\xad.txt", std::string("Tune:d=4:c"), false, true, "Tune", 1, {}},
-        {"RtttlUnreadable", "bad.txt", std::string("no colon here"), false, false, "", 0, {}},
-        {"RtttlMissing", "missing.txt", std::nullopt, false, false, "", 0, {"Failed to open file."}},
-        {"RtttlFolder", "folder.txt", std::nullopt, true, false, "", 0, {"Failed to open file."}},
+        {"RtttlUnreadable", "bad.txt", std::string("no colon here"), false, false, "", 0, {"not an RTTTL file"}},
+        {"RtttlMissing", "missing.txt", std::nullopt, false, false, "", 0, {"No such file or directory"}},
+        {"RtttlFolder", "folder.txt", std::nullopt, true, false, "", 0, {"Is a directory"}},
         {"OldRingtone", "old.vrt", OldRingtone("Old", 110), false, true, "Old", 2, {}},
         {"OldRingtoneCapitals", "OLD.VRT", OldRingtone("Caps", 110), false, true, "Caps", 2, {}},
         {"OldRingtoneJapanesePath", "\xe3\x83\xa1\xe3\x83\xad.vrt", OldRingtone("\x83\x81", 110), false, true,
          "\x83\x81", 2, {}},
-        // Every field of an empty file is empty or 0: an empty song.
-        {"OldRingtoneEmpty", "empty.vrt", std::string(), false, true, "", 0, {}},
-        {"OldRingtoneMissing", "missing.vrt", std::nullopt, false, false, "", 0, {"Failed to open file."}},
-        {"OldRingtoneFolder", "folder.vrt", std::nullopt, true, false, "", 0, {"Failed to open file."}},
+        {"OldRingtoneEmpty", "empty.vrt", std::string(), false, false, "", 0, {"the file is empty"}},
+        {"OldRingtoneMissing", "missing.vrt", std::nullopt, false, false, "", 0, {"No such file or directory"}},
+        {"OldRingtoneFolder", "folder.vrt", std::nullopt, true, false, "", 0, {"Is a directory"}},
     };
 }
 
@@ -116,7 +117,10 @@ TEST_P(OlderFileImportTest, ImportGivesANewSongWithoutSongFileOrKeepsTheSong)
     ASSERT_TRUE(dlg->ExecuteCommand(57601));
     ASSERT_TRUE(dlg->ExecuteCommand(57601));
 
-    EXPECT_EQ(m_boxes.Texts(), c.messages);
+    std::vector<std::string> messages;
+    for (const std::string& why : c.reasons)
+        messages.push_back("Failed to open file.\n\n" + cp932::FromUtf8(path) + ": " + why);
+    EXPECT_EQ(m_boxes.Texts(), messages);
     const CSong& song = dlg->Editor().Song();
     EXPECT_FALSE(dlg->Editor().IsModified());
     EXPECT_EQ(dlg->OpenPath(), path);

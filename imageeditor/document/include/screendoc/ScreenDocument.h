@@ -11,6 +11,8 @@
 #include <vector>
 
 class CImagePhone;
+class IScreenChildView;
+class IScreenColors;
 class CImagePhoneInfo;
 class CVxScreenView;
 class CWriteFormatDlg;
@@ -86,8 +88,11 @@ public:
     // The child frames and, for the active one, the main frame show the new title.
     void OnTitleChanged() override;
 
-    // Foreground and background colours: the main frame's colour pane, whose swatch a set
-    // repaints; without one a process-wide holder (black and white at start).
+    // Foreground and background colours: those of the colour source (the main frame's colour
+    // pane, set by the frame); while it gives none a process-wide holder (black and white at
+    // start).
+    using ColorSource = std::function<IScreenColors*()>;
+    static void SetColorSource(ColorSource source);
     static COLORREF GetForeColor();
     static COLORREF GetBackColor();
     static void SetForeColor(COLORREF c);
@@ -118,17 +123,21 @@ private:
     std::vector<IScreenView*> m_hintViews;
 };
 
-// Resource 101 (102 in the view-only edition) over CScreenDocument, CChildFrame and
-// CVxScreenView. The frame maker puts a new child frame with its view around a document;
-// the template owns the documents until their last frame closes.
+// Resource 101 (102 in the view-only edition) over CScreenDocument, CChildFrame and the
+// view class the view maker makes. The frame maker puts a new child frame with a view from
+// CreateView around a document; the template owns the documents until their last frame closes.
 class CScreenDocTemplate {
 public:
     using FrameMaker = std::function<bool(CScreenDocument* doc)>;
+    // A new view of the document; the child frame that takes it owns it.
+    using ViewMaker = std::function<IScreenChildView*(CScreenDocument* doc)>;
 
-    CScreenDocTemplate(unsigned resourceId, FrameMaker makeFrame);
+    CScreenDocTemplate(unsigned resourceId, FrameMaker makeFrame, ViewMaker makeView = {});
     ~CScreenDocTemplate();
 
     unsigned ResourceId() const { return m_nResourceId; }
+    // A new view of doc; null without a view maker.
+    IScreenChildView* CreateView(CScreenDocument* doc) const;
     // Opens the file as a new document with its frame; null when it cannot be read.
     CScreenDocument* OpenDocumentFile(const std::string& path);
     // A blank white document of the size with its frame; null on failure.
@@ -142,5 +151,6 @@ private:
 
     unsigned m_nResourceId;
     FrameMaker m_makeFrame;
+    ViewMaker m_makeView;
     std::vector<std::unique_ptr<CScreenDocument>> m_docs;
 };

@@ -2,16 +2,16 @@
 // The image editor's main window: the MDI client with its background, four toolbars with
 // strips from the program's "Screen" folder, the colour option bar's place, the status bar
 // with the phone, image and zoom panes, the menus of the frame (102) and of an open image
-// (101) trimmed per edition and spelling, the device button, and the placement. CChildFrame
-// is the MDI child around each image's view.
+// (101) trimmed per edition and spelling, the device button, and the placement. Views come
+// from the document template's view maker and are held as IScreenChildView in CChildFrame.
 
 #include "screendialogs/ScreenStrings.h"
+#include "screendoc/ScreenDocument.h"
+#include "screendoc/ScreenChildFrame.h"
 #include "screenview/IScreenViewFrame.h"
 #include "vxext/VxMainMdiFrameBase.h"
 
 #include "imaging/LeadBitmap.h"
-
-#include <QtWidgets/QMdiSubWindow>
 
 #include <functional>
 #include <string>
@@ -37,21 +37,6 @@ class QToolButton;
 class CScreenMdiClient : public CBkGndMdiClient {
 public:
     explicit CScreenMdiClient(const std::string& programFolder, QWidget* parent = nullptr);
-};
-
-class CChildFrame : public QMdiSubWindow {
-public:
-    // Takes the view; onClosed runs once the frame is gone.
-    CChildFrame(CVxScreenView* view, std::function<void()> onClosed, QWidget* parent = nullptr);
-    ~CChildFrame() override;
-    CVxScreenView* View() const { return m_pView; }
-
-protected:
-    void closeEvent(QCloseEvent* event) override;
-
-private:
-    CVxScreenView* m_pView;
-    std::function<void()> m_onClosed;
 };
 
 class CMainFrame : public CVxMainMdiFrameBase, public IScreenViewFrame {
@@ -83,10 +68,10 @@ public:
     QDockWidget* ColorOptionBar() const { return m_pColorBar; }
     // The program's main frame (the first one alive), or null.
     static CMainFrame* Instance();
-    // The colour option bar and its Fore/Back pane (behind the document's colour accessors);
-    // null before OnCreate.
+    // The colour option bar and its Fore/Back pane (the first frame makes it the document's
+    // colour source); null before OnCreate.
     CColorOptionBar* OptionBar() const { return m_pOptionBar; }
-    CColorSelectionPane* ColorPane() const override;
+    CColorSelectionPane* ColorPane() const;
     // The option bar's pen size (edit 2134) and fill (box 2160), reporting to the active view;
     // the view's initial update writes them.
     QLineEdit* PenSizeEdit() const { return m_pPenSize; }
@@ -115,9 +100,13 @@ public:
     static std::string ImagePaneText(const CImagePhoneInfo* info, bool hasModelName, bool australian);
     static std::string ZoomPaneText(int zoom);
 
-    // A child frame with a new view around doc, shown and initialised; false on failure.
+    // A child frame around a view from the document template (which it takes), shown and
+    // initialised; false for null.
+    bool AddChildView(IScreenChildView* view, std::function<void()> onClosed);
+    // The same for a frame without a template: a new view of doc of the view module's class.
     bool AddChild(CScreenDocument* doc, std::function<void()> onClosed);
     CChildFrame* ActiveChildFrame() const;
+    IScreenChildView* ActiveChildView() const;
     CVxScreenView* ActiveView() const override;
     // The menu of the state: the document menu while an image is open, else the frame's.
     void SyncMenu();

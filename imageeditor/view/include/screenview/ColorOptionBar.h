@@ -5,6 +5,7 @@
 
 #include "common/ColorButtons.h"
 #include "common/ColorPickers.h"
+#include "screendoc/IScreenColors.h"
 
 #include <QtWidgets/QDockWidget>
 
@@ -19,7 +20,7 @@ class QSpinBox;
 
 // The Fore and Back swatches with the swap and reset buttons. The constructor reads "Fore" and
 // "Back" of section "ColorSelection" of program's profile; the destructor writes them back.
-class CColorSelectionPane : public QWidget {
+class CColorSelectionPane : public QWidget, public IScreenColors {
 public:
     static constexpr int IDD = 513;
     enum : int { IDC_FORE = 2040, IDC_BACK = 2037, IDC_SWAP = 2048, IDC_RESET = 2044 };
@@ -33,11 +34,11 @@ public:
     CColorSelectionPane(const CColorSelectionPane&) = delete;
     CColorSelectionPane& operator=(const CColorSelectionPane&) = delete;
 
-    COLORREF GetForeColor() const;
-    COLORREF GetBackColor() const;
+    COLORREF GetForeColor() const override;
+    COLORREF GetBackColor() const override;
     // Store and repaint the swatch; the owner's colours cause no notification.
-    void SetForeColor(COLORREF c);
-    void SetBackColor(COLORREF c);
+    void SetForeColor(COLORREF c) override;
+    void SetBackColor(COLORREF c) override;
     CColorButton* ForeSwatch() const { return m_fore; }
     CColorButton* BackSwatch() const { return m_back; }
 

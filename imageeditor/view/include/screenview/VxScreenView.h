@@ -8,7 +8,7 @@
 // when it is made and writes them back when it goes.
 
 #include "screendialogs/CustomFontDlg.h"
-#include "screendoc/IScreenView.h"
+#include "screendoc/IScreenChildView.h"
 
 #include "imageeditor/TextLayout.h"
 #include "screencontrol/LeadDlg.h"
@@ -30,7 +30,7 @@ class CScreenDocument;
 class QPrinter;
 class QTimer;
 
-class CVxScreenView : public QWidget, public IScreenView {
+class CVxScreenView : public QWidget, public IScreenChildView {
 public:
     static constexpr const char* kSettingSection = "Setting";
     static constexpr int kNotPlaced = INT_MAX;
@@ -70,16 +70,16 @@ public:
     CVxScreenView(CScreenDocument* doc, int appType, QWidget* parent = nullptr);
     ~CVxScreenView() override;
 
-    CScreenDocument* GetDocument() const { return m_pDoc; }
+    CScreenDocument* GetDocument() const override { return m_pDoc; }
     CMyLeadWnd* LeadWnd() const { return m_pLeadWnd; }
     CMyLead& Lead() { return m_pLeadWnd->Lead(); }
-    CCommandRouter* Router() const { return m_pRouter; }
-    int Zoom() const { return m_nZoom; }
+    CCommandRouter* Router() const override { return m_pRouter; }
+    int Zoom() const override { return m_nZoom; }
     int Tool() const { return m_nTool; }
     void SetTool(int tool) { m_nTool = tool; }
     bool IsBusy() const { return m_bBusy; }
     void SetBusy(bool busy);
-    bool IsActive() const { return m_bActive; }
+    bool IsActive() const override { return m_bActive; }
 
     // Start zoom of an image: 5 below 100 x 100, 3 below 250 x 250, else 1.
     static int StartZoom(int width, int height);
@@ -90,11 +90,12 @@ public:
     static void PrintedSize(int imageWidth, int imageHeight, int pageWidth, int pageHeight, int titleHeight,
                             int& width, int& height);
 
-    void OnInitialUpdate();
+    void OnInitialUpdate() override;
     void OnUpdate(int hint) override;
     // The document's title on the child frame, and on the main frame when this view is active.
     void ShowTitle() override;
-    void OnFrameActivate(bool activating);
+    QWidget* Widget() override { return this; }
+    void OnFrameActivate(bool activating) override;
 
     void OnViewZoomIn();
     void OnViewZoomOut();
@@ -156,8 +157,8 @@ public:
     void OnSelectDrawingTool();
     // Edit 2134: 0 to 20 is stored; another value is reported (10041) and corrected to 1 or 20,
     // which is returned for the edit.
-    int OnPenSizeChange(int value);
-    void OnFillCheck(bool ticked);
+    int OnPenSizeChange(int value) override;
+    void OnFillCheck(bool ticked) override;
     void OnMouseDown(int button, int shift, int x, int y);
     void OnMouseMove(int button, int shift, int x, int y);
     void OnMouseUp(int button, int shift, int x, int y);

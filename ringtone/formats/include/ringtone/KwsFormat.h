@@ -23,11 +23,15 @@ public:
     // Empties the state (notes of an earlier read included) and sets the file to read.
     void Reset(const std::string& path);
     // Reads the file at the path; the song (one track, titled after the file name) is owned by
-    // this object until the next Reset or Read; nullptr for a file that cannot be opened or whose
-    // size words are not a matching pair.
+    // this object until the next Reset or Read; nullptr for a file that cannot be opened or read
+    // (GetError: the system's reason), one that ends before its size words ("the file ends
+    // early") or whose size words are not a matching pair ("not a KWS file").
     CSong* Read();
-    // As Read, on an open file; the path only gives the title.
+    // As Read, on an open file; the path only gives the title. A file error throws
+    // CFileException.
     CSong* Read(CFile& file);
+    // Why the last Read gave nullptr (UTF-8); empty after a song.
+    const std::string& GetError() const { return m_strError; }
     // Replaces image with the file of the song's first track; false (image empty) for a song
     // without tracks. Pitches outside 59..83 are moved by octaves into that range.
     static bool Write(const CSong& song, std::vector<uint8_t>& image);
@@ -40,6 +44,7 @@ private:
     std::unique_ptr<CScoreEditor> m_pEditor;
     CNoteArray m_notes;
     std::string m_strPath;
+    std::string m_strError;
     uint32_t m_nSize = 0;
     uint32_t m_nCount = 0;
 };

@@ -21,8 +21,11 @@ public:
     virtual ~CEMelodyFormat();
 
     // The song of the text (one track), owned by this object until the next Read; nullptr for an
-    // empty text, a text without "MELODY:" or a melody with a malformed "(" sign.
+    // empty text, a text without "MELODY:", a melody with a malformed "(" sign, or a text cut
+    // (a BEGIN line without an END line, ending before or inside its MELODY line).
     CSong* Read(std::string_view text);
+    // Why the last Read gave nullptr (UTF-8); empty after a song.
+    const std::string& GetError() const { return m_strError; }
     // Replaces text with the eMelody of the song's first track (lines end in CR LF); false and
     // text empty for a song without tracks.
     bool Write(const CSong& song, std::string& text) const;
@@ -32,6 +35,7 @@ public:
 private:
     int32_t m_nBeat = 63;  // the BEAT value of the last read
     std::string m_strText;
+    std::string m_strError;
     std::unique_ptr<CScoreEditor> m_pEditor;
 };
 
@@ -44,8 +48,11 @@ public:
     virtual ~CIMelodyFormat();
 
     // The song of the text (one track), owned by this object until the next Read; nullptr for an
-    // empty text or one without "MELODY:".
+    // empty text, one without "MELODY:", or a text cut (a BEGIN line without an END line, ending
+    // before or inside its MELODY line).
     CSong* Read(std::string_view text);
+    // Why the last Read gave nullptr (UTF-8); empty after a song.
+    const std::string& GetError() const { return m_strError; }
     // Replaces text with the iMelody of the song's first track (lines end in CR LF); false and
     // text empty for a song without tracks.
     bool Write(const CSong& song, std::string& text) const;
@@ -56,5 +63,6 @@ private:
     int32_t m_nDefault1 = 5;  // starting length code of the reader
     int32_t m_nBeat = 63;     // the BEAT value of the last read
     std::string m_strText;
+    std::string m_strError;
     std::unique_ptr<CScoreEditor> m_pEditor;
 };

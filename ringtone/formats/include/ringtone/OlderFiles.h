@@ -12,9 +12,11 @@
 class CFile;
 class CSong;
 
-// The old ringtone file, read whole at construction from the file's current position. Every
-// field sits at a fixed offset; a field beyond the bytes present reads as empty or 0, so Read
-// never fails: a short file gives a song with the notes that are present.
+// The old ringtone file, read whole at construction from the file's current position (a file
+// error throws CFileException). Every field sits at a fixed offset. Read gives nullptr, and
+// GetError why, for a file without the signature ("not an old ringtone file") and for one that
+// ends before its header or before the note records its count names (vxread::kEndsEarly): a cut
+// file is not taken as whole.
 class COldRingtoneFileReader : public CSongSource {
 public:
     explicit COldRingtoneFileReader(CFile& file);

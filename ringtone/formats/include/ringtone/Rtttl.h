@@ -37,11 +37,14 @@ private:
 
 namespace vxrtttl {
 // Builds a song from RTTTL text in a fresh state of editor; nullptr when the name or the
-// defaults section is malformed. Reads no byte at or after data + size nor past a NUL.
-CSong* ReadText(CScoreEditor& editor, const char* data, size_t size);
+// defaults section is malformed, and then *why (when given) says so: vxread::kEmpty, "not an
+// RTTTL file", or vxread::kEndsEarly for a text that ends within a defaults section of
+// allowed length. Reads no byte at or after data + size nor past a NUL.
+CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string* why = nullptr);
 } // namespace vxrtttl
 
-// An RTTTL text file, read whole at construction.
+// An RTTTL text file, read whole at construction (a file error throws CFileException); GetError
+// gives ReadText's reason.
 class CRtttlFileReader : public CSongSource {
 public:
     explicit CRtttlFileReader(CFile& file);

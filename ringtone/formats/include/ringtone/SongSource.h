@@ -5,8 +5,15 @@
 #include "ringtone/Track.h"
 
 #include <memory>
+#include <string>
 
 class CSong;
+
+// Why a reader gave no song, in the readers' own words (UTF-8).
+namespace vxread {
+inline constexpr const char* kEmpty = "the file is empty";
+inline constexpr const char* kEndsEarly = "the file ends early";
+} // namespace vxread
 
 // The song that Read returns belongs to the source: it lives until the next Read or the source's
 // end. Copy it (CScoreEditor::SetSong) before destroying the source.
@@ -19,12 +26,18 @@ public:
 
     // The built song, or nullptr when the input cannot be read.
     virtual CSong* Read() = 0;
+    // Why the last Read gave nullptr (UTF-8); empty after a song.
+    const std::string& GetError() const { return m_strError; }
 
 protected:
-    // Drops the song of an earlier read and starts a plain editor (tempo 120, no track).
+    // Drops the song and the error of an earlier read and starts a plain editor (tempo 120, no
+    // track).
     CScoreEditor& NewEditor();
+    // Records why the read gives no song; returns nullptr for the reader to return.
+    CSong* Refuse(std::string why);
 
     std::unique_ptr<CScoreEditor> m_pEditor;
+    std::string m_strError;
 };
 
 // Deletes every note object of notes; the array keeps its size (null entries).

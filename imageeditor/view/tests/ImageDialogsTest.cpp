@@ -1,5 +1,5 @@
 // The colour depth and image size dialogs, and the Colour Depth command around them.
-#include "ScreenFixture.h"
+#include "../../dialogs/tests/ScreenFixture.h"
 
 #include "screendialogs/ImageDialogs.h"
 #include "screenview/ScreenCommands.h"

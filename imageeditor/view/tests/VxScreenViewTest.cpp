@@ -1,8 +1,9 @@
 // The editing view: start zoom, zoom limits, grid dots, pan window, frame switches, settings
 // across views and the printed size read back from a PDF.
-#include "ScreenFixture.h"
+#include "../../dialogs/tests/ScreenFixture.h"
 
-#include "screenmain/MainFrame.h"
+#include "screendoc/ScreenChildFrame.h"
+#include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "screenview/VxScreenView.h"
 

@@ -6,7 +6,6 @@
 
 #include "../../../ringtone/controls/tests/Screenshot.h"
 #include "core/Profile.h"
-#include "screenmain/MainFrame.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QLocale>

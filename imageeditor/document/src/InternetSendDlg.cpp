@@ -1,14 +1,8 @@
-// Internet upload of the document's image (dialog 529), the document's Send Image command and
-// the application's deletion of the uploaded images and server settings commands.
-#include "screenmain/InternetSendDlg.h"
+// Internet upload of the document's image (dialog 529) and the document's Send Image command.
+#include "screendoc/InternetSendDlg.h"
 
-#include "screenmain/MainFrame.h"
-
-#include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "screendialogs/ScreenStrings.h"
-#include "screenmain/VxScreenApp.h"
-#include "screenview/VxScreenView.h"
 
 #include "common/MailRecipientComboBox.h"
 #include "core/FileUtil.h"
@@ -276,30 +270,7 @@ bool CScreenDocument::OnSendInternet()
     CImagePhone::PrepareSendFormat(*info, format, GetBitsPixel());
     if (!SelectWriteFormat(format, false))
         return false;
-    QWidget* parent = Views().empty() ? nullptr : Views().front();
+    QWidget* parent = m_hintViews.empty() ? nullptr : m_hintViews.front()->Widget();
     CInternetSendDlg dlg(GetLead(), format.bitsPixel, GetLoopCount(), format, parent);
     return dlg.exec() == QDialog::Accepted;
-}
-
-void CVxScreenApp::OnDeleteUploaded()
-{
-    if (VxMessageBox(screenupload::kDeleteQuestion, MB_YESNO | MB_ICONQUESTION, MainFrame()) != IDYES)
-        return;
-    std::string base, account;
-    if (!VxiGetHttpSetting(&base, 128, &account, 128, 0))
-        return;
-    if (VxiHttp* http = VxiHttpCreate(base, account, screenupload::kUploadName, MainFrame())) {
-        VxiHttpDeleteFiles(http);
-        VxiHttpDestroy(http);
-    }
-}
-
-void CVxScreenApp::RegisterUploadCommands()
-{
-    using screencmd::ID_COMM_INTERNET;
-    using screencmd::ID_DELETE_UPLOADED;
-    CCommandRouter& r = *Router();
-    r.OnCommand(ID_DELETE_UPLOADED, [this] { OnDeleteUploaded(); });
-    r.OnUpdate(ID_DELETE_UPLOADED, [](CMyCmdUI& ui) { ui.Enable(VxiIsHttpServerCertified()); });
-    r.OnCommand(ID_COMM_INTERNET, [this] { VxiCertifyHttpServer(MainFrame()); });
 }

@@ -1,8 +1,8 @@
 // Modify Image commands of the view: tones under both ids, cancelled dialogs, effects, turns and
 // the colour count, read back as pixels and undo history.
-#include "ScreenFixture.h"
+#include "../../dialogs/tests/ScreenFixture.h"
 
-#include "screenmain/MainFrame.h"
+#include "screendoc/ScreenChildFrame.h"
 #include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "screenview/VxScreenView.h"

@@ -1,6 +1,6 @@
 // Communication > Write and Send Image to the simulated phones, by table: the questions asked,
 // the conversion and what the phone keeps, read back by PIL.
-#include "ScreenFixture.h"
+#include "../../dialogs/tests/ScreenFixture.h"
 
 #include "screendoc/ScreenDocument.h"
 #include "screendialogs/WriteFormatDlg.h"

@@ -1,8 +1,8 @@
 // Selection, clipboard and the floating pasted image through the view's commands and mouse
 // entry points, read back as the region, pixels and undo history.
-#include "ScreenFixture.h"
+#include "../../dialogs/tests/ScreenFixture.h"
 
-#include "screenmain/MainFrame.h"
+#include "screendoc/ScreenChildFrame.h"
 #include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "screenview/VxScreenView.h"

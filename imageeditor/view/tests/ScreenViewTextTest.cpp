@@ -1,9 +1,9 @@
 // The text tool through the view's mouse entry points: dialog answers scripted, the preview read
 // from the control's picture, the placed text read back as pixels of the frame.
-#include "ScreenFixture.h"
+#include "../../dialogs/tests/ScreenFixture.h"
 
 #include "screendialogs/CustomFontDlg.h"
-#include "screenmain/MainFrame.h"
+#include "screendoc/ScreenChildFrame.h"
 #include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "screenview/VxScreenView.h"

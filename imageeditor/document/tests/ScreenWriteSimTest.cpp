@@ -1,6 +1,6 @@
 // Communication > Write of a document to the simulated phone, end to end: the fitness
 // question, the conversion and the picture the phone keeps.
-#include "ScreenFixture.h"
+#include "../../dialogs/tests/ScreenFixture.h"
 
 #include "screendoc/ScreenDocument.h"
 
