@@ -2,6 +2,7 @@
 
 #include "calendar/ScheduleText.h"
 #include "calendar/VxScheduleDoc.h"
+#include "core/FileError.h"
 #include "core/FileUtil.h"
 #include "ui/MessageBox.h"
 
@@ -47,15 +48,22 @@ int MigratePreviousData(CVxScheduleDoc& doc, const std::string& folder)
         return 0;
 
     const std::string& base = ScheduleString(IDS_SCHED_OLD_VERSION_FILE);
+    std::string lastTried;
+    int lastError = 0;
     for (int n = 1; n <= 99; ++n) {
         const std::string name = n == 1 ? FormatScheduleString("%s.vxs", {base})
                                         : FormatScheduleString("%s(%d).vxs", {base, std::to_string(n)});
         const std::string newPath = vxfs::JoinSafe(folder, name);
-        if (!MoveNoReplace(oldPath, newPath))
+        if (!MoveNoReplace(oldPath, newPath)) {
+            lastTried = newPath;
+            lastError = errno;
             continue;
+        }
         VxMessageBox(FormatScheduleString(IDS_SCHED_MIGRATED, {name}), MB_OK | MB_ICONINFORMATION);
         return doc.OpenDocumentFile(newPath) ? 0 : 1;
     }
-    VxMessageBox(ScheduleString(IDS_SCHED_MIGRATE_FAILED), MB_OK);
+    // The message names the last name tried and why that move failed.
+    VxMessageBox(vxfs::FileErrorText(ScheduleString(IDS_SCHED_MIGRATE_FAILED), lastTried, vxfs::SystemReason(lastError)),
+                 MB_OK);
     return 0;
 }

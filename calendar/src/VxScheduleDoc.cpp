@@ -2,6 +2,8 @@
 
 #include "calendar/ScheduleText.h"
 #include "core/Archive.h"
+#include "core/CodePage.h"
+#include "core/FileError.h"
 #include "core/FileUtil.h"
 #include "ui/MessageBox.h"
 
@@ -15,11 +17,20 @@ const char kWrongFormat[] = "%s\nThis is not a calendar file, or the file is dam
 const char kFailedOpen[] = "%s\nThe file could not be opened.";
 const char kFailedSave[] = "%s\nThe file could not be saved.";
 const char kAskSave[] = "Save changes to %s?";
+// Why a load stopped when the data ran out.
+const char kEndsEarly[] = "the file ends early";
 
 std::string BaseName(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
     return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+// A load or save message: its text with the path (CP932), then the reason.
+void ShowFileError(const char* text, const std::string& path, const std::string& reason)
+{
+    const std::string message = FormatScheduleString(text, {cp932::FromUtf8(path)});
+    VxMessageBox(vxfs::FileErrorText(message, path, reason), MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace
@@ -126,25 +137,31 @@ bool CVxScheduleDoc::OnOpenDocument(const std::string& path)
     CDiskFile file;
     int err = 0;
     if (!file.Open(path, CFile::modeRead, &err)) {
-        VxMessageBox(FormatScheduleString(kFailedOpen, {path}), MB_OK | MB_ICONEXCLAMATION);
+        ShowFileError(kFailedOpen, path, vxfs::SystemReason(err));
         UpdateAllViews(nullptr, hintOpenFailed);
         return false;
     }
     DeleteContents();
     const char* failure = nullptr;
+    std::string reason;
     try {
         CArchive ar(&file, CArchive::load);
         Serialize(ar);
     } catch (const CArchiveException& e) {
         failure = e.m_cause == CArchiveException::genericException ? kFailedOpen : kWrongFormat;
-    } catch (const std::exception&) {
+        reason = e.m_cause == CArchiveException::endOfFile ? kEndsEarly : e.what();
+    } catch (const CFileException& e) {
         failure = kFailedOpen;
+        reason = vxfs::SystemReason(e.m_lOsError);
+    } catch (const std::exception& e) {
+        failure = kFailedOpen;
+        reason = e.what();
     }
     if (failure) {
         DeleteContents();
         m_strPathName.clear();
         SetModifiedFlag(false);
-        VxMessageBox(FormatScheduleString(failure, {path}), MB_OK | MB_ICONEXCLAMATION);
+        ShowFileError(failure, path, reason);
         UpdateAllViews(nullptr, hintOpenFailed);
         return false;
     }
@@ -157,13 +174,17 @@ bool CVxScheduleDoc::OnOpenDocument(const std::string& path)
 
 bool CVxScheduleDoc::OnSaveDocument(const std::string& path)
 {
-    const bool saved = vxfs::AtomicSave(path, [this](CFile& f) {
-        CArchive ar(&f, CArchive::store);
-        Serialize(ar);
-        ar.Close();
-    });
+    int err = 0;
+    const bool saved = vxfs::AtomicSave(
+        path,
+        [this](CFile& f) {
+            CArchive ar(&f, CArchive::store);
+            Serialize(ar);
+            ar.Close();
+        },
+        &err);
     if (!saved) {
-        VxMessageBox(FormatScheduleString(kFailedSave, {path}), MB_OK | MB_ICONEXCLAMATION);
+        ShowFileError(kFailedSave, path, vxfs::SystemReason(err));
         return false;
     }
     m_strPathName = path;
@@ -180,7 +201,7 @@ bool CVxScheduleDoc::SaveModified()
 {
     if (!IsModified())
         return true;
-    switch (VxMessageBox(FormatScheduleString(kAskSave, {GetTitle()}), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    switch (VxMessageBox(FormatScheduleString(kAskSave, {cp932::FromUtf8(GetTitle())}), MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES: return DoFileSave();
     case IDNO: return true;
     default: return false;

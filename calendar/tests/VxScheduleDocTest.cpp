@@ -5,14 +5,19 @@
 #include "calendar/ScheduleText.h"
 #include "calendar/VxScheduleDoc.h"
 #include "core/Archive.h"
+#include "core/CodePage.h"
 #include "core/FileUtil.h"
 #include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <ostream>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -115,59 +120,173 @@ TEST_F(DocTest, SavedFileOpensWithItsItems)
     EXPECT_EQ(*other.GetList().GetAt(2), *m_doc.GetList().GetAt(2));
 }
 
+// Where a failing file stands. Files go in a folder with a Japanese name, so the path reaches
+// the message converted to CP932.
+enum class Place {
+    bytes,             // the case's bytes at the path
+    missing,           // nothing at the path
+    missingFolder,     // nothing at the path's folder
+    folderIsAFile,     // a file stands where the folder should be
+    pathIsAFolder,     // a folder at the path itself
+    unreadableFolder,  // the folder has mode 000 (no bar to root)
+};
+
+// Puts the place of a case in effect for path (in folder); a folder of mode 000 gets its
+// mode back when the keeper goes.
+class PlaceKeeper {
+public:
+    PlaceKeeper(Place place, const std::string& folder, const std::string& path, const std::vector<uint8_t>& bytes)
+        : m_folder(folder)
+    {
+        switch (place) {
+        case Place::folderIsAFile:
+            WriteFile(folder, {'x'});
+            return;
+        case Place::pathIsAFolder:
+            vxfs::MakeDirectories(path);
+            return;
+        case Place::missingFolder:
+            return;
+        default:
+            vxfs::MakeDirectories(folder);
+        }
+        if (place == Place::bytes || place == Place::unreadableFolder)
+            WriteFile(path, bytes);
+        if (place == Place::unreadableFolder)
+            m_locked = ::chmod(folder.c_str(), 0) == 0;
+    }
+    ~PlaceKeeper()
+    {
+        if (m_locked)
+            ::chmod(m_folder.c_str(), 0700);
+    }
+    PlaceKeeper(const PlaceKeeper&) = delete;
+    PlaceKeeper& operator=(const PlaceKeeper&) = delete;
+
+private:
+    std::string m_folder;
+    bool m_locked = false;
+};
+
+bool RunningAsRoot() { return ::geteuid() == 0; }
+
+const char kJapaneseFolder[] = "\xe4\xba\x88\xe5\xae\x9a";  // 予定
+
+// The message of a failed load or save: its own line after the path, a blank line, the reason.
+std::string FileMessage(const std::string& path, const std::string& text, const std::string& reason)
+{
+    return cp932::FromUtf8(path) + "\n" + text + "\n\n" + reason;
+}
+
+const char kWrong[] = "not a calendar file";
+const char kWrongText[] = "This is not a calendar file, or the file is damaged.";
+const char kOpenText[] = "The file could not be opened.";
+const char kSaveText[] = "The file could not be saved.";
+
 struct OpenFailCase {
     const char* name;
-    std::vector<uint8_t> bytes;  // empty: no file at all
-    std::optional<std::string> password;
-    std::vector<std::string> wantMessageStarts;
+    Place place;
+    std::vector<uint8_t> bytes;
+    const char* text;    // the message's own line
+    const char* reason;  // the system's or the reader's
 };
 
 void PrintTo(const OpenFailCase& c, std::ostream* os) { *os << c.name; }
 
 class OpenFails : public DocTest, public ::testing::WithParamInterface<OpenFailCase> {};
 
-TEST_P(OpenFails, LeavesAnEmptyDocumentAndSendsHint0)
+TEST_P(OpenFails, NamesTheFileAndWhyLeavesAnEmptyDocumentAndSendsHint0)
 {
     const auto& c = GetParam();
+    if (c.place == Place::unreadableFolder && RunningAsRoot())
+        GTEST_SKIP() << "a folder of mode 000 does not stop root";
     AddItems(2);
     m_doc.SetModifiedFlag(false);
-    const std::string path = Path("bad.vxs");
-    if (!c.bytes.empty())
-        WriteFile(path, c.bytes);
-    if (c.password)
-        m_passwords.Queue(*c.password);
+    const std::string folder = Path(kJapaneseFolder);
+    const std::string path = folder + "/\xe4\xbb\x95\xe4\xba\x8b.vxs";  // 仕事.vxs
+    PlaceKeeper keeper(c.place, folder, path, c.bytes);
 
-    EXPECT_FALSE(m_doc.OnOpenDocument(path));
-    EXPECT_EQ(m_doc.GetList().GetCount(), c.bytes.empty() ? 2 : 0);  // no file: contents untouched
+    EXPECT_FALSE(m_doc.OpenDocumentFile(path));
+    const bool read = c.place == Place::bytes;
+    EXPECT_EQ(m_doc.GetList().GetCount(), read ? 0 : 2);  // not opened: contents untouched
     EXPECT_EQ(m_calView.hints, std::vector<int>{hintOpenFailed});
-    const auto texts = m_boxes.Texts();
-    ASSERT_EQ(texts.size(), c.wantMessageStarts.size());
-    for (size_t i = 0; i < texts.size(); ++i)
-        EXPECT_NE(texts[i].find(c.wantMessageStarts[i]), std::string::npos) << texts[i];
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{FileMessage(path, c.text, c.reason)});
+    EXPECT_EQ(m_doc.GetPathName(), "");
 }
-
-std::vector<uint8_t> ProtectedFileBytes()
-{
-    CVxTempFolder folder("~VXcal");
-    CPasswordDialogScript* script = CPasswordDialogScript::Active();
-    CVxScheduleDoc doc;
-    doc.GetList().Add(new CScheduleItem(SampleItem()));
-    script->Queue(std::string("pw"));
-    doc.OnPasswordSetting();
-    doc.OnSaveDocument(folder.FilePath("p.vxs"));
-    return ReadFile(folder.FilePath("p.vxs"));
-}
-
-const char kWrong[] = "not a calendar file";
-const char kFailed[] = "could not be opened";
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenFails, ::testing::Values(
-    OpenFailCase{"OtherSignature", Bytes().str("KVQZ-ScheduleDataFilf").i32(1030).str("").i32(0).get(), {}, {kWrong}},
-    OpenFailCase{"OtherSignatureLength", Bytes().str("KVQZ-Schedule").i32(1030).str("").i32(0).get(), {}, {kWrong}},
-    OpenFailCase{"NewerVersion", Signature().i32(1031).str("").i32(0).get(), {}, {kWrong}},
-    OpenFailCase{"Truncated", Signature().i32(1030).str("").i32(2).item1030(SampleItem()).get(), {}, {kWrong}},
-    OpenFailCase{"NoFile", {}, {}, {kFailed}}),
+    OpenFailCase{"OtherSignature", Place::bytes, Bytes().str("KVQZ-ScheduleDataFilf").i32(1030).str("").i32(0).get(),
+                 kWrongText, "not a calendar file"},
+    OpenFailCase{"OtherSignatureLength", Place::bytes, Bytes().str("KVQZ-Schedule").i32(1030).str("").i32(0).get(),
+                 kWrongText, "not a calendar file"},
+    OpenFailCase{"TextFile", Place::bytes, Bytes().raw({'B', 'E', 'G', 'I', 'N', ':', 'V', 'C', 'A', 'L'}).get(),
+                 kWrongText, "not a calendar file"},
+    OpenFailCase{"NewerVersion", Place::bytes, Signature().i32(1031).str("").i32(0).get(), kWrongText, "list version 1031"},
+    OpenFailCase{"Truncated", Place::bytes, Signature().i32(1030).str("").i32(2).item1030(SampleItem()).get(), kWrongText,
+                 "the file ends early"},
+    OpenFailCase{"SignatureOnly", Place::bytes, Signature().get(), kWrongText, "the file ends early"},
+    OpenFailCase{"Empty", Place::bytes, {}, kWrongText, "the file ends early"},
+    OpenFailCase{"NoFile", Place::missing, {}, kOpenText, "No such file or directory"},
+    OpenFailCase{"FolderIsAFile", Place::folderIsAFile, {}, kOpenText, "Not a directory"},
+    OpenFailCase{"PathIsAFolder", Place::pathIsAFolder, {}, kOpenText, "Is a directory"},
+    OpenFailCase{"UnreadableFolder", Place::unreadableFolder, Signature().i32(1030).str("").i32(0).get(), kOpenText,
+                 "Permission denied"}),
     [](const auto& info) { return std::string(info.param.name); });
+
+struct SaveFailCase {
+    const char* name;
+    Place place;
+    const char* reason;
+};
+
+void PrintTo(const SaveFailCase& c, std::ostream* os) { *os << c.name; }
+
+const SaveFailCase kSaveFails[] = {
+    {"NoFolder", Place::missingFolder, "No such file or directory"},
+    {"FolderIsAFile", Place::folderIsAFile, "Not a directory"},
+    {"PathIsAFolder", Place::pathIsAFolder, "Is a directory"},
+    {"UnwritableFolder", Place::unreadableFolder, "Permission denied"},
+};
+
+class SaveFails : public DocTest, public ::testing::WithParamInterface<std::tuple<unsigned, SaveFailCase>> {};
+
+// Save (to the document's own path, whose folder went bad after it was saved there) and Save
+// As (to a path chosen in the dialog): the message names the file and why; the document stays
+// modified under the name it had.
+TEST_P(SaveFails, NamesTheFileAndWhyAndKeepsTheChanges)
+{
+    const auto& [command, c] = GetParam();
+    if (c.place == Place::unreadableFolder && RunningAsRoot())
+        GTEST_SKIP() << "a folder of mode 000 does not stop root";
+    const std::string folder = Path(kJapaneseFolder);
+    const std::string path = folder + "/\xe4\xbb\x95\xe4\xba\x8b.vxs";  // 仕事.vxs
+    std::string nameBefore;
+    if (command == ID_SCHED_FILE_SAVE) {
+        ASSERT_TRUE(vxfs::MakeDirectories(folder));
+        ASSERT_TRUE(m_doc.OnSaveDocument(path));
+        std::error_code ec;
+        std::filesystem::remove_all(folder, ec);
+        nameBefore = path;
+    } else {
+        m_savePath = path;
+    }
+    AddItems(1);
+    m_doc.SetModifiedFlag();
+    PlaceKeeper keeper(c.place, folder, path, Signature().i32(1030).str("").i32(0).get());
+
+    ASSERT_TRUE(m_doc.OnCmdMsg(command));
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{FileMessage(path, kSaveText, c.reason)});
+    EXPECT_TRUE(m_doc.IsModified());
+    EXPECT_EQ(m_doc.GetPathName(), nameBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, SaveFails,
+                         ::testing::Combine(::testing::Values(unsigned(ID_SCHED_FILE_SAVE), unsigned(ID_SCHED_FILE_SAVE_AS)),
+                                            ::testing::ValuesIn(kSaveFails)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == ID_SCHED_FILE_SAVE ? "Save_" : "SaveAs_") +
+                                    std::get<1>(info.param).name;
+                         });
 
 TEST_F(DocTest, SignatureCheckComesBeforeTheList)
 {
@@ -196,6 +315,18 @@ TEST_F(DocTest, SignatureCheckComesBeforeTheList)
     }
 }
 
+std::vector<uint8_t> ProtectedFileBytes()
+{
+    CVxTempFolder folder("~VXcal");
+    CPasswordDialogScript* script = CPasswordDialogScript::Active();
+    CVxScheduleDoc doc;
+    doc.GetList().Add(new CScheduleItem(SampleItem()));
+    script->Queue(std::string("pw"));
+    doc.OnPasswordSetting();
+    doc.OnSaveDocument(folder.FilePath("p.vxs"));
+    return ReadFile(folder.FilePath("p.vxs"));
+}
+
 TEST_F(DocTest, PasswordOnOpen)
 {
     const auto bytes = ProtectedFileBytes();
@@ -205,9 +336,9 @@ TEST_F(DocTest, PasswordOnOpen)
     m_passwords.Queue(std::string("wrong"));
     EXPECT_FALSE(m_doc.OnOpenDocument(Path("p.vxs")));
     ASSERT_EQ(m_boxes.Texts().size(), 3u);
-    EXPECT_NE(m_boxes.Texts()[0].find(kFailed), std::string::npos);
+    EXPECT_EQ(m_boxes.Texts()[0], FileMessage(Path("p.vxs"), kOpenText, "password entry cancelled"));
     EXPECT_EQ(m_boxes.Texts()[1], "Incorrect Password.");
-    EXPECT_NE(m_boxes.Texts()[2].find(kFailed), std::string::npos);
+    EXPECT_EQ(m_boxes.Texts()[2], FileMessage(Path("p.vxs"), kOpenText, "wrong password"));
 
     m_passwords.Queue(std::string("pw"));
     ASSERT_TRUE(m_doc.OnOpenDocument(Path("p.vxs")));
@@ -543,7 +674,9 @@ TEST_F(Migration, AllNamesTakenKeepsTheOldFile)
     m_boxes.Queue(IDYES);
     EXPECT_EQ(MigratePreviousData(m_doc, m_folder.GetPath()), 0);
     EXPECT_TRUE(vxfs::FileExists(OldFile()));
-    EXPECT_EQ(m_boxes.Texts().back(), ScheduleString(IDS_SCHED_MIGRATE_FAILED));
+    // The message names the last name tried and why it could not be taken.
+    EXPECT_EQ(m_boxes.Texts().back(), ScheduleString(IDS_SCHED_MIGRATE_FAILED) + "\n\n" +
+                                          Path("Old Version File(99).vxs") + ": File exists");
     EXPECT_EQ(ReadFile(Path("Old Version File.vxs")).size(), 0u);
 }
 

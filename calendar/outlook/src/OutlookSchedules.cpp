@@ -3,12 +3,21 @@
 #include "calendaroutlook/OutlookRecurrence.h"
 #include "calendaroutlook/OutlookStrings.h"
 
+#include "core/FileError.h"
 #include "core/VxTrace.h"
 #include "ui/MessageBox.h"
 
 #include <chrono>
 
 using namespace std::chrono;
+
+namespace {
+
+// Reasons of the store's own, where no system call names one.
+constexpr const char* kItemUnreadable = "the item file could not be read";
+constexpr const char* kNoNewItem = "the folder gives no new appointment";
+
+} // namespace
 
 COutlookSchedules::COutlookSchedules(const OlDateTime& rangeStart, const OlDateTime& rangeEnd, bool importAppointments,
                                      bool importMeetings, IOutlookExchangeUi* ui)
@@ -105,7 +114,12 @@ COutlookSchedules::FolderResult COutlookSchedules::ImportFolder(const OL8_MAPIFo
                 return FolderResult::cancelled;
             const auto item = m_pItems->Item(i);
             if (!item) {
-                VxMessageBox(OutlookString(IDS_OL_ITEM_ERROR), MB_OK | MB_ICONEXCLAMATION);
+                const std::string path = m_pItems->ItemPath(i);
+                std::string reason = vxfs::ReadFailureReason(path);
+                if (reason.empty())
+                    reason = kItemUnreadable;
+                VxMessageBox(vxfs::FileErrorText(OutlookString(IDS_OL_ITEM_ERROR), path, reason),
+                             MB_OK | MB_ICONEXCLAMATION);
                 return FolderResult::failed;
             }
             if (item->GetClass() == kOlClassAppointment)
@@ -173,12 +187,14 @@ bool COutlookSchedules::HasEqual(const OL9_Items& items, const COutlookAppointme
     return false;
 }
 
-bool COutlookSchedules::AddItem(const OL9_Items& items, const COutlookAppointment& r)
+std::string COutlookSchedules::AddItem(const OL9_Items& items, const COutlookAppointment& r, std::string* path)
 {
+    path->clear();
     try {
         const auto item = items.Add(kOlAppointmentItem);
         if (!item)
-            return false;
+            return kNoNewItem;
+        *path = item->FilePath();
         item->SetBody(r.m_strBody);
         item->SetCategories(r.m_strCategories);
         item->SetSubject(r.m_strSubject);
@@ -189,9 +205,9 @@ bool COutlookSchedules::AddItem(const OL9_Items& items, const COutlookAppointmen
         item->SetStart(r.m_start);
         item->SetEnd(r.m_end);
         item->Save();
-        return true;
-    } catch (const COutlookAutomationError&) {
-        return false;
+        return {};
+    } catch (const COutlookAutomationError& e) {
+        return e.what();
     }
 }
 
@@ -223,8 +239,12 @@ bool COutlookSchedules::Export()
         }
         if (HasEqual(*m_pItems, *m_records[size_t(i)]))
             continue;
-        if (!AddItem(*m_pItems, *m_records[size_t(i)])) {
+        std::string path;
+        const std::string reason = AddItem(*m_pItems, *m_records[size_t(i)], &path);
+        if (!reason.empty()) {
             m_pUi->ProgressClose();
+            VxMessageBox(vxfs::FileErrorText(OutlookString(IDS_OL_EXPORT_FAILED), path, reason),
+                         MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
         // The next equal test sees the item just added.

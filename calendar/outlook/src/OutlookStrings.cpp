@@ -12,6 +12,7 @@ const std::string& OutlookString(unsigned id)
         {IDS_OL_EXPORTING, "Exporting Calendar Data"},
         {IDS_OL_EXPORTING_TO, "Exporting to %s %d/%d"},
         {IDS_OL_GET_ITEMS_FAILED, "Getting the Outlook Calendar items failed"},
+        {IDS_OL_EXPORT_FAILED, "Export failed or has been canceled."},
         {IDS_OL_EXPORT_CANCELLED, "Export to Outlook was cancelled after %d entries."},
         {IDS_OL_EXPORTED, "Calendar exported to Outlook successfully.\nA total of %d items were exported."},
         {IDS_OL_IMPORTING, "Importing Calendar Data"},

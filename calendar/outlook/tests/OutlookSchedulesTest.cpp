@@ -23,6 +23,9 @@
 #include <filesystem>
 #include <optional>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 namespace {
 
 std::string OlSingle(const std::string& uid, const std::string& start, const std::string& end,
@@ -123,20 +126,42 @@ TEST_F(OutlookImportTest, DamagedFilesAreSkippedWithATraceLine)
             << trace;
 }
 
-// An item that cannot be read at all (here gone between the listing and the reading) stops
-// the import with the message.
-TEST_F(OutlookImportTest, VanishedItemStopsWithMessage)
+// An item that cannot be read at all stops the import with the message, its file and why:
+// gone between the listing and the reading, or locked (mode 000, no bar to root).
+TEST_F(OutlookImportTest, UnreadableItemStopsWithItsFileAndWhy)
 {
-    Put("a", OlSingle("First", "20250110T090000", "20250110T100000"));
-    Put("b", OlSingle("Second", "20250110T100000", "20250110T110000"));
-    m_ui.onStep = [this](int poll) {
-        if (poll == 3)  // the folder's poll, item 1, then before item 2
-            std::filesystem::remove(m_folder + "/b.ics");
+    struct Case {
+        const char* name;
+        bool lock;  // else removed
+        const char* reason;
     };
-    Import(20250110, 20250110);
-    EXPECT_FALSE(m_ok);
-    EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string>{OutlookString(IDS_OL_ITEM_ERROR),
-                                                         OutlookString(IDS_OL_IMPORT_CANCELLED)}));
+    for (const Case& c : {Case{"vanished", false, "No such file or directory"}, Case{"locked", true, "Permission denied"}}) {
+        SCOPED_TRACE(c.name);
+        if (c.lock && ::geteuid() == 0)
+            continue;  // a file of mode 000 does not stop root
+        const size_t before = m_boxes.Texts().size();
+        for (const auto& e : std::filesystem::directory_iterator(m_folder))
+            std::filesystem::remove(e.path());
+        Put("a", OlSingle("First", "20250110T090000", "20250110T100000"));
+        Put("\xe4\xbc\x9a\xe8\xad\xb0", OlSingle("Second", "20250110T100000", "20250110T110000"));  // 会議
+        const std::string second = m_folder + "/\xe4\xbc\x9a\xe8\xad\xb0.ics";
+        m_ui.steps = 0;
+        m_ui.onStep = [&](int poll) {
+            if (poll != 3)  // the folder's poll, item 1, then before item 2
+                return;
+            if (c.lock)
+                ::chmod(second.c_str(), 0);
+            else
+                std::filesystem::remove(second);
+        };
+        Import(20250110, 20250110);
+        EXPECT_FALSE(m_ok);
+        const auto texts = m_boxes.Texts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + ptrdiff_t(before), texts.end()),
+                  (std::vector<std::string>{OutlookString(IDS_OL_ITEM_ERROR) + "\n\n" + cp932::FromUtf8(second) + ": " + c.reason,
+                                            OutlookString(IDS_OL_IMPORT_CANCELLED)}));
+        m_ui.onStep = nullptr;
+    }
 }
 
 TEST_F(OutlookImportTest, CancelStopsAtTheNextPoll)
@@ -279,6 +304,25 @@ TEST_F(OutlookExportTest, CancelReportsTheEntriesDone)
     EXPECT_FALSE(Export({Record("A", 10, 9, 0), Record("B", 11, 9, 0), Record("C", 12, 9, 0)}));
     EXPECT_EQ(FileCount(), 1u);
     EXPECT_EQ(m_boxes.Texts().back(), FormatOutlookString(IDS_OL_EXPORT_CANCELLED, {"1"}));
+}
+
+// An item that cannot be written (its folder gone after the export began) ends the export
+// with message 15001, the item's file and why; the progress window is closed.
+TEST_F(OutlookExportTest, ItemThatCannotBeWrittenEndsWithItsFileAndWhy)
+{
+    m_ui.onStep = [this](int poll) {
+        if (poll == 1)
+            std::filesystem::remove_all(m_folder);
+    };
+    EXPECT_FALSE(Export({Record("A", 10, 9, 0), Record("B", 11, 9, 0)}));
+    ASSERT_EQ(m_boxes.Texts().size(), 1u);
+    const std::string text = m_boxes.Texts().front();
+    const std::string head = OutlookString(IDS_OL_EXPORT_FAILED) + "\n\n" + m_folder + "/";
+    const std::string tail = ".ics: The item could not be saved: No such file or directory";
+    EXPECT_EQ(text.substr(0, head.size()), head) << text;
+    ASSERT_GE(text.size(), tail.size());
+    EXPECT_EQ(text.substr(text.size() - tail.size()), tail) << text;
+    EXPECT_FALSE(m_ui.open);
 }
 
 TEST_F(OutlookExportTest, NoFolderChosenOrNoStoreEndsWithoutMessage)

@@ -2,6 +2,7 @@
 
 #include "common/LimitControls.h"
 #include "core/CodePage.h"
+#include "core/FileError.h"
 #include "core/FileUtil.h"
 #include "core/StringTable.h"
 #include "mailstore/MailRecord.h"
@@ -190,23 +191,28 @@ void CDetailAttachments::OnOpen()
     if (base == "." || base == "..")
         base = "attachment";
     bool ok = folder->IsValid();
-    std::string path;
+    std::string path = folder->GetPath();
+    std::string reason = ok ? std::string() : "no work folder could be made";
     if (ok) {
         path = folder->FilePath(AttLocalName(base));
         QFile f(QFile::decodeName(QByteArray::fromStdString(path)));
         ok = f.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
              f.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner) &&
              f.write(a.data.data(), qint64(a.data.size())) == qint64(a.data.size()) && f.flush();
+        if (!ok)
+            reason = f.errorString().toStdString();
     }
     if (ok) {
         QApplication::setOverrideCursor(Qt::WaitCursor);
         ok = Opener()(path);
         QApplication::restoreOverrideCursor();
+        if (!ok)
+            reason = "no program opens this file";
     }
     if (folder->IsValid())
         m_opened.push_back(std::move(folder));
     if (!ok)
-        VxMessageBox(IDS_FILE_FAILED, MB_OK, m_pWindow);
+        VxMessageBox(vxfs::FileErrorText(LoadStringId(IDS_FILE_FAILED), path, reason), MB_OK, m_pWindow);
 }
 
 void CDetailAttachments::OnSave()
@@ -230,7 +236,8 @@ void CDetailAttachments::OnSave()
     const bool ok = f.open(QIODevice::WriteOnly) &&
                     f.write(a.data.data(), qint64(a.data.size())) == qint64(a.data.size()) && f.commit();
     if (!ok)
-        VxMessageBox(IDS_FILE_FAILED, MB_OK, m_pWindow);
+        VxMessageBox(vxfs::FileErrorText(LoadStringId(IDS_FILE_FAILED), dlg.GetPathName(), f.errorString().toStdString()),
+                     MB_OK, m_pWindow);
 }
 
 void CDetailAttachments::OnAdd()
@@ -246,13 +253,18 @@ void CDetailAttachments::OnAdd()
     if (dlg.DoModal() != IDOK)
         return;
     QFile f(QFile::decodeName(QByteArray::fromStdString(dlg.GetPathName())));
-    if (!f.open(QIODevice::ReadOnly)) {
-        VxMessageBox(IDS_FILE_FAILED, MB_OK, m_pWindow);
-        return;
+    // A folder opens for reading; its reason comes from the system.
+    std::string reason = vxfs::ReadFailureReason(dlg.GetPathName());
+    QByteArray data;
+    if (reason.empty() && !f.open(QIODevice::ReadOnly))
+        reason = f.errorString().toStdString();
+    if (reason.empty()) {
+        data = f.readAll();
+        if (f.error() != QFileDevice::NoError)
+            reason = f.errorString().toStdString();
     }
-    const QByteArray data = f.readAll();
-    if (f.error() != QFileDevice::NoError) {
-        VxMessageBox(IDS_FILE_FAILED, MB_OK, m_pWindow);
+    if (!reason.empty()) {
+        VxMessageBox(vxfs::FileErrorText(LoadStringId(IDS_FILE_FAILED), dlg.GetPathName(), reason), MB_OK, m_pWindow);
         return;
     }
     CInetMailAttachment a{cp932::FromUtf8(QFile::decodeName(QByteArray::fromStdString(dlg.GetFileName())).toStdString()),

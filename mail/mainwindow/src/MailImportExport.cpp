@@ -105,11 +105,14 @@ std::string ProposedName(const CMailRecord& mail, const char* ext)
     return cp932::ToUtf8(name) + ext;
 }
 
-bool WriteAttachmentFile(const std::string& path, const std::string& data)
+// Empty when written; else why not (the system's text).
+std::string WriteAttachmentFile(const std::string& path, const std::string& data)
 {
     QFile f(QFile::decodeName(QByteArray::fromStdString(path)));
-    return f.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
-           f.write(data.data(), qint64(data.size())) == qint64(data.size()) && f.flush();
+    if (f.open(QIODevice::WriteOnly | QIODevice::NewOnly) &&
+        f.write(data.data(), qint64(data.size())) == qint64(data.size()) && f.flush())
+        return {};
+    return f.errorString().toStdString();
 }
 
 } // namespace
@@ -231,8 +234,17 @@ bool ExportAttachmentsToArchive(const std::vector<const CInetMailAttachment*>& a
     for (const CInetMailAttachment* a : attachments) {
         const std::string name = folder.IsValid() ? UniqueAttachmentFileName(folder.GetPath(), a->name) : std::string();
         const std::string path = name.empty() ? std::string() : folder.FilePath(name);
-        if (path.empty() || !WriteAttachmentFile(path, a->data)) {
-            VxMessageBox(IDS_ARCHIVE_FILE_FAILED, MB_OK | MB_ICONEXCLAMATION, parent);
+        std::string reason;
+        if (!folder.IsValid())
+            reason = "no work folder could be made";
+        else if (path.empty())
+            reason = "every file name for the attachment is taken";
+        else
+            reason = WriteAttachmentFile(path, a->data);
+        if (!reason.empty()) {
+            const std::string shown = path.empty() ? folder.GetPath() : path;
+            VxMessageBox(vxfs::FileErrorText(LoadStringId(IDS_ARCHIVE_FILE_FAILED), shown, reason),
+                         MB_OK | MB_ICONEXCLAMATION, parent);
             return false;
         }
         paths.push_back(path);
@@ -240,17 +252,29 @@ bool ExportAttachmentsToArchive(const std::vector<const CInetMailAttachment*>& a
     return !paths.empty() && VxuSavePellivar(paths, parent);
 }
 
-std::unique_ptr<CMailRecord> ReadEmlFile(const std::string& path)
+std::unique_ptr<CMailRecord> ReadEmlFile(const std::string& path, std::string* reason)
 {
-    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-    if (!file.open(QIODevice::ReadOnly))
-        return nullptr;
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError || bytes.size() != file.size())
-        return nullptr;  // the read was not complete
+    std::string why = vxfs::ReadFailureReason(path);
     CInetMailMsg msg;
-    if (!msg.ParseMimeString(bytes.toStdString()))
+    if (why.empty()) {
+        QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+        if (!file.open(QIODevice::ReadOnly)) {
+            why = file.errorString().toStdString();
+        } else {
+            const QByteArray bytes = file.readAll();
+            if (file.error() != QFileDevice::NoError)
+                why = file.errorString().toStdString();
+            else if (bytes.size() != file.size())
+                why = "the file could not be read whole";
+            else
+                (void)msg.ParseMimeString(bytes.toStdString(), &why);
+        }
+    }
+    if (!why.empty()) {
+        if (reason)
+            *reason = why;
         return nullptr;
+    }
     auto record = std::make_unique<CMailRecord>(msg.GetFrom(), msg.GetTo(), msg.GetCc(), msg.GetBcc(),
                                                 msg.GetSubject(), msg.GetBody(), msg.GetDate(), 0,
                                                 CMailRecord::kindLocal, 1, 0, 0, 0);

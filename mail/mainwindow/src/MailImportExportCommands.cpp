@@ -45,6 +45,8 @@ public:
 constexpr const char* kPredecessorFiles[] = {"morvan.zml", "morvan.msg", "morvan_outbox.zml", "morvan_inbox.zml"};
 constexpr const char* kProductIni = "Velantrix.ini";
 constexpr const char* kProductSection = "VELANTRIX";
+// Why a mail could not be saved as an e-mail file when no system call failed.
+constexpr const char* kNoMimeText = "the mail could not be put in MIME form";
 
 bool HasPredecessorFiles(const std::string& folder)
 {
@@ -176,8 +178,13 @@ void IoDlg::OnExportEmail()
     CMyFileDialog dlg(false, "eml", cp932::ToUtf8(name) + ".eml",
                       CMyFileDialog::OFN_HIDEREADONLY | CMyFileDialog::OFN_OVERWRITEPROMPT,
                       LoadStringId(mailwindow::IDS_EML_FILTER), this);
-    if (dlg.DoModal() == IDOK)
-        (void)mail.WriteMime(dlg.GetPathName());
+    if (dlg.DoModal() != IDOK)
+        return;
+    int osError = 0;
+    if (!mail.WriteMime(dlg.GetPathName(), &osError))
+        VxMessageBox(vxfs::FileErrorText(LoadStringId(mailwindow::IDS_EXPORT_FAILED), dlg.GetPathName(),
+                                         osError != 0 ? vxfs::SystemReason(osError) : kNoMimeText),
+                     MB_OK | MB_ICONEXCLAMATION, this);
 }
 
 void IoDlg::OnExportArchive()
@@ -199,8 +206,12 @@ void IoDlg::OnImportEmail()
     CMyFileDialog dlg(true, "eml", {}, 0, LoadStringId(mailwindow::IDS_EML_FILTER), this);
     if (dlg.DoModal() != IDOK)
         return;
-    if (std::unique_ptr<CMailRecord> record = mailwindow::ReadEmlFile(dlg.GetPathName()))
+    std::string reason;
+    if (std::unique_ptr<CMailRecord> record = mailwindow::ReadEmlFile(dlg.GetPathName(), &reason))
         m_pCurList->AddRecord(m_pCurList->GetItemCount(), std::move(record));
+    else  // 15079 "Unable to open file.", the program's text for a file it cannot use
+        VxMessageBox(vxfs::FileErrorText(LoadStringId(mailwindow::IDS_ARCHIVE_FILE_FAILED), dlg.GetPathName(), reason),
+                     MB_OK | MB_ICONEXCLAMATION, this);
 }
 
 void IoDlg::AppendToFolder(const std::string& name, std::vector<std::unique_ptr<CMailRecord>> records)
@@ -326,7 +337,8 @@ void IoDlg::OnImportOld()
     IoWaitCursor wait;
     COldMailStore store(folder);
     if (!store.IsValid()) {
-        VxMessageBox(mailtools::IDS_NO_OLD_MAIL, MB_OK | MB_ICONEXCLAMATION, this);
+        VxMessageBox(vxfs::FileErrorText(LoadStringId(mailtools::IDS_NO_OLD_MAIL), store.TreePath(), store.FailureReason()),
+                     MB_OK | MB_ICONEXCLAMATION, this);
         return;
     }
     std::vector<std::string> names;

@@ -149,7 +149,8 @@ TEST(DetailAttachments, AddOfAnUnreadableFileFails)
     FixedFileAnswer answer("/nonexistent/folder/file.bin");
     f.part.OnAdd();
     EXPECT_TRUE(f.part.GetList().empty());
-    EXPECT_EQ(f.boxes.Texts(), std::vector<std::string>{"Unable to open file."});
+    EXPECT_EQ(f.boxes.Texts(),
+              std::vector<std::string>{"Unable to open file.\n\n/nonexistent/folder/file.bin: No such file or directory"});
 }
 
 TEST(DetailAttachments, SaveWritesTheExactBytesOverALongerFile)
@@ -173,7 +174,8 @@ TEST(DetailAttachments, SaveWritesTheExactBytesOverALongerFile)
 
     FixedFileAnswer bad("/nonexistent/folder/out.bin");
     f.part.OnSave();
-    EXPECT_EQ(f.boxes.Texts(), std::vector<std::string>{"Unable to open file."});
+    EXPECT_EQ(f.boxes.Texts(),
+              std::vector<std::string>{"Unable to open file.\n\n/nonexistent/folder/out.bin: No such file or directory"});
 }
 
 TEST(DetailAttachments, OpenWritesASafeNameWithoutShellAndCleansUp)

@@ -32,6 +32,9 @@
 #include <fstream>
 #include <sstream>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 using namespace mailmaintest;
 
 namespace {
@@ -454,7 +457,7 @@ TEST_F(MailImportExportTest, ArchiveFileThatCannotBeWrittenHandsOverNothing)
         setenv("TMPDIR", saved.c_str(), 1);
     else
         unsetenv("TMPDIR");
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to open file."});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to open file.\n\nno work folder could be made"});
     EXPECT_TRUE(m_files.asked.empty());
     EXPECT_FALSE(fs::exists(m_out + "/att.zip"));
 }
@@ -657,9 +660,18 @@ TEST_F(MailImportExportTest, PreviousVersionMailsGoToTheirFolders)
     EXPECT_EQ(box.GetAt(1)->m_mail.GetBody(), "f2");
     EXPECT_TRUE(Messages().empty());
 
+    // The message names the folder list and why it gave nothing.
     answerFolder(m_root + "/empty");
     ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_IMPORT_OLD));
-    EXPECT_EQ(Messages(), std::vector<std::string>{"No Velantrix mail data was found in the selected folder!"});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"No Velantrix mail data was found in the selected folder!\n\n" +
+                                                   m_root + "/empty/Tree.six: No such file or directory"});
+    m_boxes = std::make_unique<CMessageBoxScript>();
+    fs::create_directories(m_root + "/nofolders");
+    IoWriteFile(m_root + "/nofolders/Tree.six", "");
+    answerFolder(m_root + "/nofolders");
+    ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_IMPORT_OLD));
+    EXPECT_EQ(Messages(), std::vector<std::string>{"No Velantrix mail data was found in the selected folder!\n\n" +
+                                                   m_root + "/nofolders/Tree.six: the list names no mail folder"});
 }
 
 // A predecessor box from its table: archive string signature, version, count, then the
@@ -709,6 +721,170 @@ TEST_F(MailImportExportTest, PredecessorBoxesGoToTheirFolders)
     EXPECT_TRUE(FolderSubjects(dlg, "Broken").empty());
     EXPECT_TRUE(Messages().empty());
 }
+
+// ---- files that cannot be used: the message names the file and why
+
+// Where the file of a case stands.
+enum class FilePlace {
+    bytes,             // the case's bytes at the path
+    missing,           // nothing at the path, its folder there
+    missingFolder,     // not even the folder
+    folderIsAFile,     // a file stands where the folder should be
+    pathIsAFolder,     // a folder at the path itself
+    lockedFolder,      // the folder (with the file) has mode 000: no bar to root
+};
+
+// Makes the place of a case for path in folder; a locked folder is unlocked at the end.
+class FilePlaceKeeper {
+public:
+    FilePlaceKeeper(FilePlace place, const std::string& folder, const std::string& path, const std::string& bytes)
+        : m_folder(folder)
+    {
+        if (place == FilePlace::missingFolder)
+            return;
+        if (place == FilePlace::folderIsAFile) {
+            IoWriteFile(folder, "x");
+            return;
+        }
+        fs::create_directories(place == FilePlace::pathIsAFolder ? path : folder);
+        if (place == FilePlace::bytes || place == FilePlace::lockedFolder)
+            IoWriteFile(path, bytes);
+        if (place == FilePlace::lockedFolder)
+            m_locked = ::chmod(folder.c_str(), 0) == 0;
+    }
+    ~FilePlaceKeeper()
+    {
+        if (m_locked)
+            ::chmod(m_folder.c_str(), 0700);
+    }
+    FilePlaceKeeper(const FilePlaceKeeper&) = delete;
+    FilePlaceKeeper& operator=(const FilePlaceKeeper&) = delete;
+
+private:
+    std::string m_folder;
+    bool m_locked = false;
+};
+
+// A mail with an attachment, written out by hand: headers, the text part, a base64 part and
+// the closing boundary.
+const std::string kWholeEml =
+    "From: Taro <taro@x.jp>\r\n"
+    "To: b@x.jp\r\n"
+    "Subject: parts\r\n"
+    "MIME-Version: 1.0\r\n"
+    "Content-Type: multipart/mixed; boundary=\"SEP\"\r\n"
+    "\r\n"
+    "--SEP\r\n"
+    "Content-Type: text/plain; charset=us-ascii\r\n"
+    "\r\n"
+    "body\r\n"
+    "--SEP\r\n"
+    "Content-Type: application/octet-stream\r\n"
+    "Content-Disposition: attachment; filename=\"a.bin\"\r\n"
+    "Content-Transfer-Encoding: base64\r\n"
+    "\r\n"
+    "AAEC/w==\r\n"
+    "--SEP--\r\n";
+
+struct EmlImportCase {
+    const char* name;
+    FilePlace place;
+    std::string bytes;
+    const char* reason;  // the system's or the reader's
+};
+
+const EmlImportCase kEmlImports[] = {
+    {"Missing", FilePlace::missing, "", "No such file or directory"},
+    {"FolderIsAFile", FilePlace::folderIsAFile, "", "Not a directory"},
+    {"PathIsAFolder", FilePlace::pathIsAFolder, "", "Is a directory"},
+    {"LockedFolder", FilePlace::lockedFolder, kWholeEml, "Permission denied"},
+    {"Empty", FilePlace::bytes, "", "not an e-mail message"},
+    {"Text", FilePlace::bytes, "this is not a mail, only some text\r\nand a second line\r\n", "not an e-mail message"},
+    {"Png", FilePlace::bytes, std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "not an e-mail message"},
+    {"CutInTheAttachment", FilePlace::bytes, kWholeEml.substr(0, kWholeEml.find("AAEC") + 2), "the message ends early"},
+    {"CutInTheHeaders", FilePlace::bytes, kWholeEml.substr(0, kWholeEml.find("b@x.jp") + 3), "the message ends early"},
+};
+
+void PrintTo(const EmlImportCase& c, std::ostream* os) { *os << c.name; }
+
+class EmlImportFails : public MailImportExportTest, public testing::WithParamInterface<EmlImportCase> {};
+
+// Import from Email with a file it cannot use: "Unable to open file.", the path (CP932) and why;
+// nothing is added. The same place with the whole mail imports it.
+TEST_P(EmlImportFails, NamesTheFileAndWhyAndAddsNothing)
+{
+    const EmlImportCase& c = GetParam();
+    if (c.place == FilePlace::lockedFolder && ::geteuid() == 0)
+        GTEST_SKIP() << "a folder of mode 000 does not stop root";
+    const std::string folder = m_out + "/\xE5\x8F\x97\xE4\xBF\xA1";  // 受信
+    const std::string path = folder + "/\xE6\x89\x8B\xE7\xB4\x99.eml";  // 手紙.eml
+    IoDlgT& dlg = Open();
+    ASSERT_TRUE(dlg.SelectFolder(dlg.Inbox()->GetName()));
+    dlg.Inbox()->AddRecord(0, MakeMail("before"));
+    {
+        FilePlaceKeeper keeper(c.place, folder, path, c.bytes);
+        m_files.answers = {path};
+        ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_IMPORT_EMAIL));
+    }
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to open file.\n\n" + cp932::FromUtf8(path) + ": " + c.reason});
+    EXPECT_EQ(Subjects(*dlg.Inbox()), std::vector<std::string>{"before"});
+
+    if (c.place != FilePlace::bytes)
+        return;
+    m_boxes = std::make_unique<CMessageBoxScript>();
+    IoWriteFile(path, kWholeEml);
+    m_files.answers = {path};
+    ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_IMPORT_EMAIL));
+    EXPECT_TRUE(Messages().empty());
+    ASSERT_EQ(Subjects(*dlg.Inbox()), (std::vector<std::string>{"before", "parts"}));
+    const CMailRecord& r = *dlg.Inbox()->GetRecord(1);
+    ASSERT_EQ(r.m_mail.GetAttachments().size(), 1u);
+    EXPECT_EQ(r.m_mail.GetAttachments()[0].data, std::string("\x00\x01\x02\xFF", 4));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EmlImportFails, testing::ValuesIn(kEmlImports),
+                         [](const testing::TestParamInfo<EmlImportCase>& info) { return std::string(info.param.name); });
+
+struct EmlExportCase {
+    const char* name;
+    FilePlace place;
+    const char* reason;
+};
+
+const EmlExportCase kEmlExports[] = {
+    {"NoFolder", FilePlace::missingFolder, "No such file or directory"},
+    {"FolderIsAFile", FilePlace::folderIsAFile, "Not a directory"},
+    {"PathIsAFolder", FilePlace::pathIsAFolder, "Is a directory"},
+    {"LockedFolder", FilePlace::lockedFolder, "Permission denied"},
+};
+
+void PrintTo(const EmlExportCase& c, std::ostream* os) { *os << c.name; }
+
+class EmlExportFails : public MailImportExportTest, public testing::WithParamInterface<EmlExportCase> {};
+
+// Save as e-mail to a file that cannot be written: message 15049 with the path and why.
+TEST_P(EmlExportFails, NamesTheFileAndWhy)
+{
+    const EmlExportCase& c = GetParam();
+    if (c.place == FilePlace::lockedFolder && ::geteuid() == 0)
+        GTEST_SKIP() << "a folder of mode 000 does not stop root";
+    const std::string folder = m_out + "/\xE9\x80\x81\xE4\xBF\xA1";  // 送信
+    const std::string path = folder + "/\xE6\x89\x8B\xE7\xB4\x99.eml";  // 手紙.eml
+    IoDlgT& dlg = Open();
+    ASSERT_TRUE(dlg.SelectFolder(dlg.Inbox()->GetName()));
+    dlg.Inbox()->AddRecord(0, MakeMail("one"));
+    ListSelectItem(*dlg.Inbox(), 0, true);
+    {
+        FilePlaceKeeper keeper(c.place, folder, path, "old");
+        m_files.answers = {path};
+        ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_EXPORT_EMAIL));
+    }
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to write file.\nFailed to export.\n\n" +
+                                                   cp932::FromUtf8(path) + ": " + c.reason});
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, EmlExportFails, testing::ValuesIn(kEmlExports),
+                         [](const testing::TestParamInfo<EmlExportCase>& info) { return std::string(info.param.name); });
 
 TEST_F(MailImportExportTest, SaveAsEmailWritesOneSelectedMail)
 {

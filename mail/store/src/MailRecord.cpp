@@ -216,10 +216,12 @@ bool CMailRecord::WriteMime(CFile& file) const
     return true;
 }
 
-bool CMailRecord::WriteMime(const std::string& path) const
+bool CMailRecord::WriteMime(const std::string& path, int* osError) const
 {
+    if (osError)
+        *osError = 0;
     const std::string mime = m_mail.GetMimeString();
     if (mime.empty())
         return false;
-    return vxfs::AtomicWriteBytes(path, std::vector<uint8_t>(mime.begin(), mime.end()));
+    return vxfs::AtomicWriteBytes(path, std::vector<uint8_t>(mime.begin(), mime.end()), osError);
 }

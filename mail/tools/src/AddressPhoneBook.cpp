@@ -6,6 +6,7 @@
 
 #include "mailstore/ProgressDlg.h"
 
+#include "core/FileError.h"
 #include "core/StringTable.h"
 
 #include <QtWidgets/QApplication>
@@ -19,6 +20,9 @@ namespace {
 constexpr long kPhoneBookMaxRecords = 100000;
 constexpr long kPhoneBookMaxValues = 1000;
 long PhoneBookBoundedCount(long n, long limit) { return std::clamp(n, 0L, limit); }
+
+// Why a readable file did not open: the phone-book program gives no reason of its own.
+constexpr const char* kPhoneBookRefused = "the phone book program cannot read this file";
 
 class PhoneBookWaitCursor {
 public:
@@ -54,7 +58,11 @@ bool CAddressBook::ImportPhoneBook(const std::string& path, QWidget* parent)
         }
         if (driver.Open(path) == 0) {
             PhoneBookToFront(parent);
-            SetLastError(LoadStringId(mailtools::IDS_PHONEBOOK_NO_OPEN));
+            // The system's reason when the file cannot be read, else the program refused it.
+            std::string reason = vxfs::ReadFailureReason(path);
+            if (reason.empty())
+                reason = kPhoneBookRefused;
+            SetLastError(vxfs::FileErrorText(LoadStringId(mailtools::IDS_PHONEBOOK_NO_OPEN), path, reason));
             return false;
         }
         const long records = PhoneBookBoundedCount(driver.GetRecordCount(), kPhoneBookMaxRecords);
@@ -86,8 +94,9 @@ bool CAddressBook::ImportPhoneBook(const std::string& path, QWidget* parent)
         PhoneBookToFront(parent);
         progress.DestroyWindow();
         return true;
-    } catch (const mailtools::CPhoneBookError&) {
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
+        // A message with nothing in it would say nothing: the file and what stopped the import.
+        SetLastError(vxfs::FileErrorText(LoadStringId(mailtools::IDS_PHONEBOOK_NO_OPEN), path, e.what()));
     }
     return false;
 }

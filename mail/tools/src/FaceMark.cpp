@@ -4,6 +4,7 @@
 #include "mailtools/ToolStrings.h"
 
 #include "core/CodePage.h"
+#include "core/FileError.h"
 #include "core/FileUtil.h"
 #include "core/Profile.h"
 #include "core/StringTable.h"
@@ -301,12 +302,12 @@ bool CFaceMarkTreeCtrl::AddFromTextFile()
     if (dlg.DoModal() != IDOK)
         return false;
     const std::string source = dlg.GetPathName();
-    std::ifstream in(source, std::ios::binary);
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(source, ec)) {
-        VxMessageBox(mailtools::IDS_CANNOT_OPEN_FILE, MB_OK, this);
+    const std::string reason = vxfs::ReadFailureReason(source);
+    if (!reason.empty()) {
+        VxMessageBox(vxfs::FileErrorText(LoadStringId(mailtools::IDS_CANNOT_OPEN_FILE), source, reason), MB_OK, this);
         return false;
     }
+    std::error_code ec;
     const uintmax_t size = std::filesystem::file_size(source, ec);
     if (ec || size >= mailtools::kFaceMarkFileLimit) {
         char text[256];

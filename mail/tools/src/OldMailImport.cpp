@@ -6,6 +6,7 @@
 
 #include "core/Archive.h"
 #include "core/CodePage.h"
+#include "core/FileError.h"
 #include "core/FileUtil.h"
 #include "ui/ControlId.h"
 #include "vxext/MailTime.h"
@@ -118,14 +119,21 @@ std::vector<std::unique_ptr<COldMailRecord>> COldMailStore::ReadMailFile(CArchiv
 COldMailStore::COldMailStore(const std::string& folder) : m_strFolder(mailtools::RemoveTrailingSlash(folder))
 {
     try {
-        const std::vector<uint8_t> tree = ReadWholeFile(OldMailPath(m_strFolder, kTreeFileName));
+        const std::vector<uint8_t> tree = ReadWholeFile(TreePath());
         m_folderNames = ParseTree(std::string(tree.begin(), tree.end()));
-    } catch (const std::exception&) {
-        return;  // no folder list: not valid
+    } catch (const CFileException& e) {
+        // No folder list: not valid.
+        m_strReason = e.m_cause == CFileException::endOfFile ? "the file ends early" : vxfs::SystemReason(e.m_lOsError);
+        return;
+    } catch (const std::exception& e) {
+        m_strReason = e.what();
+        return;
     }
     m_bValid = !m_folderNames.empty();
-    if (!m_bValid)
+    if (!m_bValid) {
+        m_strReason = "the list names no mail folder";
         return;
+    }
     for (size_t i = 0; i < m_folderNames.size(); ++i) {
         // Names are CP932; the file system's names are UTF-8.
         const std::string path = OldMailPath(m_strFolder, cp932::ToUtf8(m_folderNames[i]) + kMailFileExt);
@@ -141,6 +149,11 @@ COldMailStore::COldMailStore(const std::string& folder) : m_strFolder(mailtools:
         } catch (const CFileException&) {
         }
     }
+}
+
+std::string COldMailStore::TreePath() const
+{
+    return OldMailPath(m_strFolder, kTreeFileName);
 }
 
 int COldMailStore::GetFolderNames(std::vector<std::string>& names) const

@@ -234,7 +234,7 @@ TEST_F(FaceMarkFixture, TextFilesBelowTheLimitAreImportedOnce)
     EXPECT_EQ(Names(*dlg.Tree(), Find(*dlg.Tree(), "Smile")), (std::set<std::string>{"happy", "LOUD", "fits"}));
     files.path = (fs::path(dir.path().toStdString()) / "missing.txt").string();
     EXPECT_FALSE(dlg.Tree()->AddFromTextFile());
-    EXPECT_EQ(boxes.Texts().back(), "Unable to open file.");
+    EXPECT_EQ(boxes.Texts().back(), "Unable to open file.\n\n" + *files.path + ": No such file or directory");
     EXPECT_EQ(boxes.Texts().size(), 2u);
 }
 

@@ -113,7 +113,9 @@ TEST_F(PhoneBookImportTest, FailuresSetTheirText)
     const std::string notRegistered = "Application for Phone Book is not registered in system.\n"
                                       "Resistory information of system might be broken.\nReinstall product.";
     const std::string noLaunch = "Failed to launch phone book application.";
-    const std::string noOpen = "Unable to open phone book file.";
+    // The file's path and the system's reason follow the text.
+    const std::string noOpen =
+        "Unable to open phone book file.\n\n" + (m_dir / "missing.vxb").string() + ": No such file or directory";
     const std::string script = Write("bin/server.sh", "#!/bin/sh\nexit 0\n");
     fs::permissions(script, fs::perms::owner_all);
     struct Row {

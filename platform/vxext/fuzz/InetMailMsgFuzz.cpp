@@ -1,4 +1,5 @@
-// MIME parser: any bytes parse or fail cleanly, and a parsed message writes and archives.
+// MIME parser: any bytes parse or fail cleanly (also as a chosen file, which says why it was
+// refused), and a parsed message writes and archives.
 #include "vxext/InetMailMsg.h"
 
 #include "core/Archive.h"
@@ -9,8 +10,13 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    CInetMailMsg chosen;
+    std::string problem;
+    if (!chosen.ParseMimeString(text, &problem) && problem.empty())
+        __builtin_trap();  // a refusal always says why
     CInetMailMsg m;
-    if (!m.ParseMimeString(std::string(reinterpret_cast<const char*>(data), size)))
+    if (!m.ParseMimeString(text))
         return 0;
     const std::string mime = m.GetMimeString();
     CInetMailMsg again;

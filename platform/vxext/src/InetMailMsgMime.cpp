@@ -462,14 +462,39 @@ std::string CInetMailMsg::BuildMime(bool withBcc) const
     return LfToCrLf(out);
 }
 
-bool CInetMailMsg::ParseMimeString(const std::string& mime)
+namespace {
+
+void NoteTruncation(gint64, GMimeParserWarning code, const gchar*, gpointer endsEarly)
+{
+    if (code == GMIME_WARN_TRUNCATED_MESSAGE)
+        *static_cast<bool*>(endsEarly) = true;
+}
+
+} // namespace
+
+bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem)
 {
     EnsureGMime();
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(mime.data(), mime.size()));
     GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
-    GPtr<GMimeMessage> msg(g_mime_parser_construct_message(parser.get(), nullptr));
-    if (!msg)
+    bool endsEarly = false;
+    GMimeParserOptions* options = nullptr;
+    if (problem) {
+        options = g_mime_parser_options_clone(g_mime_parser_options_get_default());
+        g_mime_parser_options_set_warning_callback(options, NoteTruncation, &endsEarly);
+    }
+    GPtr<GMimeMessage> msg(g_mime_parser_construct_message(parser.get(), options));
+    if (options)
+        g_mime_parser_options_free(options);
+    if (!msg) {
+        if (problem)
+            *problem = "not an e-mail message";
         return false;
+    }
+    if (endsEarly) {
+        *problem = "the message ends early";
+        return false;
+    }
 
     CInetMailMsg m;
     GMimeObject* top = GMIME_OBJECT(msg.get());

@@ -410,7 +410,7 @@ void OL9_AppointmentItem::Save()
         throw COutlookAutomationError(kOlErrorFail, "The item has no folder.");
     int err = 0;
     const std::string bytes = ToBytes();
-    if (!vxfs::AtomicWriteBytes(m_folder + "/" + m_uid + ".ics", std::vector<uint8_t>(bytes.begin(), bytes.end()), &err))
+    if (!vxfs::AtomicWriteBytes(FilePath(), std::vector<uint8_t>(bytes.begin(), bytes.end()), &err))
         throw COutlookAutomationError(kOlErrorFail, "The item could not be saved: " + std::generic_category().message(err));
 }
 
@@ -624,6 +624,13 @@ std::unique_ptr<OL9_AppointmentItem> OL9_Items::Item(int i) const
     if (item->m_uid.empty() || !vxfs::IsSafeFileName(item->m_uid + ".ics"))
         item->m_uid = fs::path(name).stem().string();
     return item;
+}
+
+std::string OL9_Items::ItemPath(int i) const
+{
+    if (i < 1 || i > GetCount())
+        return {};
+    return m_path + "/" + m_files[size_t(i - 1)];
 }
 
 std::unique_ptr<OL9_AppointmentItem> OL9_Items::Add(int itemType) const

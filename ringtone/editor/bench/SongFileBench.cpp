@@ -1,5 +1,7 @@
-// Loading and saving a song at the limits (100 tracks of 10,000 notes), against reading and
-// writing the same number of bytes raw through the same files.
+// Loading and saving a song of 100 tracks at 625, 2,500 and 10,000 notes a track (the last is
+// the limit), against reading and writing the same number of bytes raw through the same files.
+// BM_LoadRaw is the project's whole-file read; BM_ReadSyscall is the floor: open, fstat and one
+// read(2) into an uninitialised buffer.
 #include "ringtone/Song.h"
 #include "ringtone/SongFile.h"
 
@@ -8,57 +10,64 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <map>
+
 namespace {
 
-const CSong& FullSong()
+std::unique_ptr<CSong> MakeSong(int notesPerTrack)
 {
-    static const std::unique_ptr<CSong> song = [] {
-        auto s = std::make_unique<CSong>(120);
-        s->SetTitleArtist("Benchmark", "Limits");
-        for (int t = 0; t < CSong::kMaxTracks; ++t) {
-            CTrack* track = s->InsertNewTrack(t, t % 128, 100, {});
-            for (int n = 0; n < CTrack::kMaxNotes; ++n)
-                track->m_notes.push_back(std::make_unique<CNote>(n % 12, n % 5 ? 28 + n % 69 : -1, n % 32));
-            track->RenumberBars();
-        }
-        return s;
-    }();
-    return *song;
+    auto s = std::make_unique<CSong>(120);
+    s->SetTitleArtist("Benchmark", "Limits");
+    for (int t = 0; t < CSong::kMaxTracks; ++t) {
+        CTrack* track = s->InsertNewTrack(t, t % 128, 100, {});
+        for (int n = 0; n < notesPerTrack; ++n)
+            track->m_notes.push_back(std::make_unique<CNote>(n % 12, n % 5 ? 28 + n % 69 : -1, n % 32));
+        track->RenumberBars();
+    }
+    return s;
 }
 
 struct Files {
     CVxTempFolder folder{"~VXbench"};
+    std::unique_ptr<CSong> song;
     std::string songPath = folder.FilePath("song.vxm");
     std::string rawPath = folder.FilePath("raw.bin");
     std::vector<uint8_t> bytes;
-    Files()
+    explicit Files(int notesPerTrack) : song(MakeSong(notesPerTrack))
     {
         CMemFile mem;
-        WriteSongRecord(mem, FullSong());
+        WriteSongRecord(mem, *song);
         bytes = mem.Data();
         vxfs::AtomicWriteBytes(songPath, bytes);
         vxfs::AtomicWriteBytes(rawPath, bytes);
     }
 };
 
-Files& TheFiles()
+// Set up outside the timed loops, one set per size.
+Files& TheFiles(const benchmark::State& state)
 {
-    static Files files;
-    return files;
+    static std::map<int64_t, std::unique_ptr<Files>> files;
+    auto& f = files[state.range(0)];
+    if (!f)
+        f = std::make_unique<Files>(int(state.range(0)));
+    return *f;
 }
 
 void BM_SaveSong(benchmark::State& state)
 {
-    const CSong& song = FullSong();
-    Files& f = TheFiles();
+    Files& f = TheFiles(state);
     for (auto _ : state)
-        benchmark::DoNotOptimize(SaveSongFile(f.songPath, song));
+        benchmark::DoNotOptimize(SaveSongFile(f.songPath, *f.song));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
 
 void BM_SaveRaw(benchmark::State& state)
 {
-    Files& f = TheFiles();
+    Files& f = TheFiles(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(vxfs::AtomicWriteBytes(f.rawPath, f.bytes));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
@@ -67,7 +76,7 @@ void BM_SaveRaw(benchmark::State& state)
 // Loading only: the song is freed outside the timed part.
 void BM_LoadSong(benchmark::State& state)
 {
-    Files& f = TheFiles();  // set up outside the timed loop
+    Files& f = TheFiles(state);
     CNoOlderSongReader older;
     for (auto _ : state) {
         SongLoadResult r = LoadSongFile(f.songPath, older);
@@ -81,10 +90,25 @@ void BM_LoadSong(benchmark::State& state)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
 
+// The song record read from bytes already in memory: the part of the load that is not the file.
+void BM_ReadSongRecord(benchmark::State& state)
+{
+    Files& f = TheFiles(state);
+    for (auto _ : state) {
+        CMemFile mem(f.bytes.data(), f.bytes.size());
+        std::unique_ptr<CSong> song = ReadSongRecord(mem);
+        benchmark::DoNotOptimize(song);
+        state.PauseTiming();
+        song.reset();
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
 // Freeing a loaded song of the same size.
 void BM_FreeSong(benchmark::State& state)
 {
-    Files& f = TheFiles();
+    Files& f = TheFiles(state);
     CNoOlderSongReader older;
     for (auto _ : state) {
         state.PauseTiming();
@@ -99,16 +123,50 @@ void BM_FreeSong(benchmark::State& state)
 
 void BM_LoadRaw(benchmark::State& state)
 {
-    Files& f = TheFiles();
+    Files& f = TheFiles(state);
     for (auto _ : state)
         benchmark::DoNotOptimize(ReadWholeFile(f.rawPath));
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
 
+void BM_ReadSyscall(benchmark::State& state)
+{
+    Files& f = TheFiles(state);
+    for (auto _ : state) {
+        const int fd = ::open(f.rawPath.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || ::fstat(fd, &st) != 0) {
+            state.SkipWithError("open failed");
+            break;
+        }
+        auto buf = std::make_unique_for_overwrite<uint8_t[]>(size_t(st.st_size));
+        size_t done = 0;
+        while (done < size_t(st.st_size)) {
+            const ssize_t n = ::read(fd, buf.get() + done, size_t(st.st_size) - done);
+            if (n <= 0)
+                break;
+            done += size_t(n);
+        }
+        ::close(fd);
+        if (done != f.bytes.size())
+            state.SkipWithError("short read");
+        benchmark::DoNotOptimize(buf);
+    }
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
+// Notes per track; 100 tracks each: 1x, 4x, 16x.
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(625)->Arg(2500)->Arg(CTrack::kMaxNotes)->Unit(benchmark::kMillisecond)->MinTime(1.0);
+}
+
 } // namespace
 
-BENCHMARK(BM_SaveSong)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_SaveRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoadSong)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_LoadRaw)->Unit(benchmark::kMillisecond)->MinTime(2.0);
-BENCHMARK(BM_FreeSong)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_SaveSong)->Apply(Sizes);
+BENCHMARK(BM_SaveRaw)->Apply(Sizes);
+BENCHMARK(BM_LoadSong)->Apply(Sizes);
+BENCHMARK(BM_ReadSongRecord)->Apply(Sizes);
+BENCHMARK(BM_LoadRaw)->Apply(Sizes);
+BENCHMARK(BM_ReadSyscall)->Apply(Sizes);
+BENCHMARK(BM_FreeSong)->Apply(Sizes);

@@ -62,38 +62,22 @@ void CNote::StoreRecord(uint8_t* record) const
     std::memcpy(record, words, kRecordSize);
 }
 
-// The parsing sits inside each caller's loop: a million notes cost no call each.
-template <class NoteAt>
-void CNote::ParseRecords(NoteAt noteAt, const uint8_t* records, size_t count)
+void CNote::CheckRecord(const uint8_t* record)
 {
-    for (size_t i = 0; i < count; ++i, records += kRecordSize) {
-        uint32_t words[5];
-        std::memcpy(words, records, kRecordSize);
-        ToLittleEndian(words, 5);
-        if (words[0] != kVersion)
-            ThrowArchiveException(CArchiveException::badSchema, "note record version");
-        const int32_t length = int32_t(words[1]);
-        const int32_t pitch = int32_t(words[2]);
-        if (!IsValidLength(length))
-            ThrowArchiveException(CArchiveException::badIndex, "note length code");
-        if (pitch != kRest && !IsValidPitch(pitch))
-            ThrowArchiveException(CArchiveException::badIndex, "note pitch");
-        CNote& n = noteAt(i);
-        n.m_nLength = length;
-        n.m_nPitch = pitch;
-        n.m_nAttr = int32_t(words[3]);
-        n.m_nBar = int32_t(words[4]);
-    }
+    uint32_t words[3];
+    std::memcpy(words, record, sizeof words);
+    ToLittleEndian(words, 3);
+    if (words[0] != kVersion)
+        ThrowArchiveException(CArchiveException::badSchema, "note record version");
+    if (!IsValidLength(int32_t(words[1])))
+        ThrowArchiveException(CArchiveException::badIndex, "note length code");
+    ThrowArchiveException(CArchiveException::badIndex, "note pitch");
 }
 
 void CNote::LoadRecord(const uint8_t* record)
 {
-    ParseRecords([this](size_t) -> CNote& { return *this; }, record, 1);
-}
-
-void CNote::LoadRecords(const std::unique_ptr<CNote>* notes, const uint8_t* records, size_t count)
-{
-    ParseRecords([notes](size_t i) -> CNote& { return *notes[i]; }, records, count);
+    if (!DecodeRecord(record, *this))
+        CheckRecord(record);
 }
 
 void CNote::Store(CArchive& ar) const

@@ -326,6 +326,7 @@ void CSong::Load(CArchive& ar)
     if (trackCount > uint32_t(kMaxTracks))
         ThrowArchiveException(CArchiveException::badIndex, "too many tracks");
     ar.CheckCount(trackCount, kMinTrackRecordSize);
+    m_tracks.reserve(trackCount);
     for (uint32_t i = 0; i < trackCount; ++i) {
         auto track = std::make_unique<CTrack>(this, CTrack::kDefaultInstrument, CTrack::kDefaultVolume,
                                               CWaveEntryArray{});

@@ -20,6 +20,43 @@ int32_t Offset(int32_t value, int64_t delta)
     return int32_t(std::clamp<int64_t>(value + delta, INT32_MIN, INT32_MAX));
 }
 
+// Bar of each note in turn, from the track's first note: -1 until the running sum passes the
+// first beat, then 0, 1, ... where a note that does not fit what is left of a bar opens the
+// next one (a note never splits).
+class CBarCounter {
+public:
+    explicit CBarCounter(const CSong* song)
+        // 64-bit sums: stored signatures and offsets are taken as found.
+        : m_firstBeat(song ? song->m_nFirstBeat : 0),
+          m_barTicks(song ? song->GetBarTicks() : CSong::BarTicksOf(4, 4))
+    {
+    }
+
+    int32_t Next(int64_t ticks)
+    {
+        if (m_beforeFirstBeat) {
+            m_sum += ticks;
+            if (m_sum <= m_firstBeat)
+                return -1;
+            m_beforeFirstBeat = false;
+        }
+        if (m_used + ticks > m_barTicks) {
+            ++m_bar;
+            m_used = 0;
+        }
+        m_used += ticks;
+        return m_bar;
+    }
+
+private:
+    const int64_t m_firstBeat;
+    const int64_t m_barTicks;
+    bool m_beforeFirstBeat = true;
+    int64_t m_sum = 0;
+    int64_t m_used = 0;
+    int32_t m_bar = 0;
+};
+
 } // namespace
 
 CTrack::CTrack(CSong* song, int32_t instrument, int32_t volume, const CWaveEntryArray& waves)
@@ -176,28 +213,9 @@ void CTrack::ApplyTriplets(int first, int end, bool toggle)
 
 void CTrack::RenumberBars()
 {
-    // 64-bit sums: stored signatures and offsets are taken as found.
-    const int64_t firstBeat = m_pSong ? m_pSong->m_nFirstBeat : 0;
-    const int64_t barTicks = m_pSong ? m_pSong->GetBarTicks() : CSong::BarTicksOf(4, 4);
-    size_t i = 0;
-    int64_t sum = 0;
-    for (; i < m_notes.size(); ++i) {
-        sum += m_notes[i]->GetTicks();
-        if (sum > firstBeat)
-            break;
-        m_notes[i]->m_nBar = -1;
-    }
-    int32_t bar = 0;
-    int64_t used = 0;
-    for (; i < m_notes.size(); ++i) {
-        const int64_t ticks = m_notes[i]->GetTicks();
-        if (used + ticks > barTicks) {  // a note never splits: it opens the next bar
-            ++bar;
-            used = 0;
-        }
-        m_notes[i]->m_nBar = bar;
-        used += ticks;
-    }
+    CBarCounter bars(m_pSong);
+    for (const auto& n : m_notes)
+        n->m_nBar = bars.Next(n->GetTicks());
 }
 
 bool CTrack::IsAllRests() const
@@ -284,25 +302,41 @@ void CTrack::Load(CArchive& ar)
     if (count > uint32_t(kMaxNotes - GetNoteCount()))
         ThrowArchiveException(CArchiveException::badIndex, "too many notes");
     ar.CheckCount(count, CNote::kRecordSize);
-    const size_t bytes = size_t(count) * CNote::kRecordSize;
-    auto records = std::make_unique_for_overwrite<uint8_t[]>(bytes);
-    ar.Read(records.get(), bytes);
-    CNoteArray notes(count);
-    auto slots = std::make_unique_for_overwrite<void*[]>(count);
-    notepool::AllocateMany(slots.get(), count);
-    // Owned from here: an early end hands every slot back through the array.
-    for (uint32_t i = 0; i < count; ++i)
-        notes[i].reset(::new (slots[i]) CNote());
-    CNote::LoadRecords(notes.data(), records.get(), count);
+    // Records are read a block at a time; each is checked, placed in the pool and numbered in
+    // one pass. A track read onto notes it already holds is numbered again afterwards.
+    constexpr size_t kBlock = 512;
+    uint8_t records[kBlock * CNote::kRecordSize];
+    void* slots[kBlock];
+    CNoteArray notes;
+    notes.reserve(count);
+    CBarCounter bars(m_pSong);
+    for (size_t done = 0; done < count;) {
+        const size_t n = std::min<size_t>(kBlock, count - done);
+        ar.Read(records, n * CNote::kRecordSize);
+        notepool::AllocateMany(slots, n);
+        for (size_t i = 0; i < n; ++i) {
+            const uint8_t* record = records + i * CNote::kRecordSize;
+            CNote note;
+            if (!CNote::DecodeRecord(record, note)) {
+                for (size_t k = i; k < n; ++k)  // notes owns the slots before i
+                    notepool::Free(slots[k]);
+                CNote::CheckRecord(record);
+            }
+            note.m_nBar = bars.Next(note.GetTicks());
+            notes.emplace_back(::new (slots[i]) CNote(note));  // reserved: cannot throw
+        }
+        done += n;
+    }
     // Nothing changes until the whole record has been read.
     m_nVolume = std::clamp(volume, int32_t(0), kMaxVolume);
     m_nInstrument = instrument;
     m_bMute = mute != 0;
     m_waves = std::move(waves);
-    if (m_notes.empty())
-        m_notes.swap(notes);
-    else
-        InsertAt(GetNoteCount(), notes);
     m_nCursor = m_nSelEnd = 0;
-    RenumberBars();
+    if (m_notes.empty()) {
+        m_notes.swap(notes);
+    } else {
+        InsertAt(GetNoteCount(), notes);
+        RenumberBars();
+    }
 }

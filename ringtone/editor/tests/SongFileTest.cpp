@@ -190,6 +190,80 @@ TEST(SongFile, StoredBarsAreRenumbered)
     EXPECT_EQ(BarsOf(*song->GetAt(0)), (std::vector<int32_t>{-1, 0}));
 }
 
+// One track of count quarter notes (length code 5, 48 ticks) in 3/4 with a 48-tick pick-up:
+// note 0 fills the pick-up (bar -1) and each bar after it holds three quarters. storedBar gives
+// the bar field written for note i; badAt, when below count, gets a pitch of 97.
+constexpr int kLongTrack = 1300;  // past two of the reader's 512-record blocks
+
+int32_t QuarterBar(int i) { return i == 0 ? -1 : (i - 1) / 3; }
+
+std::vector<uint8_t> LongTrackSong(int count, const std::function<int32_t(int)>& storedBar, int badAt = INT32_MAX)
+{
+    Bytes b = Header();
+    Properties(b).u32(1);
+    b.u32(100).i32(100).i32(0).u32(0).u32(100).u32(0).u32(uint32_t(count));
+    for (int i = 0; i < count; ++i)
+        Note(b, 5, i == badAt ? 97 : (i % 5 ? 60 + i % 30 : -1), i % 3 == 0 ? 8 : 0, storedBar(i));
+    return b.data();
+}
+
+struct LongTrackCase {
+    const char* name;
+    std::function<int32_t(int)> storedBar;
+};
+
+void PrintTo(const LongTrackCase& c, std::ostream* os) { *os << c.name; }
+
+class LongTrack : public ::testing::TestWithParam<LongTrackCase> {};
+
+// Bars are numbered across the whole track whatever the file held, and the song writes back the
+// file with its bars as numbered.
+TEST_P(LongTrack, BarsNumberedAcrossReadBlocks)
+{
+    auto song = SongFromBytes(LongTrackSong(kLongTrack, GetParam().storedBar));
+    ASSERT_EQ(song->GetSize(), 1);
+    std::vector<int32_t> expected;
+    for (int i = 0; i < kLongTrack; ++i)
+        expected.push_back(QuarterBar(i));
+    EXPECT_EQ(BarsOf(*song->GetAt(0)), expected);
+    EXPECT_EQ(SongBytes(*song), LongTrackSong(kLongTrack, QuarterBar));
+}
+
+INSTANTIATE_TEST_SUITE_P(StoredBars, LongTrack, ::testing::Values(
+    LongTrackCase{"asNumbered", QuarterBar},
+    LongTrackCase{"allSeven", [](int) { return 7; }},
+    LongTrackCase{"restartEachBlock", [](int i) { return QuarterBar(i % 512); }}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A bad note after the first block still refuses the whole file.
+TEST(SongFile, BadNoteInLaterBlockRefused)
+{
+    for (const int at : {511, 512, 1299}) {
+        try {
+            SongFromBytes(LongTrackSong(kLongTrack, QuarterBar, at));
+            ADD_FAILURE() << "bad note " << at << " read";
+        } catch (const CArchiveException& e) {
+            EXPECT_EQ(e.m_cause, CArchiveException::badIndex) << at;
+        }
+    }
+}
+
+// A track record read onto a track that holds notes: the bars run on from the notes held.
+TEST(SongFile, TrackReadOntoNotesNumbersTheWholeTrack)
+{
+    CSong song(120);
+    song.SetTimeSignature(3, 4, 0);
+    CTrack* track = AddTrack(song, Repeat(CNote(5, 60, 0), 2));
+    Bytes b;
+    b.u32(100).i32(100).i32(0).u32(0).u32(100).u32(0).u32(2);
+    Note(b, 5, 62, 0, 0);
+    Note(b, 5, 64, 0, 0);
+    CMemFile file(b.data());
+    CArchive ar(&file, CArchive::load);
+    track->Load(ar);
+    EXPECT_EQ(BarsOf(*track), (std::vector<int32_t>{0, 0, 0, 1}));
+}
+
 // A title in the old pictograph form (escape sequence) for the conversion to act on.
 const std::string kOldTitle = "\x1B$Gj\x0F tune";
 
@@ -510,6 +584,19 @@ TEST_F(SongFileOnDisk, SaveWritesTheRecordAndReplacesOldFile)
     EXPECT_EQ(ReadWholeFile(path), CanonicalSong());
     CNoOlderSongReader older;
     EXPECT_EQ(LoadSongFile(path, older).status, SongLoadStatus::loaded);
+}
+
+// A song of many notes loaded from disk and saved again gives the same file.
+TEST_F(SongFileOnDisk, LongSongSavedAfterLoadIsUnchanged)
+{
+    const auto bytes = LongTrackSong(kLongTrack, QuarterBar);
+    const std::string path = Write("long.vxm", bytes);
+    CNoOlderSongReader older;
+    SongLoadResult r = LoadSongFile(path, older);
+    ASSERT_EQ(r.status, SongLoadStatus::loaded) << r.reason;
+    const std::string again = m_folder.FilePath("again.vxm");
+    ASSERT_TRUE(SaveSongFile(again, *r.song));
+    EXPECT_EQ(ReadWholeFile(again), bytes);
 }
 
 TEST_F(SongFileOnDisk, SaveIntoMissingFolderFailsAndCreatesNothing)

@@ -58,7 +58,8 @@ private:
     FolderResult ImportFolder(const OL8_MAPIFolder& folder, const std::string& text, int position, int range);
     void TakeAppointment(const OL9_AppointmentItem& item);
     bool HasEqual(const OL9_Items& items, const COutlookAppointment& record) const;
-    static bool AddItem(const OL9_Items& items, const COutlookAppointment& record);
+    // Empty when added; else why not, with *path the item's file ("" when no item was made).
+    static std::string AddItem(const OL9_Items& items, const COutlookAppointment& record, std::string* path);
 
     std::vector<std::unique_ptr<COutlookAppointment>> m_records;
     OlDateTime m_rangeStart;

@@ -65,7 +65,8 @@ std::string UniqueAttachmentFileName(const std::string& folder, const std::strin
 bool ExportAttachmentsToArchive(const std::vector<const CInetMailAttachment*>& attachments, QWidget* parent);
 
 // An ".eml" file as a new record (status 0, kind 0, origin 1, pictograph set 0, addresses
-// normalised, attachments copied); null when the file cannot be read or holds no message.
-std::unique_ptr<CMailRecord> ReadEmlFile(const std::string& path);
+// normalised, attachments copied); null when the file cannot be read, holds no message or
+// ends early, with *reason (when given) saying why: the system's text or the reader's.
+std::unique_ptr<CMailRecord> ReadEmlFile(const std::string& path, std::string* reason = nullptr);
 
 } // namespace mailwindow

@@ -62,8 +62,9 @@ public:
     void NormalizeAddresses();
     // Writes the MIME text; false when it is empty or cannot be written.
     bool WriteMime(CFile& file) const;
-    // Same into a file at path, saved atomically; false when it cannot be created.
-    bool WriteMime(const std::string& path) const;
+    // Same into a file at path, saved atomically; false when it cannot be created, with the
+    // errno of the failing call in *osError (0 when the MIME text is empty).
+    bool WriteMime(const std::string& path, int* osError = nullptr) const;
 
     CInetMailMsg m_mail;
     int32_t m_nStatus = statusNotSent;

@@ -42,6 +42,9 @@ public:
 
     // True when Tree.six named at least one folder.
     bool IsValid() const { return m_bValid; }
+    // The folder list's path, and when not valid why: the system's text or the reader's.
+    std::string TreePath() const;
+    const std::string& FailureReason() const { return m_strReason; }
     // names becomes the folder names (CP932); returns their number.
     int GetFolderNames(std::vector<std::string>& names) const;
     int GetCount() const { return int(m_records.size()); }
@@ -63,6 +66,7 @@ private:
     std::vector<std::string> m_folderNames;
     std::vector<std::unique_ptr<COldMailRecord>> m_records;
     bool m_bValid = false;
+    std::string m_strReason;
 };
 
 // "Import Old Velantrix Mail": folder edit (2215), Browse (2212), OK and Cancel.

@@ -62,8 +62,10 @@ public:
     // Replaces every field with those of a MIME message. The body is the first text part
     // that is not an attachment, with CRLF line ends; parts with a file name or an
     // attachment disposition become attachments with their decoded bytes. False (fields
-    // untouched) when the text is not a message.
-    bool ParseMimeString(const std::string& mime);
+    // untouched) when the text is not a message. With problem (a file the user chose), a
+    // message that ends early (cut in its headers or before a multipart's closing boundary)
+    // is refused too, and *problem says why in the reader's words.
+    bool ParseMimeString(const std::string& mime, std::string* problem = nullptr);
 
     bool operator==(const CInetMailMsg&) const = default;
 

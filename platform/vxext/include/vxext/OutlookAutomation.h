@@ -157,6 +157,8 @@ public:
     // Item i (1-based); null when out of range or the file cannot be read. A file that is not a
     // calendar item gives an item of class kOlClassNote (and a trace line).
     std::unique_ptr<OL9_AppointmentItem> Item(int i) const;
+    // The file of item i (1-based), for messages; "" when out of range.
+    std::string ItemPath(int i) const;
     // A new unsaved item of the type (1 appointment only); null otherwise.
     std::unique_ptr<OL9_AppointmentItem> Add(int itemType) const;
     // A new unsaved mail of the type (kOlMailItem only) in a Maildir folder; null otherwise.
@@ -263,6 +265,8 @@ public:
     void Save();
 
     const std::string& GetUid() const { return m_uid; }
+    // The file Save writes, for messages; "" for an item without a folder.
+    std::string FilePath() const { return m_folder.empty() ? std::string() : m_folder + "/" + m_uid + ".ics"; }
 
 private:
     friend class OL9_Items;

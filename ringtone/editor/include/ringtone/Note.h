@@ -1,8 +1,10 @@
 #pragma once
 // One note or rest of a track.
 
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 
 class CArchive;
@@ -35,7 +37,7 @@ public:
     static int32_t TicksOfLength(int32_t length)
     {
         // Dotted whole down to thirty-second; a quarter is 48 ticks.
-        constexpr int32_t kTicks[] = {288, 192, 144, 96, 72, 48, 36, 24, 18, 12, 9, 6};
+        static constexpr int32_t kTicks[] = {288, 192, 144, 96, 72, 48, 36, 24, 18, 12, 9, 6};
         return IsValidLength(length) ? kTicks[length] : 0;
     }
     static bool IsValidLength(int32_t length) { return length >= kMinLength && length <= kMaxLength; }
@@ -73,8 +75,26 @@ public:
     // The same record in memory (kRecordSize bytes), for tracks that move all notes at once.
     void StoreRecord(uint8_t* record) const;
     void LoadRecord(const uint8_t* record);
-    // count records back to back into *notes[0..count); throws as Load does at the first bad one.
-    static void LoadRecords(const std::unique_ptr<CNote>* notes, const uint8_t* records, size_t count);
+    // Decodes a record, its bar as stored; false (out unchanged) where Load would throw, which
+    // CheckRecord then does. Inline: a song decodes up to a million of them in one loop.
+    static bool DecodeRecord(const uint8_t* record, CNote& out)
+    {
+        uint32_t words[5];
+        std::memcpy(words, record, kRecordSize);
+        if constexpr (std::endian::native == std::endian::big)
+            for (uint32_t& w : words)
+                w = __builtin_bswap32(w);
+        const int32_t length = int32_t(words[1]), pitch = int32_t(words[2]);
+        if (words[0] != kVersion || !IsValidLength(length) || (pitch != kRest && !IsValidPitch(pitch)))
+            return false;
+        out.m_nLength = length;
+        out.m_nPitch = pitch;
+        out.m_nAttr = int32_t(words[3]);
+        out.m_nBar = int32_t(words[4]);
+        return true;
+    }
+    // Throws CArchiveException as Load does for a record DecodeRecord refuses.
+    static void CheckRecord(const uint8_t* record);
 
     // Notes live in slabs of a shared pool (see NotePool.cpp); addresses stay fixed.
     static void* operator new(size_t size);
@@ -89,6 +109,4 @@ public:
 
 private:
     void SetMark(int32_t bit, bool on, bool allowedOnRest);
-    template <class NoteAt>
-    static void ParseRecords(NoteAt noteAt, const uint8_t* records, size_t count);
 };
