@@ -9,10 +9,10 @@ VX_CLANG_FLAGS="-O1 -gline-tables-only"
 # vx_configure DIR [CMAKE OPTIONS...]: a Ninja tree built with the shared flags.
 vx_configure() {
   local dir="$1"; shift
-  local flags="$VX_GCC_FLAGS"
-  case "${CXX:-}" in *clang*) flags="$VX_CLANG_FLAGS" ;; esac
+  local flags="$VX_GCC_FLAGS" pch=ON
+  case "${CXX:-}" in *clang*) flags="$VX_CLANG_FLAGS" pch=OFF ;; esac
   cmake -S "$ROOT" -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE=Release \
-    "-DCMAKE_CXX_FLAGS_RELEASE=$flags" "-DCMAKE_C_FLAGS_RELEASE=$flags" -DVX_PCH=ON "$@" >/dev/null
+    "-DCMAKE_CXX_FLAGS_RELEASE=$flags" "-DCMAKE_C_FLAGS_RELEASE=$flags" -DVX_PCH="$pch" "$@" >/dev/null
 }
 
 # stage NAME: notes when a stage starts, for scripts/ci-budget (VX_STAGE_LOG names the file).
