@@ -26,11 +26,15 @@ function(vx_target_defaults target)
   endif()
 endfunction()
 
-# Test code is most of what a tree compiles and runs only briefly: it is built without optimisation
-# or debug information (failures name their file and line from the source). The code under test,
-# and the sanitizers' instrumentation, keep the tree's flags.
+# Test code is most of what a tree compiles and runs only briefly: it is built without optimisation,
+# and without debug information where no sanitizer reads it (failures name their file and line
+# from the source; sanitizer reports and the thread suites' suppressions need the test's file).
+# The code under test keeps the tree's flags.
 function(vx_test_code_flags target)
-  target_compile_options(${target} PRIVATE -O0 -g0)
+  target_compile_options(${target} PRIVATE -O0)
+  if(NOT VX_SANITIZE AND NOT VX_FUZZ)
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
 endfunction()
 
 # pkg_check_modules as an imported target, less the feature-test macros the package's cflags
