@@ -1,15 +1,35 @@
 // Opening and saving a calendar file through the document, against reading and atomically
-// writing the same bytes raw. Sizes 625 / 2,500 / 10,000 items (the list's limit) show how each grows.
+// writing the same bytes raw. Sizes 625 to 40,000 items (10,000 is what the list takes by hand,
+// a load takes more) show how each grows.
+//
+// BM_DocOpen and BM_DocSave time the document and the raw baseline in turns within each
+// iteration and report the ratios (x_raw_cpu: thread CPU time, x_raw_wall: wall time), so a
+// busy machine slows both alike.
 #include "calendar/VxScheduleDoc.h"
 #include "core/File.h"
 #include "core/FileUtil.h"
 
 #include <benchmark/benchmark.h>
 
+#include <malloc.h>
+#include <time.h>
+
+#include <algorithm>
+#include <chrono>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace {
+
+// The allocator keeps what is freed, as a long-running program's heap does: otherwise each pass
+// hands the large buffers back and pays first-touch page faults for them again, which on a
+// virtual machine costs more than the work measured.
+[[maybe_unused]] const bool g_heapKept = [] {
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
+    mallopt(M_MMAP_THRESHOLD, 256 << 20);
+    return true;
+}();
 
 CScheduleItem* Item(int n)
 {
@@ -31,23 +51,68 @@ const std::string& CalendarPath(int items)
     if (path.empty()) {
         path = dir.FilePath("bench" + std::to_string(items) + ".vxs");
         CVxScheduleDoc doc;
-        for (int i = 0; i < items; ++i)
+        const int byHand = std::min(items, CScheduleList::kMaxItems);
+        for (int i = 0; i < byHand; ++i)
             doc.GetList().Add(Item(i));
-        if (!doc.OnSaveDocument(path))
+        // Beyond the list's limit: whole blocks of what is held, as a load appends them.
+        const std::vector<uint8_t> block = doc.GetList().CopyToGlobal();
+        for (int held = byHand; held < items; held += byHand)
+            doc.GetList().ReadFromGlobal(block);
+        if (doc.GetList().GetCount() != items || !doc.OnSaveDocument(path))
             path.clear();
     }
     return path;
 }
 
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// Time of each side, CPU and wall, summed over the iterations.
+class TurnTimer {
+public:
+    template <typename F>
+    void Time(F&& work, double& cpu, double& wall)
+    {
+        const double c0 = ThreadCpuSeconds();
+        const auto w0 = std::chrono::steady_clock::now();
+        work();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        cpu += ThreadCpuSeconds() - c0;
+    }
+    double oursCpu = 0, oursWall = 0, rawCpu = 0, rawWall = 0;
+
+    void Report(benchmark::State& state) const
+    {
+        const double n = double(state.iterations());
+        state.counters["ours_cpu_ms"] = oursCpu / n * 1000.0;
+        state.counters["raw_cpu_ms"] = rawCpu / n * 1000.0;
+        state.counters["x_raw_cpu"] = rawCpu > 0 ? oursCpu / rawCpu : 0;
+        state.counters["x_raw_wall"] = rawWall > 0 ? oursWall / rawWall : 0;
+    }
+};
+
 void BM_DocOpen(benchmark::State& state)
 {
     const std::string& path = CalendarPath(int(state.range(0)));
-    for (auto _ : state) {
-        CVxScheduleDoc doc;
-        if (!doc.OnOpenDocument(path))
-            state.SkipWithError("open failed");
-        benchmark::DoNotOptimize(doc.GetList().GetCount());
+    if (path.empty()) {
+        state.SkipWithError("calendar not written");
+        return;
     }
+    TurnTimer t;
+    for (auto _ : state) {
+        t.Time([&] {
+            CVxScheduleDoc doc;
+            if (!doc.OnOpenDocument(path))
+                state.SkipWithError("open failed");
+            benchmark::DoNotOptimize(doc.GetList().GetCount());
+        }, t.oursCpu, t.oursWall);
+        t.Time([&] { benchmark::DoNotOptimize(ReadWholeFile(path).size()); }, t.rawCpu, t.rawWall);
+    }
+    t.Report(state);
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ReadWholeFile(path).size()));
 }
 
@@ -55,14 +120,24 @@ void BM_DocSave(benchmark::State& state)
 {
     const std::string& path = CalendarPath(int(state.range(0)));
     CVxScheduleDoc doc;
-    doc.OnOpenDocument(path);
-    const std::string out = path + ".out";
-    for (auto _ : state)
-        if (!doc.OnSaveDocument(out))
-            state.SkipWithError("save failed");
+    if (path.empty() || !doc.OnOpenDocument(path)) {
+        state.SkipWithError("calendar not written");
+        return;
+    }
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    const std::string out = path + ".out", raw = path + ".raw";
+    TurnTimer t;
+    for (auto _ : state) {
+        t.Time([&] {
+            if (!doc.OnSaveDocument(out))
+                state.SkipWithError("save failed");
+        }, t.oursCpu, t.oursWall);
+        t.Time([&] { vxfs::AtomicWriteBytes(raw, bytes); }, t.rawCpu, t.rawWall);
+    }
+    t.Report(state);
 }
 
-// The baselines: the same bytes read whole, and written through the same atomic save.
+// The baselines alone: the same bytes read whole, and written through the same atomic save.
 void BM_RawRead(benchmark::State& state)
 {
     const std::string& path = CalendarPath(int(state.range(0)));
@@ -79,9 +154,14 @@ void BM_RawWrite(benchmark::State& state)
         vxfs::AtomicWriteBytes(out, bytes);
 }
 
+void Sizes(benchmark::internal::Benchmark* b)
+{
+    b->Arg(625)->Arg(2500)->Arg(10000)->Arg(40000)->Unit(benchmark::kMillisecond);
+}
+
 } // namespace
 
-BENCHMARK(BM_RawRead)->Arg(625)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DocOpen)->Arg(625)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawWrite)->Arg(625)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DocSave)->Arg(625)->Arg(2500)->Arg(10000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RawRead)->Apply(Sizes);
+BENCHMARK(BM_DocOpen)->Apply(Sizes);
+BENCHMARK(BM_RawWrite)->Apply(Sizes);
+BENCHMARK(BM_DocSave)->Apply(Sizes);

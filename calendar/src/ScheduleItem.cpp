@@ -29,6 +29,80 @@ bool IsCalendarDate(int32_t date)
 
 } // namespace
 
+// ---- allocation ----
+
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kItemPool = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(memory_sanitizer)
+constexpr bool kItemPool = false;
+#else
+constexpr bool kItemPool = true;
+#endif
+#else
+constexpr bool kItemPool = true;
+#endif
+
+// Free items of this thread, linked through their first bytes. Blocks are never returned: the
+// pool keeps the most items that were held at once.
+class ScheduleItemPool {
+public:
+    static constexpr size_t kItemsPerBlock = 256;
+
+    void* Take()
+    {
+        if (!m_free)
+            AddBlock();
+        Slot* s = m_free;
+        m_free = s->next;
+        return s;
+    }
+    void Give(void* p) noexcept
+    {
+        auto* s = static_cast<Slot*>(p);
+        s->next = m_free;
+        m_free = s;
+    }
+
+private:
+    union Slot {
+        Slot* next;
+        alignas(CScheduleItem) std::byte item[sizeof(CScheduleItem)];
+    };
+    void AddBlock()
+    {
+        auto* block = static_cast<Slot*>(::operator new(sizeof(Slot) * kItemsPerBlock));
+        for (size_t i = kItemsPerBlock; i-- > 0;)
+            Give(block + i);
+    }
+
+    Slot* m_free = nullptr;
+};
+
+thread_local ScheduleItemPool t_itemPool;
+
+} // namespace
+
+void* CScheduleItem::operator new(size_t size)
+{
+    if (!kItemPool || size != sizeof(CScheduleItem))
+        return ::operator new(size);
+    return t_itemPool.Take();
+}
+
+void CScheduleItem::operator delete(void* p, size_t size) noexcept
+{
+    if (!p)
+        return;
+    if (!kItemPool || size != sizeof(CScheduleItem)) {
+        ::operator delete(p);
+        return;
+    }
+    t_itemPool.Give(p);
+}
+
 ScheduleDateTime MakeScheduleDateTime(int32_t date, int32_t time)
 {
     const local_days d{ToYmd(date)};

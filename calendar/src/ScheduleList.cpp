@@ -202,14 +202,17 @@ CipherPlace TextPlace(uint32_t index, uint32_t first, size_t i)
 // in the stored list.
 void ReadCipherFields1to30(const CCrypto& c, CArchive& ar, uint32_t index, CScheduleItem& item)
 {
-    for (auto f : kInts1to9)
-        item.*f = c.ReadInt(ar);
+    int32_t ints[std::size(kInts14to27)];
+    c.ReadInts(ar, std::span(ints, std::size(kInts1to9)));
+    for (size_t i = 0; i < std::size(kInts1to9); ++i)
+        item.*kInts1to9[i] = ints[i];
     for (size_t i = 0; i < std::size(kStrs10to13); ++i)
-        item.*kStrs10to13[i] = c.ReadString(ar, TextPlace(index, 10, i));
-    for (auto f : kInts14to27)
-        item.*f = c.ReadInt(ar);
+        c.ReadString(ar, TextPlace(index, 10, i), item.*kStrs10to13[i]);
+    c.ReadInts(ar, ints);
+    for (size_t i = 0; i < std::size(kInts14to27); ++i)
+        item.*kInts14to27[i] = ints[i];
     for (size_t i = 0; i < std::size(kStrs28to29); ++i)
-        item.*kStrs28to29[i] = c.ReadString(ar, TextPlace(index, 28, i));
+        c.ReadString(ar, TextPlace(index, 28, i), item.*kStrs28to29[i]);
     item.m_nRepeatWdays = c.ReadInt(ar);
 }
 
@@ -352,9 +355,12 @@ void CScheduleList::Load(CArchive& ar)
     ar.CheckCount(count, minItem);
     m_items.reserve(m_items.size() + count);
 
+    // Items already held are renumbered after the load; each item loaded is numbered and
+    // normalised as soon as it is read, while it is in the cache.
+    const size_t before = m_items.size();
     CItem1000Reader reader1000(m_crypto);
     for (uint32_t i = 0; i < count; ++i) {
-        auto item = std::make_unique<CScheduleItem>();
+        auto item = std::make_unique_for_overwrite<CScheduleItem>();  // the members set their defaults
         if (version <= 999) {
             ReadOldItem(ar, *item);
         } else if (version == 1000) {
@@ -367,11 +373,16 @@ void CScheduleList::Load(CArchive& ar)
             item->m_nRepeatUntilDate = m_crypto.ReadInt(ar);
             item->m_bRepeatUntil = m_crypto.ReadInt(ar);
         }
+        item->m_nRecordNo = int32_t(m_items.size());
+        item->Normalize();
         m_items.push_back(item.release());  // a load takes more than kMaxItems
     }
     if (version > 999)
         m_crypto.ReadCheck(ar);
-    Renumber();
+    for (size_t i = 0; i < before; ++i) {
+        m_items[i]->m_nRecordNo = int32_t(i);
+        m_items[i]->Normalize();
+    }
 }
 
 std::vector<uint8_t> CScheduleList::CopyToGlobal() const

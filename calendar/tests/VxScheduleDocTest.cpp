@@ -120,6 +120,80 @@ TEST_F(DocTest, SavedFileOpensWithItsItems)
     EXPECT_EQ(*other.GetList().GetAt(2), *m_doc.GetList().GetAt(2));
 }
 
+// A file written elsewhere opens and saves to the bytes the rules give: the same bytes when
+// its items are already numbered and normalised, else with the record numbers and the end and
+// alarm fields the normalising rules set. Texts cover empty, a CP932 (Japanese) text, 254 bytes
+// (the longest one-byte prefix), 255 and 70,000 bytes (the 16-bit and 32-bit prefixes).
+TEST_F(DocTest, OpenThenSaveGivesTheBytesTheRulesGive)
+{
+    auto item = [](int n) {
+        CScheduleItem it = SampleItem(n);
+        it.m_nRecordNo = n;
+        return it;
+    };
+    CScheduleItem texts = item(1);
+    texts.m_strTitle = "\x89\xEF\x8B\x63 \x93\x8C\x8B\x9E";  // CP932 "meeting Tokyo"
+    texts.m_strContents = std::string(254, 'c');
+    texts.m_strLocation = std::string(255, 'l');
+    texts.m_strTelNo.clear();
+    texts.m_strUrl = std::string(70000, 'u');
+    texts.m_strGeoPos.clear();
+
+    // Stored with a stale record number, an end before the begin and no alarm date; saved with
+    // its index, end = begin, alarm = begin date at 00:00.
+    CScheduleItem stale = item(2);
+    stale.m_nRecordNo = 9;
+    stale.m_nEndDate = stale.m_nBeginDate - 1;
+    stale.m_nAlarmDate = 0;
+    CScheduleItem normalised = stale;
+    normalised.m_nRecordNo = 2;
+    normalised.m_nEndDate = stale.m_nBeginDate;
+    normalised.m_nEndTime = stale.m_nBeginTime;
+    normalised.m_nAlarmDate = stale.m_nBeginDate;
+    normalised.m_nAlarmTime = 0;
+    // All day: end at 23:59:59 of the begin date.
+    CScheduleItem allDay = item(3);
+    allDay.m_bAllDay = 1;
+    CScheduleItem allDayNormalised = allDay;
+    allDayNormalised.m_nEndDate = allDay.m_nBeginDate;
+    allDayNormalised.m_nEndTime = 235959;
+
+    const auto file = [](const std::vector<CScheduleItem>& items) {
+        Bytes b = Signature();
+        b.i32(1030).str("").i32(int32_t(items.size()));
+        for (const auto& it : items)
+            b.item1030(it);
+        return b.get();
+    };
+    struct Case {
+        const char* name;
+        std::vector<CScheduleItem> stored, saved;
+    };
+    const Case cases[] = {
+        {"empty", {}, {}},
+        {"normalised", {item(0), texts}, {item(0), texts}},
+        {"renumbered and normalised", {item(0), texts, stale, allDay}, {item(0), texts, normalised, allDayNormalised}},
+    };
+    const auto body = [](const std::vector<uint8_t>& fileBytes) {
+        return std::vector<uint8_t>(fileBytes.begin() + ptrdiff_t(Signature().size()), fileBytes.end());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const auto stored = file(c.stored), saved = file(c.saved);
+        WriteFile(Path("in.vxs"), stored);
+        CVxScheduleDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(Path("in.vxs")));
+        ASSERT_TRUE(doc.OnSaveDocument(Path("out.vxs")));
+        EXPECT_TRUE(ReadFile(Path("out.vxs")) == saved);
+        if (c.stored.empty())
+            continue;  // an empty clipboard block is refused
+        // The clipboard block is read from a file in memory: the same body.
+        CScheduleList list;
+        ASSERT_TRUE(list.ReadFromGlobal(body(stored)));
+        EXPECT_TRUE(list.CopyToGlobal() == body(saved));
+    }
+}
+
 // Where a failing file stands. Files go in a folder with a Japanese name, so the path reaches
 // the message converted to CP932.
 enum class Place {

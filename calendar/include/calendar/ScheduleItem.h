@@ -3,6 +3,7 @@
 // Flags keep the integer they were stored with (0 off, anything else on).
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -66,6 +67,11 @@ public:
     int32_t m_bRepeatUntil = 0;     // 32
 
     bool operator==(const CScheduleItem&) const = default;
+
+    // Items come from blocks kept for reuse by the thread that frees them: a calendar loads
+    // and frees thousands at a time. Sanitizer builds use the general allocator.
+    static void* operator new(size_t size);
+    static void operator delete(void* p, size_t size) noexcept;
 
     void SetBegin(ScheduleDateTime t);
     void SetEnd(ScheduleDateTime t);

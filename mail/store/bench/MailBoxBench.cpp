@@ -1,18 +1,25 @@
-// Open, sort and save boxes of 6,250 / 25,000 / 100,000 records, against reading and writing
-// their bytes raw; the three sizes show whether the cost grows linearly.
+// Open, sort and save boxes of 6,250 / 25,000 / 100,000 records (1x, 4x, 16x), against reading
+// and atomically writing their bytes raw. Each size runs its baselines and measures back to back,
+// and the run ends with a table of CPU-time ratios to those baselines, so the figures of one run
+// compare with each other and the three sizes show whether a cost grows linearly.
 #include "mailstore/MailBox.h"
 
-#include "core/Archive.h"
 #include "core/File.h"
 #include "core/FileUtil.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <random>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace {
+
+constexpr int kSizes[] = {6250, 25000, 100000};
 
 const std::string& BoxPath(int records)
 {
@@ -33,74 +40,213 @@ const std::string& BoxPath(int records)
                 0x12, 1, 1, 0, 0, 1);
             box.Add(std::move(r));
         }
-        SaveMailBoxFile(box, p);
+        if (!SaveMailBoxFile(box, p))
+            std::fprintf(stderr, "cannot write %s\n", p.c_str());
         path = p;
     }
     return path;
 }
 
+void SetBytes(benchmark::State& state)
+{
+    static std::map<int, int64_t> sizes;
+    int64_t& size = sizes[int(state.range(0))];
+    if (size == 0)
+        size = int64_t(ReadWholeFile(BoxPath(int(state.range(0)))).size());
+    state.SetBytesProcessed(int64_t(state.iterations()) * size);
+}
+
+// Opened, sorted and saved; freeing the records is measured apart (BM_Free), as a box stays
+// open after its save.
 void BM_OpenSortSave(benchmark::State& state)
 {
     const std::string& path = BoxPath(int(state.range(0)));
     const std::string out = path + ".out";
     for (auto _ : state) {
-        CMailBox box;
-        LoadMailBoxFile(box, path);
-        box.SortByDate();
-        if (!SaveMailBoxFile(box, out))
+        auto box = std::make_unique<CMailBox>();
+        LoadMailBoxFile(*box, path);
+        box->SortByDate();
+        if (!SaveMailBoxFile(*box, out))
             state.SkipWithError("save failed");
+        state.PauseTiming();
+        box.reset();
+        state.ResumeTiming();
     }
-    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(ReadWholeFile(path).size()));
+    SetBytes(state);
 }
 
+// Freeing an opened and sorted box.
+void BM_Free(benchmark::State& state)
+{
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto box = std::make_unique<CMailBox>();
+        LoadMailBoxFile(*box, BoxPath(int(state.range(0))));
+        box->SortByDate();
+        state.ResumeTiming();
+        box.reset();
+    }
+    SetBytes(state);
+}
+
+// Freeing the records is not the open's (nor the sort's).
 void BM_Open(benchmark::State& state)
 {
     const std::string& path = BoxPath(int(state.range(0)));
     for (auto _ : state) {
-        CMailBox box;
-        LoadMailBoxFile(box, path);
-        benchmark::DoNotOptimize(box.GetCount());
+        auto box = std::make_unique<CMailBox>();
+        LoadMailBoxFile(*box, path);
+        benchmark::DoNotOptimize(box->GetCount());
+        state.PauseTiming();
+        box.reset();
+        state.ResumeTiming();
     }
+    SetBytes(state);
 }
 
+// Each pass sorts the records in the order of the file, as an open leaves them.
 void BM_Sort(benchmark::State& state)
 {
+    CMailBox box;
+    LoadMailBoxFile(box, BoxPath(int(state.range(0))));
+    std::vector<CMailRecord*> fileOrder;
+    for (int i = 0; i < box.GetCount(); ++i)
+        fileOrder.push_back(box.GetAt(i));
     for (auto _ : state) {
+        box.SortByDate();
         state.PauseTiming();
-        auto fresh = std::make_unique<CMailBox>();
-        LoadMailBoxFile(*fresh, BoxPath(int(state.range(0))));
-        state.ResumeTiming();
-        fresh->SortByDate();
-        state.PauseTiming();
-        fresh.reset();  // freeing the records is not the sort's
+        std::unordered_map<CMailRecord*, std::unique_ptr<CMailRecord>> held;
+        while (box.GetCount() > 0) {
+            std::unique_ptr<CMailRecord> r = box.Detach(box.GetCount() - 1);
+            CMailRecord* key = r.get();
+            held.emplace(key, std::move(r));
+        }
+        for (CMailRecord* r : fileOrder)
+            box.Add(std::move(held.at(r)));
         state.ResumeTiming();
     }
+    SetBytes(state);
 }
 
 void BM_Save(benchmark::State& state)
 {
     CMailBox box;
     LoadMailBoxFile(box, BoxPath(int(state.range(0))));
+    box.SortByDate();
     const std::string out = BoxPath(int(state.range(0))) + ".out";
     for (auto _ : state)
-        SaveMailBoxFile(box, out);
+        if (!SaveMailBoxFile(box, out))
+            state.SkipWithError("save failed");
+    SetBytes(state);
 }
 
-// The same bytes read and written without parsing, through the same atomic save.
+// The baselines: the same bytes read whole, written through the same atomic save, and both.
+void BM_RawRead(benchmark::State& state)
+{
+    const std::string& path = BoxPath(int(state.range(0)));
+    for (auto _ : state)
+        benchmark::DoNotOptimize(ReadWholeFile(path).size());
+    SetBytes(state);
+}
+
+void BM_RawWrite(benchmark::State& state)
+{
+    const std::string& path = BoxPath(int(state.range(0)));
+    const std::vector<uint8_t> bytes = ReadWholeFile(path);
+    const std::string out = path + ".raw";
+    for (auto _ : state)
+        if (!vxfs::AtomicWriteBytes(out, bytes))
+            state.SkipWithError("write failed");
+    SetBytes(state);
+}
+
 void BM_RawReadWrite(benchmark::State& state)
 {
     const std::string& path = BoxPath(int(state.range(0)));
     const std::string out = path + ".raw";
-    for (auto _ : state) {
-        const std::vector<uint8_t> bytes = ReadWholeFile(path);
-        vxfs::AtomicWriteBytes(out, bytes);
-    }
+    for (auto _ : state)
+        if (!vxfs::AtomicWriteBytes(out, ReadWholeFile(path)))
+            state.SkipWithError("write failed");
+    SetBytes(state);
 }
+
+struct Measure {
+    const char* name;
+    void (*fn)(benchmark::State&);
+};
+
+// Baselines first, then the measures, size by size.
+constexpr Measure kMeasures[] = {
+    {"BM_RawRead", BM_RawRead},   {"BM_RawWrite", BM_RawWrite}, {"BM_RawReadWrite", BM_RawReadWrite},
+    {"BM_Open", BM_Open},         {"BM_Sort", BM_Sort},         {"BM_Save", BM_Save},
+    {"BM_OpenSortSave", BM_OpenSortSave}, {"BM_Free", BM_Free},
+};
+
+// Console output as usual, keeping the CPU time per iteration (the median when repeated).
+class RatioReporter : public benchmark::ConsoleReporter {
+public:
+    RatioReporter() : ConsoleReporter(OO_None) {}
+
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        for (const Run& r : runs) {
+            if (r.error_occurred || (r.repetitions > 1 && r.aggregate_name != "median"))
+                continue;
+            const std::string name = r.run_name.function_name;
+            const int size = std::stoi(r.run_name.args);
+            m_cpuMs[{name, size}] = r.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond)
+                                    / benchmark::GetTimeUnitMultiplier(r.time_unit);
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+
+    void PrintRatios() const
+    {
+        std::printf("\nCPU time as a multiple of the raw baseline of the same run\n");
+        std::printf("%8s %11s %11s %9s %9s %9s %9s %9s %9s\n", "records", "raw read", "raw write", "open/rd",
+                    "sort/rw", "save/wr", "sum/rw", "o+s+s/rw", "free/rw");
+        for (int size : kSizes) {
+            if (Get("BM_RawRead", size) <= 0 || Get("BM_RawWrite", size) <= 0 || Get("BM_RawReadWrite", size) <= 0)
+                continue;  // filtered out
+            const double rd = Get("BM_RawRead", size), wr = Get("BM_RawWrite", size);
+            const double rw = Get("BM_RawReadWrite", size);
+            const double open = Get("BM_Open", size), sort = Get("BM_Sort", size), save = Get("BM_Save", size);
+            const double whole = Get("BM_OpenSortSave", size), free = Get("BM_Free", size);
+            std::printf("%8d %8.2f ms %8.2f ms %8.2fx %8.2fx %8.2fx %8.2fx %8.2fx %8.2fx\n", size, rd, wr, open / rd,
+                        sort / rw, save / wr, (open + sort + save) / rw, whole / rw, free / rw);
+        }
+        std::printf("(rd: raw read, wr: raw atomic write, rw: raw read then write; sum: the three measured apart; "
+                    "o+s+s: open, sort and save in one go)\n");
+        std::printf("\nGrowth of the CPU time per record from %d to %d records\n", kSizes[0], kSizes[2]);
+        const double scale = double(kSizes[2]) / kSizes[0];
+        for (const Measure& m : kMeasures)
+            if (Get(m.name, kSizes[0]) > 0 && Get(m.name, kSizes[2]) > 0)
+                std::printf("%-16s %6.2fx\n", m.name, Get(m.name, kSizes[2]) / Get(m.name, kSizes[0]) / scale);
+    }
+
+private:
+    double Get(const std::string& name, int size) const
+    {
+        const auto it = m_cpuMs.find({name, size});
+        return it == m_cpuMs.end() ? 0.0 : it->second;
+    }
+
+    std::map<std::pair<std::string, int>, double> m_cpuMs;
+};
 
 } // namespace
 
-BENCHMARK(BM_OpenSortSave)->Arg(6250)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Open)->Arg(6250)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sort)->Arg(6250)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Save)->Arg(6250)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_RawReadWrite)->Arg(6250)->Arg(25000)->Arg(100000)->Unit(benchmark::kMillisecond);
+int main(int argc, char** argv)
+{
+    for (int size : kSizes)
+        for (const Measure& m : kMeasures)
+            benchmark::RegisterBenchmark(m.name, m.fn)->Arg(size)->Unit(benchmark::kMillisecond);
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    RatioReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    reporter.PrintRatios();
+    benchmark::Shutdown();
+    return 0;
+}

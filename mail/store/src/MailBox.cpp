@@ -4,9 +4,42 @@
 #include "core/File.h"
 #include "core/FileUtil.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <stdexcept>
+
+namespace {
+
+// Once sorted, the records of a large box lie scattered on the heap, and walking them waits on
+// memory at every record. The walks below ask for records this many places ahead.
+constexpr size_t kAhead = 8;
+
+// Calls visit(i) for every record in order, with the records ahead prefetched: their own bytes
+// kAhead places ahead, the texts they point to half as far. (The prefetches stay in this body:
+// a helper holding only prefetches has no effect the compiler must keep.)
+template <typename Visit>
+void WalkRecords(const std::vector<std::unique_ptr<CMailRecord>>& records, Visit visit)
+{
+    const size_t n = records.size();
+    for (size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            const char* p = reinterpret_cast<const char*>(records[i + kAhead].get());
+            for (size_t offset = 0; offset < sizeof(CMailRecord); offset += 64)
+                __builtin_prefetch(p + offset);
+        }
+        if (i + kAhead / 2 < n) {
+            const CInetMailMsg& m = records[i + kAhead / 2]->m_mail;
+            __builtin_prefetch(m.GetFrom().data());
+            __builtin_prefetch(m.GetSubject().data());
+            __builtin_prefetch(m.GetBody().data());
+        }
+        visit(i);
+    }
+}
+
+} // namespace
 
 CMailBox::~CMailBox()
 {
@@ -38,6 +71,9 @@ void CMailBox::RemoveAll()
     if (!m_bOwning)
         for (auto& r : m_records)
             (void)r.release();
+    else  // in the order of their addresses, so that the allocator merges neighbours it has at hand
+        std::sort(m_records.begin(), m_records.end(),
+                  [](const auto& a, const auto& b) { return std::less<const CMailRecord*>()(a.get(), b.get()); });
     m_records.clear();
 }
 
@@ -54,8 +90,7 @@ void CMailBox::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         ar << std::string(kSignature) << kVersion << int32_t(m_records.size());
-        for (auto& r : m_records)
-            r->Serialize(ar);
+        WalkRecords(m_records, [&](size_t i) { m_records[i]->Serialize(ar); });
         return;
     }
 
@@ -140,8 +175,11 @@ void CMailBox::SortByDate()
     std::vector<uint32_t> order;
     std::vector<uint64_t> packed(n);
     bool fits = true;
-    for (size_t i = 0; i < n && fits; ++i)
+    for (size_t i = 0; i < n && fits; ++i) {
+        if (i + kAhead < n)
+            __builtin_prefetch(&m_records[i + kAhead]->m_mail.GetDate());
         fits = PackDate(m_records[i]->m_mail.GetDate(), packed[i]);
+    }
     if (fits) {
         ShellSortKeys(packed, order);
     } else {
@@ -174,7 +212,7 @@ void CMailBox::MatchAttachments(const std::vector<CInetMailAttachment>& list)
 
 void LoadMailBoxFile(CMailBox& box, const std::string& path)
 {
-    // Parsing from memory: the disk file asks the system for its length at every check.
+    // Parsed from one image in memory, which the archive takes its values from.
     CMemFile file(ReadWholeFile(path));
     CArchive ar(&file, CArchive::load);
     box.Serialize(ar);

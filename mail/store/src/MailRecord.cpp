@@ -10,6 +10,7 @@
 #include "vxext/SpecChar.h"
 #include "vxext/VxEmailUtil.h"
 
+#include <array>
 #include <functional>
 
 CMailRecord::CMailRecord(std::string from, std::string to, std::string cc, std::string bcc,
@@ -24,12 +25,40 @@ CMailRecord::CMailRecord(std::string from, std::string to, std::string cc, std::
     NormalizeStatus();
 }
 
+namespace {
+
+// The record's six int32 after the message, little-endian, in one archive call each way.
+constexpr size_t kTailInts = 6;
+
+void StoreTail(CArchive& ar, const std::array<int32_t, kTailInts>& values)
+{
+    uint8_t bytes[4 * kTailInts];
+    for (size_t i = 0; i < kTailInts; ++i)
+        for (size_t b = 0; b < 4; ++b)
+            bytes[4 * i + b] = uint8_t(uint32_t(values[i]) >> (8 * b));
+    ar.Write(bytes, sizeof bytes);
+}
+
+void LoadTail(CArchive& ar, const std::array<int32_t*, kTailInts>& values)
+{
+    uint8_t bytes[4 * kTailInts];
+    ar.Read(bytes, sizeof bytes);
+    for (size_t i = 0; i < kTailInts; ++i) {
+        uint32_t v = 0;
+        for (size_t b = 0; b < 4; ++b)
+            v |= uint32_t(bytes[4 * i + b]) << (8 * b);
+        *values[i] = int32_t(v);
+    }
+}
+
+} // namespace
+
 void CMailRecord::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         ar << kVersion;
         m_mail.Serialize(ar);
-        ar << m_nStatus << m_nKind << m_nOrigin << m_nDeliveryReport << m_nNewsflash << m_nPictSet;
+        StoreTail(ar, {m_nStatus, m_nKind, m_nOrigin, m_nDeliveryReport, m_nNewsflash, m_nPictSet});
         return;
     }
 
@@ -39,7 +68,7 @@ void CMailRecord::Serialize(CArchive& ar)
     case 400:
     case 500:
         r.m_mail.Serialize(ar);
-        ar >> r.m_nStatus >> r.m_nKind >> r.m_nOrigin >> r.m_nDeliveryReport >> r.m_nNewsflash >> r.m_nPictSet;
+        LoadTail(ar, {&r.m_nStatus, &r.m_nKind, &r.m_nOrigin, &r.m_nDeliveryReport, &r.m_nNewsflash, &r.m_nPictSet});
         break;
     case 200:
     case 300:

@@ -8,7 +8,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cstdlib>
+#include <numeric>
 
 namespace {
 
@@ -288,6 +291,56 @@ TEST(MailBoxFile, SavesAtomicallyAndLoadsBack)
     EXPECT_FALSE(SaveMailBoxFile(box, dir.GetPath() + "/missing/x.zml"));
     EXPECT_FALSE(vxfs::FileExists(dir.GetPath() + "/missing/x.zml"));
     EXPECT_THROW(LoadMailBoxFile(back, dir.FilePath("absent.zml")), CFileException);
+}
+
+// A box of some hundred kilobytes, with texts of every length prefix and a long one, opened
+// from disk, sorted and saved: the file holds the same records, oldest first,
+// byte for byte. Every date differs, so the order has one answer.
+TEST(MailBoxFile, OpenSortSaveKeepsEveryByte)
+{
+    constexpr int kRecords = 700;
+    const auto record = [](int i) {
+        MessageFields m;
+        m.from = "sender" + std::to_string(i) + "@example.jp";
+        m.to = i % 3 ? "me@example.jp" : "a@example.jp,b@example.jp";
+        m.cc = i % 7 ? "" : "cc@example.jp";
+        m.subject = "\x82\xB1\x82\xF1\x82\xC9\x82\xBF\x82\xCD " + std::to_string(i);  // "こんにちは"
+        const int minutes = (i * 389) % kRecords;  // a permutation of 0..699: dates all differ
+        const int date[6] = {2001 + i % 5, 1 + minutes / 60 % 12, 1 + minutes % 28, minutes % 24, minutes % 60, i % 60};
+        std::copy(std::begin(date), std::end(date), std::begin(m.date));
+        static const size_t kBodies[] = {0, 1, 254, 255, 400, 0xFFFD, 0xFFFE, 70000, 300000};
+        const size_t body = i % 50 == 0 ? kBodies[size_t(i / 50) % std::size(kBodies)] : size_t(200 + i % 300);
+        m.body = std::string(body, char('a' + i % 26));
+        if (i % 11 == 0)
+            m.attachments = {{"\x8E\xCA\x90\x5E.jpg", std::string("\xFF\xD8\0\x01", 4)}};  // "写真"
+        return m;
+    };
+    const auto key = [&](int i) {
+        const MessageFields m = record(i);
+        return std::array<int, 6>{m.date[0], m.date[1], m.date[2], m.date[3], m.date[4], m.date[5]};
+    };
+    std::vector<int> sorted(kRecords);
+    std::iota(sorted.begin(), sorted.end(), 0);
+    std::sort(sorted.begin(), sorted.end(), [&](int a, int b) { return key(a) < key(b); });
+    ASSERT_EQ(std::adjacent_find(sorted.begin(), sorted.end(), [&](int a, int b) { return key(a) == key(b); }),
+              sorted.end());
+
+    ByteBuilder in = BoxHeader(kRecords), out = BoxHeader(kRecords);
+    for (int i = 0; i < kRecords; ++i)
+        AppendRecord(in, 500, record(i), RecordInts{});
+    for (int i : sorted)
+        AppendRecord(out, 500, record(i), RecordInts{});
+    ASSERT_GT(in.Size(), 500000u);
+
+    CVxTempFolder dir;
+    const std::string path = dir.FilePath("\xE5\x8F\x97\xE4\xBF\xA1.zml");  // "受信" in UTF-8
+    ASSERT_TRUE(vxfs::AtomicWriteBytes(path, in.Get()));
+    CMailBox box;
+    LoadMailBoxFile(box, path);
+    ASSERT_EQ(box.GetCount(), kRecords);
+    box.SortByDate();
+    ASSERT_TRUE(SaveMailBoxFile(box, path));
+    EXPECT_TRUE(ReadWholeFile(path) == out.Get());
 }
 
 TEST(MailBoxFile, DataFolderIsUnderTheDocuments)

@@ -13,20 +13,13 @@ void PutLE(CArchive& ar, T v)
     ar.Write(b, sizeof(T));
 }
 
-template <typename T>
-T GetLE(CArchive& ar)
-{
-    uint8_t b[sizeof(T)];
-    ar.Read(b, sizeof(T));
-    uint64_t v = 0;
-    for (size_t i = 0; i < sizeof(T); ++i)
-        v |= uint64_t(b[i]) << (8 * i);
-    return T(v);
-}
-
 } // namespace
 
-CArchive::CArchive(CFile* file, Mode mode) : m_file(file), m_mode(mode) {}
+CArchive::CArchive(CFile* file, Mode mode) : m_file(file), m_mode(mode)
+{
+    if (mode == load)
+        m_view = file->GetReadView();
+}
 
 CArchive::~CArchive() = default;
 
@@ -36,7 +29,7 @@ void CArchive::Flush()
         m_file->Flush();
 }
 
-uint64_t CArchive::Remaining() const
+uint64_t CArchive::RemainingInFile() const
 {
     return m_file->GetRemaining();
 }
@@ -59,7 +52,7 @@ void CArchive::RequireStoring() const
         ThrowArchiveException(CArchiveException::readOnly);
 }
 
-void CArchive::Read(void* buf, size_t count)
+void CArchive::ReadFromFile(void* buf, size_t count)
 {
     RequireLoading();
     if (count == 0)
@@ -96,14 +89,6 @@ CArchive& CArchive::operator<<(uint16_t v) { PutLE(*this, v); return *this; }
 CArchive& CArchive::operator<<(uint32_t v) { PutLE(*this, v); return *this; }
 CArchive& CArchive::operator<<(uint64_t v) { PutLE(*this, v); return *this; }
 
-CArchive& CArchive::operator>>(uint8_t& v) { v = GetLE<uint8_t>(*this); return *this; }
-CArchive& CArchive::operator>>(int8_t& v) { v = int8_t(GetLE<uint8_t>(*this)); return *this; }
-CArchive& CArchive::operator>>(uint16_t& v) { v = GetLE<uint16_t>(*this); return *this; }
-CArchive& CArchive::operator>>(int16_t& v) { v = int16_t(GetLE<uint16_t>(*this)); return *this; }
-CArchive& CArchive::operator>>(uint32_t& v) { v = GetLE<uint32_t>(*this); return *this; }
-CArchive& CArchive::operator>>(int32_t& v) { v = int32_t(GetLE<uint32_t>(*this)); return *this; }
-CArchive& CArchive::operator>>(uint64_t& v) { v = GetLE<uint64_t>(*this); return *this; }
-CArchive& CArchive::operator>>(int64_t& v) { v = int64_t(GetLE<uint64_t>(*this)); return *this; }
 
 CArchive& CArchive::operator<<(const std::string& s)
 {
@@ -111,17 +96,30 @@ CArchive& CArchive::operator<<(const std::string& s)
     if (n > 0xFFFFFFFEu)
         ThrowArchiveException(CArchiveException::genericException, "string too long");
     if (n < 0xFF) {
-        *this << uint8_t(n);
-    } else if (n < 0xFFFE) {
-        *this << uint8_t(0xFF) << uint16_t(n);
-    } else {
-        *this << uint8_t(0xFF) << uint16_t(0xFFFF) << uint32_t(n);
+        // Prefix and bytes in one write: most strings of a record are this short.
+        uint8_t buf[0xFF];
+        buf[0] = uint8_t(n);
+        std::memcpy(buf + 1, s.data(), n);
+        Write(buf, n + 1);
+        return *this;
     }
+    // FF and 16 bits, or FF FFFF and 32 bits, in one write.
+    uint8_t prefix[7] = {0xFF, 0xFF, 0xFF};
+    size_t prefixSize = 3;
+    if (n < 0xFFFE) {
+        prefix[1] = uint8_t(n);
+        prefix[2] = uint8_t(n >> 8);
+    } else {
+        for (size_t i = 0; i < 4; ++i)
+            prefix[3 + i] = uint8_t(n >> (8 * i));
+        prefixSize = 7;
+    }
+    Write(prefix, prefixSize);
     Write(s.data(), s.size());
     return *this;
 }
 
-CArchive& CArchive::operator>>(std::string& s)
+CArchive& CArchive::ReadStringFromFile(std::string& s)
 {
     uint64_t n = ReadByte();
     if (n == 0xFF) {
@@ -130,6 +128,10 @@ CArchive& CArchive::operator>>(std::string& s)
             ThrowArchiveException(CArchiveException::badSchema, "wide-character string");
         if (n == 0xFFFF)
             n = ReadUInt32();
+    }
+    if (const uint8_t* p = TakeFromView(size_t(n))) {
+        s.assign(reinterpret_cast<const char*>(p), size_t(n));
+        return *this;
     }
     CheckCount(n, 1);
     std::string out(n, '\0');

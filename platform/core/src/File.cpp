@@ -7,6 +7,7 @@
 #include <limits>
 #include <utility>
 #include <algorithm>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -264,6 +265,13 @@ void CDiskFile::Flush()
         ThrowFileException(CauseFromErrno(errno), errno, m_path);
 }
 
+CFile::ReadView CDiskFile::GetReadView()
+{
+    if (!m_inMemory)
+        return {};
+    return {&m_bytes, &m_pos};
+}
+
 int CDiskFile::Descriptor() const
 {
     return m_fp ? fileno(m_fp) : -1;
@@ -271,9 +279,31 @@ int CDiskFile::Descriptor() const
 
 std::vector<uint8_t> ReadWholeFile(const std::string& path)
 {
-    CDiskFile f(path, CFile::modeRead);
-    std::vector<uint8_t> bytes(f.GetLength());
-    if (f.Read(bytes.data(), bytes.size()) != bytes.size())
-        ThrowFileException(CFileException::endOfFile, 0, path);
+    // Straight into one buffer: a disk file would first read the file whole into its own.
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        ThrowFileException(CauseFromErrno(errno), errno, path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        ThrowFileException(CauseFromErrno(errno), errno, path);
+    if (S_ISDIR(st.st_mode))
+        ThrowFileException(CauseFromErrno(EISDIR), EISDIR, path);
+    std::vector<uint8_t> bytes(S_ISREG(st.st_mode) ? size_t(st.st_size) : 0);
+    size_t done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            ThrowFileException(CauseFromErrno(errno), errno, path);
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    bytes.resize(done);  // the file may have shrunk since fstat
     return bytes;
 }

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 
 namespace {
@@ -179,6 +180,110 @@ TEST(DiskFile, ArchiveChecksCountsAgainstTheFile)
     CArchive ar(&f, CArchive::load);
     EXPECT_EQ(ar.ReadString(), "abc");
     EXPECT_THROW(ar.ReadString(), CArchiveException);
+}
+
+// A file of some megabyte: reads of every size, seeks back and ahead, and reads past the end all
+// give the file's bytes at the right place, and ReadWholeFile gives them all.
+TEST(DiskFile, ReadsAndSeeksInALargeFile)
+{
+    constexpr size_t kBlock = 256u << 10;
+    std::vector<uint8_t> bytes(3 * kBlock + 1000);
+    for (size_t i = 0; i < bytes.size(); ++i)
+        bytes[i] = uint8_t(i * 7 + i / 251);
+    CVxTempFolder dir("~VxCoreTest");
+    const std::string path = dir.FilePath("\xE5\xA4\xA7\xE3\x81\x8D\xE3\x81\x84.bin");  // "大きい"
+    ASSERT_TRUE(vxfs::AtomicWriteBytes(path, bytes));
+    EXPECT_EQ(ReadWholeFile(path), bytes);
+
+    CDiskFile f(path, CFile::modeRead);
+    EXPECT_EQ(f.GetLength(), bytes.size());
+    const auto expectRead = [&](size_t count, size_t at) {
+        std::vector<uint8_t> buf(count);
+        const size_t want = std::min(count, bytes.size() - std::min(at, bytes.size()));
+        ASSERT_EQ(f.Read(buf.data(), count), want) << at;
+        buf.resize(want);
+        ASSERT_TRUE(std::equal(buf.begin(), buf.end(), bytes.begin() + long(at))) << at;
+        ASSERT_EQ(f.GetPosition(), at + want);
+    };
+    // Small reads, then one wide read.
+    size_t at = 0;
+    for (size_t count : {1u, 3u, 250u, 65536u}) {
+        expectRead(count, at);
+        at += count;
+    }
+    while (at < kBlock + 10) {
+        expectRead(4000, at);
+        at += 4000;
+    }
+    expectRead(kBlock + 123, at);
+    at += kBlock + 123;
+    expectRead(17, at);
+    at += 17;
+    // Back a little, then far back and far ahead.
+    EXPECT_EQ(f.Seek(-10, CFile::current), at - 10);
+    expectRead(10, at - 10);
+    EXPECT_EQ(f.Seek(5, CFile::begin), 5u);
+    expectRead(300, 5);
+    EXPECT_EQ(f.Seek(-500, CFile::end), bytes.size() - 500);
+    expectRead(1000, bytes.size() - 500);
+}
+
+// A memory file whose reads all go through Read, as a file too large to hold does.
+class ReadOnlyThroughRead : public CMemFile {
+public:
+    using CMemFile::CMemFile;
+    ReadView GetReadView() override { return {}; }
+};
+
+// The same values, positions and end of data whether the archive takes them from the file's
+// bytes in memory or through Read; and a position the file is moved to is where the archive
+// goes on. Values are fixed bytes: integers little-endian, strings with 1- and 3-byte prefixes.
+TEST(Archive, ReadsFromMemoryAsThroughRead)
+{
+    std::vector<uint8_t> bytes = {0xFE, 0xFF, 0xFF, 0xFF,  // int32 -2
+                                  0x34, 0x12,              // uint16 0x1234
+                                  0x00,                    // empty string
+                                  0x02, 0x93, 0x8C,        // 2-byte string (CP932 lead/trail)
+                                  0xFF, 0x2C, 0x01};       // 300-byte string
+    for (int i = 0; i < 300; ++i)
+        bytes.push_back(uint8_t(i));
+    bytes.insert(bytes.end(), {0x03, 'a', 'b'});  // string that claims 3 bytes, has 2
+    const std::string long300(reinterpret_cast<const char*>(bytes.data()) + 13, 300);
+
+    CVxTempFolder dir("~VxCoreTest");
+    const std::string path = dir.FilePath("mixed.bin");
+    ASSERT_TRUE(vxfs::AtomicWriteBytes(path, bytes));
+    CMemFile memory(bytes);
+    ReadOnlyThroughRead throughRead(bytes);
+    CDiskFile disk(path, CFile::modeRead);
+    ASSERT_NE(memory.GetReadView().bytes, nullptr);
+    ASSERT_NE(disk.GetReadView().bytes, nullptr);
+    struct Source {
+        const char* name;
+        CFile* file;
+    };
+    for (const Source src : {Source{"memory", &memory}, Source{"through Read", &throughRead}, Source{"disk", &disk}}) {
+        SCOPED_TRACE(src.name);
+        CArchive ar(src.file, CArchive::load);
+        EXPECT_EQ(ar.ReadInt32(), -2);
+        EXPECT_EQ(ar.ReadUInt16(), 0x1234);
+        std::string s = "old";
+        ar >> s;
+        EXPECT_EQ(s, "");
+        EXPECT_EQ(ar.ReadString(), "\x93\x8C");
+        EXPECT_EQ(src.file->GetPosition(), 10u);
+        EXPECT_EQ(ar.ReadString(), long300);
+        EXPECT_EQ(ar.Remaining(), 3u);
+        // Moved back by the file itself: the archive reads from there.
+        src.file->Seek(4, CFile::begin);
+        EXPECT_EQ(ar.ReadUInt16(), 0x1234);
+        src.file->Seek(-3, CFile::end);
+        s = "kept";
+        EXPECT_THROW(ar >> s, CArchiveException);
+        EXPECT_EQ(s, "kept");
+        EXPECT_EQ(ar.Remaining(), 2u);  // past the length byte only
+        EXPECT_EQ(src.file->GetPosition(), bytes.size() - 2);
+    }
 }
 
 TEST(DiskFile, MissingFileRaisesFileException)

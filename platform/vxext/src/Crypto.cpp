@@ -5,6 +5,7 @@
 #include <sodium.h>
 
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -23,13 +24,13 @@ constexpr CCrypto::Cost kInteractiveCost{crypto_pwhash_OPSLIMIT_INTERACTIVE,
                                           uint32_t(crypto_pwhash_MEMLIMIT_INTERACTIVE / 1024)};
 CCrypto::Cost g_defaultCost = kInteractiveCost;
 
-void PutU32(uint8_t* p, uint32_t v)
+inline void PutU32(uint8_t* p, uint32_t v)
 {
     for (int i = 0; i < 4; ++i)
         p[i] = uint8_t(v >> (8 * i));
 }
 
-uint32_t GetU32(const uint8_t* p)
+inline uint32_t GetU32(const uint8_t* p)
 {
     return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
 }
@@ -88,23 +89,16 @@ void CCrypto::Reset()
     m_keyPassword.clear();
 }
 
-void CCrypto::Absorb(const void* data, size_t size) const
+void CCrypto::Update(const void* data, size_t size) const
 {
-    if (m_checking)
-        crypto_auth_hmacsha512256_update(&m_check, static_cast<const uint8_t*>(data), size);
+    crypto_auth_hmacsha512256_update(&m_check, static_cast<const uint8_t*>(data), size);
 }
 
-void CCrypto::AbsorbInt(int32_t v) const
+void CCrypto::UpdateInt(int32_t v) const
 {
     uint8_t b[4];
     PutU32(b, uint32_t(v));
-    Absorb(b, sizeof b);
-}
-
-void CCrypto::AbsorbString(const std::string& s) const
-{
-    AbsorbInt(int32_t(s.size()));
-    Absorb(s.data(), s.size());
+    Update(b, sizeof b);
 }
 
 void CCrypto::WriteInt(CArchive& ar, int32_t v) const
@@ -113,11 +107,19 @@ void CCrypto::WriteInt(CArchive& ar, int32_t v) const
     ar << v;
 }
 
-int32_t CCrypto::ReadInt(CArchive& ar) const
+void CCrypto::ReadInts(CArchive& ar, std::span<int32_t> out) const
 {
-    const int32_t v = ar.ReadInt32();
-    AbsorbInt(v);
-    return v;
+    ar.Read(out.data(), out.size_bytes());
+    if constexpr (std::endian::native == std::endian::little) {
+        Absorb(out.data(), out.size_bytes());  // the bytes as stored, as AbsorbInt gives them
+    } else {
+        for (int32_t& v : out) {
+            uint8_t b[4];
+            std::memcpy(b, &v, 4);
+            v = int32_t(GetU32(b));
+            AbsorbInt(v);
+        }
+    }
 }
 
 void CCrypto::StartCheck(int32_t version) const
@@ -174,21 +176,25 @@ void CCrypto::WriteString(CArchive& ar, const std::string& s, CipherPlace place)
 
 std::string CCrypto::ReadString(CArchive& ar, CipherPlace place) const
 {
+    std::string out;
+    ReadString(ar, place, out);
+    return out;
+}
+
+void CCrypto::Decrypt(CArchive& ar, CipherPlace place, std::string& out) const
+{
     std::string in = ar.ReadString();
     AbsorbString(in);
-    if (!m_hasKey)
-        return in;
     if (in.size() < kNonce + kTag)
         ThrowArchiveException(CArchiveException::badSchema, "encrypted text too short");
     const auto* p = reinterpret_cast<const uint8_t*>(in.data());
-    std::string out(in.size() - kNonce - kTag, '\0');
+    out.resize(in.size() - kNonce - kTag);
     const auto ad = PlaceBytes(place);
     if (crypto_aead_xchacha20poly1305_ietf_decrypt(reinterpret_cast<uint8_t*>(out.data()), nullptr, nullptr,
                                                    p + kNonce, in.size() - kNonce, ad.data(), ad.size(), p,
                                                    m_key.data())
         != 0)
         ThrowArchiveException(CArchiveException::badSchema, "encrypted text damaged or moved");
-    return out;
 }
 
 bool CCrypto::Derive(const std::string& password, const Salt& salt, Cost cost, Key& key, Key& verifier,

@@ -19,9 +19,15 @@ void CInetMailMsg::Serialize(CArchive& ar)
 {
     if (ar.IsStoring()) {
         ar << kArchiveVersion << m_strFrom << m_strTo << m_strCc << m_strBcc << m_strSubject;
-        for (int v : {m_date.GetYear(), m_date.GetMonth(), m_date.GetDay(), m_date.GetHour(),
-                      m_date.GetMinute(), m_date.GetSecond()})
-            ar << int16_t(v);
+        // The six int16 date fields in one write.
+        const int fields[6] = {m_date.GetYear(), m_date.GetMonth(), m_date.GetDay(),
+                               m_date.GetHour(), m_date.GetMinute(), m_date.GetSecond()};
+        uint8_t date[12];
+        for (size_t i = 0; i < 6; ++i) {
+            date[2 * i] = uint8_t(fields[i]);
+            date[2 * i + 1] = uint8_t(uint16_t(fields[i]) >> 8);
+        }
+        ar.Write(date, sizeof date);
         ar << m_strBody << int32_t(m_attachments.size());
         for (const auto& a : m_attachments)
             ar << a.name << a.data;
@@ -32,9 +38,11 @@ void CInetMailMsg::Serialize(CArchive& ar)
         ThrowArchiveException(CArchiveException::badSchema, "mail message version");
     CInetMailMsg m;
     ar >> m.m_strFrom >> m.m_strTo >> m.m_strCc >> m.m_strBcc >> m.m_strSubject;
+    uint8_t date[12];
+    ar.Read(date, sizeof date);
     int16_t f[6];
-    for (auto& v : f)
-        ar >> v;
+    for (size_t i = 0; i < 6; ++i)
+        f[i] = int16_t(uint16_t(date[2 * i] | date[2 * i + 1] << 8));
     m.m_date = CMailTime(f[0], f[1], f[2], f[3], f[4], f[5]);
     ar >> m.m_strBody;
     const int32_t count = ar.ReadInt32();

@@ -12,6 +12,8 @@
 #include <iterator>
 #include <map>
 #include <memory>
+#include <span>
+#include <utility>
 #include <unordered_set>
 
 namespace vxmidi {
@@ -238,8 +240,8 @@ void CMidiBuilder::AppendSetup(std::vector<uint8_t>& out, const CChannelRecord& 
     out.insert(out.end(), std::begin(bytes), std::end(bytes));
 }
 
-void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CEvent>& events,
-                                    COverlapIndex& index) const
+size_t CMidiBuilder::MakeNoteEvents(const CChannelRecord& record, CNoteCursor& cursor, CEvent* out, size_t room,
+                                    COverlapIndex* index) const
 {
     const CTrack& track = *record.track;
     const bool percussion = vxmidi::IsPercussion(track);
@@ -247,24 +249,41 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
     const uint8_t c = uint8_t(record.channel & 15);
     // The model keeps the tempo at 1 or more; a stray 0 must not divide.
     const uint64_t tempo = uint64_t(std::max<int32_t>(m_pSong->m_nTempo, 1));
-    // Song ticks to MIDI ticks (240 / tempo each); 32-bit division while the product fits.
-    const auto toMidi = [tempo](uint64_t songTicks) {
+    // Song ticks to MIDI ticks (240 / tempo each). While the product fits 32 bits the quotient
+    // is a multiplication by ceil(2^64 / tempo), taking the high 64 bits: exact for every 32-bit
+    // dividend (Lemire, Kaser and Kurz, "Faster remainder by direct computation", 2019).
+    const uint64_t reciprocal = tempo > 1 ? UINT64_MAX / tempo + 1 : 0;
+    const auto toMidi = [tempo, reciprocal](uint64_t songTicks) {
         const uint64_t scaled = songTicks * 240;
-        return scaled <= UINT32_MAX ? uint32_t(scaled) / uint32_t(tempo) : uint32_t(scaled / tempo);
+        if (scaled > UINT32_MAX)
+            return uint32_t(scaled / tempo);
+        return tempo > 1 ? uint32_t((static_cast<unsigned __int128>(reciprocal) * scaled) >> 64) : uint32_t(scaled);
     };
     const uint8_t velocity = percussion ? vxmidi::kVelocityPercussion
                              : audio    ? vxmidi::kVelocityAudio
                                         : vxmidi::kVelocityMelodic;
+    // Ticks of every length code, plain and triplet, as the notes give them: looked up per note.
+    int32_t ticksOf[2][CNote::kMaxLength + 1];
+    for (int32_t code = 0; code <= CNote::kMaxLength; ++code) {
+        ticksOf[0][code] = CNote(code, CNote::kRest, 0).GetTicks();
+        ticksOf[1][code] = CNote(code, CNote::kRest, CNote::attrTriplet).GetTicks();
+    }
+    const auto ticksOfNote = [&ticksOf](const CNote& n) -> uint64_t {
+        return CNote::IsValidLength(n.m_nLength) ? uint64_t(ticksOf[n.IsTriplet()][n.m_nLength]) : 0;
+    };
+    const std::unique_ptr<CNote>* notes = track.m_notes.data();
     const int count = track.GetNoteCount();
-    uint64_t t = 0;  // song ticks
-    for (int i = 0; i < count;) {
-        const CNote& first = *track.GetNote(i);
+    size_t made = 0;
+    int i = cursor.note;
+    uint64_t t = cursor.songTicks;  // song ticks
+    while (i < count && room - made >= 2) {
+        const CNote& first = *notes[i];
         // A tie chain runs up to and including the first note without the tie bit.
         uint64_t length = 0;
         int j = i;
-        while ((track.GetNote(j)->m_nAttr & CNote::attrTie) && j + 1 < count)
-            length += uint64_t(track.GetNote(j++)->GetTicks());
-        length += uint64_t(track.GetNote(j)->GetTicks());
+        while ((notes[j]->m_nAttr & CNote::attrTie) && j + 1 < count)
+            length += ticksOfNote(*notes[j++]);
+        length += ticksOfNote(*notes[j]);
         i = j + 1;
         const uint64_t end = t + length;
         const uint64_t start = t;
@@ -285,11 +304,11 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
         }
 
         const uint32_t onTime = toMidi(start) + (audio ? vxmidi::kAudioDelay : 0);
-        if (!m_bOverlap && index.StillSounds(c, uint8_t(key), onTime))
+        if (index && index->StillSounds(c, uint8_t(key), onTime))
             continue;
-        events.push_back({onTime, uint8_t(vxmidi::kNoteOn + c), uint8_t(key), velocity});
-        if (!m_bOverlap)
-            index.Add(c, uint8_t(key), onTime, true);
+        out[made++] = {onTime, uint8_t(vxmidi::kNoteOn + c), uint8_t(key), velocity};
+        if (index)
+            index->Add(c, uint8_t(key), onTime, true);
 
         uint64_t shorten = length * 2 / 10;
         if (first.m_nAttr & CNote::attrStaccato)
@@ -297,40 +316,65 @@ void CMidiBuilder::AppendNoteEvents(const CChannelRecord& record, std::vector<CE
         else if (first.m_nAttr & (CNote::attrTenuto | CNote::attrSlur))
             shorten = length / 10;
         const uint32_t offTime = toMidi(end - shorten);
-        events.push_back({offTime, uint8_t(vxmidi::kNoteOff + c), uint8_t(key), velocity});
-        if (!m_bOverlap)
-            index.Add(c, uint8_t(key), offTime, false);
+        out[made++] = {offTime, uint8_t(vxmidi::kNoteOff + c), uint8_t(key), velocity};
+        if (index)
+            index->Add(c, uint8_t(key), offTime, false);
     }
+    cursor.note = i;
+    cursor.songTicks = t;
+    return made;
 }
 
-// Stable by time: an event goes behind every event of the same or an earlier time,
-// the order one-by-one insertion would give. runs holds the start of each record's events and
-// then the end; each run is sorted on its own (they nearly always are already), then
-// neighbouring runs are merged, earlier runs first on equal times.
-void CMidiBuilder::SortEvents(std::vector<CEvent>& events, std::vector<size_t> runs)
-{
-    const auto byTime = [](const CEvent& a, const CEvent& b) { return a.time < b.time; };
-    const auto at = [&](size_t i) { return events.begin() + std::ptrdiff_t(i); };
-    for (size_t r = 0; r + 1 < runs.size(); ++r)
-        if (!std::is_sorted(at(runs[r]), at(runs[r + 1]), byTime))
-            std::stable_sort(at(runs[r]), at(runs[r + 1]), byTime);
-    // Bottom-up merges between two buffers; std::merge takes the first range's event on a tie.
-    std::vector<CEvent> other(events.size());
-    while (runs.size() > 2) {
-        std::vector<size_t> merged;
-        size_t r = 0;
-        for (; r + 2 < runs.size(); r += 2) {
-            std::merge(at(runs[r]), at(runs[r + 1]), at(runs[r + 1]), at(runs[r + 2]),
-                       other.begin() + std::ptrdiff_t(runs[r]), byTime);
-            merged.push_back(runs[r]);
-        }
-        if (r + 1 < runs.size())
-            std::copy(at(runs[r]), events.end(), other.begin() + std::ptrdiff_t(runs[r]));
-        for (; r < runs.size(); ++r)
-            merged.push_back(runs[r]);
-        events.swap(other);
-        runs = std::move(merged);
+// Events are made a slice at a time while the chunk is written, or whole beforehand.
+class CMidiBuilder::CEventSource {
+public:
+    // Made whole: count events in time order.
+    CEventSource(std::unique_ptr<CEvent[]> events, size_t count) : m_events(std::move(events)), m_count(count) {}
+    // Made from the record's notes a slice at a time; the record outlives the source.
+    CEventSource(const CMidiBuilder& builder, const CChannelRecord& record, COverlapIndex* index)
+        : m_events(std::make_unique_for_overwrite<CEvent[]>(kSlice)), m_builder(&builder), m_record(&record),
+          m_index(index)
+    {
     }
+
+    // The next events in time order; empty at the end. The span lasts until the next call.
+    std::span<const CEvent> Next()
+    {
+        if (!m_builder) {
+            const size_t count = std::exchange(m_count, 0);
+            return {m_events.get(), count};
+        }
+        // Every note makes at most two events, so a slice comes back empty only at the end.
+        return {m_events.get(), m_builder->MakeNoteEvents(*m_record, m_cursor, m_events.get(), kSlice, m_index)};
+    }
+
+private:
+    static constexpr size_t kSlice = 1024;
+
+    std::unique_ptr<CEvent[]> m_events;
+    size_t m_count = 0;
+    const CMidiBuilder* m_builder = nullptr;  // null: made whole
+    const CChannelRecord* m_record = nullptr;
+    COverlapIndex* m_index = nullptr;
+    CNoteCursor m_cursor;
+};
+
+std::unique_ptr<CMidiBuilder::CEventSource> CMidiBuilder::MakeSource(const CChannelRecord& record,
+                                                                     COverlapIndex* index, bool whole) const
+{
+    // A note's events follow the note order in time, except where the audio track's note-ons
+    // come late, or where MIDI ticks would pass 32 bits (a note is at most 288 song ticks).
+    const uint64_t count = uint64_t(record.track->GetNoteCount());
+    const bool ordered = !vxmidi::IsAudio(*record.track) && count * 288 * 240 <= UINT32_MAX;
+    if (ordered && !whole)
+        return std::make_unique<CEventSource>(*this, record, index);
+    auto events = std::make_unique_for_overwrite<CEvent[]>(2 * count);
+    CNoteCursor cursor;
+    const size_t made = MakeNoteEvents(record, cursor, events.get(), 2 * count, index);
+    const auto byTime = [](const CEvent& a, const CEvent& b) { return a.time < b.time; };
+    if (!std::is_sorted(events.get(), events.get() + made, byTime))
+        std::stable_sort(events.get(), events.get() + made, byTime);
+    return std::make_unique<CEventSource>(std::move(events), made);
 }
 
 void CMidiBuilder::WriteHeader(CFile& file, uint16_t format, uint16_t trackCount)
@@ -344,32 +388,138 @@ void CMidiBuilder::WriteHeader(CFile& file, uint16_t format, uint16_t trackCount
     file.Write(header, sizeof header);
 }
 
-void CMidiBuilder::WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setup,
-                                   const std::vector<CEvent>& events)
+namespace vxmidi {
+
+// A track chunk in pieces: "MTrk", the length (filled in by Finish), the body. One piece needs
+// no seeking; a longer chunk has its length written over the placeholder at the end.
+class CChunkOut {
+public:
+    static constexpr size_t kPiece = 64u << 10;
+    static constexpr size_t kMaxEvent = 8;  // five delta bytes and a message
+
+    explicit CChunkOut(CFile& file)
+        : m_file(file), m_start(file.GetPosition()), m_buffer(std::make_unique_for_overwrite<uint8_t[]>(kPiece))
+    {
+        std::copy_n("MTrk\0\0\0\0", 8, m_buffer.get());
+        m_used = 8;
+    }
+
+    void Put(const uint8_t* bytes, size_t count)
+    {
+        while (count > 0) {
+            if (m_used == kPiece)
+                Flush();
+            const size_t n = std::min(count, kPiece - m_used);
+            std::copy_n(bytes, n, m_buffer.get() + m_used);
+            m_used += n;
+            bytes += n;
+            count -= n;
+        }
+    }
+    // The events go straight into the piece: Cursor hands out where the next one goes, Room
+    // makes sure one more fits (writing the piece out when it does not), Advance takes back
+    // where they end.
+    uint8_t* Cursor() const { return m_buffer.get() + m_used; }
+    uint8_t* Room(uint8_t* at)
+    {
+        if (at + kMaxEvent <= m_buffer.get() + kPiece)
+            return at;
+        Advance(at);
+        Flush();
+        return m_buffer.get();
+    }
+    void Advance(uint8_t* at) { m_used = size_t(at - m_buffer.get()); }
+
+    // Delta (variable length) and a three-byte message at at; returns the end.
+    static uint8_t* PutEvent(uint8_t* at, uint32_t delta, uint8_t status, uint8_t data1, uint8_t data2)
+    {
+        if (delta < 0x80)
+            *at++ = uint8_t(delta);
+        else
+            at = PutVarLen(at, delta);
+        at[0] = status;
+        at[1] = data1;
+        at[2] = data2;
+        return at + 3;
+    }
+
+    void Finish()
+    {
+        const uint32_t length = uint32_t(m_flushed + m_used - 8);
+        const uint8_t bytes[4] = {uint8_t(length >> 24), uint8_t(length >> 16), uint8_t(length >> 8), uint8_t(length)};
+        if (m_flushed == 0) {
+            std::copy_n(bytes, 4, m_buffer.get() + 4);
+            Flush();
+            return;
+        }
+        Flush();
+        m_file.Seek(int64_t(m_start + 4), CFile::begin);
+        m_file.Write(bytes, sizeof bytes);
+        m_file.Seek(int64_t(m_start + m_flushed), CFile::begin);
+    }
+
+private:
+    void Flush()
+    {
+        m_file.Write(m_buffer.get(), m_used);
+        m_flushed += m_used;
+        m_used = 0;
+    }
+
+    CFile& m_file;
+    uint64_t m_start;
+    std::unique_ptr<uint8_t[]> m_buffer;
+    size_t m_used = 0;
+    uint64_t m_flushed = 0;
+};
+
+} // namespace vxmidi
+
+void CMidiBuilder::WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setup, CEventSources& sources)
 {
     static constexpr uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
-    // An event takes at most 5 delta bytes and 3 more; every byte used is written below.
-    const size_t capacity = 8 + setup.size() + events.size() * 8 + sizeof kEndOfTrack;
-    const auto chunk = std::make_unique_for_overwrite<uint8_t[]>(capacity);
-    uint8_t* out = chunk.get();
-    out = std::copy_n("MTrk", 4, out) + 4;
-    out = std::copy(setup.begin(), setup.end(), out);
-    uint32_t last = 0;
-    for (const CEvent& e : events) {
-        out = vxmidi::PutVarLen(out, e.time - last);
-        last = e.time;
-        *out++ = e.status;
-        *out++ = e.data1;
-        *out++ = e.data2;
+    vxmidi::CChunkOut out(file);
+    out.Put(setup.data(), setup.size());
+    // A sweep over the event times: at each time, the sources in order, each with all its
+    // events of that time, so equal times go out in source order. Tracks share most of their
+    // times (beats), so a pass over the sources serves several events.
+    struct Head {
+        const CEvent* next = nullptr;
+        const CEvent* end = nullptr;
+    };
+    std::vector<Head> heads(sources.size());
+    const auto refill = [&](size_t s) {
+        const std::span<const CEvent> slice = sources[s]->Next();
+        heads[s] = {slice.data(), slice.data() + slice.size()};
+    };
+    constexpr uint64_t kNone = UINT64_MAX;
+    uint64_t now = kNone;
+    for (size_t s = 0; s < sources.size(); ++s) {
+        refill(s);
+        if (heads[s].next != heads[s].end)
+            now = std::min<uint64_t>(now, heads[s].next->time);
     }
-    out = std::copy(std::begin(kEndOfTrack), std::end(kEndOfTrack), out);
-    const size_t size = size_t(out - chunk.get());
-    const uint32_t length = uint32_t(size - 8);
-    chunk[4] = uint8_t(length >> 24);
-    chunk[5] = uint8_t(length >> 16);
-    chunk[6] = uint8_t(length >> 8);
-    chunk[7] = uint8_t(length);
-    file.Write(chunk.get(), size);
+    uint32_t last = 0;
+    uint8_t* at = out.Cursor();
+    while (now != kNone) {
+        uint64_t next = kNone;
+        for (size_t s = 0; s < heads.size(); ++s) {
+            Head& h = heads[s];
+            while (h.next != h.end && h.next->time == now) {
+                const CEvent& e = *h.next++;
+                at = vxmidi::CChunkOut::PutEvent(out.Room(at), e.time - last, e.status, e.data1, e.data2);
+                last = e.time;
+                if (h.next == h.end)
+                    refill(s);
+            }
+            if (h.next != h.end)
+                next = std::min<uint64_t>(next, h.next->time);
+        }
+        now = next;
+    }
+    out.Advance(at);
+    out.Put(kEndOfTrack, sizeof kEndOfTrack);
+    out.Finish();
 }
 
 bool CSmfFormat0Writer::Prepare()
@@ -398,38 +548,32 @@ bool CSmfFormat0Writer::WriteFile(CFile& file)
         }
         AppendSetup(setup, r);
     }
-    std::vector<CEvent> events;
-    std::vector<size_t> runs;
-    size_t notes = 0;
+    // The overlap check sees every earlier record whole, so its events are made up front.
+    std::unique_ptr<COverlapIndex> index;
+    if (!m_bOverlap)
+        index = std::make_unique<COverlapIndex>();
+    CEventSources sources;
     for (const CChannelRecord& r : m_records)
-        notes += size_t(r.track->GetNoteCount());
-    events.reserve(2 * notes);
-    COverlapIndex index;
-    for (const CChannelRecord& r : m_records) {
-        runs.push_back(events.size());
-        AppendNoteEvents(r, events, index);
-    }
-    runs.push_back(events.size());
-    SortEvents(events, std::move(runs));
+        sources.push_back(MakeSource(r, index.get(), index != nullptr));
     WriteHeader(file, 0, 1);
-    WriteTrackChunk(file, setup, events);
+    WriteTrackChunk(file, setup, sources);
     return true;
 }
 
 bool CSmfFormat1Writer::WriteFile(CFile& file)
 {
     WriteHeader(file, 1, uint16_t(m_records.size()));
-    COverlapIndex index;  // shared: earlier tracks on a channel still sound
+    std::unique_ptr<COverlapIndex> index;  // shared: earlier tracks on a channel still sound
+    if (!m_bOverlap)
+        index = std::make_unique<COverlapIndex>();
     std::vector<uint8_t> setup;
-    std::vector<CEvent> events;
+    CEventSources sources;
     for (const CChannelRecord& r : m_records) {
         setup.clear();
-        events.clear();
-        events.reserve(2 * size_t(r.track->GetNoteCount()));
         AppendSetup(setup, r);
-        AppendNoteEvents(r, events, index);
-        SortEvents(events, {0, events.size()});
-        WriteTrackChunk(file, setup, events);
+        sources.clear();
+        sources.push_back(MakeSource(r, index.get(), false));
+        WriteTrackChunk(file, setup, sources);
     }
     return true;
 }

@@ -12,6 +12,7 @@
 #include <fstream>
 #include <iterator>
 #include <limits>
+#include <memory>
 
 namespace smafbuild {
 
@@ -131,10 +132,12 @@ bool CSmafBuilder::ConvertMidi(int resourceId, bool showErrors)
     const std::span<const uint8_t> adpcm = m_chunks.GetBytes();
     if (midi.size() > (std::numeric_limits<size_t>::max() - adpcm.size()) / 10)
         return false;
-    std::vector<uint8_t> out(adpcm.size() + 10 * midi.size());
-    size_t size = out.size();
+    // Only the bytes the converter reports are written and read: the room stays uninitialised.
+    const size_t capacity = adpcm.size() + 10 * midi.size();
+    const auto out = std::make_unique_for_overwrite<uint8_t[]>(capacity);
+    size_t size = capacity;
     std::string error;
-    const int result = ConvertSmfToSmafWithVoices(midi.data(), midi.size(), out.data(), &size,
+    const int result = ConvertSmfToSmafWithVoices(midi.data(), midi.size(), out.get(), &size,
                                                   adpcm.empty() ? nullptr : adpcm.data(),
                                                   adpcm.size(), &error, resourceId);
     if (result != 1) {
@@ -142,8 +145,7 @@ bool CSmafBuilder::ConvertMidi(int resourceId, bool showErrors)
             VxMessageBox(error, MB_OK);
         return false;
     }
-    out.resize(std::min(size, out.size()));
-    m_output = std::move(out);
+    m_output.assign(out.get(), out.get() + std::min(size, capacity));
     m_info.Parse(m_output.data(), m_output.size());
     return true;
 }

@@ -5,11 +5,16 @@
 // Reading never trusts a length: every count is checked against the bytes that
 // remain in the file before anything is allocated, and a short read raises
 // CArchiveException(endOfFile).
+//
+// On a file that holds its bytes in memory (CFile::GetReadView) values are taken from there
+// and the file's position moves with each one, so the file and the archive never disagree.
 
 #include "core/Exceptions.h"
 #include "core/File.h"
 
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -29,12 +34,24 @@ public:
     void Close() { Flush(); }
 
     // Bytes left to read in the underlying file.
-    uint64_t Remaining() const;
+    uint64_t Remaining() const
+    {
+        if (m_view.bytes)
+            return *m_view.pos < m_view.bytes->size() ? m_view.bytes->size() - *m_view.pos : 0;
+        return RemainingInFile();
+    }
     // Throws endOfFile when count items of elemSize bytes cannot fit in what remains.
     void CheckCount(uint64_t count, uint64_t elemSize) const;
 
     // Raw bytes. Read throws endOfFile when fewer than count bytes remain.
-    void Read(void* buf, size_t count);
+    void Read(void* buf, size_t count)
+    {
+        if (const uint8_t* p = TakeFromView(count)) {
+            std::memcpy(buf, p, count);
+            return;
+        }
+        ReadFromFile(buf, count);
+    }
     void Write(const void* buf, size_t count);
     std::vector<uint8_t> ReadBytes(size_t count);
 
@@ -53,20 +70,40 @@ public:
     CArchive& operator<<(int64_t v) { return *this << static_cast<uint64_t>(v); }
     CArchive& operator<<(bool v) = delete;  // say the width you mean
 
-    CArchive& operator>>(uint8_t& v);
-    CArchive& operator>>(int8_t& v);
-    CArchive& operator>>(uint16_t& v);
-    CArchive& operator>>(int16_t& v);
-    CArchive& operator>>(uint32_t& v);
-    CArchive& operator>>(int32_t& v);
-    CArchive& operator>>(uint64_t& v);
-    CArchive& operator>>(int64_t& v);
+    CArchive& operator>>(uint8_t& v) { v = GetLE<uint8_t>(); return *this; }
+    CArchive& operator>>(int8_t& v) { v = int8_t(GetLE<uint8_t>()); return *this; }
+    CArchive& operator>>(uint16_t& v) { v = GetLE<uint16_t>(); return *this; }
+    CArchive& operator>>(int16_t& v) { v = int16_t(GetLE<uint16_t>()); return *this; }
+    CArchive& operator>>(uint32_t& v) { v = GetLE<uint32_t>(); return *this; }
+    CArchive& operator>>(int32_t& v) { v = int32_t(GetLE<uint32_t>()); return *this; }
+    CArchive& operator>>(uint64_t& v) { v = GetLE<uint64_t>(); return *this; }
+    CArchive& operator>>(int64_t& v) { v = int64_t(GetLE<uint64_t>()); return *this; }
 
     // Strings: binary-safe bytes with the length prefix
     // (n < 255: one byte; n < 65534: FF + 16-bit; else FF FF FF + 32-bit).
     CArchive& operator<<(const std::string& s);
     CArchive& operator<<(const char* s) { return *this << std::string(s); }
-    CArchive& operator>>(std::string& s);
+    // Replaces s (reusing its storage); s is unchanged when the read throws.
+    CArchive& operator>>(std::string& s)
+    {
+        // A short string whole in memory: its length byte and its bytes.
+        if (m_view.bytes) {
+            const uint64_t pos = *m_view.pos, size = m_view.bytes->size();
+            const uint8_t* p = m_view.bytes->data() + pos;
+            if (pos < size && p[0] < 0xFF && p[0] < size - pos) {
+                const size_t n = p[0];
+                if (n == 0)
+                    s.clear();
+                else if (n > s.capacity())
+                    s = std::string(reinterpret_cast<const char*>(p + 1), n);
+                else
+                    s.assign(reinterpret_cast<const char*>(p + 1), n);
+                *m_view.pos = pos + 1 + n;
+                return *this;
+            }
+        }
+        return ReadStringFromFile(s);
+    }
 
     int32_t ReadInt32() { int32_t v; *this >> v; return v; }
     uint32_t ReadUInt32() { uint32_t v; *this >> v; return v; }
@@ -78,7 +115,45 @@ public:
 private:
     void RequireLoading() const;
     void RequireStoring() const;
+    uint64_t RemainingInFile() const;
+    void ReadFromFile(void* buf, size_t count);
+    CArchive& ReadStringFromFile(std::string& s);
+
+    // count bytes at the read position of a file read from memory, moving the position past
+    // them; null when the file is not read from memory or holds fewer bytes.
+    const uint8_t* TakeFromView(size_t count)
+    {
+        if (!m_view.bytes)
+            return nullptr;
+        const uint64_t pos = *m_view.pos, size = m_view.bytes->size();
+        if (pos > size || count > size - pos)
+            return nullptr;
+        *m_view.pos = pos + count;
+        return m_view.bytes->data() + pos;
+    }
+
+    template <typename T>
+    T GetLE()
+    {
+        uint8_t b[sizeof(T)];
+        const uint8_t* p = TakeFromView(sizeof(T));
+        if (!p) {
+            ReadFromFile(b, sizeof(T));
+            p = b;
+        }
+        if constexpr (std::endian::native == std::endian::little) {
+            T v;
+            std::memcpy(&v, p, sizeof(T));
+            return v;
+        } else {
+            uint64_t v = 0;
+            for (size_t i = 0; i < sizeof(T); ++i)
+                v |= uint64_t(p[i]) << (8 * i);
+            return T(v);
+        }
+    }
 
     CFile* m_file;
     Mode m_mode;
+    CFile::ReadView m_view;  // empty unless loading from a file read from memory
 };

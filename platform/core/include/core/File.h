@@ -34,6 +34,15 @@ public:
     virtual void Flush() {}
     virtual std::string GetFilePath() const { return {}; }
 
+    // The bytes reads are served from when the file holds them all in memory, and its read
+    // position in them: an archive takes small values from here instead of calling Read for
+    // each. Both null when reads go elsewhere. A subclass that changes Read returns an empty view.
+    struct ReadView {
+        const std::vector<uint8_t>* bytes = nullptr;
+        uint64_t* pos = nullptr;
+    };
+    virtual ReadView GetReadView() { return {}; }
+
     uint64_t GetRemaining() const;
     uint64_t SeekToBegin() { return Seek(0, begin); }
     uint64_t SeekToEnd() { return Seek(0, end); }
@@ -52,13 +61,14 @@ public:
     uint64_t GetPosition() const override { return m_pos; }
     uint64_t Seek(int64_t offset, SeekPosition from) override;
     void SetLength(uint64_t length);
+    ReadView GetReadView() override { return {&m_data, &m_pos}; }
 
     const std::vector<uint8_t>& Data() const { return m_data; }
     std::vector<uint8_t> Detach();
 
 private:
     std::vector<uint8_t> m_data;
-    size_t m_pos = 0;
+    uint64_t m_pos = 0;
 };
 
 // File on disk (stdio underneath, binary, no text translation). The position is kept here and
@@ -89,6 +99,9 @@ public:
     uint64_t Seek(int64_t offset, SeekPosition from) override;
     void Flush() override;
     std::string GetFilePath() const override { return m_path; }
+    // The whole file while it is read from memory (after a close: no bytes, so reads fail as
+    // on a closed file).
+    ReadView GetReadView() override;
 
     int Descriptor() const;
 

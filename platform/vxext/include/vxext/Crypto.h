@@ -17,13 +17,14 @@
 // unnoticed. Formats 1 (texts without their place) and 2 (no check code) are refused, as is a
 // cost above the one records are written with.
 
+#include "core/Archive.h"
+
 #include <sodium.h>
 
 #include <array>
 #include <cstdint>
+#include <span>
 #include <string>
-
-class CArchive;
 
 // Where a cipher text stands in the body: position of its item in the stored list and the
 // item's field number.
@@ -40,11 +41,28 @@ public:
     CCrypto& operator=(const CCrypto&) = delete;
 
     void WriteInt(CArchive& ar, int32_t v) const;
-    int32_t ReadInt(CArchive& ar) const;
+    int32_t ReadInt(CArchive& ar) const
+    {
+        const int32_t v = ar.ReadInt32();
+        AbsorbInt(v);
+        return v;
+    }
+    // out.size() integers stored one after the other (as many ReadInt calls).
+    void ReadInts(CArchive& ar, std::span<int32_t> out) const;
     void WriteString(CArchive& ar, const std::string& s, CipherPlace place) const;
     // Throws CArchiveException(badSchema) for text that fails authentication, also when it was
     // written for another place.
     std::string ReadString(CArchive& ar, CipherPlace place) const;
+    // The same into out, reusing its storage (out is left unspecified when it throws).
+    void ReadString(CArchive& ar, CipherPlace place, std::string& out) const
+    {
+        if (m_hasKey) {
+            Decrypt(ar, place, out);
+            return;
+        }
+        ar >> out;
+        AbsorbString(out);
+    }
 
     // The check code: StartCheck after the record is written, or after Unlock on reading
     // (version: the body's version word); WriteCheck / ReadCheck after the last value. Nothing
@@ -79,9 +97,27 @@ private:
     using Salt = std::array<uint8_t, 16>;
     bool Derive(const std::string& password, const Salt& salt, Cost cost, Key& key, Key& verifier,
                 Key& checkKey) const;
-    void Absorb(const void* data, size_t size) const;
-    void AbsorbInt(int32_t v) const;
-    void AbsorbString(const std::string& s) const;  // its length, then its bytes
+    void Decrypt(CArchive& ar, CipherPlace place, std::string& out) const;
+    // The check code takes in what was written or read; nothing without a key.
+    void Absorb(const void* data, size_t size) const
+    {
+        if (m_checking)
+            Update(data, size);
+    }
+    void AbsorbInt(int32_t v) const
+    {
+        if (m_checking)
+            UpdateInt(v);
+    }
+    void AbsorbString(const std::string& s) const  // its length, then its bytes
+    {
+        if (m_checking) {
+            UpdateInt(int32_t(s.size()));
+            Update(s.data(), s.size());
+        }
+    }
+    void Update(const void* data, size_t size) const;
+    void UpdateInt(int32_t v) const;
 
     // Record read or written last.
     bool m_hasRecord = false;

@@ -3,6 +3,7 @@
 // into the event times, so the files play at the default 120 quarter notes per minute.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -59,10 +60,15 @@ public:
 
 protected:
     struct CEvent {
-        uint32_t time = 0;  // MIDI ticks
-        uint8_t status = 0;
-        uint8_t data1 = 0;
-        uint8_t data2 = 0;
+        uint32_t time;  // MIDI ticks
+        uint8_t status;
+        uint8_t data1;
+        uint8_t data2;
+    };
+    // Where the making of a record's events stands: the next note and its start in song ticks.
+    struct CNoteCursor {
+        int note = 0;
+        uint64_t songTicks = 0;
     };
 
     // Removes what cannot be written and asks the user; false when the user declines.
@@ -72,17 +78,24 @@ protected:
 
     // Notes already placed, per written channel and key, in file order (for the overlap check).
     class COverlapIndex;
+    // One record's note events in time order, handed to the chunk writer a slice at a time.
+    class CEventSource;
+    using CEventSources = std::vector<std::unique_ptr<CEventSource>>;
 
     void AppendSetup(std::vector<uint8_t>& out, const CChannelRecord& record) const;
-    // Appends the record's note events in the order they are made (not yet sorted).
-    void AppendNoteEvents(const CChannelRecord& record, std::vector<CEvent>& events,
-                          COverlapIndex& index) const;
-    // Stable sort by time; runs: start of each record's events, then the end.
-    static void SortEvents(std::vector<CEvent>& events, std::vector<size_t> runs);
+    // Makes the events of the record's notes from cursor on, in the order they are made (not
+    // yet sorted), into out[0..room), stopping before a note whose two events would not fit.
+    // index: the overlap check, null when notes may overlap. Returns the number made.
+    size_t MakeNoteEvents(const CChannelRecord& record, CNoteCursor& cursor, CEvent* out, size_t room,
+                          COverlapIndex* index) const;
+    // The record's events: made while the chunk is written, or made whole now and sorted
+    // (stable, by time) when whole is set or they may come out of time order.
+    std::unique_ptr<CEventSource> MakeSource(const CChannelRecord& record, COverlapIndex* index, bool whole) const;
     static void WriteHeader(CFile& file, uint16_t format, uint16_t trackCount);
-    // One track chunk: setup bytes, sorted events (deltas from 0), end of track.
-    static void WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setup,
-                                const std::vector<CEvent>& events);
+    // One track chunk: setup bytes, the sources' events merged by time (on equal times the
+    // earlier source first; deltas from 0), end of track. Written in pieces; the length is
+    // filled in at the end, seeking back when the chunk took more than one piece.
+    static void WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setup, CEventSources& sources);
 
 private:
     bool IsExcludedDrumKey(int32_t key) const;

@@ -215,14 +215,14 @@ bool CSmafAudioPart::AudioNote(size_t pos, uint8_t running, int ch, uint8_t note
     for (const smaf::SmafAudioWave& w : m_waves)
         if (w.program == m_channels[ch].program && w.note == note)
             number = w.number;
-    std::vector<uint8_t> bytes{number};
+    smaf::SmafEventBytes bytes{number};
     if (gate < 128) {
         bytes.push_back(uint8_t(gate));
     } else {
         bytes.push_back(uint8_t(0x80 + (gate - 128) / 128));
         bytes.push_back(uint8_t(gate % 128));
     }
-    return AddEvent(std::move(bytes));
+    return AddEvent(bytes);
 }
 
 // ADPCM block: "ADP " size, "FMT " size, 24-byte entries, then one "WA"+id chunk per entry.
@@ -274,13 +274,13 @@ bool CSmafAudioPart::AttachWave(uint8_t program, uint8_t note)
     return Fail("Cannot find the adpcm data.");
 }
 
-bool CSmafAudioPart::AddEvent(std::vector<uint8_t> bytes)
+bool CSmafAudioPart::AddEvent(const smaf::SmafEventBytes& bytes)
 {
     const uint32_t time = Units(m_dElapsed);
     if (int64_t(time) == m_nLastEventTime)
         return FailAt(m_nTick, " : ADPCM part : EventOverlapError.");
     m_nLastEventTime = time;
-    m_events.push_back({time, std::move(bytes)});
+    m_events.push_back({time, bytes});
     return true;
 }
 

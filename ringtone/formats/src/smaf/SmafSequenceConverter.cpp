@@ -317,7 +317,7 @@ bool CSmafSequenceConverter::AllocateMelody(int operators, std::span<const uint8
 
 void CSmafSequenceConverter::Emit(SmafChannel& sc, std::initializer_list<uint8_t> bytes)
 {
-    sc.events.push_back({Units(m_dElapsed), std::vector<uint8_t>(bytes)});
+    sc.events.push_back({Units(m_dElapsed), smaf::SmafEventBytes(bytes)});
 }
 
 bool CSmafSequenceConverter::Walk()

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <limits>
 #include <memory>
+#include <span>
 
 using smaf::SmafChannelEvent;
 
@@ -14,7 +15,7 @@ namespace smaftosmaf {
 constexpr uint32_t kLongestDuration = 16511;
 
 // Bytes of an event as written, 0 for one that is not written (or does not hold its bytes).
-size_t EventLength(const std::vector<uint8_t>& b)
+size_t EventLength(std::span<const uint8_t> b)
 {
     if (b.size() < 2)
         return 0;
@@ -30,7 +31,7 @@ size_t EventLength(const std::vector<uint8_t>& b)
     return n <= b.size() ? n : 0;
 }
 
-bool IsExclusive(const std::vector<uint8_t>& b) { return b.size() >= 2 && b[0] == 0xFF && b[1] == 0xF0; }
+bool IsExclusive(std::span<const uint8_t> b) { return b.size() >= 2 && b[0] == 0xFF && b[1] == 0xF0; }
 
 } // namespace smaftosmaf
 
@@ -347,7 +348,7 @@ void CSmfToSmafConverter::WriteSequence(
             ++nextMark;
             continue;
         }
-        const std::vector<uint8_t>& bytes = (*streams[size_t(best - 1)])[next[size_t(best - 1)]].bytes;
+        const smaf::SmafEventBytes& bytes = (*streams[size_t(best - 1)])[next[size_t(best - 1)]].bytes;
         ++next[size_t(best - 1)];
         const size_t n = smaftosmaf::EventLength(bytes);
         if (n == 0)

@@ -65,7 +65,7 @@ private:
     bool IsAudioNote(int ch, uint8_t note) const;
     bool AudioNote(size_t pos, uint8_t running, int ch, uint8_t note);
     bool AttachWave(uint8_t program, uint8_t note);
-    bool AddEvent(std::vector<uint8_t> bytes);
+    bool AddEvent(const smaf::SmafEventBytes& bytes);
     bool Volume(uint8_t value);
 
     std::string m_strError;

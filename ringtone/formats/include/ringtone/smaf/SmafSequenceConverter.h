@@ -8,16 +8,50 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <span>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace smaf {
 
+// The bytes of one channel event, held in place: the longest event made, an exclusive message,
+// has 9 bytes. More than kCapacity is a programming error (std::length_error).
+class SmafEventBytes {
+public:
+    static constexpr size_t kCapacity = 12;
+
+    SmafEventBytes() = default;
+    SmafEventBytes(std::initializer_list<uint8_t> bytes)
+    {
+        for (uint8_t b : bytes)
+            push_back(b);
+    }
+    void push_back(uint8_t b)
+    {
+        if (m_size == kCapacity)
+            throw std::length_error("SMAF event longer than its room");
+        m_bytes[m_size++] = b;
+    }
+
+    size_t size() const { return m_size; }
+    bool empty() const { return m_size == 0; }
+    const uint8_t* data() const { return m_bytes.data(); }
+    const uint8_t* begin() const { return m_bytes.data(); }
+    const uint8_t* end() const { return m_bytes.data() + m_size; }
+    uint8_t operator[](size_t i) const { return m_bytes[i]; }
+    operator std::span<const uint8_t>() const { return {m_bytes.data(), m_size}; }
+
+private:
+    std::array<uint8_t, kCapacity> m_bytes{};
+    uint8_t m_size = 0;
+};
+
 // One event of a SMAF channel: time in timebase units from the start, and its bytes.
 struct SmafChannelEvent {
     uint32_t time = 0;
-    std::vector<uint8_t> bytes;
+    SmafEventBytes bytes;
 };
 
 // A start ("st") or stop ("sp") mark, time in timebase units.
