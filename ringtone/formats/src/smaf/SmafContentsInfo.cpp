@@ -104,6 +104,21 @@ constexpr std::array<uint16_t, 256> MakeCrcTable()
 }
 constexpr std::array<uint16_t, 256> kCrcTable = MakeCrcTable();
 
+// kCrcTables[k][b]: the CRC register after byte b and then k zero bytes, from a zero register.
+// Eight bytes then fold in with one look-up each.
+constexpr std::array<std::array<uint16_t, 256>, 8> MakeCrcTables()
+{
+    std::array<std::array<uint16_t, 256>, 8> tables{};
+    tables[0] = MakeCrcTable();
+    for (size_t k = 1; k < tables.size(); ++k)
+        for (unsigned b = 0; b < 256; ++b) {
+            const uint16_t prev = tables[k - 1][b];
+            tables[k][b] = static_cast<uint16_t>((prev << 8) ^ tables[0][prev >> 8]);
+        }
+    return tables;
+}
+constexpr std::array<std::array<uint16_t, 256>, 8> kCrcTables = MakeCrcTables();
+
 } // namespace smaf_cnti
 
 namespace smaf {
@@ -111,6 +126,13 @@ namespace smaf {
 uint16_t Crc16(std::span<const uint8_t> bytes)
 {
     uint16_t crc = 0xFFFF;
+    const auto& t = smaf_cnti::kCrcTables;
+    while (bytes.size() >= 8) {
+        const uint8_t* p = bytes.data();
+        crc = static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]]
+                                    ^ t[4][p[3]] ^ t[3][p[4]] ^ t[2][p[5]] ^ t[1][p[6]] ^ t[0][p[7]]);
+        bytes = bytes.subspan(8);
+    }
     for (uint8_t b : bytes)
         crc = static_cast<uint16_t>((crc << 8) ^ smaf_cnti::kCrcTable[((crc >> 8) ^ b) & 0xFF]);
     return crc;

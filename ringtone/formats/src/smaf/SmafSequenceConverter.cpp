@@ -43,6 +43,13 @@ std::string Format(const char* format, int a, int b = 0)
     return buf;
 }
 
+// Events a note's end is sought among: note on and off, pitch bend, data entry.
+bool AffectsNoteEnd(const MidiEvent& ev)
+{
+    const uint8_t kind = ev.status & 0xF0;
+    return kind == 0x80 || kind == 0x90 || kind == 0xE0 || (kind == 0xB0 && ev.data1 == 6);
+}
+
 constexpr std::array<uint8_t, 8> kFourOperatorChannels = {0, 1, 2, 3, 8, 9, 10, 11};
 constexpr std::array<uint8_t, 16> kAllChannels = {0, 1, 2, 3, 4, 5, 6, 7,
                                                   8, 9, 10, 11, 12, 13, 14, 15};
@@ -71,6 +78,12 @@ void CSmafSequenceConverter::Reset()
     m_bStart = m_bStop = false;
     m_nStartTime = m_nStopTime = 0;
     m_seekList.clear();
+    m_nTickGroup = 0;
+    m_dUnitsElapsed = std::numeric_limits<double>::quiet_NaN();
+    m_nUnits = 0;
+    m_ahead = {};
+    for (auto& queue : m_noteEndEvents)
+        queue.clear();
     m_strError.clear();
     m_bError = false;
 }
@@ -100,6 +113,15 @@ uint32_t CSmafSequenceConverter::Units(double elapsed) const
     if (units >= double(std::numeric_limits<uint32_t>::max()))
         return std::numeric_limits<uint32_t>::max();
     return static_cast<uint32_t>(units);
+}
+
+uint32_t CSmafSequenceConverter::UnitsNow()
+{
+    if (!(m_dElapsed == m_dUnitsElapsed)) {  // NaN after Reset
+        m_dUnitsElapsed = m_dElapsed;
+        m_nUnits = Units(m_dElapsed);
+    }
+    return m_nUnits;
 }
 
 double CSmafSequenceConverter::UnitsToElapsed(uint32_t units) const
@@ -317,7 +339,7 @@ bool CSmafSequenceConverter::AllocateMelody(int operators, std::span<const uint8
 
 void CSmafSequenceConverter::Emit(SmafChannel& sc, std::initializer_list<uint8_t> bytes)
 {
-    sc.events.push_back({Units(m_dElapsed), smaf::SmafEventBytes(bytes)});
+    sc.events.push_back({UnitsNow(), smaf::SmafEventBytes(bytes)});
 }
 
 bool CSmafSequenceConverter::Walk()
@@ -328,6 +350,8 @@ bool CSmafSequenceConverter::Walk()
     while (smafseq::NextMidiEvent(m_data, pos, running, ev)) {
         m_dElapsed += double(m_nTempo) * ev.delta;
         m_nTick += ev.delta;
+        if (ev.delta != 0)
+            ++m_nTickGroup;
         if (smafseq::ReadTempo(m_data, ev, m_nTempo)
             || smafseq::ReadTimeSignature(m_data, ev, m_nDivision, m_nTicksPerBeat, m_nTicksPerMeasure)) {
             // the clock only
@@ -341,6 +365,8 @@ bool CSmafSequenceConverter::Walk()
         if (!smafseq::IsChannelEvent(ev))
             continue;
         const int ch = smafseq::ChannelOf(ev);
+        if (smafseq::AffectsNoteEnd(ev) && pos <= m_ahead.pos)
+            m_noteEndEvents[ch].pop_front();
         switch (ev.status & 0xF0) {
         case 0xC0:
             if (m_midi[ch].HasReserve() && !ProgramChange(ch, ev.data1))
@@ -566,6 +592,24 @@ void CSmafSequenceConverter::WriteOctaveShift(SmafChannel& sc, int key)
     sc.octaveSent = true;
 }
 
+bool CSmafSequenceConverter::ReadAhead()
+{
+    ReadAheadState& a = m_ahead;
+    MidiEvent ev;
+    if (a.atEnd || !smafseq::NextMidiEvent(m_data, a.pos, a.running, ev)) {
+        a.atEnd = true;
+        return false;
+    }
+    a.elapsed += double(a.tempo) * ev.delta;
+    if (ev.delta != 0)
+        ++a.tickGroup;
+    smafseq::ReadTempo(m_data, ev, a.tempo);
+    if (smafseq::IsChannelEvent(ev) && smafseq::AffectsNoteEnd(ev))
+        m_noteEndEvents[smafseq::ChannelOf(ev)].push_back(
+            {a.elapsed, a.tickGroup, ev.status, ev.data1, ev.data2});
+    return true;
+}
+
 bool CSmafSequenceConverter::NoteOn(size_t nextPos, uint8_t runningStatus, int ch, uint8_t note,
                                     uint8_t velocity)
 {
@@ -574,29 +618,38 @@ bool CSmafSequenceConverter::NoteOn(size_t nextPos, uint8_t runningStatus, int c
     if (single && m_channels[m.smafChannels[0]].keyedEndTime > m_dElapsed)
         return MelodyNote(ch, note, velocity, m_dElapsed, false, 0);
 
-    // Search the note off, following tempo changes. On a single-channel MIDI channel a
-    // following note on cuts the note two units after its start; a bent note cut that way is
-    // register-keyed until the following note's note off.
+    // Search the note off among the channel's own events (their elapsed times follow tempo
+    // changes). On a single-channel MIDI channel a following note on cuts the note two units
+    // after its start; a bent note cut that way is register-keyed until the following note's
+    // note off.
+    if (m_ahead.pos < nextPos) {
+        // Behind the walk: every queue is empty; start again from here, summing as the walk.
+        m_ahead = {nextPos, runningStatus, false, m_nTempo, m_dElapsed, m_nTickGroup};
+    }
+    const std::deque<NoteEndEvent>& events = m_noteEndEvents[ch];
+    const uint32_t startGroup = m_nTickGroup;
     const int bendAtStart = m.pitchBend;
     bool bent = bendAtStart != 0;
     double e = m_dElapsed;
-    uint32_t tempo = m_nTempo;
-    uint64_t ticks = 0;
     int startDataEntry = -1;
     bool cut = false;
     uint8_t cutNote = 0;
     double noteEnd = 0;
-    size_t p = nextPos;
-    uint8_t rs = runningStatus;
     MidiEvent ev;
     bool found = false;
-    while (smafseq::NextMidiEvent(m_data, p, rs, ev)) {
-        e += double(tempo) * ev.delta;
-        ticks += ev.delta;
-        if (smafseq::ReadTempo(m_data, ev, tempo))
-            continue;
-        if (!smafseq::IsChannelEvent(ev) || smafseq::ChannelOf(ev) != ch)
-            continue;
+    size_t i = 0;
+    while (true) {
+        if (i == events.size()) {
+            if (!ReadAhead())
+                break;
+            continue;  // the event read may be of another channel
+        }
+        const NoteEndEvent& x = events[i++];
+        e = x.elapsed;
+        ev.status = x.status;
+        ev.data1 = x.data1;
+        ev.data2 = x.data2;
+        const bool atStart = x.tickGroup == startGroup;
         if (cut) {
             if (smafseq::IsNoteOff(ev) && ev.data1 == cutNote) {
                 found = true;
@@ -623,14 +676,14 @@ bool CSmafSequenceConverter::NoteOn(size_t nextPos, uint8_t runningStatus, int c
             }
         } else if ((ev.status & 0xF0) == 0xE0) {
             const int bend = smafseq::CentredBend(ev);
-            if (ticks == 0) {
+            if (atStart) {
                 m.pitchBend = static_cast<int16_t>(bend * 4);
                 if (startDataEntry >= 0 && startDataEntry <= 24)
                     m.bendRange = static_cast<uint8_t>(startDataEntry);
             }
             if (bend != 0)
                 bent = true;
-        } else if ((ev.status & 0xF0) == 0xB0 && ev.data1 == 6 && ticks == 0) {
+        } else if ((ev.status & 0xF0) == 0xB0 && atStart) {
             startDataEntry = ev.data2;
         }
     }
@@ -669,7 +722,7 @@ bool CSmafSequenceConverter::MelodyNote(int ch, uint8_t note, uint8_t velocity, 
             sc.keyedEndTime = keyedEnd;
     } else {
         WriteOctaveShift(sc, note);
-        const uint32_t gate = Units(noteEnd) - Units(m_dElapsed);
+        const uint32_t gate = Units(noteEnd) - UnitsNow();
         if (gate == 0)
             return FailAt("MidiCh %d NoteNumber %d : The GateTime is 0.", ch, note);
         if (gate > 16511)
@@ -709,7 +762,7 @@ bool CSmafSequenceConverter::DrumNote(int ch, uint8_t note, uint8_t velocity, do
         return true;
     WriteVelocity(sc, velocity);
     WriteOctaveShift(sc, sc.drumKey);
-    const uint32_t gate = Units(noteEnd) - Units(m_dElapsed);
+    const uint32_t gate = Units(noteEnd) - UnitsNow();
     if (gate == 0)
         return FailAt("MidiCh %d NoteNumber %d : The GateTime is 0.", ch, note);
     if (gate <= 16511)

@@ -181,6 +181,43 @@ const std::vector<SeqCase> kSeqCases = {
      CH1_R1 "00 90 3C 64  83 60 90 3E 64  78 80 3C 00  82 68 80 3E 00 " EOT, "",
      // 60 lasts to two units after 62 starts; 62 (block 2, value 2) to its own note off
      BANK0 "0@0 00 0B\n0@0 00 32 00\n0@0 1C 7F\n0@125 22 7D\n", 0, 252},
+    // A note's end is its own channel's note off: MIDI channel 2 ends note 60 first, channel 3
+    // (reserve 0, no SMAF channel) bends and plays note 60 inside it; none of that cuts, bends
+    // or overlaps channel 1's note.
+    {"NoteOffSoughtOnItsOwnChannel", kPiano,
+     CH1_R1 "00 B1 37 01  00 C1 00  00 B2 37 00  00 C2 00  00 90 3C 64  00 91 3C 64 "
+     "78 E2 00 50  00 92 3C 64  78 81 3C 00  78 82 3C 00  78 80 3C 00 " EOT,
+     "",
+     // 240 ticks: 62.5 units, rounded to 63 (0x3F)
+     BANK0 "0@0 00 0B\n0@0 00 32 00\n0@0 1C 7D\n"
+     "1@0 00 71 00\n1@0 00 70 00\n1@0 00 4B\n1@0 00 72 00\n1@0 5C 3F\n", 0, 127},
+    {"BendAndRangeAtNoteStart", kPiano,
+     CH1_R1 "00 B0 64 00  00 B0 65 00  00 90 45 64  00 B0 06 0C  00 E0 00 50  83 60 80 45 00 " EOT,
+     "",
+     // range 12 and bend 2048 given at the note's own tick key it bent: 440 Hz x 2^(1/4)
+     // x 21.098109 = 11039, halved four times: 689 (0x2B1), block 4
+     BANK0 "0@0 00 0B\n"
+     "0@0 FF F0 06 43 03 90 B0 B1 F7\n0@0 FF F0 06 43 03 90 C0 32 F7\n"
+     "0@125 FF F0 06 43 03 90 B0 B1 F7\n0@125 FF F0 06 43 03 90 C0 12 F7\n", 0, 127},
+    // The same at the second note of channel 1, whose events were read while channel 2's
+    // long note (0 to 960) sought its end.
+    {"BendAndRangeAtLaterNoteStart", kPiano,
+     CH1_R1 "00 B1 37 01  00 C1 00  00 B0 64 00  00 B0 65 00  00 91 3C 64  00 90 3C 64 "
+     "83 60 80 3C 00  00 90 45 64  00 B0 06 0C  00 E0 00 50  83 60 80 45 00  00 81 3C 00 " EOT,
+     "",
+     BANK0 "0@0 00 0B\n0@0 00 32 00\n0@0 1C 7D\n"
+     "0@125 FF F0 06 43 03 90 B0 B1 F7\n0@125 FF F0 06 43 03 90 C0 32 F7\n"
+     "0@250 FF F0 06 43 03 90 B0 B1 F7\n0@250 FF F0 06 43 03 90 C0 12 F7\n"
+     "1@0 00 71 00\n1@0 00 70 00\n1@0 00 4B\n1@0 00 72 00\n1@0 5C 80 7A\n", 0, 252},
+    {"BentNoteCutByNextNoteTempoChange", kPiano,
+     CH1_R1 "00 E0 00 50  00 90 3C 64  83 60 90 3E 64  78 80 3C 00  78 FF 51 03 0F 42 40 "
+     "81 70 80 3E 00 " EOT,
+     "",
+     // as above, the tempo halves at tick 720 (187.5 units): 62's note off at 187.5 + 125
+     BANK0 "0@0 00 0B\n"
+     "0@0 FF F0 06 43 03 90 B0 63 F7\n0@0 FF F0 06 43 03 90 C0 31 F7\n"
+     "0@125 FF F0 06 43 03 90 B0 8E F7\n0@125 FF F0 06 43 03 90 C0 31 F7\n"
+     "0@313 FF F0 06 43 03 90 B0 8E F7\n0@313 FF F0 06 43 03 90 C0 11 F7\n", 0, 315},
     {"DrumNotes", {Drum(0, 0, 36, 33)},
      "00 B9 37 01  00 C9 00  00 99 0C 64  00 99 5C 64  00 99 24 64  83 60 89 0C 00  00 89 5C 00 "
      "00 89 24 00 " EOT,

@@ -8,6 +8,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <initializer_list>
 #include <span>
 #include <stdexcept>
@@ -137,6 +138,16 @@ private:
         bool HasReserve() const { return reserveGiven && reserve > 0; }
     };
 
+    // A channel event a note's end depends on (note on/off, pitch bend, data entry), with the
+    // elapsed time summed as the walk sums it and a count that changes with every tick.
+    struct NoteEndEvent {
+        double elapsed = 0;
+        uint32_t tickGroup = 0;
+        uint8_t status = 0;
+        uint8_t data1 = 0;
+        uint8_t data2 = 0;
+    };
+
     void Reset();
     bool Fail(std::string text);
     bool FailAt(const char* format, int midiChannel, int note);
@@ -149,6 +160,8 @@ private:
     void Controller(int ch, uint8_t number, uint8_t value);
     void PitchBend(int ch, int bend);
     bool NoteOn(size_t nextPos, uint8_t runningStatus, int ch, uint8_t note, uint8_t velocity);
+    // Reads the next event ahead of the walk into its channel's queue; false at the end.
+    bool ReadAhead();
     void NoteOff(int ch, uint8_t note);
     bool MelodyNote(int ch, uint8_t note, uint8_t velocity, double duration, bool bent,
                     double endTime);
@@ -162,6 +175,8 @@ private:
     bool IsAmbiguous(const smaf::SmafVoiceSlot& voice) const;
     void Emit(smaf::SmafChannel& sc, std::initializer_list<uint8_t> bytes);
     double UnitsToElapsed(uint32_t units) const;
+    // Units(m_dElapsed), kept while the time stands.
+    uint32_t UnitsNow();
     bool IsSingleChannel(int ch) const;
 
     std::span<const uint8_t> m_data;
@@ -180,6 +195,20 @@ private:
     uint32_t m_nStartTime = 0;
     uint32_t m_nStopTime = 0;
     std::vector<smaf::SmafSeekMark> m_seekList;
+    uint32_t m_nTickGroup = 0;  // the walk's count of ticks that moved
+    double m_dUnitsElapsed = 0;  // the elapsed time m_nUnits was taken from
+    uint32_t m_nUnits = 0;
+    // A reader ahead of the walk: each channel's queue holds its events from the walk's
+    // position up to the reader's.
+    struct ReadAheadState {
+        size_t pos = 0;
+        uint8_t running = 0;
+        bool atEnd = false;
+        uint32_t tempo = 0;
+        double elapsed = 0;
+        uint32_t tickGroup = 0;
+    } m_ahead;
+    std::array<std::deque<NoteEndEvent>, 16> m_noteEndEvents;
     std::string m_strError;
     bool m_bError = false;
 };
