@@ -26,6 +26,17 @@ function(vx_target_defaults target)
   endif()
 endfunction()
 
+# Test code is most of what a tree compiles and runs only briefly: it is built without optimisation,
+# and without debug information where no sanitizer reads it (failures name their file and line
+# from the source; sanitizer reports and the thread suites' suppressions need the test's file).
+# The code under test keeps the tree's flags.
+function(vx_test_code_flags target)
+  target_compile_options(${target} PRIVATE -O0)
+  if(NOT VX_SANITIZE AND NOT VX_FUZZ)
+    target_compile_options(${target} PRIVATE -g0)
+  endif()
+endfunction()
+
 # pkg_check_modules as an imported target, less the feature-test macros the package's cflags
 # repeat: g++ defines _GNU_SOURCE, which implies them all, and a stray one on the command line
 # keeps a target off the shared precompiled headers.
@@ -120,6 +131,7 @@ function(vx_add_test name)
   target_link_libraries(${name} PRIVATE ${A_LIBS} GTest::gtest GTest::gtest_main GTest::gmock)
   _vx_record_links(${name} ${A_LIBS})
   vx_target_defaults(${name})
+  vx_test_code_flags(${name})
   _vx_register_pch_user(${name} test)
   if(VX_FUZZ)
     set_target_properties(${name} PROPERTIES EXCLUDE_FROM_ALL ON)
@@ -246,6 +258,7 @@ function(vx_assign_precompiled_headers)
     vx_target_defaults(${donor})
     set(headers ${std_headers})
     if(kind MATCHES "^test")
+      vx_test_code_flags(${donor})
       list(APPEND headers ${test_headers})
       target_link_libraries(${donor} PRIVATE GTest::gtest GTest::gmock)
     endif()

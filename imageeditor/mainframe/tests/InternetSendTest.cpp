@@ -425,11 +425,12 @@ TEST_F(InternetSendTest, PreviewPlaysTheAnimation)
     CScreenDocument doc;
     FillNoise(doc, 8, 8, 2);
     doc.GetLead().SetBitmapListItemDelay(0, 600);
+    // The clock starts before the dialog, whose preview starts playing as it is made.
+    QElapsedTimer clock;
+    clock.start();
     CInternetSendDlg dlg(doc.GetLead(), 8, 0, UploadFormat(FILE_GIF, ".gif"));
     const CMyLead& preview = dlg.Preview()->Lead();
     EXPECT_EQ(preview.GetBitmapListCount(), 2);
-    QElapsedTimer clock;
-    clock.start();
     while (preview.GetBitmapListIndex() == 0 && clock.elapsed() < 5000)
         QTest::qWait(10);
     EXPECT_EQ(preview.GetBitmapListIndex(), 1);

@@ -202,13 +202,13 @@ TEST_P(MailFolderTest, CreateAndRename)
     EXPECT_EQ(names, c.foldersAfter);
 }
 
-const std::string kJapanese = "\x8E\x52\x93\x63";
+const std::string kJapaneseName = "\x8E\x52\x93\x63";
 const char* const kSameName = "It contains folder with same name.";
 const char* const kSystemName = "Unable to create folder with specified name.\nCreate it with different name.";
 
 const FolderCase kFolderCases[] = {
     {"create", {"Work"}, {}, "", "Home", nullptr, {"Home", "Work"}},
-    {"createJapanese", {}, {}, "", kJapanese, nullptr, {kJapanese}},
+    {"createJapanese", {}, {}, "", kJapaneseName, nullptr, {kJapaneseName}},
     {"sameNameOtherCase", {"Work"}, {}, "", "WORK", kSameName, {"Work"}},
     {"systemInbox", {}, {}, "", "~Sys~inbox", kSystemName, {}},
     {"systemInboxCase", {}, {}, "", "~SYS~InBox", kSystemName, {}},

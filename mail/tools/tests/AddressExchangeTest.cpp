@@ -84,11 +84,11 @@ protected:
     bool m_hadData = false;
 };
 
-struct EntryRow {
+struct ExchangeRow {
     std::string name, tel, email, memo;
 };
 
-void ExpectEntries(const CAddressBook& book, const std::vector<EntryRow>& rows)
+void ExpectEntries(const CAddressBook& book, const std::vector<ExchangeRow>& rows)
 {
     ASSERT_EQ(book.GetCount(), int(rows.size()));
     for (int i = 0; i < book.GetCount(); ++i) {

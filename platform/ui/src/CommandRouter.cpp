@@ -1,4 +1,5 @@
 #include "ui/CommandRouter.h"
+#include "ui/QtText.h"
 
 #include "ui/ControlId.h"
 #include "ui/Message.h"
@@ -21,11 +22,6 @@
 #include <vector>
 
 namespace {
-
-QString FromCp932(const std::string& text)
-{
-    return QString::fromStdString(cp932::ToUtf8(text));
-}
 
 // Items with an id under root, by id.
 struct Items {
@@ -77,7 +73,7 @@ void CMyCmdUI::Apply(QAction* action) const
         action->setChecked(*m_radio);
     }
     if (m_text)
-        action->setText(FromCp932(*m_text));
+        action->setText(Cp932ToQString(*m_text));
 }
 
 void CMyCmdUI::Apply(QWidget* control) const
@@ -101,17 +97,17 @@ void CMyCmdUI::Apply(QWidget* control) const
             button->setChecked(*m_radio);
         }
         if (m_text)
-            button->setText(FromCp932(*m_text));
+            button->setText(Cp932ToQString(*m_text));
         return;
     }
     if (!m_text)
         return;
     if (auto* label = qobject_cast<QLabel*>(control))
-        label->setText(FromCp932(*m_text));
+        label->setText(Cp932ToQString(*m_text));
     else if (auto* group = qobject_cast<QGroupBox*>(control))
-        group->setTitle(FromCp932(*m_text));
+        group->setTitle(Cp932ToQString(*m_text));
     else if (auto* edit = qobject_cast<QLineEdit*>(control))
-        edit->setText(FromCp932(*m_text));
+        edit->setText(Cp932ToQString(*m_text));
 }
 
 void CMyCmdUI::DoUpdateEx(QWidget* window, std::initializer_list<unsigned> ids)

@@ -1,4 +1,5 @@
 #include "ui/MessageBox.h"
+#include "ui/QtText.h"
 
 #include "core/CodePage.h"
 #include "core/StringTable.h"
@@ -91,11 +92,6 @@ QMessageBox::Icon IconOf(unsigned type)
     }
 }
 
-QString FromCp932(const std::string& text)
-{
-    return QString::fromStdString(cp932::ToUtf8(text));
-}
-
 } // namespace
 
 namespace {
@@ -115,8 +111,8 @@ int VxMessageBox(const std::string& text, unsigned type, QWidget* parent, const 
 
     QMessageBox box(parent);
     box.setIcon(IconOf(type));
-    box.setWindowTitle(title.empty() ? QGuiApplication::applicationDisplayName() : FromCp932(title));
-    box.setText(FromCp932(text));
+    box.setWindowTitle(title.empty() ? QGuiApplication::applicationDisplayName() : Cp932ToQString(title));
+    box.setText(Cp932ToQString(text));
     // At least as wide as its title: the title in a bold face and room for the title bar's
     // buttons (a message box keeps no minimum width of its own; a spacer row holds it).
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {

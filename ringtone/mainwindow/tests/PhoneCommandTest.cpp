@@ -294,7 +294,7 @@ INSTANTIATE_TEST_SUITE_P(Ends, ForgetFileTest, testing::ValuesIn(kForgets),
 
 // --- Menu states per device ---
 
-struct StateCase {
+struct PhoneStateCase {
     const char* name;
     std::set<int> devices;
     int format, canGet, canDelete, canSet;
@@ -303,9 +303,9 @@ struct StateCase {
     bool modeNotes, modeFile, modeSms, modeManual;
     CRingtoneComposerDlg::DeviceFlags flags;
 };
-void PrintTo(const StateCase& c, std::ostream* os) { *os << c.name; }
+void PrintTo(const PhoneStateCase& c, std::ostream* os) { *os << c.name; }
 
-const StateCase kStates[] = {
+const PhoneStateCase kStates[] = {
     {"CableSmaf", {0}, 6, 1, 1, 1, true, false, false, true, true, true, true, true, true, false, false,
      {.cableOrBluetooth = true}},
     {"CableNativeGraysRingtoneFile", {0}, 3010, 1, 0, 1, true, false, false, true, true, false, false, true, false,
@@ -319,11 +319,11 @@ const StateCase kStates[] = {
     {"Nothing", {}, 0, 0, 0, 0, false, false, false, false, false, false, false, false, false, false, false, {}},
 };
 
-class MenuStateTest : public PhoneCommandTest, public testing::WithParamInterface<StateCase> {};
+class MenuStateTest : public PhoneCommandTest, public testing::WithParamInterface<PhoneStateCase> {};
 
 TEST_P(MenuStateTest, StatesFollowTheDeviceAndRecord)
 {
-    const StateCase& c = GetParam();
+    const PhoneStateCase& c = GetParam();
     g_setup.devices = c.devices;
     g_setup.melodyFormat = c.format;
     g_setup.canGet = c.canGet;
@@ -348,7 +348,7 @@ TEST_P(MenuStateTest, StatesFollowTheDeviceAndRecord)
 }
 
 INSTANTIATE_TEST_SUITE_P(Devices, MenuStateTest, testing::ValuesIn(kStates),
-                         [](const testing::TestParamInfo<StateCase>& info) { return std::string(info.param.name); });
+                         [](const testing::TestParamInfo<PhoneStateCase>& info) { return std::string(info.param.name); });
 
 // --- Communication Setting and the start-up check ---
 
