@@ -8,9 +8,11 @@
 #include "core/CodePage.h"
 #include "core/FileUtil.h"
 #include "ui/MessageBox.h"
+#include "vxtest/FileAccess.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -242,8 +244,6 @@ private:
     bool m_locked = false;
 };
 
-bool RunningAsRoot() { return ::geteuid() == 0; }
-
 const char kJapaneseFolder[] = "\xe4\xba\x88\xe5\xae\x9a";  // 予定
 
 // The message of a failed load or save: its own line after the path, a blank line, the reason.
@@ -272,8 +272,9 @@ class OpenFails : public DocTest, public ::testing::WithParamInterface<OpenFailC
 TEST_P(OpenFails, NamesTheFileAndWhyLeavesAnEmptyDocumentAndSendsHint0)
 {
     const auto& c = GetParam();
-    if (c.place == Place::unreadableFolder && RunningAsRoot())
-        GTEST_SKIP() << "a folder of mode 000 does not stop root";
+    std::optional<vxtest::WithoutFileAccessOverride> asUser;
+    if (c.place == Place::unreadableFolder && !asUser.emplace().Active())
+        GTEST_SKIP() << "root could not give up its file access override";
     AddItems(2);
     m_doc.SetModifiedFlag(false);
     const std::string folder = Path(kJapaneseFolder);
@@ -330,8 +331,9 @@ class SaveFails : public DocTest, public ::testing::WithParamInterface<std::tupl
 TEST_P(SaveFails, NamesTheFileAndWhyAndKeepsTheChanges)
 {
     const auto& [command, c] = GetParam();
-    if (c.place == Place::unreadableFolder && RunningAsRoot())
-        GTEST_SKIP() << "a folder of mode 000 does not stop root";
+    std::optional<vxtest::WithoutFileAccessOverride> asUser;
+    if (c.place == Place::unreadableFolder && !asUser.emplace().Active())
+        GTEST_SKIP() << "root could not give up its file access override";
     const std::string folder = Path(kJapaneseFolder);
     const std::string path = folder + "/\xe4\xbb\x95\xe4\xba\x8b.vxs";  // 仕事.vxs
     std::string nameBefore;

@@ -12,6 +12,7 @@
 #include "core/StringTable.h"
 #include "mailstore/FolderTree.h"
 #include "mailstore/MailBox.h"
+#include "vxtest/FileAccess.h"
 #include "mailtools/AddressBook.h"
 #include "mailtools/ImportStrings.h"
 #include "mailtools/MorvanImport.h"
@@ -28,6 +29,7 @@
 #include <QtWidgets/QPushButton>
 
 #include <deque>
+#include <optional>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -814,8 +816,9 @@ class EmlImportFails : public MailImportExportTest, public testing::WithParamInt
 TEST_P(EmlImportFails, NamesTheFileAndWhyAndAddsNothing)
 {
     const EmlImportCase& c = GetParam();
-    if (c.place == FilePlace::lockedFolder && ::geteuid() == 0)
-        GTEST_SKIP() << "a folder of mode 000 does not stop root";
+    std::optional<vxtest::WithoutFileAccessOverride> asUser;
+    if (c.place == FilePlace::lockedFolder && !asUser.emplace().Active())
+        GTEST_SKIP() << "root could not give up its file access override";
     const std::string folder = m_out + "/\xE5\x8F\x97\xE4\xBF\xA1";  // 受信
     const std::string path = folder + "/\xE6\x89\x8B\xE7\xB4\x99.eml";  // 手紙.eml
     IoDlgT& dlg = Open();
@@ -866,8 +869,9 @@ class EmlExportFails : public MailImportExportTest, public testing::WithParamInt
 TEST_P(EmlExportFails, NamesTheFileAndWhy)
 {
     const EmlExportCase& c = GetParam();
-    if (c.place == FilePlace::lockedFolder && ::geteuid() == 0)
-        GTEST_SKIP() << "a folder of mode 000 does not stop root";
+    std::optional<vxtest::WithoutFileAccessOverride> asUser;
+    if (c.place == FilePlace::lockedFolder && !asUser.emplace().Active())
+        GTEST_SKIP() << "root could not give up its file access override";
     const std::string folder = m_out + "/\xE9\x80\x81\xE4\xBF\xA1";  // 送信
     const std::string path = folder + "/\xE6\x89\x8B\xE7\xB4\x99.eml";  // 手紙.eml
     IoDlgT& dlg = Open();
