@@ -109,16 +109,12 @@ void CCrypto::WriteInt(CArchive& ar, int32_t v) const
 
 void CCrypto::ReadInts(CArchive& ar, std::span<int32_t> out) const
 {
-    ar.Read(out.data(), out.size_bytes());
     if constexpr (std::endian::native == std::endian::little) {
+        ar.Read(out.data(), out.size_bytes());
         Absorb(out.data(), out.size_bytes());  // the bytes as stored, as AbsorbInt gives them
     } else {
-        for (int32_t& v : out) {
-            uint8_t b[4];
-            std::memcpy(b, &v, 4);
-            v = int32_t(GetU32(b));
-            AbsorbInt(v);
-        }
+        for (int32_t& v : out)
+            v = ReadInt(ar);
     }
 }
 

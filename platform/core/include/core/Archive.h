@@ -92,12 +92,7 @@ public:
             const uint8_t* p = m_view.bytes->data() + pos;
             if (pos < size && p[0] < 0xFF && p[0] < size - pos) {
                 const size_t n = p[0];
-                if (n == 0)
-                    s.clear();
-                else if (n > s.capacity())
-                    s = std::string(reinterpret_cast<const char*>(p + 1), n);
-                else
-                    s.assign(reinterpret_cast<const char*>(p + 1), n);
+                s.assign(reinterpret_cast<const char*>(p + 1), n);
                 *m_view.pos = pos + 1 + n;
                 return *this;
             }
