@@ -1,7 +1,12 @@
 // Loading and saving a song of 100 tracks at 625, 2,500 and 10,000 notes a track (the last is
 // the limit), against reading and writing the same number of bytes raw through the same files.
-// BM_LoadRaw is the project's whole-file read; BM_ReadSyscall is the floor: open, fstat and one
-// read(2) into an uninitialised buffer.
+//
+// BM_Load and BM_Save time the song and its raw baselines in turns within each iteration and
+// report the ratios (x_*_cpu: thread CPU time, x_*_wall: wall time), so a busy machine slows
+// all alike. The load has two baselines: the project's whole-file read (x_raw_*, ReadWholeFile)
+// and a bare open, fstat and one read(2) into an uninitialised buffer (x_read2_*). The save's
+// baseline is the atomic write of the same bytes (x_raw_*). The song is freed between turns,
+// untimed (BM_FreeSong times that).
 #include "ringtone/Song.h"
 #include "ringtone/SongFile.h"
 
@@ -12,8 +17,10 @@
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <map>
 
 namespace {
@@ -55,6 +62,101 @@ Files& TheFiles(const benchmark::State& state)
     if (!f)
         f = std::make_unique<Files>(int(state.range(0)));
     return *f;
+}
+
+double ThreadCpuSeconds()
+{
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+// The file's bytes with nothing but open, fstat, read and close: no zero-fill, no stdio.
+size_t PlainRead(const std::string& path)
+{
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return 0;
+    struct stat st {};
+    size_t got = 0;
+    if (fstat(fd, &st) == 0) {
+        const size_t size = size_t(st.st_size);
+        auto bytes = std::make_unique_for_overwrite<uint8_t[]>(size);
+        while (got < size) {
+            const ssize_t n = ::read(fd, bytes.get() + got, size - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        benchmark::DoNotOptimize(bytes.get());
+    }
+    ::close(fd);
+    return got;
+}
+
+// CPU and wall time of each side, summed over the iterations.
+struct Turns {
+    template <typename F>
+    static void Time(F&& work, double& cpu, double& wall)
+    {
+        const double c0 = ThreadCpuSeconds();
+        const auto w0 = std::chrono::steady_clock::now();
+        work();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        cpu += ThreadCpuSeconds() - c0;
+    }
+    double oursCpu = 0, oursWall = 0, rawCpu = 0, rawWall = 0, readCpu = 0, readWall = 0;
+
+    void Report(benchmark::State& state) const
+    {
+        const double n = double(state.iterations());
+        state.counters["ours_cpu_ms"] = oursCpu / n * 1000.0;
+        state.counters["raw_cpu_ms"] = rawCpu / n * 1000.0;
+        state.counters["x_raw_cpu"] = rawCpu > 0 ? oursCpu / rawCpu : 0;
+        state.counters["x_raw_wall"] = rawWall > 0 ? oursWall / rawWall : 0;
+        if (readCpu > 0) {
+            state.counters["read2_cpu_ms"] = readCpu / n * 1000.0;
+            state.counters["x_read2_cpu"] = oursCpu / readCpu;
+            state.counters["x_read2_wall"] = readWall > 0 ? oursWall / readWall : 0;
+        }
+    }
+};
+
+// Load, ReadWholeFile and the bare read in turns.
+void BM_Load(benchmark::State& state)
+{
+    Files& f = TheFiles(state);
+    CNoOlderSongReader older;
+    Turns t;
+    for (auto _ : state) {
+        SongLoadResult r;
+        Turns::Time([&] { r = LoadSongFile(f.songPath, older); }, t.oursCpu, t.oursWall);
+        if (r.status != SongLoadStatus::loaded)
+            state.SkipWithError("load failed");
+        r.song.reset();
+        Turns::Time([&] { benchmark::DoNotOptimize(ReadWholeFile(f.rawPath).size()); }, t.rawCpu, t.rawWall);
+        Turns::Time([&] {
+            if (PlainRead(f.rawPath) != f.bytes.size())
+                state.SkipWithError("short read");
+        }, t.readCpu, t.readWall);
+    }
+    t.Report(state);
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
+}
+
+// Save and the atomic write of the same bytes in turns.
+void BM_Save(benchmark::State& state)
+{
+    Files& f = TheFiles(state);
+    Turns t;
+    for (auto _ : state) {
+        Turns::Time([&] {
+            if (!SaveSongFile(f.songPath, *f.song))
+                state.SkipWithError("save failed");
+        }, t.oursCpu, t.oursWall);
+        Turns::Time([&] { vxfs::AtomicWriteBytes(f.rawPath, f.bytes); }, t.rawCpu, t.rawWall);
+    }
+    t.Report(state);
 }
 
 void BM_SaveSong(benchmark::State& state)
@@ -133,24 +235,8 @@ void BM_ReadSyscall(benchmark::State& state)
 {
     Files& f = TheFiles(state);
     for (auto _ : state) {
-        const int fd = ::open(f.rawPath.c_str(), O_RDONLY | O_CLOEXEC);
-        struct stat st {};
-        if (fd < 0 || ::fstat(fd, &st) != 0) {
-            state.SkipWithError("open failed");
-            break;
-        }
-        auto buf = std::make_unique_for_overwrite<uint8_t[]>(size_t(st.st_size));
-        size_t done = 0;
-        while (done < size_t(st.st_size)) {
-            const ssize_t n = ::read(fd, buf.get() + done, size_t(st.st_size) - done);
-            if (n <= 0)
-                break;
-            done += size_t(n);
-        }
-        ::close(fd);
-        if (done != f.bytes.size())
+        if (PlainRead(f.rawPath) != f.bytes.size())
             state.SkipWithError("short read");
-        benchmark::DoNotOptimize(buf);
     }
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(f.bytes.size()));
 }
@@ -163,6 +249,8 @@ void Sizes(benchmark::internal::Benchmark* b)
 
 } // namespace
 
+BENCHMARK(BM_Load)->Apply(Sizes);
+BENCHMARK(BM_Save)->Apply(Sizes);
 BENCHMARK(BM_SaveSong)->Apply(Sizes);
 BENCHMARK(BM_SaveRaw)->Apply(Sizes);
 BENCHMARK(BM_LoadSong)->Apply(Sizes);

@@ -3,19 +3,29 @@
 #include "ringtone/Song.h"
 
 #include "BufferedFile.h"
+#include "WindowedFile.h"
 
 #include "core/Archive.h"
 #include "core/FileError.h"
 
 #include <cstring>
 
-std::unique_ptr<CSong> ReadSongRecord(CFile& file)
+namespace {
+
+std::unique_ptr<CSong> ReadSong(CFile& file)
 {
     auto song = std::make_unique<CSong>(120);
-    CBufferedFile buffered(file);
-    CArchive ar(&buffered, CArchive::load);
+    CArchive ar(&file, CArchive::load);
     song->Load(ar);
     return song;
+}
+
+} // namespace
+
+std::unique_ptr<CSong> ReadSongRecord(CFile& file)
+{
+    CBufferedFile buffered(file);
+    return ReadSong(buffered);
 }
 
 void WriteSongRecord(CFile& file, const CSong& song)
@@ -28,9 +38,10 @@ void WriteSongRecord(CFile& file, const CSong& song)
 
 SongLoadResult LoadSongFile(const std::string& path, COlderSongReader& older)
 {
-    CDiskFile file;
+    // Read once from the start through a window: a song file needs no image of its own.
+    CWindowedFile file;
     int osError = 0;
-    if (!file.Open(path, CFile::modeRead, &osError))
+    if (!file.Open(path, &osError))
         return {SongLoadStatus::openFailed, nullptr, vxfs::SystemReason(osError)};
     // The current layout's reason counts: the older reader knows nothing of a cut song file.
     // A file that ends inside the signature and differs from it is no song cut short.
@@ -48,7 +59,7 @@ SongLoadResult LoadSongFile(const std::string& path, COlderSongReader& older)
     std::string reason;
     try {
         try {
-            return {SongLoadStatus::loaded, ReadSongRecord(file), {}};
+            return {SongLoadStatus::loaded, ReadSong(file), {}};
         } catch (const CArchiveException& e) {
             // Not the current layout: the older reader gets the file from its start.
             reason = archiveReason(e);
