@@ -197,14 +197,25 @@ constexpr int kLongTrack = 1300;  // past two of the reader's 512-record blocks
 
 int32_t QuarterBar(int i) { return i == 0 ? -1 : (i - 1) / 3; }
 
-std::vector<uint8_t> LongTrackSong(int count, const std::function<int32_t(int)>& storedBar, int badAt = INT32_MAX)
+// tracks such tracks; badAt counts notes from the first track's first note.
+std::vector<uint8_t> LongTracksSong(int tracks, int count, const std::function<int32_t(int)>& storedBar,
+                                    int badAt = INT32_MAX)
 {
     Bytes b = Header();
-    Properties(b).u32(1);
-    b.u32(100).i32(100).i32(0).u32(0).u32(100).u32(0).u32(uint32_t(count));
-    for (int i = 0; i < count; ++i)
-        Note(b, 5, i == badAt ? 97 : (i % 5 ? 60 + i % 30 : -1), i % 3 == 0 ? 8 : 0, storedBar(i));
+    Properties(b).u32(uint32_t(tracks));
+    for (int t = 0; t < tracks; ++t) {
+        b.u32(100).i32(100).i32(t).u32(0).u32(100).u32(0).u32(uint32_t(count));
+        for (int i = 0; i < count; ++i) {
+            const int at = t * count + i;
+            Note(b, 5, at == badAt ? 97 : (at % 5 ? 60 + at % 30 : -1), at % 3 == 0 ? 8 : 0, storedBar(i));
+        }
+    }
     return b.data();
+}
+
+std::vector<uint8_t> LongTrackSong(int count, const std::function<int32_t(int)>& storedBar, int badAt = INT32_MAX)
+{
+    return LongTracksSong(1, count, storedBar, badAt);
 }
 
 struct LongTrackCase {
@@ -597,6 +608,53 @@ TEST_F(SongFileOnDisk, LongSongSavedAfterLoadIsUnchanged)
     const std::string again = m_folder.FilePath("again.vxm");
     ASSERT_TRUE(SaveSongFile(again, *r.song));
     EXPECT_EQ(ReadWholeFile(again), bytes);
+}
+
+// Songs larger than the loader's read window: three full tracks of 200,000 bytes each, so note
+// blocks straddle the window's refills.
+constexpr int kFullTracks = 3;
+
+TEST_F(SongFileOnDisk, SongPastTheReadWindowLoadsWhole)
+{
+    const auto bytes = LongTracksSong(kFullTracks, CTrack::kMaxNotes, [](int) { return 7; });
+    CNoOlderSongReader older;
+    SongLoadResult r = LoadSongFile(Write("wide.vxm", bytes), older);
+    ASSERT_EQ(r.status, SongLoadStatus::loaded) << r.reason;
+    ASSERT_EQ(r.song->GetSize(), kFullTracks);
+    std::vector<int32_t> expected;
+    for (int i = 0; i < CTrack::kMaxNotes; ++i)
+        expected.push_back(QuarterBar(i));
+    for (int t = 0; t < kFullTracks; ++t)
+        EXPECT_EQ(BarsOf(*r.song->GetAt(t)), expected) << "track " << t;
+    const std::string again = m_folder.FilePath("again.vxm");
+    ASSERT_TRUE(SaveSongFile(again, *r.song));
+    EXPECT_EQ(ReadWholeFile(again), LongTracksSong(kFullTracks, CTrack::kMaxNotes, QuarterBar));
+}
+
+// Cut anywhere, far past the first window, or with a bad note there: refused as a cut or bad
+// file, and the older reader still gets the whole file from its start.
+TEST_F(SongFileOnDisk, SongPastTheReadWindowCutOrBadIsRefused)
+{
+    const auto whole = LongTracksSong(kFullTracks, CTrack::kMaxNotes, QuarterBar);
+    struct Case {
+        std::vector<uint8_t> bytes;
+        const char* reason;
+    };
+    const std::vector<Case> cases = {
+        {{whole.begin(), whole.end() - 1}, "the file ends early"},
+        {{whole.begin(), whole.begin() + (256 << 10) + 7}, "the file ends early"},
+        {{whole.begin(), whole.begin() + (512 << 10)}, "the file ends early"},
+        {LongTracksSong(kFullTracks, CTrack::kMaxNotes, QuarterBar, 2 * CTrack::kMaxNotes + 9999), "note pitch"},
+    };
+    for (const Case& c : cases) {
+        RecordingOlderReader older(false);
+        SongLoadResult r = LoadSongFile(Write("cut.vxm", c.bytes), older);
+        EXPECT_EQ(r.status, SongLoadStatus::unreadable) << c.bytes.size();
+        EXPECT_EQ(r.reason, c.reason) << c.bytes.size();
+        EXPECT_EQ(older.m_calls, 1);
+        EXPECT_EQ(older.m_position, 0u);
+        EXPECT_EQ(older.m_length, c.bytes.size());
+    }
 }
 
 TEST_F(SongFileOnDisk, SaveIntoMissingFolderFailsAndCreatesNothing)
