@@ -1,4 +1,10 @@
 // MIDI export of 15 tracks of 10,000 notes, format 0 and 1, against writing the same bytes raw.
+//
+// BM_ExportAtomic times, in turns within each iteration, the export as a program saves it
+// (CMidiBuilder::SaveFile: the writer straight into an atomic save) and the atomic write of the
+// finished bytes (vxfs::AtomicWriteBytes, same size), and reports the ratios (x_atomic_cpu:
+// thread CPU time, x_atomic_wall: wall time). It also times the export into a plain disk file
+// against the same bytes written raw into one (x_plain_*), the measure of the earlier rounds.
 #include "core/File.h"
 #include "core/FileUtil.h"
 #include "ringtone/MidiBuilder.h"
@@ -6,6 +12,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <time.h>
+
+#include <chrono>
 #include <memory>
 #include <string>
 #include <utility>
@@ -72,11 +81,29 @@ void BM_ExportToDisk(benchmark::State& state)
 BENCHMARK_TEMPLATE(BM_ExportToDisk, CSmfFormat0Writer)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ExportToDisk, CSmfFormat1Writer)->Unit(benchmark::kMillisecond);
 
-template <class Writer>
-void BM_RawWriteToDisk(benchmark::State& state)
+double ThreadCpuSeconds()
 {
-    const std::vector<uint8_t> bytes = Export<Writer>(BigSong(), true);
-    // Pieces as the writer makes them: the 14-byte header, then each chunk by its length field.
+    timespec ts{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
+}
+
+struct Turn {
+    double cpu = 0, wall = 0;
+    template <typename F>
+    void Time(F&& work)
+    {
+        const double c0 = ThreadCpuSeconds();
+        const auto w0 = std::chrono::steady_clock::now();
+        work();
+        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
+        cpu += ThreadCpuSeconds() - c0;
+    }
+};
+
+// Pieces as the writer makes them: the 14-byte header, then each chunk by its length field.
+std::vector<std::pair<size_t, size_t>> Pieces(const std::vector<uint8_t>& bytes)
+{
     std::vector<std::pair<size_t, size_t>> pieces{{0, 14}};
     for (size_t at = 14; at + 8 <= bytes.size();) {
         const size_t length = size_t(bytes[at + 4]) << 24 | size_t(bytes[at + 5]) << 16
@@ -84,6 +111,57 @@ void BM_RawWriteToDisk(benchmark::State& state)
         pieces.push_back({at, 8 + length});
         at += 8 + length;
     }
+    return pieces;
+}
+
+template <class Writer>
+void BM_ExportAtomic(benchmark::State& state)
+{
+    CSong& song = BigSong();
+    const std::vector<uint8_t> bytes = Export<Writer>(song, true);
+    const auto pieces = Pieces(bytes);
+    CVxTempFolder folder;
+    const std::string ours = folder.FilePath("export.mid"), raw = folder.FilePath("raw.mid");
+    Turn atomicOurs, atomicRaw, plainOurs, plainRaw;
+    for (auto _ : state) {
+        atomicOurs.Time([&] {
+            Writer writer(&song);
+            if (!writer.SaveFile(ours))
+                state.SkipWithError("export failed");
+        });
+        atomicRaw.Time([&] { vxfs::AtomicWriteBytes(raw, bytes); });
+        plainOurs.Time([&] {
+            CDiskFile file(ours, CFile::modeCreate | CFile::modeWrite);
+            Writer writer(&song);
+            benchmark::DoNotOptimize(writer.Write(file));
+        });
+        plainRaw.Time([&] {
+            CDiskFile file(raw, CFile::modeCreate | CFile::modeWrite);
+            for (auto [at, size] : pieces)
+                file.Write(bytes.data() + at, size);
+        });
+    }
+    if (ReadWholeFile(ours) != bytes)
+        state.SkipWithError("exported bytes differ");
+    const double n = double(state.iterations());
+    state.counters["ours_cpu_ms"] = atomicOurs.cpu / n * 1000.0;
+    state.counters["raw_cpu_ms"] = atomicRaw.cpu / n * 1000.0;
+    state.counters["x_atomic_cpu"] = atomicOurs.cpu / atomicRaw.cpu;
+    state.counters["x_atomic_wall"] = atomicOurs.wall / atomicRaw.wall;
+    state.counters["plain_cpu_ms"] = plainOurs.cpu / n * 1000.0;
+    state.counters["plain_raw_cpu_ms"] = plainRaw.cpu / n * 1000.0;
+    state.counters["x_plain_cpu"] = plainOurs.cpu / plainRaw.cpu;
+    state.counters["x_plain_wall"] = plainOurs.wall / plainRaw.wall;
+    state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
+}
+BENCHMARK_TEMPLATE(BM_ExportAtomic, CSmfFormat0Writer)->Unit(benchmark::kMillisecond);
+BENCHMARK_TEMPLATE(BM_ExportAtomic, CSmfFormat1Writer)->Unit(benchmark::kMillisecond);
+
+template <class Writer>
+void BM_RawWriteToDisk(benchmark::State& state)
+{
+    const std::vector<uint8_t> bytes = Export<Writer>(BigSong(), true);
+    const auto pieces = Pieces(bytes);
     CVxTempFolder folder;
     const std::string path = folder.FilePath("raw.mid");
     for (auto _ : state) {

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <map>
 #include <memory>
@@ -306,7 +307,7 @@ size_t CMidiBuilder::MakeNoteEvents(const CChannelRecord& record, CNoteCursor& c
         const uint32_t onTime = toMidi(start) + (audio ? vxmidi::kAudioDelay : 0);
         if (index && index->StillSounds(c, uint8_t(key), onTime))
             continue;
-        out[made++] = {onTime, uint8_t(vxmidi::kNoteOn + c), uint8_t(key), velocity};
+        out[made++] = {onTime, {uint8_t(vxmidi::kNoteOn + c), uint8_t(key), velocity, 0}};
         if (index)
             index->Add(c, uint8_t(key), onTime, true);
 
@@ -316,7 +317,7 @@ size_t CMidiBuilder::MakeNoteEvents(const CChannelRecord& record, CNoteCursor& c
         else if (first.m_nAttr & (CNote::attrTenuto | CNote::attrSlur))
             shorten = length / 10;
         const uint32_t offTime = toMidi(end - shorten);
-        out[made++] = {offTime, uint8_t(vxmidi::kNoteOff + c), uint8_t(key), velocity};
+        out[made++] = {offTime, {uint8_t(vxmidi::kNoteOff + c), uint8_t(key), velocity, 0}};
         if (index)
             index->Add(c, uint8_t(key), offTime, false);
     }
@@ -395,7 +396,7 @@ namespace vxmidi {
 class CChunkOut {
 public:
     static constexpr size_t kPiece = 64u << 10;
-    static constexpr size_t kMaxEvent = 8;  // five delta bytes and a message
+    static constexpr size_t kMaxEvent = 9;  // five delta bytes and a message with its pad byte
 
     explicit CChunkOut(CFile& file)
         : m_file(file), m_start(file.GetPosition()), m_buffer(std::make_unique_for_overwrite<uint8_t[]>(kPiece))
@@ -420,6 +421,8 @@ public:
     // makes sure one more fits (writing the piece out when it does not), Advance takes back
     // where they end.
     uint8_t* Cursor() const { return m_buffer.get() + m_used; }
+    // The last place where one more event fits without Room writing the piece out.
+    const uint8_t* RoomEnd() const { return m_buffer.get() + kPiece - kMaxEvent; }
     uint8_t* Room(uint8_t* at)
     {
         if (at + kMaxEvent <= m_buffer.get() + kPiece)
@@ -430,16 +433,15 @@ public:
     }
     void Advance(uint8_t* at) { m_used = size_t(at - m_buffer.get()); }
 
-    // Delta (variable length) and a three-byte message at at; returns the end.
-    static uint8_t* PutEvent(uint8_t* at, uint32_t delta, uint8_t status, uint8_t data1, uint8_t data2)
+    // Delta (variable length) and a three-byte message at at; returns the end. The message's pad
+    // byte goes one past the end, where the next bytes land.
+    static uint8_t* PutEvent(uint8_t* at, uint32_t delta, const uint8_t (&message)[4])
     {
         if (delta < 0x80)
             *at++ = uint8_t(delta);
         else
             at = PutVarLen(at, delta);
-        at[0] = status;
-        at[1] = data1;
-        at[2] = data2;
+        std::memcpy(at, message, 4);
         return at + 3;
     }
 
@@ -501,19 +503,27 @@ void CMidiBuilder::WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setu
     }
     uint32_t last = 0;
     uint8_t* at = out.Cursor();
+    // Bytes written through at may alias anything, so what the loop reads stays in locals.
+    const uint8_t* const roomEnd = out.RoomEnd();
     while (now != kNone) {
         uint64_t next = kNone;
         for (size_t s = 0; s < heads.size(); ++s) {
-            Head& h = heads[s];
-            while (h.next != h.end && h.next->time == now) {
-                const CEvent& e = *h.next++;
-                at = vxmidi::CChunkOut::PutEvent(out.Room(at), e.time - last, e.status, e.data1, e.data2);
-                last = e.time;
-                if (h.next == h.end)
+            const CEvent* e = heads[s].next;
+            const CEvent* end = heads[s].end;
+            while (e != end && e->time == now) {
+                if (at > roomEnd)
+                    at = out.Room(at);
+                at = vxmidi::CChunkOut::PutEvent(at, e->time - last, e->message);
+                last = e->time;
+                if (++e == end) {
                     refill(s);
+                    e = heads[s].next;
+                    end = heads[s].end;
+                }
             }
-            if (h.next != h.end)
-                next = std::min<uint64_t>(next, h.next->time);
+            heads[s].next = e;
+            if (e != end)
+                next = std::min<uint64_t>(next, e->time);
         }
         now = next;
     }

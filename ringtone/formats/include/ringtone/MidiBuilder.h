@@ -61,9 +61,8 @@ public:
 protected:
     struct CEvent {
         uint32_t time;  // MIDI ticks
-        uint8_t status;
-        uint8_t data1;
-        uint8_t data2;
+        // Status and two data bytes; the fourth byte pads, so the message moves as one word.
+        uint8_t message[4];
     };
     // Where the making of a record's events stands: the next note and its start in song ticks.
     struct CNoteCursor {
