@@ -8,6 +8,7 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -29,8 +30,8 @@ constexpr uint8_t kVelocityAudio = 127;
 constexpr uint32_t kAudioDelay = 3;  // MIDI ticks the audio track's note-ons come late
 constexpr int kMaxWaveIndex = 9;
 
-bool IsPercussion(const CTrack& track) { return track.m_nInstrument == CTrack::kPercussion; }
-bool IsAudio(const CTrack& track) { return track.m_nInstrument == CTrack::kAudioTrack; }
+inline bool IsPercussion(const CTrack& track) { return track.m_nInstrument == CTrack::kPercussion; }
+inline bool IsAudio(const CTrack& track) { return track.m_nInstrument == CTrack::kAudioTrack; }
 
 // Variable-length quantity: 7-bit groups, most significant first, bit 7 set on all but the
 // last. Returns the end of what was written (at most 5 bytes).
@@ -186,16 +187,22 @@ bool CMidiBuilder::IsInPercussionRange(int32_t key) const
 
 int CMidiBuilder::GetDrumKeyCount() const
 {
-    std::unordered_set<int32_t> keys;
+    std::bitset<128> keys;                // MIDI keys: every key a note can hold
+    std::unordered_set<int32_t> otherKeys;  // anything else
     for (const CChannelRecord& r : m_records) {
         if (!vxmidi::IsPercussion(*r.track))
             continue;
-        for (const auto& note : r.track->m_notes)
-            if (!note->IsRest() && IsInPercussionRange(note->m_nPitch)
-                && !IsExcludedDrumKey(note->m_nPitch))
-                keys.insert(note->m_nPitch);
+        for (const auto& note : r.track->m_notes) {
+            const int32_t key = note->m_nPitch;
+            if (note->IsRest() || !IsInPercussionRange(key) || IsExcludedDrumKey(key))
+                continue;
+            if (uint32_t(key) < keys.size())
+                keys.set(size_t(key));
+            else
+                otherKeys.insert(key);
+        }
     }
-    return int(keys.size());
+    return int(keys.count() + otherKeys.size());
 }
 
 void CMidiBuilder::MarkDrumKeys(int limit)
@@ -241,37 +248,99 @@ void CMidiBuilder::AppendSetup(std::vector<uint8_t>& out, const CChannelRecord& 
     out.insert(out.end(), std::begin(bytes), std::end(bytes));
 }
 
+namespace vxmidi {
+
+// Song ticks to MIDI ticks (240 / tempo each). While the product fits 32 bits the quotient is
+// a multiplication by ceil(2^64 / tempo), taking the high 64 bits: exact for every 32-bit
+// dividend (Lemire, Kaser and Kurz, "Faster remainder by direct computation", 2019).
+class CTickScale {
+public:
+    // The model keeps the tempo at 1 or more; a stray 0 must not divide.
+    explicit CTickScale(int32_t tempo)
+        : m_tempo(uint64_t(std::max<int32_t>(tempo, 1))), m_reciprocal(m_tempo > 1 ? UINT64_MAX / m_tempo + 1 : 0)
+    {
+    }
+    uint32_t ToMidi(uint64_t songTicks) const
+    {
+        const uint64_t scaled = songTicks * 240;
+        if (scaled > UINT32_MAX)
+            return uint32_t(scaled / m_tempo);
+        return m_tempo > 1 ? uint32_t((static_cast<unsigned __int128>(m_reciprocal) * scaled) >> 64) : uint32_t(scaled);
+    }
+
+private:
+    uint64_t m_tempo;
+    uint64_t m_reciprocal;
+};
+
+// Ticks of every length code, plain and triplet, as the notes give them (0 for a code outside
+// 0..11): looked up per note.
+class CNoteTicks {
+public:
+    CNoteTicks()
+    {
+        for (int32_t code = 0; code <= CNote::kMaxLength; ++code) {
+            m_ticks[0][code] = CNote(code, CNote::kRest, 0).GetTicks();
+            m_ticks[1][code] = CNote(code, CNote::kRest, CNote::attrTriplet).GetTicks();
+        }
+    }
+    uint64_t Of(const CNote& n) const
+    {
+        return CNote::IsValidLength(n.m_nLength) ? uint64_t(m_ticks[n.IsTriplet()][n.m_nLength]) : 0;
+    }
+
+private:
+    int32_t m_ticks[2][CNote::kMaxLength + 1];
+};
+
+// The helpers of the note loops are marked inline: at this build's optimisation level only such
+// functions are folded into the loops.
+
+// How much of a sounding length is cut before the note-off: a fifth (a half staccato, a tenth
+// tenuto or slur).
+inline uint64_t Shortening(uint64_t length, int32_t attr)
+{
+    if (attr & CNote::attrStaccato)
+        return length * 5 / 10;
+    if (attr & (CNote::attrTenuto | CNote::attrSlur))
+        return length / 10;
+    return length * 2 / 10;
+}
+
+// A tie chain: from a note up to and including the first note without the tie bit.
+struct CChain {
+    uint64_t length;  // song ticks
+    int next;         // the note after it
+};
+
+inline CChain ChainAt(const std::unique_ptr<CNote>* notes, int i, int count, const CNoteTicks& ticks)
+{
+    uint64_t length = 0;
+    int j = i;
+    while ((notes[j]->m_nAttr & CNote::attrTie) && j + 1 < count)
+        length += ticks.Of(*notes[j++]);
+    length += ticks.Of(*notes[j]);
+    return {length, j + 1};
+}
+
+} // namespace vxmidi
+
 size_t CMidiBuilder::MakeNoteEvents(const CChannelRecord& record, CNoteCursor& cursor, CEvent* out, size_t room,
                                     COverlapIndex* index) const
 {
     const CTrack& track = *record.track;
     const bool percussion = vxmidi::IsPercussion(track);
     const bool audio = vxmidi::IsAudio(track);
+    if (!index && !audio && (!percussion || m_drumKeys.empty())) {
+        return percussion ? MakePlainNoteEvents(record, cursor, out, room, m_nPercussionMin, m_nPercussionMax)
+                          : MakePlainNoteEvents(record, cursor, out, room, m_nMelodicMin, m_nMelodicMax);
+    }
     const uint8_t c = uint8_t(record.channel & 15);
-    // The model keeps the tempo at 1 or more; a stray 0 must not divide.
-    const uint64_t tempo = uint64_t(std::max<int32_t>(m_pSong->m_nTempo, 1));
-    // Song ticks to MIDI ticks (240 / tempo each). While the product fits 32 bits the quotient
-    // is a multiplication by ceil(2^64 / tempo), taking the high 64 bits: exact for every 32-bit
-    // dividend (Lemire, Kaser and Kurz, "Faster remainder by direct computation", 2019).
-    const uint64_t reciprocal = tempo > 1 ? UINT64_MAX / tempo + 1 : 0;
-    const auto toMidi = [tempo, reciprocal](uint64_t songTicks) {
-        const uint64_t scaled = songTicks * 240;
-        if (scaled > UINT32_MAX)
-            return uint32_t(scaled / tempo);
-        return tempo > 1 ? uint32_t((static_cast<unsigned __int128>(reciprocal) * scaled) >> 64) : uint32_t(scaled);
-    };
+    const vxmidi::CTickScale scale(m_pSong->m_nTempo);
     const uint8_t velocity = percussion ? vxmidi::kVelocityPercussion
                              : audio    ? vxmidi::kVelocityAudio
                                         : vxmidi::kVelocityMelodic;
-    // Ticks of every length code, plain and triplet, as the notes give them: looked up per note.
-    int32_t ticksOf[2][CNote::kMaxLength + 1];
-    for (int32_t code = 0; code <= CNote::kMaxLength; ++code) {
-        ticksOf[0][code] = CNote(code, CNote::kRest, 0).GetTicks();
-        ticksOf[1][code] = CNote(code, CNote::kRest, CNote::attrTriplet).GetTicks();
-    }
-    const auto ticksOfNote = [&ticksOf](const CNote& n) -> uint64_t {
-        return CNote::IsValidLength(n.m_nLength) ? uint64_t(ticksOf[n.IsTriplet()][n.m_nLength]) : 0;
-    };
+    const vxmidi::CNoteTicks ticks;
     const std::unique_ptr<CNote>* notes = track.m_notes.data();
     const int count = track.GetNoteCount();
     size_t made = 0;
@@ -279,13 +348,9 @@ size_t CMidiBuilder::MakeNoteEvents(const CChannelRecord& record, CNoteCursor& c
     uint64_t t = cursor.songTicks;  // song ticks
     while (i < count && room - made >= 2) {
         const CNote& first = *notes[i];
-        // A tie chain runs up to and including the first note without the tie bit.
-        uint64_t length = 0;
-        int j = i;
-        while ((notes[j]->m_nAttr & CNote::attrTie) && j + 1 < count)
-            length += ticksOfNote(*notes[j++]);
-        length += ticksOfNote(*notes[j]);
-        i = j + 1;
+        const vxmidi::CChain chain = vxmidi::ChainAt(notes, i, count, ticks);
+        const uint64_t length = chain.length;
+        i = chain.next;
         const uint64_t end = t + length;
         const uint64_t start = t;
         t = end;
@@ -304,19 +369,14 @@ size_t CMidiBuilder::MakeNoteEvents(const CChannelRecord& record, CNoteCursor& c
             continue;
         }
 
-        const uint32_t onTime = toMidi(start) + (audio ? vxmidi::kAudioDelay : 0);
+        const uint32_t onTime = scale.ToMidi(start) + (audio ? vxmidi::kAudioDelay : 0);
         if (index && index->StillSounds(c, uint8_t(key), onTime))
             continue;
         out[made++] = {onTime, {uint8_t(vxmidi::kNoteOn + c), uint8_t(key), velocity, 0}};
         if (index)
             index->Add(c, uint8_t(key), onTime, true);
 
-        uint64_t shorten = length * 2 / 10;
-        if (first.m_nAttr & CNote::attrStaccato)
-            shorten = length * 5 / 10;
-        else if (first.m_nAttr & (CNote::attrTenuto | CNote::attrSlur))
-            shorten = length / 10;
-        const uint32_t offTime = toMidi(end - shorten);
+        const uint32_t offTime = scale.ToMidi(end - vxmidi::Shortening(length, first.m_nAttr));
         out[made++] = {offTime, {uint8_t(vxmidi::kNoteOff + c), uint8_t(key), velocity, 0}};
         if (index)
             index->Add(c, uint8_t(key), offTime, false);
@@ -324,6 +384,40 @@ size_t CMidiBuilder::MakeNoteEvents(const CChannelRecord& record, CNoteCursor& c
     cursor.note = i;
     cursor.songTicks = t;
     return made;
+}
+
+size_t CMidiBuilder::MakePlainNoteEvents(const CChannelRecord& record, CNoteCursor& cursor, CEvent* out,
+                                         size_t room, int32_t lowKey, int32_t highKey) const
+{
+    const CTrack& track = *record.track;
+    const uint8_t c = uint8_t(record.channel & 15);
+    const vxmidi::CTickScale scale(m_pSong->m_nTempo);
+    const uint8_t velocity = vxmidi::IsPercussion(track) ? vxmidi::kVelocityPercussion : vxmidi::kVelocityMelodic;
+    const uint8_t on = uint8_t(vxmidi::kNoteOn + c), off = uint8_t(vxmidi::kNoteOff + c);
+    const vxmidi::CNoteTicks ticks;
+    const std::unique_ptr<CNote>* notes = track.m_notes.data();
+    const int count = track.GetNoteCount();
+    CEvent* next = out;
+    CEvent* const last = out + room - 1;  // room for a note's two events before it
+    int i = cursor.note;
+    uint64_t t = cursor.songTicks;  // song ticks
+    while (i < count && next < last) {
+        const CNote& first = *notes[i];
+        const vxmidi::CChain chain = vxmidi::ChainAt(notes, i, count, ticks);
+        const uint64_t length = chain.length;
+        i = chain.next;
+        const uint64_t start = t;
+        t += length;
+        const int32_t key = first.m_nPitch;
+        if (first.IsRest() || key < lowKey || key > highKey)
+            continue;
+        next[0] = {scale.ToMidi(start), {on, uint8_t(key), velocity, 0}};
+        next[1] = {scale.ToMidi(t - vxmidi::Shortening(length, first.m_nAttr)), {off, uint8_t(key), velocity, 0}};
+        next += 2;
+    }
+    cursor.note = i;
+    cursor.songTicks = t;
+    return size_t(next - out);
 }
 
 // Events are made a slice at a time while the chunk is written, or whole beforehand.

@@ -87,6 +87,10 @@ protected:
     // index: the overlap check, null when notes may overlap. Returns the number made.
     size_t MakeNoteEvents(const CChannelRecord& record, CNoteCursor& cursor, CEvent* out, size_t room,
                           COverlapIndex* index) const;
+    // The same for a record whose notes go out as they are (no overlap check, not the audio
+    // track, no excluded drum key), keys outside lowKey..highKey dropped: the usual export.
+    size_t MakePlainNoteEvents(const CChannelRecord& record, CNoteCursor& cursor, CEvent* out, size_t room,
+                               int32_t lowKey, int32_t highKey) const;
     // The record's events: made while the chunk is written, or made whole now and sorted
     // (stable, by time) when whole is set or they may come out of time order.
     std::unique_ptr<CEventSource> MakeSource(const CChannelRecord& record, COverlapIndex* index, bool whole) const;
