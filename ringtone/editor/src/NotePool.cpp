@@ -89,27 +89,6 @@ public:
         }
     }
 
-    size_t AllocateRun(void** first, size_t count)
-    {
-        std::lock_guard lock(m_mutex);
-        if (!m_partial)
-            Link(NewSlab());
-        Slab* s = m_partial;
-        size_t taken = 1;
-        if (void* slot = s->freeList) {
-            s->freeList = *static_cast<void**>(slot);
-            *first = slot;
-        } else {
-            taken = std::min<size_t>(std::max<size_t>(count, 1), kSlots - s->bump);
-            *first = Slots(s) + size_t(s->bump) * kSlotBytes;
-            s->bump += uint32_t(taken);
-        }
-        s->live += uint32_t(taken);
-        if (s->live == kSlots)
-            Unlink(s);
-        return taken;
-    }
-
     // Hands back count slots: peek(i) gives slot i, take(i) gives it for the last time.
     template <class Peek, class Take>
     void FreeSlots(Peek peek, Take take, size_t count) noexcept
@@ -232,7 +211,6 @@ void Free(void* slot)
 }
 
 void AllocateMany(void** slots, size_t count) { ThePool().AllocateMany(slots, count); }
-size_t AllocateRun(void** first, size_t count) { return ThePool().AllocateRun(first, count); }
 void DeleteMany(std::unique_ptr<CNote>* notes, size_t count)
 {
     // CNote is trivially destructible: releasing a slot ends its note.
@@ -249,12 +227,6 @@ void AllocateMany(void** slots, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
         slots[i] = Allocate();
-}
-
-size_t AllocateRun(void** first, size_t)
-{
-    *first = Allocate();
-    return 1;
 }
 
 void DeleteMany(std::unique_ptr<CNote>* notes, size_t count)

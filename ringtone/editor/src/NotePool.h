@@ -15,9 +15,6 @@ void* Allocate();
 void Free(void* slot);
 // count slots at once under one lock, for tracks that create or delete many notes.
 void AllocateMany(void** slots, size_t count);
-// Up to count slots side by side (at least one), sizeof(CNote) bytes apart, the first in
-// *first; returns how many. A track that loads many notes writes them in address order.
-size_t AllocateRun(void** first, size_t count);
 // Deletes the notes and leaves the pointers empty.
 void DeleteMany(std::unique_ptr<CNote>* notes, size_t count);
 

@@ -8,7 +8,6 @@
 #include "core/Archive.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <iterator>
 #include <new>
@@ -34,50 +33,23 @@ public:
     {
     }
 
-    // Numbers count notes in turn, after those numbered before: note(i) gives note i (placing
-    // it, when it is new). The state is kept in locals through the loop, where stores into the
-    // notes cannot reach it.
-    template <class NoteAt>
-    void Number(size_t count, NoteAt note)
+    int32_t Next(int64_t ticks)
     {
-        bool beforeFirstBeat = m_beforeFirstBeat;
-        int64_t sum = m_sum, used = m_used;
-        int32_t bar = m_bar;
-        for (size_t i = 0; i < count; ++i) {
-            CNote& n = note(i);
-            const int64_t ticks = TicksOf(n);
-            if (beforeFirstBeat) {
-                sum += ticks;
-                if (sum <= m_firstBeat) {
-                    n.m_nBar = -1;
-                    continue;
-                }
-                beforeFirstBeat = false;
-            }
-            if (used + ticks > m_barTicks) {
-                ++bar;
-                used = 0;
-            }
-            used += ticks;
-            n.m_nBar = bar;
+        if (m_beforeFirstBeat) {
+            m_sum += ticks;
+            if (m_sum <= m_firstBeat)
+                return -1;
+            m_beforeFirstBeat = false;
         }
-        m_beforeFirstBeat = beforeFirstBeat;
-        m_sum = sum;
-        m_used = used;
-        m_bar = bar;
+        if (m_used + ticks > m_barTicks) {
+            ++m_bar;
+            m_used = 0;
+        }
+        m_used += ticks;
+        return m_bar;
     }
 
 private:
-    // CNote::GetTicks from a table, by the length code (any code outside 0..11 reads 0) and the
-    // triplet bit.
-    static int32_t TicksOf(const CNote& n)
-    {
-        static_assert(CNote::kMinLength == 0 && CNote::kMaxLength < 12 && CNote::attrTriplet == 16);
-        const uint32_t code = CNote::IsValidLength(n.m_nLength) ? uint32_t(n.m_nLength) : 12u;
-        return kTicks[code | uint32_t(n.m_nAttr & CNote::attrTriplet)];
-    }
-    static const std::array<int32_t, 32> kTicks;
-
     const int64_t m_firstBeat;
     const int64_t m_barTicks;
     bool m_beforeFirstBeat = true;
@@ -85,15 +57,6 @@ private:
     int64_t m_used = 0;
     int32_t m_bar = 0;
 };
-
-const std::array<int32_t, 32> CBarCounter::kTicks = [] {
-    std::array<int32_t, 32> ticks{};
-    for (int32_t length = CNote::kMinLength; length <= CNote::kMaxLength; ++length) {
-        ticks[size_t(length)] = CNote(length, CNote::kRest, 0).GetTicks();
-        ticks[size_t(length | CNote::attrTriplet)] = CNote(length, CNote::kRest, CNote::attrTriplet).GetTicks();
-    }
-    return ticks;
-}();
 
 } // namespace
 
@@ -251,7 +214,9 @@ void CTrack::ApplyTriplets(int first, int end, bool toggle)
 
 void CTrack::RenumberBars()
 {
-    CBarCounter(m_pSong).Number(m_notes.size(), [this](size_t i) -> CNote& { return *m_notes[i]; });
+    CBarCounter bars(m_pSong);
+    for (const auto& n : m_notes)
+        n->m_nBar = bars.Next(n->GetTicks());
 }
 
 bool CTrack::IsAllRests() const
@@ -338,12 +303,12 @@ void CTrack::Load(CArchive& ar)
     if (count > uint32_t(kMaxNotes - GetNoteCount()))
         ThrowArchiveException(CArchiveException::badIndex, "too many notes");
     ar.CheckCount(count, CNote::kRecordSize);
-    // Records are taken a block at a time, in place when the file allows. The block is checked
-    // whole before anything is allocated for it, then its notes are placed in the pool and
-    // numbered while they are in the cache. A track read onto notes it already holds is
-    // numbered again afterwards.
+    // Records are taken a block at a time, in place when the file allows (else copied out);
+    // each is checked, placed in the pool and numbered in one pass. A track read onto notes it
+    // already holds is numbered again afterwards.
     constexpr size_t kBlock = 512;
     uint8_t scratch[kBlock * CNote::kRecordSize];
+    void* slots[kBlock];
     CNoteArray notes;
     notes.reserve(count);
     CBarCounter bars(m_pSong);
@@ -354,23 +319,17 @@ void CTrack::Load(CArchive& ar)
             ar.Read(scratch, n * CNote::kRecordSize);
             records = scratch;
         }
+        notepool::AllocateMany(slots, n);
         for (size_t i = 0; i < n; ++i) {
-            if (!CNote::IsGoodRecord(records + i * CNote::kRecordSize))
-                CNote::CheckRecord(records + i * CNote::kRecordSize);
-        }
-        for (size_t i = 0; i < n;) {
-            void* first;
-            const size_t run = notepool::AllocateRun(&first, n - i);
-            notes.resize(done + i + run);  // reserved: cannot throw
-            std::unique_ptr<CNote>* placed = notes.data() + done + i;
-            auto* slot = static_cast<uint8_t*>(first);
             const uint8_t* record = records + i * CNote::kRecordSize;
-            bars.Number(run, [&](size_t k) -> CNote& {
-                CNote* note = ::new (slot + k * sizeof(CNote)) CNote(CNote::FromGoodRecord(record + k * CNote::kRecordSize));
-                placed[k].reset(note);
-                return *note;
-            });
-            i += run;
+            CNote note;
+            if (!CNote::DecodeRecord(record, note)) {
+                for (size_t k = i; k < n; ++k)  // notes owns the slots before i
+                    notepool::Free(slots[k]);
+                CNote::CheckRecord(record);
+            }
+            note.m_nBar = bars.Next(note.GetTicks());
+            notes.emplace_back(::new (slots[i]) CNote(note));  // reserved: cannot throw
         }
         done += n;
     }

@@ -79,26 +79,19 @@ public:
     // CheckRecord then does. Inline: a song decodes up to a million of them in one loop.
     static bool DecodeRecord(const uint8_t* record, CNote& out)
     {
-        if (!IsGoodRecord(record))
+        uint32_t words[5];
+        std::memcpy(words, record, kRecordSize);
+        if constexpr (std::endian::native == std::endian::big)
+            for (uint32_t& w : words)
+                w = __builtin_bswap32(w);
+        const int32_t length = int32_t(words[1]), pitch = int32_t(words[2]);
+        if (words[0] != kVersion || !IsValidLength(length) || (pitch != kRest && !IsValidPitch(pitch)))
             return false;
-        out = FromGoodRecord(record);
+        out.m_nLength = length;
+        out.m_nPitch = pitch;
+        out.m_nAttr = int32_t(words[3]);
+        out.m_nBar = int32_t(words[4]);
         return true;
-    }
-    // Whether Load would take the record.
-    static bool IsGoodRecord(const uint8_t* record)
-    {
-        const int32_t length = RecordWord(record, 1), pitch = RecordWord(record, 2);
-        // Unsigned compares: one test for each range.
-        return uint32_t(RecordWord(record, 0)) == kVersion
-            && uint32_t(length) - uint32_t(kMinLength) <= uint32_t(kMaxLength - kMinLength)
-            && (pitch == kRest || uint32_t(pitch) - uint32_t(kMinPitch) <= uint32_t(kMaxPitch - kMinPitch));
-    }
-    // The note of a record IsGoodRecord takes, its bar as stored.
-    static CNote FromGoodRecord(const uint8_t* record)
-    {
-        CNote n(RecordWord(record, 1), RecordWord(record, 2), RecordWord(record, 3));
-        n.m_nBar = RecordWord(record, 4);
-        return n;
     }
     // Throws CArchiveException as Load does for a record DecodeRecord refuses.
     static void CheckRecord(const uint8_t* record);
@@ -115,14 +108,5 @@ public:
     int32_t m_nBar = 0;  // -1 before the first beat; computed by CTrack::RenumberBars
 
 private:
-    // Word i of a record: little-endian.
-    static int32_t RecordWord(const uint8_t* record, size_t i)
-    {
-        uint32_t w;
-        std::memcpy(&w, record + 4 * i, 4);
-        if constexpr (std::endian::native == std::endian::big)
-            w = __builtin_bswap32(w);
-        return int32_t(w);
-    }
     void SetMark(int32_t bit, bool on, bool allowedOnRest);
 };
