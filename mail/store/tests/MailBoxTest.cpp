@@ -36,6 +36,27 @@ LoadResult LoadInto(CMailBox& box, const Bytes& bytes)
     return r;
 }
 
+// The same bytes read through a window that moves along them, handed out a few at a time.
+LoadResult LoadThroughWindow(CMailBox& box, const Bytes& bytes, size_t window)
+{
+    size_t at = 0;
+    LoadResult r;
+    try {
+        box.Load(
+            [&](uint8_t* buf, size_t max) {
+                const size_t n = std::min({max, bytes.size() - at, size_t(5)});
+                std::copy_n(bytes.begin() + long(at), n, buf);
+                at += n;
+                return n;
+            },
+            window);
+    } catch (const CArchiveException& e) {
+        r.cause = e.m_cause;
+    }
+    r.count = box.GetCount();
+    return r;
+}
+
 LoadResult Load(const Bytes& bytes)
 {
     CMailBox box;
@@ -150,6 +171,10 @@ TEST_P(MailBoxBad, RaisesAndKeepsTheRecordsBefore)
     const LoadResult r = Load(GetParam().bytes);
     EXPECT_EQ(r.cause, GetParam().cause) << GetParam().what;
     EXPECT_EQ(r.count, GetParam().kept) << GetParam().what;
+    CMailBox box;
+    const LoadResult windowed = LoadThroughWindow(box, GetParam().bytes, 3);
+    EXPECT_EQ(windowed.cause, GetParam().cause) << GetParam().what;
+    EXPECT_EQ(windowed.count, GetParam().kept) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MailBoxBad, testing::Values(
@@ -186,6 +211,34 @@ TEST(MailBoxArchive, EveryTruncationIsEndOfFileWithCompleteRecordsKept)
             complete += n >= e ? 1 : 0;
         ASSERT_EQ(r.cause, CArchiveException::endOfFile) << n;
         ASSERT_EQ(r.count, complete) << n;
+    }
+}
+
+// Through a window of any size, a box reads as it does whole: the same records (saved to the
+// same bytes), or the same exception after the same records. A record longer than the window
+// grows it.
+TEST(MailBoxArchive, ReadThroughAWindowGivesWhatTheWholeBytesGive)
+{
+    ByteBuilder longStrings = BoxHeader(3);
+    AppendOldRecord(longStrings, 300, "a@x.jp", std::string(300, 's'), std::string(0x10000, 'b'), kDate, 0x08, 1, 1);
+    AppendRecord(longStrings, 500,
+                 MessageFields{"f@x.jp", "t@x.jp", "", "", "s", {2003, 1, 2, 3, 4, 5}, std::string(70000, 'b'),
+                               {{"\x8E\xCA\x90\x5E.jpg", std::string(300, 'x')}}},
+                 RecordInts{0x01, 1, 1, 0, 1, 2});
+    AppendRecord(longStrings, 500, MessageFields{"g"}, RecordInts{});
+    std::vector<Bytes> inputs = {longStrings.Get(), WithSecondRecordVersion(600), CountOnly(0x7FFFFFFF)};
+    const Bytes full = EveryVersionBox();
+    for (size_t n = 0; n <= full.size(); ++n)
+        inputs.emplace_back(full.begin(), full.begin() + long(n));
+    for (const size_t window : {size_t(1), size_t(2), size_t(7), size_t(64), size_t(4096), CMailBox::kLoadWindow}) {
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            CMailBox whole, windowed;
+            const LoadResult want = LoadInto(whole, inputs[i]);
+            const LoadResult got = LoadThroughWindow(windowed, inputs[i], window);
+            ASSERT_EQ(got.cause, want.cause) << "window " << window << " input " << i;
+            ASSERT_EQ(got.count, want.count) << "window " << window << " input " << i;
+            ASSERT_TRUE(Save(windowed) == Save(whole)) << "window " << window << " input " << i;
+        }
     }
 }
 

@@ -5,6 +5,9 @@
 
 #include "mailstore/MailRecord.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -44,6 +47,14 @@ public:
     // signature or version raises badSchema, a negative count badSchema, a short file
     // endOfFile. Records read completely before the exception stay in the box.
     void Serialize(CArchive& ar);
+
+    // Hands out the next bytes of a file: up to max into buf, 0 at its end.
+    using ByteSource = std::function<size_t(uint8_t* buf, size_t max)>;
+    static constexpr size_t kLoadWindow = 1u << 20;
+    // Reads as Serialize does, raising the same exceptions with the same records kept, from
+    // bytes held in a window that moves along the file (grown for a record that does not fit)
+    // instead of an image of the whole file.
+    void Load(const ByteSource& source, size_t window = kLoadWindow);
 
     // Appends the mails of one direction (sent false: received ones) of a predecessor file,
     // ".zml" for phone mail or ".msg" for short messages. False for another extension or a
