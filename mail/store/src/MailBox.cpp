@@ -23,7 +23,8 @@ namespace {
 
 // Once sorted, the records of a large box lie scattered on the heap, and walking them waits on
 // memory at every record. The walks below ask for records this many places ahead.
-constexpr size_t kAhead = 8;
+constexpr size_t kAhead = 16;
+constexpr size_t kBodyAhead = 2048;
 
 // Calls visit(i) for every record in order, with the records ahead prefetched: their own bytes
 // kAhead places ahead, the texts they point to half as far. (The prefetches stay in this body:
@@ -42,7 +43,11 @@ void WalkRecords(const std::vector<std::unique_ptr<CMailRecord>>& records, Visit
             const CInetMailMsg& m = records[i + kAhead / 2]->m_mail;
             __builtin_prefetch(m.GetFrom().data());
             __builtin_prefetch(m.GetSubject().data());
-            __builtin_prefetch(m.GetBody().data());
+            // A body up to kBodyAhead bytes whole: copying it would otherwise wait on each line.
+            const char* body = m.GetBody().data();
+            const size_t bodyAhead = std::min(m.GetBody().size(), kBodyAhead);
+            for (size_t offset = 0; offset < bodyAhead; offset += 64)
+                __builtin_prefetch(body + offset);
         }
         visit(i);
     }
@@ -286,39 +291,44 @@ void CMailBox::SortByDate()
     // The records are scattered on the heap: sort a compact array of the dates, then move the
     // records once.
     const size_t n = m_records.size();
-    std::vector<std::array<int, 6>> dates(n);
-    for (size_t i = 0; i < n; ++i) {
+    const auto date = [&](size_t i) {
         if (i + kAhead < n)
             __builtin_prefetch(&m_records[i + kAhead]->m_mail.GetDate());
-        dates[i] = DateFields(m_records[i]->m_mail.GetDate());
-    }
-    const auto packAll = [&](const auto& bits, auto store) {
-        uint64_t key = 0;
-        for (size_t i = 0; i < n; ++i) {
-            if (!PackFields(dates[i], bits, key))
-                return false;
-            store(i, key);
-        }
-        return true;
+        return DateFields(m_records[i]->m_mail.GetDate());
     };
     std::vector<uint32_t> order;
-    if (std::vector<uint64_t> compact(n); n < (size_t(1) << kIndexBits)
-        && packAll(kCompactBits, [&](size_t i, uint64_t key) { compact[i] = key << kIndexBits | i; })) {
+    std::vector<uint64_t> compact(n);
+    bool fits = n < (size_t(1) << kIndexBits);
+    for (size_t i = 0; i < n && fits; ++i) {
+        uint64_t key = 0;
+        fits = PackFields(date(i), kCompactBits, key);
+        compact[i] = key << kIndexBits | i;
+    }
+    if (fits) {
         order = SortedOrder(
             compact, [](uint64_t a, uint64_t b) { return (a >> kIndexBits) < (b >> kIndexBits); },
             [](uint64_t v) { return uint32_t(v & ((uint64_t(1) << kIndexBits) - 1)); });
-    } else if (std::vector<PackedItem> packed(n);
-               packAll(kPackedBits, [&](size_t i, uint64_t key) { packed[i] = {key, uint32_t(i)}; })) {
-        order = SortedOrder(
-            packed, [](const PackedItem& a, const PackedItem& b) { return a.key < b.key; },
-            [](const PackedItem& v) { return v.index; });
     } else {
-        std::vector<WideItem> wide(n);
-        for (size_t i = 0; i < n; ++i)
-            wide[i] = {dates[i], uint32_t(i)};
-        order = SortedOrder(
-            wide, [](const WideItem& a, const WideItem& b) { return a.f < b.f; },
-            [](const WideItem& v) { return v.index; });
+        compact = {};
+        std::vector<PackedItem> packed(n);
+        fits = true;
+        for (size_t i = 0; i < n && fits; ++i) {
+            packed[i].index = uint32_t(i);
+            fits = PackFields(date(i), kPackedBits, packed[i].key);
+        }
+        if (fits) {
+            order = SortedOrder(
+                packed, [](const PackedItem& a, const PackedItem& b) { return a.key < b.key; },
+                [](const PackedItem& v) { return v.index; });
+        } else {
+            packed = {};
+            std::vector<WideItem> wide(n);
+            for (size_t i = 0; i < n; ++i)
+                wide[i] = {date(i), uint32_t(i)};
+            order = SortedOrder(
+                wide, [](const WideItem& a, const WideItem& b) { return a.f < b.f; },
+                [](const WideItem& v) { return v.index; });
+        }
     }
     std::vector<std::unique_ptr<CMailRecord>> sorted(n);
     for (size_t i = 0; i < n; ++i)
