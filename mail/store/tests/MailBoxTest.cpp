@@ -10,8 +10,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <numeric>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -344,6 +349,34 @@ TEST(MailBoxFile, SavesAtomicallyAndLoadsBack)
     EXPECT_FALSE(SaveMailBoxFile(box, dir.GetPath() + "/missing/x.zml"));
     EXPECT_FALSE(vxfs::FileExists(dir.GetPath() + "/missing/x.zml"));
     EXPECT_THROW(LoadMailBoxFile(back, dir.FilePath("absent.zml")), CFileException);
+}
+
+// A save that fails half way (the file size limit stops the writes past 300 KB) returns false
+// with the system's error, and the old file stays whole with nothing left beside it.
+TEST(MailBoxFile, SaveFailingHalfWayKeepsTheOldFile)
+{
+    CVxTempFolder dir;
+    const std::string path = dir.FilePath("\xE5\x8F\x97\xE4\xBF\xA1.zml");  // "受信" in UTF-8
+    const Bytes old = EveryVersionBox();
+    ASSERT_TRUE(vxfs::AtomicWriteBytes(path, old));
+    CMailBox box;
+    for (int i = 0; i < 40; ++i)
+        box.Add(std::make_unique<CMailRecord>("a@x.jp", "b@x.jp", "", "", "s", std::string(20000, 'b'),
+                                              CMailTime(2003, 1, 1, 0, 0, i), 0x01, 1, 1, 0, 0, 1));
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 300 << 10;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int osError = 0;
+    const bool saved_ok = SaveMailBoxFile(box, path, &osError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved_ok);
+    EXPECT_EQ(osError, EFBIG);
+    EXPECT_TRUE(ReadWholeFile(path) == old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.GetPath()), {}), 1);
 }
 
 // A box of some hundred kilobytes, with texts of every length prefix and a long one, opened

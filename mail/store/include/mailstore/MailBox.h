@@ -78,8 +78,9 @@ private:
 };
 
 // Whole box files. Load appends and raises what Serialize raises (or CFileException when the
-// file cannot be opened); Save writes atomically and returns false when the old file stays
-// (with the system's error number in *osError when one is known, else 0).
+// file cannot be opened or read, keeping the records read before); Save writes atomically and
+// returns false when the old file stays (with the system's error number in *osError when one is
+// known, else 0).
 void LoadMailBoxFile(CMailBox& box, const std::string& path);
 bool SaveMailBoxFile(CMailBox& box, const std::string& path, int* osError = nullptr);
 
