@@ -50,7 +50,7 @@ public:
 
     // Hands out the next bytes of a file: up to max into buf, 0 at its end.
     using ByteSource = std::function<size_t(uint8_t* buf, size_t max)>;
-    static constexpr size_t kLoadWindow = 1u << 20;
+    static constexpr size_t kLoadWindow = 256u << 10;
     // Reads as Serialize does, raising the same exceptions with the same records kept, from
     // bytes held in a window that moves along the file (grown for a record that does not fit)
     // instead of an image of the whole file.
