@@ -9,6 +9,9 @@
 #include <QtGui/QGuiApplication>
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
+#include <cstring>
 #include <iterator>
 #include <memory>
 #include <stdexcept>
@@ -51,6 +54,12 @@ void CScheduleList::DeleteItem(CScheduleItem* item) const
         delete item;
 }
 
+void CScheduleList::DropStoresWhenEmpty()
+{
+    if (m_items.empty())
+        m_stores.clear();
+}
+
 void CScheduleList::Renumber()
 {
     for (size_t i = 0; i < m_items.size(); ++i) {
@@ -76,6 +85,13 @@ int CScheduleList::AppendFrom(CScheduleList& other)
     const size_t n = std::min(room, other.m_items.size());
     m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.begin() + ptrdiff_t(n));
     other.m_items.erase(other.m_items.begin(), other.m_items.begin() + ptrdiff_t(n));
+    // The items moved may hold texts of other's stores: both lists keep them.
+    if (n > 0) {
+        for (const auto& store : other.m_stores)
+            if (std::find(m_stores.begin(), m_stores.end(), store) == m_stores.end())
+                m_stores.push_back(store);
+    }
+    other.DropStoresWhenEmpty();
     Renumber();
     return int(n);
 }
@@ -95,6 +111,7 @@ void CScheduleList::DeleteItemsOf(const CScheduleList& refs)
             m_items.erase(m_items.begin() + ptrdiff_t(i));
         }
     }
+    DropStoresWhenEmpty();
 }
 
 void CScheduleList::DeleteFrom(int index)
@@ -104,6 +121,7 @@ void CScheduleList::DeleteFrom(int index)
         DeleteItem(m_items.back());
         m_items.pop_back();
     }
+    DropStoresWhenEmpty();
 }
 
 void CScheduleList::DeleteAt(int index)
@@ -112,6 +130,7 @@ void CScheduleList::DeleteAt(int index)
         return;
     DeleteItem(m_items[size_t(index)]);
     m_items.erase(m_items.begin() + index);
+    DropStoresWhenEmpty();
 }
 
 int CScheduleList::IndexOf(const CScheduleItem* item) const
@@ -170,7 +189,7 @@ bool CScheduleList::SetPassword()
 namespace {
 
 using IntField = int32_t CScheduleItem::*;
-using StrField = std::string CScheduleItem::*;
+using StrField = CItemText CScheduleItem::*;
 
 constexpr IntField kInts1to9[] = {
     &CScheduleItem::m_nRecordNo, &CScheduleItem::m_nEventType, &CScheduleItem::m_nBeginDate,
@@ -198,31 +217,45 @@ CipherPlace TextPlace(uint32_t index, uint32_t first, size_t i)
     return {index, first + uint32_t(i)};
 }
 
+// A text of the cipher form into the load's store.
+void ReadText(const CCrypto& c, CArchive& ar, CipherPlace place, CItemTextStore& store, CItemText& text)
+{
+    c.ReadStringInto(ar, place, [&](size_t n) { return store.Add(text, n, size_t(ar.Remaining())); });
+}
+
+// A plain text into the load's store.
+void ReadText(CArchive& ar, CItemTextStore& store, CItemText& text)
+{
+    const uint64_t n = ar.ReadStringLength();
+    ar.Read(store.Add(text, size_t(n), size_t(ar.Remaining())), size_t(n));
+}
+
 // Fields 1-30 in the cipher form shared by versions 1000 to 1030; index is the item's position
 // in the stored list.
-void ReadCipherFields1to30(const CCrypto& c, CArchive& ar, uint32_t index, CScheduleItem& item)
+void ReadCipherFields1to30(const CCrypto& c, CArchive& ar, uint32_t index, CItemTextStore& store,
+                           CScheduleItem& item)
 {
     int32_t ints[std::size(kInts14to27)];
     c.ReadInts(ar, std::span(ints, std::size(kInts1to9)));
     for (size_t i = 0; i < std::size(kInts1to9); ++i)
         item.*kInts1to9[i] = ints[i];
     for (size_t i = 0; i < std::size(kStrs10to13); ++i)
-        c.ReadString(ar, TextPlace(index, 10, i), item.*kStrs10to13[i]);
+        ReadText(c, ar, TextPlace(index, 10, i), store, item.*kStrs10to13[i]);
     c.ReadInts(ar, ints);
     for (size_t i = 0; i < std::size(kInts14to27); ++i)
         item.*kInts14to27[i] = ints[i];
     for (size_t i = 0; i < std::size(kStrs28to29); ++i)
-        c.ReadString(ar, TextPlace(index, 28, i), item.*kStrs28to29[i]);
+        ReadText(c, ar, TextPlace(index, 28, i), store, item.*kStrs28to29[i]);
     item.m_nRepeatWdays = c.ReadInt(ar);
 }
 
-void ReadOldItem(CArchive& ar, CScheduleItem& item)
+void ReadOldItem(CArchive& ar, CItemTextStore& store, CScheduleItem& item)
 {
     ar.ReadInt32();  // not used
     for (auto f : kInts1to9)
         item.*f = ar.ReadInt32();
     for (auto f : kStrs10to13)
-        item.*f = ar.ReadString();
+        ReadText(ar, store, item.*f);
     item.m_bAlarm = ar.ReadInt32();
     item.m_bVibrator = ar.ReadInt32();
     item.m_nAlarmDate = ar.ReadInt32();
@@ -238,10 +271,70 @@ void ReadOldItem(CArchive& ar, CScheduleItem& item)
     item.m_nAlarmIcon = ar.ReadInt16();
     item.m_bIconDisp = ar.ReadInt32();
     for (auto f : kStrs28to29)
-        item.*f = ar.ReadString();
+        ReadText(ar, store, item.*f);
     item.m_nRepeatWdays = ar.ReadInt32();
     item.m_nRepeatUntilDate = 0;
     item.m_bRepeatUntil = 0;
+}
+
+// An item of the 1001-1030 form in a body without a password, decoded straight from the bytes
+// the archive holds in memory. False, with nothing taken from the archive, when the item is not
+// whole there or is not plainly valid: the general path then reads it and raises its error.
+static_assert(offsetof(CScheduleItem, m_bAllDay) - offsetof(CScheduleItem, m_nRecordNo) == 8 * 4);
+static_assert(offsetof(CScheduleItem, m_bIconDisp) - offsetof(CScheduleItem, m_bAlarm) == 13 * 4);
+static_assert(offsetof(CScheduleItem, m_bRepeatUntil) - offsetof(CScheduleItem, m_nRepeatWdays) == 2 * 4);
+
+// body: the bytes ahead where the load began; kept: the store's copy of them, which the texts
+// point into.
+bool DecodePlainItem(CArchive& ar, const uint8_t* body, const uint8_t* kept, CScheduleItem& item)
+{
+    if constexpr (std::endian::native != std::endian::little)
+        return false;
+    const std::span<const uint8_t> bytes = ar.Ahead();
+    const uint8_t* p = bytes.data();
+    const uint8_t* const end = p + bytes.size();
+    const auto ints = [&](int32_t* first, size_t n) __attribute__((always_inline)) {
+        if (size_t(end - p) < n * 4)
+            return false;
+        std::memcpy(first, p, n * 4);
+        p += n * 4;
+        return true;
+    };
+    const auto text = [&](CItemText& t) __attribute__((always_inline)) {
+        if (p == end)
+            return false;
+        const uint8_t* form = p;
+        size_t n = *p++;
+        if (n == 0xFF) {
+            if (end - p < 2)
+                return false;
+            n = size_t(p[0]) | size_t(p[1]) << 8;
+            p += 2;
+            if (n == 0xFFFE)
+                return false;
+            if (n == 0xFFFF) {
+                if (end - p < 4)
+                    return false;
+                uint32_t n32;
+                std::memcpy(&n32, p, 4);
+                n = n32;
+                p += 4;
+            }
+        }
+        if (size_t(end - p) < n)
+            return false;
+        CItemTextStore::Point(t, kept + (form - body), n);
+        p += n;
+        return true;
+    };
+    int32_t version = 0;
+    const bool whole = ints(&version, 1) && uint32_t(version) <= uint32_t(CScheduleList::kVersion)
+        && ints(&item.m_nRecordNo, 9) && text(item.m_strTitle) && text(item.m_strContents)
+        && text(item.m_strLocation) && text(item.m_strTelNo) && ints(&item.m_bAlarm, 14) && text(item.m_strUrl)
+        && text(item.m_strGeoPos) && ints(&item.m_nRepeatWdays, 3);
+    if (whole)
+        ar.Skip(size_t(p - bytes.data()));
+    return whole;
 }
 
 // Version-1000 items come with or without fields 31 and 32. Reading field 31 as 1000 means it
@@ -249,13 +342,13 @@ void ReadOldItem(CArchive& ar, CScheduleItem& item)
 // field 31 would start means the last item of the layout without them.
 class CItem1000Reader {
 public:
-    explicit CItem1000Reader(const CCrypto& c) : m_c(c) {}
+    CItem1000Reader(const CCrypto& c, CItemTextStore& store) : m_c(c), m_store(store) {}
 
     void Read(CArchive& ar, uint32_t index, CScheduleItem& item)
     {
         if (m_versionAhead)
             m_c.ReadInt(ar);  // the item's version word
-        ReadCipherFields1to30(m_c, ar, index, item);
+        ReadCipherFields1to30(m_c, ar, index, m_store, item);
         if (ar.Remaining() == 0) {
             item.m_nRepeatUntilDate = item.m_bRepeatUntil = 0;
             return;
@@ -273,6 +366,7 @@ public:
 
 private:
     const CCrypto& m_c;
+    CItemTextStore& m_store;
     bool m_versionAhead = true;  // one reader per load: a second load starts afresh
 };
 
@@ -283,7 +377,7 @@ void CScheduleList::Serialize(CArchive& ar)
     if (ar.IsStoring())
         Store(ar);
     else
-        Load(ar);
+        Load(ar, nullptr);
 }
 
 void CScheduleList::Store(CArchive& ar) const
@@ -302,11 +396,11 @@ void CScheduleList::Store(CArchive& ar) const
         for (auto f : kInts1to9)
             m_crypto.WriteInt(ar, item->*f);
         for (size_t i = 0; i < std::size(kStrs10to13); ++i)
-            m_crypto.WriteString(ar, item->*kStrs10to13[i], TextPlace(index, 10, i));
+            m_crypto.WriteString(ar, (item->*kStrs10to13[i]).view(), TextPlace(index, 10, i));
         for (auto f : kInts14to27)
             m_crypto.WriteInt(ar, item->*f);
         for (size_t i = 0; i < std::size(kStrs28to29); ++i)
-            m_crypto.WriteString(ar, item->*kStrs28to29[i], TextPlace(index, 28, i));
+            m_crypto.WriteString(ar, (item->*kStrs28to29[i]).view(), TextPlace(index, 28, i));
         m_crypto.WriteInt(ar, item->m_nRepeatWdays);
         m_crypto.WriteInt(ar, item->m_nRepeatUntilDate);
         m_crypto.WriteInt(ar, item->m_bRepeatUntil);
@@ -332,7 +426,7 @@ void CScheduleList::CheckPassword(int32_t version)
     m_crypto.StartCheck(version);
 }
 
-void CScheduleList::Load(CArchive& ar)
+void CScheduleList::Load(CArchive& ar, std::shared_ptr<const void> bytesOwner)
 {
     const uint32_t version = ar.ReadUInt32();
     if (version > uint32_t(kVersion))
@@ -358,18 +452,39 @@ void CScheduleList::Load(CArchive& ar)
     // Items already held are renumbered after the load; each item loaded is numbered and
     // normalised as soon as it is read, while it is in the cache.
     const size_t before = m_items.size();
-    CItem1000Reader reader1000(m_crypto);
+    // The texts go to a store of this load's, which the list keeps from now on: the items read
+    // so far stay when a later one fails.
+    auto store = std::make_shared<CItemTextStore>();
+    if (count > 0)
+        m_stores.push_back(store);
+    CItem1000Reader reader1000(m_crypto, *store);
+    // Without a password, items of the 1001-1030 form are decoded in place, and their texts
+    // point into the archive's bytes when their owner is given, else into one copy of them.
+    const uint8_t* body = nullptr;
+    const uint8_t* kept = nullptr;
+    if (version > 1000 && count > 0 && !m_crypto.HasKey()) {
+        const std::span<const uint8_t> ahead = ar.Ahead();
+        if (!ahead.empty()) {
+            body = ahead.data();
+            if (bytesOwner) {
+                store->Hold(std::move(bytesOwner));
+                kept = body;
+            } else {
+                kept = store->Keep(ahead);
+            }
+        }
+    }
     for (uint32_t i = 0; i < count; ++i) {
         auto item = std::make_unique_for_overwrite<CScheduleItem>();  // the members set their defaults
         if (version <= 999) {
-            ReadOldItem(ar, *item);
+            ReadOldItem(ar, *store, *item);
         } else if (version == 1000) {
             reader1000.Read(ar, i, *item);
-        } else {
+        } else if (!kept || !DecodePlainItem(ar, body, kept, *item)) {
             const uint32_t itemVersion = uint32_t(m_crypto.ReadInt(ar));
             if (itemVersion > uint32_t(kVersion))
                 ThrowArchiveException(CArchiveException::badSchema, "item version " + std::to_string(itemVersion));
-            ReadCipherFields1to30(m_crypto, ar, i, *item);
+            ReadCipherFields1to30(m_crypto, ar, i, *store, *item);
             item->m_nRepeatUntilDate = m_crypto.ReadInt(ar);
             item->m_bRepeatUntil = m_crypto.ReadInt(ar);
         }
@@ -407,7 +522,7 @@ bool CScheduleList::ReadFromGlobal(std::span<const uint8_t> block)
     try {
         CMemFile file(block.data(), block.size());
         CArchive ar(&file, CArchive::load);
-        Load(ar);
+        Load(ar, nullptr);
         return true;
     } catch (const std::exception&) {
         return false;

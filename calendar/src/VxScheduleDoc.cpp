@@ -106,15 +106,19 @@ CScheduleExchange& CVxScheduleDoc::Exchange()
 
 void CVxScheduleDoc::Serialize(CArchive& ar)
 {
-    const size_t sigLen = std::strlen(kSignature);
-    if (ar.IsStoring()) {
+    if (ar.IsStoring())
         ar << std::string(kSignature);
-    } else {
-        // The counted signature: its length byte, then the text.
-        if (ar.ReadByte() != sigLen || ar.ReadSignature(sigLen) != kSignature)
-            ThrowArchiveException(CArchiveException::badIndex, "not a calendar file");
-    }
+    else
+        ReadSignature(ar);
     m_list.Serialize(ar);
+}
+
+void CVxScheduleDoc::ReadSignature(CArchive& ar)
+{
+    // The counted signature: its length byte, then the text.
+    const size_t sigLen = std::strlen(kSignature);
+    if (ar.ReadByte() != sigLen || ar.ReadSignature(sigLen) != kSignature)
+        ThrowArchiveException(CArchiveException::badIndex, "not a calendar file");
 }
 
 void CVxScheduleDoc::DeleteContents()
@@ -145,8 +149,17 @@ bool CVxScheduleDoc::OnOpenDocument(const std::string& path)
     const char* failure = nullptr;
     std::string reason;
     try {
-        CArchive ar(&file, CArchive::load);
-        Serialize(ar);
+        // The list keeps the file's bytes (its texts point into them) when the file was read
+        // whole at the open, as any file but a very large one is.
+        if (auto bytes = file.ReleaseBytes()) {
+            auto memory = std::make_shared<CMemFile>(std::move(*bytes));
+            CArchive ar(memory.get(), CArchive::load);
+            ReadSignature(ar);
+            m_list.Load(ar, std::move(memory));
+        } else {
+            CArchive ar(&file, CArchive::load);
+            Serialize(ar);
+        }
     } catch (const CArchiveException& e) {
         failure = e.m_cause == CArchiveException::genericException ? kFailedOpen : kWrongFormat;
         reason = e.m_cause == CArchiveException::endOfFile ? kEndsEarly : e.what();

@@ -226,8 +226,7 @@ class StringLength : public ScheduleListTest, public ::testing::WithParamInterfa
 TEST_P(StringLength, PrefixBoundariesRoundTrip)
 {
     CScheduleItem it = SampleItem();
-    it.m_strContents = std::string(GetParam(), 'x');
-    it.m_strContents.back() = 'y';
+    it.m_strContents = std::string(GetParam() - 1, 'x') + 'y';
     const auto bytes = Bytes().i32(1030).str("").i32(1).item1030(it).get();
     CScheduleList list;
     ASSERT_EQ(Load(list, bytes), CArchiveException::none);
@@ -236,6 +235,84 @@ TEST_P(StringLength, PrefixBoundariesRoundTrip)
 }
 
 INSTANTIATE_TEST_SUITE_P(Boundaries, StringLength, ::testing::Values(254, 255, 65533, 65534, 70000));
+
+// Texts in the other length prefixes a reader accepts, and the marker it refuses, read as the
+// archive reads them.
+struct TextFormCase {
+    const char* name;
+    std::vector<uint8_t> form;  // counted form of the title
+    Cause want;
+    std::string title;
+};
+
+void PrintTo(const TextFormCase& c, std::ostream* os) { *os << c.name; }
+
+class TextForm : public ScheduleListTest, public ::testing::WithParamInterface<TextFormCase> {};
+
+TEST_P(TextForm, ReadsAsTheArchiveDoes)
+{
+    const auto& c = GetParam();
+    CScheduleItem it = SampleItem();
+    const auto whole = Bytes().i32(1030).str("").i32(1).item1030(it).get();
+    // The sample's title in its one-byte form is replaced by the case's form.
+    const auto at = std::search(whole.begin(), whole.end(), it.m_strTitle.begin(), it.m_strTitle.end()) - 1;
+    std::vector<uint8_t> bytes(whole.begin(), at);
+    bytes.insert(bytes.end(), c.form.begin(), c.form.end());
+    bytes.insert(bytes.end(), at + 1 + ptrdiff_t(it.m_strTitle.size()), whole.end());
+
+    CScheduleList list;
+    ASSERT_EQ(Load(list, bytes), c.want);
+    if (c.want == CArchiveException::none) {
+        ASSERT_EQ(list.GetCount(), 1);
+        EXPECT_EQ(list.GetAt(0)->m_strTitle, c.title);
+        EXPECT_EQ(list.GetAt(0)->m_strContents, it.m_strContents);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TextForm, ::testing::Values(
+    TextFormCase{"ShortIn16Bits", {0xFF, 3, 0, 'a', 'b', 'c'}, CArchiveException::none, "abc"},
+    TextFormCase{"ShortIn32Bits", {0xFF, 0xFF, 0xFF, 2, 0, 0, 0, 0x89, 0xEF}, CArchiveException::none, "\x89\xEF"},
+    TextFormCase{"EmptyIn16Bits", {0xFF, 0, 0}, CArchiveException::none, ""},
+    TextFormCase{"WideMarker", {0xFF, 0xFE, 0xFF, 'a', 'b'}, CArchiveException::badSchema, ""},
+    TextFormCase{"LongerThanTheRest", {0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0xFF, 0x7F}, CArchiveException::endOfFile, ""}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A load keeps the bytes its texts point at for as long as any list holds the items: moving
+// some of them to another list and dropping the list that loaded them, or copying one out,
+// leaves every text as it was read.
+TEST_F(ScheduleListTest, LoadedTextsOutliveTheListThatLoadedThem)
+{
+    constexpr int kLoaded = 40, kHeld = CScheduleList::kMaxItems - 10;
+    Bytes body;
+    body.i32(1030).str("").i32(kLoaded);
+    std::vector<CScheduleItem> want;
+    for (int i = 0; i < kLoaded; ++i) {
+        CScheduleItem it = SampleItem(i);
+        it.m_strTitle = cp932::FromUtf8("会議 ") + std::to_string(i);
+        it.m_strUrl = std::string(size_t(300 + i), 'u');
+        body.item1030(it);
+        want.push_back(it);
+    }
+    auto loaded = std::make_unique<CScheduleList>();
+    ASSERT_EQ(Load(*loaded, body.get()), CArchiveException::none);
+    ASSERT_TRUE(loaded->GetAt(0)->m_strTitle.IsStored());
+    const CScheduleItem copy = *loaded->GetAt(3);
+
+    CScheduleList target;
+    Fill(target, kHeld);
+    ASSERT_EQ(target.AppendFrom(*loaded), 10);  // 30 stay in the list that loaded them
+    loaded.reset();
+    // The freed memory handed out again and overwritten.
+    std::vector<std::unique_ptr<uint8_t[]>> junk;
+    for (int k = 0; k < 8; ++k) {
+        junk.emplace_back(new uint8_t[body.size()]);
+        std::fill_n(junk.back().get(), body.size(), uint8_t(0x5A));
+    }
+    for (int i = 0; i < 10; ++i)
+        EXPECT_EQ(*target.GetAt(kHeld + i), Loaded(want[size_t(i)], kHeld + i)) << "item " << i;
+    EXPECT_EQ(copy, Loaded(want[3], 3));
+    EXPECT_FALSE(copy.m_strTitle.IsStored());
+}
 
 TEST_F(ScheduleListTest, TwelveThousandItemsLoad)
 {
@@ -481,7 +558,7 @@ TEST_P(MovedText, RefusesTheFile)
     for (int n = 0; n < 2; ++n) {
         auto* it = new CScheduleItem(SampleItem(n));
         int k = 0;
-        for (std::string* text : {&it->m_strTitle, &it->m_strContents, &it->m_strLocation, &it->m_strTelNo,
+        for (CItemText* text : {&it->m_strTitle, &it->m_strContents, &it->m_strLocation, &it->m_strTelNo,
                                   &it->m_strUrl, &it->m_strGeoPos})
             *text = "item " + std::to_string(n) + " text " + std::to_string(k++);
         ASSERT_TRUE(list.Add(it));

@@ -12,6 +12,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <memory>
 #include <optional>
 #include <filesystem>
 #include <fstream>
@@ -120,6 +122,30 @@ TEST_F(DocTest, SavedFileOpensWithItsItems)
     ASSERT_TRUE(other.OnOpenDocument(Path("a.vxs")));
     ASSERT_EQ(other.GetList().GetCount(), 3);
     EXPECT_EQ(*other.GetList().GetAt(2), *m_doc.GetList().GetAt(2));
+}
+
+// The texts of an opened file point into the file's bytes, which the document keeps; an item
+// copied out keeps its texts when the next open drops the document's items.
+TEST_F(DocTest, ItemCopiedOutKeepsItsTextsWhenTheNextOpenDropsTheItems)
+{
+    AddItems(3);
+    m_doc.GetList().GetAt(1)->m_strTitle = cp932::FromUtf8("定例会議（第２会議室）");
+    m_doc.GetList().GetAt(1)->m_strContents = std::string(300, 'c');
+    ASSERT_TRUE(m_doc.OnSaveDocument(Path("a.vxs")));
+    const size_t size = ReadFile(Path("a.vxs")).size();
+
+    CVxScheduleDoc other;
+    ASSERT_TRUE(other.OnOpenDocument(Path("a.vxs")));
+    ASSERT_TRUE(other.GetList().GetAt(1)->m_strTitle.IsStored());
+    const CScheduleItem copy = *other.GetList().GetAt(1);
+    ASSERT_TRUE(other.OpenDocumentFile(Path("a.vxs")));  // File > Open drops the items first
+    ASSERT_TRUE(other.OnNewDocument());
+    std::vector<std::unique_ptr<uint8_t[]>> junk;  // the freed bytes handed out and overwritten
+    for (int k = 0; k < 8; ++k) {
+        junk.emplace_back(new uint8_t[size]);
+        std::fill_n(junk.back().get(), size, uint8_t(0x5A));
+    }
+    EXPECT_EQ(copy, *m_doc.GetList().GetAt(1));
 }
 
 // A file written elsewhere opens and saves to the bytes the rules give: the same bytes when

@@ -12,13 +12,9 @@
 #include <string>
 #include <vector>
 
-#if defined(EXPECT_BRNWUCAP)
-inline const std::u16string kNamePrefix = u"\\Device\\brnwucap";
-constexpr UCHAR kPortKind = 0x12;
-#else
-inline const std::u16string kNamePrefix = u"\\Device\\brnwucam";
-constexpr UCHAR kPortKind = 0x02;
-#endif
+// What the build of the driver under test must show (tests/Expect<name>.cpp, one per build).
+extern const std::u16string kNamePrefix;
+extern const UCHAR kPortKind;
 
 constexpr LONGLONG kMillisecond = 10000;  // 100 ns units
 

@@ -2,6 +2,8 @@
 // One calendar entry. Dates are integers YYYYMMDD, times HHMMSS (hour 0-23).
 // Flags keep the integer they were stored with (0 off, anything else on).
 
+#include "calendar/ItemText.h"
+
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -32,7 +34,14 @@ enum : int32_t {
 
 class CScheduleItem {
 public:
-    // Fields in file order (1-32).
+    // Fields 1-32 of the stored item. The texts come first: deleting an item reads only them,
+    // and they share one cache line.
+    CItemText m_strTitle;           // 10
+    CItemText m_strContents;        // 11
+    CItemText m_strLocation;        // 12
+    CItemText m_strTelNo;           // 13
+    CItemText m_strUrl;             // 28
+    CItemText m_strGeoPos;          // 29: "key=value&..." with datum, unit, lat, lon
     int32_t m_nRecordNo = 0;        // 1: index in the list that last renumbered the item
     int32_t m_nEventType = 0;       // 2
     int32_t m_nBeginDate = 0;       // 3
@@ -42,10 +51,6 @@ public:
     int32_t m_nEndDate = 0;         // 7
     int32_t m_nEndTime = 0;         // 8
     int32_t m_bAllDay = 0;          // 9
-    std::string m_strTitle;         // 10
-    std::string m_strContents;      // 11
-    std::string m_strLocation;      // 12
-    std::string m_strTelNo;         // 13
     int32_t m_bAlarm = 0;           // 14
     int32_t m_bVibrator = 0;        // 15
     int32_t m_nAlarmDate = 0;       // 16
@@ -60,8 +65,6 @@ public:
     int32_t m_bProtect = 0;         // 25
     int32_t m_nAlarmIcon = 0;       // 26
     int32_t m_bIconDisp = 0;        // 27
-    std::string m_strUrl;           // 28
-    std::string m_strGeoPos;        // 29: "key=value&..." with datum, unit, lat, lon
     int32_t m_nRepeatWdays = 0;     // 30: bit 0 Sunday ... bit 6 Saturday
     int32_t m_nRepeatUntilDate = 0; // 31: 0 none
     int32_t m_bRepeatUntil = 0;     // 32

@@ -3,12 +3,14 @@
 // file's body and the clipboard block.
 //
 // An owning list deletes the items it holds when they are deleted or when it ends; a list
-// that refers to another list's items (a selection) never deletes them.
+// that refers to another list's items (a selection) never deletes them. A list keeps the text
+// stores of the loads whose items it holds (see ItemText.h) until it holds no items.
 
 #include "vxext/Crypto.h"
 #include "calendar/ScheduleItem.h"
 
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <vector>
@@ -59,6 +61,10 @@ public:
     // Load errors are CArchiveException: badSchema for a newer list or item version,
     // genericException for a cancelled or wrong password, endOfFile for data that ends early.
     void Serialize(CArchive& ar);
+    // Loads as Serialize does. bytesOwner, when given, keeps the bytes the archive reads from
+    // in memory alive and unchanged for as long as it lives: the list then keeps it and the
+    // texts point into those bytes instead of into a copy of them.
+    void Load(CArchive& ar, std::shared_ptr<const void> bytesOwner);
 
     // The stored body as a clipboard block; empty when the list is empty.
     std::vector<uint8_t> CopyToGlobal() const;
@@ -72,12 +78,13 @@ public:
 
 private:
     void Store(CArchive& ar) const;
-    void Load(CArchive& ar);
     void CheckPassword(int32_t version);
     void DeleteItem(CScheduleItem* item) const;
+    void DropStoresWhenEmpty();
 
     Ownership m_ownership;
     std::vector<CScheduleItem*> m_items;
+    std::vector<std::shared_ptr<CItemTextStore>> m_stores;
     std::string m_strPassword;
     mutable CCrypto m_crypto;  // keeps the derived key between saves
 };

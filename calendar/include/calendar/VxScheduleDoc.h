@@ -145,6 +145,8 @@ public:
 
 private:
     CScheduleExchange& Exchange();
+    // Throws CArchiveException(badIndex) for another signature.
+    static void ReadSignature(CArchive& ar);
 
     CScheduleList m_list;
     const bool m_bViewOnly;

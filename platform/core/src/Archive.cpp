@@ -90,7 +90,7 @@ CArchive& CArchive::operator<<(uint32_t v) { PutLE(*this, v); return *this; }
 CArchive& CArchive::operator<<(uint64_t v) { PutLE(*this, v); return *this; }
 
 
-CArchive& CArchive::operator<<(const std::string& s)
+CArchive& CArchive::operator<<(std::string_view s)
 {
     const uint64_t n = s.size();
     if (n > 0xFFFFFFFEu)
@@ -119,7 +119,7 @@ CArchive& CArchive::operator<<(const std::string& s)
     return *this;
 }
 
-CArchive& CArchive::ReadStringFromFile(std::string& s)
+uint64_t CArchive::ReadLongStringLength()
 {
     uint64_t n = ReadByte();
     if (n == 0xFF) {
@@ -129,11 +129,17 @@ CArchive& CArchive::ReadStringFromFile(std::string& s)
         if (n == 0xFFFF)
             n = ReadUInt32();
     }
+    CheckCount(n, 1);
+    return n;
+}
+
+CArchive& CArchive::ReadStringFromFile(std::string& s)
+{
+    const uint64_t n = ReadLongStringLength();
     if (const uint8_t* p = TakeFromView(size_t(n))) {
         s.assign(reinterpret_cast<const char*>(p), size_t(n));
         return *this;
     }
-    CheckCount(n, 1);
     std::string out(n, '\0');
     Read(out.data(), n);
     s = std::move(out);

@@ -200,6 +200,15 @@ void CDiskFile::Close()
         ThrowFileException(CauseFromErrno(err), err, m_path);
 }
 
+std::optional<std::vector<uint8_t>> CDiskFile::ReleaseBytes()
+{
+    if (!m_fp || !m_inMemory)
+        return std::nullopt;
+    std::vector<uint8_t> bytes = std::exchange(m_bytes, {});
+    Close();
+    return bytes;
+}
+
 size_t CDiskFile::Read(void* buf, size_t count)
 {
     if (count == 0)

@@ -153,7 +153,7 @@ void CCrypto::ReadCheck(CArchive& ar) const
         ThrowArchiveException(CArchiveException::badSchema, "check code does not match");
 }
 
-void CCrypto::WriteString(CArchive& ar, const std::string& s, CipherPlace place) const
+void CCrypto::WriteString(CArchive& ar, std::string_view s, CipherPlace place) const
 {
     if (!m_hasKey) {
         AbsorbString(s);

@@ -15,7 +15,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 class CArchive {
@@ -42,6 +44,21 @@ public:
     }
     // Throws endOfFile when count items of elemSize bytes cannot fit in what remains.
     void CheckCount(uint64_t count, uint64_t elemSize) const;
+
+    // While loading from a file read from memory: the bytes from the read position on (empty
+    // otherwise), for a reader that decodes a run of values in place. Skip(n) then moves the
+    // position past the n bytes it took (n at most Ahead().size()).
+    std::span<const uint8_t> Ahead() const
+    {
+        if (!m_view.bytes || *m_view.pos >= m_view.bytes->size())
+            return {};
+        return std::span(*m_view.bytes).subspan(size_t(*m_view.pos));
+    }
+    void Skip(size_t n)
+    {
+        if (n != 0)
+            *m_view.pos += n;
+    }
 
     // Raw bytes. Read throws endOfFile when fewer than count bytes remain.
     void Read(void* buf, size_t count)
@@ -81,8 +98,9 @@ public:
 
     // Strings: binary-safe bytes with the length prefix
     // (n < 255: one byte; n < 65534: FF + 16-bit; else FF FF FF + 32-bit).
-    CArchive& operator<<(const std::string& s);
-    CArchive& operator<<(const char* s) { return *this << std::string(s); }
+    CArchive& operator<<(std::string_view s);
+    CArchive& operator<<(const std::string& s) { return *this << std::string_view(s); }
+    CArchive& operator<<(const char* s) { return *this << std::string_view(s); }
     // Replaces s (reusing its storage); s is unchanged when the read throws.
     CArchive& operator>>(std::string& s)
     {
@@ -100,6 +118,21 @@ public:
         return ReadStringFromFile(s);
     }
 
+    // The length prefix of a string, checked against the bytes that remain; its bytes follow
+    // (Read them). For callers that keep the bytes somewhere of their own.
+    uint64_t ReadStringLength()
+    {
+        if (m_view.bytes) {
+            const uint64_t pos = *m_view.pos, size = m_view.bytes->size();
+            const uint8_t* p = m_view.bytes->data() + pos;
+            if (pos < size && p[0] < 0xFF && p[0] < size - pos) {
+                *m_view.pos = pos + 1;
+                return p[0];
+            }
+        }
+        return ReadLongStringLength();
+    }
+
     int32_t ReadInt32() { int32_t v; *this >> v; return v; }
     uint32_t ReadUInt32() { uint32_t v; *this >> v; return v; }
     int16_t ReadInt16() { int16_t v; *this >> v; return v; }
@@ -113,6 +146,7 @@ private:
     uint64_t RemainingInFile() const;
     void ReadFromFile(void* buf, size_t count);
     CArchive& ReadStringFromFile(std::string& s);
+    uint64_t ReadLongStringLength();
 
     // count bytes at the read position of a file read from memory, moving the position past
     // them; null when the file is not read from memory or holds fewer bytes.

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -90,6 +91,9 @@ public:
     // Takes over an open descriptor (closed with the file); path is only for messages.
     bool OpenDescriptor(int fd, const std::string& path, unsigned flags, int* osError = nullptr);
     void Close();
+    // A read-only file read whole at the open hands its bytes over (moved, not copied) and
+    // closes; nullopt, with the file untouched, when its reads do not come from memory.
+    std::optional<std::vector<uint8_t>> ReleaseBytes();
     bool IsOpen() const { return m_fp != nullptr; }
 
     size_t Read(void* buf, size_t count) override;

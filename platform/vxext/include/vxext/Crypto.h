@@ -23,8 +23,10 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
+#include <string_view>
 
 // Where a cipher text stands in the body: position of its item in the stored list and the
 // item's field number.
@@ -49,7 +51,7 @@ public:
     }
     // out.size() integers stored one after the other (as many ReadInt calls).
     void ReadInts(CArchive& ar, std::span<int32_t> out) const;
-    void WriteString(CArchive& ar, const std::string& s, CipherPlace place) const;
+    void WriteString(CArchive& ar, std::string_view s, CipherPlace place) const;
     // Throws CArchiveException(badSchema) for text that fails authentication, also when it was
     // written for another place.
     std::string ReadString(CArchive& ar, CipherPlace place) const;
@@ -62,6 +64,21 @@ public:
         }
         ar >> out;
         AbsorbString(out);
+    }
+    // The same into memory of the caller's: place(n) gives room for the text's n bytes.
+    template <typename Place>
+    void ReadStringInto(CArchive& ar, CipherPlace place, Place&& room) const
+    {
+        if (m_hasKey) {
+            std::string text;
+            Decrypt(ar, place, text);
+            std::memcpy(room(text.size()), text.data(), text.size());
+            return;
+        }
+        const uint64_t n = ar.ReadStringLength();
+        char* bytes = room(size_t(n));
+        ar.Read(bytes, size_t(n));
+        AbsorbString(std::string_view(bytes, size_t(n)));
     }
 
     // The check code: StartCheck after the record is written, or after Unlock on reading
@@ -109,7 +126,7 @@ private:
         if (m_checking)
             UpdateInt(v);
     }
-    void AbsorbString(const std::string& s) const  // its length, then its bytes
+    void AbsorbString(std::string_view s) const  // its length, then its bytes
     {
         if (m_checking) {
             UpdateInt(int32_t(s.size()));
