@@ -9,6 +9,10 @@
 
 #include <benchmark/benchmark.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -149,6 +153,32 @@ void BM_RawRead(benchmark::State& state)
     SetBytes(state);
 }
 
+// The bytes with nothing but open, fstat, read(2) and close, into a buffer left uninitialised.
+void BM_RawRead2(benchmark::State& state)
+{
+    const std::string& path = BoxPath(int(state.range(0)));
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+        struct stat st {};
+        if (fd < 0 || fstat(fd, &st) != 0) {
+            state.SkipWithError("cannot read");
+            break;
+        }
+        const size_t size = size_t(st.st_size);
+        std::unique_ptr<uint8_t[]> bytes(new uint8_t[size]);
+        size_t got = 0;
+        while (got < size) {
+            const ssize_t n = ::read(fd, bytes.get() + got, size - got);
+            if (n <= 0)
+                break;
+            got += size_t(n);
+        }
+        ::close(fd);
+        benchmark::DoNotOptimize(bytes.get());
+    }
+    SetBytes(state);
+}
+
 void BM_RawWrite(benchmark::State& state)
 {
     const std::string& path = BoxPath(int(state.range(0)));
@@ -177,7 +207,7 @@ struct Measure {
 
 // Baselines first, then the measures, size by size.
 constexpr Measure kMeasures[] = {
-    {"BM_RawRead", BM_RawRead},   {"BM_RawWrite", BM_RawWrite}, {"BM_RawReadWrite", BM_RawReadWrite},
+    {"BM_RawRead", BM_RawRead},   {"BM_RawRead2", BM_RawRead2}, {"BM_RawWrite", BM_RawWrite}, {"BM_RawReadWrite", BM_RawReadWrite},
     {"BM_Open", BM_Open},         {"BM_Sort", BM_Sort},         {"BM_Save", BM_Save},
     {"BM_OpenSortSave", BM_OpenSortSave}, {"BM_Free", BM_Free},
 };
@@ -203,19 +233,20 @@ public:
     void PrintRatios() const
     {
         std::printf("\nCPU time as a multiple of the raw baseline of the same run\n");
-        std::printf("%8s %11s %11s %9s %9s %9s %9s %9s %9s\n", "records", "raw read", "raw write", "open/rd",
-                    "sort/rw", "save/wr", "sum/rw", "o+s+s/rw", "free/rw");
+        std::printf("%8s %11s %11s %11s %9s %9s %9s %9s %9s %9s %9s\n", "records", "raw read", "read(2)",
+                    "raw write", "open/rd", "open/rd2", "sort/rw", "save/wr", "sum/rw", "o+s+s/rw", "free/rw");
         for (int size : kSizes) {
             if (Get("BM_RawRead", size) <= 0 || Get("BM_RawWrite", size) <= 0 || Get("BM_RawReadWrite", size) <= 0)
                 continue;  // filtered out
-            const double rd = Get("BM_RawRead", size), wr = Get("BM_RawWrite", size);
+            const double rd = Get("BM_RawRead", size), rd2 = Get("BM_RawRead2", size), wr = Get("BM_RawWrite", size);
             const double rw = Get("BM_RawReadWrite", size);
             const double open = Get("BM_Open", size), sort = Get("BM_Sort", size), save = Get("BM_Save", size);
             const double whole = Get("BM_OpenSortSave", size), free = Get("BM_Free", size);
-            std::printf("%8d %8.2f ms %8.2f ms %8.2fx %8.2fx %8.2fx %8.2fx %8.2fx %8.2fx\n", size, rd, wr, open / rd,
-                        sort / rw, save / wr, (open + sort + save) / rw, whole / rw, free / rw);
+            std::printf("%8d %8.2f ms %8.2f ms %8.2f ms %8.2fx %8.2fx %8.2fx %8.2fx %8.2fx %8.2fx %8.2fx\n", size, rd,
+                        rd2, wr, open / rd, rd2 > 0 ? open / rd2 : 0.0, sort / rw, save / wr,
+                        (open + sort + save) / rw, whole / rw, free / rw);
         }
-        std::printf("(rd: raw read, wr: raw atomic write, rw: raw read then write; sum: the three measured apart; "
+        std::printf("(rd: raw read (ReadWholeFile), rd2: bare read(2) into an uninitialised buffer, wr: raw atomic write, rw: raw read then write; sum: the three measured apart; "
                     "o+s+s: open, sort and save in one go)\n");
         std::printf("\nGrowth of the CPU time per record from %d to %d records\n", kSizes[0], kSizes[2]);
         const double scale = double(kSizes[2]) / kSizes[0];

@@ -1,18 +1,41 @@
 // Mail box reader: any bytes load or raise an archive exception; what loads saves and reloads.
+// Read through a small moving window, the bytes give the same records and the same exception.
 #include "mailstore/MailBox.h"
 
 #include "core/Archive.h"
 #include "core/File.h"
 
+#include <algorithm>
+#include <cstring>
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CMailBox box;
+    int cause = 0;
     try {
         CMemFile f(data, size);
         CArchive ar(&f, CArchive::load);
         box.Serialize(ar);
-    } catch (const CArchiveException&) {
+    } catch (const CArchiveException& e) {
+        cause = e.m_cause;
     }
+    CMailBox windowed;
+    int windowedCause = 0;
+    size_t at = 0;
+    try {
+        windowed.Load(
+            [&](uint8_t* buf, size_t max) {
+                const size_t n = std::min({max, size - at, size_t(7)});
+                std::memcpy(buf, data + at, n);
+                at += n;
+                return n;
+            },
+            16);
+    } catch (const CArchiveException& e) {
+        windowedCause = e.m_cause;
+    }
+    if (windowedCause != cause || windowed.GetCount() != box.GetCount())
+        __builtin_trap();
     CMemFile out;
     {
         CArchive ar(&out, CArchive::store);

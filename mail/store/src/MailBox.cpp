@@ -1,20 +1,30 @@
 #include "mailstore/MailBox.h"
 
 #include "core/Archive.h"
+#include "core/Exceptions.h"
 #include "core/File.h"
 #include "core/FileUtil.h"
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <cstdint>
+#include <cstring>
 #include <functional>
+#include <optional>
 #include <stdexcept>
+#include <utility>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
 // Once sorted, the records of a large box lie scattered on the heap, and walking them waits on
 // memory at every record. The walks below ask for records this many places ahead.
-constexpr size_t kAhead = 8;
+constexpr size_t kAhead = 16;
+constexpr size_t kBodyAhead = 2048;
 
 // Calls visit(i) for every record in order, with the records ahead prefetched: their own bytes
 // kAhead places ahead, the texts they point to half as far. (The prefetches stay in this body:
@@ -33,11 +43,97 @@ void WalkRecords(const std::vector<std::unique_ptr<CMailRecord>>& records, Visit
             const CInetMailMsg& m = records[i + kAhead / 2]->m_mail;
             __builtin_prefetch(m.GetFrom().data());
             __builtin_prefetch(m.GetSubject().data());
-            __builtin_prefetch(m.GetBody().data());
+            // A body up to kBodyAhead bytes whole: copying it would otherwise wait on each line.
+            const char* body = m.GetBody().data();
+            const size_t bodyAhead = std::min(m.GetBody().size(), kBodyAhead);
+            for (size_t offset = 0; offset < bodyAhead; offset += 64)
+                __builtin_prefetch(body + offset);
         }
         visit(i);
     }
 }
+
+// Signature, version and record count; returns the count.
+int32_t ReadHeader(CArchive& ar)
+{
+    const std::string signature = ar.ReadString();
+    if (signature != CMailBox::kSignature && signature != CMailBox::kOtherSignature)
+        ThrowArchiveException(CArchiveException::badSchema, "not a mail box");
+    if (ar.ReadInt32() != CMailBox::kVersion)
+        ThrowArchiveException(CArchiveException::badSchema, "mail box version");
+    const int32_t count = ar.ReadInt32();
+    if (count < 0)
+        ThrowArchiveException(CArchiveException::badSchema, "negative record count");
+    return count;
+}
+
+// A record that fails to read is not kept.
+std::unique_ptr<CMailRecord> ReadRecord(CArchive& ar)
+{
+    auto record = std::make_unique<CMailRecord>();
+    record->Serialize(ar);
+    return record;
+}
+
+// The bytes of a file in a window that moves along it, read through an archive. Parse runs a
+// step on the archive. A step that runs out of bytes before the file ends has kept nothing (the
+// readers above keep a value only once it is read whole), so the window moves to where the step
+// began, takes in the bytes after it, and the step runs again; a step that held more than half
+// the window doubles it. At the end of the file its endOfFile is the file's.
+class MovingWindow {
+public:
+    MovingWindow(const CMailBox::ByteSource& source, size_t size)
+        : m_source(source), m_size(std::max<size_t>(size, 1))
+    {
+        Refill(std::vector<uint8_t>());
+    }
+
+    template <typename Step>
+    void Parse(Step step)
+    {
+        for (;;) {
+            const uint64_t begin = m_file->GetPosition();
+            try {
+                step(*m_archive);
+                return;
+            } catch (const CArchiveException& e) {
+                if (e.m_cause != CArchiveException::endOfFile || m_atEnd)
+                    throw;
+            }
+            m_archive.reset();
+            std::vector<uint8_t> bytes = m_file->Detach();
+            bytes.erase(bytes.begin(), bytes.begin() + std::ptrdiff_t(begin));
+            Refill(std::move(bytes));
+        }
+    }
+
+private:
+    // Reads after the kept bytes until the window is full or the file ends.
+    void Refill(std::vector<uint8_t> bytes)
+    {
+        if (bytes.size() > m_size / 2)
+            m_size *= 2;
+        size_t held = bytes.size();
+        bytes.resize(m_size);
+        while (held < m_size) {
+            const size_t n = m_source(bytes.data() + held, m_size - held);
+            if (n == 0) {
+                m_atEnd = true;
+                break;
+            }
+            held += n;
+        }
+        bytes.resize(held);
+        m_file.emplace(std::move(bytes));
+        m_archive.emplace(&*m_file, CArchive::load);
+    }
+
+    const CMailBox::ByteSource& m_source;
+    size_t m_size;
+    bool m_atEnd = false;
+    std::optional<CMemFile> m_file;
+    std::optional<CArchive> m_archive;
+};
 
 } // namespace
 
@@ -95,34 +191,30 @@ void CMailBox::Serialize(CArchive& ar)
     }
 
     RequireOwning(true);
-    const std::string signature = ar.ReadString();
-    if (signature != kSignature && signature != kOtherSignature)
-        ThrowArchiveException(CArchiveException::badSchema, "not a mail box");
-    if (ar.ReadInt32() != kVersion)
-        ThrowArchiveException(CArchiveException::badSchema, "mail box version");
-    const int32_t count = ar.ReadInt32();
-    if (count < 0)
-        ThrowArchiveException(CArchiveException::badSchema, "negative record count");
+    const int32_t count = ReadHeader(ar);
     // Each record reads at least its version, so the loop ends with the bytes.
-    for (int32_t i = 0; i < count; ++i) {
-        auto record = std::make_unique<CMailRecord>();
-        record->Serialize(ar);  // a record that fails to read is not kept
-        m_records.push_back(std::move(record));
-    }
+    for (int32_t i = 0; i < count; ++i)
+        m_records.push_back(ReadRecord(ar));
+}
+
+void CMailBox::Load(const ByteSource& source, size_t window)
+{
+    RequireOwning(true);
+    MovingWindow bytes(source, window);
+    int32_t count = 0;
+    bytes.Parse([&](CArchive& ar) { count = ReadHeader(ar); });
+    for (int32_t i = 0; i < count; ++i)
+        bytes.Parse([&](CArchive& ar) { m_records.push_back(ReadRecord(ar)); });
 }
 
 namespace {
 
-// Shell sort of keys with the gaps 1, 4, 13, 40, ...; an element moves back past every
-// element of its chain that is not strictly earlier, so equal dates change their order.
-// Sorts the compact keys only; order receives the original index of each place.
-template <typename Key>
-void ShellSortKeys(std::vector<Key>& keys, std::vector<uint32_t>& order)
+// Shell sort with the gaps 1, 4, 13, 40, ...; an element moves back past every element of its
+// chain that is not strictly earlier, so equal dates change their order.
+template <typename Item, typename Less>
+void ShellSort(std::vector<Item>& items, Less less)
 {
-    const size_t n = keys.size();
-    order.resize(n);
-    for (size_t i = 0; i < n; ++i)
-        order[i] = uint32_t(i);
+    const size_t n = items.size();
     size_t gap = 1;
     if (n / 3 >= 2) {
         gap = 4;
@@ -131,27 +223,31 @@ void ShellSortKeys(std::vector<Key>& keys, std::vector<uint32_t>& order)
     }
     for (; gap > 0; gap /= 3) {
         for (size_t i = gap; i < n; ++i) {
-            const Key v = keys[i];
-            const uint32_t vi = order[i];
+            const Item v = items[i];
             size_t j = i;
-            while (j >= gap && !(keys[j - gap] < v)) {
-                keys[j] = keys[j - gap];
-                order[j] = order[j - gap];
+            while (j >= gap && !less(items[j - gap], v)) {
+                items[j] = items[j - gap];
                 j -= gap;
             }
-            keys[j] = v;
-            order[j] = vi;
+            items[j] = v;
         }
     }
 }
 
-// A date as one number in CMailTime::Compare's order; false when a field is out of range.
-bool PackDate(const CMailTime& t, uint64_t& key)
+// The six fields of a date, oldest first in CMailTime::Compare's order.
+std::array<int, 6> DateFields(const CMailTime& t)
 {
-    const int f[6] = {t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond()};
-    const int bits[6] = {24, 8, 8, 8, 8, 8};
+    return {t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond()};
+}
+
+// The fields packed into one number of the given widths in the same order; false when one is out
+// of range.
+template <size_t N>
+bool PackFields(const std::array<int, 6>& f, const int (&bits)[N], uint64_t& key)
+{
+    static_assert(N == 6);
     key = 0;
-    for (int i = 0; i < 6; ++i) {
+    for (size_t i = 0; i < N; ++i) {
         if (f[i] < 0 || f[i] >= (1 << bits[i]))
             return false;
         key = (key << bits[i]) | uint64_t(f[i]);
@@ -159,11 +255,34 @@ bool PackDate(const CMailTime& t, uint64_t& key)
     return true;
 }
 
-// Fallback key for dates a packed number cannot hold: the six fields compared in order.
-struct WideDate {
-    std::array<int, 6> f;
-    bool operator<(const WideDate& o) const { return f < o.f; }
+// Usual dates (years below 4096) and the record's index in one word: the sort moves one word
+// and compares the date bits only.
+constexpr int kCompactBits[6] = {12, 4, 5, 5, 6, 6};
+constexpr int kIndexBits = 64 - 38;
+
+// Any date with non-negative fields that fit (the year in 24 bits, the rest in 8).
+constexpr int kPackedBits[6] = {24, 8, 8, 8, 8, 8};
+struct PackedItem {
+    uint64_t key;
+    uint32_t index;
 };
+
+// Anything else: the six fields compared in order.
+struct WideItem {
+    std::array<int, 6> f;
+    uint32_t index;
+};
+
+// Sorts items by less and gives the original index of each place.
+template <typename Item, typename Less, typename Index>
+std::vector<uint32_t> SortedOrder(std::vector<Item>& items, Less less, Index index)
+{
+    ShellSort(items, less);
+    std::vector<uint32_t> order(items.size());
+    for (size_t i = 0; i < items.size(); ++i)
+        order[i] = index(items[i]);
+    return order;
+}
 
 } // namespace
 
@@ -172,23 +291,44 @@ void CMailBox::SortByDate()
     // The records are scattered on the heap: sort a compact array of the dates, then move the
     // records once.
     const size_t n = m_records.size();
-    std::vector<uint32_t> order;
-    std::vector<uint64_t> packed(n);
-    bool fits = true;
-    for (size_t i = 0; i < n && fits; ++i) {
+    const auto date = [&](size_t i) {
         if (i + kAhead < n)
             __builtin_prefetch(&m_records[i + kAhead]->m_mail.GetDate());
-        fits = PackDate(m_records[i]->m_mail.GetDate(), packed[i]);
+        return DateFields(m_records[i]->m_mail.GetDate());
+    };
+    std::vector<uint32_t> order;
+    std::vector<uint64_t> compact(n);
+    bool fits = n < (size_t(1) << kIndexBits);
+    for (size_t i = 0; i < n && fits; ++i) {
+        uint64_t key = 0;
+        fits = PackFields(date(i), kCompactBits, key);
+        compact[i] = key << kIndexBits | i;
     }
     if (fits) {
-        ShellSortKeys(packed, order);
+        order = SortedOrder(
+            compact, [](uint64_t a, uint64_t b) { return (a >> kIndexBits) < (b >> kIndexBits); },
+            [](uint64_t v) { return uint32_t(v & ((uint64_t(1) << kIndexBits) - 1)); });
     } else {
-        std::vector<WideDate> wide(n);
-        for (size_t i = 0; i < n; ++i) {
-            const CMailTime& t = m_records[i]->m_mail.GetDate();
-            wide[i].f = {t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond()};
+        compact = {};
+        std::vector<PackedItem> packed(n);
+        fits = true;
+        for (size_t i = 0; i < n && fits; ++i) {
+            packed[i].index = uint32_t(i);
+            fits = PackFields(date(i), kPackedBits, packed[i].key);
         }
-        ShellSortKeys(wide, order);
+        if (fits) {
+            order = SortedOrder(
+                packed, [](const PackedItem& a, const PackedItem& b) { return a.key < b.key; },
+                [](const PackedItem& v) { return v.index; });
+        } else {
+            packed = {};
+            std::vector<WideItem> wide(n);
+            for (size_t i = 0; i < n; ++i)
+                wide[i] = {date(i), uint32_t(i)};
+            order = SortedOrder(
+                wide, [](const WideItem& a, const WideItem& b) { return a.f < b.f; },
+                [](const WideItem& v) { return v.index; });
+        }
     }
     std::vector<std::unique_ptr<CMailRecord>> sorted(n);
     for (size_t i = 0; i < n; ++i)
@@ -210,25 +350,104 @@ void CMailBox::MatchAttachments(const std::vector<CInetMailAttachment>& list)
         r->MatchAttachments(list);
 }
 
+namespace {
+
+// Takes an archive's many small writes into a buffer and hands them to the file in pieces of
+// kPiece bytes (a longer write goes through at once). Flush hands over what is held.
+class GatheringFile final : public CFile {
+public:
+    static constexpr size_t kPiece = 256u << 10;
+
+    explicit GatheringFile(CFile& target) : m_target(target), m_buffer(new uint8_t[kPiece]) {}
+
+    size_t Read(void*, size_t) override { return 0; }
+    void Write(const void* buf, size_t count) override
+    {
+        if (count > kPiece - m_held) {
+            Drain();
+            if (count >= kPiece) {
+                m_target.Write(buf, count);
+                m_written += count;
+                return;
+            }
+        }
+        std::memcpy(m_buffer.get() + m_held, buf, count);
+        m_held += count;
+    }
+    uint64_t GetLength() const override { return m_written + m_held; }
+    uint64_t GetPosition() const override { return m_written + m_held; }
+    uint64_t Seek(int64_t, SeekPosition) override
+    {
+        ThrowFileException(CFileException::genericException, ESPIPE, m_target.GetFilePath());
+    }
+    void Flush() override
+    {
+        Drain();
+        m_target.Flush();
+    }
+    std::string GetFilePath() const override { return m_target.GetFilePath(); }
+
+private:
+    void Drain()
+    {
+        if (m_held == 0)
+            return;
+        const size_t n = std::exchange(m_held, 0);
+        m_target.Write(m_buffer.get(), n);
+        m_written += n;
+    }
+
+    CFile& m_target;
+    std::unique_ptr<uint8_t[]> m_buffer;  // not zero-filled
+    size_t m_held = 0;
+    uint64_t m_written = 0;
+};
+
+} // namespace
+
 void LoadMailBoxFile(CMailBox& box, const std::string& path)
 {
-    // Parsed from one image in memory, which the archive takes its values from.
-    CMemFile file(ReadWholeFile(path));
-    CArchive ar(&file, CArchive::load);
-    box.Serialize(ar);
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        ThrowFileErrno(errno, path);
+    struct Closer {
+        int fd;
+        ~Closer() { ::close(fd); }
+    } closer{fd};
+    struct stat st {};
+    if (fstat(fd, &st) != 0)
+        ThrowFileErrno(errno, path);
+    if (S_ISDIR(st.st_mode))
+        ThrowFileErrno(EISDIR, path);
+    // A file smaller than the window is read whole, with its end seen at once.
+    const size_t window = S_ISREG(st.st_mode) && uint64_t(st.st_size) < CMailBox::kLoadWindow
+                              ? size_t(st.st_size) + 1
+                              : CMailBox::kLoadWindow;
+    box.Load(
+        [&](uint8_t* buf, size_t max) -> size_t {
+            for (;;) {
+                const ssize_t n = ::read(fd, buf, max);
+                if (n >= 0)
+                    return size_t(n);
+                if (errno != EINTR)
+                    ThrowFileErrno(errno, path);
+            }
+        },
+        window);
 }
 
 bool SaveMailBoxFile(CMailBox& box, const std::string& path, int* osError)
 {
     if (osError)
         *osError = 0;
-    // Streamed through the disk file's buffer: no image of the whole box in memory.
+    // Streamed through a buffer of whole pieces: no image of the whole box in memory.
     bool notFileError = false;
     const bool saved = vxfs::AtomicSave(
         path,
         [&](CFile& f) {
             try {
-                CArchive ar(&f, CArchive::store);
+                GatheringFile pieces(f);
+                CArchive ar(&pieces, CArchive::store);
                 box.Serialize(ar);
                 ar.Close();
             } catch (const CFileException&) {

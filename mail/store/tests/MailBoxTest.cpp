@@ -10,8 +10,13 @@
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
+#include <csignal>
 #include <cstdlib>
+#include <filesystem>
 #include <numeric>
+
+#include <sys/resource.h>
 
 namespace {
 
@@ -29,6 +34,27 @@ LoadResult LoadInto(CMailBox& box, const Bytes& bytes)
     LoadResult r;
     try {
         box.Serialize(ar);
+    } catch (const CArchiveException& e) {
+        r.cause = e.m_cause;
+    }
+    r.count = box.GetCount();
+    return r;
+}
+
+// The same bytes read through a window that moves along them, handed out a few at a time.
+LoadResult LoadThroughWindow(CMailBox& box, const Bytes& bytes, size_t window)
+{
+    size_t at = 0;
+    LoadResult r;
+    try {
+        box.Load(
+            [&](uint8_t* buf, size_t max) {
+                const size_t n = std::min({max, bytes.size() - at, size_t(5)});
+                std::copy_n(bytes.begin() + long(at), n, buf);
+                at += n;
+                return n;
+            },
+            window);
     } catch (const CArchiveException& e) {
         r.cause = e.m_cause;
     }
@@ -150,6 +176,10 @@ TEST_P(MailBoxBad, RaisesAndKeepsTheRecordsBefore)
     const LoadResult r = Load(GetParam().bytes);
     EXPECT_EQ(r.cause, GetParam().cause) << GetParam().what;
     EXPECT_EQ(r.count, GetParam().kept) << GetParam().what;
+    CMailBox box;
+    const LoadResult windowed = LoadThroughWindow(box, GetParam().bytes, 3);
+    EXPECT_EQ(windowed.cause, GetParam().cause) << GetParam().what;
+    EXPECT_EQ(windowed.count, GetParam().kept) << GetParam().what;
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, MailBoxBad, testing::Values(
@@ -186,6 +216,34 @@ TEST(MailBoxArchive, EveryTruncationIsEndOfFileWithCompleteRecordsKept)
             complete += n >= e ? 1 : 0;
         ASSERT_EQ(r.cause, CArchiveException::endOfFile) << n;
         ASSERT_EQ(r.count, complete) << n;
+    }
+}
+
+// Through a window of any size, a box reads as it does whole: the same records (saved to the
+// same bytes), or the same exception after the same records. A record longer than the window
+// grows it.
+TEST(MailBoxArchive, ReadThroughAWindowGivesWhatTheWholeBytesGive)
+{
+    ByteBuilder longStrings = BoxHeader(3);
+    AppendOldRecord(longStrings, 300, "a@x.jp", std::string(300, 's'), std::string(0x10000, 'b'), kDate, 0x08, 1, 1);
+    AppendRecord(longStrings, 500,
+                 MessageFields{"f@x.jp", "t@x.jp", "", "", "s", {2003, 1, 2, 3, 4, 5}, std::string(70000, 'b'),
+                               {{"\x8E\xCA\x90\x5E.jpg", std::string(300, 'x')}}},
+                 RecordInts{0x01, 1, 1, 0, 1, 2});
+    AppendRecord(longStrings, 500, MessageFields{"g"}, RecordInts{});
+    std::vector<Bytes> inputs = {longStrings.Get(), WithSecondRecordVersion(600), CountOnly(0x7FFFFFFF)};
+    const Bytes full = EveryVersionBox();
+    for (size_t n = 0; n <= full.size(); ++n)
+        inputs.emplace_back(full.begin(), full.begin() + long(n));
+    for (const size_t window : {size_t(1), size_t(2), size_t(7), size_t(64), size_t(4096), CMailBox::kLoadWindow}) {
+        for (size_t i = 0; i < inputs.size(); ++i) {
+            CMailBox whole, windowed;
+            const LoadResult want = LoadInto(whole, inputs[i]);
+            const LoadResult got = LoadThroughWindow(windowed, inputs[i], window);
+            ASSERT_EQ(got.cause, want.cause) << "window " << window << " input " << i;
+            ASSERT_EQ(got.count, want.count) << "window " << window << " input " << i;
+            ASSERT_TRUE(Save(windowed) == Save(whole)) << "window " << window << " input " << i;
+        }
     }
 }
 
@@ -291,6 +349,34 @@ TEST(MailBoxFile, SavesAtomicallyAndLoadsBack)
     EXPECT_FALSE(SaveMailBoxFile(box, dir.GetPath() + "/missing/x.zml"));
     EXPECT_FALSE(vxfs::FileExists(dir.GetPath() + "/missing/x.zml"));
     EXPECT_THROW(LoadMailBoxFile(back, dir.FilePath("absent.zml")), CFileException);
+}
+
+// A save that fails half way (the file size limit stops the writes past 300 KB) returns false
+// with the system's error, and the old file stays whole with nothing left beside it.
+TEST(MailBoxFile, SaveFailingHalfWayKeepsTheOldFile)
+{
+    CVxTempFolder dir;
+    const std::string path = dir.FilePath("\xE5\x8F\x97\xE4\xBF\xA1.zml");  // "受信" in UTF-8
+    const Bytes old = EveryVersionBox();
+    ASSERT_TRUE(vxfs::AtomicWriteBytes(path, old));
+    CMailBox box;
+    for (int i = 0; i < 40; ++i)
+        box.Add(std::make_unique<CMailRecord>("a@x.jp", "b@x.jp", "", "", "s", std::string(20000, 'b'),
+                                              CMailTime(2003, 1, 1, 0, 0, i), 0x01, 1, 1, 0, 0, 1));
+    rlimit saved {};
+    ASSERT_EQ(getrlimit(RLIMIT_FSIZE, &saved), 0);
+    rlimit small = saved;
+    small.rlim_cur = 300 << 10;
+    const auto oldHandler = std::signal(SIGXFSZ, SIG_IGN);
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    int osError = 0;
+    const bool saved_ok = SaveMailBoxFile(box, path, &osError);
+    setrlimit(RLIMIT_FSIZE, &saved);
+    std::signal(SIGXFSZ, oldHandler);
+    EXPECT_FALSE(saved_ok);
+    EXPECT_EQ(osError, EFBIG);
+    EXPECT_TRUE(ReadWholeFile(path) == old);
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.GetPath()), {}), 1);
 }
 
 // A box of some hundred kilobytes, with texts of every length prefix and a long one, opened

@@ -40,6 +40,11 @@ uint64_t NewPosition(uint64_t pos, uint64_t length, int64_t offset, CFile::SeekP
 
 } // namespace
 
+void ThrowFileErrno(int osError, const std::string& fileName)
+{
+    ThrowFileException(CauseFromErrno(osError), osError, fileName);
+}
+
 uint64_t CFile::GetRemaining() const
 {
     const uint64_t len = GetLength(), pos = GetPosition();

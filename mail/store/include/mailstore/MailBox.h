@@ -5,6 +5,9 @@
 
 #include "mailstore/MailRecord.h"
 
+#include <cstddef>
+#include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -45,6 +48,14 @@ public:
     // endOfFile. Records read completely before the exception stay in the box.
     void Serialize(CArchive& ar);
 
+    // Hands out the next bytes of a file: up to max into buf, 0 at its end.
+    using ByteSource = std::function<size_t(uint8_t* buf, size_t max)>;
+    static constexpr size_t kLoadWindow = 256u << 10;
+    // Reads as Serialize does, raising the same exceptions with the same records kept, from
+    // bytes held in a window that moves along the file (grown for a record that does not fit)
+    // instead of an image of the whole file.
+    void Load(const ByteSource& source, size_t window = kLoadWindow);
+
     // Appends the mails of one direction (sent false: received ones) of a predecessor file,
     // ".zml" for phone mail or ".msg" for short messages. False for another extension or a
     // file that cannot be opened; a cut-off last record ends the file quietly.
@@ -67,8 +78,9 @@ private:
 };
 
 // Whole box files. Load appends and raises what Serialize raises (or CFileException when the
-// file cannot be opened); Save writes atomically and returns false when the old file stays
-// (with the system's error number in *osError when one is known, else 0).
+// file cannot be opened or read, keeping the records read before); Save writes atomically and
+// returns false when the old file stays (with the system's error number in *osError when one is
+// known, else 0).
 void LoadMailBoxFile(CMailBox& box, const std::string& path);
 bool SaveMailBoxFile(CMailBox& box, const std::string& path, int* osError = nullptr);
 

@@ -42,3 +42,5 @@ public:
 // Throwers keep call sites short.
 [[noreturn]] void ThrowArchiveException(CArchiveException::Cause cause, const std::string& what = {});
 [[noreturn]] void ThrowFileException(CFileException::Cause cause, int osError, const std::string& fileName);
+// The same for a failed system call, the cause taken from its errno.
+[[noreturn]] void ThrowFileErrno(int osError, const std::string& fileName);
