@@ -195,6 +195,7 @@ function(vx_add_bench name)
   endif()
   add_executable(${name} ${A_SOURCES})
   target_link_libraries(${name} PRIVATE ${A_LIBS} benchmark::benchmark benchmark::benchmark_main)
+  target_include_directories(${name} PRIVATE ${PROJECT_SOURCE_DIR}/platform/core/testsupport)
   vx_target_defaults(${name})
 endfunction()
 
