@@ -144,10 +144,11 @@ bool IsSameFile(const std::string& a, const std::string& b)
     return !ec && ca == cb;
 }
 
-// Asks for the target until it is not the open song's file (songPath), runs write into memory
-// and saves the bytes at the target. write returns false on failure; true with nothing written
-// means the user declined a writer's question, which ends the export silently. Failures and file
-// exceptions show "Failed to open file.". Returns true when the file was written.
+// Asks for the target until it is not the open song's file (songPath), runs write on a
+// temporary file beside it and puts that in its place. write returns false on failure; true with
+// nothing written means the user declined a writer's question, which ends the export silently
+// and leaves the target as it was. Failures show "Failed to open file." with the reason.
+// Returns true when the file was written.
 bool ExportToChosenFile(QWidget* parent, const std::string& filter, const std::string& defaultExt,
                         const std::string& initialName, const std::string& songPath,
                         const std::function<bool(CFile&)>& write)
@@ -161,24 +162,27 @@ bool ExportToChosenFile(QWidget* parent, const std::string& filter, const std::s
             break;
         VxMessageBox(std::string(kSongFileChosen) + "\n\n" + cp932::FromUtf8(*path), MB_OK | MB_ICONEXCLAMATION, parent);
     }
-    CMemFile image;
-    bool ok = false;
-    try {
-        ok = write(image);
-    } catch (const CFileException&) {
-        ok = false;
-    } catch (const CArchiveException&) {
-        ok = false;
-    }
-    if (ok && image.GetLength() == 0)
-        return false;  // declined
-    std::string reason = kSongNotWritable;
+    // Thrown out of the writer so that nothing is put in the target's place.
+    struct Discard {};
+    bool declined = false, notWritable = false;
     int osError = 0;
-    if (ok) {
-        if (vxfs::AtomicWriteBytes(*path, image.Data(), &osError))
-            return true;
-        reason = vxfs::SystemReason(osError);
-    }
+    const bool saved = vxfs::AtomicSave(*path, [&](CFile& file) {
+        bool ok = false;
+        try {
+            ok = write(file);
+        } catch (const CArchiveException&) {
+            ok = false;
+        }
+        if (!ok || file.GetLength() == 0) {
+            (ok ? declined : notWritable) = true;
+            throw Discard{};
+        }
+    }, &osError);
+    if (saved)
+        return true;
+    if (declined)
+        return false;
+    const std::string reason = notWritable ? std::string(kSongNotWritable) : vxfs::SystemReason(osError);
     VxMessageBox(vxfs::FileErrorText(kFailedToOpen, *path, reason), MB_OK, parent);
     return false;
 }
