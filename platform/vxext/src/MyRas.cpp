@@ -3,9 +3,8 @@
 #include "core/FileUtil.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <filesystem>
-#include <fstream>
-#include <iterator>
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -16,18 +15,33 @@
 
 namespace {
 
-// At most vxras::kMaxFileBytes of a file; false when it cannot be read or is larger.
+// At most vxras::kMaxFileBytes of a file; false when it cannot be read or is larger. Plain reads:
+// a process that ends while /proc is walked fails the read of its files with ESRCH, which a
+// std::ifstream turns into an exception.
 bool RasReadSmallFile(const std::string& path, std::string& text)
 {
-    std::error_code ec;
-    const auto size = std::filesystem::file_size(path, ec);
-    if (ec || size > vxras::kMaxFileBytes)
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
         return false;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return false;
-    text.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-    return true;
+    text.clear();
+    bool ok = true;
+    char buf[4096];
+    for (;;) {
+        const ssize_t n = ::read(fd, buf, sizeof buf);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ok = n == 0;
+            break;
+        }
+        if (text.size() + size_t(n) > vxras::kMaxFileBytes) {
+            ok = false;
+            break;
+        }
+        text.append(buf, size_t(n));
+    }
+    ::close(fd);
+    return ok;
 }
 
 } // namespace
