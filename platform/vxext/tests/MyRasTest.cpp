@@ -62,6 +62,23 @@ TEST(MyRas, EntriesPasswordsAndNames)
     EXPECT_EQ(st.st_mode & 0777, 0600u);
 }
 
+// A file that opens but fails to read (as /proc/<pid>/cmdline does when its process ends during
+// the walk) counts as missing: nothing is raised out of the caller.
+TEST(MyRas, AFileThatFailsToReadCountsAsMissing)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string root = tmp.path().toStdString();
+    std::filesystem::create_directories(root + "/peers");
+    // Reading /proc/self/mem at offset 0 fails with EIO after a successful open.
+    std::filesystem::create_symlink("/proc/self/mem", root + "/peers/unreadable");
+    CMyRas ras(root + "/peers");
+    std::string user, password;
+    bool has = true;
+    EXPECT_FALSE(ras.GetDialParams("unreadable", user, password, has));
+    EXPECT_EQ(ras.GetLastError(), CMyRas::errorCannotFindEntry);
+}
+
 TEST(MyRas, ModemPortsOfTheTtyClass)
 {
     QTemporaryDir tmp;

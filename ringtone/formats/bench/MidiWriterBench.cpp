@@ -9,6 +9,7 @@
 #include "core/FileUtil.h"
 #include "ringtone/MidiBuilder.h"
 #include "ringtone/Song.h"
+#include "vxtest/BenchTurns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -81,23 +82,12 @@ void BM_ExportToDisk(benchmark::State& state)
 BENCHMARK_TEMPLATE(BM_ExportToDisk, CSmfFormat0Writer)->Unit(benchmark::kMillisecond);
 BENCHMARK_TEMPLATE(BM_ExportToDisk, CSmfFormat1Writer)->Unit(benchmark::kMillisecond);
 
-double ThreadCpuSeconds()
-{
-    timespec ts{};
-    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
-    return double(ts.tv_sec) + double(ts.tv_nsec) * 1e-9;
-}
-
 struct Turn {
     double cpu = 0, wall = 0;
     template <typename F>
     void Time(F&& work)
     {
-        const double c0 = ThreadCpuSeconds();
-        const auto w0 = std::chrono::steady_clock::now();
-        work();
-        wall += std::chrono::duration<double>(std::chrono::steady_clock::now() - w0).count();
-        cpu += ThreadCpuSeconds() - c0;
+        vxtest::TurnTimer::Time(work, cpu, wall);
     }
 };
 
