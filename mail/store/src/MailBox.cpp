@@ -12,6 +12,8 @@
 #include <cstring>
 #include <functional>
 #include <optional>
+#include <span>
+#include <string_view>
 #include <stdexcept>
 #include <utility>
 
@@ -67,13 +69,6 @@ int32_t ReadHeader(CArchive& ar)
     return count;
 }
 
-// A record that fails to read is not kept.
-std::unique_ptr<CMailRecord> ReadRecord(CArchive& ar)
-{
-    auto record = std::make_unique<CMailRecord>();
-    record->Serialize(ar);
-    return record;
-}
 
 // The bytes of a file in a window that moves along it, read through an archive. Parse runs a
 // step on the archive. A step that runs out of bytes before the file ends has kept nothing (the
@@ -194,7 +189,7 @@ void CMailBox::Serialize(CArchive& ar)
     const int32_t count = ReadHeader(ar);
     // Each record reads at least its version, so the loop ends with the bytes.
     for (int32_t i = 0; i < count; ++i)
-        m_records.push_back(ReadRecord(ar));
+        m_records.push_back(CMailRecord::Read(ar));
 }
 
 void CMailBox::Load(const ByteSource& source, size_t window)
@@ -204,15 +199,16 @@ void CMailBox::Load(const ByteSource& source, size_t window)
     int32_t count = 0;
     bytes.Parse([&](CArchive& ar) { count = ReadHeader(ar); });
     for (int32_t i = 0; i < count; ++i)
-        bytes.Parse([&](CArchive& ar) { m_records.push_back(ReadRecord(ar)); });
+        bytes.Parse([&](CArchive& ar) { m_records.push_back(CMailRecord::Read(ar)); });
 }
 
 namespace {
 
 // Shell sort with the gaps 1, 4, 13, 40, ...; an element moves back past every element of its
-// chain that is not strictly earlier, so equal dates change their order.
-template <typename Item, typename Less>
-void ShellSort(std::vector<Item>& items, Less less)
+// chain that is not strictly earlier, so equal dates change their order. notEarlierThan(v) gives
+// the test of an element against v.
+template <typename Item, typename NotEarlierThan>
+void ShellSortBy(std::span<Item> items, NotEarlierThan notEarlierThan)
 {
     const size_t n = items.size();
     size_t gap = 1;
@@ -224,14 +220,22 @@ void ShellSort(std::vector<Item>& items, Less less)
     for (; gap > 0; gap /= 3) {
         for (size_t i = gap; i < n; ++i) {
             const Item v = items[i];
+            const auto notEarlier = notEarlierThan(v);
             size_t j = i;
-            while (j >= gap && !less(items[j - gap], v)) {
+            while (j >= gap && notEarlier(items[j - gap])) {
                 items[j] = items[j - gap];
                 j -= gap;
             }
             items[j] = v;
         }
     }
+}
+
+template <typename Item, typename Less>
+void ShellSort(std::vector<Item>& items, Less less)
+{
+    ShellSortBy(std::span<Item>(items),
+                [&less](const Item& v) { return [&less, &v](const Item& x) { return !less(x, v); }; });
 }
 
 // The six fields of a date, oldest first in CMailTime::Compare's order.
@@ -273,15 +277,34 @@ struct WideItem {
     uint32_t index;
 };
 
-// Sorts items by less and gives the original index of each place.
+// Sorts items by less and writes the original index of each place to order.
 template <typename Item, typename Less, typename Index>
-std::vector<uint32_t> SortedOrder(std::vector<Item>& items, Less less, Index index)
+void SortedOrder(std::vector<Item>& items, Less less, Index index, uint64_t* order)
 {
     ShellSort(items, less);
-    std::vector<uint32_t> order(items.size());
     for (size_t i = 0; i < items.size(); ++i)
         order[i] = index(items[i]);
-    return order;
+}
+
+// Moves the records so that place i holds the one that was at order[i]: one cycle of the
+// permutation at a time, with no second array of records. Clobbers order.
+void Permute(std::vector<std::unique_ptr<CMailRecord>>& records, uint64_t* order)
+{
+    constexpr uint64_t kDone = uint64_t(1) << 63;
+    for (size_t start = 0; start < records.size(); ++start) {
+        if (order[start] & kDone)
+            continue;
+        std::unique_ptr<CMailRecord> first = std::move(records[start]);
+        size_t i = start;
+        while (order[i] != start) {
+            const size_t from = size_t(order[i]);
+            records[i] = std::move(records[from]);
+            order[i] |= kDone;
+            i = from;
+        }
+        records[i] = std::move(first);
+        order[i] |= kDone;
+    }
 }
 
 } // namespace
@@ -289,27 +312,31 @@ std::vector<uint32_t> SortedOrder(std::vector<Item>& items, Less less, Index ind
 void CMailBox::SortByDate()
 {
     // The records are scattered on the heap: sort a compact array of the dates, then move the
-    // records once.
+    // records once. One array of words, not zero-filled, serves for the keys and then the order:
+    // fresh memory costs a page fault a page.
     const size_t n = m_records.size();
     const auto date = [&](size_t i) {
         if (i + kAhead < n)
             __builtin_prefetch(&m_records[i + kAhead]->m_mail.GetDate());
         return DateFields(m_records[i]->m_mail.GetDate());
     };
-    std::vector<uint32_t> order;
-    std::vector<uint64_t> compact(n);
+    const std::unique_ptr<uint64_t[]> words(new uint64_t[n]);
     bool fits = n < (size_t(1) << kIndexBits);
     for (size_t i = 0; i < n && fits; ++i) {
         uint64_t key = 0;
         fits = PackFields(date(i), kCompactBits, key);
-        compact[i] = key << kIndexBits | i;
+        words[i] = key << kIndexBits | i;
     }
     if (fits) {
-        order = SortedOrder(
-            compact, [](uint64_t a, uint64_t b) { return (a >> kIndexBits) < (b >> kIndexBits); },
-            [](uint64_t v) { return uint32_t(v & ((uint64_t(1) << kIndexBits) - 1)); });
+        // The keys sort in place, then each word becomes its index.
+        std::span<uint64_t> keys(words.get(), n);
+        // A word's date is not earlier than v's when the word is at least v with its index
+        // bits cleared: one compare of whole words.
+        constexpr uint64_t kIndexMask = (uint64_t(1) << kIndexBits) - 1;
+        ShellSortBy(keys, [](uint64_t v) { return [floor = v & ~kIndexMask](uint64_t x) { return x >= floor; }; });
+        for (uint64_t& w : keys)
+            w &= kIndexMask;
     } else {
-        compact = {};
         std::vector<PackedItem> packed(n);
         fits = true;
         for (size_t i = 0; i < n && fits; ++i) {
@@ -317,23 +344,20 @@ void CMailBox::SortByDate()
             fits = PackFields(date(i), kPackedBits, packed[i].key);
         }
         if (fits) {
-            order = SortedOrder(
+            SortedOrder(
                 packed, [](const PackedItem& a, const PackedItem& b) { return a.key < b.key; },
-                [](const PackedItem& v) { return v.index; });
+                [](const PackedItem& v) { return v.index; }, words.get());
         } else {
             packed = {};
             std::vector<WideItem> wide(n);
             for (size_t i = 0; i < n; ++i)
                 wide[i] = {date(i), uint32_t(i)};
-            order = SortedOrder(
+            SortedOrder(
                 wide, [](const WideItem& a, const WideItem& b) { return a.f < b.f; },
-                [](const WideItem& v) { return v.index; });
+                [](const WideItem& v) { return v.index; }, words.get());
         }
     }
-    std::vector<std::unique_ptr<CMailRecord>> sorted(n);
-    for (size_t i = 0; i < n; ++i)
-        sorted[i] = std::move(m_records[order[i]]);
-    m_records = std::move(sorted);
+    Permute(m_records, words.get());
 }
 
 int CMailBox::CollectAttachmentNames(std::vector<std::string>& names) const
@@ -352,58 +376,76 @@ void CMailBox::MatchAttachments(const std::vector<CInetMailAttachment>& list)
 
 namespace {
 
-// Takes an archive's many small writes into a buffer and hands them to the file in pieces of
-// kPiece bytes (a longer write goes through at once). Flush hands over what is held.
-class GatheringFile final : public CFile {
+// Lays out bytes in a buffer handed to the file in pieces of up to kPiece bytes; a record
+// larger than a piece goes out on its own. The file sees few, large writes and no archive call
+// per field.
+class PieceWriter {
 public:
     static constexpr size_t kPiece = 256u << 10;
 
-    explicit GatheringFile(CFile& target) : m_target(target), m_buffer(new uint8_t[kPiece]) {}
+    explicit PieceWriter(CFile& target) : m_target(target), m_buffer(new uint8_t[kPiece]) {}
 
-    size_t Read(void*, size_t) override { return 0; }
-    void Write(const void* buf, size_t count) override
+    // store(out) lays out exactly size bytes at out and returns their end.
+    template <typename Store>
+    void Put(size_t size, Store store)
     {
-        if (count > kPiece - m_held) {
+        if (size > kPiece - m_held) {
             Drain();
-            if (count >= kPiece) {
-                m_target.Write(buf, count);
-                m_written += count;
+            if (size > kPiece) {
+                std::unique_ptr<uint8_t[]> whole(new uint8_t[size]);
+                Check(store(whole.get()), whole.get(), size);
+                m_target.Write(whole.get(), size);
                 return;
             }
         }
-        std::memcpy(m_buffer.get() + m_held, buf, count);
-        m_held += count;
+        uint8_t* out = m_buffer.get() + m_held;
+        Check(store(out), out, size);
+        m_held += size;
     }
-    uint64_t GetLength() const override { return m_written + m_held; }
-    uint64_t GetPosition() const override { return m_written + m_held; }
-    uint64_t Seek(int64_t, SeekPosition) override
-    {
-        ThrowFileException(CFileException::genericException, ESPIPE, m_target.GetFilePath());
-    }
-    void Flush() override
+
+    void Flush()
     {
         Drain();
         m_target.Flush();
     }
-    std::string GetFilePath() const override { return m_target.GetFilePath(); }
 
 private:
+    static void Check(const uint8_t* end, const uint8_t* begin, size_t size)
+    {
+        if (size_t(end - begin) != size)
+            throw std::logic_error("a record laid out other than its size");
+    }
+
     void Drain()
     {
-        if (m_held == 0)
-            return;
-        const size_t n = std::exchange(m_held, 0);
-        m_target.Write(m_buffer.get(), n);
-        m_written += n;
+        if (m_held != 0)
+            m_target.Write(m_buffer.get(), std::exchange(m_held, 0));
     }
 
     CFile& m_target;
     std::unique_ptr<uint8_t[]> m_buffer;  // not zero-filled
     size_t m_held = 0;
-    uint64_t m_written = 0;
 };
 
 } // namespace
+
+void CMailBox::Store(CFile& file) const
+{
+    const std::string_view signature = kSignature;
+    PieceWriter pieces(file);
+    pieces.Put(CArchive::StoredStringSize(signature) + 8, [&](uint8_t* out) {
+        out = CArchive::StoreString(out, signature);
+        for (const uint32_t v : {uint32_t(kVersion), uint32_t(m_records.size())})
+            for (size_t b = 0; b < 4; ++b)
+                *out++ = uint8_t(v >> (8 * b));
+        return out;
+    });
+    WalkRecords(m_records, [&](size_t i) {
+        const CMailRecord& r = *m_records[i];
+        pieces.Put(r.ArchiveSize(), [&](uint8_t* out) { return r.StoreArchive(out); });
+    });
+    pieces.Flush();
+}
 
 void LoadMailBoxFile(CMailBox& box, const std::string& path)
 {
@@ -440,16 +482,13 @@ bool SaveMailBoxFile(CMailBox& box, const std::string& path, int* osError)
 {
     if (osError)
         *osError = 0;
-    // Streamed through a buffer of whole pieces: no image of the whole box in memory.
+    // Laid out in pieces: no image of the whole box in memory.
     bool notFileError = false;
     const bool saved = vxfs::AtomicSave(
         path,
         [&](CFile& f) {
             try {
-                GatheringFile pieces(f);
-                CArchive ar(&pieces, CArchive::store);
-                box.Serialize(ar);
-                ar.Close();
+                box.Store(f);
             } catch (const CFileException&) {
                 throw;
             } catch (...) {  // archive or memory: no system error to give

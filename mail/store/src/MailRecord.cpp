@@ -28,22 +28,21 @@ CMailRecord::CMailRecord(std::string from, std::string to, std::string cc, std::
 namespace {
 
 // The record's six int32 after the message, little-endian, in one archive call each way.
-constexpr size_t kTailInts = 6;
+using TailBytes = uint8_t[4 * 6];
 
-void StoreTail(CArchive& ar, const std::array<int32_t, kTailInts>& values)
+uint8_t* StoreTail(uint8_t* out, const std::array<int32_t, 6>& values)
 {
-    uint8_t bytes[4 * kTailInts];
-    for (size_t i = 0; i < kTailInts; ++i)
+    for (size_t i = 0; i < values.size(); ++i)
         for (size_t b = 0; b < 4; ++b)
-            bytes[4 * i + b] = uint8_t(uint32_t(values[i]) >> (8 * b));
-    ar.Write(bytes, sizeof bytes);
+            *out++ = uint8_t(uint32_t(values[i]) >> (8 * b));
+    return out;
 }
 
-void LoadTail(CArchive& ar, const std::array<int32_t*, kTailInts>& values)
+void LoadTail(CArchive& ar, const std::array<int32_t*, 6>& values)
 {
-    uint8_t bytes[4 * kTailInts];
+    TailBytes bytes;
     ar.Read(bytes, sizeof bytes);
-    for (size_t i = 0; i < kTailInts; ++i) {
+    for (size_t i = 0; i < values.size(); ++i) {
         uint32_t v = 0;
         for (size_t b = 0; b < 4; ++b)
             v |= uint32_t(bytes[4 * i + b]) << (8 * b);
@@ -58,31 +57,53 @@ void CMailRecord::Serialize(CArchive& ar)
     if (ar.IsStoring()) {
         ar << kVersion;
         m_mail.Serialize(ar);
-        StoreTail(ar, {m_nStatus, m_nKind, m_nOrigin, m_nDeliveryReport, m_nNewsflash, m_nPictSet});
+        TailBytes tail;
+        StoreTail(tail, {m_nStatus, m_nKind, m_nOrigin, m_nDeliveryReport, m_nNewsflash, m_nPictSet});
+        ar.Write(tail, sizeof tail);
         return;
     }
 
     CMailRecord r;
+    r.ReadArchive(ar);
+    *this = std::move(r);
+}
+
+std::unique_ptr<CMailRecord> CMailRecord::Read(CArchive& ar)
+{
+    auto r = std::make_unique<CMailRecord>();
+    r->ReadArchive(ar);
+    return r;
+}
+
+uint8_t* CMailRecord::StoreArchive(uint8_t* out) const
+{
+    for (size_t b = 0; b < 4; ++b)
+        *out++ = uint8_t(uint32_t(kVersion) >> (8 * b));
+    out = m_mail.StoreArchive(out);
+    return StoreTail(out, {m_nStatus, m_nKind, m_nOrigin, m_nDeliveryReport, m_nNewsflash, m_nPictSet});
+}
+
+void CMailRecord::ReadArchive(CArchive& ar)
+{
     const int32_t version = ar.ReadInt32();
     switch (version) {
     case 400:
     case 500:
-        r.m_mail.Serialize(ar);
-        LoadTail(ar, {&r.m_nStatus, &r.m_nKind, &r.m_nOrigin, &r.m_nDeliveryReport, &r.m_nNewsflash, &r.m_nPictSet});
+        m_mail.ReadArchive(ar);
+        LoadTail(ar, {&m_nStatus, &m_nKind, &m_nOrigin, &m_nDeliveryReport, &m_nNewsflash, &m_nPictSet});
         break;
     case 200:
     case 300:
-        r.ReadOldLayout(ar, version);
+        ReadOldLayout(ar, version);
         break;
     default:
         ThrowArchiveException(CArchiveException::badSchema, "mail record version");
     }
     if (version <= 400) {
-        r.m_mail.SetSubject(CSpecChar::TransJPhoneChar(r.m_mail.GetSubject()));
-        r.m_mail.SetBody(CSpecChar::TransJPhoneChar(r.m_mail.GetBody()));
+        m_mail.SetSubject(CSpecChar::TransJPhoneChar(m_mail.GetSubject()));
+        m_mail.SetBody(CSpecChar::TransJPhoneChar(m_mail.GetBody()));
     }
-    r.NormalizeStatus();
-    *this = std::move(r);
+    NormalizeStatus();
 }
 
 void CMailRecord::ReadOldLayout(CArchive& ar, int32_t version)

@@ -90,31 +90,50 @@ CArchive& CArchive::operator<<(uint32_t v) { PutLE(*this, v); return *this; }
 CArchive& CArchive::operator<<(uint64_t v) { PutLE(*this, v); return *this; }
 
 
-CArchive& CArchive::operator<<(std::string_view s)
+size_t CArchive::StoredStringSize(std::string_view s)
 {
     const uint64_t n = s.size();
     if (n > 0xFFFFFFFEu)
         ThrowArchiveException(CArchiveException::genericException, "string too long");
+    return size_t(n) + (n < 0xFF ? 1 : n < 0xFFFE ? 3 : 7);
+}
+
+uint8_t* CArchive::StoreStringLength(uint8_t* out, size_t n)
+{
     if (n < 0xFF) {
+        *out++ = uint8_t(n);
+        return out;
+    }
+    // FF and 16 bits, or FF FFFF and 32 bits.
+    *out++ = 0xFF;
+    const bool wide = n >= 0xFFFE;
+    const uint16_t n16 = wide ? 0xFFFF : uint16_t(n);
+    *out++ = uint8_t(n16);
+    *out++ = uint8_t(n16 >> 8);
+    if (wide)
+        for (size_t i = 0; i < 4; ++i)
+            *out++ = uint8_t(n >> (8 * i));
+    return out;
+}
+
+uint8_t* CArchive::StoreString(uint8_t* out, std::string_view s)
+{
+    out = StoreStringLength(out, s.size());
+    if (!s.empty())
+        std::memcpy(out, s.data(), s.size());
+    return out + s.size();
+}
+
+CArchive& CArchive::operator<<(std::string_view s)
+{
+    const size_t size = StoredStringSize(s);
+    uint8_t buf[0x100];
+    if (size <= sizeof buf) {
         // Prefix and bytes in one write: most strings of a record are this short.
-        uint8_t buf[0xFF];
-        buf[0] = uint8_t(n);
-        std::memcpy(buf + 1, s.data(), n);
-        Write(buf, n + 1);
+        Write(buf, size_t(StoreString(buf, s) - buf));
         return *this;
     }
-    // FF and 16 bits, or FF FFFF and 32 bits, in one write.
-    uint8_t prefix[7] = {0xFF, 0xFF, 0xFF};
-    size_t prefixSize = 3;
-    if (n < 0xFFFE) {
-        prefix[1] = uint8_t(n);
-        prefix[2] = uint8_t(n >> 8);
-    } else {
-        for (size_t i = 0; i < 4; ++i)
-            prefix[3 + i] = uint8_t(n >> (8 * i));
-        prefixSize = 7;
-    }
-    Write(prefix, prefixSize);
+    Write(buf, size_t(StoreStringLength(buf, s.size()) - buf));
     Write(s.data(), s.size());
     return *this;
 }

@@ -47,6 +47,8 @@ public:
     // signature or version raises badSchema, a negative count badSchema, a short file
     // endOfFile. Records read completely before the exception stay in the box.
     void Serialize(CArchive& ar);
+    // Writes the bytes Serialize writes, each record laid out whole in pieces handed to file.
+    void Store(CFile& file) const;
 
     // Hands out the next bytes of a file: up to max into buf, 0 at its end.
     using ByteSource = std::function<size_t(uint8_t* buf, size_t max)>;

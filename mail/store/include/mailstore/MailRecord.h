@@ -3,7 +3,9 @@
 
 #include "vxext/InetMailMsg.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -39,6 +41,12 @@ public:
     // Reads versions 200, 300, 400 and 500, writes 500. Another version raises badSchema;
     // a failed read leaves the record as it was.
     void Serialize(CArchive& ar);
+    // A new record read as Serialize reads one; raises what Serialize raises.
+    static std::unique_ptr<CMailRecord> Read(CArchive& ar);
+    // The bytes Serialize writes, and those bytes laid out at out (ArchiveSize of them;
+    // returns their end), for a writer that gathers whole records.
+    size_t ArchiveSize() const { return 4 + m_mail.ArchiveSize() + 4 * kTailInts; }
+    uint8_t* StoreArchive(uint8_t* out) const;
 
     // 0, or bit 0x01 or 0x02 set: a received mail; anything else an outgoing one.
     static bool IsReceivedStatus(int32_t status);
@@ -75,5 +83,9 @@ public:
     int32_t m_nNewsflash = 0;
 
 private:
+    static constexpr size_t kTailInts = 6;  // the int32 fields after the message
+
+    // Reads into a record just made; part-read when this raises.
+    void ReadArchive(CArchive& ar);
     void ReadOldLayout(CArchive& ar, int32_t version);
 };

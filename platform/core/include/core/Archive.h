@@ -101,6 +101,11 @@ public:
     CArchive& operator<<(std::string_view s);
     CArchive& operator<<(const std::string& s) { return *this << std::string_view(s); }
     CArchive& operator<<(const char* s) { return *this << std::string_view(s); }
+    // The bytes operator<< writes for a string, and those bytes laid out at out (returning
+    // their end), for writers that lay out whole records themselves. StoredStringSize raises
+    // what operator<< raises for a string too long.
+    static size_t StoredStringSize(std::string_view s);
+    static uint8_t* StoreString(uint8_t* out, std::string_view s);
     // Replaces s (reusing its storage); s is unchanged when the read throws.
     CArchive& operator>>(std::string& s)
     {
@@ -147,6 +152,7 @@ private:
     void ReadFromFile(void* buf, size_t count);
     CArchive& ReadStringFromFile(std::string& s);
     uint64_t ReadLongStringLength();
+    static uint8_t* StoreStringLength(uint8_t* out, size_t n);
 
     // count bytes at the read position of a file read from memory, moving the position past
     // them; null when the file is not read from memory or holds fewer bytes.

@@ -50,6 +50,14 @@ public:
     // then name and data strings per attachment. Another version raises badSchema, a negative
     // count badSchema, a count the bytes left cannot hold endOfFile.
     void Serialize(CArchive& ar);
+    // Reads the archive form into a message just made, for a reader that drops the message
+    // when this raises (Serialize's loading side keeps the old fields instead).
+    void ReadArchive(CArchive& ar);
+    // The bytes Serialize's storing side writes, and those bytes laid out at out (ArchiveSize
+    // of them; returns their end), for a writer that gathers whole records. ArchiveSize raises
+    // what the archive raises for a string it cannot write.
+    size_t ArchiveSize() const;
+    uint8_t* StoreArchive(uint8_t* out) const;
 
     // The message as an RFC 5322 text with CRLF line ends: Japanese text in ISO-2022-JP
     // (encoded words "B"), UTF-8 for text ISO-2022-JP cannot carry, attachments as base64
