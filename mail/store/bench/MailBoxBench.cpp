@@ -212,7 +212,7 @@ constexpr Measure kMeasures[] = {
     {"BM_OpenSortSave", BM_OpenSortSave}, {"BM_Free", BM_Free},
 };
 
-// Console output as usual, keeping the CPU time per iteration (the median when repeated).
+// Console output as usual, keeping the CPU and wall time per iteration (the median when repeated).
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     RatioReporter() : ConsoleReporter(OO_None) {}
@@ -224,8 +224,10 @@ public:
                 continue;
             const std::string name = r.run_name.function_name;
             const int size = std::stoi(r.run_name.args);
-            m_cpuMs[{name, size}] = r.GetAdjustedCPUTime() * benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond)
-                                    / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            const double toMs = benchmark::GetTimeUnitMultiplier(benchmark::kMillisecond)
+                                / benchmark::GetTimeUnitMultiplier(r.time_unit);
+            m_cpuMs[{name, size}] = r.GetAdjustedCPUTime() * toMs;
+            m_wallMs[{name, size}] = r.GetAdjustedRealTime() * toMs;
         }
         ConsoleReporter::ReportRuns(runs);
     }
@@ -248,6 +250,19 @@ public:
         }
         std::printf("(rd: raw read (ReadWholeFile), rd2: bare read(2) into an uninitialised buffer, wr: raw atomic write, rw: raw read then write; sum: the three measured apart; "
                     "o+s+s: open, sort and save in one go)\n");
+        std::printf("\nWall time as a multiple of the raw baseline of the same run (the writes wait for the disk)\n");
+        std::printf("%8s %11s %11s %9s %9s %9s %9s\n", "records", "raw read", "raw r+w", "open/rd", "save/wr",
+                    "sum/rw", "o+s+s/rw");
+        for (int size : kSizes) {
+            const double rd = Get("BM_RawRead", size, m_wallMs), wr = Get("BM_RawWrite", size, m_wallMs);
+            const double rw = Get("BM_RawReadWrite", size, m_wallMs);
+            if (rd <= 0 || wr <= 0 || rw <= 0)
+                continue;
+            const double open = Get("BM_Open", size, m_wallMs), sort = Get("BM_Sort", size, m_wallMs);
+            const double save = Get("BM_Save", size, m_wallMs), whole = Get("BM_OpenSortSave", size, m_wallMs);
+            std::printf("%8d %8.2f ms %8.2f ms %8.2fx %8.2fx %8.2fx %8.2fx\n", size, rd, rw, open / rd, save / wr,
+                        (open + sort + save) / rw, whole / rw);
+        }
         std::printf("\nGrowth of the CPU time per record from %d to %d records\n", kSizes[0], kSizes[2]);
         const double scale = double(kSizes[2]) / kSizes[0];
         for (const Measure& m : kMeasures)
@@ -256,13 +271,17 @@ public:
     }
 
 private:
-    double Get(const std::string& name, int size) const
+    using Times = std::map<std::pair<std::string, int>, double>;
+
+    double Get(const std::string& name, int size) const { return Get(name, size, m_cpuMs); }
+    static double Get(const std::string& name, int size, const Times& times)
     {
-        const auto it = m_cpuMs.find({name, size});
-        return it == m_cpuMs.end() ? 0.0 : it->second;
+        const auto it = times.find({name, size});
+        return it == times.end() ? 0.0 : it->second;
     }
 
-    std::map<std::pair<std::string, int>, double> m_cpuMs;
+    Times m_cpuMs;
+    Times m_wallMs;
 };
 
 } // namespace
