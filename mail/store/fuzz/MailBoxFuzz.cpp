@@ -1,5 +1,6 @@
 // Mail box reader: any bytes load or raise an archive exception; what loads saves and reloads.
-// Read through a small moving window, the bytes give the same records and the same exception.
+// Read through a small moving window, the bytes give the same records and the same exception;
+// saved with each record laid out whole, the same bytes as through the archive.
 #include "mailstore/MailBox.h"
 
 #include "core/Archive.h"
@@ -41,6 +42,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         CArchive ar(&out, CArchive::store);
         box.Serialize(ar);
     }
+    // Records laid out whole give the archive's bytes.
+    CMemFile laidOut;
+    box.Store(laidOut);
+    if (laidOut.Data() != out.Data())
+        __builtin_trap();
     out.SeekToBegin();
     CMailBox again;
     CArchive in(&out, CArchive::load);

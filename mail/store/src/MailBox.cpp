@@ -440,10 +440,7 @@ void CMailBox::Store(CFile& file) const
     PieceWriter pieces(file);
     pieces.Put(CArchive::StoredStringSize(signature) + 8, [&](uint8_t* out) {
         out = CArchive::StoreString(out, signature);
-        for (const uint32_t v : {uint32_t(kVersion), uint32_t(m_records.size())})
-            for (size_t b = 0; b < 4; ++b)
-                *out++ = uint8_t(v >> (8 * b));
-        return out;
+        return CArchive::StoreInt(CArchive::StoreInt(out, kVersion), int32_t(m_records.size()));
     });
     WalkRecords(m_records, [&](size_t i) {
         const CMailRecord& r = *m_records[i];

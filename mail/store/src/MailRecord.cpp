@@ -32,9 +32,8 @@ using TailBytes = uint8_t[4 * 6];
 
 uint8_t* StoreTail(uint8_t* out, const std::array<int32_t, 6>& values)
 {
-    for (size_t i = 0; i < values.size(); ++i)
-        for (size_t b = 0; b < 4; ++b)
-            *out++ = uint8_t(uint32_t(values[i]) >> (8 * b));
+    for (const int32_t v : values)
+        out = CArchive::StoreInt(out, v);
     return out;
 }
 
@@ -77,9 +76,7 @@ std::unique_ptr<CMailRecord> CMailRecord::Read(CArchive& ar)
 
 uint8_t* CMailRecord::StoreArchive(uint8_t* out) const
 {
-    for (size_t b = 0; b < 4; ++b)
-        *out++ = uint8_t(uint32_t(kVersion) >> (8 * b));
-    out = m_mail.StoreArchive(out);
+    out = m_mail.StoreArchive(CArchive::StoreInt(out, kVersion));
     return StoreTail(out, {m_nStatus, m_nKind, m_nOrigin, m_nDeliveryReport, m_nNewsflash, m_nPictSet});
 }
 

@@ -4,20 +4,11 @@
 
 namespace {
 
-// Little-endian, as the archive writes numbers.
-template <typename T>
-uint8_t* StoreLE(uint8_t* out, T v)
-{
-    for (size_t i = 0; i < sizeof(T); ++i)
-        out[i] = uint8_t(uint64_t(v) >> (8 * i));
-    return out + sizeof(T);
-}
-
 // The six date fields as int16, year first.
 void StoreDate(uint8_t* out, const CMailTime& t)
 {
     for (int v : {t.GetYear(), t.GetMonth(), t.GetDay(), t.GetHour(), t.GetMinute(), t.GetSecond()})
-        out = StoreLE(out, uint16_t(v));
+        out = CArchive::StoreInt(out, int16_t(v));
 }
 
 } // namespace
@@ -87,12 +78,12 @@ size_t CInetMailMsg::ArchiveSize() const
 
 uint8_t* CInetMailMsg::StoreArchive(uint8_t* out) const
 {
-    out = StoreLE(out, kArchiveVersion);
+    out = CArchive::StoreInt(out, kArchiveVersion);
     for (const std::string* s : {&m_strFrom, &m_strTo, &m_strCc, &m_strBcc, &m_strSubject})
         out = CArchive::StoreString(out, *s);
     StoreDate(out, m_date);
     out = CArchive::StoreString(out + 12, m_strBody);
-    out = StoreLE(out, uint32_t(m_attachments.size()));
+    out = CArchive::StoreInt(out, int32_t(m_attachments.size()));
     for (const auto& a : m_attachments)
         out = CArchive::StoreString(CArchive::StoreString(out, a.name), a.data);
     return out;

@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 class CArchive {
@@ -106,6 +107,19 @@ public:
     // what operator<< raises for a string too long.
     static size_t StoredStringSize(std::string_view s);
     static uint8_t* StoreString(uint8_t* out, std::string_view s);
+    // An integer as operator<< writes it, laid out at out; returns the end.
+    template <typename T>
+    static uint8_t* StoreInt(uint8_t* out, T v)
+    {
+        static_assert(std::is_integral_v<T>);
+        if constexpr (std::endian::native == std::endian::little) {
+            std::memcpy(out, &v, sizeof v);
+        } else {
+            for (size_t i = 0; i < sizeof v; ++i)
+                out[i] = uint8_t(std::make_unsigned_t<T>(v) >> (8 * i));
+        }
+        return out + sizeof v;
+    }
     // Replaces s (reusing its storage); s is unchanged when the read throws.
     CArchive& operator>>(std::string& s)
     {
