@@ -77,6 +77,22 @@ bool CScheduleList::Add(CScheduleItem* item)
     return true;
 }
 
+int CScheduleList::AddAll(std::vector<std::unique_ptr<CScheduleItem>>& items)
+{
+    if (!OwnsItems())
+        throw std::logic_error("AddAll passes ownership: the list must own its items");
+    const size_t room = m_items.size() < size_t(kMaxItems) ? size_t(kMaxItems) - m_items.size() : 0;
+    const size_t n = std::min(room, items.size());
+    if (n == 0)
+        return 0;
+    m_items.reserve(m_items.size() + n);
+    for (size_t i = 0; i < n; ++i)
+        m_items.push_back(items[i].release());
+    items.erase(items.begin(), items.begin() + ptrdiff_t(n));
+    Renumber();
+    return int(n);
+}
+
 int CScheduleList::AppendFrom(CScheduleList& other)
 {
     if (!OwnsItems() || !other.OwnsItems())
