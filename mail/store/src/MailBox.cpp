@@ -27,6 +27,8 @@ namespace {
 // memory at every record. The walks below ask for records this many places ahead.
 constexpr size_t kAhead = 16;
 constexpr size_t kBodyAhead = 2048;
+// Records a load makes room for before it reads them.
+constexpr size_t kReserveBound = size_t(1) << 20;
 
 // Calls visit(i) for every record in order, with the records ahead prefetched: their own bytes
 // kAhead places ahead, the texts they point to half as far. (The prefetches stay in this body:
@@ -198,6 +200,9 @@ void CMailBox::Load(const ByteSource& source, size_t window)
     MovingWindow bytes(source, window);
     int32_t count = 0;
     bytes.Parse([&](CArchive& ar) { count = ReadHeader(ar); });
+    // Room for the records at once (a count beyond the bytes only costs untouched room, up to a
+    // bound), rather than a larger array and a copy at every doubling.
+    m_records.reserve(m_records.size() + std::min<size_t>(size_t(count), kReserveBound));
     for (int32_t i = 0; i < count; ++i)
         bytes.Parse([&](CArchive& ar) { m_records.push_back(CMailRecord::Read(ar)); });
 }
