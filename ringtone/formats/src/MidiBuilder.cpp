@@ -45,7 +45,7 @@ constexpr uint32_t Message(uint8_t status, uint8_t key, uint8_t velocity)
 
 // Variable-length quantity: 7-bit groups, most significant first, bit 7 set on all but the
 // last. Returns the end of what was written (at most 5 bytes).
-uint8_t* PutVarLen(uint8_t* out, uint32_t value)
+inline uint8_t* PutVarLen(uint8_t* out, uint32_t value)
 {
     uint8_t groups[5];
     int n = 0;
@@ -360,6 +360,37 @@ inline CChain ChainAt(const std::unique_ptr<CNote>* notes, int i, int count, con
     return {length, j + 1};
 }
 
+// A note without the tie bit, by its mark bits and length code: its ticks, and the part of them
+// that sounds (the ticks less the shortening).
+struct CNoteLength {
+    uint32_t ticks;
+    uint32_t sounding;
+};
+
+class CNoteLengths {
+public:
+    static const CNoteLengths& Get()
+    {
+        static const CNoteLengths lengths;
+        return lengths;
+    }
+    // marks: the mark bits alone; code: 0..CNote::kMaxLength.
+    const CNoteLength& Of(uint32_t marks, uint32_t code) const { return m_lengths[marks][code]; }
+
+private:
+    CNoteLengths()
+    {
+        for (int32_t marks = 0; marks <= CNote::attrMarks; ++marks) {
+            for (int32_t code = 0; code <= CNote::kMaxLength; ++code) {
+                const uint64_t ticks = uint64_t(CNote(code, CNote::kRest, marks).GetTicks());
+                m_lengths[marks][code] = {uint32_t(ticks), uint32_t(ticks - Shortening(ticks, marks))};
+            }
+        }
+    }
+
+    CNoteLength m_lengths[CNote::attrMarks + 1][CNote::kMaxLength + 1];
+};
+
 } // namespace vxmidi
 
 size_t CMidiBuilder::MakeNoteEvents(const CChannelRecord& record, CNoteCursor& cursor, CEvent* out, size_t room,
@@ -433,7 +464,8 @@ size_t CMidiBuilder::MakePlainNoteEvents(const CChannelRecord& record, CNoteCurs
     // The key is or-ed into the words per note.
     const uint32_t on = vxmidi::Message(uint8_t(vxmidi::kNoteOn + c), 0, velocity);
     const uint32_t off = vxmidi::Message(uint8_t(vxmidi::kNoteOff + c), 0, velocity);
-    const vxmidi::CNoteTicks ticks;
+    static const vxmidi::CNoteTicks ticks;
+    const vxmidi::CNoteLengths& lengths = vxmidi::CNoteLengths::Get();
     const std::unique_ptr<CNote>* notes = track.m_notes.data();
     const int count = track.GetNoteCount();
     CEvent* next = out;
@@ -442,17 +474,27 @@ size_t CMidiBuilder::MakePlainNoteEvents(const CChannelRecord& record, CNoteCurs
     uint64_t t = cursor.songTicks;  // song ticks
     while (i < count && next < last) {
         const CNote& first = *notes[i];
-        const vxmidi::CChain chain = vxmidi::ChainAt(notes, i, count, ticks);
-        const uint64_t length = chain.length;
-        i = chain.next;
         const uint64_t start = t;
-        t += length;
+        uint64_t soundEnd;  // where the note-off goes, in song ticks
+        const uint32_t code = uint32_t(first.m_nLength);
+        const uint32_t marks = uint32_t(first.m_nAttr) & CNote::attrMarks;
+        if (code <= uint32_t(CNote::kMaxLength) && !(marks & CNote::attrTie)) {
+            const vxmidi::CNoteLength& length = lengths.Of(marks, code);
+            t += length.ticks;
+            soundEnd = start + length.sounding;
+            ++i;
+        } else {
+            const vxmidi::CChain chain = vxmidi::ChainAt(notes, i, count, ticks);
+            i = chain.next;
+            t += chain.length;
+            soundEnd = t - vxmidi::Shortening(chain.length, first.m_nAttr);
+        }
         const int32_t key = first.m_nPitch;
         if (first.IsRest() || key < lowKey || key > highKey)
             continue;
         const uint32_t keyWord = vxmidi::Message(0, uint8_t(key), 0);
         next[0] = {scale.ToMidi(start), on | keyWord};
-        next[1] = {scale.ToMidi(t - vxmidi::Shortening(length, first.m_nAttr)), off | keyWord};
+        next[1] = {scale.ToMidi(soundEnd), off | keyWord};
         next += 2;
     }
     cursor.note = i;
@@ -627,66 +669,113 @@ private:
 
 } // namespace vxmidi
 
+// The merge of a track chunk: at each event time, the sources in order, each with all its
+// events of that time, so equal times go out in source order (deltas from 0). Tracks share most
+// of their times (beats), so a pass over the sources serves several events. Run writes until it
+// needs what only a call gives (a source's next slice, a new piece) and returns for it: nothing
+// in its loop calls out, so the loop keeps its state in registers.
+class CMidiBuilder::CTimeSweep {
+public:
+    // A source's events not yet written; next == end once the source has no more.
+    struct Head {
+        const CEvent* next = nullptr;
+        const CEvent* end = nullptr;
+    };
+    enum class Need { Nothing, Slice, Room };  // Nothing: every event is written
+
+    // heads: every source's first slice.
+    explicit CTimeSweep(std::vector<Head>& heads) : m_first(heads.data()), m_stop(heads.data() + heads.size())
+    {
+        m_h = m_first;
+        for (const Head& h : heads)
+            if (h.next != h.end)
+                m_now = std::min<uint64_t>(m_now, h.next->time);
+    }
+
+    // Writes events from at (moving it) while one more fits below roomEnd. Need::Slice: the
+    // head Stalled() holds has run out of events and must be given its next slice.
+    Need Run(uint8_t*& atRef, const uint8_t* roomEnd)
+    {
+        // Locals: bytes stored through at may alias the members.
+        Head* const first = m_first;
+        Head* const stop = m_stop;
+        Head* h = m_h;
+        uint64_t now = m_now, next = m_next;
+        uint32_t last = m_last;
+        uint8_t* at = atRef;
+        Need need = Need::Nothing;
+        while (now != kNone && need == Need::Nothing) {
+            for (; h != stop; ++h) {
+                const CEvent* e = h->next;
+                const CEvent* const end = h->end;
+                if (e == end)
+                    continue;
+                while (e->time == now) {
+                    if (at > roomEnd) {
+                        need = Need::Room;
+                        break;
+                    }
+                    at = vxmidi::CChunkOut::PutEvent(at, e->time - last, e->message);
+                    last = e->time;
+                    if (++e == end) {
+                        need = Need::Slice;
+                        break;
+                    }
+                }
+                h->next = e;
+                if (need != Need::Nothing)
+                    break;
+                next = std::min<uint64_t>(next, e->time);
+            }
+            if (need == Need::Nothing) {
+                now = next;
+                next = kNone;
+                h = first;
+            }
+        }
+        m_h = h;
+        m_now = now;
+        m_next = next;
+        m_last = last;
+        atRef = at;
+        return need;
+    }
+    Head* Stalled() const { return m_h; }
+
+private:
+    static constexpr uint64_t kNone = UINT64_MAX;
+
+    Head* m_first;
+    Head* m_stop;
+    Head* m_h;                // the head being written; the pass is over the heads before it
+    uint64_t m_now = kNone;   // the time being written
+    uint64_t m_next = kNone;  // the earliest later time seen in this pass
+    uint32_t m_last = 0;      // time of the last event written
+};
+
 void CMidiBuilder::WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setup, CEventSources& sources)
 {
     static constexpr uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
     vxmidi::CChunkOut out(file);
     out.Put(setup.data(), setup.size());
-    // A sweep over the event times: at each time, the sources in order, each with all its
-    // events of that time, so equal times go out in source order. Tracks share most of their
-    // times (beats), so a pass over the sources serves several events.
-    // A source's events not yet written; next == end only when the source has no more.
-    struct CHead {
-        const CEvent* next = nullptr;
-        const CEvent* end = nullptr;
+    std::vector<CTimeSweep::Head> heads(sources.size());
+    const auto refill = [&sources, &heads](CTimeSweep::Head* h) {
+        const std::span<const CEvent> slice = sources[size_t(h - heads.data())]->Next();
+        *h = {slice.data(), slice.data() + slice.size()};
     };
-    const size_t count = sources.size();
-    std::vector<CHead> heads(count);
-    // Kept out of the loop below, so that what the loop holds stays in registers.
-    const auto refill = [&sources, &heads](const CHead* h) __attribute__((noinline)) {
-        const size_t s = size_t(h - heads.data());
-        const std::span<const CEvent> slice = sources[s]->Next();
-        heads[s] = {slice.data(), slice.data() + slice.size()};
-    };
-    constexpr uint64_t kNone = UINT64_MAX;
-    uint64_t now = kNone;
-    for (const CHead& h : heads) {
+    for (CTimeSweep::Head& h : heads)
         refill(&h);
-        if (h.next != h.end)
-            now = std::min<uint64_t>(now, h.next->time);
-    }
-    uint32_t last = 0;
+    CTimeSweep sweep(heads);
     uint8_t* at = out.Cursor();
-    // Bytes written through at may alias anything, so what the loop reads stays in locals.
     const uint8_t* const roomEnd = out.RoomEnd();
-    CHead* const first = heads.data();
-    CHead* const stop = first + count;
-    while (now != kNone) {
-        uint64_t next = kNone;
-        for (CHead* h = first; h != stop; ++h) {
-            const CEvent* e = h->next;
-            if (e == h->end)
-                continue;
-            if (e->time == now) {
-                const CEvent* end = h->end;
-                do {
-                    if (at > roomEnd)
-                        at = out.Room(at);
-                    at = vxmidi::CChunkOut::PutEvent(at, e->time - last, e->message);
-                    last = e->time;
-                    if (++e == end) {
-                        refill(h);
-                        e = h->next;
-                        end = h->end;
-                    }
-                } while (e != end && e->time == now);
-                h->next = e;
-                if (e == end)
-                    continue;
-            }
-            next = std::min<uint64_t>(next, e->time);
-        }
-        now = next;
+    for (;;) {
+        const CTimeSweep::Need need = sweep.Run(at, roomEnd);
+        if (need == CTimeSweep::Need::Room)
+            at = out.Room(at);
+        else if (need == CTimeSweep::Need::Slice)
+            refill(sweep.Stalled());
+        else
+            break;
     }
     out.Advance(at);
     out.Put(kEndOfTrack, sizeof kEndOfTrack);

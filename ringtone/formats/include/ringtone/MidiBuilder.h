@@ -80,6 +80,8 @@ protected:
     class COverlapIndex;
     // One record's note events in time order, handed to the chunk writer a slice at a time.
     class CEventSource;
+    // The merge of the sources' events by time, written into a chunk.
+    class CTimeSweep;
     using CEventSources = std::vector<std::unique_ptr<CEventSource>>;
 
     void AppendSetup(std::vector<uint8_t>& out, const CChannelRecord& record) const;
