@@ -226,12 +226,14 @@ int CMidiBuilder::GetDrumKeyCount() const
 {
     std::bitset<128> keys;                // MIDI keys: every key a note can hold
     std::unordered_set<int32_t> otherKeys;  // anything else
+    const int32_t low = m_nPercussionMin, high = m_nPercussionMax;
+    const bool excluding = !m_drumKeys.empty();
     for (const CChannelRecord& r : m_records) {
         if (!vxmidi::IsPercussion(*r.track))
             continue;
         for (const auto& note : r.track->m_notes) {
             const int32_t key = note->m_nPitch;
-            if (note->IsRest() || !IsInPercussionRange(key) || IsExcludedDrumKey(key))
+            if (note->IsRest() || key < low || key > high || (excluding && IsExcludedDrumKey(key)))
                 continue;
             if (uint32_t(key) < keys.size())
                 keys.set(size_t(key));
