@@ -151,8 +151,7 @@ bool CVxScheduleDoc::OnOpenDocument(const std::string& path)
     try {
         // The list keeps the file's bytes (its texts point into them) when the file was read
         // whole at the open, as any file but a very large one is.
-        if (auto bytes = file.ReleaseBytes()) {
-            auto memory = std::make_shared<CMemFile>(std::move(*bytes));
+        if (std::shared_ptr<CReadOnlyMemFile> memory = file.ReleaseBytes()) {
             CArchive ar(memory.get(), CArchive::load);
             ReadSignature(ar);
             m_list.Load(ar, std::move(memory));

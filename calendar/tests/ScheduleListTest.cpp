@@ -388,6 +388,44 @@ TEST_P(AppendFrom, StopsAtTheCap)
 INSTANTIATE_TEST_SUITE_P(Cases, AppendFrom, ::testing::Values(
     AppendCase{9980, 50, 20}, AppendCase{0, 50, 50}, AppendCase{10000, 5, 0}, AppendCase{9999, 1, 1}));
 
+// Items offered in one go: taken in order up to the cap, each numbered by its position and
+// normalised (an offered item ends before it begins and has a stale number); what did not fit
+// stays with the caller in order.
+class AddAll : public ScheduleListTest, public ::testing::WithParamInterface<AppendCase> {};
+
+TEST_P(AddAll, TakesInOrderUpToTheCapAndRenumbers)
+{
+    const auto& c = GetParam();
+    CScheduleList list;
+    Fill(list, c.held);
+    std::vector<std::unique_ptr<CScheduleItem>> offered;
+    for (int i = 0; i < c.offered; ++i) {
+        auto it = std::make_unique<CScheduleItem>(SampleItem(i));
+        it->m_nRecordNo = 5000 + i;
+        it->m_nEndDate = it->m_nBeginDate - 1;
+        offered.push_back(std::move(it));
+    }
+    std::vector<CScheduleItem*> order;
+    for (const auto& it : offered)
+        order.push_back(it.get());
+
+    EXPECT_EQ(list.AddAll(offered), c.wantAppended);
+    ASSERT_EQ(list.GetCount(), c.held + c.wantAppended);
+    for (int i = 0; i < c.wantAppended; ++i) {
+        const CScheduleItem* it = list.GetAt(c.held + i);
+        EXPECT_EQ(it, order[size_t(i)]);
+        EXPECT_EQ(it->m_nRecordNo, c.held + i);
+        EXPECT_EQ(it->m_nEndDate, it->m_nBeginDate);
+        EXPECT_EQ(it->m_nEndTime, it->m_nBeginTime);
+    }
+    ASSERT_EQ(offered.size(), size_t(c.offered - c.wantAppended));
+    for (size_t i = 0; i < offered.size(); ++i)
+        EXPECT_EQ(offered[i].get(), order[size_t(c.wantAppended) + i]);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, AddAll, ::testing::Values(
+    AppendCase{9980, 50, 20}, AppendCase{0, 50, 50}, AppendCase{10000, 5, 0}, AppendCase{9999, 1, 1}));
+
 TEST_F(ScheduleListTest, SelectionRenumbersInItsOwnOrderAndNeverDeletes)
 {
     CScheduleList list;

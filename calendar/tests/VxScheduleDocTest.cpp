@@ -193,6 +193,16 @@ TEST_F(DocTest, OpenThenSaveGivesTheBytesTheRulesGive)
             b.item1030(it);
         return b.get();
     };
+    // Enough items (about 250 KB) for the writer to gather them into several pieces, the one
+    // with the 70,000-byte text in the middle; the last has the first length of 7-byte prefix.
+    std::vector<CScheduleItem> many;
+    for (int n = 0; n < 1201; ++n) {
+        CScheduleItem it = n == 600 ? texts : item(n);
+        it.m_nRecordNo = n;
+        it.m_strContents = std::string(size_t(n % 300), char('a' + n % 26));
+        many.push_back(it);
+    }
+    many.back().m_strGeoPos = std::string(65534, 'g');
     struct Case {
         const char* name;
         std::vector<CScheduleItem> stored, saved;
@@ -201,6 +211,7 @@ TEST_F(DocTest, OpenThenSaveGivesTheBytesTheRulesGive)
         {"empty", {}, {}},
         {"normalised", {item(0), texts}, {item(0), texts}},
         {"renumbered and normalised", {item(0), texts, stale, allDay}, {item(0), texts, normalised, allDayNormalised}},
+        {"many", many, many},
     };
     const auto body = [](const std::vector<uint8_t>& fileBytes) {
         return std::vector<uint8_t>(fileBytes.begin() + ptrdiff_t(Signature().size()), fileBytes.end());

@@ -107,7 +107,8 @@ private:
     static size_t PutPrefix(uint8_t* out, size_t size);
     static size_t PrefixSize(size_t size) { return size < 0xFF ? 1 : size < 0xFFFE ? 3 : 7; }
     void Assign(std::string_view s);
-    void Release() noexcept
+    // Inlined even at low optimisation: loading and deleting an item tests it for every text.
+    [[gnu::always_inline]] void Release() noexcept
     {
         if (m_bits & kOwned)
             ::operator delete(reinterpret_cast<void*>(m_bits & ~kOwned));
@@ -132,7 +133,8 @@ public:
     // bytes kept here; size 0 leaves it empty.
     static void Point(CItemText& text, const uint8_t* countedForm, size_t size) noexcept
     {
-        text.clear();
+        if (text.m_bits)
+            text.clear();
         if (size != 0)
             text.m_bits = reinterpret_cast<uintptr_t>(countedForm);
     }

@@ -37,6 +37,10 @@ public:
     // Appends and renumbers; false (item not taken) when kMaxItems are held. An owning list
     // takes ownership on true.
     bool Add(CScheduleItem* item);
+    // Takes items from the front of items, in order, while fewer than kMaxItems are held, and
+    // renumbers once: the list ends as that many Add calls leave it. Returns the number taken;
+    // the rest stay in items. The list must own its items.
+    int AddAll(std::vector<std::unique_ptr<CScheduleItem>>& items);
     // Moves other's items in order while fewer than kMaxItems are held, renumbers; returns the
     // number moved. Both lists must own their items. The items moved leave other; what did
     // not fit stays in other at index 0 on.

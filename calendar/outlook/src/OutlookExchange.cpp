@@ -20,6 +20,8 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <chrono>
+#include <memory>
+#include <vector>
 
 using namespace std::chrono;
 
@@ -182,11 +184,12 @@ void CImportOutlookDlg::OnImportOK()
         return;
     }
     const int32_t alarmFmt = Capability() ? Capability()->m_nAlarmTimeFmt : 0;
-    for (int i = 0; i < engine.GetCount(); ++i) {
-        auto item = ConvertOutlookAppointment(engine.GetAt(i), alarmFmt);
-        if (m_items.Add(item.get()))
-            item.release();
-    }
+    // Added in one go: adding one at a time renumbers the whole list each time.
+    std::vector<std::unique_ptr<CScheduleItem>> items;
+    items.reserve(size_t(engine.GetCount()));
+    for (int i = 0; i < engine.GetCount(); ++i)
+        items.push_back(ConvertOutlookAppointment(engine.GetAt(i), alarmFmt));
+    m_items.AddAll(items);
     GetDialog()->accept();
 }
 

@@ -95,6 +95,31 @@ std::vector<uint8_t> CMemFile::Detach()
     return std::exchange(m_data, {});
 }
 
+CReadOnlyMemFile::CReadOnlyMemFile(std::unique_ptr<uint8_t[]> bytes, size_t size, std::string path)
+    : m_bytes(std::move(bytes)), m_size(m_bytes ? size : 0), m_path(std::move(path)) {}
+
+size_t CReadOnlyMemFile::Read(void* buf, size_t count)
+{
+    if (m_pos >= m_size)
+        return 0;
+    const size_t n = size_t(std::min<uint64_t>(count, m_size - m_pos));
+    std::memcpy(buf, m_bytes.get() + m_pos, n);
+    m_pos += n;
+    return n;
+}
+
+void CReadOnlyMemFile::Write(const void*, size_t count)
+{
+    if (count != 0)
+        ThrowFileException(CFileException::genericException, EBADF, m_path);
+}
+
+uint64_t CReadOnlyMemFile::Seek(int64_t offset, SeekPosition from)
+{
+    m_pos = NewPosition(m_pos, m_size, offset, from, m_path);
+    return m_pos;
+}
+
 CDiskFile::CDiskFile(const std::string& path, unsigned flags)
 {
     int err = 0;
@@ -161,26 +186,35 @@ bool CDiskFile::TakeOpened(const std::string& path, unsigned flags, int* osError
     const off_t pos = ::lseek(fd, 0, SEEK_CUR);
     m_pos = pos < 0 ? 0 : uint64_t(pos);
     m_inMemory = false;
-    m_bytes.clear();
+    m_bytes.reset();
     if (m_writable) {
         if (!m_writeBuffer)
             m_writeBuffer = std::make_unique<char[]>(kWriteBuffer);
         std::setvbuf(m_fp, m_writeBuffer.get(), _IOFBF, kWriteBuffer);
     }
     if (!m_writable && S_ISREG(st.st_mode) && m_pos == 0 && m_length <= kWholeReadLimit) {
-        m_bytes.resize(m_length);
-        const size_t n = m_bytes.empty() ? 0 : std::fread(m_bytes.data(), 1, m_bytes.size(), m_fp);
-        if (std::ferror(m_fp)) {
-            const int err = errno;
-            std::fclose(m_fp);
-            m_fp = nullptr;
-            m_bytes.clear();
-            if (osError)
-                *osError = err;
-            return false;
+        // Straight from the descriptor: stdio would add a buffer of its own, an fstat and a
+        // second read for the tail. stdio is not read from again.
+        m_bytes = std::make_unique_for_overwrite<uint8_t[]>(std::max<uint64_t>(m_length, 1));
+        size_t n = 0;
+        while (n < m_length) {
+            const ssize_t got = ::read(fd, m_bytes.get() + n, size_t(m_length) - n);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got < 0) {
+                const int err = errno;
+                std::fclose(m_fp);
+                m_fp = nullptr;
+                m_bytes.reset();
+                if (osError)
+                    *osError = err;
+                return false;
+            }
+            if (got == 0)
+                break;
+            n += size_t(got);
         }
-        m_bytes.resize(n);  // the file may have shrunk since fstat
-        m_length = n;
+        m_length = n;  // the file may have shrunk since fstat
         m_inMemory = true;
     }
     return true;
@@ -195,16 +229,16 @@ void CDiskFile::Close()
     m_fp = nullptr;
     m_pos = m_length = 0;
     m_inMemory = false;
-    m_bytes = {};
+    m_bytes.reset();
     if (failed)
         ThrowFileException(CauseFromErrno(err), err, m_path);
 }
 
-std::optional<std::vector<uint8_t>> CDiskFile::ReleaseBytes()
+std::unique_ptr<CReadOnlyMemFile> CDiskFile::ReleaseBytes()
 {
     if (!m_fp || !m_inMemory)
-        return std::nullopt;
-    std::vector<uint8_t> bytes = std::exchange(m_bytes, {});
+        return nullptr;
+    auto bytes = std::make_unique<CReadOnlyMemFile>(std::move(m_bytes), size_t(m_length), m_path);
     Close();
     return bytes;
 }
@@ -218,7 +252,7 @@ size_t CDiskFile::Read(void* buf, size_t count)
     if (m_inMemory) {
         const size_t n = m_pos < m_length ? size_t(std::min<uint64_t>(count, m_length - m_pos)) : 0;
         if (n)
-            std::memcpy(buf, m_bytes.data() + m_pos, n);
+            std::memcpy(buf, m_bytes.get() + m_pos, n);
         m_pos += n;
         return n;
     }
@@ -283,7 +317,7 @@ CFile::ReadView CDiskFile::GetReadView()
 {
     if (!m_inMemory)
         return {};
-    return {&m_bytes, &m_pos};
+    return {m_bytes.get(), m_length, &m_pos};
 }
 
 int CDiskFile::Descriptor() const

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -255,13 +257,17 @@ TEST(Archive, ReadsFromMemoryAsThroughRead)
     CMemFile memory(bytes);
     ReadOnlyThroughRead throughRead(bytes);
     CDiskFile disk(path, CFile::modeRead);
-    ASSERT_NE(memory.GetReadView().bytes, nullptr);
-    ASSERT_NE(disk.GetReadView().bytes, nullptr);
+    const std::unique_ptr<CReadOnlyMemFile> released = CDiskFile(path, CFile::modeRead).ReleaseBytes();
+    ASSERT_NE(released, nullptr);
+    ASSERT_NE(memory.GetReadView().pos, nullptr);
+    ASSERT_NE(disk.GetReadView().pos, nullptr);
+    ASSERT_NE(released->GetReadView().pos, nullptr);
     struct Source {
         const char* name;
         CFile* file;
     };
-    for (const Source src : {Source{"memory", &memory}, Source{"through Read", &throughRead}, Source{"disk", &disk}}) {
+    for (const Source src : {Source{"memory", &memory}, Source{"through Read", &throughRead}, Source{"disk", &disk},
+                             Source{"released", released.get()}}) {
         SCOPED_TRACE(src.name);
         CArchive ar(src.file, CArchive::load);
         EXPECT_EQ(ar.ReadInt32(), -2);
@@ -283,6 +289,53 @@ TEST(Archive, ReadsFromMemoryAsThroughRead)
         EXPECT_EQ(ar.Remaining(), 2u);  // past the length byte only
         EXPECT_EQ(src.file->GetPosition(), bytes.size() - 2);
     }
+}
+
+// A read-only file read whole hands its bytes over from the start and closes; the bytes
+// refuse writing as the file did. A file not read whole keeps its bytes and stays open.
+TEST(DiskFile, ReleasedBytesAreTheFileReadOnly)
+{
+    CVxTempFolder dir("~VxCoreTest");
+    const std::string path = dir.FilePath("\xE6\x97\xA5\xE7\xA8\x8B.bin");  // "日程"
+    const std::string empty = dir.FilePath("empty.bin");
+    ASSERT_TRUE(vxfs::AtomicWriteBytes(path, {0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    ASSERT_TRUE(vxfs::AtomicWriteBytes(empty, {}));
+
+    CDiskFile f(path, CFile::modeRead);
+    uint8_t buf[16] = {};
+    ASSERT_EQ(f.Read(buf, 3), 3u);
+    const std::unique_ptr<CReadOnlyMemFile> bytes = f.ReleaseBytes();
+    ASSERT_NE(bytes, nullptr);
+    EXPECT_FALSE(f.IsOpen());
+    EXPECT_EQ(bytes->GetFilePath(), path);
+    EXPECT_EQ(bytes->GetLength(), 10u);
+    EXPECT_EQ(bytes->GetPosition(), 0u);
+    EXPECT_EQ(bytes->Read(buf, sizeof buf), 10u);
+    EXPECT_EQ(std::vector<uint8_t>(buf, buf + 10), (std::vector<uint8_t>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
+    EXPECT_EQ(bytes->Read(buf, 1), 0u);
+    EXPECT_EQ(bytes->Seek(-2, CFile::end), 8u);
+    EXPECT_EQ(bytes->Read(buf, 1), 1u);
+    EXPECT_EQ(buf[0], 8);
+    EXPECT_THROW(bytes->Seek(-1, CFile::begin), CFileException);
+    try {
+        bytes->Write("x", 1);
+        ADD_FAILURE() << "wrote into a file opened for reading";
+    } catch (const CFileException& e) {
+        EXPECT_EQ(e.m_lOsError, EBADF);
+    }
+    EXPECT_EQ(bytes->GetLength(), 10u);
+
+    CDiskFile none(empty, CFile::modeRead);
+    const auto noBytes = none.ReleaseBytes();
+    ASSERT_NE(noBytes, nullptr);
+    EXPECT_EQ(noBytes->GetLength(), 0u);
+    EXPECT_EQ(noBytes->Read(buf, 1), 0u);
+
+    CDiskFile writable(path, CFile::modeReadWrite);
+    EXPECT_EQ(writable.ReleaseBytes(), nullptr);
+    EXPECT_TRUE(writable.IsOpen());
+    EXPECT_EQ(writable.Read(buf, 2), 2u);
+    EXPECT_EQ(buf[1], 1);
 }
 
 TEST(DiskFile, MissingFileRaisesFileException)

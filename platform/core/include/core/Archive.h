@@ -38,8 +38,8 @@ public:
     // Bytes left to read in the underlying file.
     uint64_t Remaining() const
     {
-        if (m_view.bytes)
-            return *m_view.pos < m_view.bytes->size() ? m_view.bytes->size() - *m_view.pos : 0;
+        if (m_view.pos)
+            return *m_view.pos < m_view.size ? m_view.size - *m_view.pos : 0;
         return RemainingInFile();
     }
     // Throws endOfFile when count items of elemSize bytes cannot fit in what remains.
@@ -50,9 +50,9 @@ public:
     // position past the n bytes it took (n at most Ahead().size()).
     std::span<const uint8_t> Ahead() const
     {
-        if (!m_view.bytes || *m_view.pos >= m_view.bytes->size())
+        if (!m_view.pos || *m_view.pos >= m_view.size)
             return {};
-        return std::span(*m_view.bytes).subspan(size_t(*m_view.pos));
+        return std::span(m_view.data + *m_view.pos, size_t(m_view.size - *m_view.pos));
     }
     void Skip(size_t n)
     {
@@ -105,9 +105,9 @@ public:
     CArchive& operator>>(std::string& s)
     {
         // A short string whole in memory: its length byte and its bytes.
-        if (m_view.bytes) {
-            const uint64_t pos = *m_view.pos, size = m_view.bytes->size();
-            const uint8_t* p = m_view.bytes->data() + pos;
+        if (m_view.pos) {
+            const uint64_t pos = *m_view.pos, size = m_view.size;
+            const uint8_t* p = m_view.data + pos;
             if (pos < size && p[0] < 0xFF && p[0] < size - pos) {
                 const size_t n = p[0];
                 s.assign(reinterpret_cast<const char*>(p + 1), n);
@@ -122,9 +122,9 @@ public:
     // (Read them). For callers that keep the bytes somewhere of their own.
     uint64_t ReadStringLength()
     {
-        if (m_view.bytes) {
-            const uint64_t pos = *m_view.pos, size = m_view.bytes->size();
-            const uint8_t* p = m_view.bytes->data() + pos;
+        if (m_view.pos) {
+            const uint64_t pos = *m_view.pos, size = m_view.size;
+            const uint8_t* p = m_view.data + pos;
             if (pos < size && p[0] < 0xFF && p[0] < size - pos) {
                 *m_view.pos = pos + 1;
                 return p[0];
@@ -152,13 +152,13 @@ private:
     // them; null when the file is not read from memory or holds fewer bytes.
     const uint8_t* TakeFromView(size_t count)
     {
-        if (!m_view.bytes)
+        if (!m_view.pos)
             return nullptr;
-        const uint64_t pos = *m_view.pos, size = m_view.bytes->size();
+        const uint64_t pos = *m_view.pos, size = m_view.size;
         if (pos > size || count > size - pos)
             return nullptr;
         *m_view.pos = pos + count;
-        return m_view.bytes->data() + pos;
+        return m_view.data + pos;
     }
 
     template <typename T>

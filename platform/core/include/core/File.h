@@ -37,9 +37,12 @@ public:
 
     // The bytes reads are served from when the file holds them all in memory, and its read
     // position in them: an archive takes small values from here instead of calling Read for
-    // each. Both null when reads go elsewhere. A subclass that changes Read returns an empty view.
+    // each. pos is null when reads go elsewhere. A view holds while the file is neither written
+    // nor closed (a loading archive takes it when it is made). A subclass that changes Read
+    // returns an empty view.
     struct ReadView {
-        const std::vector<uint8_t>* bytes = nullptr;
+        const uint8_t* data = nullptr;
+        uint64_t size = 0;
         uint64_t* pos = nullptr;
     };
     virtual ReadView GetReadView() { return {}; }
@@ -62,7 +65,7 @@ public:
     uint64_t GetPosition() const override { return m_pos; }
     uint64_t Seek(int64_t offset, SeekPosition from) override;
     void SetLength(uint64_t length);
-    ReadView GetReadView() override { return {&m_data, &m_pos}; }
+    ReadView GetReadView() override { return {m_data.data(), m_data.size(), &m_pos}; }
 
     const std::vector<uint8_t>& Data() const { return m_data; }
     std::vector<uint8_t> Detach();
@@ -70,6 +73,28 @@ public:
 private:
     std::vector<uint8_t> m_data;
     uint64_t m_pos = 0;
+};
+
+// A file's bytes read whole (CDiskFile::ReleaseBytes), read-only in memory; the path is only
+// for messages.
+class CReadOnlyMemFile : public CFile {
+public:
+    CReadOnlyMemFile(std::unique_ptr<uint8_t[]> bytes, size_t size, std::string path);
+
+    size_t Read(void* buf, size_t count) override;
+    // Throws CFileException (EBADF), as writing a file opened for reading does.
+    void Write(const void* buf, size_t count) override;
+    uint64_t GetLength() const override { return m_size; }
+    uint64_t GetPosition() const override { return m_pos; }
+    uint64_t Seek(int64_t offset, SeekPosition from) override;
+    std::string GetFilePath() const override { return m_path; }
+    ReadView GetReadView() override { return {m_bytes.get(), m_size, &m_pos}; }
+
+private:
+    std::unique_ptr<uint8_t[]> m_bytes;
+    size_t m_size;
+    uint64_t m_pos = 0;
+    std::string m_path;
 };
 
 // File on disk (stdio underneath, binary, no text translation). The position is kept here and
@@ -91,9 +116,10 @@ public:
     // Takes over an open descriptor (closed with the file); path is only for messages.
     bool OpenDescriptor(int fd, const std::string& path, unsigned flags, int* osError = nullptr);
     void Close();
-    // A read-only file read whole at the open hands its bytes over (moved, not copied) and
-    // closes; nullopt, with the file untouched, when its reads do not come from memory.
-    std::optional<std::vector<uint8_t>> ReleaseBytes();
+    // A read-only file read whole at the open hands its bytes over (moved, not copied, read
+    // from the start) and closes; null, with the file untouched, when its reads do not come
+    // from memory.
+    std::unique_ptr<CReadOnlyMemFile> ReleaseBytes();
     bool IsOpen() const { return m_fp != nullptr; }
 
     size_t Read(void* buf, size_t count) override;
@@ -117,8 +143,8 @@ private:
     uint64_t m_pos = 0;
     uint64_t m_length = 0;  // as found at the open; read-only files only
     bool m_writable = false;
-    bool m_inMemory = false;  // m_bytes holds the whole file
-    std::vector<uint8_t> m_bytes;
+    bool m_inMemory = false;  // m_bytes holds the whole file (m_length bytes)
+    std::unique_ptr<uint8_t[]> m_bytes;  // not zero-filled before the read
     std::unique_ptr<char[]> m_writeBuffer;  // outlives m_fp
 };
 
