@@ -70,9 +70,15 @@ void CMemFile::Write(const void* buf, size_t count)
 {
     if (count == 0)
         return;
-    if (m_pos + count > m_data.size())
-        m_data.resize(m_pos + count);
-    std::memcpy(m_data.data() + m_pos, buf, count);
+    const auto* bytes = static_cast<const uint8_t*>(buf);
+    if (m_pos > m_data.size())
+        m_data.resize(m_pos);  // the gap a seek past the end left reads as zeros
+    // Over the bytes already there, then appended: insert copies the new bytes once, growing
+    // the capacity geometrically, with no zero-filling first.
+    const size_t over = std::min<uint64_t>(count, m_data.size() - m_pos);
+    if (over)
+        std::memcpy(m_data.data() + m_pos, bytes, over);
+    m_data.insert(m_data.end(), bytes + over, bytes + count);
     m_pos += count;
 }
 
@@ -188,8 +194,8 @@ bool CDiskFile::TakeOpened(const std::string& path, unsigned flags, int* osError
     m_inMemory = false;
     m_bytes.reset();
     if (m_writable) {
-        if (!m_writeBuffer)
-            m_writeBuffer = std::make_unique<char[]>(kWriteBuffer);
+        if (!m_writeBuffer)  // stdio fills it before it writes it out: no zero-filling
+            m_writeBuffer = std::make_unique_for_overwrite<char[]>(kWriteBuffer);
         std::setvbuf(m_fp, m_writeBuffer.get(), _IOFBF, kWriteBuffer);
     }
     if (!m_writable && S_ISREG(st.st_mode) && m_pos == 0 && m_length <= kWholeReadLimit) {

@@ -1,11 +1,13 @@
 // SMAF export of 16 tracks at the note limit (15 melodic, one percussion, every key in range,
 // so no question is asked) against the format-0 MIDI export of the same song in the same run.
+// BM_SmafAgainstMidi times the two in turns within each iteration (x_raw_cpu, x_raw_wall).
 #include "core/File.h"
 #include "ringtone/MidiBuilder.h"
 #include "ringtone/SmafExporter.h"
 #include "ringtone/Song.h"
 #include "ringtone/smaf/SmfToSmafConverter.h"
 #include "ui/MessageBox.h"
+#include "vxtest/BenchTurns.h"
 
 #include <benchmark/benchmark.h>
 
@@ -60,6 +62,38 @@ void BM_SmafExport(benchmark::State& state)
     }
 }
 BENCHMARK(BM_SmafExport)->Unit(benchmark::kMillisecond);
+
+// The export and its baseline in turns, so that both meet the same machine load.
+void BM_SmafAgainstMidi(benchmark::State& state)
+{
+    CSong& song = FullSong();
+    const uint8_t flags[16] = {1};
+    CMessageBoxScript boxes;
+    vxtest::TurnTimer turns;
+    for (auto _ : state) {
+        bool written = false;
+        vxtest::TurnTimer::Time(
+            [&] {
+                CSmafExporter exporter(&song, 0, flags);
+                CMemFile file;
+                written = exporter.Write(file) && file.GetLength() > 0;
+            },
+            turns.oursCpu, turns.oursWall);
+        vxtest::TurnTimer::Time(
+            [&] {
+                CSmfFormat0Writer writer(&song);
+                CMemFile file;
+                benchmark::DoNotOptimize(writer.Write(file));
+            },
+            turns.rawCpu, turns.rawWall);
+        if (!written || !boxes.asked().empty()) {
+            state.SkipWithError(boxes.asked().empty() ? "export failed" : boxes.asked()[0].text.c_str());
+            break;
+        }
+    }
+    turns.Report(state);
+}
+BENCHMARK(BM_SmafAgainstMidi)->Unit(benchmark::kMillisecond);
 
 // The conversion step alone, on the format-0 body the export writes for this song (no
 // question is asked and every key is in range, so the narrowed ranges change nothing).

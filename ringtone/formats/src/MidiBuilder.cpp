@@ -8,6 +8,7 @@
 #include "ui/MessageBox.h"
 
 #include <algorithm>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <cstring>
@@ -33,9 +34,18 @@ constexpr int kMaxWaveIndex = 9;
 inline bool IsPercussion(const CTrack& track) { return track.m_nInstrument == CTrack::kPercussion; }
 inline bool IsAudio(const CTrack& track) { return track.m_nInstrument == CTrack::kAudioTrack; }
 
+// An event's message word: in memory the status, key and velocity bytes, then a zero pad.
+constexpr uint32_t Message(uint8_t status, uint8_t key, uint8_t velocity)
+{
+    if constexpr (std::endian::native == std::endian::little)
+        return uint32_t(status) | uint32_t(key) << 8 | uint32_t(velocity) << 16;
+    else
+        return uint32_t(status) << 24 | uint32_t(key) << 16 | uint32_t(velocity) << 8;
+}
+
 // Variable-length quantity: 7-bit groups, most significant first, bit 7 set on all but the
 // last. Returns the end of what was written (at most 5 bytes).
-uint8_t* PutVarLen(uint8_t* out, uint32_t value)
+inline uint8_t* PutVarLen(uint8_t* out, uint32_t value)
 {
     uint8_t groups[5];
     int n = 0;
@@ -55,12 +65,28 @@ uint8_t* PutVarLen(uint8_t* out, uint32_t value)
 // relative order the whole event array gives them. A key's entries stay in a plain array while
 // they arrive in time order (the usual case); the first entry that arrives earlier than the last
 // moves that key into a tree, so late entries never cost more than a logarithmic insertion.
+// A channel that only one record writes, its events made in time order, keeps just each key's
+// last note-off: its note-ons and note-offs alternate in time order, so that note-off gives the
+// same answer as the whole list.
 class CMidiBuilder::COverlapIndex {
 public:
+    // Only one record writes channel, and it makes its events in time order.
+    void SetAlone(uint8_t channel)
+    {
+        if (m_lastOff.empty())
+            m_lastOff.assign(16 * 128, kNoOff);
+        m_alone.set(channel & 15);
+    }
+    bool IsAlone(uint8_t channel) const { return m_alone.test(channel & 15); }
+
     // True when the last note-on of the key at or before time has no following note-off, or
     // that note-off lies at or after time.
     bool StillSounds(uint8_t channel, uint8_t key, uint32_t time) const
     {
+        if (IsAlone(channel)) {
+            const uint64_t off = m_lastOff[Slot(channel, key)];
+            return off != kNoOff && off >= time;
+        }
         const KeyList& list = m_keys[Slot(channel, key)];
         if (list.tree) {
             const Tree& tree = *list.tree;
@@ -73,6 +99,11 @@ public:
     // Behind every entry of the same or an earlier time.
     void Add(uint8_t channel, uint8_t key, uint32_t time, bool on)
     {
+        if (IsAlone(channel)) {
+            if (!on)
+                m_lastOff[Slot(channel, key)] = time;
+            return;
+        }
         KeyList& list = m_keys[Slot(channel, key)];
         if (!list.tree && (list.ordered.empty() || list.ordered.back().first <= time)) {
             list.ordered.emplace_back(time, on);
@@ -108,7 +139,11 @@ private:
         return false;
     }
 
+    static constexpr uint64_t kNoOff = UINT64_MAX;
+
     std::vector<KeyList> m_keys = std::vector<KeyList>(16 * 128);
+    std::bitset<16> m_alone;
+    std::vector<uint64_t> m_lastOff;  // per slot of an alone channel; kNoOff before its first
 };
 
 CMidiBuilder::CMidiBuilder(CSong* song) : m_pSong(song)
@@ -176,6 +211,8 @@ int CMidiBuilder::GetPercussionCount() const
 
 bool CMidiBuilder::IsExcludedDrumKey(int32_t key) const
 {
+    if (m_drumKeys.empty())
+        return false;
     const auto it = m_drumKeys.find(uint32_t(key));
     return it != m_drumKeys.end() && it->second == 0;
 }
@@ -189,12 +226,14 @@ int CMidiBuilder::GetDrumKeyCount() const
 {
     std::bitset<128> keys;                // MIDI keys: every key a note can hold
     std::unordered_set<int32_t> otherKeys;  // anything else
+    const int32_t low = m_nPercussionMin, high = m_nPercussionMax;
+    const bool excluding = !m_drumKeys.empty();
     for (const CChannelRecord& r : m_records) {
         if (!vxmidi::IsPercussion(*r.track))
             continue;
         for (const auto& note : r.track->m_notes) {
             const int32_t key = note->m_nPitch;
-            if (note->IsRest() || !IsInPercussionRange(key) || IsExcludedDrumKey(key))
+            if (note->IsRest() || key < low || key > high || (excluding && IsExcludedDrumKey(key)))
                 continue;
             if (uint32_t(key) < keys.size())
                 keys.set(size_t(key));
@@ -323,6 +362,37 @@ inline CChain ChainAt(const std::unique_ptr<CNote>* notes, int i, int count, con
     return {length, j + 1};
 }
 
+// A note without the tie bit, by its mark bits and length code: its ticks, and the part of them
+// that sounds (the ticks less the shortening).
+struct CNoteLength {
+    uint32_t ticks;
+    uint32_t sounding;
+};
+
+class CNoteLengths {
+public:
+    static const CNoteLengths& Get()
+    {
+        static const CNoteLengths lengths;
+        return lengths;
+    }
+    // marks: the mark bits alone; code: 0..CNote::kMaxLength.
+    const CNoteLength& Of(uint32_t marks, uint32_t code) const { return m_lengths[marks][code]; }
+
+private:
+    CNoteLengths()
+    {
+        for (int32_t marks = 0; marks <= CNote::attrMarks; ++marks) {
+            for (int32_t code = 0; code <= CNote::kMaxLength; ++code) {
+                const uint64_t ticks = uint64_t(CNote(code, CNote::kRest, marks).GetTicks());
+                m_lengths[marks][code] = {uint32_t(ticks), uint32_t(ticks - Shortening(ticks, marks))};
+            }
+        }
+    }
+
+    CNoteLength m_lengths[CNote::attrMarks + 1][CNote::kMaxLength + 1];
+};
+
 } // namespace vxmidi
 
 size_t CMidiBuilder::MakeNoteEvents(const CChannelRecord& record, CNoteCursor& cursor, CEvent* out, size_t room,
@@ -372,12 +442,12 @@ size_t CMidiBuilder::MakeNoteEvents(const CChannelRecord& record, CNoteCursor& c
         const uint32_t onTime = scale.ToMidi(start) + (audio ? vxmidi::kAudioDelay : 0);
         if (index && index->StillSounds(c, uint8_t(key), onTime))
             continue;
-        out[made++] = {onTime, {uint8_t(vxmidi::kNoteOn + c), uint8_t(key), velocity, 0}};
+        out[made++] = {onTime, vxmidi::Message(uint8_t(vxmidi::kNoteOn + c), uint8_t(key), velocity)};
         if (index)
             index->Add(c, uint8_t(key), onTime, true);
 
         const uint32_t offTime = scale.ToMidi(end - vxmidi::Shortening(length, first.m_nAttr));
-        out[made++] = {offTime, {uint8_t(vxmidi::kNoteOff + c), uint8_t(key), velocity, 0}};
+        out[made++] = {offTime, vxmidi::Message(uint8_t(vxmidi::kNoteOff + c), uint8_t(key), velocity)};
         if (index)
             index->Add(c, uint8_t(key), offTime, false);
     }
@@ -393,8 +463,11 @@ size_t CMidiBuilder::MakePlainNoteEvents(const CChannelRecord& record, CNoteCurs
     const uint8_t c = uint8_t(record.channel & 15);
     const vxmidi::CTickScale scale(m_pSong->m_nTempo);
     const uint8_t velocity = vxmidi::IsPercussion(track) ? vxmidi::kVelocityPercussion : vxmidi::kVelocityMelodic;
-    const uint8_t on = uint8_t(vxmidi::kNoteOn + c), off = uint8_t(vxmidi::kNoteOff + c);
-    const vxmidi::CNoteTicks ticks;
+    // The key is or-ed into the words per note.
+    const uint32_t on = vxmidi::Message(uint8_t(vxmidi::kNoteOn + c), 0, velocity);
+    const uint32_t off = vxmidi::Message(uint8_t(vxmidi::kNoteOff + c), 0, velocity);
+    static const vxmidi::CNoteTicks ticks;
+    const vxmidi::CNoteLengths& lengths = vxmidi::CNoteLengths::Get();
     const std::unique_ptr<CNote>* notes = track.m_notes.data();
     const int count = track.GetNoteCount();
     CEvent* next = out;
@@ -403,16 +476,27 @@ size_t CMidiBuilder::MakePlainNoteEvents(const CChannelRecord& record, CNoteCurs
     uint64_t t = cursor.songTicks;  // song ticks
     while (i < count && next < last) {
         const CNote& first = *notes[i];
-        const vxmidi::CChain chain = vxmidi::ChainAt(notes, i, count, ticks);
-        const uint64_t length = chain.length;
-        i = chain.next;
         const uint64_t start = t;
-        t += length;
+        uint64_t soundEnd;  // where the note-off goes, in song ticks
+        const uint32_t code = uint32_t(first.m_nLength);
+        const uint32_t marks = uint32_t(first.m_nAttr) & CNote::attrMarks;
+        if (code <= uint32_t(CNote::kMaxLength) && !(marks & CNote::attrTie)) {
+            const vxmidi::CNoteLength& length = lengths.Of(marks, code);
+            t += length.ticks;
+            soundEnd = start + length.sounding;
+            ++i;
+        } else {
+            const vxmidi::CChain chain = vxmidi::ChainAt(notes, i, count, ticks);
+            i = chain.next;
+            t += chain.length;
+            soundEnd = t - vxmidi::Shortening(chain.length, first.m_nAttr);
+        }
         const int32_t key = first.m_nPitch;
         if (first.IsRest() || key < lowKey || key > highKey)
             continue;
-        next[0] = {scale.ToMidi(start), {on, uint8_t(key), velocity, 0}};
-        next[1] = {scale.ToMidi(t - vxmidi::Shortening(length, first.m_nAttr)), {off, uint8_t(key), velocity, 0}};
+        const uint32_t keyWord = vxmidi::Message(0, uint8_t(key), 0);
+        next[0] = {scale.ToMidi(start), on | keyWord};
+        next[1] = {scale.ToMidi(soundEnd), off | keyWord};
         next += 2;
     }
     cursor.note = i;
@@ -454,13 +538,29 @@ private:
     CNoteCursor m_cursor;
 };
 
-std::unique_ptr<CMidiBuilder::CEventSource> CMidiBuilder::MakeSource(const CChannelRecord& record,
-                                                                     COverlapIndex* index, bool whole) const
+bool CMidiBuilder::IsInTimeOrder(const CChannelRecord& record)
 {
     // A note's events follow the note order in time, except where the audio track's note-ons
     // come late, or where MIDI ticks would pass 32 bits (a note is at most 288 song ticks).
     const uint64_t count = uint64_t(record.track->GetNoteCount());
-    const bool ordered = !vxmidi::IsAudio(*record.track) && count * 288 * 240 <= UINT32_MAX;
+    return !vxmidi::IsAudio(*record.track) && count * 288 * 240 <= UINT32_MAX;
+}
+
+void CMidiBuilder::MarkAloneChannels(COverlapIndex& index) const
+{
+    int writers[16] = {};
+    for (const CChannelRecord& r : m_records)
+        ++writers[r.channel & 15];
+    for (const CChannelRecord& r : m_records)
+        if (writers[r.channel & 15] == 1 && IsInTimeOrder(r))
+            index.SetAlone(uint8_t(r.channel));
+}
+
+std::unique_ptr<CMidiBuilder::CEventSource> CMidiBuilder::MakeSource(const CChannelRecord& record,
+                                                                     COverlapIndex* index, bool whole) const
+{
+    const uint64_t count = uint64_t(record.track->GetNoteCount());
+    const bool ordered = IsInTimeOrder(record);
     if (ordered && !whole)
         return std::make_unique<CEventSource>(*this, record, index);
     auto events = std::make_unique_for_overwrite<CEvent[]>(2 * count);
@@ -529,13 +629,13 @@ public:
 
     // Delta (variable length) and a three-byte message at at; returns the end. The message's pad
     // byte goes one past the end, where the next bytes land.
-    static uint8_t* PutEvent(uint8_t* at, uint32_t delta, const uint8_t (&message)[4])
+    static uint8_t* PutEvent(uint8_t* at, uint32_t delta, uint32_t message)
     {
         if (delta < 0x80)
             *at++ = uint8_t(delta);
         else
             at = PutVarLen(at, delta);
-        std::memcpy(at, message, 4);
+        std::memcpy(at, &message, 4);
         return at + 3;
     }
 
@@ -571,55 +671,113 @@ private:
 
 } // namespace vxmidi
 
+// The merge of a track chunk: at each event time, the sources in order, each with all its
+// events of that time, so equal times go out in source order (deltas from 0). Tracks share most
+// of their times (beats), so a pass over the sources serves several events. Run writes until it
+// needs what only a call gives (a source's next slice, a new piece) and returns for it: nothing
+// in its loop calls out, so the loop keeps its state in registers.
+class CMidiBuilder::CTimeSweep {
+public:
+    // A source's events not yet written; next == end once the source has no more.
+    struct Head {
+        const CEvent* next = nullptr;
+        const CEvent* end = nullptr;
+    };
+    enum class Need { Nothing, Slice, Room };  // Nothing: every event is written
+
+    // heads: every source's first slice.
+    explicit CTimeSweep(std::vector<Head>& heads) : m_first(heads.data()), m_stop(heads.data() + heads.size())
+    {
+        m_h = m_first;
+        for (const Head& h : heads)
+            if (h.next != h.end)
+                m_now = std::min<uint64_t>(m_now, h.next->time);
+    }
+
+    // Writes events from at (moving it) while one more fits below roomEnd. Need::Slice: the
+    // head Stalled() holds has run out of events and must be given its next slice.
+    Need Run(uint8_t*& atRef, const uint8_t* roomEnd)
+    {
+        // Locals: bytes stored through at may alias the members.
+        Head* const first = m_first;
+        Head* const stop = m_stop;
+        Head* h = m_h;
+        uint64_t now = m_now, next = m_next;
+        uint32_t last = m_last;
+        uint8_t* at = atRef;
+        Need need = Need::Nothing;
+        while (now != kNone && need == Need::Nothing) {
+            for (; h != stop; ++h) {
+                const CEvent* e = h->next;
+                const CEvent* const end = h->end;
+                if (e == end)
+                    continue;
+                while (e->time == now) {
+                    if (at > roomEnd) {
+                        need = Need::Room;
+                        break;
+                    }
+                    at = vxmidi::CChunkOut::PutEvent(at, e->time - last, e->message);
+                    last = e->time;
+                    if (++e == end) {
+                        need = Need::Slice;
+                        break;
+                    }
+                }
+                h->next = e;
+                if (need != Need::Nothing)
+                    break;
+                next = std::min<uint64_t>(next, e->time);
+            }
+            if (need == Need::Nothing) {
+                now = next;
+                next = kNone;
+                h = first;
+            }
+        }
+        m_h = h;
+        m_now = now;
+        m_next = next;
+        m_last = last;
+        atRef = at;
+        return need;
+    }
+    Head* Stalled() const { return m_h; }
+
+private:
+    static constexpr uint64_t kNone = UINT64_MAX;
+
+    Head* m_first;
+    Head* m_stop;
+    Head* m_h;                // the head being written; the pass is over the heads before it
+    uint64_t m_now = kNone;   // the time being written
+    uint64_t m_next = kNone;  // the earliest later time seen in this pass
+    uint32_t m_last = 0;      // time of the last event written
+};
+
 void CMidiBuilder::WriteTrackChunk(CFile& file, const std::vector<uint8_t>& setup, CEventSources& sources)
 {
     static constexpr uint8_t kEndOfTrack[] = {0x00, 0xFF, 0x2F, 0x00};
     vxmidi::CChunkOut out(file);
     out.Put(setup.data(), setup.size());
-    // A sweep over the event times: at each time, the sources in order, each with all its
-    // events of that time, so equal times go out in source order. Tracks share most of their
-    // times (beats), so a pass over the sources serves several events.
-    struct Head {
-        const CEvent* next = nullptr;
-        const CEvent* end = nullptr;
+    std::vector<CTimeSweep::Head> heads(sources.size());
+    const auto refill = [&sources, &heads](CTimeSweep::Head* h) {
+        const std::span<const CEvent> slice = sources[size_t(h - heads.data())]->Next();
+        *h = {slice.data(), slice.data() + slice.size()};
     };
-    std::vector<Head> heads(sources.size());
-    const auto refill = [&](size_t s) {
-        const std::span<const CEvent> slice = sources[s]->Next();
-        heads[s] = {slice.data(), slice.data() + slice.size()};
-    };
-    constexpr uint64_t kNone = UINT64_MAX;
-    uint64_t now = kNone;
-    for (size_t s = 0; s < sources.size(); ++s) {
-        refill(s);
-        if (heads[s].next != heads[s].end)
-            now = std::min<uint64_t>(now, heads[s].next->time);
-    }
-    uint32_t last = 0;
+    for (CTimeSweep::Head& h : heads)
+        refill(&h);
+    CTimeSweep sweep(heads);
     uint8_t* at = out.Cursor();
-    // Bytes written through at may alias anything, so what the loop reads stays in locals.
     const uint8_t* const roomEnd = out.RoomEnd();
-    while (now != kNone) {
-        uint64_t next = kNone;
-        for (size_t s = 0; s < heads.size(); ++s) {
-            const CEvent* e = heads[s].next;
-            const CEvent* end = heads[s].end;
-            while (e != end && e->time == now) {
-                if (at > roomEnd)
-                    at = out.Room(at);
-                at = vxmidi::CChunkOut::PutEvent(at, e->time - last, e->message);
-                last = e->time;
-                if (++e == end) {
-                    refill(s);
-                    e = heads[s].next;
-                    end = heads[s].end;
-                }
-            }
-            heads[s].next = e;
-            if (e != end)
-                next = std::min<uint64_t>(next, e->time);
-        }
-        now = next;
+    for (;;) {
+        const CTimeSweep::Need need = sweep.Run(at, roomEnd);
+        if (need == CTimeSweep::Need::Room)
+            at = out.Room(at);
+        else if (need == CTimeSweep::Need::Slice)
+            refill(sweep.Stalled());
+        else
+            break;
     }
     out.Advance(at);
     out.Put(kEndOfTrack, sizeof kEndOfTrack);
@@ -652,13 +810,16 @@ bool CSmfFormat0Writer::WriteFile(CFile& file)
         }
         AppendSetup(setup, r);
     }
-    // The overlap check sees every earlier record whole, so its events are made up front.
+    // The overlap check sees every earlier record on the channel whole, so those events are made
+    // up front; a record alone on its channel is checked against itself only.
     std::unique_ptr<COverlapIndex> index;
-    if (!m_bOverlap)
+    if (!m_bOverlap) {
         index = std::make_unique<COverlapIndex>();
+        MarkAloneChannels(*index);
+    }
     CEventSources sources;
     for (const CChannelRecord& r : m_records)
-        sources.push_back(MakeSource(r, index.get(), index != nullptr));
+        sources.push_back(MakeSource(r, index.get(), index && !index->IsAlone(uint8_t(r.channel))));
     WriteHeader(file, 0, 1);
     WriteTrackChunk(file, setup, sources);
     return true;
@@ -668,8 +829,10 @@ bool CSmfFormat1Writer::WriteFile(CFile& file)
 {
     WriteHeader(file, 1, uint16_t(m_records.size()));
     std::unique_ptr<COverlapIndex> index;  // shared: earlier tracks on a channel still sound
-    if (!m_bOverlap)
+    if (!m_bOverlap) {
         index = std::make_unique<COverlapIndex>();
+        MarkAloneChannels(*index);
+    }
     std::vector<uint8_t> setup;
     CEventSources sources;
     for (const CChannelRecord& r : m_records) {

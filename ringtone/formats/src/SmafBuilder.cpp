@@ -59,6 +59,17 @@ bool CSmafBuilder::AddFile(const std::string& path)
 
 bool CSmafBuilder::Build(int resourceId, bool showErrors)
 {
+    std::vector<uint8_t> file;
+    if (!BuildBytes(resourceId, showErrors, file))
+        return false;
+    const size_t dot = m_strMidiPath.rfind('.');
+    return vxfs::AtomicSave(m_strMidiPath.substr(0, dot) + ".mmf",
+                            [&](CFile& f) { f.Write(file.data(), file.size()); });
+}
+
+bool CSmafBuilder::BuildBytes(int resourceId, bool showErrors, std::vector<uint8_t>& file)
+{
+    file.clear();
     m_output.clear();
     if (!ConvertWaves()) {
         VxMessageBox(cp932::FromUtf8("WAVEからADPCMの変換に失敗しました。"), MB_OK | MB_ICONERROR);
@@ -69,8 +80,7 @@ bool CSmafBuilder::Build(int resourceId, bool showErrors)
     m_info.SetText(m_strArtist, "AN");
     m_info.SetText(m_strTitle, "ST");
     m_info.SetCopyStatus(m_nCopyStatus);
-    const size_t dot = m_strMidiPath.rfind('.');
-    return WriteSmafFile(m_strMidiPath.substr(0, dot) + ".mmf");
+    return MakeSmafFile(file);
 }
 
 bool CSmafBuilder::ConvertWaves()
@@ -150,7 +160,7 @@ bool CSmafBuilder::ConvertMidi(int resourceId, bool showErrors)
     return true;
 }
 
-bool CSmafBuilder::WriteSmafFile(const std::string& path)
+bool CSmafBuilder::MakeSmafFile(std::vector<uint8_t>& out)
 {
     // The converter's "CNTI" chunk at offset 8 is replaced; its tracks and trailer follow.
     if (m_output.size() < 16 || std::memcmp(m_output.data() + 8, "CNTI", 4) != 0)
@@ -172,5 +182,6 @@ bool CSmafBuilder::WriteSmafFile(const std::string& path)
     if (!smaf::FillChecks(file, 8, cntiLen, m_info.GetFirstCheckPosition(),
                           m_info.GetSecondCheckPosition()))
         return false;
-    return vxfs::AtomicSave(path, [&](CFile& f) { f.Write(file.data(), file.size()); });
+    out = std::move(file);
+    return true;
 }

@@ -204,21 +204,9 @@ bool CSmafExporter::WriteFile(CFile& file)
             return false;
         }
     }
-    if (!builder.Build(kFmVoiceResource, true))
-        return false;
-
-    const std::string smafPath = midiPath.substr(0, midiPath.size() - 4) + ".mmf";
-    CDiskFile in;
-    if (!in.Open(smafPath, CFile::modeRead))
-        return false;
     std::vector<uint8_t> bytes;
-    try {
-        bytes.resize(size_t(in.GetLength()));
-        if (in.Read(bytes.data(), bytes.size()) != bytes.size())
-            return false;
-    } catch (const CFileException&) {
+    if (!builder.BuildBytes(kFmVoiceResource, true, bytes))
         return false;
-    }
     file.Write(bytes.data(), bytes.size());
     return true;
 }

@@ -61,8 +61,9 @@ public:
 protected:
     struct CEvent {
         uint32_t time;  // MIDI ticks
-        // Status and two data bytes; the fourth byte pads, so the message moves as one word.
-        uint8_t message[4];
+        // Status and two data bytes in memory order, then a zero pad byte: the message moves as
+        // one word (vxmidi::Message builds it).
+        uint32_t message;
     };
     // Where the making of a record's events stands: the next note and its start in song ticks.
     struct CNoteCursor {
@@ -79,6 +80,8 @@ protected:
     class COverlapIndex;
     // One record's note events in time order, handed to the chunk writer a slice at a time.
     class CEventSource;
+    // The merge of the sources' events by time, written into a chunk.
+    class CTimeSweep;
     using CEventSources = std::vector<std::unique_ptr<CEventSource>>;
 
     void AppendSetup(std::vector<uint8_t>& out, const CChannelRecord& record) const;
@@ -91,6 +94,10 @@ protected:
     // track, no excluded drum key), keys outside lowKey..highKey dropped: the usual export.
     size_t MakePlainNoteEvents(const CChannelRecord& record, CNoteCursor& cursor, CEvent* out, size_t room,
                                int32_t lowKey, int32_t highKey) const;
+    // A record's events come out in time order as its notes are made.
+    static bool IsInTimeOrder(const CChannelRecord& record);
+    // Tells the overlap check which channels one record alone writes, in time order.
+    void MarkAloneChannels(COverlapIndex& index) const;
     // The record's events: made while the chunk is written, or made whole now and sorted
     // (stable, by time) when whole is set or they may come out of time order.
     std::unique_ptr<CEventSource> MakeSource(const CChannelRecord& record, COverlapIndex* index, bool whole) const;

@@ -31,6 +31,8 @@ public:
     // Writes "<MIDI path up to its last '.'>.mmf" (replacing an earlier file). False writes
     // nothing; a WAVE failure always shows its message, a conversion failure when showErrors.
     bool Build(int resourceId, bool showErrors);
+    // The same file's bytes into file, nothing written to disk; false leaves file empty.
+    bool BuildBytes(int resourceId, bool showErrors, std::vector<uint8_t>& file);
 
     const std::vector<std::string>& GetWaveFiles() const { return m_waveFiles; }
     const std::string& GetMidiPath() const { return m_strMidiPath; }
@@ -41,7 +43,7 @@ public:
 private:
     bool ConvertWaves();
     bool ConvertMidi(int resourceId, bool showErrors);
-    bool WriteSmafFile(const std::string& path);
+    bool MakeSmafFile(std::vector<uint8_t>& out);
 
     std::string m_strArtist;
     std::string m_strTitle;
