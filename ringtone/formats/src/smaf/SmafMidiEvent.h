@@ -31,7 +31,15 @@ struct MidiEvent {
 inline bool NextMidiEvent(std::span<const uint8_t> d, size_t& pos, uint8_t& running, MidiEvent& ev)
 {
     size_t p = 0;
-    if (pos >= d.size() || !smaf::ReadMidiVarLen(d, pos, ev.delta, p) || p >= d.size())
+    if (pos >= d.size())
+        return false;
+    if (d[pos] < 0x80) {  // one-byte delta, the common case
+        ev.delta = d[pos];
+        p = pos + 1;
+    } else if (!smaf::ReadMidiVarLen(d, pos, ev.delta, p)) {
+        return false;
+    }
+    if (p >= d.size())
         return false;
     uint8_t status = d[p];
     if (status >= 0x80)

@@ -21,10 +21,15 @@ int VelocityLevel(uint8_t velocity)
         {0, 1},   {28, 2},  {36, 3},  {44, 4},   {52, 5},   {60, 6},   {68, 7},
         {76, 8},  {84, 9},  {92, 10}, {100, 11}, {108, 12}, {116, 13}, {124, 14},
     };
-    for (const auto& l : kLevels)
-        if (velocity >= l.lo && velocity <= l.lo + 3)
-            return l.level;
-    return 0;
+    // Looked up once per note: a table by velocity instead of a search.
+    static constexpr auto kByVelocity = [] {
+        std::array<uint8_t, 256> table{};
+        for (const auto& l : kLevels)
+            for (int v = l.lo; v <= l.lo + 3; ++v)
+                table[size_t(v)] = l.level;
+        return table;
+    }();
+    return kByVelocity[velocity];
 }
 
 // Modulation levels: 0 → 1, 1..31 → 2, 32..63 → 4, 64..95 → 8, 96..127 → 12.
@@ -626,7 +631,7 @@ bool CSmafSequenceConverter::NoteOn(size_t nextPos, uint8_t runningStatus, int c
         // Behind the walk: every queue is empty; start again from here, summing as the walk.
         m_ahead = {nextPos, runningStatus, false, m_nTempo, m_dElapsed, m_nTickGroup};
     }
-    const std::deque<NoteEndEvent>& events = m_noteEndEvents[ch];
+    const NoteEndQueue& events = m_noteEndEvents[ch];
     const uint32_t startGroup = m_nTickGroup;
     const int bendAtStart = m.pitchBend;
     bool bent = bendAtStart != 0;

@@ -313,6 +313,10 @@ void CSmfToSmafConverter::WriteSequence(
     const size_t start = m_output.size();
     size_t nextMark = 0;
     std::vector<size_t> next(streams.size(), 0);
+    size_t events = 0;
+    for (const auto* s : streams)
+        events += s->size();
+    m_output.reserve(m_output.size() + 8 * events + 8 * marks.size() + 4);
     uint32_t prev = 0;
     for (;;) {
         int best = -1;  // -1 none, 0 the seek list, s + 1 stream s
@@ -354,7 +358,8 @@ void CSmfToSmafConverter::WriteSequence(
         if (n == 0)
             continue;
         WriteDuration(d, smaftosmaf::IsExclusive(bytes));
-        m_output.insert(m_output.end(), bytes.begin(), bytes.begin() + ptrdiff_t(n));
+        for (size_t i = 0; i < n; ++i)
+            m_output.push_back(bytes[i]);
         prev = bestTime;
     }
     Put({0, 0, 0, 0});

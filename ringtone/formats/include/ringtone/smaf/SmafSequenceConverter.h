@@ -8,7 +8,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <span>
 #include <stdexcept>
@@ -148,6 +147,36 @@ private:
         uint8_t data2 = 0;
     };
 
+    // A first-in first-out list over one vector: pops move a head index, and the popped room
+    // is given back when the vector would have to grow (fewer allocations than std::deque).
+    class NoteEndQueue {
+    public:
+        size_t size() const { return m_items.size() - m_head; }
+        const NoteEndEvent& operator[](size_t i) const { return m_items[m_head + i]; }
+        void pop_front()
+        {
+            if (++m_head == m_items.size())
+                clear();
+        }
+        void push_back(const NoteEndEvent& e)
+        {
+            if (m_head > 0 && m_items.size() == m_items.capacity()) {
+                m_items.erase(m_items.begin(), m_items.begin() + std::ptrdiff_t(m_head));
+                m_head = 0;
+            }
+            m_items.push_back(e);
+        }
+        void clear()
+        {
+            m_items.clear();
+            m_head = 0;
+        }
+
+    private:
+        std::vector<NoteEndEvent> m_items;
+        size_t m_head = 0;
+    };
+
     void Reset();
     bool Fail(std::string text);
     bool FailAt(const char* format, int midiChannel, int note);
@@ -208,7 +237,7 @@ private:
         double elapsed = 0;
         uint32_t tickGroup = 0;
     } m_ahead;
-    std::array<std::deque<NoteEndEvent>, 16> m_noteEndEvents;
+    std::array<NoteEndQueue, 16> m_noteEndEvents;
     std::string m_strError;
     bool m_bError = false;
 };
