@@ -33,13 +33,17 @@ inline bool NextMidiEvent(std::span<const uint8_t> d, size_t& pos, uint8_t& runn
     size_t p = 0;
     if (pos >= d.size())
         return false;
-    if (d[pos] < 0x80) {  // one-byte delta, the common case
-        ev.delta = d[pos];
-        p = pos + 1;
-    } else if (!smaf::ReadMidiVarLen(d, pos, ev.delta, p)) {
-        return false;
+    // The delta, read as smaf::ReadMidiVarLen reads it (kept inline: five passes read every event).
+    uint32_t delta = 0;
+    for (p = pos;; ++p) {
+        if (p >= d.size())
+            return false;
+        delta = (delta << 7) | (d[p] & 0x7Fu);
+        if (d[p] < 0x80)
+            break;
     }
-    if (p >= d.size())
+    ev.delta = delta;
+    if (++p >= d.size())
         return false;
     uint8_t status = d[p];
     if (status >= 0x80)

@@ -155,7 +155,18 @@ bool CSmafSequenceConverter::Convert(const uint8_t* midi, size_t length,
         && AllocateDrum(4, smafseq::kFourOperatorChannels)
         && AllocateMelody(4, smafseq::kFourOperatorChannels)
         && AllocateDrum(2, smafseq::kAllChannels)
-        && AllocateMelody(2, smafseq::kAllChannels) && Walk();
+        && AllocateMelody(2, smafseq::kAllChannels) && (ReserveEvents(), Walk());
+}
+
+void CSmafSequenceConverter::ReserveEvents()
+{
+    for (const MidiChannelState& m : m_midi) {
+        if (m.smafChannels.empty())
+            continue;
+        const size_t each = m.noteOns / m.smafChannels.size() + 16;
+        for (uint8_t n : m.smafChannels)
+            m_channels[n].events.reserve(m_channels[n].events.size() + each);
+    }
 }
 
 bool CSmafSequenceConverter::Scan()
@@ -182,6 +193,7 @@ bool CSmafSequenceConverter::Scan()
         case 0x90:
             if (smafseq::IsNoteOn(ev)) {
                 noteOnSeen = true;
+                ++m.noteOns;
                 if (!m.IsDrum() || (ev.data1 >= 13 && ev.data1 <= 91))
                     m.hasNotes = true;
             } else if (m_bStop) {

@@ -131,6 +131,7 @@ private:
         uint8_t bendRange = 2;
         uint8_t reserve = 0xFF;
         int16_t pitchBend = 0;  // centred value × 4
+        uint32_t noteOns = 0;   // counted by the scan, to size the SMAF channels' lists
         std::vector<uint8_t> smafChannels;  // least recently used first
 
         bool IsDrum() const { return bankMsb == smaf::kSmafDrumBankMsb; }
@@ -184,6 +185,8 @@ private:
     bool CheckChannels();
     bool AllocateDrum(int operators, std::span<const uint8_t> candidates);
     bool AllocateMelody(int operators, std::span<const uint8_t> candidates);
+    // Room in each SMAF channel's list for about one event per note of its MIDI channel.
+    void ReserveEvents();
     bool Walk();
     bool ProgramChange(int ch, uint8_t program);
     void Controller(int ch, uint8_t number, uint8_t value);
