@@ -148,34 +148,41 @@ private:
         uint8_t data2 = 0;
     };
 
-    // A first-in first-out list over one vector: pops move a head index, and the popped room
-    // is given back when the vector would have to grow (fewer allocations than std::deque).
+    // A first-in first-out ring over a power-of-two vector that doubles when full (fewer
+    // allocations and branches than std::deque; indexes count from the front).
     class NoteEndQueue {
     public:
-        size_t size() const { return m_items.size() - m_head; }
-        const NoteEndEvent& operator[](size_t i) const { return m_items[m_head + i]; }
+        size_t size() const { return m_size; }
+        const NoteEndEvent& operator[](size_t i) const { return m_items[(m_head + i) & m_mask]; }
         void pop_front()
         {
-            if (++m_head == m_items.size())
-                clear();
+            m_head = (m_head + 1) & m_mask;
+            --m_size;
         }
         void push_back(const NoteEndEvent& e)
         {
-            if (m_head > 0 && m_items.size() == m_items.capacity()) {
-                m_items.erase(m_items.begin(), m_items.begin() + std::ptrdiff_t(m_head));
-                m_head = 0;
-            }
-            m_items.push_back(e);
+            if (m_size == m_items.size())
+                Grow();
+            m_items[(m_head + m_size) & m_mask] = e;
+            ++m_size;
         }
-        void clear()
-        {
-            m_items.clear();
-            m_head = 0;
-        }
+        void clear() { m_head = m_size = 0; }
 
     private:
+        void Grow()
+        {
+            std::vector<NoteEndEvent> items(m_items.empty() ? 16 : 2 * m_items.size());
+            for (size_t i = 0; i < m_size; ++i)
+                items[i] = (*this)[i];
+            m_items = std::move(items);
+            m_head = 0;
+            m_mask = m_items.size() - 1;
+        }
+
         std::vector<NoteEndEvent> m_items;
         size_t m_head = 0;
+        size_t m_size = 0;
+        size_t m_mask = 0;
     };
 
     void Reset();
