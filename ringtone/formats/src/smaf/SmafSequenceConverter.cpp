@@ -75,6 +75,7 @@ void CSmafSequenceConverter::Reset()
         m_channels[i].blockPos = static_cast<uint8_t>(i % 4);
     }
     m_nDivision = 0;
+    m_units = smaf::SmafUnitRounder(0, m_nTimebase);
     m_nTempo = 500000;
     m_dElapsed = 0;
     m_nTick = 0;
@@ -112,12 +113,7 @@ bool CSmafSequenceConverter::FailAt(const char* format, int midiChannel, int not
 
 uint32_t CSmafSequenceConverter::Units(double elapsed) const
 {
-    const double units = std::floor(elapsed / (double(m_nDivision) * m_nTimebase * 1000.0) + 0.5);
-    if (!(units >= 0))
-        return 0;
-    if (units >= double(std::numeric_limits<uint32_t>::max()))
-        return std::numeric_limits<uint32_t>::max();
-    return static_cast<uint32_t>(units);
+    return m_units(elapsed);
 }
 
 uint32_t CSmafSequenceConverter::UnitsNow()
@@ -151,6 +147,7 @@ bool CSmafSequenceConverter::Convert(const uint8_t* midi, size_t length,
     m_nDivision = uint32_t(midi[12]) << 8 | midi[13];
     if (m_nDivision == 0)
         return Fail("This is not SMF.");
+    m_units = smaf::SmafUnitRounder(m_nDivision, m_nTimebase);
     return Scan() && CheckChannels()
         && AllocateDrum(4, smafseq::kFourOperatorChannels)
         && AllocateMelody(4, smafseq::kFourOperatorChannels)

@@ -3,6 +3,7 @@
 // (times in timebase units) and the seek list of start and stop marks. Reads the voice slots
 // the voice assigner filled. Plain C++, no Qt.
 
+#include "ringtone/smaf/SmafUnitRounder.h"
 #include "ringtone/smaf/SmafVoiceSlot.h"
 
 #include <array>
@@ -98,7 +99,11 @@ public:
     CSmafSequenceConverter() { Reset(); }
 
     // Duration of one unit in milliseconds (4 unless set).
-    void SetTimebase(uint32_t milliseconds) { m_nTimebase = milliseconds == 0 ? 4 : milliseconds; }
+    void SetTimebase(uint32_t milliseconds)
+    {
+        m_nTimebase = milliseconds == 0 ? 4 : milliseconds;
+        m_units = smaf::SmafUnitRounder(m_nDivision, m_nTimebase);
+    }
 
     // Converts the MIDI file (header included) with the voice slots. False with the error text
     // set when the file cannot be played; the channel lists then hold what was built so far.
@@ -224,6 +229,7 @@ private:
     std::array<smaf::SmafChannel, 16> m_channels{};
     uint32_t m_nTimebase = 4;
     uint32_t m_nDivision = 0;
+    smaf::SmafUnitRounder m_units;  // Units at m_nDivision and m_nTimebase
     uint32_t m_nTempo = 500000;
     double m_dElapsed = 0;
     uint64_t m_nTick = 0;
