@@ -154,17 +154,21 @@ private:
     };
 
     // A first-in first-out ring over a power-of-two vector that doubles when full (fewer
-    // allocations and branches than std::deque; indexes count from the front).
+    // allocations and branches than std::deque; indexes count from the front). Its steps are
+    // forced inline: the optimisation level the suite builds with leaves them as calls.
     class NoteEndQueue {
     public:
-        size_t size() const { return m_size; }
-        const NoteEndEvent& operator[](size_t i) const { return m_items[(m_head + i) & m_mask]; }
-        void pop_front()
+        [[gnu::always_inline]] size_t size() const { return m_size; }
+        [[gnu::always_inline]] const NoteEndEvent& operator[](size_t i) const
+        {
+            return m_items[(m_head + i) & m_mask];
+        }
+        [[gnu::always_inline]] void pop_front()
         {
             m_head = (m_head + 1) & m_mask;
             --m_size;
         }
-        void push_back(const NoteEndEvent& e)
+        [[gnu::always_inline]] void push_back(const NoteEndEvent& e)
         {
             if (m_size == m_items.size())
                 Grow();
