@@ -89,6 +89,23 @@ public:
         }
     }
 
+    void* AllocateRun(size_t count, size_t& got)
+    {
+        std::lock_guard lock(m_mutex);
+        // Only the front slab is looked at: one with no room left at its end is passed over
+        // (its deleted slots still serve single notes) for a new slab.
+        if (!m_partial || m_partial->bump == kSlots)
+            Link(NewSlab());
+        Slab* s = m_partial;
+        got = std::min<size_t>(count, kSlots - s->bump);
+        void* first = Slots(s) + size_t(s->bump) * kSlotBytes;
+        s->bump += uint32_t(got);
+        s->live += uint32_t(got);
+        if (s->live == kSlots)
+            Unlink(s);
+        return first;
+    }
+
     // Hands back count slots: peek(i) gives slot i, take(i) gives it for the last time.
     template <class Peek, class Take>
     void FreeSlots(Peek peek, Take take, size_t count) noexcept
@@ -211,6 +228,7 @@ void Free(void* slot)
 }
 
 void AllocateMany(void** slots, size_t count) { ThePool().AllocateMany(slots, count); }
+void* AllocateRun(size_t count, size_t& got) { return ThePool().AllocateRun(count, got); }
 void DeleteMany(std::unique_ptr<CNote>* notes, size_t count)
 {
     // CNote is trivially destructible: releasing a slot ends its note.
@@ -227,6 +245,12 @@ void AllocateMany(void** slots, size_t count)
 {
     for (size_t i = 0; i < count; ++i)
         slots[i] = Allocate();
+}
+
+void* AllocateRun(size_t, size_t& got)
+{
+    got = 1;  // each note its own block
+    return Allocate();
 }
 
 void DeleteMany(std::unique_ptr<CNote>* notes, size_t count)

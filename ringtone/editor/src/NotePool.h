@@ -15,6 +15,9 @@ void* Allocate();
 void Free(void* slot);
 // count slots at once under one lock, for tracks that create or delete many notes.
 void AllocateMany(void** slots, size_t count);
+// Up to count (>= 1) slots side by side, never handed out before; got tells how many (>= 1).
+// A loader fills them with plain stores instead of going through a list of addresses.
+void* AllocateRun(size_t count, size_t& got);
 // Deletes the notes and leaves the pointers empty.
 void DeleteMany(std::unique_ptr<CNote>* notes, size_t count);
 

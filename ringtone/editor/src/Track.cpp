@@ -50,13 +50,54 @@ public:
     }
 
 private:
-    const int64_t m_firstBeat;
-    const int64_t m_barTicks;
+    int64_t m_firstBeat;  // not const: a load keeps a copy in registers and hands it back
+    int64_t m_barTicks;
     bool m_beforeFirstBeat = true;
     int64_t m_sum = 0;
     int64_t m_used = 0;
     int32_t m_bar = 0;
 };
+
+// Hands back the unused slots [from, to) of a run.
+void FreeRun(CNote* run, size_t from, size_t to)
+{
+    for (size_t k = from; k < to; ++k)
+        notepool::Free(run + k);
+}
+
+// Ticks of each length code (0..11) without and with the triplet mark, at 2 * code + mark:
+// GetTicks in one look-up.
+struct CNoteTicks {
+    int32_t ticks[2 * (CNote::kMaxLength + 1)] = {};
+    constexpr CNoteTicks()
+    {
+        for (int32_t length = 0; length <= CNote::kMaxLength; ++length) {
+            ticks[2 * length] = CNote::TicksOfLength(length);
+            ticks[2 * length + 1] = CNote::TicksOfLength(length) * 2 / 3;
+        }
+    }
+    // For a note whose length is valid.
+    int32_t Of(const CNote& note) const { return ticks[2 * note.m_nLength + (note.IsTriplet() ? 1 : 0)]; }
+};
+constexpr CNoteTicks kNoteTicks;
+
+// Decodes records [0, n) into the side-by-side slots from first on, numbers them and appends
+// them to out (reserved: cannot throw). Stops at a record DecodeRecord refuses; returns how many
+// were placed. The counter is copied in and out so that its state can stay in registers.
+size_t PlaceRun(const uint8_t* records, size_t n, CNote* first, CNoteArray& out, CBarCounter& counter)
+{
+    CBarCounter bars = counter;
+    size_t i = 0;
+    for (; i < n; ++i) {
+        CNote note;
+        if (!CNote::DecodeRecord(records + i * CNote::kRecordSize, note))
+            break;
+        note.m_nBar = bars.Next(kNoteTicks.Of(note));
+        out.emplace_back(::new (first + i) CNote(note));
+    }
+    counter = bars;
+    return i;
+}
 
 } // namespace
 
@@ -308,28 +349,26 @@ void CTrack::Load(CArchive& ar)
     // already holds is numbered again afterwards.
     constexpr size_t kBlock = 512;
     uint8_t scratch[kBlock * CNote::kRecordSize];
-    void* slots[kBlock];
     CNoteArray notes;
     notes.reserve(count);
     CBarCounter bars(m_pSong);
     for (size_t done = 0; done < count;) {
-        const size_t n = std::min<size_t>(kBlock, count - done);
+        size_t n = 0;
+        auto* run = static_cast<CNote*>(notepool::AllocateRun(std::min<size_t>(kBlock, count - done), n));
         const uint8_t* records = TakeInPlace(ar, n * CNote::kRecordSize);
-        if (!records) {
-            ar.Read(scratch, n * CNote::kRecordSize);
-            records = scratch;
-        }
-        notepool::AllocateMany(slots, n);
-        for (size_t i = 0; i < n; ++i) {
-            const uint8_t* record = records + i * CNote::kRecordSize;
-            CNote note;
-            if (!CNote::DecodeRecord(record, note)) {
-                for (size_t k = i; k < n; ++k)  // notes owns the slots before i
-                    notepool::Free(slots[k]);
-                CNote::CheckRecord(record);
+        try {
+            if (!records) {
+                ar.Read(scratch, n * CNote::kRecordSize);
+                records = scratch;
             }
-            note.m_nBar = bars.Next(note.GetTicks());
-            notes.emplace_back(::new (slots[i]) CNote(note));  // reserved: cannot throw
+        } catch (...) {
+            FreeRun(run, 0, n);
+            throw;
+        }
+        const size_t placed = PlaceRun(records, n, run, notes, bars);
+        if (placed < n) {
+            FreeRun(run, placed, n);  // notes owns the slots before placed
+            CNote::CheckRecord(records + placed * CNote::kRecordSize);
         }
         done += n;
     }

@@ -34,13 +34,11 @@ public:
     CNote(int32_t length, int32_t pitch, int32_t attr) : m_nLength(length), m_nPitch(pitch), m_nAttr(attr) {}
 
     // Ticks of a length code (0 for a code outside 0..11), without triplet shortening.
-    static int32_t TicksOfLength(int32_t length)
+    static constexpr int32_t TicksOfLength(int32_t length)
     {
-        // Dotted whole down to thirty-second; a quarter is 48 ticks.
-        static constexpr int32_t kTicks[] = {288, 192, 144, 96, 72, 48, 36, 24, 18, 12, 9, 6};
-        return IsValidLength(length) ? kTicks[length] : 0;
+        return IsValidLength(length) ? kLengthTicks[length] : 0;
     }
-    static bool IsValidLength(int32_t length) { return length >= kMinLength && length <= kMaxLength; }
+    static constexpr bool IsValidLength(int32_t length) { return length >= kMinLength && length <= kMaxLength; }
     static bool IsValidPitch(int32_t pitch) { return pitch >= kMinPitch && pitch <= kMaxPitch; }
 
     // Ticks of the note; a triplet lasts two thirds, rounded down.
@@ -79,18 +77,13 @@ public:
     // CheckRecord then does. Inline: a song decodes up to a million of them in one loop.
     static bool DecodeRecord(const uint8_t* record, CNote& out)
     {
-        uint32_t words[5];
-        std::memcpy(words, record, kRecordSize);
-        if constexpr (std::endian::native == std::endian::big)
-            for (uint32_t& w : words)
-                w = __builtin_bswap32(w);
-        const int32_t length = int32_t(words[1]), pitch = int32_t(words[2]);
-        if (words[0] != kVersion || !IsValidLength(length) || (pitch != kRest && !IsValidPitch(pitch)))
+        const uint32_t length = RecordWord(record, 1), pitch = RecordWord(record, 2);
+        if (!IsValidRecord(RecordWord(record, 0), length, pitch))
             return false;
-        out.m_nLength = length;
-        out.m_nPitch = pitch;
-        out.m_nAttr = int32_t(words[3]);
-        out.m_nBar = int32_t(words[4]);
+        out.m_nLength = int32_t(length);
+        out.m_nPitch = int32_t(pitch);
+        out.m_nAttr = int32_t(RecordWord(record, 3));
+        out.m_nBar = int32_t(RecordWord(record, 4));
         return true;
     }
     // Throws CArchiveException as Load does for a record DecodeRecord refuses.
@@ -108,5 +101,24 @@ public:
     int32_t m_nBar = 0;  // -1 before the first beat; computed by CTrack::RenumberBars
 
 private:
+    // Word i of a record, stored little-endian. Word by word into registers: a copy of the
+    // whole record goes through the stack.
+    static uint32_t RecordWord(const uint8_t* record, size_t i)
+    {
+        uint32_t w;
+        std::memcpy(&w, record + i * 4, 4);
+        if constexpr (std::endian::native == std::endian::big)
+            w = __builtin_bswap32(w);
+        return w;
+    }
+    // The check of DecodeRecord on a record's first three words, without a branch: version 100,
+    // length 0..11, pitch a rest or 28..96 (unsigned compares).
+    static constexpr bool IsValidRecord(uint32_t version, uint32_t length, uint32_t pitch)
+    {
+        return !((version != kVersion) | (length > uint32_t(kMaxLength))
+                 | ((pitch != uint32_t(kRest)) & (pitch - uint32_t(kMinPitch) > uint32_t(kMaxPitch - kMinPitch))));
+    }
+    // Dotted whole down to thirty-second; a quarter is 48 ticks.
+    static constexpr int32_t kLengthTicks[kMaxLength + 1] = {288, 192, 144, 96, 72, 48, 36, 24, 18, 12, 9, 6};
     void SetMark(int32_t bit, bool on, bool allowedOnRest);
 };
