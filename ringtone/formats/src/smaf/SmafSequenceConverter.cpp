@@ -49,7 +49,7 @@ std::string Format(const char* format, int a, int b = 0)
 }
 
 // Events a note's end is sought among: note on and off, pitch bend, data entry.
-bool AffectsNoteEnd(const MidiEvent& ev)
+[[gnu::always_inline]] inline bool AffectsNoteEnd(const MidiEvent& ev)
 {
     const uint8_t kind = ev.status & 0xF0;
     return kind == 0x80 || kind == 0x90 || kind == 0xE0 || (kind == 0xB0 && ev.data1 == 6);
@@ -116,7 +116,7 @@ uint32_t CSmafSequenceConverter::Units(double elapsed) const
     return m_units(elapsed);
 }
 
-uint32_t CSmafSequenceConverter::UnitsNow()
+[[gnu::always_inline]] inline uint32_t CSmafSequenceConverter::UnitsNow()
 {
     if (!(m_dElapsed == m_dUnitsElapsed)) {  // NaN after Reset
         m_dUnitsElapsed = m_dElapsed;
@@ -351,7 +351,8 @@ bool CSmafSequenceConverter::AllocateMelody(int operators, std::span<const uint8
     return true;
 }
 
-void CSmafSequenceConverter::Emit(SmafChannel& sc, std::initializer_list<uint8_t> bytes)
+[[gnu::always_inline]] inline void CSmafSequenceConverter::Emit(SmafChannel& sc,
+                                                                 std::initializer_list<uint8_t> bytes)
 {
     sc.events.push_back({UnitsNow(), smaf::SmafEventBytes(bytes)});
 }
