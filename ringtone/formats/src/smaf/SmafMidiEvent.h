@@ -34,7 +34,7 @@ struct MidiEvent {
     size_t p = 0;
     if (pos >= d.size())
         return false;
-    // The delta, read as smaf::ReadMidiVarLen reads it (kept inline: five passes read every event).
+    // The delta, read as smaf::ReadMidiVarLen reads it, without the call.
     uint32_t delta = 0;
     for (p = pos;; ++p) {
         if (p >= d.size())
