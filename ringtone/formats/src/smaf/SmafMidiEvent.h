@@ -27,11 +27,24 @@ struct MidiEvent {
 // Reads the event at pos and moves pos past it. False at the end of the data, which also covers
 // every event that does not fit: a delta, length or data running past the end, a data byte
 // with no running status, a status byte a MIDI file cannot hold, a status byte where a data
-// byte belongs. The end-of-track meta is returned and moves pos to the end.
-inline bool NextMidiEvent(std::span<const uint8_t> d, size_t& pos, uint8_t& running, MidiEvent& ev)
+// byte belongs. The end-of-track meta is returned and moves pos to the end. Forced inline:
+// every pass over the track reads each event through it.
+[[gnu::always_inline]] inline bool NextMidiEvent(std::span<const uint8_t> d, size_t& pos, uint8_t& running, MidiEvent& ev)
 {
     size_t p = 0;
-    if (pos >= d.size() || !smaf::ReadMidiVarLen(d, pos, ev.delta, p) || p >= d.size())
+    if (pos >= d.size())
+        return false;
+    // The delta, read as smaf::ReadMidiVarLen reads it, without the call.
+    uint32_t delta = 0;
+    for (p = pos;; ++p) {
+        if (p >= d.size())
+            return false;
+        delta = (delta << 7) | (d[p] & 0x7Fu);
+        if (d[p] < 0x80)
+            break;
+    }
+    ev.delta = delta;
+    if (++p >= d.size())
         return false;
     uint8_t status = d[p];
     if (status >= 0x80)

@@ -21,10 +21,15 @@ int VelocityLevel(uint8_t velocity)
         {0, 1},   {28, 2},  {36, 3},  {44, 4},   {52, 5},   {60, 6},   {68, 7},
         {76, 8},  {84, 9},  {92, 10}, {100, 11}, {108, 12}, {116, 13}, {124, 14},
     };
-    for (const auto& l : kLevels)
-        if (velocity >= l.lo && velocity <= l.lo + 3)
-            return l.level;
-    return 0;
+    // Looked up once per note: a table by velocity instead of a search.
+    static constexpr auto kByVelocity = [] {
+        std::array<uint8_t, 256> table{};
+        for (const auto& l : kLevels)
+            for (int v = l.lo; v <= l.lo + 3; ++v)
+                table[size_t(v)] = l.level;
+        return table;
+    }();
+    return kByVelocity[velocity];
 }
 
 // Modulation levels: 0 → 1, 1..31 → 2, 32..63 → 4, 64..95 → 8, 96..127 → 12.
@@ -44,7 +49,7 @@ std::string Format(const char* format, int a, int b = 0)
 }
 
 // Events a note's end is sought among: note on and off, pitch bend, data entry.
-bool AffectsNoteEnd(const MidiEvent& ev)
+[[gnu::always_inline]] inline bool AffectsNoteEnd(const MidiEvent& ev)
 {
     const uint8_t kind = ev.status & 0xF0;
     return kind == 0x80 || kind == 0x90 || kind == 0xE0 || (kind == 0xB0 && ev.data1 == 6);
@@ -70,6 +75,7 @@ void CSmafSequenceConverter::Reset()
         m_channels[i].blockPos = static_cast<uint8_t>(i % 4);
     }
     m_nDivision = 0;
+    m_units = smaf::SmafUnitRounder(0, m_nTimebase);
     m_nTempo = 500000;
     m_dElapsed = 0;
     m_nTick = 0;
@@ -107,15 +113,10 @@ bool CSmafSequenceConverter::FailAt(const char* format, int midiChannel, int not
 
 uint32_t CSmafSequenceConverter::Units(double elapsed) const
 {
-    const double units = std::floor(elapsed / (double(m_nDivision) * m_nTimebase * 1000.0) + 0.5);
-    if (!(units >= 0))
-        return 0;
-    if (units >= double(std::numeric_limits<uint32_t>::max()))
-        return std::numeric_limits<uint32_t>::max();
-    return static_cast<uint32_t>(units);
+    return m_units(elapsed);
 }
 
-uint32_t CSmafSequenceConverter::UnitsNow()
+[[gnu::always_inline]] inline uint32_t CSmafSequenceConverter::UnitsNow()
 {
     if (!(m_dElapsed == m_dUnitsElapsed)) {  // NaN after Reset
         m_dUnitsElapsed = m_dElapsed;
@@ -146,11 +147,23 @@ bool CSmafSequenceConverter::Convert(const uint8_t* midi, size_t length,
     m_nDivision = uint32_t(midi[12]) << 8 | midi[13];
     if (m_nDivision == 0)
         return Fail("This is not SMF.");
+    m_units = smaf::SmafUnitRounder(m_nDivision, m_nTimebase);
     return Scan() && CheckChannels()
         && AllocateDrum(4, smafseq::kFourOperatorChannels)
         && AllocateMelody(4, smafseq::kFourOperatorChannels)
         && AllocateDrum(2, smafseq::kAllChannels)
-        && AllocateMelody(2, smafseq::kAllChannels) && Walk();
+        && AllocateMelody(2, smafseq::kAllChannels) && (ReserveEvents(), Walk());
+}
+
+void CSmafSequenceConverter::ReserveEvents()
+{
+    for (const MidiChannelState& m : m_midi) {
+        if (m.smafChannels.empty())
+            continue;
+        const size_t each = m.noteOns / m.smafChannels.size() + 16;
+        for (uint8_t n : m.smafChannels)
+            m_channels[n].events.reserve(m_channels[n].events.size() + each);
+    }
 }
 
 bool CSmafSequenceConverter::Scan()
@@ -177,6 +190,7 @@ bool CSmafSequenceConverter::Scan()
         case 0x90:
             if (smafseq::IsNoteOn(ev)) {
                 noteOnSeen = true;
+                ++m.noteOns;
                 if (!m.IsDrum() || (ev.data1 >= 13 && ev.data1 <= 91))
                     m.hasNotes = true;
             } else if (m_bStop) {
@@ -337,7 +351,8 @@ bool CSmafSequenceConverter::AllocateMelody(int operators, std::span<const uint8
     return true;
 }
 
-void CSmafSequenceConverter::Emit(SmafChannel& sc, std::initializer_list<uint8_t> bytes)
+[[gnu::always_inline]] inline void CSmafSequenceConverter::Emit(SmafChannel& sc,
+                                                                 std::initializer_list<uint8_t> bytes)
 {
     sc.events.push_back({UnitsNow(), smaf::SmafEventBytes(bytes)});
 }
@@ -626,7 +641,7 @@ bool CSmafSequenceConverter::NoteOn(size_t nextPos, uint8_t runningStatus, int c
         // Behind the walk: every queue is empty; start again from here, summing as the walk.
         m_ahead = {nextPos, runningStatus, false, m_nTempo, m_dElapsed, m_nTickGroup};
     }
-    const std::deque<NoteEndEvent>& events = m_noteEndEvents[ch];
+    const NoteEndQueue& events = m_noteEndEvents[ch];
     const uint32_t startGroup = m_nTickGroup;
     const int bendAtStart = m.pitchBend;
     bool bent = bendAtStart != 0;

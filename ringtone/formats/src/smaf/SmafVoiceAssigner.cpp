@@ -89,7 +89,11 @@ bool CSmafVoiceAssigner::Scan(std::span<const uint8_t> midi)
     while (pos < midi.size()) {
         uint32_t delta = 0;
         size_t next = pos;
-        if (!smaf::ReadMidiVarLen(midi, pos, delta, next) || next >= midi.size())
+        if (midi[pos] < 0x80)  // a one-byte delta, the common case, without the call
+            next = pos + 1;
+        else if (!smaf::ReadMidiVarLen(midi, pos, delta, next))
+            break;
+        if (next >= midi.size())
             break;
         pos = next;
         uint8_t status = midi[pos];

@@ -312,29 +312,42 @@ void CSmfToSmafConverter::WriteSequence(
     const auto& marks = m_sequence.GetSeekList();
     const size_t start = m_output.size();
     size_t nextMark = 0;
-    std::vector<size_t> next(streams.size(), 0);
+    // Each stream's next event and end, walked by pointer.
+    struct Cursor {
+        const SmafChannelEvent* at;
+        const SmafChannelEvent* end;
+    };
+    std::vector<Cursor> cursors;
+    size_t events = 0;
+    for (const auto* s : streams) {
+        cursors.push_back({s->data(), s->data() + s->size()});
+        events += s->size();
+    }
+    m_output.reserve(m_output.size() + 8 * events + 8 * marks.size() + 4);
     uint32_t prev = 0;
     for (;;) {
-        int best = -1;  // -1 none, 0 the seek list, s + 1 stream s
+        Cursor* best = nullptr;
+        bool markBest = false;
         uint32_t bestTime = std::numeric_limits<uint32_t>::max();
         if (nextMark < marks.size()) {
-            best = 0;
+            markBest = true;
             bestTime = marks[nextMark].time;
         }
-        for (size_t s = 0; s < streams.size(); ++s) {
-            if (next[s] >= streams[s]->size())
+        for (Cursor& c : cursors) {
+            if (c.at == c.end)
                 continue;
-            const uint32_t t = (*streams[s])[next[s]].time;
-            const bool stopTie = best == 0 && t == bestTime && marks[nextMark].name[1] == 'p';
-            if (best < 0 || t < bestTime || stopTie) {
-                best = int(s) + 1;
+            const uint32_t t = c.at->time;
+            const bool stopTie = markBest && t == bestTime && marks[nextMark].name[1] == 'p';
+            if ((best == nullptr && !markBest) || t < bestTime || stopTie) {
+                best = &c;
+                markBest = false;
                 bestTime = t;
             }
         }
-        if (best < 0)
+        if (best == nullptr && !markBest)
             break;
         const uint32_t d = bestTime >= prev ? bestTime - prev : 0;
-        if (best == 0) {
+        if (markBest) {
             const bool isStart = marks[nextMark].name[1] == 't';
             if (!isStart || bestTime != 0) {
                 WriteDuration(d, false);
@@ -348,13 +361,13 @@ void CSmfToSmafConverter::WriteSequence(
             ++nextMark;
             continue;
         }
-        const smaf::SmafEventBytes& bytes = (*streams[size_t(best - 1)])[next[size_t(best - 1)]].bytes;
-        ++next[size_t(best - 1)];
+        const smaf::SmafEventBytes& bytes = (best->at++)->bytes;
         const size_t n = smaftosmaf::EventLength(bytes);
         if (n == 0)
             continue;
         WriteDuration(d, smaftosmaf::IsExclusive(bytes));
-        m_output.insert(m_output.end(), bytes.begin(), bytes.begin() + ptrdiff_t(n));
+        for (size_t i = 0; i < n; ++i)
+            m_output.push_back(bytes[i]);
         prev = bestTime;
     }
     Put({0, 0, 0, 0});

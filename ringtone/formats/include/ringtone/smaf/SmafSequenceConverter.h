@@ -3,12 +3,12 @@
 // (times in timebase units) and the seek list of start and stop marks. Reads the voice slots
 // the voice assigner filled. Plain C++, no Qt.
 
+#include "ringtone/smaf/SmafUnitRounder.h"
 #include "ringtone/smaf/SmafVoiceSlot.h"
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <initializer_list>
 #include <span>
 #include <stdexcept>
@@ -99,7 +99,11 @@ public:
     CSmafSequenceConverter() { Reset(); }
 
     // Duration of one unit in milliseconds (4 unless set).
-    void SetTimebase(uint32_t milliseconds) { m_nTimebase = milliseconds == 0 ? 4 : milliseconds; }
+    void SetTimebase(uint32_t milliseconds)
+    {
+        m_nTimebase = milliseconds == 0 ? 4 : milliseconds;
+        m_units = smaf::SmafUnitRounder(m_nDivision, m_nTimebase);
+    }
 
     // Converts the MIDI file (header included) with the voice slots. False with the error text
     // set when the file cannot be played; the channel lists then hold what was built so far.
@@ -132,6 +136,7 @@ private:
         uint8_t bendRange = 2;
         uint8_t reserve = 0xFF;
         int16_t pitchBend = 0;  // centred value × 4
+        uint32_t noteOns = 0;   // counted by the scan, to size the SMAF channels' lists
         std::vector<uint8_t> smafChannels;  // least recently used first
 
         bool IsDrum() const { return bankMsb == smaf::kSmafDrumBankMsb; }
@@ -148,6 +153,47 @@ private:
         uint8_t data2 = 0;
     };
 
+    // A first-in first-out ring over a power-of-two vector that doubles when full (fewer
+    // allocations and branches than std::deque; indexes count from the front). Its steps are
+    // forced inline: the optimisation level the suite builds with leaves them as calls.
+    class NoteEndQueue {
+    public:
+        [[gnu::always_inline]] size_t size() const { return m_size; }
+        [[gnu::always_inline]] const NoteEndEvent& operator[](size_t i) const
+        {
+            return m_items[(m_head + i) & m_mask];
+        }
+        [[gnu::always_inline]] void pop_front()
+        {
+            m_head = (m_head + 1) & m_mask;
+            --m_size;
+        }
+        [[gnu::always_inline]] void push_back(const NoteEndEvent& e)
+        {
+            if (m_size == m_items.size())
+                Grow();
+            m_items[(m_head + m_size) & m_mask] = e;
+            ++m_size;
+        }
+        void clear() { m_head = m_size = 0; }
+
+    private:
+        void Grow()
+        {
+            std::vector<NoteEndEvent> items(m_items.empty() ? 16 : 2 * m_items.size());
+            for (size_t i = 0; i < m_size; ++i)
+                items[i] = (*this)[i];
+            m_items = std::move(items);
+            m_head = 0;
+            m_mask = m_items.size() - 1;
+        }
+
+        std::vector<NoteEndEvent> m_items;
+        size_t m_head = 0;
+        size_t m_size = 0;
+        size_t m_mask = 0;
+    };
+
     void Reset();
     bool Fail(std::string text);
     bool FailAt(const char* format, int midiChannel, int note);
@@ -155,6 +201,8 @@ private:
     bool CheckChannels();
     bool AllocateDrum(int operators, std::span<const uint8_t> candidates);
     bool AllocateMelody(int operators, std::span<const uint8_t> candidates);
+    // Room in each SMAF channel's list for about one event per note of its MIDI channel.
+    void ReserveEvents();
     bool Walk();
     bool ProgramChange(int ch, uint8_t program);
     void Controller(int ch, uint8_t number, uint8_t value);
@@ -185,6 +233,7 @@ private:
     std::array<smaf::SmafChannel, 16> m_channels{};
     uint32_t m_nTimebase = 4;
     uint32_t m_nDivision = 0;
+    smaf::SmafUnitRounder m_units;  // Units at m_nDivision and m_nTimebase
     uint32_t m_nTempo = 500000;
     double m_dElapsed = 0;
     uint64_t m_nTick = 0;
@@ -208,7 +257,7 @@ private:
         double elapsed = 0;
         uint32_t tickGroup = 0;
     } m_ahead;
-    std::array<std::deque<NoteEndEvent>, 16> m_noteEndEvents;
+    std::array<NoteEndQueue, 16> m_noteEndEvents;
     std::string m_strError;
     bool m_bError = false;
 };

@@ -73,7 +73,11 @@ private:
     void WriteEvent(const std::vector<uint8_t>& bytes);
     size_t BeginChunk(const char tag[4]);
     void EndChunk(size_t sizePos);
-    void Put(std::initializer_list<uint8_t> bytes) { m_output.insert(m_output.end(), bytes); }
+    void Put(std::initializer_list<uint8_t> bytes)
+    {
+        for (uint8_t b : bytes)  // a few bytes: push_back stays inline, insert does not
+            m_output.push_back(b);
+    }
     void PutBe32(uint32_t v);
 
     uint32_t m_nTimebase = 4;
