@@ -3,6 +3,7 @@
 #include "vxdll/PasswordDialogs.h"
 #include "calendar/ScheduleText.h"
 #include "core/Archive.h"
+#include "core/PieceWriter.h"
 #include "ui/MessageBox.h"
 
 #include <QtGui/QCursor>
@@ -353,45 +354,18 @@ bool DecodePlainItem(CArchive& ar, const uint8_t* body, const uint8_t* kept, CSc
     return whole;
 }
 
-// Items of a body without a password in their stored form, gathered into pieces so that the
-// archive takes one write per piece instead of one per field. The bytes are those the cipher's
-// WriteInt / WriteString give without a key (a text's length in the archive's 1-, 3- or 7-byte
-// prefix, then its bytes).
-class PlainItemWriter {
-public:
-    static constexpr size_t kPiece = 64 * 1024;
-
-    explicit PlainItemWriter(CArchive& ar) : m_ar(ar), m_piece(std::make_unique_for_overwrite<uint8_t[]>(kPiece)) {}
-
-    void Put(const CScheduleItem& item)
-    {
-        const size_t need = Size(item);
-        if (need > kPiece - m_used)
-            Flush();
-        if (need > kPiece) {
-            // Larger than a piece (a very long text): written alone.
-            const auto alone = std::make_unique_for_overwrite<uint8_t[]>(need);
-            m_ar.Write(alone.get(), size_t(Encode(item, alone.get()) - alone.get()));
-            return;
-        }
-        m_used = size_t(Encode(item, m_piece.get() + m_used) - m_piece.get());
-    }
-    void Flush()
-    {
-        m_ar.Write(m_piece.get(), m_used);
-        m_used = 0;
-    }
-
-private:
+// An item of a body without a password in its stored form: the bytes the cipher's WriteInt /
+// WriteString give without a key (a text as the archive writes a string). Written through a
+// CPieceWriter, so the archive takes one write per piece instead of one per field.
+struct PlainItemForm {
     static constexpr size_t kInts = 1 + 9 + 14 + 3;  // the item's version, fields 1-9, 14-27, 30-32
 
-    static size_t PrefixSize(size_t n) { return n < 0xFF ? 1 : n < 0xFFFE ? 3 : 7; }
     static size_t Size(const CScheduleItem& item)
     {
         size_t n = kInts * 4;
         for (const CItemText* t : {&item.m_strTitle, &item.m_strContents, &item.m_strLocation, &item.m_strTelNo,
                                    &item.m_strUrl, &item.m_strGeoPos})
-            n += PrefixSize(t->size()) + t->size();
+            n += CArchive::StoredStringSize(t->view());
         return n;
     }
     static uint8_t* Ints(uint8_t* out, const int32_t* first, size_t n)
@@ -399,44 +373,20 @@ private:
         std::memcpy(out, first, n * 4);
         return out + n * 4;
     }
-    static uint8_t* Text(uint8_t* out, std::string_view s)
-    {
-        const size_t n = s.size();
-        if (n < 0xFF) {
-            *out++ = uint8_t(n);
-        } else if (n < 0xFFFE) {
-            *out++ = 0xFF;
-            *out++ = uint8_t(n);
-            *out++ = uint8_t(n >> 8);
-        } else {
-            *out++ = 0xFF;
-            *out++ = 0xFF;
-            *out++ = 0xFF;
-            for (size_t i = 0; i < 4; ++i)
-                *out++ = uint8_t(n >> (8 * i));
-        }
-        if (n != 0)
-            std::memcpy(out, s.data(), n);
-        return out + n;
-    }
     static uint8_t* Encode(const CScheduleItem& item, uint8_t* out)
     {
         const int32_t version = CScheduleList::kVersion;
         out = Ints(out, &version, 1);
         out = Ints(out, &item.m_nRecordNo, 9);
-        out = Text(out, item.m_strTitle.view());
-        out = Text(out, item.m_strContents.view());
-        out = Text(out, item.m_strLocation.view());
-        out = Text(out, item.m_strTelNo.view());
+        out = CArchive::StoreString(out, item.m_strTitle.view());
+        out = CArchive::StoreString(out, item.m_strContents.view());
+        out = CArchive::StoreString(out, item.m_strLocation.view());
+        out = CArchive::StoreString(out, item.m_strTelNo.view());
         out = Ints(out, &item.m_bAlarm, 14);
-        out = Text(out, item.m_strUrl.view());
-        out = Text(out, item.m_strGeoPos.view());
+        out = CArchive::StoreString(out, item.m_strUrl.view());
+        out = CArchive::StoreString(out, item.m_strGeoPos.view());
         return Ints(out, &item.m_nRepeatWdays, 3);
     }
-
-    CArchive& m_ar;
-    std::unique_ptr<uint8_t[]> m_piece;
-    size_t m_used = 0;
 };
 
 // Version-1000 items come with or without fields 31 and 32. Reading field 31 as 1000 means it
@@ -492,10 +442,10 @@ void CScheduleList::Store(CArchive& ar) const
     m_crypto.StartCheck(kVersion);
     m_crypto.WriteInt(ar, int32_t(m_items.size()));
     if (!m_crypto.HasKey() && std::endian::native == std::endian::little) {
-        PlainItemWriter writer(ar);
+        CPieceWriter pieces(ar, 64 * 1024);
         for (const CScheduleItem* item : m_items)
-            writer.Put(*item);
-        writer.Flush();
+            pieces.Put(PlainItemForm::Size(*item), [item](uint8_t* out) { return PlainItemForm::Encode(*item, out); });
+        pieces.Flush();
         m_crypto.WriteCheck(ar);
         return;
     }

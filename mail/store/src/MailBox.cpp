@@ -4,6 +4,7 @@
 #include "core/Exceptions.h"
 #include "core/File.h"
 #include "core/FileUtil.h"
+#include "core/PieceWriter.h"
 
 #include <algorithm>
 #include <array>
@@ -379,65 +380,11 @@ void CMailBox::MatchAttachments(const std::vector<CInetMailAttachment>& list)
         r->MatchAttachments(list);
 }
 
-namespace {
-
-// Lays out bytes in a buffer handed to the file in pieces of up to kPiece bytes; a record
-// larger than a piece goes out on its own. The file sees few, large writes and no archive call
-// per field.
-class PieceWriter {
-public:
-    static constexpr size_t kPiece = 256u << 10;
-
-    explicit PieceWriter(CFile& target) : m_target(target), m_buffer(new uint8_t[kPiece]) {}
-
-    // store(out) lays out exactly size bytes at out and returns their end.
-    template <typename Store>
-    void Put(size_t size, Store store)
-    {
-        if (size > kPiece - m_held) {
-            Drain();
-            if (size > kPiece) {
-                std::unique_ptr<uint8_t[]> whole(new uint8_t[size]);
-                Check(store(whole.get()), whole.get(), size);
-                m_target.Write(whole.get(), size);
-                return;
-            }
-        }
-        uint8_t* out = m_buffer.get() + m_held;
-        Check(store(out), out, size);
-        m_held += size;
-    }
-
-    void Flush()
-    {
-        Drain();
-        m_target.Flush();
-    }
-
-private:
-    static void Check(const uint8_t* end, const uint8_t* begin, size_t size)
-    {
-        if (size_t(end - begin) != size)
-            throw std::logic_error("a record laid out other than its size");
-    }
-
-    void Drain()
-    {
-        if (m_held != 0)
-            m_target.Write(m_buffer.get(), std::exchange(m_held, 0));
-    }
-
-    CFile& m_target;
-    std::unique_ptr<uint8_t[]> m_buffer;  // not zero-filled
-    size_t m_held = 0;
-};
-
-} // namespace
 
 void CMailBox::Store(CFile& file) const
 {
     const std::string_view signature = kSignature;
-    PieceWriter pieces(file);
+    CPieceWriter pieces(file, 256u << 10);
     pieces.Put(CArchive::StoredStringSize(signature) + 8, [&](uint8_t* out) {
         out = CArchive::StoreString(out, signature);
         return CArchive::StoreInt(CArchive::StoreInt(out, kVersion), int32_t(m_records.size()));
@@ -447,6 +394,7 @@ void CMailBox::Store(CFile& file) const
         pieces.Put(r.ArchiveSize(), [&](uint8_t* out) { return r.StoreArchive(out); });
     });
     pieces.Flush();
+    file.Flush();
 }
 
 void LoadMailBoxFile(CMailBox& box, const std::string& path)

@@ -38,6 +38,35 @@ uint64_t NewPosition(uint64_t pos, uint64_t length, int64_t offset, CFile::SeekP
     return uint64_t(base + offset);
 }
 
+// Reads up to `want` bytes, retrying interrupted and short reads; fewer only at the end of the
+// file. Returns false with errno set when a read fails.
+bool ReadFully(int fd, uint8_t* dst, size_t want, size_t& done)
+{
+    done = 0;
+    while (done < want) {
+        const ssize_t n = ::read(fd, dst + done, want - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return false;
+        if (n == 0)
+            break;
+        done += size_t(n);
+    }
+    return true;
+}
+
+// A read served from bytes held in memory, advancing pos.
+size_t ReadFromMemory(const uint8_t* data, uint64_t size, uint64_t& pos, void* buf, size_t count)
+{
+    if (pos >= size)
+        return 0;
+    const size_t n = size_t(std::min<uint64_t>(count, size - pos));
+    std::memcpy(buf, data + pos, n);
+    pos += n;
+    return n;
+}
+
 } // namespace
 
 void ThrowFileErrno(int osError, const std::string& fileName)
@@ -58,12 +87,7 @@ CMemFile::CMemFile(const void* data, size_t size)
 
 size_t CMemFile::Read(void* buf, size_t count)
 {
-    if (m_pos >= m_data.size())
-        return 0;
-    const size_t n = std::min(count, m_data.size() - m_pos);
-    std::memcpy(buf, m_data.data() + m_pos, n);
-    m_pos += n;
-    return n;
+    return ReadFromMemory(m_data.data(), m_data.size(), m_pos, buf, count);
 }
 
 void CMemFile::Write(const void* buf, size_t count)
@@ -106,12 +130,7 @@ CReadOnlyMemFile::CReadOnlyMemFile(std::unique_ptr<uint8_t[]> bytes, size_t size
 
 size_t CReadOnlyMemFile::Read(void* buf, size_t count)
 {
-    if (m_pos >= m_size)
-        return 0;
-    const size_t n = size_t(std::min<uint64_t>(count, m_size - m_pos));
-    std::memcpy(buf, m_bytes.get() + m_pos, n);
-    m_pos += n;
-    return n;
+    return ReadFromMemory(m_bytes.get(), m_size, m_pos, buf, count);
 }
 
 void CReadOnlyMemFile::Write(const void*, size_t count)
@@ -203,22 +222,14 @@ bool CDiskFile::TakeOpened(const std::string& path, unsigned flags, int* osError
         // second read for the tail. stdio is not read from again.
         m_bytes = std::make_unique_for_overwrite<uint8_t[]>(std::max<uint64_t>(m_length, 1));
         size_t n = 0;
-        while (n < m_length) {
-            const ssize_t got = ::read(fd, m_bytes.get() + n, size_t(m_length) - n);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0) {
-                const int err = errno;
-                std::fclose(m_fp);
-                m_fp = nullptr;
-                m_bytes.reset();
-                if (osError)
-                    *osError = err;
-                return false;
-            }
-            if (got == 0)
-                break;
-            n += size_t(got);
+        if (!ReadFully(fd, m_bytes.get(), size_t(m_length), n)) {
+            const int err = errno;
+            std::fclose(m_fp);
+            m_fp = nullptr;
+            m_bytes.reset();
+            if (osError)
+                *osError = err;
+            return false;
         }
         m_length = n;  // the file may have shrunk since fstat
         m_inMemory = true;
@@ -255,13 +266,8 @@ size_t CDiskFile::Read(void* buf, size_t count)
         return 0;
     if (!m_fp)
         ThrowFileException(CFileException::genericException, EBADF, m_path);
-    if (m_inMemory) {
-        const size_t n = m_pos < m_length ? size_t(std::min<uint64_t>(count, m_length - m_pos)) : 0;
-        if (n)
-            std::memcpy(buf, m_bytes.get() + m_pos, n);
-        m_pos += n;
-        return n;
-    }
+    if (m_inMemory)
+        return ReadFromMemory(m_bytes.get(), m_length, m_pos, buf, count);
     const size_t n = std::fread(buf, 1, count, m_fp);
     m_pos += n;
     if (n < count && std::ferror(m_fp))
@@ -348,16 +354,8 @@ std::vector<uint8_t> ReadWholeFile(const std::string& path)
         ThrowFileException(CauseFromErrno(EISDIR), EISDIR, path);
     std::vector<uint8_t> bytes(S_ISREG(st.st_mode) ? size_t(st.st_size) : 0);
     size_t done = 0;
-    while (done < bytes.size()) {
-        const ssize_t n = ::read(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n < 0)
-            ThrowFileException(CauseFromErrno(errno), errno, path);
-        if (n == 0)
-            break;
-        done += size_t(n);
-    }
+    if (!ReadFully(fd, bytes.data(), bytes.size(), done))
+        ThrowFileException(CauseFromErrno(errno), errno, path);
     bytes.resize(done);  // the file may have shrunk since fstat
     return bytes;
 }
