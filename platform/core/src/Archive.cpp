@@ -90,20 +90,13 @@ CArchive& CArchive::operator<<(uint32_t v) { PutLE(*this, v); return *this; }
 CArchive& CArchive::operator<<(uint64_t v) { PutLE(*this, v); return *this; }
 
 
-size_t CArchive::StoredStringSize(std::string_view s)
+void CArchive::ThrowStringTooLong()
 {
-    const uint64_t n = s.size();
-    if (n > 0xFFFFFFFEu)
-        ThrowArchiveException(CArchiveException::genericException, "string too long");
-    return size_t(n) + (n < 0xFF ? 1 : n < 0xFFFE ? 3 : 7);
+    ThrowArchiveException(CArchiveException::genericException, "string too long");
 }
 
-uint8_t* CArchive::StoreStringLength(uint8_t* out, size_t n)
+uint8_t* CArchive::StoreLongStringLength(uint8_t* out, size_t n)
 {
-    if (n < 0xFF) {
-        *out++ = uint8_t(n);
-        return out;
-    }
     // FF and 16 bits, or FF FFFF and 32 bits.
     *out++ = 0xFF;
     const bool wide = n >= 0xFFFE;
@@ -116,14 +109,6 @@ uint8_t* CArchive::StoreStringLength(uint8_t* out, size_t n)
     return out;
 }
 
-uint8_t* CArchive::StoreString(uint8_t* out, std::string_view s)
-{
-    out = StoreStringLength(out, s.size());
-    if (!s.empty())
-        std::memcpy(out, s.data(), s.size());
-    return out + s.size();
-}
-
 CArchive& CArchive::operator<<(std::string_view s)
 {
     const size_t size = StoredStringSize(s);
@@ -133,7 +118,7 @@ CArchive& CArchive::operator<<(std::string_view s)
         Write(buf, size_t(StoreString(buf, s) - buf));
         return *this;
     }
-    Write(buf, size_t(StoreStringLength(buf, s.size()) - buf));
+    Write(buf, size_t(StoreLongStringLength(buf, s.size()) - buf));  // n >= 0xFF here
     Write(s.data(), s.size());
     return *this;
 }

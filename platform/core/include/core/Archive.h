@@ -105,8 +105,25 @@ public:
     // The bytes operator<< writes for a string, and those bytes laid out at out (returning
     // their end), for writers that lay out whole records themselves. StoredStringSize raises
     // what operator<< raises for a string too long.
-    static size_t StoredStringSize(std::string_view s);
-    static uint8_t* StoreString(uint8_t* out, std::string_view s);
+    // Inline: savers call them for every text of every record.
+    static size_t StoredStringSize(std::string_view s)
+    {
+        const uint64_t n = s.size();
+        if (n > 0xFFFFFFFEu)
+            ThrowStringTooLong();
+        return size_t(n) + (n < 0xFF ? 1 : n < 0xFFFE ? 3 : 7);
+    }
+    static uint8_t* StoreString(uint8_t* out, std::string_view s)
+    {
+        const size_t n = s.size();
+        if (n < 0xFF)
+            *out++ = uint8_t(n);
+        else
+            out = StoreLongStringLength(out, n);
+        if (n != 0)
+            std::memcpy(out, s.data(), n);
+        return out + n;
+    }
     // An integer as operator<< writes it, laid out at out; returns the end.
     template <typename T>
     static uint8_t* StoreInt(uint8_t* out, T v)
@@ -166,7 +183,8 @@ private:
     void ReadFromFile(void* buf, size_t count);
     CArchive& ReadStringFromFile(std::string& s);
     uint64_t ReadLongStringLength();
-    static uint8_t* StoreStringLength(uint8_t* out, size_t n);
+    [[noreturn]] static void ThrowStringTooLong();
+    static uint8_t* StoreLongStringLength(uint8_t* out, size_t n);
 
     // count bytes at the read position of a file read from memory, moving the position past
     // them; null when the file is not read from memory or holds fewer bytes.
