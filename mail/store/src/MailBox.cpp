@@ -292,6 +292,130 @@ void SortedOrder(std::vector<Item>& items, Less less, Index index, uint64_t* ord
         order[i] = index(items[i]);
 }
 
+// Word i of a buffer of 8-byte words: the sort's scratch room is also a buffer of
+// 32-bit numbers, so its words go through memcpy.
+[[gnu::always_inline]] inline uint64_t LoadWord(const unsigned char* words, size_t i)
+{
+    uint64_t w;
+    std::memcpy(&w, words + 8 * i, 8);
+    return w;
+}
+[[gnu::always_inline]] inline void StoreWord(unsigned char* words, size_t i, uint64_t w)
+{
+    std::memcpy(words + 8 * i, &w, 8);
+}
+
+// Sorts n words by their bits from shift up (stable), with room for n more words in tmp.
+// Passes of 11 bits; a pass whose digit is the same in every word is skipped.
+void RadixSortHighBits(unsigned char* words, unsigned char* tmp, size_t n, int shift)
+{
+    constexpr int kDigitBits = 11;
+    constexpr size_t kBuckets = size_t(1) << kDigitBits;
+    const int passes = (64 - shift + kDigitBits - 1) / kDigitBits;
+    std::vector<uint32_t> counts(size_t(passes) * kBuckets, 0);
+    for (size_t i = 0; i < n; ++i) {
+        const uint64_t w = LoadWord(words, i);
+        for (int p = 0; p < passes; ++p)
+            ++counts[size_t(p) * kBuckets + ((w >> (shift + p * kDigitBits)) & (kBuckets - 1))];
+    }
+    unsigned char* from = words;
+    unsigned char* to = tmp;
+    for (int p = 0; p < passes; ++p) {
+        uint32_t* count = &counts[size_t(p) * kBuckets];
+        const int at = shift + p * kDigitBits;
+        if (count[(LoadWord(from, 0) >> at) & (kBuckets - 1)] == n)
+            continue;
+        uint32_t sum = 0;
+        for (size_t b = 0; b < kBuckets; ++b)
+            sum += std::exchange(count[b], sum);
+        for (size_t i = 0; i < n; ++i) {
+            const uint64_t w = LoadWord(from, i);
+            StoreWord(to, count[(w >> at) & (kBuckets - 1)]++, w);
+        }
+        std::swap(from, to);
+    }
+    if (from != words)
+        std::memcpy(words, from, 8 * n);
+}
+
+// Exact quotient by a divisor of 2 or more through one multiply (m is 2^64 / divisor rounded
+// up), while p * divisor < 2^64.
+struct Divisor {
+    explicit Divisor(uint64_t d) : m(UINT64_MAX / d + 1) {}
+    [[gnu::always_inline]] uint64_t Quotient(uint64_t p) const { return uint64_t((unsigned __int128)p * m >> 64); }
+    uint64_t m;
+};
+
+// The order the shell sort above leaves the words in (keys above kIndexBits, each word's index
+// below), without its compare-and-move steps. A gap pass leaves each chain (the places of one
+// remainder) sorted by key, equal keys in the reverse of their order before the pass. Given the
+// sorted order of all keys, a pass is then one walk over it: each element takes the next free
+// place of its chain, equal keys visited latest place first. Only equal keys need the passes:
+// with none, the sorted order is the answer. words ends holding the index of each place.
+void ShellSortOrder(uint64_t* words, size_t n, int indexBits)
+{
+    const uint64_t indexMask = (uint64_t(1) << indexBits) - 1;
+    if (n < 2) {
+        for (size_t i = 0; i < n; ++i)
+            words[i] &= indexMask;
+        return;
+    }
+    // Room for the radix sort's n words, then for two numbers per element.
+    const std::unique_ptr<uint32_t[]> room(new uint32_t[2 * n]);
+    RadixSortHighBits(reinterpret_cast<unsigned char*>(words), reinterpret_cast<unsigned char*>(room.get()), n,
+                      indexBits);
+    // Runs of equal keys in the sorted order: start and length.
+    std::vector<std::pair<uint32_t, uint32_t>> ties;
+    for (size_t i = 1; i < n;) {
+        if ((words[i] ^ words[i - 1]) > indexMask) {
+            ++i;
+            continue;
+        }
+        const size_t start = i - 1;
+        while (i < n && (words[i] ^ words[start]) <= indexMask)
+            ++i;
+        ties.emplace_back(uint32_t(start), uint32_t(i - start));
+    }
+    if (ties.empty()) {
+        for (size_t i = 0; i < n; ++i)
+            words[i] &= indexMask;
+        return;
+    }
+    // Element e (its index) is sorted[k] in the key order and stands at place at[e]. The key
+    // words are done with: filled counts the places of each chain a pass has taken.
+    uint32_t* sorted = room.get();
+    uint32_t* at = sorted + n;
+    uint64_t* filled = words;
+    for (size_t k = 0; k < n; ++k) {
+        sorted[k] = uint32_t(words[k] & indexMask);
+        at[k] = uint32_t(k);
+    }
+    const auto latestFirst = [&] {
+        for (const auto& [start, length] : ties)
+            std::sort(sorted + start, sorted + start + length, [at](uint32_t a, uint32_t b) { return at[a] > at[b]; });
+    };
+    size_t gap = 1;
+    if (n / 3 >= 2) {
+        gap = 4;
+        while (gap < n / 3)
+            gap = gap * 3 + 1;
+    }
+    for (; gap > 1; gap /= 3) {
+        latestFirst();
+        std::fill(filled, filled + gap, 0);
+        const Divisor chains(gap);
+        for (size_t k = 0; k < n; ++k) {
+            const uint32_t e = sorted[k];
+            const uint32_t chain = uint32_t(at[e] - chains.Quotient(at[e]) * gap);
+            at[e] = uint32_t(chain + gap * filled[chain]++);
+        }
+    }
+    // Gap 1: one chain, so the key order with equal keys latest place first.
+    latestFirst();
+    for (size_t k = 0; k < n; ++k)
+        words[k] = sorted[k];
+}
+
 // Moves the records so that place i holds the one that was at order[i]: one cycle of the
 // permutation at a time, with no second array of records. Clobbers order.
 void Permute(std::vector<std::unique_ptr<CMailRecord>>& records, uint64_t* order)
@@ -319,7 +443,8 @@ void CMailBox::SortByDate()
 {
     // The records are scattered on the heap: sort a compact array of the dates, then move the
     // records once. One array of words, not zero-filled, serves for the keys and then the order:
-    // fresh memory costs a page fault a page.
+    // fresh memory costs a page fault a page. Usual dates take the shell sort's order without
+    // its steps (ShellSortOrder); others go through the steps.
     const size_t n = m_records.size();
     const auto date = [&](size_t i) {
         if (i + kAhead < n)
@@ -334,14 +459,7 @@ void CMailBox::SortByDate()
         words[i] = key << kIndexBits | i;
     }
     if (fits) {
-        // The keys sort in place, then each word becomes its index.
-        std::span<uint64_t> keys(words.get(), n);
-        // A word's date is not earlier than v's when the word is at least v with its index
-        // bits cleared: one compare of whole words.
-        constexpr uint64_t kIndexMask = (uint64_t(1) << kIndexBits) - 1;
-        ShellSortBy(keys, [](uint64_t v) { return [floor = v & ~kIndexMask](uint64_t x) { return x >= floor; }; });
-        for (uint64_t& w : keys)
-            w &= kIndexMask;
+        ShellSortOrder(words.get(), n, kIndexBits);
     } else {
         std::vector<PackedItem> packed(n);
         fits = true;

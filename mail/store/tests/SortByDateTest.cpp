@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <functional>
 #include <random>
 
 namespace {
@@ -110,5 +112,62 @@ TEST(SortByDate, SameOrderAsTheStepsOnRandomBoxes)
             ASSERT_EQ(box.GetAt(int(i))->m_mail.GetSubject(), std::to_string(want[i])) << "round " << round << " place " << i;
     }
 }
+
+// Boxes whose dates are all different, or different but for a few equal ones: the sort takes
+// a shorter way when no date repeats, and must still give the steps' order when some do.
+struct DatesCase {
+    const char* name;
+    size_t count;
+    // The date of record i of count, drawn with rng.
+    std::function<CMailTime(size_t i, std::mt19937& rng)> date;
+};
+
+class SortByDateDates : public testing::TestWithParam<DatesCase> {};
+
+TEST_P(SortByDateDates, SameOrderAsTheSteps)
+{
+    std::mt19937 rng(5);
+    std::vector<CMailTime> dates;
+    for (size_t i = 0; i < GetParam().count; ++i)
+        dates.push_back(GetParam().date(i, rng));
+    // The same dates in a shuffled order, so that the equal ones are far apart.
+    std::shuffle(dates.begin(), dates.end(), rng);
+    CMailBox box;
+    for (size_t i = 0; i < dates.size(); ++i) {
+        auto r = std::make_unique<CMailRecord>();
+        r->m_mail.SetSubject(std::to_string(i));
+        r->m_mail.SetDate(dates[i]);
+        box.Add(std::move(r));
+    }
+    box.SortByDate();
+    const std::vector<int> want = ReferenceOrder(dates);
+    ASSERT_EQ(box.GetCount(), int(dates.size()));
+    for (size_t i = 0; i < dates.size(); ++i)
+        ASSERT_EQ(box.GetAt(int(i))->m_mail.GetSubject(), std::to_string(want[i])) << "place " << i;
+}
+
+// Record i's date, i seconds after the start of 2001, in fields.
+CMailTime SecondsIn2001(size_t i)
+{
+    return CMailTime(2001, 1 + int(i / (28 * 86400)) % 12, 1 + int(i / 86400) % 28, int(i / 3600) % 24,
+                     int(i / 60) % 60, int(i % 60));
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, SortByDateDates, testing::Values(
+    DatesCase{"AllDifferent", 3000, [](size_t i, std::mt19937&) { return SecondsIn2001(i * 7); }},
+    DatesCase{"OneTie", 3000, [](size_t i, std::mt19937&) { return SecondsIn2001(i == 2999 ? 1234 * 7 : i * 7); }},
+    DatesCase{"OneTieOfThree", 3000,
+              [](size_t i, std::mt19937&) { return SecondsIn2001(i >= 2998 ? 17 * 7 : i * 7); }},
+    // As the benchmark's box: a few dozen equal pairs among many.
+    DatesCase{"FewTiesAmongMany", 30000,
+              [](size_t, std::mt19937& rng) { return SecondsIn2001(rng() % 12000000); }},
+    DatesCase{"YearsFarApart", 3000,
+              [](size_t, std::mt19937& rng) {
+                  return CMailTime(int(rng() % 4096), 1 + int(rng() % 12), 1 + int(rng() % 28), int(rng() % 24),
+                                   int(rng() % 60), int(rng() % 60));
+              }},
+    DatesCase{"AllEqual", 300, [](size_t, std::mt19937&) { return CMailTime(2002, 2, 3, 4, 5, 6); }},
+    DatesCase{"Two", 2, [](size_t, std::mt19937&) { return CMailTime(2002, 2, 3, 4, 5, 6); }}),
+    [](const testing::TestParamInfo<DatesCase>& info) { return std::string(info.param.name); });
 
 } // namespace
