@@ -28,6 +28,8 @@ namespace {
 // memory at every record. The walks below ask for records this many places ahead.
 constexpr size_t kAhead = 16;
 constexpr size_t kBodyAhead = 2048;
+// The sort reads one line of each record, so it can ask further ahead.
+constexpr size_t kDateAhead = 64;
 // Records a load makes room for before it reads them.
 constexpr size_t kReserveBound = size_t(1) << 20;
 
@@ -351,8 +353,9 @@ struct Divisor {
 // remainder) sorted by key, equal keys in the reverse of their order before the pass. Given the
 // sorted order of all keys, a pass is then one walk over it: each element takes the next free
 // place of its chain, equal keys visited latest place first. Only equal keys need the passes:
-// with none, the sorted order is the answer. words ends holding the index of each place.
-void ShellSortOrder(uint64_t* words, size_t n, int indexBits)
+// with none, the sorted order is the answer. words ends holding the index of each place; room
+// holds n more words (8 * n bytes).
+void ShellSortOrder(uint64_t* words, unsigned char* room, size_t n, int indexBits)
 {
     const uint64_t indexMask = (uint64_t(1) << indexBits) - 1;
     if (n < 2) {
@@ -360,10 +363,7 @@ void ShellSortOrder(uint64_t* words, size_t n, int indexBits)
             words[i] &= indexMask;
         return;
     }
-    // Room for the radix sort's n words, then for two numbers per element.
-    const std::unique_ptr<uint32_t[]> room(new uint32_t[2 * n]);
-    RadixSortHighBits(reinterpret_cast<unsigned char*>(words), reinterpret_cast<unsigned char*>(room.get()), n,
-                      indexBits);
+    RadixSortHighBits(reinterpret_cast<unsigned char*>(words), room, n, indexBits);
     // Runs of equal keys in the sorted order: start and length.
     std::vector<std::pair<uint32_t, uint32_t>> ties;
     for (size_t i = 1; i < n;) {
@@ -383,7 +383,7 @@ void ShellSortOrder(uint64_t* words, size_t n, int indexBits)
     }
     // Element e (its index) is sorted[k] in the key order and stands at place at[e]. The key
     // words are done with: filled counts the places of each chain a pass has taken.
-    uint32_t* sorted = room.get();
+    uint32_t* sorted = reinterpret_cast<uint32_t*>(room);
     uint32_t* at = sorted + n;
     uint64_t* filled = words;
     for (size_t k = 0; k < n; ++k) {
@@ -416,25 +416,16 @@ void ShellSortOrder(uint64_t* words, size_t n, int indexBits)
         words[k] = sorted[k];
 }
 
-// Moves the records so that place i holds the one that was at order[i]: one cycle of the
-// permutation at a time, with no second array of records. Clobbers order.
+// Moves the records so that place i holds the one that was at order[i]. The records are taken
+// out in the new order first, each read apart from the others (following the permutation's
+// cycles instead would wait on one scattered read after another). Clobbers order.
 void Permute(std::vector<std::unique_ptr<CMailRecord>>& records, uint64_t* order)
 {
-    constexpr uint64_t kDone = uint64_t(1) << 63;
-    for (size_t start = 0; start < records.size(); ++start) {
-        if (order[start] & kDone)
-            continue;
-        std::unique_ptr<CMailRecord> first = std::move(records[start]);
-        size_t i = start;
-        while (order[i] != start) {
-            const size_t from = size_t(order[i]);
-            records[i] = std::move(records[from]);
-            order[i] |= kDone;
-            i = from;
-        }
-        records[i] = std::move(first);
-        order[i] |= kDone;
-    }
+    const size_t n = records.size();
+    for (size_t i = 0; i < n; ++i)
+        order[i] = reinterpret_cast<uintptr_t>(records[size_t(order[i])].release());
+    for (size_t i = 0; i < n; ++i)
+        records[i].reset(reinterpret_cast<CMailRecord*>(uintptr_t(order[i])));
 }
 
 } // namespace
@@ -447,11 +438,15 @@ void CMailBox::SortByDate()
     // its steps (ShellSortOrder); others go through the steps.
     const size_t n = m_records.size();
     const auto date = [&](size_t i) {
-        if (i + kAhead < n)
-            __builtin_prefetch(&m_records[i + kAhead]->m_mail.GetDate());
+        if (i + kDateAhead < n)
+            __builtin_prefetch(&m_records[i + kDateAhead]->m_mail.GetDate());
         return DateFields(m_records[i]->m_mail.GetDate());
     };
-    const std::unique_ptr<uint64_t[]> words(new uint64_t[n]);
+    // The words, then as many again as room for the sort, in one block: two blocks would be
+    // handed back to the system at every sort as their sum passes the allocator's threshold,
+    // and fresh pages cost a fault each.
+    const std::unique_ptr<unsigned char[]> block(new unsigned char[16 * std::max<size_t>(n, 1)]);
+    uint64_t* const words = reinterpret_cast<uint64_t*>(block.get());
     bool fits = n < (size_t(1) << kIndexBits);
     for (size_t i = 0; i < n && fits; ++i) {
         uint64_t key = 0;
@@ -459,7 +454,7 @@ void CMailBox::SortByDate()
         words[i] = key << kIndexBits | i;
     }
     if (fits) {
-        ShellSortOrder(words.get(), n, kIndexBits);
+        ShellSortOrder(words, block.get() + 8 * n, n, kIndexBits);
     } else {
         std::vector<PackedItem> packed(n);
         fits = true;
@@ -470,7 +465,7 @@ void CMailBox::SortByDate()
         if (fits) {
             SortedOrder(
                 packed, [](const PackedItem& a, const PackedItem& b) { return a.key < b.key; },
-                [](const PackedItem& v) { return v.index; }, words.get());
+                [](const PackedItem& v) { return v.index; }, words);
         } else {
             packed = {};
             std::vector<WideItem> wide(n);
@@ -478,10 +473,10 @@ void CMailBox::SortByDate()
                 wide[i] = {date(i), uint32_t(i)};
             SortedOrder(
                 wide, [](const WideItem& a, const WideItem& b) { return a.f < b.f; },
-                [](const WideItem& v) { return v.index; }, words.get());
+                [](const WideItem& v) { return v.index; }, words);
         }
     }
-    Permute(m_records, words.get());
+    Permute(m_records, words);
 }
 
 int CMailBox::CollectAttachmentNames(std::vector<std::string>& names) const
