@@ -1,6 +1,7 @@
 // Mail box reader: any bytes load or raise an archive exception; what loads saves and reloads.
 // Read through a small moving window, the bytes give the same records and the same exception;
-// saved with each record laid out whole, the same bytes as through the archive.
+// saved with each record laid out whole, the same bytes as through the archive; sorted by the
+// dates read, every record stays and the dates do not go back.
 #include "mailstore/MailBox.h"
 
 #include "core/Archive.h"
@@ -8,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <vector>
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
@@ -52,6 +54,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     CArchive in(&out, CArchive::load);
     again.Serialize(in);  // must not throw
     if (again.GetCount() != box.GetCount())
+        __builtin_trap();
+    std::vector<const CMailRecord*> records;
+    for (int i = 0; i < windowed.GetCount(); ++i)
+        records.push_back(windowed.GetAt(i));
+    windowed.SortByDate();
+    std::vector<const CMailRecord*> sorted;
+    for (int i = 0; i < windowed.GetCount(); ++i) {
+        sorted.push_back(windowed.GetAt(i));
+        if (i > 0 && windowed.GetAt(i - 1)->m_mail.GetDate().Compare(windowed.GetAt(i)->m_mail.GetDate()) > 0)
+            __builtin_trap();
+    }
+    std::sort(records.begin(), records.end());
+    std::sort(sorted.begin(), sorted.end());
+    if (sorted != records)
         __builtin_trap();
     return 0;
 }
