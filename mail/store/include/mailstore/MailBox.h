@@ -65,7 +65,8 @@ public:
     // Same on an open file; shortMessages says which kind of file it is.
     bool ReadMorvanData(CFile& file, bool shortMessages, bool sent);
 
-    // Oldest first (a shell sort; equal dates may change order).
+    // Oldest first; equal dates end in the order a shell sort with the gaps 1, 4, 13, 40, ...
+    // leaves them (each pass moves an element back past every one not earlier).
     void SortByDate();
     // Appends every attachment name, records in order; returns the new size of names.
     int CollectAttachmentNames(std::vector<std::string>& names) const;
