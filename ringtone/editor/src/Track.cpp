@@ -41,6 +41,12 @@ public:
                 return -1;
             m_beforeFirstBeat = false;
         }
+        return NextInBars(ticks);
+    }
+    bool BeforeFirstBeat() const { return m_beforeFirstBeat; }
+    // Next once the first beat has passed.
+    int32_t NextInBars(int64_t ticks)
+    {
         if (m_used + ticks > m_barTicks) {
             ++m_bar;
             m_used = 0;
@@ -65,38 +71,55 @@ void FreeRun(CNote* run, size_t from, size_t to)
         notepool::Free(run + k);
 }
 
-// Ticks of each length code (0..11) without and with the triplet mark, at 2 * code + mark:
-// GetTicks in one look-up.
+// Ticks of each length code (0..11) without the triplet mark at the code, with it at 16 + code:
+// GetTicks in one look-up, indexed by the code plus the mark's bit.
 struct CNoteTicks {
-    int32_t ticks[2 * (CNote::kMaxLength + 1)] = {};
+    int32_t ticks[2 * CNote::attrTriplet] = {};
     constexpr CNoteTicks()
     {
+        static_assert(CNote::kMaxLength < CNote::attrTriplet);
         for (int32_t length = 0; length <= CNote::kMaxLength; ++length) {
-            ticks[2 * length] = CNote::TicksOfLength(length);
-            ticks[2 * length + 1] = CNote::TicksOfLength(length) * 2 / 3;
+            ticks[length] = CNote::TicksOfLength(length);
+            ticks[CNote::attrTriplet + length] = CNote::TicksOfLength(length) * 2 / 3;
         }
     }
     // For a note whose length is valid.
-    int32_t Of(const CNote& note) const { return ticks[2 * note.m_nLength + (note.IsTriplet() ? 1 : 0)]; }
+    int32_t Of(const CNote& note) const
+    {
+        return ticks[uint32_t(note.m_nLength) + (uint32_t(note.m_nAttr) & CNote::attrTriplet)];
+    }
 };
 constexpr CNoteTicks kNoteTicks;
 
 // Decodes records [0, n) into the side-by-side slots from first on, numbers them and appends
 // them to out (reserved: cannot throw). Stops at a record DecodeRecord refuses; returns how many
-// were placed. The counter is copied in and out so that its state can stay in registers.
-size_t PlaceRun(const uint8_t* records, size_t n, CNote* first, CNoteArray& out, CBarCounter& counter)
+// were placed. Not inlined, and the counter copied in and out: in a function of its own the
+// loop keeps its state in registers (inlined into CTrack::Load it spilled the bar and the bar
+// length). The notes before the first beat have a loop of their own.
+[[gnu::noinline]] size_t PlaceRun(const uint8_t* records, size_t n, CNote* first, CNoteArray& out,
+                                  CBarCounter& counter)
 {
     CBarCounter bars = counter;
-    size_t i = 0;
-    for (; i < n; ++i) {
-        CNote note;
-        if (!CNote::DecodeRecord(records + i * CNote::kRecordSize, note))
+    const uint8_t* record = records;
+    const uint8_t* const end = records + n * CNote::kRecordSize;
+    CNote* slot = first;
+    CNote note;
+    for (; record != end && bars.BeforeFirstBeat(); record += CNote::kRecordSize, ++slot) {
+        if (!CNote::DecodeRecord(record, note))
             break;
         note.m_nBar = bars.Next(kNoteTicks.Of(note));
-        out.emplace_back(::new (first + i) CNote(note));
+        out.emplace_back(::new (slot) CNote(note));
+    }
+    if (!bars.BeforeFirstBeat()) {
+        for (; record != end; record += CNote::kRecordSize, ++slot) {
+            if (!CNote::DecodeRecord(record, note))
+                break;
+            note.m_nBar = bars.NextInBars(kNoteTicks.Of(note));
+            out.emplace_back(::new (slot) CNote(note));
+        }
     }
     counter = bars;
-    return i;
+    return size_t(slot - first);
 }
 
 } // namespace

@@ -383,6 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadSongFile, ::testing::Values(
     BadCase{"waveListVersion99", [] { return PatchCanonical(kWaveListAt, 99); }, kSchema},
     BadCase{"waveEntryVersion99", [] { return PatchCanonical(kWaveEntryAt, 99); }, kSchema},
     BadCase{"noteVersion99", [] { return PatchCanonical(kNoteAt + 20, 99); }, kSchema},
+    BadCase{"noteVersion101", [] { return PatchCanonical(kNoteAt + 40, 101); }, kSchema},
     BadCase{"lengthCode12", [] { return PatchCanonical(kNoteAt + 4, 12); }, kIndex},
     BadCase{"lengthCodeNegative", [] { return PatchCanonical(kNoteAt + 4, 0xFFFFFFFF); }, kIndex},
     BadCase{"pitch27", [] { return PatchCanonical(kNoteAt + 8, 27); }, kIndex},
