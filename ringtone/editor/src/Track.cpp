@@ -501,8 +501,9 @@ void CTrack::Load(CArchive& ar)
     for (size_t done = 0; done < count;) {
         size_t n = 0;
         auto* run = static_cast<CNote*>(notepool::AllocateRun(std::min<size_t>(kBlock, count - done), n));
-        const uint8_t* records = TakeInPlace(ar, n * CNote::kRecordSize);
+        const uint8_t* records = nullptr;
         try {
+            records = TakeInPlace(ar, n * CNote::kRecordSize);  // a failed read throws: the run goes back
             if (!records) {
                 ar.Read(scratch, n * CNote::kRecordSize);
                 records = scratch;
