@@ -81,7 +81,7 @@ void CSmafSequenceConverter::Reset()
     m_nTick = 0;
     m_nTicksPerMeasure = 1920;
     m_nTicksPerBeat = 480;
-    m_bStart = m_bStop = false;
+    m_bStart = m_bStop = m_bAudioNotes = false;
     m_nStartTime = m_nStopTime = 0;
     m_seekList.clear();
     m_nTickGroup = 0;
@@ -193,6 +193,8 @@ bool CSmafSequenceConverter::Scan()
                 ++m.noteOns;
                 if (!m.IsDrum() || (ev.data1 >= 13 && ev.data1 <= 91))
                     m.hasNotes = true;
+                else
+                    m_bAudioNotes = true;
             } else if (m_bStop) {
                 return Fail("Wrong STOP point position.");
             }

@@ -100,7 +100,9 @@ bool CSmfToSmafConverter::Run(std::span<const uint8_t> midi)
     m_info.MergeFrom(m_assigner.GetContentsInfo());
     if (!m_sequence.Convert(midi.data(), midi.size(), m_slots))
         return Fail(m_sequence.GetErrorText());
-    if (m_audio.HasAudioNotes(midi.data(), midi.size())) {
+    // The scan saw every note on with the bank the audio part follows: without an audio note
+    // there, the audio part's own pass would find none either.
+    if (m_sequence.HasAudioNotes() && m_audio.HasAudioNotes(midi.data(), midi.size())) {
         if (m_adpcm.empty())
             return Fail("Cannot find the adpcm data.");
         if (!m_audio.Build(m_adpcm))

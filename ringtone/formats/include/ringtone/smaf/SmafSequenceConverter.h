@@ -112,6 +112,10 @@ public:
     const std::string& GetErrorText() const { return m_strError; }
     const smaf::SmafChannel& GetChannel(int index) const { return m_channels[index]; }
     const std::vector<smaf::SmafSeekMark>& GetSeekList() const { return m_seekList; }
+    // After a Convert that succeeded: whether a drum channel (by the bank select the scan
+    // followed) has a note on outside the drum keys 13..91, the notes the audio part plays.
+    // False lets the caller skip the audio part's own pass over the track.
+    bool HasAudioNotes() const { return m_bAudioNotes; }
 
     // Units of an elapsed time (tempo × ticks): elapsed ÷ (division × timebase × 1000),
     // rounded half up; clamped to the u32 range.
@@ -241,6 +245,7 @@ private:
     uint64_t m_nTicksPerBeat = 480;
     bool m_bStart = false;
     bool m_bStop = false;
+    bool m_bAudioNotes = false;
     uint32_t m_nStartTime = 0;
     uint32_t m_nStopTime = 0;
     std::vector<smaf::SmafSeekMark> m_seekList;
