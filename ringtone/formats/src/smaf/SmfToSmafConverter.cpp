@@ -241,12 +241,13 @@ void CSmfToSmafConverter::WriteScoreTrack(int block, bool withVoices)
         WriteVoices();
         EndChunk(voices);
     }
-    std::vector<const std::vector<SmafChannelEvent>*> streams;
+    std::array<std::span<const SmafChannelEvent>, 4> streams;
+    size_t count = 0;
     for (int c = 4 * block; c < 4 * block + 4; ++c)
         if (!m_sequence.GetChannel(c).events.empty())
-            streams.push_back(&m_sequence.GetChannel(c).events);
+            streams[count++] = m_sequence.GetChannel(c).events;
     const size_t seq = BeginChunk("Mtsq");
-    WriteSequence(streams, markPos);
+    WriteSequence(std::span(streams).first(count), markPos);
     EndChunk(seq);
     EndChunk(track);
 }
@@ -280,7 +281,8 @@ void CSmfToSmafConverter::WriteAudioTrack()
         EndChunk(seek);
     }
     const size_t seq = BeginChunk("Atsq");
-    WriteSequence({&m_audio.GetEvents()}, markPos);
+    const std::span<const SmafChannelEvent> audio = m_audio.GetEvents();
+    WriteSequence({&audio, 1}, markPos);
     EndChunk(seq);
     for (const smaf::SmafAudioWave& w : m_audio.GetWaves()) {
         const char waTag[4] = {'A', 'w', 'a', char(w.number)};
@@ -312,7 +314,7 @@ void CSmfToSmafConverter::WriteDuration(uint32_t d, bool shortForm)
 // order bits (a start mark 0, stream i i + 1, a stop mark 15), so the smallest key is the next
 // to write and ties fall as described; an ended candidate's key is the largest value.
 void CSmfToSmafConverter::WriteSequence(
-    const std::vector<const std::vector<SmafChannelEvent>*>& streams, size_t markPos)
+    std::span<const std::span<const SmafChannelEvent>> streams, size_t markPos)
 {
     constexpr size_t kMaxStreams = 14;
     constexpr uint64_t kEnded = std::numeric_limits<uint64_t>::max();
@@ -336,10 +338,10 @@ void CSmfToSmafConverter::WriteSequence(
     const size_t count = streams.size();
     size_t events = 0;
     for (size_t i = 0; i < count; ++i) {
-        const auto* s = streams[i];
-        cursors[i] = {s->data(), s->data() + s->size()};
-        keys[i] = s->empty() ? kEnded : uint64_t(s->front().time) << 4 | (i + 1);
-        events += s->size();
+        const auto s = streams[i];
+        cursors[i] = {s.data(), s.data() + s.size()};
+        keys[i] = s.empty() ? kEnded : uint64_t(s.front().time) << 4 | (i + 1);
+        events += s.size();
     }
     m_output.reserve(m_output.size() + 8 * events + 8 * marks.size() + 4);
     // Bytes gather here and go to the output a piece at a time; a step writes at most
