@@ -108,6 +108,9 @@ public:
     {
         if (m_end == m_cap)
             Reallocate(std::max<size_t>(16, 2 * capacity()));
+        // Sixteen lists fill at once: fetch the line a few events on for writing, so that the
+        // store does not wait for it (a prefetch past the room does no harm).
+        __builtin_prefetch(m_end + 8, 1);
         std::construct_at(m_end++, e);
     }
 
