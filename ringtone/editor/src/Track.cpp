@@ -8,10 +8,22 @@
 #include "core/Archive.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <new>
+#include <type_traits>
 #include <vector>
+
+// Records are checked four at a time in vector registers where SSE2 is there (every x86-64).
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#define VX_RECORDS_BY_FOUR 1
+#else
+#define VX_RECORDS_BY_FOUR 0
+#endif
 
 namespace {
 
@@ -41,6 +53,12 @@ public:
                 return -1;
             m_beforeFirstBeat = false;
         }
+        return NextInBars(ticks);
+    }
+    bool BeforeFirstBeat() const { return m_beforeFirstBeat; }
+    // Next once the first beat has passed.
+    int32_t NextInBars(int64_t ticks)
+    {
         if (m_used + ticks > m_barTicks) {
             ++m_bar;
             m_used = 0;
@@ -65,39 +83,167 @@ void FreeRun(CNote* run, size_t from, size_t to)
         notepool::Free(run + k);
 }
 
-// Ticks of each length code (0..11) without and with the triplet mark, at 2 * code + mark:
-// GetTicks in one look-up.
+// Ticks of each length code (0..11) without the triplet mark at the code, with it at 16 + code:
+// GetTicks in one look-up, indexed by the code plus the mark's bit.
 struct CNoteTicks {
-    int32_t ticks[2 * (CNote::kMaxLength + 1)] = {};
+    int32_t ticks[2 * CNote::attrTriplet] = {};
     constexpr CNoteTicks()
     {
+        static_assert(CNote::kMaxLength < CNote::attrTriplet);
         for (int32_t length = 0; length <= CNote::kMaxLength; ++length) {
-            ticks[2 * length] = CNote::TicksOfLength(length);
-            ticks[2 * length + 1] = CNote::TicksOfLength(length) * 2 / 3;
+            ticks[length] = CNote::TicksOfLength(length);
+            ticks[CNote::attrTriplet + length] = CNote::TicksOfLength(length) * 2 / 3;
         }
     }
     // For a note whose length is valid.
-    int32_t Of(const CNote& note) const { return ticks[2 * note.m_nLength + (note.IsTriplet() ? 1 : 0)]; }
+    int32_t Of(const CNote& note) const
+    {
+        return ticks[uint32_t(note.m_nLength) + (uint32_t(note.m_nAttr) & CNote::attrTriplet)];
+    }
 };
 constexpr CNoteTicks kNoteTicks;
 
-// Decodes records [0, n) into the side-by-side slots from first on, numbers them and appends
-// them to out (reserved: cannot throw). Stops at a record DecodeRecord refuses; returns how many
-// were placed. The counter is copied in and out so that its state can stay in registers.
-size_t PlaceRun(const uint8_t* records, size_t n, CNote* first, CNoteArray& out, CBarCounter& counter)
+#if VX_RECORDS_BY_FOUR
+// A checked record into its slot: its last 16 bytes (length to bar) whole, then the bar
+// counted from the ticks at index (length code plus triplet bit) over the stored one.
+[[gnu::always_inline]] inline void PlaceChecked(const uint8_t* record, CNote* slot, uint32_t index, CBarCounter& bars)
+{
+    // The record's words from the length on are the note's fields in order.
+    static_assert(std::endian::native == std::endian::little);
+    static_assert(std::is_trivially_copyable_v<CNote> && sizeof(CNote) == CNote::kRecordSize - 4);
+    static_assert(offsetof(CNote, m_nLength) == 0 && offsetof(CNote, m_nPitch) == 4 && offsetof(CNote, m_nAttr) == 8
+                  && offsetof(CNote, m_nBar) == 12);
+    std::memcpy(static_cast<void*>(slot), record + 4, sizeof(CNote));
+    slot->m_nBar = bars.NextInBars(kNoteTicks.ticks[index]);
+}
+
+// Four records side by side checked as one: their words transposed into a register per field
+// (version, length, pitch, attribute), each field checked in all four lanes at once. False,
+// with nothing written, when one of them is refused (the one-at-a-time loop then finds it).
+// About a third fewer instructions a note than one at a time.
+[[gnu::always_inline]] inline bool PlaceFour(const uint8_t* record, CNote* slot, CBarCounter& bars)
+{
+    constexpr size_t kSize = CNote::kRecordSize;
+    const auto load = [](const uint8_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); };
+    const __m128i r0 = load(record), r1 = load(record + kSize), r2 = load(record + 2 * kSize),
+                  r3 = load(record + 3 * kSize);
+    const __m128i lo01 = _mm_unpacklo_epi32(r0, r1), lo23 = _mm_unpacklo_epi32(r2, r3);
+    const __m128i hi01 = _mm_unpackhi_epi32(r0, r1), hi23 = _mm_unpackhi_epi32(r2, r3);
+    const __m128i version = _mm_unpacklo_epi64(lo01, lo23), length = _mm_unpackhi_epi64(lo01, lo23);
+    const __m128i pitch = _mm_unpacklo_epi64(hi01, hi23), attr = _mm_unpackhi_epi64(hi01, hi23);
+    // Unsigned compares through the sign bit; a rest passes the pitch check by its own compare.
+    const __m128i sign = _mm_set1_epi32(INT32_MIN);
+    const __m128i longer = _mm_cmpgt_epi32(_mm_xor_si128(length, sign), _mm_set1_epi32(CNote::kMaxLength ^ INT32_MIN));
+    const __m128i outside = _mm_cmpgt_epi32(_mm_xor_si128(_mm_sub_epi32(pitch, _mm_set1_epi32(CNote::kMinPitch)), sign),
+                                            _mm_set1_epi32((CNote::kMaxPitch - CNote::kMinPitch) ^ INT32_MIN));
+    const __m128i badPitch = _mm_andnot_si128(_mm_cmpeq_epi32(pitch, _mm_set1_epi32(CNote::kRest)), outside);
+    const __m128i good = _mm_andnot_si128(_mm_or_si128(longer, badPitch),
+                                          _mm_cmpeq_epi32(version, _mm_set1_epi32(int32_t(CNote::kVersion))));
+    if (_mm_movemask_epi8(good) != 0xFFFF)
+        return false;
+    alignas(16) uint32_t index[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(index), _mm_add_epi32(length, _mm_and_si128(attr, _mm_set1_epi32(CNote::attrTriplet))));
+    PlaceChecked(record, slot, index[0], bars);
+    PlaceChecked(record + kSize, slot + 1, index[1], bars);
+    PlaceChecked(record + 2 * kSize, slot + 2, index[2], bars);
+    PlaceChecked(record + 3 * kSize, slot + 3, index[3], bars);
+    return true;
+}
+#endif
+
+// Decodes records [0, n) into the side-by-side slots from first on and numbers them. Stops at a
+// record DecodeRecord refuses; returns how many were placed. Not inlined, the counter copied in
+// and out and the note list left to the caller: in a function of its own, writing nothing else,
+// the loop keeps its state in registers (inlined into CTrack::Load it spilled the bar and the
+// bar length). The notes before the first beat have a loop of their own.
+[[gnu::noinline]] size_t PlaceRun(const uint8_t* records, size_t n, CNote* first, CBarCounter& counter)
 {
     CBarCounter bars = counter;
-    size_t i = 0;
-    for (; i < n; ++i) {
-        CNote note;
-        if (!CNote::DecodeRecord(records + i * CNote::kRecordSize, note))
+    const uint8_t* record = records;
+    const uint8_t* const end = records + n * CNote::kRecordSize;
+    CNote* slot = first;
+    CNote note;
+    for (; record != end && bars.BeforeFirstBeat(); record += CNote::kRecordSize, ++slot) {
+        if (!CNote::DecodeRecord(record, note))
             break;
         note.m_nBar = bars.Next(kNoteTicks.Of(note));
-        out.emplace_back(::new (first + i) CNote(note));
+        ::new (slot) CNote(note);
+    }
+    if (!bars.BeforeFirstBeat()) {
+#if VX_RECORDS_BY_FOUR
+        for (; end - record >= ptrdiff_t(4 * CNote::kRecordSize); record += 4 * CNote::kRecordSize, slot += 4) {
+            if (!PlaceFour(record, slot, bars))
+                break;  // the loop below places the good ones and stops at the first refused
+        }
+#endif
+        for (; record != end; record += CNote::kRecordSize, ++slot) {
+            if (!CNote::DecodeRecord(record, note))
+                break;
+            note.m_nBar = bars.NextInBars(kNoteTicks.Of(note));
+            ::new (slot) CNote(note);
+        }
     }
     counter = bars;
-    return i;
+    return size_t(slot - first);
 }
+
+// Owners of side-by-side notes, for appending a run to a note list with one insert: the list's
+// end stays in a register while the pointers are written (emplace_back goes through memory;
+// 10 % of the load at 625 notes a track). Random access so that insert takes the count by
+// subtraction.
+class COwners {
+public:
+    using iterator_category = std::random_access_iterator_tag;
+    using value_type = std::unique_ptr<CNote>;
+    using difference_type = std::ptrdiff_t;
+    using pointer = void;
+    using reference = std::unique_ptr<CNote>;
+
+    explicit COwners(CNote* note) : m_note(note) {}
+    [[gnu::always_inline]] reference operator*() const { return reference(m_note); }
+    reference operator[](difference_type n) const { return reference(m_note + n); }
+    [[gnu::always_inline]] COwners& operator++()
+    {
+        ++m_note;
+        return *this;
+    }
+    COwners operator++(int)
+    {
+        COwners was = *this;
+        ++m_note;
+        return was;
+    }
+    COwners& operator--()
+    {
+        --m_note;
+        return *this;
+    }
+    COwners operator--(int)
+    {
+        COwners was = *this;
+        --m_note;
+        return was;
+    }
+    COwners& operator+=(difference_type n)
+    {
+        m_note += n;
+        return *this;
+    }
+    COwners& operator-=(difference_type n)
+    {
+        m_note -= n;
+        return *this;
+    }
+    COwners operator+(difference_type n) const { return COwners(m_note + n); }
+    friend COwners operator+(difference_type n, const COwners& it) { return it + n; }
+    COwners operator-(difference_type n) const { return COwners(m_note - n); }
+    difference_type operator-(const COwners& other) const { return m_note - other.m_note; }
+    [[gnu::always_inline]] bool operator==(const COwners&) const = default;
+    auto operator<=>(const COwners&) const = default;
+
+private:
+    CNote* m_note;
+};
 
 } // namespace
 
@@ -355,8 +501,9 @@ void CTrack::Load(CArchive& ar)
     for (size_t done = 0; done < count;) {
         size_t n = 0;
         auto* run = static_cast<CNote*>(notepool::AllocateRun(std::min<size_t>(kBlock, count - done), n));
-        const uint8_t* records = TakeInPlace(ar, n * CNote::kRecordSize);
+        const uint8_t* records = nullptr;
         try {
+            records = TakeInPlace(ar, n * CNote::kRecordSize);  // a failed read throws: the run goes back
             if (!records) {
                 ar.Read(scratch, n * CNote::kRecordSize);
                 records = scratch;
@@ -365,7 +512,8 @@ void CTrack::Load(CArchive& ar)
             FreeRun(run, 0, n);
             throw;
         }
-        const size_t placed = PlaceRun(records, n, run, notes, bars);
+        const size_t placed = PlaceRun(records, n, run, bars);
+        notes.insert(notes.end(), COwners(run), COwners(run + placed));  // reserved: cannot throw
         if (placed < n) {
             FreeRun(run, placed, n);  // notes owns the slots before placed
             CNote::CheckRecord(records + placed * CNote::kRecordSize);

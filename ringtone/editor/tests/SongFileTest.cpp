@@ -383,6 +383,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadSongFile, ::testing::Values(
     BadCase{"waveListVersion99", [] { return PatchCanonical(kWaveListAt, 99); }, kSchema},
     BadCase{"waveEntryVersion99", [] { return PatchCanonical(kWaveEntryAt, 99); }, kSchema},
     BadCase{"noteVersion99", [] { return PatchCanonical(kNoteAt + 20, 99); }, kSchema},
+    BadCase{"noteVersion101", [] { return PatchCanonical(kNoteAt + 40, 101); }, kSchema},
     BadCase{"lengthCode12", [] { return PatchCanonical(kNoteAt + 4, 12); }, kIndex},
     BadCase{"lengthCodeNegative", [] { return PatchCanonical(kNoteAt + 4, 0xFFFFFFFF); }, kIndex},
     BadCase{"pitch27", [] { return PatchCanonical(kNoteAt + 8, 27); }, kIndex},
@@ -413,6 +414,60 @@ INSTANTIATE_TEST_SUITE_P(Cases, BadSongFile, ::testing::Values(
     BadCase{"cutInNote", [] { return Cut(kNoteAt + 30); }, kEnd},
     BadCase{"cutLastByte", [] { return Cut(kSecondTrackAt + 27); }, kEnd}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// Places in a long track: the first notes, several in a row (the reader takes records a few
+// at a time, in any position of such a group), the middle, and the last notes.
+const int kPlacesInLongTrack[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 700, 1296, 1297, 1298, 1299};
+
+// Each rule of a note record broken at each place: the whole file is refused for that rule.
+TEST(SongFile, BadNoteAnywhereInLongTrackRefused)
+{
+    struct Rule {
+        const char* name;
+        size_t field;  // byte offset in the record
+        uint32_t value;
+        CArchiveException::Cause cause;
+    };
+    const Rule rules[] = {
+        {"version99", 0, 99, kSchema},       {"version101", 0, 101, kSchema},
+        {"length12", 4, 12, kIndex},         {"lengthNegative", 4, 0xFFFFFFFF, kIndex},
+        {"pitch27", 8, 27, kIndex},          {"pitch97", 8, 97, kIndex},
+        {"pitchMinus2", 8, 0xFFFFFFFE, kIndex},
+    };
+    const auto good = LongTrackSong(kLongTrack, QuarterBar);
+    const size_t notesAt = good.size() - size_t(kLongTrack) * CNote::kRecordSize;
+    for (const Rule& rule : rules) {
+        for (const int at : kPlacesInLongTrack) {
+            try {
+                SongFromBytes(Patched(good, notesAt + size_t(at) * CNote::kRecordSize + rule.field, rule.value));
+                ADD_FAILURE() << rule.name << " at " << at << " read";
+            } catch (const CArchiveException& e) {
+                EXPECT_EQ(e.m_cause, rule.cause) << rule.name << " at " << at;
+            }
+        }
+    }
+}
+
+// The edge values each field may hold load at each place, as stored.
+TEST(SongFile, EdgeNotesAnywhereInLongTrackLoad)
+{
+    struct Edge {
+        size_t field;
+        int32_t value;
+    };
+    const Edge edges[] = {{4, 0}, {4, 11}, {8, 28}, {8, 96}, {8, -1}, {12, -1}};
+    const auto good = LongTrackSong(kLongTrack, QuarterBar);
+    const size_t notesAt = good.size() - size_t(kLongTrack) * CNote::kRecordSize;
+    for (const Edge& edge : edges) {
+        for (const int at : kPlacesInLongTrack) {
+            const auto song = SongFromBytes(
+                Patched(good, notesAt + size_t(at) * CNote::kRecordSize + edge.field, uint32_t(edge.value)));
+            const CNote& note = *song->GetAt(0)->GetNote(at);
+            const int32_t got = edge.field == 4 ? note.m_nLength : edge.field == 8 ? note.m_nPitch : note.m_nAttr;
+            EXPECT_EQ(got, edge.value) << "field " << edge.field << " at " << at;
+        }
+    }
+}
 
 // Every proper prefix of a good file is a truncated file.
 TEST(SongFile, EveryTruncationRaisesEndOfFile)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <bit>
 #include <bitset>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <iterator>
@@ -312,6 +313,28 @@ private:
     uint64_t m_reciprocal;
 };
 
+// The same for song ticks whose product with 240 fits 32 bits, without a branch: the quotient
+// is (x * ceil(2^63 / tempo)) >> 63, exact for every 32-bit x and any tempo below 2^31, 1
+// included (63 bits cover the dividend's 32 and the divisor's 31).
+class CTickScale32 {
+public:
+    static constexpr uint64_t kMaxSongTicks = UINT32_MAX / 240;
+
+    explicit CTickScale32(int32_t tempo)
+    {
+        const uint64_t d = uint64_t(std::max<int32_t>(tempo, 1));
+        m_reciprocal = (uint64_t(1) << 63) / d + ((uint64_t(1) << 63) % d != 0);
+    }
+    // songTicks: at most kMaxSongTicks. The dividend doubled takes the shift to the high word.
+    uint32_t ToMidi(uint64_t songTicks) const
+    {
+        return uint32_t((static_cast<unsigned __int128>(m_reciprocal) * (songTicks * 480)) >> 64);
+    }
+
+private:
+    uint64_t m_reciprocal;
+};
+
 // Ticks of every length code, plain and triplet, as the notes give them (0 for a code outside
 // 0..11): looked up per note.
 class CNoteTicks {
@@ -363,12 +386,7 @@ inline CChain ChainAt(const std::unique_ptr<CNote>* notes, int i, int count, con
 }
 
 // A note without the tie bit, by its mark bits and length code: its ticks, and the part of them
-// that sounds (the ticks less the shortening).
-struct CNoteLength {
-    uint32_t ticks;
-    uint32_t sounding;
-};
-
+// that sounds (the ticks less the shortening), packed in one word so a note takes one load.
 class CNoteLengths {
 public:
     static const CNoteLengths& Get()
@@ -376,21 +394,26 @@ public:
         static const CNoteLengths lengths;
         return lengths;
     }
-    // marks: the mark bits alone; code: 0..CNote::kMaxLength.
-    const CNoteLength& Of(uint32_t marks, uint32_t code) const { return m_lengths[marks][code]; }
+    // marks: the mark bits alone; code: 0..CNote::kMaxLength. Ticks in the low half, the
+    // sounding part in the high half.
+    uint64_t Of(uint32_t marks, uint32_t code) const { return m_lengths[marks << kCodeBits | code]; }
 
 private:
+    static constexpr uint32_t kCodeBits = 4;  // rows of 16 codes: the index is a shift and an or
+    static_assert(CNote::kMaxLength < (1 << kCodeBits));
+
     CNoteLengths()
     {
         for (int32_t marks = 0; marks <= CNote::attrMarks; ++marks) {
             for (int32_t code = 0; code <= CNote::kMaxLength; ++code) {
                 const uint64_t ticks = uint64_t(CNote(code, CNote::kRest, marks).GetTicks());
-                m_lengths[marks][code] = {uint32_t(ticks), uint32_t(ticks - Shortening(ticks, marks))};
+                const uint64_t sounding = ticks - Shortening(ticks, marks);
+                m_lengths[uint32_t(marks) << kCodeBits | uint32_t(code)] = ticks | sounding << 32;
             }
         }
     }
 
-    CNoteLength m_lengths[CNote::attrMarks + 1][CNote::kMaxLength + 1];
+    uint64_t m_lengths[(CNote::attrMarks + 1) << kCodeBits] = {};
 };
 
 } // namespace vxmidi
@@ -456,24 +479,44 @@ size_t CMidiBuilder::MakeNoteEvents(const CChannelRecord& record, CNoteCursor& c
     return made;
 }
 
-size_t CMidiBuilder::MakePlainNoteEvents(const CChannelRecord& record, CNoteCursor& cursor, CEvent* out,
-                                         size_t room, int32_t lowKey, int32_t highKey) const
+namespace vxmidi {
+
+// CEvent's layout (time, then message) as one word: an event is one store.
+inline uint64_t EventWord(uint32_t time, uint32_t message)
 {
-    const CTrack& track = *record.track;
-    const uint8_t c = uint8_t(record.channel & 15);
-    const vxmidi::CTickScale scale(m_pSong->m_nTempo);
-    const uint8_t velocity = vxmidi::IsPercussion(track) ? vxmidi::kVelocityPercussion : vxmidi::kVelocityMelodic;
-    // The key is or-ed into the words per note.
-    const uint32_t on = vxmidi::Message(uint8_t(vxmidi::kNoteOn + c), 0, velocity);
-    const uint32_t off = vxmidi::Message(uint8_t(vxmidi::kNoteOff + c), 0, velocity);
-    static const vxmidi::CNoteTicks ticks;
-    const vxmidi::CNoteLengths& lengths = vxmidi::CNoteLengths::Get();
-    const std::unique_ptr<CNote>* notes = track.m_notes.data();
-    const int count = track.GetNoteCount();
-    CEvent* next = out;
-    CEvent* const last = out + room - 1;  // room for a note's two events before it
+    return std::endian::native == std::endian::little ? uint64_t(message) << 32 | time
+                                                      : uint64_t(time) << 32 | message;
+}
+
+// What the note loop of MakePlainNoteEvents keeps and how it scales times. The fast form serves
+// a track whose times all fit 32 bits once scaled, with a key range inside 0..: one unsigned
+// compare keeps a key (a rest's -1 falls outside), and no time takes a branch.
+struct CFastPlain {
+    CTickScale32 scale;
+    uint32_t low;
+    uint32_t span;  // high - low
+    bool Keeps(int32_t key) const { return uint32_t(key) - low <= span; }
+};
+struct CGeneralPlain {
+    CTickScale scale;
+    int32_t low;
+    int32_t high;
+    bool Keeps(int32_t key) const { return key != CNote::kRest && key >= low && key <= high; }
+};
+
+// The note loop: the events from the cursor's note on into [out, last], each note's pair whole;
+// the cursor moves on. on, off: the event words of the two messages without key and time.
+template <class Event, class Cursor, class Plain>
+inline Event* MakePlain(const std::unique_ptr<CNote>* notes, int count, Cursor& cursor, Event* out,
+                        const Event* last, uint64_t on, uint64_t off, const Plain plain)
+{
+    static_assert(sizeof(Event) == 8 && offsetof(Event, message) == 4);
+    static const CNoteTicks ticks;
+    const CNoteLengths& lengths = CNoteLengths::Get();
+    // Locals: stores through next may alias the cursor.
     int i = cursor.note;
     uint64_t t = cursor.songTicks;  // song ticks
+    Event* next = out;
     while (i < count && next < last) {
         const CNote& first = *notes[i];
         const uint64_t start = t;
@@ -481,27 +524,59 @@ size_t CMidiBuilder::MakePlainNoteEvents(const CChannelRecord& record, CNoteCurs
         const uint32_t code = uint32_t(first.m_nLength);
         const uint32_t marks = uint32_t(first.m_nAttr) & CNote::attrMarks;
         if (code <= uint32_t(CNote::kMaxLength) && !(marks & CNote::attrTie)) {
-            const vxmidi::CNoteLength& length = lengths.Of(marks, code);
-            t += length.ticks;
-            soundEnd = start + length.sounding;
+            const uint64_t length = lengths.Of(marks, code);
+            t += uint32_t(length);
+            soundEnd = start + (length >> 32);
             ++i;
         } else {
-            const vxmidi::CChain chain = vxmidi::ChainAt(notes, i, count, ticks);
+            const CChain chain = ChainAt(notes, i, count, ticks);
             i = chain.next;
             t += chain.length;
-            soundEnd = t - vxmidi::Shortening(chain.length, first.m_nAttr);
+            soundEnd = t - Shortening(chain.length, first.m_nAttr);
         }
         const int32_t key = first.m_nPitch;
-        if (first.IsRest() || key < lowKey || key > highKey)
+        if (!plain.Keeps(key))
             continue;
-        const uint32_t keyWord = vxmidi::Message(0, uint8_t(key), 0);
-        next[0] = {scale.ToMidi(start), on | keyWord};
-        next[1] = {scale.ToMidi(soundEnd), off | keyWord};
+        const uint64_t keyWord = EventWord(0, Message(0, uint8_t(key), 0));
+        const uint64_t words[2] = {on | keyWord | EventWord(plain.scale.ToMidi(start), 0),
+                                   off | keyWord | EventWord(plain.scale.ToMidi(soundEnd), 0)};
+        std::memcpy(static_cast<void*>(next), words, sizeof words);
         next += 2;
     }
     cursor.note = i;
     cursor.songTicks = t;
-    return size_t(next - out);
+    return next;
+}
+
+} // namespace vxmidi
+
+size_t CMidiBuilder::MakePlainNoteEvents(const CChannelRecord& record, CNoteCursor& cursor, CEvent* out,
+                                         size_t room, int32_t lowKey, int32_t highKey) const
+{
+    const CTrack& track = *record.track;
+    const uint8_t c = uint8_t(record.channel & 15);
+    const uint8_t velocity = vxmidi::IsPercussion(track) ? vxmidi::kVelocityPercussion : vxmidi::kVelocityMelodic;
+    // The key and the times are or-ed into the words per note.
+    const uint64_t on = vxmidi::EventWord(0, vxmidi::Message(uint8_t(vxmidi::kNoteOn + c), 0, velocity));
+    const uint64_t off = vxmidi::EventWord(0, vxmidi::Message(uint8_t(vxmidi::kNoteOff + c), 0, velocity));
+    const std::unique_ptr<CNote>* notes = track.m_notes.data();
+    const int count = track.GetNoteCount();
+    const CEvent* const last = out + room - 1;  // room for a note's two events before it
+    // A note lasts at most 288 song ticks (a tie chain no more than its notes), so the rest of
+    // the track ends by 288 song ticks a note left.
+    const uint64_t left = uint64_t(std::max(count - cursor.note, 0));
+    const bool fits32 = left <= vxmidi::CTickScale32::kMaxSongTicks / 288
+                        && cursor.songTicks + left * 288 <= vxmidi::CTickScale32::kMaxSongTicks;
+    const CEvent* end;
+    if (fits32 && lowKey >= 0 && lowKey <= highKey) {
+        const vxmidi::CFastPlain plain{vxmidi::CTickScale32(m_pSong->m_nTempo), uint32_t(lowKey),
+                                       uint32_t(highKey - lowKey)};
+        end = vxmidi::MakePlain(notes, count, cursor, out, last, on, off, plain);
+    } else {
+        const vxmidi::CGeneralPlain plain{vxmidi::CTickScale(m_pSong->m_nTempo), lowKey, highKey};
+        end = vxmidi::MakePlain(notes, count, cursor, out, last, on, off, plain);
+    }
+    return size_t(end - out);
 }
 
 // Events are made a slice at a time while the chunk is written, or whole beforehand.
@@ -631,10 +706,14 @@ public:
     // byte goes one past the end, where the next bytes land.
     static uint8_t* PutEvent(uint8_t* at, uint32_t delta, uint32_t message)
     {
-        if (delta < 0x80)
-            *at++ = uint8_t(delta);
-        else
-            at = PutVarLen(at, delta);
+        if (delta < 0x80) {
+            // The delta byte and the message's three bytes as one word.
+            const uint32_t word = std::endian::native == std::endian::little ? delta | message << 8
+                                                                             : delta << 24 | message >> 8;
+            std::memcpy(at, &word, 4);
+            return at + 4;
+        }
+        at = PutVarLen(at, delta);
         std::memcpy(at, &message, 4);
         return at + 3;
     }
@@ -717,8 +796,9 @@ public:
                         need = Need::Room;
                         break;
                     }
-                    at = vxmidi::CChunkOut::PutEvent(at, e->time - last, e->message);
-                    last = e->time;
+                    // Every event written in this pass lies at now.
+                    at = vxmidi::CChunkOut::PutEvent(at, uint32_t(now) - last, e->message);
+                    last = uint32_t(now);
                     if (++e == end) {
                         need = Need::Slice;
                         break;

@@ -11,6 +11,7 @@
 #include <QtGui/QGuiApplication>
 
 #include <algorithm>
+#include <optional>
 
 namespace smafexport {
 
@@ -159,36 +160,36 @@ bool CSmafExporter::Write(CFile& file)
 
 bool CSmafExporter::WriteFile(CFile& file)
 {
-    const CVxTempFolder folder("~VX");
-    if (!folder.IsValid())
-        return false;
-    const std::string midiPath = folder.FilePath("Temp.mid");
+    // The MIDI file stays in memory; only WAVE files go through the temporary folder.
+    std::vector<uint8_t> midi;
     {
-        CDiskFile midi;
-        if (!midi.Open(midiPath, CFile::modeCreate | CFile::modeWrite))
-            return false;
+        CMemFile mem;
         try {
-            if (!CSmfFormat0Writer::WriteFile(midi))
+            if (!CSmfFormat0Writer::WriteFile(mem))
                 return false;
-            midi.Close();
         } catch (const CFileException&) {
             return false;
         }
+        midi = mem.Detach();
     }
 
-    std::vector<std::string> paths{midiPath};
+    std::vector<std::string> paths;
     const CTrack* audio = nullptr;
     for (int i = 0; i < m_pSong->GetSize() && !audio; ++i)
         if (m_pSong->GetAt(i)->m_nInstrument == CTrack::kAudioTrack)
             audio = m_pSong->GetAt(i);
+    std::optional<CVxTempFolder> folder;
     if (audio) {
+        folder.emplace("~VX");
+        if (!folder->IsValid())
+            return false;
         if (audio->m_waves.empty()) {
             VxMessageBox(RingtonePhoneText(IDS_NO_VALID_WAVE), MB_OK);
             return false;
         }
         for (size_t i = 0; i < audio->m_waves.size(); ++i) {
             const std::string& data = audio->m_waves[i].m_strData;
-            const std::string path = folder.FilePath("Temp" + std::to_string(i) + ".wav");
+            const std::string path = folder->FilePath("Temp" + std::to_string(i) + ".wav");
             if (!smafexport::WriteNewFile(path, data.data(), data.size()))
                 return false;
             paths.push_back(path);
@@ -196,10 +197,10 @@ bool CSmafExporter::WriteFile(CFile& file)
     }
 
     CSmafBuilder builder(m_pSong->m_strArtist, m_pSong->m_strTitle, m_nCopyStatus);
+    builder.SetMidiBytes(std::move(midi));
     for (size_t i = 0; i < paths.size(); ++i) {
         // A refused WAVE among the notes' first ten would hand its note number to the next one.
-        const bool wave = i > 0;
-        if (!builder.AddFile(paths[i]) && wave && i - 1 < CSmafBuilder::kMaxWaveFiles) {
+        if (!builder.AddFile(paths[i]) && i < CSmafBuilder::kMaxWaveFiles) {
             VxMessageBox(RingtonePhoneText(IDS_NO_VALID_WAVE), MB_OK);
             return false;
         }

@@ -391,6 +391,38 @@ TEST(MidiWriterQueries, DrumKeysRangesAndRecords)
     EXPECT_FALSE(has({0x90, 90, 96}));
 }
 
+// The melodic key range keeps its two ends and drops what lies outside, and a rest is never a
+// key, whatever the range; an empty range writes no note.
+TEST(MidiWriterQueries, MelodicKeyRangeEnds)
+{
+    struct Case {
+        int32_t low, high;
+        std::vector<int32_t> written;
+    };
+    const Case cases[] = {
+        {40, 60, {40, 60}},
+        {0, 127, {39, 40, 60, 61}},
+        {-5, 127, {39, 40, 60, 61}},
+        {61, 61, {61}},
+        {60, 40, {}},
+    };
+    for (const Case& c : cases) {
+        CSong song(120);
+        AddTrack(song, 0, 100, {{kQuarter, 39}, {kQuarter, 40}, {kQuarter, kRest}, {kQuarter, 60}, {kQuarter, 61}});
+        CSmfFormat0Writer writer(&song);
+        writer.m_nMelodicMin = c.low;
+        writer.m_nMelodicMax = c.high;
+        CMemFile file;
+        ASSERT_TRUE(writer.Write(file));
+        const auto& d = file.Data();
+        std::vector<int32_t> written;
+        for (size_t i = 0; i + 2 < d.size(); ++i)
+            if (d[i] == 0x90 && d[i + 2] == 96)
+                written.push_back(d[i + 1]);
+        EXPECT_EQ(written, c.written) << c.low << ".." << c.high;
+    }
+}
+
 // Drum keys outside the percussion range are never written: no count, no place in the marking.
 TEST(MidiWriterQueries, DrumKeysOutsideThePercussionRange)
 {

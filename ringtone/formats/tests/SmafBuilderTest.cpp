@@ -142,6 +142,30 @@ TEST_F(SmafBuilderFiles, AddFileTable)
     EXPECT_EQ(b.GetMidiPath(), (m_dir / "Song.MID").string());
 }
 
+// The MIDI file's bytes stand for its path: the same image, one MIDI file only, and Build
+// (which writes beside the path) refuses without a path and writes nothing.
+TEST_F(SmafBuilderFiles, MidiBytesInsteadOfAPath)
+{
+    CSmafBuilder byPath("", "", 0);
+    ASSERT_TRUE(byPath.AddFile(Write("Temp.mid", kHandMidi)));
+    SbBytes fromPath;
+    ASSERT_TRUE(byPath.BuildBytes(103, true, fromPath));
+    EXPECT_FALSE(byPath.SetMidiBytes(kHandMidi));
+
+    CSmafBuilder b("", "", 0);
+    ASSERT_TRUE(b.SetMidiBytes(kHandMidi));
+    EXPECT_FALSE(b.SetMidiBytes(kHandMidi));
+    EXPECT_FALSE(b.AddFile(Write("other.mid", kHandMidi)));
+    EXPECT_EQ(b.GetMidiPath(), "");
+    SbBytes fromBytes;
+    ASSERT_TRUE(b.BuildBytes(103, true, fromBytes));
+    EXPECT_EQ(fromBytes, fromPath);
+    const auto before = std::distance(fs::directory_iterator(m_dir), fs::directory_iterator());
+    EXPECT_FALSE(b.Build(103, true));
+    EXPECT_EQ(std::distance(fs::directory_iterator(m_dir), fs::directory_iterator()), before);
+    EXPECT_FALSE(fs::exists(".mmf"));
+}
+
 TEST_F(SmafBuilderFiles, TenWavesGetIds98To107)
 {
     CSmafBuilder b("", "", 0);

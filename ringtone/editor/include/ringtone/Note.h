@@ -75,10 +75,11 @@ public:
     void LoadRecord(const uint8_t* record);
     // Decodes a record, its bar as stored; false (out unchanged) where Load would throw, which
     // CheckRecord then does. Inline: a song decodes up to a million of them in one loop.
-    static bool DecodeRecord(const uint8_t* record, CNote& out)
+    [[gnu::always_inline]] static bool DecodeRecord(const uint8_t* record, CNote& out)
     {
-        const uint32_t length = RecordWord(record, 1), pitch = RecordWord(record, 2);
-        if (!IsValidRecord(RecordWord(record, 0), length, pitch))
+        const uint64_t length = RecordLength(record);
+        const uint32_t pitch = RecordWord(record, 2);
+        if (!IsValidRecord(length, pitch))
             return false;
         out.m_nLength = int32_t(length);
         out.m_nPitch = int32_t(pitch);
@@ -111,12 +112,24 @@ private:
             w = __builtin_bswap32(w);
         return w;
     }
-    // The check of DecodeRecord on a record's first three words, without a branch: version 100,
-    // length 0..11, pitch a rest or 28..96 (unsigned compares).
-    static constexpr bool IsValidRecord(uint32_t version, uint32_t length, uint32_t pitch)
+    // The record's first two words (version, length) as one: with the version taken off and
+    // the halves swapped, it is the length when the version is 100, and above 11 otherwise
+    // (a non-zero high half, or a borrow). One load and two operations instead of two checks.
+    static uint64_t RecordLength(const uint8_t* record)
     {
-        return !((version != kVersion) | (length > uint32_t(kMaxLength))
-                 | ((pitch != uint32_t(kRest)) & (pitch - uint32_t(kMinPitch) > uint32_t(kMaxPitch - kMinPitch))));
+        uint64_t w;
+        if constexpr (std::endian::native == std::endian::little)
+            std::memcpy(&w, record, 8);
+        else
+            w = RecordWord(record, 0) | uint64_t(RecordWord(record, 1)) << 32;
+        return std::rotr(w - kVersion, 32);
+    }
+    // The check of DecodeRecord, without a branch: version 100 and length 0..11 (RecordLength),
+    // pitch a rest or 28..96 (a rest is checked as the lowest pitch: one unsigned compare).
+    static constexpr bool IsValidRecord(uint64_t length, uint32_t pitch)
+    {
+        const uint32_t checked = pitch == uint32_t(kRest) ? uint32_t(kMinPitch) : pitch;
+        return !((length > uint64_t(kMaxLength)) | (checked - uint32_t(kMinPitch) > uint32_t(kMaxPitch - kMinPitch)));
     }
     // Dotted whole down to thirty-second; a quarter is 48 ticks.
     static constexpr int32_t kLengthTicks[kMaxLength + 1] = {288, 192, 144, 96, 72, 48, 36, 24, 18, 12, 9, 6};

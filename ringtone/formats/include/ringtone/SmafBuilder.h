@@ -27,6 +27,9 @@ public:
     // ".wav" (any case): an acceptable WAVE while fewer than ten are held; ".mid": the MIDI file
     // when none is held. False, nothing changed, otherwise.
     bool AddFile(const std::string& path);
+    // The MIDI file's bytes instead of a ".mid" path (BuildBytes only: Build needs the path);
+    // false, nothing changed, when a MIDI file is already held.
+    bool SetMidiBytes(std::vector<uint8_t> midi);
 
     // Writes "<MIDI path up to its last '.'>.mmf" (replacing an earlier file). False writes
     // nothing; a WAVE failure always shows its message, a conversion failure when showErrors.
@@ -49,6 +52,8 @@ private:
     std::string m_strTitle;
     uint32_t m_nCopyStatus = 0;
     std::string m_strMidiPath;
+    std::vector<uint8_t> m_midiBytes;
+    bool m_bMidiBytes = false;
     std::vector<std::string> m_waveFiles;
     std::vector<uint8_t> m_output;
     std::array<CAdpcmSlot, kMaxWaveFiles> m_slots{};

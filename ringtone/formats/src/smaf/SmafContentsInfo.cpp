@@ -119,14 +119,39 @@ constexpr std::array<std::array<uint16_t, 256>, 8> MakeCrcTables()
 }
 constexpr std::array<std::array<uint16_t, 256>, 8> kCrcTables = MakeCrcTables();
 
-} // namespace smaf_cnti
-
-namespace smaf {
-
-uint16_t Crc16(std::span<const uint8_t> bytes)
+// The register after n zero bytes from register x. A byte's step is linear in the register,
+// so n steps are a 16x16 bit matrix (column i: the image of bit i) raised to the n-th power by
+// squaring: a few hundred operations instead of n table steps.
+uint16_t CrcAfterZeros(uint16_t x, uint64_t n)
 {
-    uint16_t crc = 0xFFFF;
-    const auto& t = smaf_cnti::kCrcTables;
+    using Matrix = std::array<uint16_t, 16>;
+    const auto apply = [](const Matrix& m, uint16_t v) {
+        uint16_t r = 0;
+        for (int i = 0; i < 16; ++i)
+            if ((v >> i) & 1)
+                r = static_cast<uint16_t>(r ^ m[size_t(i)]);
+        return r;
+    };
+    Matrix step{};
+    for (int i = 0; i < 16; ++i) {
+        const uint16_t v = static_cast<uint16_t>(1u << i);
+        step[size_t(i)] = static_cast<uint16_t>((v << 8) ^ kCrcTable[v >> 8]);
+    }
+    for (; n != 0; n >>= 1) {
+        if (n & 1)
+            x = apply(step, x);
+        Matrix square{};
+        for (size_t i = 0; i < 16; ++i)
+            square[i] = apply(step, step[i]);
+        step = square;
+    }
+    return x;
+}
+
+// The register after bytes from register crc.
+uint16_t CrcFrom(uint16_t crc, std::span<const uint8_t> bytes)
+{
+    const auto& t = kCrcTables;
     while (bytes.size() >= 8) {
         const uint8_t* p = bytes.data();
         crc = static_cast<uint16_t>(t[7][p[0] ^ (crc >> 8)] ^ t[6][p[1] ^ (crc & 0xFF)] ^ t[5][p[2]]
@@ -134,8 +159,17 @@ uint16_t Crc16(std::span<const uint8_t> bytes)
         bytes = bytes.subspan(8);
     }
     for (uint8_t b : bytes)
-        crc = static_cast<uint16_t>((crc << 8) ^ smaf_cnti::kCrcTable[((crc >> 8) ^ b) & 0xFF]);
+        crc = static_cast<uint16_t>((crc << 8) ^ kCrcTable[((crc >> 8) ^ b) & 0xFF]);
     return crc;
+}
+
+} // namespace smaf_cnti
+
+namespace smaf {
+
+uint16_t Crc16(std::span<const uint8_t> bytes)
+{
+    return smaf_cnti::CrcFrom(0xFFFF, bytes);
 }
 
 uint16_t CheckValue(std::span<const uint8_t> bytes)
@@ -158,14 +192,24 @@ bool FillChecks(std::span<uint8_t> file, size_t cntiPos, size_t cntiLen, uint32_
     const bool fillFirst = firstCheckPos != kNoCheckPosition;
     if (fillFirst && firstCheckPos + size_t{2} > cntiLen)
         return false;
+    const size_t bodyPos = cntiPos + cntiLen;
+    const std::span<const uint8_t> body = file.subspan(bodyPos, file.size() - 2 - bodyPos);
+    uint16_t bodyCrc = 0;
     if (fillFirst) {
-        const auto c = CheckChars(
-            CheckValue(file.subspan(cntiPos + cntiLen, file.size() - 2 - cntiPos - cntiLen)));
+        bodyCrc = Crc16(body);
+        const auto c = CheckChars(static_cast<uint16_t>(~bodyCrc ^ kCheckConstant));
         std::copy(c.begin(), c.end(), file.begin() + static_cast<ptrdiff_t>(cntiPos + firstCheckPos));
     }
     const auto c2 = CheckChars(CheckValue(file.subspan(cntiPos, cntiLen)));
     std::copy(c2.begin(), c2.end(), file.begin() + static_cast<ptrdiff_t>(cntiPos + secondCheckPos));
-    const uint16_t crc = static_cast<uint16_t>(~Crc16(file.first(file.size() - 2)));
+    // The whole file's CRC goes on from the bytes before the body. When the body's own CRC is
+    // known, the body is not read again: the register is linear, so going on from register p
+    // differs from starting at 0xFFFF by (p ^ 0xFFFF) carried through as many zero bytes.
+    const uint16_t head = Crc16(file.first(bodyPos));
+    const uint16_t whole = fillFirst
+        ? static_cast<uint16_t>(bodyCrc ^ smaf_cnti::CrcAfterZeros(head ^ 0xFFFF, body.size()))
+        : smaf_cnti::CrcFrom(head, body);
+    const uint16_t crc = static_cast<uint16_t>(~whole);
     file[file.size() - 2] = static_cast<uint8_t>(crc >> 8);
     file[file.size() - 1] = static_cast<uint8_t>(crc & 0xFF);
     return true;

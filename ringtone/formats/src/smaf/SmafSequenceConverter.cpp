@@ -81,7 +81,7 @@ void CSmafSequenceConverter::Reset()
     m_nTick = 0;
     m_nTicksPerMeasure = 1920;
     m_nTicksPerBeat = 480;
-    m_bStart = m_bStop = false;
+    m_bStart = m_bStop = m_bAudioNotes = false;
     m_nStartTime = m_nStopTime = 0;
     m_seekList.clear();
     m_nTickGroup = 0;
@@ -130,7 +130,7 @@ double CSmafSequenceConverter::UnitsToElapsed(uint32_t units) const
     return double(units) * m_nDivision * m_nTimebase * 1000.0;
 }
 
-bool CSmafSequenceConverter::IsSingleChannel(int ch) const
+[[gnu::always_inline]] inline bool CSmafSequenceConverter::IsSingleChannel(int ch) const
 {
     const auto& list = m_midi[ch].smafChannels;
     return list.size() == 1 && m_channels[list[0]].single;
@@ -193,6 +193,8 @@ bool CSmafSequenceConverter::Scan()
                 ++m.noteOns;
                 if (!m.IsDrum() || (ev.data1 >= 13 && ev.data1 <= 91))
                     m.hasNotes = true;
+                else
+                    m_bAudioNotes = true;
             } else if (m_bStop) {
                 return Fail("Wrong STOP point position.");
             }
@@ -577,7 +579,7 @@ void CSmafSequenceConverter::PitchBend(int ch, int bend)
             WriteRegisters(m_channels[n], m_channels[n].sounding, true);
 }
 
-void CSmafSequenceConverter::WriteVelocity(SmafChannel& sc, uint8_t velocity)
+[[gnu::always_inline]] inline void CSmafSequenceConverter::WriteVelocity(SmafChannel& sc, uint8_t velocity)
 {
     const int level = smafseq::VelocityLevel(velocity);
     const uint8_t key = level > 0 ? uint8_t(level) : uint8_t(16 + velocity / 4);
@@ -594,7 +596,7 @@ void CSmafSequenceConverter::WriteVelocity(SmafChannel& sc, uint8_t velocity)
 
 // Moves the octave shift s one step at a time until 12s + 37 <= key <= 12s + 84 and writes it
 // when it changed or was not written since START.
-void CSmafSequenceConverter::WriteOctaveShift(SmafChannel& sc, int key)
+[[gnu::always_inline]] inline void CSmafSequenceConverter::WriteOctaveShift(SmafChannel& sc, int key)
 {
     int s = sc.octaveShift;
     while (key < 12 * s + 37)
@@ -752,7 +754,7 @@ bool CSmafSequenceConverter::MelodyNote(int ch, uint8_t note, uint8_t velocity, 
     return true;
 }
 
-void CSmafSequenceConverter::EmitNote(SmafChannel& sc, int key, uint32_t gate)
+[[gnu::always_inline]] inline void CSmafSequenceConverter::EmitNote(SmafChannel& sc, int key, uint32_t gate)
 {
     const int shifted = key - 12 * sc.octaveShift;
     const int block = (shifted - 37) / 12;
@@ -787,7 +789,7 @@ bool CSmafSequenceConverter::DrumNote(int ch, uint8_t note, uint8_t velocity, do
     return true;
 }
 
-void CSmafSequenceConverter::NoteOff(int ch, uint8_t note)
+[[gnu::always_inline]] inline void CSmafSequenceConverter::NoteOff(int ch, uint8_t note)
 {
     for (uint8_t n : m_midi[ch].smafChannels) {
         SmafChannel& sc = m_channels[n];

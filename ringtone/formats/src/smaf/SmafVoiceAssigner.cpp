@@ -121,8 +121,8 @@ bool CSmafVoiceAssigner::Scan(std::span<const uint8_t> midi)
                 ok = ControlChange(ch, d1, d2);
             else if (kind == 0xC0)
                 ok = ProgramChange(ch, d1);
-            else if (kind == 0x90 && d2 > 0)
-                ok = NoteOn(ch, d1);
+            else if (kind == 0x90 && d2 > 0 && m_channels[size_t(ch)].bankMsb == smaf::kSmafDrumBankMsb)
+                ok = NoteOn(ch, d1);  // only a drum channel's notes ask for voices
             if (!ok)
                 return false;
             continue;

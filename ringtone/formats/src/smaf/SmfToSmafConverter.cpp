@@ -7,6 +7,7 @@
 #include <limits>
 #include <memory>
 #include <span>
+#include <stdexcept>
 
 using smaf::SmafChannelEvent;
 
@@ -15,7 +16,7 @@ namespace smaftosmaf {
 constexpr uint32_t kLongestDuration = 16511;
 
 // Bytes of an event as written, 0 for one that is not written (or does not hold its bytes).
-size_t EventLength(std::span<const uint8_t> b)
+inline size_t EventLength(std::span<const uint8_t> b)
 {
     if (b.size() < 2)
         return 0;
@@ -31,7 +32,7 @@ size_t EventLength(std::span<const uint8_t> b)
     return n <= b.size() ? n : 0;
 }
 
-bool IsExclusive(std::span<const uint8_t> b) { return b.size() >= 2 && b[0] == 0xFF && b[1] == 0xF0; }
+inline bool IsExclusive(std::span<const uint8_t> b) { return b.size() >= 2 && b[0] == 0xFF && b[1] == 0xF0; }
 
 } // namespace smaftosmaf
 
@@ -100,7 +101,9 @@ bool CSmfToSmafConverter::Run(std::span<const uint8_t> midi)
     m_info.MergeFrom(m_assigner.GetContentsInfo());
     if (!m_sequence.Convert(midi.data(), midi.size(), m_slots))
         return Fail(m_sequence.GetErrorText());
-    if (m_audio.HasAudioNotes(midi.data(), midi.size())) {
+    // The scan saw every note on with the bank the audio part follows: without an audio note
+    // there, the audio part's own pass would find none either.
+    if (m_sequence.HasAudioNotes() && m_audio.HasAudioNotes(midi.data(), midi.size())) {
         if (m_adpcm.empty())
             return Fail("Cannot find the adpcm data.");
         if (!m_audio.Build(m_adpcm))
@@ -238,12 +241,13 @@ void CSmfToSmafConverter::WriteScoreTrack(int block, bool withVoices)
         WriteVoices();
         EndChunk(voices);
     }
-    std::vector<const std::vector<SmafChannelEvent>*> streams;
+    std::array<std::span<const SmafChannelEvent>, 4> streams;
+    size_t count = 0;
     for (int c = 4 * block; c < 4 * block + 4; ++c)
         if (!m_sequence.GetChannel(c).events.empty())
-            streams.push_back(&m_sequence.GetChannel(c).events);
+            streams[count++] = m_sequence.GetChannel(c).events;
     const size_t seq = BeginChunk("Mtsq");
-    WriteSequence(streams, markPos);
+    WriteSequence(std::span(streams).first(count), markPos);
     EndChunk(seq);
     EndChunk(track);
 }
@@ -277,7 +281,8 @@ void CSmfToSmafConverter::WriteAudioTrack()
         EndChunk(seek);
     }
     const size_t seq = BeginChunk("Atsq");
-    WriteSequence({&m_audio.GetEvents()}, markPos);
+    const std::span<const SmafChannelEvent> audio = m_audio.GetEvents();
+    WriteSequence({&audio, 1}, markPos);
     EndChunk(seq);
     for (const smaf::SmafAudioWave& w : m_audio.GetWaves()) {
         const char waTag[4] = {'A', 'w', 'a', char(w.number)};
@@ -305,71 +310,102 @@ void CSmfToSmafConverter::WriteDuration(uint32_t d, bool shortForm)
 }
 
 // Streams merged by time: the seek list first among equal times, except that a channel event
-// of the same time goes before a stop mark.
+// of the same time goes before a stop mark. Each candidate has a key, its time above four
+// order bits (a start mark 0, stream i i + 1, a stop mark 15), so the smallest key is the next
+// to write and ties fall as described; an ended candidate's key is the largest value.
 void CSmfToSmafConverter::WriteSequence(
-    const std::vector<const std::vector<SmafChannelEvent>*>& streams, size_t markPos)
+    std::span<const std::span<const SmafChannelEvent>> streams, size_t markPos)
 {
+    constexpr size_t kMaxStreams = 14;
+    constexpr uint64_t kEnded = std::numeric_limits<uint64_t>::max();
+    if (streams.size() > kMaxStreams)
+        throw std::logic_error("too many SMAF sequence streams");
     const auto& marks = m_sequence.GetSeekList();
     const size_t start = m_output.size();
     size_t nextMark = 0;
-    // Each stream's next event and end, walked by pointer.
+    const auto markKey = [&] {
+        if (nextMark == marks.size())
+            return kEnded;
+        return uint64_t(marks[nextMark].time) << 4 | (marks[nextMark].name[1] == 'p' ? 15u : 0u);
+    };
+    // Each stream's next event and end, walked by pointer, and its key.
     struct Cursor {
         const SmafChannelEvent* at;
         const SmafChannelEvent* end;
     };
-    std::vector<Cursor> cursors;
+    std::array<Cursor, kMaxStreams> cursors{};
+    std::array<uint64_t, kMaxStreams> keys{};
+    const size_t count = streams.size();
     size_t events = 0;
-    for (const auto* s : streams) {
-        cursors.push_back({s->data(), s->data() + s->size()});
-        events += s->size();
+    for (size_t i = 0; i < count; ++i) {
+        const auto s = streams[i];
+        cursors[i] = {s.data(), s.data() + s.size()};
+        keys[i] = s.empty() ? kEnded : uint64_t(s.front().time) << 4 | (i + 1);
+        events += s.size();
     }
     m_output.reserve(m_output.size() + 8 * events + 8 * marks.size() + 4);
+    // Bytes gather here and go to the output a piece at a time; a step writes at most
+    // kStepRoom bytes, long durations excepted (those go straight to the output).
+    constexpr size_t kStepRoom = 2 + smaf::SmafEventBytes::kCapacity;
+    uint8_t buf[4096];
+    size_t n = 0;
+    const auto flush = [&] {
+        m_output.insert(m_output.end(), buf, buf + n);
+        n = 0;
+    };
+    // The duration d: one byte below 128, two up to the longest, else the repeat form.
+    const auto duration = [&](uint32_t d, bool shortForm) {
+        if (d < 128) {
+            buf[n++] = uint8_t(d);
+        } else if (!shortForm && d <= smaftosmaf::kLongestDuration) {
+            buf[n++] = uint8_t(0x80 + (d - 128) / 128);
+            buf[n++] = uint8_t(d % 128);
+        } else {
+            flush();
+            WriteDuration(d, shortForm);
+        }
+    };
+    uint64_t nextMarkKey = markKey();
     uint32_t prev = 0;
     for (;;) {
-        Cursor* best = nullptr;
-        bool markBest = false;
-        uint32_t bestTime = std::numeric_limits<uint32_t>::max();
-        if (nextMark < marks.size()) {
-            markBest = true;
-            bestTime = marks[nextMark].time;
-        }
-        for (Cursor& c : cursors) {
-            if (c.at == c.end)
-                continue;
-            const uint32_t t = c.at->time;
-            const bool stopTie = markBest && t == bestTime && marks[nextMark].name[1] == 'p';
-            if ((best == nullptr && !markBest) || t < bestTime || stopTie) {
-                best = &c;
-                markBest = false;
-                bestTime = t;
-            }
-        }
-        if (best == nullptr && !markBest)
+        uint64_t best = nextMarkKey;
+        for (size_t i = 0; i < count; ++i)
+            best = std::min(best, keys[i]);
+        if (best == kEnded)
             break;
-        const uint32_t d = bestTime >= prev ? bestTime - prev : 0;
-        if (markBest) {
+        if (n > sizeof buf - kStepRoom)
+            flush();
+        const uint32_t time = uint32_t(best >> 4);
+        const uint32_t d = time >= prev ? time - prev : 0;
+        const size_t order = size_t(best & 15);
+        if (order == 0 || order == 15) {
             const bool isStart = marks[nextMark].name[1] == 't';
-            if (!isStart || bestTime != 0) {
-                WriteDuration(d, false);
-                Put({0xFF, 0x00});
-                prev = bestTime;
+            if (!isStart || time != 0) {
+                duration(d, false);
+                buf[n++] = 0xFF;
+                buf[n++] = 0x00;
+                prev = time;
             }
-            const uint32_t offset = uint32_t(m_output.size() - start);
+            const uint32_t offset = uint32_t(m_output.size() + n - start);
             const size_t at = markPos + 8 * nextMark + 3;
             for (int i = 0; i < 4; ++i)
                 m_output[at + size_t(i)] = uint8_t(offset >> (24 - 8 * i));
             ++nextMark;
+            nextMarkKey = markKey();
             continue;
         }
-        const smaf::SmafEventBytes& bytes = (best->at++)->bytes;
-        const size_t n = smaftosmaf::EventLength(bytes);
-        if (n == 0)
+        Cursor& c = cursors[order - 1];
+        const smaf::SmafEventBytes& bytes = (c.at++)->bytes;
+        keys[order - 1] = c.at == c.end ? kEnded : uint64_t(c.at->time) << 4 | order;
+        const size_t length = smaftosmaf::EventLength(bytes);
+        if (length == 0)
             continue;
-        WriteDuration(d, smaftosmaf::IsExclusive(bytes));
-        for (size_t i = 0; i < n; ++i)
-            m_output.push_back(bytes[i]);
-        prev = bestTime;
+        duration(d, smaftosmaf::IsExclusive(bytes));
+        std::memcpy(buf + n, bytes.data(), smaf::SmafEventBytes::kCapacity);  // length of them kept
+        n += length;
+        prev = time;
     }
+    flush();
     Put({0, 0, 0, 0});
 }
 

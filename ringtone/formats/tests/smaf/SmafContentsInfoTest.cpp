@@ -393,6 +393,45 @@ TEST(SmafChecks, AgreeWithPython)
     EXPECT_EQ(out, got + " " + std::string(empty.begin(), empty.end()) + "\n");
 }
 
+// The file CRC goes on from the head over a body whose own CRC is already known: bodies of
+// lengths around the eight-byte step and long ones, with and without the first check, against
+// Python's crc_hqx over the whole file.
+TEST(SmafChecks, FileCrcOverBodiesOfManyLengths)
+{
+    CSmafContentsInfo withFirst;
+    withFirst.SetText("Title", "ST");
+    const Bytes copied = Chunk("A0:X123  ,");
+    CSmafContentsInfo withoutFirst;
+    ASSERT_TRUE(withoutFirst.Parse(copied.data(), copied.size()));
+    std::string script = "import binascii\nfor h in [\n";
+    std::string got;
+    uint32_t seed = 12345;
+    for (CSmafContentsInfo* info : {&withFirst, &withoutFirst})
+        for (size_t length : {0, 1, 2, 7, 8, 9, 15, 16, 17, 255, 4097, 10007}) {
+            Bytes chunk(info->GetWriteSize() + 20);
+            chunk.resize(info->Write(chunk));
+            Bytes file = L("MMMD\0\0\0\0");
+            file.insert(file.end(), chunk.begin(), chunk.end());
+            for (size_t i = 0; i < length; ++i) {
+                seed = seed * 1103515245u + 12345u;
+                file.push_back(uint8_t(seed >> 16));
+            }
+            file.insert(file.end(), {0, 0});
+            ASSERT_TRUE(smaf::FillChecks(file, 8, chunk.size(), info->GetFirstCheckPosition(),
+                                         info->GetSecondCheckPosition()));
+            script += "\"" + Hex(file) + "\",\n";
+            got += Hex(Bytes(file.end() - 2, file.end())) + "\n";
+        }
+    EXPECT_NE(withFirst.GetFirstCheckPosition(), smaf::kNoCheckPosition);
+    EXPECT_EQ(withoutFirst.GetFirstCheckPosition(), smaf::kNoCheckPosition);
+    script += "]:\n    f = bytes.fromhex(h)\n"
+              "    print(\"%04x\" % (~binascii.crc_hqx(f[:-2], 0xFFFF) & 0xFFFF))\n";
+    bool ok = false;
+    const std::string out = RunPython(script, ok);
+    ASSERT_TRUE(ok) << out.substr(0, 400);
+    EXPECT_EQ(out, got);
+}
+
 TEST(SmafChecks, CopiedA0IsNotFilledAndBadPositionsRefused)
 {
     const Bytes src = Chunk("A0:X123  ,");

@@ -125,6 +125,36 @@ TEST(SmfToSmafConverter, ErrorTable)
     }
 }
 
+// The audio part is asked only when the sequence scan saw an audio note: both must follow the
+// bank selects alike (without a block, an audio note fails with the audio part's message).
+TEST(SmfToSmafConverter, AudioNotesFollowTheBankSelects)
+{
+    const struct {
+        const char* name;
+        Bytes midi;
+        bool audio;
+    } cases[] = {
+        {"key 5 on channel 10", MidiFile0({{0, "C9 02"}, {0, "99 05 64"}, {10, "89 05 00"}}), true},
+        {"key 92 on channel 10", MidiFile0({{0, "C9 02"}, {0, "99 5C 64"}, {10, "89 5C 00"}}), true},
+        {"channel 1 on the drum bank",
+         MidiFile0({{0, "B0 00 7B"}, {0, "C0 02"}, {0, "90 05 64"}, {10, "80 05 00"}}), true},
+        {"channel 10 on the melody bank",
+         MidiFile0({{0, "B9 00 7A"}, {0, "99 05 64"}, {10, "89 05 00"}}), false},
+        {"second bank select ignored",
+         MidiFile0({{0, "B9 00 7A"}, {0, "B9 00 7B"}, {0, "99 05 64"}, {10, "89 05 00"}}), false},
+        {"bank select after the program, same bank",
+         MidiFile0({{0, "C9 02"}, {0, "B9 00 7B"}, {0, "99 05 64"}, {10, "89 05 00"}}), true},
+        {"bank select after the note",
+         MidiFile0({{0, "99 05 64"}, {10, "89 05 00"}, {0, "B9 00 7A"}}), true},
+        {"melody channel", MidiFile0({{0, "90 05 64"}, {10, "80 05 00"}}), false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Converted r = Convert(c.midi);
+        EXPECT_EQ(r.error == "Cannot find the adpcm data.", c.audio) << r.error;
+    }
+}
+
 TEST(SmfToSmafConverter, OneMelodyVoiceGivesOneScoreTrack)
 {
     const Converted r = Convert(kMelody);

@@ -6,13 +6,18 @@
 #include "ringtone/smaf/SmafUnitRounder.h"
 #include "ringtone/smaf/SmafVoiceSlot.h"
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <span>
 #include <stdexcept>
 #include <string>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace smaf {
@@ -24,12 +29,13 @@ public:
     static constexpr size_t kCapacity = 12;
 
     SmafEventBytes() = default;
-    SmafEventBytes(std::initializer_list<uint8_t> bytes)
+    // Forced inline: made once per event, from a list of constants.
+    [[gnu::always_inline]] SmafEventBytes(std::initializer_list<uint8_t> bytes)
     {
         for (uint8_t b : bytes)
             push_back(b);
     }
-    void push_back(uint8_t b)
+    [[gnu::always_inline]] void push_back(uint8_t b)
     {
         if (m_size == kCapacity)
             throw std::length_error("SMAF event longer than its room");
@@ -53,6 +59,86 @@ private:
 struct SmafChannelEvent {
     uint32_t time = 0;
     SmafEventBytes bytes;
+};
+
+// A SMAF channel's events in order: a growing array whose append is forced inline (made per
+// event; std::vector's stays a call at the optimisation level the suite builds with). Room is
+// left uninitialised until an event is appended.
+class SmafEventList {
+public:
+    SmafEventList() = default;
+    SmafEventList(const SmafEventList& other)
+    {
+        reserve(other.size());
+        for (const SmafChannelEvent& e : other)
+            push_back(e);
+    }
+    SmafEventList(SmafEventList&& other) noexcept
+        : m_begin(std::exchange(other.m_begin, nullptr)), m_end(std::exchange(other.m_end, nullptr)),
+          m_cap(std::exchange(other.m_cap, nullptr))
+    {
+    }
+    SmafEventList& operator=(SmafEventList other) noexcept
+    {
+        std::swap(m_begin, other.m_begin);
+        std::swap(m_end, other.m_end);
+        std::swap(m_cap, other.m_cap);
+        return *this;
+    }
+    ~SmafEventList() { Free(); }
+
+    const SmafChannelEvent* begin() const { return m_begin; }
+    const SmafChannelEvent* end() const { return m_end; }
+    const SmafChannelEvent* data() const { return m_begin; }
+    size_t size() const { return size_t(m_end - m_begin); }
+    size_t capacity() const { return size_t(m_cap - m_begin); }
+    bool empty() const { return m_end == m_begin; }
+    const SmafChannelEvent& operator[](size_t i) const { return m_begin[i]; }
+    const SmafChannelEvent& front() const { return *m_begin; }
+    const SmafChannelEvent& back() const { return m_end[-1]; }
+    operator std::span<const SmafChannelEvent>() const { return {m_begin, size()}; }
+
+    void clear() { m_end = m_begin; }
+    void reserve(size_t n)
+    {
+        if (n > capacity())
+            Reallocate(n);
+    }
+    [[gnu::always_inline]] void push_back(const SmafChannelEvent& e)
+    {
+        if (m_end == m_cap)
+            Reallocate(std::max<size_t>(16, 2 * capacity()));
+        // Sixteen lists fill at once: fetch the line a few events on for writing, so that the
+        // store does not wait for it (a prefetch past the room does no harm).
+        __builtin_prefetch(m_end + 8, 1);
+        std::construct_at(m_end++, e);
+    }
+
+private:
+    static_assert(std::is_trivially_copyable_v<SmafChannelEvent>
+                  && std::is_trivially_destructible_v<SmafChannelEvent>);
+
+    void Reallocate(size_t n)
+    {
+        SmafChannelEvent* items = std::allocator<SmafChannelEvent>().allocate(n);
+        const size_t count = size();
+        if (count > 0)
+            std::memcpy(static_cast<void*>(items), m_begin, count * sizeof(SmafChannelEvent));
+        Free();
+        m_begin = items;
+        m_end = items + count;
+        m_cap = items + n;
+    }
+    void Free()
+    {
+        if (m_begin != nullptr)
+            std::allocator<SmafChannelEvent>().deallocate(m_begin, capacity());
+        m_begin = m_end = m_cap = nullptr;
+    }
+
+    SmafChannelEvent* m_begin = nullptr;
+    SmafChannelEvent* m_end = nullptr;
+    SmafChannelEvent* m_cap = nullptr;
 };
 
 // A start ("st") or stop ("sp") mark, time in timebase units.
@@ -79,7 +165,7 @@ struct SmafChannel {
     uint8_t note = 0;               // drum note of a drum channel, else the last note
     uint8_t drumKey = 0;
     uint8_t slotNumber = 0;
-    std::vector<SmafChannelEvent> events;
+    SmafEventList events;
     std::array<uint8_t, 2> registers{};  // last pitch register values written
     int8_t octaveShift = 0;
     uint8_t lastVelocity = 0xFF;    // level 1..14, or 16 + velocity / 4 for the long form
@@ -112,6 +198,10 @@ public:
     const std::string& GetErrorText() const { return m_strError; }
     const smaf::SmafChannel& GetChannel(int index) const { return m_channels[index]; }
     const std::vector<smaf::SmafSeekMark>& GetSeekList() const { return m_seekList; }
+    // After a Convert that succeeded: whether a drum channel (by the bank select the scan
+    // followed) has a note on outside the drum keys 13..91, the notes the audio part plays.
+    // False lets the caller skip the audio part's own pass over the track.
+    bool HasAudioNotes() const { return m_bAudioNotes; }
 
     // Units of an elapsed time (tempo × ticks): elapsed ÷ (division × timebase × 1000),
     // rounded half up; clamped to the u32 range.
@@ -241,6 +331,7 @@ private:
     uint64_t m_nTicksPerBeat = 480;
     bool m_bStart = false;
     bool m_bStop = false;
+    bool m_bAudioNotes = false;
     uint32_t m_nStartTime = 0;
     uint32_t m_nStopTime = 0;
     std::vector<smaf::SmafSeekMark> m_seekList;
