@@ -212,6 +212,19 @@ void CMailBox::Load(const ByteSource& source, size_t window)
 
 namespace {
 
+// The shell sort's first gap for n items: the first of 4, 13, 40, ... not below n / 3, or 1 for
+// fewer than six items.
+size_t FirstGap(size_t n)
+{
+    size_t gap = 1;
+    if (n / 3 >= 2) {
+        gap = 4;
+        while (gap < n / 3)
+            gap = gap * 3 + 1;
+    }
+    return gap;
+}
+
 // Shell sort with the gaps 1, 4, 13, 40, ...; an element moves back past every element of its
 // chain that is not strictly earlier, so equal dates change their order. notEarlierThan(v) gives
 // the test of an element against v.
@@ -219,12 +232,7 @@ template <typename Item, typename NotEarlierThan>
 void ShellSortBy(std::span<Item> items, NotEarlierThan notEarlierThan)
 {
     const size_t n = items.size();
-    size_t gap = 1;
-    if (n / 3 >= 2) {
-        gap = 4;
-        while (gap < n / 3)
-            gap = gap * 3 + 1;
-    }
+    size_t gap = FirstGap(n);
     for (; gap > 0; gap /= 3) {
         for (size_t i = gap; i < n; ++i) {
             const Item v = items[i];
@@ -394,12 +402,7 @@ void ShellSortOrder(uint64_t* words, unsigned char* room, size_t n, int indexBit
         for (const auto& [start, length] : ties)
             std::sort(sorted + start, sorted + start + length, [at](uint32_t a, uint32_t b) { return at[a] > at[b]; });
     };
-    size_t gap = 1;
-    if (n / 3 >= 2) {
-        gap = 4;
-        while (gap < n / 3)
-            gap = gap * 3 + 1;
-    }
+    size_t gap = FirstGap(n);
     for (; gap > 1; gap /= 3) {
         latestFirst();
         std::fill(filled, filled + gap, 0);

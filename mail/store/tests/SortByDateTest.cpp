@@ -85,6 +85,23 @@ std::vector<int> ReferenceOrder(const std::vector<CMailTime>& dates)
     return ids;
 }
 
+// A box of these dates in this order, record i named by i, sorted: it ends in the reference's order.
+void ExpectStepsOrder(const std::vector<CMailTime>& dates)
+{
+    CMailBox box;
+    for (size_t i = 0; i < dates.size(); ++i) {
+        auto r = std::make_unique<CMailRecord>();
+        r->m_mail.SetSubject(std::to_string(i));
+        r->m_mail.SetDate(dates[i]);
+        box.Add(std::move(r));
+    }
+    box.SortByDate();
+    const std::vector<int> want = ReferenceOrder(dates);
+    ASSERT_EQ(box.GetCount(), int(dates.size()));
+    for (size_t i = 0; i < dates.size(); ++i)
+        ASSERT_EQ(box.GetAt(int(i))->m_mail.GetSubject(), std::to_string(want[i])) << "place " << i;
+}
+
 // Random boxes with many equal dates end in the reference's order, also with dates whose
 // fields are out of the usual ranges.
 TEST(SortByDate, SameOrderAsTheStepsOnRandomBoxes)
@@ -98,18 +115,10 @@ TEST(SortByDate, SameOrderAsTheStepsOnRandomBoxes)
             const int year = odd && rng() % 10 == 0 ? (rng() % 2 ? -5 : 70000000) : 2000 + int(rng() % 2);
             dates.emplace_back(year, 1 + int(rng() % 2), 1, int(rng() % 2), odd ? int(rng() % 300) - 10 : 0, 0);
         }
-        CMailBox box;
-        for (size_t i = 0; i < n; ++i) {
-            auto r = std::make_unique<CMailRecord>();
-            r->m_mail.SetSubject(std::to_string(i));
-            r->m_mail.SetDate(dates[i]);
-            box.Add(std::move(r));
-        }
-        box.SortByDate();
-        const std::vector<int> want = ReferenceOrder(dates);
-        ASSERT_EQ(box.GetCount(), int(n));
-        for (size_t i = 0; i < n; ++i)
-            ASSERT_EQ(box.GetAt(int(i))->m_mail.GetSubject(), std::to_string(want[i])) << "round " << round << " place " << i;
+        SCOPED_TRACE(round);
+        ExpectStepsOrder(dates);
+        if (testing::Test::HasFatalFailure())
+            return;
     }
 }
 
@@ -132,18 +141,7 @@ TEST_P(SortByDateDates, SameOrderAsTheSteps)
         dates.push_back(GetParam().date(i, rng));
     // The same dates in a shuffled order, so that the equal ones are far apart.
     std::shuffle(dates.begin(), dates.end(), rng);
-    CMailBox box;
-    for (size_t i = 0; i < dates.size(); ++i) {
-        auto r = std::make_unique<CMailRecord>();
-        r->m_mail.SetSubject(std::to_string(i));
-        r->m_mail.SetDate(dates[i]);
-        box.Add(std::move(r));
-    }
-    box.SortByDate();
-    const std::vector<int> want = ReferenceOrder(dates);
-    ASSERT_EQ(box.GetCount(), int(dates.size()));
-    for (size_t i = 0; i < dates.size(); ++i)
-        ASSERT_EQ(box.GetAt(int(i))->m_mail.GetSubject(), std::to_string(want[i])) << "place " << i;
+    ExpectStepsOrder(dates);
 }
 
 // Record i's date, i seconds after the start of 2001, in fields.
