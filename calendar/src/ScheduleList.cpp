@@ -78,11 +78,16 @@ bool CScheduleList::Add(CScheduleItem* item)
     return true;
 }
 
+size_t CScheduleList::Room() const
+{
+    return m_items.size() < size_t(kMaxItems) ? size_t(kMaxItems) - m_items.size() : 0;
+}
+
 int CScheduleList::AddAll(std::vector<std::unique_ptr<CScheduleItem>>& items)
 {
     if (!OwnsItems())
         throw std::logic_error("AddAll passes ownership: the list must own its items");
-    const size_t room = m_items.size() < size_t(kMaxItems) ? size_t(kMaxItems) - m_items.size() : 0;
+    const size_t room = Room();
     const size_t n = std::min(room, items.size());
     if (n == 0)
         return 0;
@@ -98,7 +103,7 @@ int CScheduleList::AppendFrom(CScheduleList& other)
 {
     if (!OwnsItems() || !other.OwnsItems())
         throw std::logic_error("AppendFrom passes ownership: both lists must own their items");
-    const size_t room = m_items.size() < size_t(kMaxItems) ? size_t(kMaxItems) - m_items.size() : 0;
+    const size_t room = Room();
     const size_t n = std::min(room, other.m_items.size());
     m_items.insert(m_items.end(), other.m_items.begin(), other.m_items.begin() + ptrdiff_t(n));
     other.m_items.erase(other.m_items.begin(), other.m_items.begin() + ptrdiff_t(n));

@@ -85,6 +85,7 @@ private:
     void CheckPassword(int32_t version);
     void DeleteItem(CScheduleItem* item) const;
     void DropStoresWhenEmpty();
+    size_t Room() const;  // items that can still be added before kMaxItems
 
     Ownership m_ownership;
     std::vector<CScheduleItem*> m_items;

@@ -13,7 +13,6 @@
 #include <cstring>
 #include <functional>
 #include <optional>
-#include <span>
 #include <string_view>
 #include <stdexcept>
 #include <utility>
@@ -226,32 +225,22 @@ size_t FirstGap(size_t n)
 }
 
 // Shell sort with the gaps 1, 4, 13, 40, ...; an element moves back past every element of its
-// chain that is not strictly earlier, so equal dates change their order. notEarlierThan(v) gives
-// the test of an element against v.
-template <typename Item, typename NotEarlierThan>
-void ShellSortBy(std::span<Item> items, NotEarlierThan notEarlierThan)
+// chain that is not strictly earlier, so equal dates change their order.
+template <typename Item, typename Less>
+void ShellSort(std::vector<Item>& items, Less less)
 {
     const size_t n = items.size();
-    size_t gap = FirstGap(n);
-    for (; gap > 0; gap /= 3) {
+    for (size_t gap = FirstGap(n); gap > 0; gap /= 3) {
         for (size_t i = gap; i < n; ++i) {
             const Item v = items[i];
-            const auto notEarlier = notEarlierThan(v);
             size_t j = i;
-            while (j >= gap && notEarlier(items[j - gap])) {
+            while (j >= gap && !less(items[j - gap], v)) {
                 items[j] = items[j - gap];
                 j -= gap;
             }
             items[j] = v;
         }
     }
-}
-
-template <typename Item, typename Less>
-void ShellSort(std::vector<Item>& items, Less less)
-{
-    ShellSortBy(std::span<Item>(items),
-                [&less](const Item& v) { return [&less, &v](const Item& x) { return !less(x, v); }; });
 }
 
 // The six fields of a date, oldest first in CMailTime::Compare's order.

@@ -227,7 +227,6 @@ void Free(void* slot)
     ThePool().FreeSlots(one, one, 1);
 }
 
-void AllocateMany(void** slots, size_t count) { ThePool().AllocateMany(slots, count); }
 void* AllocateRun(size_t count, size_t& got) { return ThePool().AllocateRun(count, got); }
 void DeleteMany(std::unique_ptr<CNote>* notes, size_t count)
 {
@@ -240,12 +239,6 @@ void DeleteMany(std::unique_ptr<CNote>* notes, size_t count)
 
 void* Allocate() { return ::operator new(sizeof(CNote)); }
 void Free(void* slot) { ::operator delete(slot); }
-
-void AllocateMany(void** slots, size_t count)
-{
-    for (size_t i = 0; i < count; ++i)
-        slots[i] = Allocate();
-}
 
 void* AllocateRun(size_t, size_t& got)
 {

@@ -13,9 +13,8 @@ namespace notepool {
 // One slot of sizeof(CNote) bytes; throws std::bad_alloc.
 void* Allocate();
 void Free(void* slot);
-// count slots at once under one lock, for tracks that create or delete many notes.
-void AllocateMany(void** slots, size_t count);
-// Up to count (>= 1) slots side by side, never handed out before; got tells how many (>= 1).
+// Up to count (>= 1) slots side by side; got tells how many (>= 1). The pool build hands out
+// fresh slots at the end of a slab.
 // A loader fills them with plain stores instead of going through a list of addresses.
 void* AllocateRun(size_t count, size_t& got);
 // Deletes the notes and leaves the pointers empty.

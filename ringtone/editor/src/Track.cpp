@@ -91,8 +91,8 @@ struct CNoteTicks {
     {
         static_assert(CNote::kMaxLength < CNote::attrTriplet);
         for (int32_t length = 0; length <= CNote::kMaxLength; ++length) {
-            ticks[length] = CNote::TicksOfLength(length);
-            ticks[CNote::attrTriplet + length] = CNote::TicksOfLength(length) * 2 / 3;
+            ticks[length] = CNote::TicksOf(length, false);
+            ticks[CNote::attrTriplet + length] = CNote::TicksOf(length, true);
         }
     }
     // For a note whose length is valid.

@@ -9,7 +9,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <fstream>
 #include <iterator>
 #include <limits>
 #include <memory>
@@ -49,7 +48,7 @@ bool CSmafBuilder::AddFile(const std::string& path)
         return true;
     }
     if (smafbuild::EndsWithNoCase(path, ".mid")) {
-        if (!m_strMidiPath.empty() || m_bMidiBytes)
+        if (!m_strMidiPath.empty() || m_midiBytes)
             return false;
         m_strMidiPath = path;
         return true;
@@ -59,17 +58,16 @@ bool CSmafBuilder::AddFile(const std::string& path)
 
 bool CSmafBuilder::SetMidiBytes(std::vector<uint8_t> midi)
 {
-    if (!m_strMidiPath.empty() || m_bMidiBytes)
+    if (!m_strMidiPath.empty() || m_midiBytes)
         return false;
     m_midiBytes = std::move(midi);
-    m_bMidiBytes = true;
     return true;
 }
 
 bool CSmafBuilder::Build(int resourceId, bool showErrors)
 {
     std::vector<uint8_t> file;
-    if (!BuildBytes(resourceId, showErrors, file) || m_strMidiPath.empty())
+    if (m_midiBytes || !BuildBytes(resourceId, showErrors, file) || m_strMidiPath.empty())
         return false;
     const size_t dot = m_strMidiPath.rfind('.');
     return vxfs::AtomicSave(m_strMidiPath.substr(0, dot) + ".mmf",
@@ -138,20 +136,16 @@ bool CSmafBuilder::ConvertWaves()
 bool CSmafBuilder::ConvertMidi(int resourceId, bool showErrors)
 {
     std::vector<uint8_t> read;
-    if (!m_bMidiBytes) {
+    if (!m_midiBytes) {
         if (m_strMidiPath.empty())
             return false;
-        std::ifstream in(m_strMidiPath, std::ios::binary | std::ios::ate);
-        if (!in)
+        try {
+            read = ReadWholeFile(m_strMidiPath);
+        } catch (const CFileException&) {
             return false;
-        const std::streamoff length = in.tellg();
-        if (length < 0 || !in.seekg(0))
-            return false;
-        read.resize(static_cast<size_t>(length));  // one read: byte iterators cost a call per byte
-        if (!in.read(reinterpret_cast<char*>(read.data()), length))
-            return false;
+        }
     }
-    const std::vector<uint8_t>& midi = m_bMidiBytes ? m_midiBytes : read;
+    const std::vector<uint8_t>& midi = m_midiBytes ? *m_midiBytes : read;
     const std::span<const uint8_t> adpcm = m_chunks.GetBytes();
     if (midi.size() > (std::numeric_limits<size_t>::max() - adpcm.size()) / 10)
         return false;

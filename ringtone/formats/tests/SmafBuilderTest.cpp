@@ -257,6 +257,14 @@ TEST_F(SmafBuilderFiles, FailuresWriteNothing)
         CSmafBuilder b("", "", 0);
         EXPECT_FALSE(b.Build(103, true));
     }
+    {
+        // A MIDI file gone after AddFile.
+        CSmafBuilder b("", "", 0);
+        ASSERT_TRUE(b.AddFile(Write("c.mid", kHandMidi)));
+        fs::remove(m_dir / "c.mid");
+        EXPECT_FALSE(b.Build(103, true));
+        EXPECT_FALSE(fs::exists(m_dir / "c.mmf"));
+    }
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{
                                  "Cannot find the adpcm data.",
                                  cp932::FromUtf8("WAVEからADPCMの変換に失敗しました。")}));

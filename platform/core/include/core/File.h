@@ -97,10 +97,10 @@ private:
     std::string m_path;
 };
 
-// File on disk (stdio underneath, binary, no text translation). The position is kept here and
-// a read-only file's length is taken once at the open, so asking for either (as an archive does
-// before each counted field) costs no system call. A read-only file up to kWholeReadLimit bytes
-// is read whole at the open and served from memory.
+// File on disk (binary, no text translation). The position is kept here and a read-only file's
+// length is taken once at the open, so asking for either (as an archive does before each counted
+// field) costs no system call. A read-only file up to kWholeReadLimit bytes is read whole at the
+// open with read(2) and served from memory; writes and larger files go through stdio.
 class CDiskFile : public CFile {
 public:
     static constexpr uint64_t kWholeReadLimit = 64u << 20;

@@ -41,12 +41,13 @@ public:
     static constexpr bool IsValidLength(int32_t length) { return length >= kMinLength && length <= kMaxLength; }
     static bool IsValidPitch(int32_t pitch) { return pitch >= kMinPitch && pitch <= kMaxPitch; }
 
-    // Ticks of the note; a triplet lasts two thirds, rounded down.
-    int32_t GetTicks() const
+    // Ticks of a note of this length code; a triplet lasts two thirds, rounded down.
+    static constexpr int32_t TicksOf(int32_t length, bool triplet)
     {
-        const int32_t ticks = TicksOfLength(m_nLength);
-        return IsTriplet() ? ticks * 2 / 3 : ticks;
+        const int32_t ticks = TicksOfLength(length);
+        return triplet ? ticks * 2 / 3 : ticks;
     }
+    int32_t GetTicks() const { return TicksOf(m_nLength, IsTriplet()); }
     bool IsDotted() const { return IsValidLength(m_nLength) && m_nLength % 2 == 0; }
     bool IsRest() const { return m_nPitch == kRest; }
     bool IsTriplet() const { return (m_nAttr & attrTriplet) != 0; }

@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -52,8 +53,7 @@ private:
     std::string m_strTitle;
     uint32_t m_nCopyStatus = 0;
     std::string m_strMidiPath;
-    std::vector<uint8_t> m_midiBytes;
-    bool m_bMidiBytes = false;
+    std::optional<std::vector<uint8_t>> m_midiBytes;  // held instead of a MIDI path
     std::vector<std::string> m_waveFiles;
     std::vector<uint8_t> m_output;
     std::array<CAdpcmSlot, kMaxWaveFiles> m_slots{};

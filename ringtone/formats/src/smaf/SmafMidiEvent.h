@@ -32,19 +32,7 @@ struct MidiEvent {
 [[gnu::always_inline]] inline bool NextMidiEvent(std::span<const uint8_t> d, size_t& pos, uint8_t& running, MidiEvent& ev)
 {
     size_t p = 0;
-    if (pos >= d.size())
-        return false;
-    // The delta, read as smaf::ReadMidiVarLen reads it, without the call.
-    uint32_t delta = 0;
-    for (p = pos;; ++p) {
-        if (p >= d.size())
-            return false;
-        delta = (delta << 7) | (d[p] & 0x7Fu);
-        if (d[p] < 0x80)
-            break;
-    }
-    ev.delta = delta;
-    if (++p >= d.size())
+    if (!smaf::ReadMidiVarLen(d, pos, ev.delta, p) || p >= d.size())
         return false;
     uint8_t status = d[p];
     if (status >= 0x80)

@@ -89,9 +89,7 @@ bool CSmafVoiceAssigner::Scan(std::span<const uint8_t> midi)
     while (pos < midi.size()) {
         uint32_t delta = 0;
         size_t next = pos;
-        if (midi[pos] < 0x80)  // a one-byte delta, the common case, without the call
-            next = pos + 1;
-        else if (!smaf::ReadMidiVarLen(midi, pos, delta, next))
+        if (!smaf::ReadMidiVarLen(midi, pos, delta, next))
             break;
         if (next >= midi.size())
             break;
@@ -200,7 +198,7 @@ bool CSmafVoiceAssigner::ProgramChange(int ch, uint8_t program)
 bool CSmafVoiceAssigner::NoteOn(int ch, uint8_t note)
 {
     const Channel& c = m_channels[static_cast<size_t>(ch)];
-    if (c.bankMsb != smaf::kSmafDrumBankMsb || c.reserve == 0 ||
+    if (c.reserve == 0 ||
         note < smaf::kVoiceFirstDrumNote || note > smaf::kVoiceLastDrumNote)
         return true;
     // A program set before the channel became a drum channel has no drum voice.

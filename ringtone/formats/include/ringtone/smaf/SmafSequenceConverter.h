@@ -89,16 +89,11 @@ public:
 
     const SmafChannelEvent* begin() const { return m_begin; }
     const SmafChannelEvent* end() const { return m_end; }
-    const SmafChannelEvent* data() const { return m_begin; }
     size_t size() const { return size_t(m_end - m_begin); }
     size_t capacity() const { return size_t(m_cap - m_begin); }
     bool empty() const { return m_end == m_begin; }
-    const SmafChannelEvent& operator[](size_t i) const { return m_begin[i]; }
-    const SmafChannelEvent& front() const { return *m_begin; }
-    const SmafChannelEvent& back() const { return m_end[-1]; }
     operator std::span<const SmafChannelEvent>() const { return {m_begin, size()}; }
 
-    void clear() { m_end = m_begin; }
     void reserve(size_t n)
     {
         if (n > capacity())

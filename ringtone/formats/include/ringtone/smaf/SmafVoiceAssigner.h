@@ -61,7 +61,7 @@ private:
     bool Scan(std::span<const uint8_t> midi);
     bool ControlChange(int ch, uint8_t controller, uint8_t value);
     bool ProgramChange(int ch, uint8_t program);
-    bool NoteOn(int ch, uint8_t note);
+    bool NoteOn(int ch, uint8_t note);  // a note on of a drum channel
     void MetaEvent(uint8_t type, std::span<const uint8_t> text);
     void LyricsCue(std::span<const uint8_t> text);
     bool CheckReserve();
