@@ -37,16 +37,21 @@ uint8_t* StoreTail(uint8_t* out, const std::array<int32_t, 6>& values)
     return out;
 }
 
-void LoadTail(CArchive& ar, const std::array<int32_t*, 6>& values)
+void LoadTail(const uint8_t* bytes, const std::array<int32_t*, 6>& values)
 {
-    TailBytes bytes;
-    ar.Read(bytes, sizeof bytes);
     for (size_t i = 0; i < values.size(); ++i) {
         uint32_t v = 0;
         for (size_t b = 0; b < 4; ++b)
             v |= uint32_t(bytes[4 * i + b]) << (8 * b);
         *values[i] = int32_t(v);
     }
+}
+
+void LoadTail(CArchive& ar, const std::array<int32_t*, 6>& values)
+{
+    TailBytes bytes;
+    ar.Read(bytes, sizeof bytes);
+    LoadTail(bytes, values);
 }
 
 } // namespace
@@ -69,9 +74,33 @@ void CMailRecord::Serialize(CArchive& ar)
 
 std::unique_ptr<CMailRecord> CMailRecord::Read(CArchive& ar)
 {
-    auto r = std::make_unique<CMailRecord>();
+    // new T, not make_unique: the members start from their initialisers, without the record
+    // being zero-filled first.
+    std::unique_ptr<CMailRecord> r(new CMailRecord);
+    if (const size_t n = r->ReadUsualForm(ar.Ahead())) {
+        ar.Skip(n);
+        return r;
+    }
+    r.reset(new CMailRecord);
     r->ReadArchive(ar);
     return r;
+}
+
+size_t CMailRecord::ReadUsualForm(std::span<const uint8_t> bytes)
+{
+    if (bytes.size() < 4)
+        return 0;
+    const uint8_t* b = bytes.data();
+    const int32_t version = int32_t(uint32_t(b[0]) | uint32_t(b[1]) << 8 | uint32_t(b[2]) << 16 | uint32_t(b[3]) << 24);
+    if (version != 400 && version != 500)
+        return 0;
+    const size_t n = m_mail.ReadUsualForm(bytes.subspan(4));
+    if (n == 0 || bytes.size() - 4 - n < sizeof(TailBytes))
+        return 0;
+    const uint8_t* tail = bytes.data() + 4 + n;
+    LoadTail(tail, {&m_nStatus, &m_nKind, &m_nOrigin, &m_nDeliveryReport, &m_nNewsflash, &m_nPictSet});
+    FinishRead(version);
+    return 4 + n + sizeof(TailBytes);
 }
 
 uint8_t* CMailRecord::StoreArchive(uint8_t* out) const
@@ -96,6 +125,11 @@ void CMailRecord::ReadArchive(CArchive& ar)
     default:
         ThrowArchiveException(CArchiveException::badSchema, "mail record version");
     }
+    FinishRead(version);
+}
+
+void CMailRecord::FinishRead(int32_t version)
+{
     if (version <= 400) {
         m_mail.SetSubject(CSpecChar::TransJPhoneChar(m_mail.GetSubject()));
         m_mail.SetBody(CSpecChar::TransJPhoneChar(m_mail.GetBody()));

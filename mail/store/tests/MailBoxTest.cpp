@@ -164,6 +164,21 @@ Bytes WithSecondRecordVersion(int version)
     return b.Get();
 }
 
+// Three records, the second's From with the wide-character marker (FF FE FF) and 0xFFFE bytes
+// after it that would read as a whole record if the marker were taken for a length.
+Bytes WithWideCharacterString()
+{
+    ByteBuilder b = BoxHeader(3);
+    AppendRecord(b, 500, MessageFields{"a"}, RecordInts{});
+    b.I32(500).I16(1).Raw("\xFF\xFE\xFF").Raw(std::string(0xFFFE, 'x'));
+    b.Raw(std::string(4, '\0'));  // To, Cc, Bcc, Subject empty
+    for (int v : {2003, 5, 12, 10, 20, 30})
+        b.I16(v);
+    b.Raw(std::string(1 + 4 + 24, '\0'));  // body, attachment count, the six ints
+    AppendRecord(b, 500, MessageFields{"c"}, RecordInts{});
+    return b.Get();
+}
+
 Bytes CountOnly(int32_t count)
 {
     return BoxHeader(count).Get();
@@ -190,6 +205,7 @@ INSTANTIATE_TEST_SUITE_P(Cases, MailBoxBad, testing::Values(
     BadCase{"box version 500", BoxHeader(0, "VelantrixMailDataFile", 500).Get(), CArchiveException::badSchema, 0},
     BadCase{"record version 600", WithSecondRecordVersion(600), CArchiveException::badSchema, 1},
     BadCase{"record version 450", WithSecondRecordVersion(450), CArchiveException::badSchema, 1},
+    BadCase{"wide-character string", WithWideCharacterString(), CArchiveException::badSchema, 1},
     BadCase{"negative count", CountOnly(-1), CArchiveException::badSchema, 0},
     BadCase{"count beyond the data", CountOnly(0x7FFFFFFF), CArchiveException::endOfFile, 0},
     BadCase{"empty file", Bytes{}, CArchiveException::endOfFile, 0}));

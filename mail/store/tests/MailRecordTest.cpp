@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <memory>
 
 namespace {
 
@@ -243,25 +244,41 @@ TEST(MailRecord, WriteMimeSavesAnEmlFile)
 
 // --- archive -------------------------------------------------------------------------------
 
+// Read into a record (Serialize) and as a new one (Read), with and without an attachment: a
+// record without one is read straight from the bytes in memory, one with one through the archive.
 TEST(MailRecordArchive, ReadsVersions400And500)
 {
-    MessageFields m{"f@x.jp", "t@x.jp", "c@x.jp", "b@x.jp", "subj", {2003, 5, 12, 10, 20, 30}, "body", {{"a", "b"}}};
-    for (int version : {400, 500}) {
-        ByteBuilder b;
-        AppendRecord(b, version, m, RecordInts{0x03, 3, 1, 1, 1, 2});
-        const CMailRecord r = Read(b.Get());
-        EXPECT_EQ(r.m_mail.GetFrom(), "f@x.jp");
-        EXPECT_EQ(r.m_mail.GetBcc(), "b@x.jp");
-        EXPECT_EQ(r.m_mail.GetSubject(), "subj");
-        EXPECT_EQ(r.m_mail.GetBody(), "body");
-        EXPECT_EQ(r.m_mail.GetDate(), CMailTime(2003, 5, 12, 10, 20, 30));
-        EXPECT_EQ(r.m_mail.GetAttachments().size(), 1u);
-        EXPECT_EQ(r.m_nStatus, 0x01);  // normalised after reading
-        EXPECT_EQ(r.m_nKind, 3);
-        EXPECT_EQ(r.m_nOrigin, 1);
-        EXPECT_EQ(r.m_nDeliveryReport, 1);
-        EXPECT_EQ(r.m_nNewsflash, 1);
-        EXPECT_EQ(r.m_nPictSet, 2);
+    for (const bool attachment : {false, true}) {
+        MessageFields m{"f@x.jp", "t@x.jp", "c@x.jp", "b@x.jp", "\x8C\x8F\x96\xBC", {2003, 5, 12, 10, 20, 30},
+                        std::string(300, 'y'), {}};
+        if (attachment)
+            m.attachments = {{"a", "b"}};
+        for (int version : {400, 500}) {
+            ByteBuilder b;
+            AppendRecord(b, version, m, RecordInts{0x03, 3, 1, 1, 1, 2});
+            b.I32(0x55);  // what follows the record stays unread
+            CMemFile f(b.Get());
+            CArchive ar(&f, CArchive::load);
+            const std::unique_ptr<CMailRecord> made = CMailRecord::Read(ar);
+            EXPECT_EQ(ar.ReadInt32(), 0x55);
+            for (const CMailRecord& r : {Read(b.Get()), *made}) {
+                SCOPED_TRACE(testing::Message() << version << (attachment ? " with attachment" : ""));
+                EXPECT_EQ(r.m_mail.GetFrom(), "f@x.jp");
+                EXPECT_EQ(r.m_mail.GetTo(), "t@x.jp");
+                EXPECT_EQ(r.m_mail.GetCc(), "c@x.jp");
+                EXPECT_EQ(r.m_mail.GetBcc(), "b@x.jp");
+                EXPECT_EQ(r.m_mail.GetSubject(), "\x8C\x8F\x96\xBC");
+                EXPECT_EQ(r.m_mail.GetBody(), std::string(300, 'y'));
+                EXPECT_EQ(r.m_mail.GetDate(), CMailTime(2003, 5, 12, 10, 20, 30));
+                EXPECT_EQ(r.m_mail.GetAttachments().size(), attachment ? 1u : 0u);
+                EXPECT_EQ(r.m_nStatus, 0x01);  // normalised after reading
+                EXPECT_EQ(r.m_nKind, 3);
+                EXPECT_EQ(r.m_nOrigin, 1);
+                EXPECT_EQ(r.m_nDeliveryReport, 1);
+                EXPECT_EQ(r.m_nNewsflash, 1);
+                EXPECT_EQ(r.m_nPictSet, 2);
+            }
+        }
     }
 }
 

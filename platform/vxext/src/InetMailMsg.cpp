@@ -11,6 +11,42 @@ void StoreDate(uint8_t* out, const CMailTime& t)
         out = CArchive::StoreInt(out, int16_t(v));
 }
 
+// A string's length prefix and bytes at p, before end, into s (p moves past them); false when
+// they are not whole or the length is not a one- or three-byte prefix.
+[[gnu::always_inline]] inline bool TakeString(const uint8_t*& p, const uint8_t* end, std::string& s)
+{
+    if (p == end)
+        return false;
+    size_t n = *p++;
+    if (n == 0xFF) {
+        if (end - p < 2)
+            return false;
+        n = size_t(p[0]) | size_t(p[1]) << 8;
+        p += 2;
+        if (n >= 0xFFFE)  // wide-character marker or a 32-bit length
+            return false;
+    }
+    if (size_t(end - p) < n)
+        return false;
+    s.assign(reinterpret_cast<const char*>(p), n);
+    p += n;
+    return true;
+}
+
+[[gnu::always_inline]] inline uint32_t LoadLE32(const uint8_t* p)
+{
+    return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24;
+}
+
+// The six date fields as int16, year first.
+CMailTime LoadDate(const uint8_t* p)
+{
+    int16_t f[6];
+    for (size_t i = 0; i < 6; ++i)
+        f[i] = int16_t(uint16_t(p[2 * i] | p[2 * i + 1] << 8));
+    return CMailTime(f[0], f[1], f[2], f[3], f[4], f[5]);
+}
+
 } // namespace
 
 CInetMailMsg::CInetMailMsg(std::string from, std::string to, std::string cc, std::string bcc,
@@ -52,10 +88,7 @@ void CInetMailMsg::ReadArchive(CArchive& ar)
     ar >> m_strFrom >> m_strTo >> m_strCc >> m_strBcc >> m_strSubject;
     uint8_t date[12];
     ar.Read(date, sizeof date);
-    int16_t f[6];
-    for (size_t i = 0; i < 6; ++i)
-        f[i] = int16_t(uint16_t(date[2 * i] | date[2 * i + 1] << 8));
-    m_date = CMailTime(f[0], f[1], f[2], f[3], f[4], f[5]);
+    m_date = LoadDate(date);
     ar >> m_strBody;
     const int32_t count = ar.ReadInt32();
     if (count < 0)
@@ -64,6 +97,27 @@ void CInetMailMsg::ReadArchive(CArchive& ar)
     m_attachments.resize(size_t(count));
     for (auto& a : m_attachments)
         ar >> a.name >> a.data;
+}
+
+size_t CInetMailMsg::ReadUsualForm(std::span<const uint8_t> bytes)
+{
+    const uint8_t* p = bytes.data();
+    const uint8_t* const end = p + bytes.size();
+    if (end - p < 2 || (p[0] | p[1] << 8) != kArchiveVersion)
+        return 0;
+    p += 2;
+    for (std::string* s : {&m_strFrom, &m_strTo, &m_strCc, &m_strBcc, &m_strSubject})
+        if (!TakeString(p, end, *s))
+            return 0;
+    if (end - p < 12)
+        return 0;
+    m_date = LoadDate(p);
+    p += 12;
+    if (!TakeString(p, end, m_strBody) || end - p < 4 || LoadLE32(p) != 0)
+        return 0;
+    p += 4;
+    m_attachments.clear();
+    return size_t(p - bytes.data());
 }
 
 size_t CInetMailMsg::ArchiveSize() const

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -87,5 +88,10 @@ private:
 
     // Reads into a record just made; part-read when this raises.
     void ReadArchive(CArchive& ar);
+    // The same from bytes in memory for a record of the usual form held whole: the bytes it
+    // took, or 0 (the record part-read) when ReadArchive must read a new one.
+    size_t ReadUsualForm(std::span<const uint8_t> bytes);
+    // What every read does after the fields: old texts translated, status normalised.
+    void FinishRead(int32_t version);
     void ReadOldLayout(CArchive& ar, int32_t version);
 };

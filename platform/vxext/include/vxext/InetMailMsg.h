@@ -4,7 +4,9 @@
 
 #include "vxext/MailTime.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -53,6 +55,10 @@ public:
     // Reads the archive form into a message just made, for a reader that drops the message
     // when this raises (Serialize's loading side keeps the old fields instead).
     void ReadArchive(CArchive& ar);
+    // The same from bytes held in memory, for the usual message (no attachments, every string
+    // under 65,534 bytes) held whole: returns the bytes it took, or 0 when the bytes are
+    // anything else (fields may then be part-set: read a new message through ReadArchive).
+    size_t ReadUsualForm(std::span<const uint8_t> bytes);
     // The bytes Serialize's storing side writes, and those bytes laid out at out (ArchiveSize
     // of them; returns their end), for a writer that gathers whole records. ArchiveSize raises
     // what the archive raises for a string it cannot write.
