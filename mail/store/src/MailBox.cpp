@@ -47,17 +47,13 @@ void WalkRecords(const std::vector<std::unique_ptr<CMailRecord>>& records, Visit
         }
         if (i + kAhead / 2 < n) {
             const CInetMailMsg& m = records[i + kAhead / 2]->m_mail;
-            // First and last byte: a short text may cross a line.
-            for (const std::string* s : {&m.GetFrom(), &m.GetSubject()}) {
-                __builtin_prefetch(s->data());
-                __builtin_prefetch(s->data() + s->size());
-            }
-            // A body up to kBodyAhead bytes whole, line by line from the line of its first byte:
-            // copying it would otherwise wait on each line.
-            const uintptr_t body = reinterpret_cast<uintptr_t>(m.GetBody().data());
-            const uintptr_t bodyEnd = body + std::min(m.GetBody().size(), kBodyAhead);
-            for (uintptr_t line = body & ~uintptr_t(63); line < bodyEnd; line += 64)
-                __builtin_prefetch(reinterpret_cast<const void*>(line));
+            __builtin_prefetch(m.GetFrom().data());
+            __builtin_prefetch(m.GetSubject().data());
+            // A body up to kBodyAhead bytes whole: copying it would otherwise wait on each line.
+            const char* body = m.GetBody().data();
+            const size_t bodyAhead = std::min(m.GetBody().size(), kBodyAhead);
+            for (size_t offset = 0; offset < bodyAhead; offset += 64)
+                __builtin_prefetch(body + offset);
         }
         visit(i);
     }
