@@ -356,7 +356,7 @@ bool CSmafSequenceConverter::AllocateMelody(int operators, std::span<const uint8
 [[gnu::always_inline]] inline void CSmafSequenceConverter::Emit(SmafChannel& sc,
                                                                  std::initializer_list<uint8_t> bytes)
 {
-    sc.events.push_back({UnitsNow(), smaf::SmafEventBytes(bytes)});
+    sc.events.push_back(UnitsNow(), smaf::SmafEventBytes(bytes));
 }
 
 bool CSmafSequenceConverter::Walk()

@@ -241,11 +241,11 @@ void CSmfToSmafConverter::WriteScoreTrack(int block, bool withVoices)
         WriteVoices();
         EndChunk(voices);
     }
-    std::array<std::span<const SmafChannelEvent>, 4> streams;
+    std::array<const smaf::SmafEventList*, 4> streams{};
     size_t count = 0;
     for (int c = 4 * block; c < 4 * block + 4; ++c)
         if (!m_sequence.GetChannel(c).events.empty())
-            streams[count++] = m_sequence.GetChannel(c).events;
+            streams[count++] = &m_sequence.GetChannel(c).events;
     const size_t seq = BeginChunk("Mtsq");
     WriteSequence(std::span(streams).first(count), markPos);
     EndChunk(seq);
@@ -281,8 +281,11 @@ void CSmfToSmafConverter::WriteAudioTrack()
         EndChunk(seek);
     }
     const size_t seq = BeginChunk("Atsq");
-    const std::span<const SmafChannelEvent> audio = m_audio.GetEvents();
-    WriteSequence({&audio, 1}, markPos);
+    smaf::SmafEventList audio;
+    for (const SmafChannelEvent& e : m_audio.GetEvents())
+        audio.push_back(e);
+    const smaf::SmafEventList* stream = &audio;
+    WriteSequence({&stream, 1}, markPos);
     EndChunk(seq);
     for (const smaf::SmafAudioWave& w : m_audio.GetWaves()) {
         const char waTag[4] = {'A', 'w', 'a', char(w.number)};
@@ -313,8 +316,8 @@ void CSmfToSmafConverter::WriteDuration(uint32_t d, bool shortForm)
 // of the same time goes before a stop mark. Each candidate has a key, its time above four
 // order bits (a start mark 0, stream i i + 1, a stop mark 15), so the smallest key is the next
 // to write and ties fall as described; an ended candidate's key is the largest value.
-void CSmfToSmafConverter::WriteSequence(
-    std::span<const std::span<const SmafChannelEvent>> streams, size_t markPos)
+void CSmfToSmafConverter::WriteSequence(std::span<const smaf::SmafEventList* const> streams,
+                                        size_t markPos)
 {
     constexpr size_t kMaxStreams = 14;
     constexpr uint64_t kEnded = std::numeric_limits<uint64_t>::max();
@@ -330,17 +333,17 @@ void CSmfToSmafConverter::WriteSequence(
     };
     // Each stream's next event and end, walked by pointer, and its key.
     struct Cursor {
-        const SmafChannelEvent* at;
-        const SmafChannelEvent* end;
+        const uint8_t* at;
+        const uint8_t* end;
     };
     std::array<Cursor, kMaxStreams> cursors{};
     std::array<uint64_t, kMaxStreams> keys{};
     const size_t count = streams.size();
     size_t events = 0;
     for (size_t i = 0; i < count; ++i) {
-        const auto s = streams[i];
-        cursors[i] = {s.data(), s.data() + s.size()};
-        keys[i] = s.empty() ? kEnded : uint64_t(s.front().time) << 4 | (i + 1);
+        const smaf::SmafEventList& s = *streams[i];
+        cursors[i] = {s.Data(), s.Data() + s.ByteSize()};
+        keys[i] = s.empty() ? kEnded : uint64_t(smaf::SmafEventList::Time(s.Data())) << 4 | (i + 1);
         events += s.size();
     }
     m_output.reserve(m_output.size() + 8 * events + 8 * marks.size() + 4);
@@ -395,8 +398,9 @@ void CSmfToSmafConverter::WriteSequence(
             continue;
         }
         Cursor& c = cursors[order - 1];
-        const smaf::SmafEventBytes& bytes = (c.at++)->bytes;
-        keys[order - 1] = c.at == c.end ? kEnded : uint64_t(c.at->time) << 4 | order;
+        const std::span<const uint8_t> bytes = smaf::SmafEventList::Bytes(c.at);
+        c.at = smaf::SmafEventList::Next(c.at);
+        keys[order - 1] = c.at == c.end ? kEnded : uint64_t(smaf::SmafEventList::Time(c.at)) << 4 | order;
         const size_t length = smaftosmaf::EventLength(bytes);
         if (length == 0)
             continue;

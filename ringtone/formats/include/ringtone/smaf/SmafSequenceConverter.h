@@ -35,6 +35,11 @@ public:
         for (uint8_t b : bytes)
             push_back(b);
     }
+    explicit SmafEventBytes(std::span<const uint8_t> bytes)
+    {
+        for (uint8_t b : bytes)
+            push_back(b);
+    }
     [[gnu::always_inline]] void push_back(uint8_t b)
     {
         if (m_size == kCapacity)
@@ -61,21 +66,49 @@ struct SmafChannelEvent {
     SmafEventBytes bytes;
 };
 
-// A SMAF channel's events in order: a growing array whose append is forced inline (made per
-// event; std::vector's stays a call at the optimisation level the suite builds with). Room is
-// left uninitialised until an event is appended.
+// A SMAF channel's events in order, packed: per event its time (4 bytes), its length (1 byte)
+// and its bytes, so that a note takes 7 bytes instead of a whole SmafChannelEvent (the lists of
+// a long song are walked once when written and fill many cache lines). The append is forced
+// inline (made per event; std::vector's stays a call at the optimisation level the suite builds
+// with). Room is left uninitialised until an event is appended.
 class SmafEventList {
 public:
+    // Bytes an event takes before its own bytes, and the most one append writes.
+    static constexpr size_t kHead = 5;
+    static constexpr size_t kRoom = kHead + SmafEventBytes::kCapacity;
+
+    // Reads the events back one at a time, each as a SmafChannelEvent.
+    class Iterator {
+    public:
+        explicit Iterator(const uint8_t* at) : m_at(at) {}
+        SmafChannelEvent operator*() const
+        {
+            SmafChannelEvent e;
+            e.time = Time(m_at);
+            for (uint8_t i = 0; i < m_at[4]; ++i)
+                e.bytes.push_back(m_at[kHead + i]);
+            return e;
+        }
+        Iterator& operator++()
+        {
+            m_at = Next(m_at);
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        const uint8_t* m_at;
+    };
+
     SmafEventList() = default;
     SmafEventList(const SmafEventList& other)
     {
-        reserve(other.size());
-        for (const SmafChannelEvent& e : other)
-            push_back(e);
+        for (const uint8_t* at = other.m_begin; at != other.m_end; at = Next(at))
+            push_back(Time(at), SmafEventBytes(Bytes(at)));
     }
     SmafEventList(SmafEventList&& other) noexcept
         : m_begin(std::exchange(other.m_begin, nullptr)), m_end(std::exchange(other.m_end, nullptr)),
-          m_cap(std::exchange(other.m_cap, nullptr))
+          m_cap(std::exchange(other.m_cap, nullptr)), m_count(std::exchange(other.m_count, 0))
     {
     }
     SmafEventList& operator=(SmafEventList other) noexcept
@@ -83,57 +116,74 @@ public:
         std::swap(m_begin, other.m_begin);
         std::swap(m_end, other.m_end);
         std::swap(m_cap, other.m_cap);
+        std::swap(m_count, other.m_count);
         return *this;
     }
     ~SmafEventList() { Free(); }
 
-    const SmafChannelEvent* begin() const { return m_begin; }
-    const SmafChannelEvent* end() const { return m_end; }
-    size_t size() const { return size_t(m_end - m_begin); }
-    size_t capacity() const { return size_t(m_cap - m_begin); }
-    bool empty() const { return m_end == m_begin; }
-    operator std::span<const SmafChannelEvent>() const { return {m_begin, size()}; }
+    Iterator begin() const { return Iterator(m_begin); }
+    Iterator end() const { return Iterator(m_end); }
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    // The packed events, walked with Time, Bytes and Next.
+    const uint8_t* Data() const { return m_begin; }
+    size_t ByteSize() const { return size_t(m_end - m_begin); }
 
+    static uint32_t Time(const uint8_t* at)
+    {
+        uint32_t time;
+        std::memcpy(&time, at, sizeof time);
+        return time;
+    }
+    // An event's bytes; kCapacity bytes may be read from their start (an append leaves room).
+    static std::span<const uint8_t> Bytes(const uint8_t* at) { return {at + kHead, at[4]}; }
+    static const uint8_t* Next(const uint8_t* at) { return at + kHead + at[4]; }
+
+    // Room for about n more events of a note's size.
     void reserve(size_t n)
     {
-        if (n > capacity())
-            Reallocate(n);
+        const size_t want = ByteSize() + 8 * n + kRoom;
+        if (want > size_t(m_cap - m_begin))
+            Reallocate(want);
     }
-    [[gnu::always_inline]] void push_back(const SmafChannelEvent& e)
+    [[gnu::always_inline]] void push_back(uint32_t time, const SmafEventBytes& bytes)
     {
-        if (m_end == m_cap)
-            Reallocate(std::max<size_t>(16, 2 * capacity()));
+        if (size_t(m_cap - m_end) < kRoom)
+            Reallocate(std::max<size_t>(256, 2 * size_t(m_cap - m_begin)));
         // Sixteen lists fill at once: fetch the line a few events on for writing, so that the
         // store does not wait for it (a prefetch past the room does no harm).
-        __builtin_prefetch(m_end + 8, 1);
-        std::construct_at(m_end++, e);
+        __builtin_prefetch(m_end + 64, 1);
+        std::memcpy(m_end, &time, sizeof time);
+        m_end[4] = uint8_t(bytes.size());
+        std::memcpy(m_end + kHead, bytes.data(), SmafEventBytes::kCapacity);  // size() of them kept
+        m_end += kHead + bytes.size();
+        ++m_count;
     }
+    void push_back(const SmafChannelEvent& e) { push_back(e.time, e.bytes); }
 
 private:
-    static_assert(std::is_trivially_copyable_v<SmafChannelEvent>
-                  && std::is_trivially_destructible_v<SmafChannelEvent>);
-
     void Reallocate(size_t n)
     {
-        SmafChannelEvent* items = std::allocator<SmafChannelEvent>().allocate(n);
-        const size_t count = size();
-        if (count > 0)
-            std::memcpy(static_cast<void*>(items), m_begin, count * sizeof(SmafChannelEvent));
+        auto* bytes = std::allocator<uint8_t>().allocate(n);
+        const size_t used = ByteSize();
+        if (used > 0)
+            std::memcpy(bytes, m_begin, used);
         Free();
-        m_begin = items;
-        m_end = items + count;
-        m_cap = items + n;
+        m_begin = bytes;
+        m_end = bytes + used;
+        m_cap = bytes + n;
     }
     void Free()
     {
         if (m_begin != nullptr)
-            std::allocator<SmafChannelEvent>().deallocate(m_begin, capacity());
+            std::allocator<uint8_t>().deallocate(m_begin, size_t(m_cap - m_begin));
         m_begin = m_end = m_cap = nullptr;
     }
 
-    SmafChannelEvent* m_begin = nullptr;
-    SmafChannelEvent* m_end = nullptr;
-    SmafChannelEvent* m_cap = nullptr;
+    uint8_t* m_begin = nullptr;
+    uint8_t* m_end = nullptr;
+    uint8_t* m_cap = nullptr;
+    size_t m_count = 0;
 };
 
 // A start ("st") or stop ("sp") mark, time in timebase units.
