@@ -1,6 +1,7 @@
 #include "ringtone/smaf/SmafSequenceConverter.h"
 
 #include "ringtone/smaf/MidiVarLen.h"
+#include "ringtone/smaf/SmafVoiceAssigner.h"
 #include "SmafMidiEvent.h"
 
 #include <cmath>
@@ -139,16 +140,28 @@ double CSmafSequenceConverter::UnitsToElapsed(uint32_t units) const
 bool CSmafSequenceConverter::Convert(const uint8_t* midi, size_t length,
                                      const smaf::SmafVoiceSlots& slots)
 {
+    return Begin(midi, length) && Scan() && Finish(slots);
+}
+
+bool CSmafSequenceConverter::Begin(const uint8_t* midi, size_t length)
+{
     Reset();
     if (midi == nullptr || length < 14)
         return Fail("This is not SMF.");
     m_data = std::span<const uint8_t>(midi, length);
-    m_pSlots = &slots;
     m_nDivision = uint32_t(midi[12]) << 8 | midi[13];
     if (m_nDivision == 0)
         return Fail("This is not SMF.");
     m_units = smaf::SmafUnitRounder(m_nDivision, m_nTimebase);
-    return Scan() && CheckChannels()
+    return true;
+}
+
+bool CSmafSequenceConverter::Finish(const smaf::SmafVoiceSlots& slots)
+{
+    if (m_bError)
+        return false;
+    m_pSlots = &slots;
+    return CheckChannels()
         && AllocateDrum(4, smafseq::kFourOperatorChannels)
         && AllocateMelody(4, smafseq::kFourOperatorChannels)
         && AllocateDrum(2, smafseq::kAllChannels)
@@ -166,108 +179,154 @@ void CSmafSequenceConverter::ReserveEvents()
     }
 }
 
+[[gnu::always_inline]] inline bool CSmafSequenceConverter::ScanEvent(const MidiEvent& ev, bool& noteOnSeen)
+{
+    if (smafseq::CueIs(m_data, ev, "START")) {
+        if (noteOnSeen)
+            return Fail("Wrong START point position.");
+        m_bStart = true;
+    } else if (smafseq::CueIs(m_data, ev, "STOP")) {
+        m_bStop = true;
+    }
+    if (!smafseq::IsChannelEvent(ev))
+        return true;
+    const int ch = smafseq::ChannelOf(ev);
+    MidiChannelState& m = m_midi[ch];
+    const uint8_t v = ev.data2;
+    switch (ev.status & 0xF0) {
+    case 0x80:
+    case 0x90:
+        if (smafseq::IsNoteOn(ev)) {
+            noteOnSeen = true;
+            ++m.noteOns;
+            if (!m.IsDrum() || (ev.data1 >= 13 && ev.data1 <= 91))
+                m.hasNotes = true;
+            else
+                m_bAudioNotes = true;
+        } else if (m_bStop) {
+            return Fail("Wrong STOP point position.");
+        }
+        break;
+    case 0xA0:
+    case 0xD0:
+        return Fail(smafseq::Format("MidiCh %d : Cannot use AfterTouch.", ch + 1));
+    case 0xB0:
+        switch (ev.data1) {
+        case 0:
+            if (v != smaf::kSmafMelodyBankMsb && v != smaf::kSmafDrumBankMsb)
+                break;
+            if (m.programGiven && v != m.bankMsb)
+                return Fail(smafseq::Format("MidiCh %d : Wrong BankSelectMSB %d.", ch + 1, v));
+            if (!m.msbGiven) {
+                m.bankMsb = v;
+                m.msbGiven = true;
+            }
+            break;
+        case 1:
+        case 7:
+        case 10:
+        case 38:
+            break;
+        case 6:
+            if (!m.rpnLsbGiven)
+                return Fail(smafseq::Format("MidiCh %d : No RPN:LSB.", ch + 1));
+            if (!m.rpnMsbGiven)
+                return Fail(smafseq::Format("MidiCh %d : No RPN:MSB.", ch + 1));
+            if (v > 24)
+                return Fail(smafseq::Format("MidiCh %d : Wrong DataEntry %d.", ch + 1, v));
+            break;
+        case 32:
+            if (m.IsDrum() ? v != 0 : v >= 10)
+                return Fail(smafseq::Format("MidiCh %d : Wrong BankSelectLSB %d.", ch + 1, v));
+            if (!m.lsbGiven) {
+                m.bankLsb = v;
+                m.lsbGiven = true;
+            }
+            break;
+        case 55:
+            if (!m.reserveGiven) {
+                m.reserve = v;
+                m.reserveGiven = true;
+            }
+            break;
+        case 100:
+            if (v != 0)
+                return Fail(smafseq::Format("MidiCh %d : Wrong RPN:LSB %d.", ch + 1, v));
+            m.rpnLsbGiven = true;
+            break;
+        case 101:
+            if (v != 0)
+                return Fail(smafseq::Format("MidiCh %d : Wrong RPN:MSB %d.", ch + 1, v));
+            m.rpnMsbGiven = true;
+            break;
+        default:
+            return Fail(smafseq::Format("MidiCh %d : Wrong ControlNumber %d.", ch + 1, ev.data1));
+        }
+        break;
+    case 0xC0:
+        if (!m.programGiven) {
+            m.program = ev.data1;
+            m.programGiven = m.msbGiven = m.lsbGiven = true;
+        } else if (m.IsDrum()) {
+            return Fail(smafseq::Format("MidiCh %d : Cannot insert the Program Change.", ch + 1));
+        }
+        break;
+    case 0xE0:
+        if (m.IsDrum())
+            return Fail(smafseq::Format("MidiCh %d : Cannot use PitchBend.", ch + 1));
+        break;
+    }
+    return true;
+}
+
 bool CSmafSequenceConverter::Scan()
 {
     size_t pos = smafseq::kTrackStart;
     uint8_t running = 0;
     bool noteOnSeen = false;
     MidiEvent ev;
-    while (smafseq::NextMidiEvent(m_data, pos, running, ev)) {
-        if (smafseq::CueIs(m_data, ev, "START")) {
-            if (noteOnSeen)
-                return Fail("Wrong START point position.");
-            m_bStart = true;
-        } else if (smafseq::CueIs(m_data, ev, "STOP")) {
-            m_bStop = true;
+    while (smafseq::NextMidiEvent(m_data, pos, running, ev))
+        if (!ScanEvent(ev, noteOnSeen))
+            return false;
+    return true;
+}
+
+// The voice assigner's reader drops running status at a meta or exclusive event, so a data
+// byte there ends its read (this reader goes on); it also reads on past an end-of-track event.
+bool CSmafSequenceConverter::ScanWith(CSmafVoiceAssigner& voices)
+{
+    size_t pos = smafseq::kTrackStart;
+    uint8_t running = 0;
+    uint8_t voiceRunning = 0;
+    bool noteOnSeen = false;
+    bool feeding = true;
+    bool scanning = true;
+    MidiEvent ev;
+    while (feeding || scanning) {
+        const size_t at = pos;
+        if (!smafseq::NextMidiEvent(m_data, pos, running, ev))
+            break;
+        if (feeding && smafseq::IsChannelEvent(ev)) {
+            if (voiceRunning == 0 && smafseq::UsesRunningStatus(m_data, at)) {
+                feeding = false;
+            } else {
+                voiceRunning = ev.status;
+                if (!voices.ChannelEvent(ev.status, ev.data1, ev.data2))
+                    return false;
+            }
+        } else if (feeding) {
+            voiceRunning = 0;
+            if (ev.status == 0xFF) {
+                voices.MetaEvent(ev.metaType, m_data.subspan(ev.dataPos, ev.dataLen));
+                if (ev.metaType == 0x2F) {
+                    feeding = false;
+                    if (!voices.ScanFrom(m_data, ev.dataPos + ev.dataLen, 0))
+                        return false;
+                }
+            }
         }
-        if (!smafseq::IsChannelEvent(ev))
-            continue;
-        const int ch = smafseq::ChannelOf(ev);
-        MidiChannelState& m = m_midi[ch];
-        const uint8_t v = ev.data2;
-        switch (ev.status & 0xF0) {
-        case 0x80:
-        case 0x90:
-            if (smafseq::IsNoteOn(ev)) {
-                noteOnSeen = true;
-                ++m.noteOns;
-                if (!m.IsDrum() || (ev.data1 >= 13 && ev.data1 <= 91))
-                    m.hasNotes = true;
-                else
-                    m_bAudioNotes = true;
-            } else if (m_bStop) {
-                return Fail("Wrong STOP point position.");
-            }
-            break;
-        case 0xA0:
-        case 0xD0:
-            return Fail(smafseq::Format("MidiCh %d : Cannot use AfterTouch.", ch + 1));
-        case 0xB0:
-            switch (ev.data1) {
-            case 0:
-                if (v != smaf::kSmafMelodyBankMsb && v != smaf::kSmafDrumBankMsb)
-                    break;
-                if (m.programGiven && v != m.bankMsb)
-                    return Fail(smafseq::Format("MidiCh %d : Wrong BankSelectMSB %d.", ch + 1, v));
-                if (!m.msbGiven) {
-                    m.bankMsb = v;
-                    m.msbGiven = true;
-                }
-                break;
-            case 1:
-            case 7:
-            case 10:
-            case 38:
-                break;
-            case 6:
-                if (!m.rpnLsbGiven)
-                    return Fail(smafseq::Format("MidiCh %d : No RPN:LSB.", ch + 1));
-                if (!m.rpnMsbGiven)
-                    return Fail(smafseq::Format("MidiCh %d : No RPN:MSB.", ch + 1));
-                if (v > 24)
-                    return Fail(smafseq::Format("MidiCh %d : Wrong DataEntry %d.", ch + 1, v));
-                break;
-            case 32:
-                if (m.IsDrum() ? v != 0 : v >= 10)
-                    return Fail(smafseq::Format("MidiCh %d : Wrong BankSelectLSB %d.", ch + 1, v));
-                if (!m.lsbGiven) {
-                    m.bankLsb = v;
-                    m.lsbGiven = true;
-                }
-                break;
-            case 55:
-                if (!m.reserveGiven) {
-                    m.reserve = v;
-                    m.reserveGiven = true;
-                }
-                break;
-            case 100:
-                if (v != 0)
-                    return Fail(smafseq::Format("MidiCh %d : Wrong RPN:LSB %d.", ch + 1, v));
-                m.rpnLsbGiven = true;
-                break;
-            case 101:
-                if (v != 0)
-                    return Fail(smafseq::Format("MidiCh %d : Wrong RPN:MSB %d.", ch + 1, v));
-                m.rpnMsbGiven = true;
-                break;
-            default:
-                return Fail(smafseq::Format("MidiCh %d : Wrong ControlNumber %d.", ch + 1, ev.data1));
-            }
-            break;
-        case 0xC0:
-            if (!m.programGiven) {
-                m.program = ev.data1;
-                m.programGiven = m.msbGiven = m.lsbGiven = true;
-            } else if (m.IsDrum()) {
-                return Fail(smafseq::Format("MidiCh %d : Cannot insert the Program Change.", ch + 1));
-            }
-            break;
-        case 0xE0:
-            if (m.IsDrum())
-                return Fail(smafseq::Format("MidiCh %d : Cannot use PitchBend.", ch + 1));
-            break;
-        }
+        if (scanning && !ScanEvent(ev, noteOnSeen))
+            scanning = false;
     }
     return true;
 }

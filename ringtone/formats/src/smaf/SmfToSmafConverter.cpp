@@ -94,12 +94,16 @@ bool CSmfToSmafConverter::Run(std::span<const uint8_t> midi)
     const auto voices = smaf::SmafVoiceData::FromBytes(m_voiceData);
     if (!voices)
         return Fail("Cannot find the voice data.");
+    // One read of the track for the voice assigner's scan and the sequence's; the assigner's
+    // errors come first, as when it read the track alone before the sequence.
     m_assigner.Reset(m_slots);
-    if (!m_assigner.Assign(midi, m_slots, *voices))
+    if (!m_sequence.Begin(midi.data(), midi.size()))
+        return Fail(m_sequence.GetErrorText());
+    if (!m_sequence.ScanWith(m_assigner) || !m_assigner.Finish(m_slots, *voices))
         return Fail(m_assigner.GetErrorText());
     m_info.Reset();
     m_info.MergeFrom(m_assigner.GetContentsInfo());
-    if (!m_sequence.Convert(midi.data(), midi.size(), m_slots))
+    if (!m_sequence.Finish(m_slots))
         return Fail(m_sequence.GetErrorText());
     // The scan saw every note on with the bank the audio part follows: without an audio note
     // there, the audio part's own pass would find none either.

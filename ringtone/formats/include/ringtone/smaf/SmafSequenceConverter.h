@@ -224,6 +224,11 @@ struct SmafChannel {
 
 } // namespace smaf
 
+class CSmafVoiceAssigner;
+namespace smafseq {
+struct MidiEvent;
+}
+
 class CSmafSequenceConverter
 {
 public:
@@ -239,6 +244,15 @@ public:
     // Converts the MIDI file (header included) with the voice slots. False with the error text
     // set when the file cannot be played; the channel lists then hold what was built so far.
     bool Convert(const uint8_t* midi, size_t length, const smaf::SmafVoiceSlots& slots);
+
+    // Convert in three steps, the track read once for this scan and the voice assigner's:
+    // Begin (the header), ScanWith, then Finish with the slots the assigner placed.
+    bool Begin(const uint8_t* midi, size_t length);
+    // Scans the track and hands each event to voices (reset by the caller) as its own reader
+    // would read it, on to that reader's end. False when voices failed (its error text says
+    // why); an error of the scan itself is kept for Finish.
+    bool ScanWith(CSmafVoiceAssigner& voices);
+    bool Finish(const smaf::SmafVoiceSlots& slots);
 
     const std::string& GetErrorText() const { return m_strError; }
     const smaf::SmafChannel& GetChannel(int index) const { return m_channels[index]; }
@@ -333,6 +347,8 @@ private:
     bool Fail(std::string text);
     bool FailAt(const char* format, int midiChannel, int note);
     bool Scan();
+    // One event of the scan; noteOnSeen is the scan's state between events.
+    bool ScanEvent(const smafseq::MidiEvent& ev, bool& noteOnSeen);
     bool CheckChannels();
     bool AllocateDrum(int operators, std::span<const uint8_t> candidates);
     bool AllocateMelody(int operators, std::span<const uint8_t> candidates);
@@ -396,4 +412,5 @@ private:
     std::array<NoteEndQueue, 16> m_noteEndEvents;
     std::string m_strError;
     bool m_bError = false;
+    bool m_bScanFailed = false;  // ScanWith's scan met an error
 };
