@@ -89,6 +89,10 @@ void CSmafSequenceConverter::Reset()
     m_dUnitsElapsed = std::numeric_limits<double>::quiet_NaN();
     m_nUnits = 0;
     m_ahead = {};
+    m_endScan = {};
+    m_endScan.pending.fill(-1);
+    m_noteEnds.clear();
+    m_nNoteOnIndex = 0;
     for (auto& queue : m_noteEndEvents)
         queue.clear();
     m_strError.clear();
@@ -179,8 +183,35 @@ void CSmafSequenceConverter::ReserveEvents()
     }
 }
 
+[[gnu::always_inline]] inline void CSmafSequenceConverter::ScanNoteEnd(const MidiEvent& ev)
+{
+    NoteEndScan& s = m_endScan;
+    s.elapsed += double(s.tempo) * ev.delta;  // summed as the walk sums it
+    if (ev.status == 0xFF) {
+        smafseq::ReadTempo(m_data, ev, s.tempo);
+        return;
+    }
+    if (!smafseq::IsChannelEvent(ev) || !smafseq::AffectsNoteEnd(ev))
+        return;
+    const int ch = smafseq::ChannelOf(ev);
+    int64_t& open = s.pending[size_t(ch)];
+    if (open >= 0) {
+        if (smafseq::IsNoteOff(ev) && ev.data1 == s.pendingKey[size_t(ch)])
+            m_noteEnds[size_t(open)] = s.elapsed;
+        open = -1;
+    }
+    if (smafseq::IsNoteOn(ev)) {
+        if (s.noteOns == m_noteEnds.size())
+            m_noteEnds.resize(std::max<size_t>(1024, 2 * m_noteEnds.size()));
+        m_noteEnds[s.noteOns] = -1;
+        open = int64_t(s.noteOns++);
+        s.pendingKey[size_t(ch)] = ev.data1;
+    }
+}
+
 [[gnu::always_inline]] inline bool CSmafSequenceConverter::ScanEvent(const MidiEvent& ev, bool& noteOnSeen)
 {
+    ScanNoteEnd(ev);
     if (smafseq::CueIs(m_data, ev, "START")) {
         if (noteOnSeen)
             return Fail("Wrong START point position.");
@@ -458,7 +489,7 @@ bool CSmafSequenceConverter::Walk()
         case 0x80:
         case 0x90:
             if (smafseq::IsNoteOn(ev)) {
-                if (!NoteOn(pos, running, ch, ev.data1, ev.data2))
+                if (!NoteOn(pos, running, ch, ev.data1, ev.data2, m_noteEnds[m_nNoteOnIndex++]))
                     return false;
             } else {
                 NoteOff(ch, ev.data1);
@@ -687,12 +718,19 @@ bool CSmafSequenceConverter::ReadAhead()
 }
 
 bool CSmafSequenceConverter::NoteOn(size_t nextPos, uint8_t runningStatus, int ch, uint8_t note,
-                                    uint8_t velocity)
+                                    uint8_t velocity, double knownEnd)
 {
     MidiChannelState& m = m_midi[ch];
     const bool single = !m.IsDrum() && IsSingleChannel(ch);
     if (single && m_channels[m.smafChannels[0]].keyedEndTime > m_dElapsed)
         return MelodyNote(ch, note, velocity, m_dElapsed, false, 0);
+    // The scan saw the note off as the channel's next event of those searched: the search
+    // would stop there with the note unbent since its start.
+    if (knownEnd >= 0) {
+        if (m.IsDrum())
+            return note < 13 || note > 91 || DrumNote(ch, note, velocity, knownEnd);
+        return MelodyNote(ch, note, velocity, knownEnd, m.pitchBend != 0, knownEnd);
+    }
 
     // Search the note off among the channel's own events (their elapsed times follow tempo
     // changes). On a single-channel MIDI channel a following note on cuts the note two units

@@ -358,7 +358,10 @@ private:
     bool ProgramChange(int ch, uint8_t program);
     void Controller(int ch, uint8_t number, uint8_t value);
     void PitchBend(int ch, int bend);
-    bool NoteOn(size_t nextPos, uint8_t runningStatus, int ch, uint8_t note, uint8_t velocity);
+    bool NoteOn(size_t nextPos, uint8_t runningStatus, int ch, uint8_t note, uint8_t velocity,
+                double knownEnd);
+    // The scan's part of the note end: the clock and the open note on of each channel.
+    void ScanNoteEnd(const smafseq::MidiEvent& ev);
     // Reads the next event ahead of the walk into its channel's queue; false at the end.
     bool ReadAhead();
     void NoteOff(int ch, uint8_t note);
@@ -397,6 +400,18 @@ private:
     uint32_t m_nStopTime = 0;
     std::vector<smaf::SmafSeekMark> m_seekList;
     uint32_t m_nTickGroup = 0;  // the walk's count of ticks that moved
+    // The scan's clock and, per note on in track order, the elapsed time of its note off when
+    // that is the next event of its channel a note's end depends on (the note end search
+    // would stop there at once), else -1: the walk then searches.
+    struct NoteEndScan {
+        double elapsed = 0;
+        uint32_t tempo = 500000;
+        size_t noteOns = 0;
+        std::array<int64_t, 16> pending{};  // per channel: its last note on still open, or -1
+        std::array<uint8_t, 16> pendingKey{};
+    } m_endScan;
+    std::vector<double> m_noteEnds;
+    size_t m_nNoteOnIndex = 0;  // the walk's count of note ons
     double m_dUnitsElapsed = 0;  // the elapsed time m_nUnits was taken from
     uint32_t m_nUnits = 0;
     // A reader ahead of the walk: each channel's queue holds its events from the walk's
