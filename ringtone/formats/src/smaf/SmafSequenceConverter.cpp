@@ -449,6 +449,17 @@ bool CSmafSequenceConverter::AllocateMelody(int operators, std::span<const uint8
     sc.events.push_back(UnitsNow(), smaf::SmafEventBytes(bytes));
 }
 
+[[gnu::always_inline]] inline void CSmafSequenceConverter::Emit(SmafChannel& sc, uint8_t b0, uint8_t b1)
+{
+    sc.events.push_back(UnitsNow(), b0, b1);
+}
+
+[[gnu::always_inline]] inline void CSmafSequenceConverter::Emit(SmafChannel& sc, uint8_t b0, uint8_t b1,
+                                                                 uint8_t b2)
+{
+    sc.events.push_back(UnitsNow(), b0, b1, b2);
+}
+
 bool CSmafSequenceConverter::Walk()
 {
     size_t pos = smafseq::kTrackStart;
@@ -550,8 +561,8 @@ bool CSmafSequenceConverter::ProgramChange(int ch, uint8_t program)
             return Fail(smafseq::Format("MidiCh %d : Cannot insert the ProgramChange. ", ch + 1));
         const uint8_t pos = sc.blockPos * 64;
         if (m.IsDrum()) {
-            Emit(sc, {0x00, uint8_t(pos + 0x31), uint8_t(sc.program + 0x80)});
-            Emit(sc, {0x00, uint8_t(pos + 0x30), sc.note});
+            Emit(sc, 0x00, uint8_t(pos + 0x31), uint8_t(sc.program + 0x80));
+            Emit(sc, 0x00, uint8_t(pos + 0x30), sc.note);
             WriteVoiceMap(sc);
             continue;
         }
@@ -573,8 +584,8 @@ bool CSmafSequenceConverter::ProgramChange(int ch, uint8_t program)
         sc.bankLsb = m.bankLsb;
         sc.program = program;
         sc.slotNumber = voice->slotNumber;
-        Emit(sc, {0x00, uint8_t(pos + 0x31), sc.bankLsb});
-        Emit(sc, {0x00, uint8_t(pos + 0x30), sc.program});
+        Emit(sc, 0x00, uint8_t(pos + 0x31), sc.bankLsb);
+        Emit(sc, 0x00, uint8_t(pos + 0x30), sc.program);
         WriteVoiceMap(sc);
     }
     return true;
@@ -607,19 +618,19 @@ void CSmafSequenceConverter::Controller(int ch, uint8_t number, uint8_t value)
         if (number == 1) {
             const uint8_t level = smafseq::ModulationLevel(value);
             if (!sc.modulationSent || sc.lastModulation != level) {
-                Emit(sc, {0x00, uint8_t(pos + 0x20 + level)});
+                Emit(sc, 0x00, uint8_t(pos + 0x20 + level));
                 sc.lastModulation = level;
                 sc.modulationSent = true;
             }
         } else if (number == 7) {
             const uint8_t masked = value & 0xFC;
             if (!sc.volumeSent || sc.lastVolume != masked) {
-                Emit(sc, {0x00, uint8_t(pos + 0x37), value});
+                Emit(sc, 0x00, uint8_t(pos + 0x37), value);
                 sc.lastVolume = masked;
                 sc.volumeSent = true;
             }
         } else {
-            Emit(sc, {0x00, uint8_t(pos + 0x3A), value});
+            Emit(sc, 0x00, uint8_t(pos + 0x3A), value);
         }
     }
 }
@@ -677,9 +688,9 @@ void CSmafSequenceConverter::PitchBend(int ch, int bend)
         return;
     const uint8_t pos = sc.blockPos * 64;
     if (level > 0)
-        Emit(sc, {0x00, uint8_t(pos + level)});
+        Emit(sc, 0x00, uint8_t(pos + level));
     else
-        Emit(sc, {0x00, uint8_t(pos + 0x3B), velocity});
+        Emit(sc, 0x00, uint8_t(pos + 0x3B), velocity);
     sc.lastVelocity = key;
     sc.velocitySent = true;
 }
@@ -694,7 +705,7 @@ void CSmafSequenceConverter::PitchBend(int ch, int bend)
     while (key > 12 * s + 84)
         ++s;
     if (!sc.octaveSent || s != sc.octaveShift)
-        Emit(sc, {0x00, uint8_t(sc.blockPos * 64 + 0x32), uint8_t(s >= 0 ? s : 0x80 - s)});
+        Emit(sc, 0x00, uint8_t(sc.blockPos * 64 + 0x32), uint8_t(s >= 0 ? s : 0x80 - s));
     sc.octaveShift = static_cast<int8_t>(s);
     sc.octaveSent = true;
 }
@@ -858,9 +869,9 @@ bool CSmafSequenceConverter::MelodyNote(int ch, uint8_t note, uint8_t velocity, 
     const int value = shifted - 36 - 12 * block;
     const uint8_t first = uint8_t(sc.blockPos * 64 + block * 16 + value);
     if (gate < 128)
-        Emit(sc, {first, uint8_t(gate)});
+        Emit(sc, first, uint8_t(gate));
     else
-        Emit(sc, {first, uint8_t(0x80 + (gate - 128) / 128), uint8_t(gate % 128)});
+        Emit(sc, first, uint8_t(0x80 + (gate - 128) / 128), uint8_t(gate % 128));
 }
 
 bool CSmafSequenceConverter::DrumNote(int ch, uint8_t note, uint8_t velocity, double noteEnd)

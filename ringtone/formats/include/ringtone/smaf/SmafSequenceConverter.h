@@ -135,7 +135,8 @@ public:
         std::memcpy(&time, at, sizeof time);
         return time;
     }
-    // An event's bytes; kCapacity bytes may be read from their start (an append leaves room).
+    // An event's bytes; kCapacity bytes may be read from their start (an append leaves room;
+    // those past the event's own are not used).
     static std::span<const uint8_t> Bytes(const uint8_t* at) { return {at + kHead, at[4]}; }
     static const uint8_t* Next(const uint8_t* at) { return at + kHead + at[4]; }
 
@@ -160,8 +161,37 @@ public:
         ++m_count;
     }
     void push_back(const SmafChannelEvent& e) { push_back(e.time, e.bytes); }
+    // Short events written in place (the bytes of a SmafEventBytes made just before would be
+    // read back as a whole while its single bytes are still being stored).
+    [[gnu::always_inline]] void push_back(uint32_t time, uint8_t b0, uint8_t b1)
+    {
+        uint8_t* p = Append(time, 2);
+        p[0] = b0;
+        p[1] = b1;
+    }
+    [[gnu::always_inline]] void push_back(uint32_t time, uint8_t b0, uint8_t b1, uint8_t b2)
+    {
+        uint8_t* p = Append(time, 3);
+        p[0] = b0;
+        p[1] = b1;
+        p[2] = b2;
+    }
 
 private:
+    // The head of an event of size bytes, with kRoom bytes of room from its start; returns
+    // where its bytes go.
+    [[gnu::always_inline]] uint8_t* Append(uint32_t time, uint8_t size)
+    {
+        if (size_t(m_cap - m_end) < kRoom)
+            Reallocate(std::max<size_t>(256, 2 * size_t(m_cap - m_begin)));
+        __builtin_prefetch(m_end + 64, 1);  // see push_back
+        std::memcpy(m_end, &time, sizeof time);
+        m_end[4] = size;
+        uint8_t* bytes = m_end + kHead;
+        m_end = bytes + size;
+        ++m_count;
+        return bytes;
+    }
     void Reallocate(size_t n)
     {
         auto* bytes = std::allocator<uint8_t>().allocate(n);
@@ -376,6 +406,8 @@ private:
     void WriteVoiceMap(smaf::SmafChannel& sc);
     bool IsAmbiguous(const smaf::SmafVoiceSlot& voice) const;
     void Emit(smaf::SmafChannel& sc, std::initializer_list<uint8_t> bytes);
+    void Emit(smaf::SmafChannel& sc, uint8_t b0, uint8_t b1);
+    void Emit(smaf::SmafChannel& sc, uint8_t b0, uint8_t b1, uint8_t b2);
     double UnitsToElapsed(uint32_t units) const;
     // Units(m_dElapsed), kept while the time stands.
     uint32_t UnitsNow();
