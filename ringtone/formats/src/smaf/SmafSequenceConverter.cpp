@@ -16,7 +16,8 @@ using smaf::SmafVoiceSlot;
 namespace smafseq {
 
 // Short velocity levels: velocities lo..lo+3 give the level; others use the long form (0).
-int VelocityLevel(uint8_t velocity)
+// Forced inline: looked up per note.
+[[gnu::always_inline]] inline int VelocityLevel(uint8_t velocity)
 {
     static constexpr struct { uint8_t lo; uint8_t level; } kLevels[] = {
         {0, 1},   {28, 2},  {36, 3},  {44, 4},   {52, 5},   {60, 6},   {68, 7},
@@ -460,6 +461,19 @@ bool CSmafSequenceConverter::AllocateMelody(int operators, std::span<const uint8
     sc.events.push_back(UnitsNow(), b0, b1, b2);
 }
 
+// NoteOn when the scan saw the note off as the channel's next event of those its search
+// reads: the search would stop there, the note unbent since its start.
+[[gnu::always_inline]] inline bool CSmafSequenceConverter::NoteWithKnownEnd(int ch, uint8_t note,
+                                                                            uint8_t velocity, double end)
+{
+    MidiChannelState& m = m_midi[ch];
+    if (m.IsDrum())
+        return note < 13 || note > 91 || DrumNote(ch, note, velocity, end);
+    if (IsSingleChannel(ch) && m_channels[m.smafChannels[0]].keyedEndTime > m_dElapsed)
+        return MelodyNote(ch, note, velocity, m_dElapsed, false, 0);
+    return MelodyNote(ch, note, velocity, end, m.pitchBend != 0, end);
+}
+
 bool CSmafSequenceConverter::Walk()
 {
     size_t pos = smafseq::kTrackStart;
@@ -500,7 +514,9 @@ bool CSmafSequenceConverter::Walk()
         case 0x80:
         case 0x90:
             if (smafseq::IsNoteOn(ev)) {
-                if (!NoteOn(pos, running, ch, ev.data1, ev.data2, m_noteEnds[m_nNoteOnIndex++]))
+                const double knownEnd = m_noteEnds[m_nNoteOnIndex++];
+                if (!(knownEnd >= 0 ? NoteWithKnownEnd(ch, ev.data1, ev.data2, knownEnd)
+                                    : NoteOn(pos, running, ch, ev.data1, ev.data2)))
                     return false;
             } else {
                 NoteOff(ch, ev.data1);
@@ -729,19 +745,12 @@ bool CSmafSequenceConverter::ReadAhead()
 }
 
 bool CSmafSequenceConverter::NoteOn(size_t nextPos, uint8_t runningStatus, int ch, uint8_t note,
-                                    uint8_t velocity, double knownEnd)
+                                    uint8_t velocity)
 {
     MidiChannelState& m = m_midi[ch];
     const bool single = !m.IsDrum() && IsSingleChannel(ch);
     if (single && m_channels[m.smafChannels[0]].keyedEndTime > m_dElapsed)
         return MelodyNote(ch, note, velocity, m_dElapsed, false, 0);
-    // The scan saw the note off as the channel's next event of those searched: the search
-    // would stop there with the note unbent since its start.
-    if (knownEnd >= 0) {
-        if (m.IsDrum())
-            return note < 13 || note > 91 || DrumNote(ch, note, velocity, knownEnd);
-        return MelodyNote(ch, note, velocity, knownEnd, m.pitchBend != 0, knownEnd);
-    }
 
     // Search the note off among the channel's own events (their elapsed times follow tempo
     // changes). On a single-channel MIDI channel a following note on cuts the note two units
@@ -857,8 +866,8 @@ bool CSmafSequenceConverter::MelodyNote(int ch, uint8_t note, uint8_t velocity, 
     sc.sounding = true;
     sc.hasPlayed = true;
     sc.note = note;
-    m.smafChannels.erase(it);
-    m.smafChannels.push_back(n);
+    if (it + 1 != m.smafChannels.end())  // to the back of the order (the last stays)
+        std::rotate(it, it + 1, m.smafChannels.end());
     return true;
 }
 

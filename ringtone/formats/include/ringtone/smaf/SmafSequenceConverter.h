@@ -388,8 +388,8 @@ private:
     bool ProgramChange(int ch, uint8_t program);
     void Controller(int ch, uint8_t number, uint8_t value);
     void PitchBend(int ch, int bend);
-    bool NoteOn(size_t nextPos, uint8_t runningStatus, int ch, uint8_t note, uint8_t velocity,
-                double knownEnd);
+    bool NoteOn(size_t nextPos, uint8_t runningStatus, int ch, uint8_t note, uint8_t velocity);
+    bool NoteWithKnownEnd(int ch, uint8_t note, uint8_t velocity, double end);
     // The scan's part of the note end: the clock and the open note on of each channel.
     void ScanNoteEnd(const smafseq::MidiEvent& ev);
     // Reads the next event ahead of the walk into its channel's queue; false at the end.
