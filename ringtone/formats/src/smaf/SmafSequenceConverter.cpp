@@ -187,7 +187,8 @@ void CSmafSequenceConverter::ReserveEvents()
 [[gnu::always_inline]] inline void CSmafSequenceConverter::ScanNoteEnd(const MidiEvent& ev)
 {
     NoteEndScan& s = m_endScan;
-    s.elapsed += double(s.tempo) * ev.delta;  // summed as the walk sums it
+    if (ev.delta != 0)  // summed as the walk sums it (adding +0 changes nothing)
+        s.elapsed += double(s.tempo) * ev.delta;
     if (ev.status == 0xFF) {
         smafseq::ReadTempo(m_data, ev, s.tempo);
         return;
@@ -480,11 +481,16 @@ bool CSmafSequenceConverter::Walk()
     uint8_t running = 0;
     MidiEvent ev;
     while (smafseq::NextMidiEvent(m_data, pos, running, ev)) {
-        m_dElapsed += double(m_nTempo) * ev.delta;
-        m_nTick += ev.delta;
-        if (ev.delta != 0)
+        // Events of one tick leave the clock as it is (the elapsed time is never -0, so adding
+        // +0 would not change it either); most events share their tick with the one before.
+        if (ev.delta != 0) {
+            m_dElapsed += double(m_nTempo) * ev.delta;
+            m_nTick += ev.delta;
             ++m_nTickGroup;
-        if (smafseq::ReadTempo(m_data, ev, m_nTempo)
+        }
+        if (ev.status != 0xFF) {
+            // no meta event: not the clock, not a cue
+        } else if (smafseq::ReadTempo(m_data, ev, m_nTempo)
             || smafseq::ReadTimeSignature(m_data, ev, m_nDivision, m_nTicksPerBeat, m_nTicksPerMeasure)) {
             // the clock only
         } else if (smafseq::CueIs(m_data, ev, "START")) {
@@ -734,9 +740,10 @@ bool CSmafSequenceConverter::ReadAhead()
         a.atEnd = true;
         return false;
     }
-    a.elapsed += double(a.tempo) * ev.delta;
-    if (ev.delta != 0)
+    if (ev.delta != 0) {  // as the walk
+        a.elapsed += double(a.tempo) * ev.delta;
         ++a.tickGroup;
+    }
     smafseq::ReadTempo(m_data, ev, a.tempo);
     if (smafseq::IsChannelEvent(ev) && smafseq::AffectsNoteEnd(ev))
         m_noteEndEvents[smafseq::ChannelOf(ev)].push_back(
