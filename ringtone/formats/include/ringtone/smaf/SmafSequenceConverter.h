@@ -459,5 +459,4 @@ private:
     std::array<NoteEndQueue, 16> m_noteEndEvents;
     std::string m_strError;
     bool m_bError = false;
-    bool m_bScanFailed = false;  // ScanWith's scan met an error
 };
