@@ -340,14 +340,24 @@ void CSmfToSmafConverter::WriteSequence(std::span<const smaf::SmafEventList* con
         const uint8_t* at;
         const uint8_t* end;
     };
+    // keys[i] is the key of stream i's next event, ahead[i] that of the event after it: a
+    // stream's new key is at hand when it moves on, while the loads for the one after it run
+    // beside the choice of the next event (the lists are packed, so each address comes from
+    // the event before).
     std::array<Cursor, kMaxStreams> cursors{};
     std::array<uint64_t, kMaxStreams> keys{};
+    std::array<uint64_t, kMaxStreams> ahead{};
+    const auto keyAfter = [&](const Cursor& c, size_t order) {
+        const uint8_t* next = smaf::SmafEventList::Next(c.at);
+        return next == c.end ? kEnded : uint64_t(smaf::SmafEventList::Time(next)) << 4 | order;
+    };
     const size_t count = streams.size();
     size_t events = 0;
     for (size_t i = 0; i < count; ++i) {
         const smaf::SmafEventList& s = *streams[i];
         cursors[i] = {s.Data(), s.Data() + s.ByteSize()};
         keys[i] = s.empty() ? kEnded : uint64_t(smaf::SmafEventList::Time(s.Data())) << 4 | (i + 1);
+        ahead[i] = s.empty() ? kEnded : keyAfter(cursors[i], i + 1);
         events += s.size();
     }
     m_output.reserve(m_output.size() + 8 * events + 8 * marks.size() + 4);
@@ -404,7 +414,9 @@ void CSmfToSmafConverter::WriteSequence(std::span<const smaf::SmafEventList* con
         Cursor& c = cursors[order - 1];
         const std::span<const uint8_t> bytes = smaf::SmafEventList::Bytes(c.at);
         c.at = smaf::SmafEventList::Next(c.at);
-        keys[order - 1] = c.at == c.end ? kEnded : uint64_t(smaf::SmafEventList::Time(c.at)) << 4 | order;
+        keys[order - 1] = ahead[order - 1];
+        if (c.at != c.end)
+            ahead[order - 1] = keyAfter(c, order);
         const size_t length = smaftosmaf::EventLength(bytes);
         if (length == 0)
             continue;
