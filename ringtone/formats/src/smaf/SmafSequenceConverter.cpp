@@ -89,6 +89,8 @@ void CSmafSequenceConverter::Reset()
     m_nTickGroup = 0;
     m_dUnitsElapsed = std::numeric_limits<double>::quiet_NaN();
     m_nUnits = 0;
+    m_dEndElapsed = std::numeric_limits<double>::quiet_NaN();
+    m_nEndUnits = 0;
     m_ahead = {};
     m_endScan = {};
     m_endScan.pending.fill(-1);
@@ -129,6 +131,16 @@ uint32_t CSmafSequenceConverter::Units(double elapsed) const
         m_nUnits = Units(m_dElapsed);
     }
     return m_nUnits;
+}
+
+// Notes of a chord end together: the last note end's units are kept.
+[[gnu::always_inline]] inline uint32_t CSmafSequenceConverter::UnitsOfEnd(double end)
+{
+    if (!(end == m_dEndElapsed)) {  // NaN after Reset
+        m_dEndElapsed = end;
+        m_nEndUnits = Units(end);
+    }
+    return m_nEndUnits;
 }
 
 double CSmafSequenceConverter::UnitsToElapsed(uint32_t units) const
@@ -863,7 +875,7 @@ bool CSmafSequenceConverter::MelodyNote(int ch, uint8_t note, uint8_t velocity, 
             sc.keyedEndTime = keyedEnd;
     } else {
         WriteOctaveShift(sc, note);
-        const uint32_t gate = Units(noteEnd) - UnitsNow();
+        const uint32_t gate = UnitsOfEnd(noteEnd) - UnitsNow();
         if (gate == 0)
             return FailAt("MidiCh %d NoteNumber %d : The GateTime is 0.", ch, note);
         if (gate > 16511)
@@ -903,7 +915,7 @@ bool CSmafSequenceConverter::DrumNote(int ch, uint8_t note, uint8_t velocity, do
         return true;
     WriteVelocity(sc, velocity);
     WriteOctaveShift(sc, sc.drumKey);
-    const uint32_t gate = Units(noteEnd) - UnitsNow();
+    const uint32_t gate = UnitsOfEnd(noteEnd) - UnitsNow();
     if (gate == 0)
         return FailAt("MidiCh %d NoteNumber %d : The GateTime is 0.", ch, note);
     if (gate <= 16511)

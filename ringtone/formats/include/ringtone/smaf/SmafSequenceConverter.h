@@ -411,6 +411,8 @@ private:
     double UnitsToElapsed(uint32_t units) const;
     // Units(m_dElapsed), kept while the time stands.
     uint32_t UnitsNow();
+    // Units(end) of a note's end, kept while the ends stand.
+    uint32_t UnitsOfEnd(double end);
     bool IsSingleChannel(int ch) const;
 
     std::span<const uint8_t> m_data;
@@ -446,6 +448,8 @@ private:
     size_t m_nNoteOnIndex = 0;  // the walk's count of note ons
     double m_dUnitsElapsed = 0;  // the elapsed time m_nUnits was taken from
     uint32_t m_nUnits = 0;
+    double m_dEndElapsed = 0;  // the note end m_nEndUnits was taken from
+    uint32_t m_nEndUnits = 0;
     // A reader ahead of the walk: each channel's queue holds its events from the walk's
     // position up to the reader's.
     struct ReadAheadState {
