@@ -75,6 +75,14 @@ struct MidiEvent {
     return true;
 }
 
+// Whether the event at pos (its delta first) has no status byte of its own.
+inline bool UsesRunningStatus(std::span<const uint8_t> d, size_t pos)
+{
+    uint32_t delta = 0;
+    size_t p = 0;
+    return smaf::ReadMidiVarLen(d, pos, delta, p) && p < d.size() && d[p] < 0x80;
+}
+
 inline bool IsMeta(const MidiEvent& ev, uint8_t type) { return ev.status == 0xFF && ev.metaType == type; }
 inline bool IsNoteOff(const MidiEvent& ev)
 {

@@ -1,6 +1,7 @@
 #include "ringtone/smaf/SmafSequenceConverter.h"
 
 #include "ringtone/smaf/MidiVarLen.h"
+#include "ringtone/smaf/SmafVoiceAssigner.h"
 #include "SmafMidiEvent.h"
 
 #include <cmath>
@@ -15,7 +16,8 @@ using smaf::SmafVoiceSlot;
 namespace smafseq {
 
 // Short velocity levels: velocities lo..lo+3 give the level; others use the long form (0).
-int VelocityLevel(uint8_t velocity)
+// Forced inline: looked up per note.
+[[gnu::always_inline]] inline int VelocityLevel(uint8_t velocity)
 {
     static constexpr struct { uint8_t lo; uint8_t level; } kLevels[] = {
         {0, 1},   {28, 2},  {36, 3},  {44, 4},   {52, 5},   {60, 6},   {68, 7},
@@ -87,7 +89,13 @@ void CSmafSequenceConverter::Reset()
     m_nTickGroup = 0;
     m_dUnitsElapsed = std::numeric_limits<double>::quiet_NaN();
     m_nUnits = 0;
+    m_dEndElapsed = std::numeric_limits<double>::quiet_NaN();
+    m_nEndUnits = 0;
     m_ahead = {};
+    m_endScan = {};
+    m_endScan.pending.fill(-1);
+    m_noteEnds.clear();
+    m_nNoteOnIndex = 0;
     for (auto& queue : m_noteEndEvents)
         queue.clear();
     m_strError.clear();
@@ -125,6 +133,16 @@ uint32_t CSmafSequenceConverter::Units(double elapsed) const
     return m_nUnits;
 }
 
+// Notes of a chord end together: the last note end's units are kept.
+[[gnu::always_inline]] inline uint32_t CSmafSequenceConverter::UnitsOfEnd(double end)
+{
+    if (!(end == m_dEndElapsed)) {  // NaN after Reset
+        m_dEndElapsed = end;
+        m_nEndUnits = Units(end);
+    }
+    return m_nEndUnits;
+}
+
 double CSmafSequenceConverter::UnitsToElapsed(uint32_t units) const
 {
     return double(units) * m_nDivision * m_nTimebase * 1000.0;
@@ -139,16 +157,28 @@ double CSmafSequenceConverter::UnitsToElapsed(uint32_t units) const
 bool CSmafSequenceConverter::Convert(const uint8_t* midi, size_t length,
                                      const smaf::SmafVoiceSlots& slots)
 {
+    return Begin(midi, length) && Scan() && Finish(slots);
+}
+
+bool CSmafSequenceConverter::Begin(const uint8_t* midi, size_t length)
+{
     Reset();
     if (midi == nullptr || length < 14)
         return Fail("This is not SMF.");
     m_data = std::span<const uint8_t>(midi, length);
-    m_pSlots = &slots;
     m_nDivision = uint32_t(midi[12]) << 8 | midi[13];
     if (m_nDivision == 0)
         return Fail("This is not SMF.");
     m_units = smaf::SmafUnitRounder(m_nDivision, m_nTimebase);
-    return Scan() && CheckChannels()
+    return true;
+}
+
+bool CSmafSequenceConverter::Finish(const smaf::SmafVoiceSlots& slots)
+{
+    if (m_bError)
+        return false;
+    m_pSlots = &slots;
+    return CheckChannels()
         && AllocateDrum(4, smafseq::kFourOperatorChannels)
         && AllocateMelody(4, smafseq::kFourOperatorChannels)
         && AllocateDrum(2, smafseq::kAllChannels)
@@ -166,108 +196,182 @@ void CSmafSequenceConverter::ReserveEvents()
     }
 }
 
+[[gnu::always_inline]] inline void CSmafSequenceConverter::ScanNoteEnd(const MidiEvent& ev)
+{
+    NoteEndScan& s = m_endScan;
+    if (ev.delta != 0)  // summed as the walk sums it (adding +0 changes nothing)
+        s.elapsed += double(s.tempo) * ev.delta;
+    if (ev.status == 0xFF) {
+        smafseq::ReadTempo(m_data, ev, s.tempo);
+        return;
+    }
+    if (!smafseq::IsChannelEvent(ev) || !smafseq::AffectsNoteEnd(ev))
+        return;
+    const int ch = smafseq::ChannelOf(ev);
+    int64_t& open = s.pending[size_t(ch)];
+    if (open >= 0) {
+        if (smafseq::IsNoteOff(ev) && ev.data1 == s.pendingKey[size_t(ch)])
+            m_noteEnds[size_t(open)] = s.elapsed;
+        open = -1;
+    }
+    if (smafseq::IsNoteOn(ev)) {
+        if (s.noteOns == m_noteEnds.size())
+            m_noteEnds.resize(std::max<size_t>(1024, 2 * m_noteEnds.size()));
+        m_noteEnds[s.noteOns] = -1;
+        open = int64_t(s.noteOns++);
+        s.pendingKey[size_t(ch)] = ev.data1;
+    }
+}
+
+[[gnu::always_inline]] inline bool CSmafSequenceConverter::ScanEvent(const MidiEvent& ev, bool& noteOnSeen)
+{
+    ScanNoteEnd(ev);
+    if (smafseq::CueIs(m_data, ev, "START")) {
+        if (noteOnSeen)
+            return Fail("Wrong START point position.");
+        m_bStart = true;
+    } else if (smafseq::CueIs(m_data, ev, "STOP")) {
+        m_bStop = true;
+    }
+    if (!smafseq::IsChannelEvent(ev))
+        return true;
+    const int ch = smafseq::ChannelOf(ev);
+    MidiChannelState& m = m_midi[ch];
+    const uint8_t v = ev.data2;
+    switch (ev.status & 0xF0) {
+    case 0x80:
+    case 0x90:
+        if (smafseq::IsNoteOn(ev)) {
+            noteOnSeen = true;
+            ++m.noteOns;
+            if (!m.IsDrum() || (ev.data1 >= 13 && ev.data1 <= 91))
+                m.hasNotes = true;
+            else
+                m_bAudioNotes = true;
+        } else if (m_bStop) {
+            return Fail("Wrong STOP point position.");
+        }
+        break;
+    case 0xA0:
+    case 0xD0:
+        return Fail(smafseq::Format("MidiCh %d : Cannot use AfterTouch.", ch + 1));
+    case 0xB0:
+        switch (ev.data1) {
+        case 0:
+            if (v != smaf::kSmafMelodyBankMsb && v != smaf::kSmafDrumBankMsb)
+                break;
+            if (m.programGiven && v != m.bankMsb)
+                return Fail(smafseq::Format("MidiCh %d : Wrong BankSelectMSB %d.", ch + 1, v));
+            if (!m.msbGiven) {
+                m.bankMsb = v;
+                m.msbGiven = true;
+            }
+            break;
+        case 1:
+        case 7:
+        case 10:
+        case 38:
+            break;
+        case 6:
+            if (!m.rpnLsbGiven)
+                return Fail(smafseq::Format("MidiCh %d : No RPN:LSB.", ch + 1));
+            if (!m.rpnMsbGiven)
+                return Fail(smafseq::Format("MidiCh %d : No RPN:MSB.", ch + 1));
+            if (v > 24)
+                return Fail(smafseq::Format("MidiCh %d : Wrong DataEntry %d.", ch + 1, v));
+            break;
+        case 32:
+            if (m.IsDrum() ? v != 0 : v >= 10)
+                return Fail(smafseq::Format("MidiCh %d : Wrong BankSelectLSB %d.", ch + 1, v));
+            if (!m.lsbGiven) {
+                m.bankLsb = v;
+                m.lsbGiven = true;
+            }
+            break;
+        case 55:
+            if (!m.reserveGiven) {
+                m.reserve = v;
+                m.reserveGiven = true;
+            }
+            break;
+        case 100:
+            if (v != 0)
+                return Fail(smafseq::Format("MidiCh %d : Wrong RPN:LSB %d.", ch + 1, v));
+            m.rpnLsbGiven = true;
+            break;
+        case 101:
+            if (v != 0)
+                return Fail(smafseq::Format("MidiCh %d : Wrong RPN:MSB %d.", ch + 1, v));
+            m.rpnMsbGiven = true;
+            break;
+        default:
+            return Fail(smafseq::Format("MidiCh %d : Wrong ControlNumber %d.", ch + 1, ev.data1));
+        }
+        break;
+    case 0xC0:
+        if (!m.programGiven) {
+            m.program = ev.data1;
+            m.programGiven = m.msbGiven = m.lsbGiven = true;
+        } else if (m.IsDrum()) {
+            return Fail(smafseq::Format("MidiCh %d : Cannot insert the Program Change.", ch + 1));
+        }
+        break;
+    case 0xE0:
+        if (m.IsDrum())
+            return Fail(smafseq::Format("MidiCh %d : Cannot use PitchBend.", ch + 1));
+        break;
+    }
+    return true;
+}
+
 bool CSmafSequenceConverter::Scan()
 {
     size_t pos = smafseq::kTrackStart;
     uint8_t running = 0;
     bool noteOnSeen = false;
     MidiEvent ev;
-    while (smafseq::NextMidiEvent(m_data, pos, running, ev)) {
-        if (smafseq::CueIs(m_data, ev, "START")) {
-            if (noteOnSeen)
-                return Fail("Wrong START point position.");
-            m_bStart = true;
-        } else if (smafseq::CueIs(m_data, ev, "STOP")) {
-            m_bStop = true;
+    while (smafseq::NextMidiEvent(m_data, pos, running, ev))
+        if (!ScanEvent(ev, noteOnSeen))
+            return false;
+    return true;
+}
+
+// The voice assigner's reader drops running status at a meta or exclusive event, so a data
+// byte there ends its read (this reader goes on); it also reads on past an end-of-track event.
+bool CSmafSequenceConverter::ScanWith(CSmafVoiceAssigner& voices)
+{
+    size_t pos = smafseq::kTrackStart;
+    uint8_t running = 0;
+    uint8_t voiceRunning = 0;
+    bool noteOnSeen = false;
+    bool feeding = true;
+    bool scanning = true;
+    MidiEvent ev;
+    while (feeding || scanning) {
+        const size_t at = pos;
+        if (!smafseq::NextMidiEvent(m_data, pos, running, ev))
+            break;
+        if (feeding && smafseq::IsChannelEvent(ev)) {
+            if (voiceRunning == 0 && smafseq::UsesRunningStatus(m_data, at)) {
+                feeding = false;
+            } else {
+                voiceRunning = ev.status;
+                if (!voices.ChannelEvent(ev.status, ev.data1, ev.data2))
+                    return false;
+            }
+        } else if (feeding) {
+            voiceRunning = 0;
+            if (ev.status == 0xFF) {
+                voices.MetaEvent(ev.metaType, m_data.subspan(ev.dataPos, ev.dataLen));
+                if (ev.metaType == 0x2F) {
+                    feeding = false;
+                    if (!voices.ScanFrom(m_data, ev.dataPos + ev.dataLen, 0))
+                        return false;
+                }
+            }
         }
-        if (!smafseq::IsChannelEvent(ev))
-            continue;
-        const int ch = smafseq::ChannelOf(ev);
-        MidiChannelState& m = m_midi[ch];
-        const uint8_t v = ev.data2;
-        switch (ev.status & 0xF0) {
-        case 0x80:
-        case 0x90:
-            if (smafseq::IsNoteOn(ev)) {
-                noteOnSeen = true;
-                ++m.noteOns;
-                if (!m.IsDrum() || (ev.data1 >= 13 && ev.data1 <= 91))
-                    m.hasNotes = true;
-                else
-                    m_bAudioNotes = true;
-            } else if (m_bStop) {
-                return Fail("Wrong STOP point position.");
-            }
-            break;
-        case 0xA0:
-        case 0xD0:
-            return Fail(smafseq::Format("MidiCh %d : Cannot use AfterTouch.", ch + 1));
-        case 0xB0:
-            switch (ev.data1) {
-            case 0:
-                if (v != smaf::kSmafMelodyBankMsb && v != smaf::kSmafDrumBankMsb)
-                    break;
-                if (m.programGiven && v != m.bankMsb)
-                    return Fail(smafseq::Format("MidiCh %d : Wrong BankSelectMSB %d.", ch + 1, v));
-                if (!m.msbGiven) {
-                    m.bankMsb = v;
-                    m.msbGiven = true;
-                }
-                break;
-            case 1:
-            case 7:
-            case 10:
-            case 38:
-                break;
-            case 6:
-                if (!m.rpnLsbGiven)
-                    return Fail(smafseq::Format("MidiCh %d : No RPN:LSB.", ch + 1));
-                if (!m.rpnMsbGiven)
-                    return Fail(smafseq::Format("MidiCh %d : No RPN:MSB.", ch + 1));
-                if (v > 24)
-                    return Fail(smafseq::Format("MidiCh %d : Wrong DataEntry %d.", ch + 1, v));
-                break;
-            case 32:
-                if (m.IsDrum() ? v != 0 : v >= 10)
-                    return Fail(smafseq::Format("MidiCh %d : Wrong BankSelectLSB %d.", ch + 1, v));
-                if (!m.lsbGiven) {
-                    m.bankLsb = v;
-                    m.lsbGiven = true;
-                }
-                break;
-            case 55:
-                if (!m.reserveGiven) {
-                    m.reserve = v;
-                    m.reserveGiven = true;
-                }
-                break;
-            case 100:
-                if (v != 0)
-                    return Fail(smafseq::Format("MidiCh %d : Wrong RPN:LSB %d.", ch + 1, v));
-                m.rpnLsbGiven = true;
-                break;
-            case 101:
-                if (v != 0)
-                    return Fail(smafseq::Format("MidiCh %d : Wrong RPN:MSB %d.", ch + 1, v));
-                m.rpnMsbGiven = true;
-                break;
-            default:
-                return Fail(smafseq::Format("MidiCh %d : Wrong ControlNumber %d.", ch + 1, ev.data1));
-            }
-            break;
-        case 0xC0:
-            if (!m.programGiven) {
-                m.program = ev.data1;
-                m.programGiven = m.msbGiven = m.lsbGiven = true;
-            } else if (m.IsDrum()) {
-                return Fail(smafseq::Format("MidiCh %d : Cannot insert the Program Change.", ch + 1));
-            }
-            break;
-        case 0xE0:
-            if (m.IsDrum())
-                return Fail(smafseq::Format("MidiCh %d : Cannot use PitchBend.", ch + 1));
-            break;
-        }
+        if (scanning && !ScanEvent(ev, noteOnSeen))
+            scanning = false;
     }
     return true;
 }
@@ -356,7 +460,31 @@ bool CSmafSequenceConverter::AllocateMelody(int operators, std::span<const uint8
 [[gnu::always_inline]] inline void CSmafSequenceConverter::Emit(SmafChannel& sc,
                                                                  std::initializer_list<uint8_t> bytes)
 {
-    sc.events.push_back({UnitsNow(), smaf::SmafEventBytes(bytes)});
+    sc.events.push_back(UnitsNow(), smaf::SmafEventBytes(bytes));
+}
+
+[[gnu::always_inline]] inline void CSmafSequenceConverter::Emit(SmafChannel& sc, uint8_t b0, uint8_t b1)
+{
+    sc.events.push_back(UnitsNow(), b0, b1);
+}
+
+[[gnu::always_inline]] inline void CSmafSequenceConverter::Emit(SmafChannel& sc, uint8_t b0, uint8_t b1,
+                                                                 uint8_t b2)
+{
+    sc.events.push_back(UnitsNow(), b0, b1, b2);
+}
+
+// NoteOn when the scan saw the note off as the channel's next event of those its search
+// reads: the search would stop there, the note unbent since its start.
+[[gnu::always_inline]] inline bool CSmafSequenceConverter::NoteWithKnownEnd(int ch, uint8_t note,
+                                                                            uint8_t velocity, double end)
+{
+    MidiChannelState& m = m_midi[ch];
+    if (m.IsDrum())
+        return note < 13 || note > 91 || DrumNote(ch, note, velocity, end);
+    if (IsSingleChannel(ch) && m_channels[m.smafChannels[0]].keyedEndTime > m_dElapsed)
+        return MelodyNote(ch, note, velocity, m_dElapsed, false, 0);
+    return MelodyNote(ch, note, velocity, end, m.pitchBend != 0, end);
 }
 
 bool CSmafSequenceConverter::Walk()
@@ -365,11 +493,16 @@ bool CSmafSequenceConverter::Walk()
     uint8_t running = 0;
     MidiEvent ev;
     while (smafseq::NextMidiEvent(m_data, pos, running, ev)) {
-        m_dElapsed += double(m_nTempo) * ev.delta;
-        m_nTick += ev.delta;
-        if (ev.delta != 0)
+        // Events of one tick leave the clock as it is (the elapsed time is never -0, so adding
+        // +0 would not change it either); most events share their tick with the one before.
+        if (ev.delta != 0) {
+            m_dElapsed += double(m_nTempo) * ev.delta;
+            m_nTick += ev.delta;
             ++m_nTickGroup;
-        if (smafseq::ReadTempo(m_data, ev, m_nTempo)
+        }
+        if (ev.status != 0xFF) {
+            // no meta event: not the clock, not a cue
+        } else if (smafseq::ReadTempo(m_data, ev, m_nTempo)
             || smafseq::ReadTimeSignature(m_data, ev, m_nDivision, m_nTicksPerBeat, m_nTicksPerMeasure)) {
             // the clock only
         } else if (smafseq::CueIs(m_data, ev, "START")) {
@@ -399,7 +532,9 @@ bool CSmafSequenceConverter::Walk()
         case 0x80:
         case 0x90:
             if (smafseq::IsNoteOn(ev)) {
-                if (!NoteOn(pos, running, ch, ev.data1, ev.data2))
+                const double knownEnd = m_noteEnds[m_nNoteOnIndex++];
+                if (!(knownEnd >= 0 ? NoteWithKnownEnd(ch, ev.data1, ev.data2, knownEnd)
+                                    : NoteOn(pos, running, ch, ev.data1, ev.data2)))
                     return false;
             } else {
                 NoteOff(ch, ev.data1);
@@ -460,8 +595,8 @@ bool CSmafSequenceConverter::ProgramChange(int ch, uint8_t program)
             return Fail(smafseq::Format("MidiCh %d : Cannot insert the ProgramChange. ", ch + 1));
         const uint8_t pos = sc.blockPos * 64;
         if (m.IsDrum()) {
-            Emit(sc, {0x00, uint8_t(pos + 0x31), uint8_t(sc.program + 0x80)});
-            Emit(sc, {0x00, uint8_t(pos + 0x30), sc.note});
+            Emit(sc, 0x00, uint8_t(pos + 0x31), uint8_t(sc.program + 0x80));
+            Emit(sc, 0x00, uint8_t(pos + 0x30), sc.note);
             WriteVoiceMap(sc);
             continue;
         }
@@ -483,8 +618,8 @@ bool CSmafSequenceConverter::ProgramChange(int ch, uint8_t program)
         sc.bankLsb = m.bankLsb;
         sc.program = program;
         sc.slotNumber = voice->slotNumber;
-        Emit(sc, {0x00, uint8_t(pos + 0x31), sc.bankLsb});
-        Emit(sc, {0x00, uint8_t(pos + 0x30), sc.program});
+        Emit(sc, 0x00, uint8_t(pos + 0x31), sc.bankLsb);
+        Emit(sc, 0x00, uint8_t(pos + 0x30), sc.program);
         WriteVoiceMap(sc);
     }
     return true;
@@ -517,19 +652,19 @@ void CSmafSequenceConverter::Controller(int ch, uint8_t number, uint8_t value)
         if (number == 1) {
             const uint8_t level = smafseq::ModulationLevel(value);
             if (!sc.modulationSent || sc.lastModulation != level) {
-                Emit(sc, {0x00, uint8_t(pos + 0x20 + level)});
+                Emit(sc, 0x00, uint8_t(pos + 0x20 + level));
                 sc.lastModulation = level;
                 sc.modulationSent = true;
             }
         } else if (number == 7) {
             const uint8_t masked = value & 0xFC;
             if (!sc.volumeSent || sc.lastVolume != masked) {
-                Emit(sc, {0x00, uint8_t(pos + 0x37), value});
+                Emit(sc, 0x00, uint8_t(pos + 0x37), value);
                 sc.lastVolume = masked;
                 sc.volumeSent = true;
             }
         } else {
-            Emit(sc, {0x00, uint8_t(pos + 0x3A), value});
+            Emit(sc, 0x00, uint8_t(pos + 0x3A), value);
         }
     }
 }
@@ -587,9 +722,9 @@ void CSmafSequenceConverter::PitchBend(int ch, int bend)
         return;
     const uint8_t pos = sc.blockPos * 64;
     if (level > 0)
-        Emit(sc, {0x00, uint8_t(pos + level)});
+        Emit(sc, 0x00, uint8_t(pos + level));
     else
-        Emit(sc, {0x00, uint8_t(pos + 0x3B), velocity});
+        Emit(sc, 0x00, uint8_t(pos + 0x3B), velocity);
     sc.lastVelocity = key;
     sc.velocitySent = true;
 }
@@ -604,7 +739,7 @@ void CSmafSequenceConverter::PitchBend(int ch, int bend)
     while (key > 12 * s + 84)
         ++s;
     if (!sc.octaveSent || s != sc.octaveShift)
-        Emit(sc, {0x00, uint8_t(sc.blockPos * 64 + 0x32), uint8_t(s >= 0 ? s : 0x80 - s)});
+        Emit(sc, 0x00, uint8_t(sc.blockPos * 64 + 0x32), uint8_t(s >= 0 ? s : 0x80 - s));
     sc.octaveShift = static_cast<int8_t>(s);
     sc.octaveSent = true;
 }
@@ -617,9 +752,10 @@ bool CSmafSequenceConverter::ReadAhead()
         a.atEnd = true;
         return false;
     }
-    a.elapsed += double(a.tempo) * ev.delta;
-    if (ev.delta != 0)
+    if (ev.delta != 0) {  // as the walk
+        a.elapsed += double(a.tempo) * ev.delta;
         ++a.tickGroup;
+    }
     smafseq::ReadTempo(m_data, ev, a.tempo);
     if (smafseq::IsChannelEvent(ev) && smafseq::AffectsNoteEnd(ev))
         m_noteEndEvents[smafseq::ChannelOf(ev)].push_back(
@@ -739,7 +875,7 @@ bool CSmafSequenceConverter::MelodyNote(int ch, uint8_t note, uint8_t velocity, 
             sc.keyedEndTime = keyedEnd;
     } else {
         WriteOctaveShift(sc, note);
-        const uint32_t gate = Units(noteEnd) - UnitsNow();
+        const uint32_t gate = UnitsOfEnd(noteEnd) - UnitsNow();
         if (gate == 0)
             return FailAt("MidiCh %d NoteNumber %d : The GateTime is 0.", ch, note);
         if (gate > 16511)
@@ -749,8 +885,8 @@ bool CSmafSequenceConverter::MelodyNote(int ch, uint8_t note, uint8_t velocity, 
     sc.sounding = true;
     sc.hasPlayed = true;
     sc.note = note;
-    m.smafChannels.erase(it);
-    m.smafChannels.push_back(n);
+    if (it + 1 != m.smafChannels.end())  // to the back of the order (the last stays)
+        std::rotate(it, it + 1, m.smafChannels.end());
     return true;
 }
 
@@ -761,9 +897,9 @@ bool CSmafSequenceConverter::MelodyNote(int ch, uint8_t note, uint8_t velocity, 
     const int value = shifted - 36 - 12 * block;
     const uint8_t first = uint8_t(sc.blockPos * 64 + block * 16 + value);
     if (gate < 128)
-        Emit(sc, {first, uint8_t(gate)});
+        Emit(sc, first, uint8_t(gate));
     else
-        Emit(sc, {first, uint8_t(0x80 + (gate - 128) / 128), uint8_t(gate % 128)});
+        Emit(sc, first, uint8_t(0x80 + (gate - 128) / 128), uint8_t(gate % 128));
 }
 
 bool CSmafSequenceConverter::DrumNote(int ch, uint8_t note, uint8_t velocity, double noteEnd)
@@ -779,7 +915,7 @@ bool CSmafSequenceConverter::DrumNote(int ch, uint8_t note, uint8_t velocity, do
         return true;
     WriteVelocity(sc, velocity);
     WriteOctaveShift(sc, sc.drumKey);
-    const uint32_t gate = Units(noteEnd) - UnitsNow();
+    const uint32_t gate = UnitsOfEnd(noteEnd) - UnitsNow();
     if (gate == 0)
         return FailAt("MidiCh %d NoteNumber %d : The GateTime is 0.", ch, note);
     if (gate <= 16511)

@@ -72,7 +72,7 @@ bool CSmafVoiceAssigner::Assign(std::span<const uint8_t> midi, smaf::SmafVoiceSl
                                 const smaf::SmafVoiceData& voices)
 {
     Reset(slots);
-    return Scan(midi) && CheckReserve() && Place(slots, voices);
+    return ScanFrom(midi, kVoiceScanStart, 0) && Finish(slots, voices);
 }
 
 // Events from offset 22 to the end, running status honoured. Anything that cannot be read
@@ -82,10 +82,8 @@ bool CSmafVoiceAssigner::Assign(std::span<const uint8_t> midi, smaf::SmafVoiceSl
 //   channel data past the end or >= 0x80   | end
 //   meta or exclusive length past the end  | end
 //   status F1-F6 or F8-FE                  | end
-bool CSmafVoiceAssigner::Scan(std::span<const uint8_t> midi)
+bool CSmafVoiceAssigner::ScanFrom(std::span<const uint8_t> midi, size_t pos, uint8_t running)
 {
-    size_t pos = kVoiceScanStart;
-    uint8_t running = 0;
     while (pos < midi.size()) {
         uint32_t delta = 0;
         size_t next = pos;
@@ -113,15 +111,7 @@ bool CSmafVoiceAssigner::Scan(std::span<const uint8_t> midi)
                 break;
             pos += count;
             running = status;
-            const int ch = status & 0x0F;
-            bool ok = true;
-            if (kind == 0xB0)
-                ok = ControlChange(ch, d1, d2);
-            else if (kind == 0xC0)
-                ok = ProgramChange(ch, d1);
-            else if (kind == 0x90 && d2 > 0 && m_channels[size_t(ch)].bankMsb == smaf::kSmafDrumBankMsb)
-                ok = NoteOn(ch, d1);  // only a drum channel's notes ask for voices
-            if (!ok)
+            if (!ChannelEvent(status, d1, d2))
                 return false;
             continue;
         }

@@ -94,12 +94,16 @@ bool CSmfToSmafConverter::Run(std::span<const uint8_t> midi)
     const auto voices = smaf::SmafVoiceData::FromBytes(m_voiceData);
     if (!voices)
         return Fail("Cannot find the voice data.");
+    // One read of the track for the voice assigner's scan and the sequence's; the assigner's
+    // errors come first, as when it read the track alone before the sequence.
     m_assigner.Reset(m_slots);
-    if (!m_assigner.Assign(midi, m_slots, *voices))
+    if (!m_sequence.Begin(midi.data(), midi.size()))
+        return Fail(m_sequence.GetErrorText());
+    if (!m_sequence.ScanWith(m_assigner) || !m_assigner.Finish(m_slots, *voices))
         return Fail(m_assigner.GetErrorText());
     m_info.Reset();
     m_info.MergeFrom(m_assigner.GetContentsInfo());
-    if (!m_sequence.Convert(midi.data(), midi.size(), m_slots))
+    if (!m_sequence.Finish(m_slots))
         return Fail(m_sequence.GetErrorText());
     // The scan saw every note on with the bank the audio part follows: without an audio note
     // there, the audio part's own pass would find none either.
@@ -241,11 +245,11 @@ void CSmfToSmafConverter::WriteScoreTrack(int block, bool withVoices)
         WriteVoices();
         EndChunk(voices);
     }
-    std::array<std::span<const SmafChannelEvent>, 4> streams;
+    std::array<const smaf::SmafEventList*, 4> streams{};
     size_t count = 0;
     for (int c = 4 * block; c < 4 * block + 4; ++c)
         if (!m_sequence.GetChannel(c).events.empty())
-            streams[count++] = m_sequence.GetChannel(c).events;
+            streams[count++] = &m_sequence.GetChannel(c).events;
     const size_t seq = BeginChunk("Mtsq");
     WriteSequence(std::span(streams).first(count), markPos);
     EndChunk(seq);
@@ -281,8 +285,11 @@ void CSmfToSmafConverter::WriteAudioTrack()
         EndChunk(seek);
     }
     const size_t seq = BeginChunk("Atsq");
-    const std::span<const SmafChannelEvent> audio = m_audio.GetEvents();
-    WriteSequence({&audio, 1}, markPos);
+    smaf::SmafEventList audio;
+    for (const SmafChannelEvent& e : m_audio.GetEvents())
+        audio.push_back(e);
+    const smaf::SmafEventList* stream = &audio;
+    WriteSequence({&stream, 1}, markPos);
     EndChunk(seq);
     for (const smaf::SmafAudioWave& w : m_audio.GetWaves()) {
         const char waTag[4] = {'A', 'w', 'a', char(w.number)};
@@ -313,8 +320,8 @@ void CSmfToSmafConverter::WriteDuration(uint32_t d, bool shortForm)
 // of the same time goes before a stop mark. Each candidate has a key, its time above four
 // order bits (a start mark 0, stream i i + 1, a stop mark 15), so the smallest key is the next
 // to write and ties fall as described; an ended candidate's key is the largest value.
-void CSmfToSmafConverter::WriteSequence(
-    std::span<const std::span<const SmafChannelEvent>> streams, size_t markPos)
+void CSmfToSmafConverter::WriteSequence(std::span<const smaf::SmafEventList* const> streams,
+                                        size_t markPos)
 {
     constexpr size_t kMaxStreams = 14;
     constexpr uint64_t kEnded = std::numeric_limits<uint64_t>::max();
@@ -330,17 +337,27 @@ void CSmfToSmafConverter::WriteSequence(
     };
     // Each stream's next event and end, walked by pointer, and its key.
     struct Cursor {
-        const SmafChannelEvent* at;
-        const SmafChannelEvent* end;
+        const uint8_t* at;
+        const uint8_t* end;
     };
+    // keys[i] is the key of stream i's next event, ahead[i] that of the event after it: a
+    // stream's new key is at hand when it moves on, while the loads for the one after it run
+    // beside the choice of the next event (the lists are packed, so each address comes from
+    // the event before).
     std::array<Cursor, kMaxStreams> cursors{};
     std::array<uint64_t, kMaxStreams> keys{};
+    std::array<uint64_t, kMaxStreams> ahead{};
+    const auto keyAfter = [&](const Cursor& c, size_t order) {
+        const uint8_t* next = smaf::SmafEventList::Next(c.at);
+        return next == c.end ? kEnded : uint64_t(smaf::SmafEventList::Time(next)) << 4 | order;
+    };
     const size_t count = streams.size();
     size_t events = 0;
     for (size_t i = 0; i < count; ++i) {
-        const auto s = streams[i];
-        cursors[i] = {s.data(), s.data() + s.size()};
-        keys[i] = s.empty() ? kEnded : uint64_t(s.front().time) << 4 | (i + 1);
+        const smaf::SmafEventList& s = *streams[i];
+        cursors[i] = {s.Data(), s.Data() + s.ByteSize()};
+        keys[i] = s.empty() ? kEnded : uint64_t(smaf::SmafEventList::Time(s.Data())) << 4 | (i + 1);
+        ahead[i] = s.empty() ? kEnded : keyAfter(cursors[i], i + 1);
         events += s.size();
     }
     m_output.reserve(m_output.size() + 8 * events + 8 * marks.size() + 4);
@@ -395,8 +412,11 @@ void CSmfToSmafConverter::WriteSequence(
             continue;
         }
         Cursor& c = cursors[order - 1];
-        const smaf::SmafEventBytes& bytes = (c.at++)->bytes;
-        keys[order - 1] = c.at == c.end ? kEnded : uint64_t(c.at->time) << 4 | order;
+        const std::span<const uint8_t> bytes = smaf::SmafEventList::Bytes(c.at);
+        c.at = smaf::SmafEventList::Next(c.at);
+        keys[order - 1] = ahead[order - 1];
+        if (c.at != c.end)
+            ahead[order - 1] = keyAfter(c, order);
         const size_t length = smaftosmaf::EventLength(bytes);
         if (length == 0)
             continue;

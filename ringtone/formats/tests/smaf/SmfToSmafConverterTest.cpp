@@ -155,6 +155,55 @@ TEST(SmfToSmafConverter, AudioNotesFollowTheBankSelects)
     }
 }
 
+// The voice assigner and the sequence scan read the track together, each with its own reader:
+// the assigner's drops running status at a meta or exclusive (a data byte there ends its read)
+// and reads on past an end-of-track event; its errors come before the scan's. A bank MSB of
+// 0x79 is an error to the assigner only; aftertouch is an error to the scan only.
+TEST(SmfToSmafConverter, VoiceAndSequenceScansKeepTheirReaders)
+{
+    const char* const wrongMsb = "MidiCh 1 : Wrong BankSelectMSB 121.";
+    const struct {
+        const char* name;
+        Bytes midi;
+        const char* error;  // "" converts
+    } cases[] = {
+        {"data byte after a meta ends the assigner's read",
+         MidiFile0({{0, "B0 00 7A"}, {0, "B0 20 00"}, {0, "B0 37 01"}, {0, "C0 00"}, {0, "90 3C 64"},
+                    {125, "80 3C 00"}, {0, "B0 07 64"}, {0, "FF 01 01 61"}, {0, "00 79"}}),
+         ""},
+        {"data byte after an exclusive ends the assigner's read",
+         MidiFile0({{0, "B0 00 7A"}, {0, "B0 20 00"}, {0, "B0 37 01"}, {0, "C0 00"}, {0, "90 3C 64"},
+                    {125, "80 3C 00"}, {0, "B0 07 64"}, {0, "F0 01 F7"}, {0, "00 79"}}),
+         ""},
+        {"status byte after a meta is read by both",
+         MidiFile0({{0, "B0 00 7A"}, {0, "B0 20 00"}, {0, "B0 37 01"}, {0, "C0 00"}, {0, "90 3C 64"},
+                    {125, "80 3C 00"}, {0, "B0 07 64"}, {0, "FF 01 01 61"}, {0, "B0 00 79"}}),
+         wrongMsb},
+        {"running status without a meta is read by both",
+         MidiFile0({{0, "B0 00 7A"}, {0, "B0 20 00"}, {0, "B0 37 01"}, {0, "C0 00"}, {0, "90 3C 64"},
+                    {125, "80 3C 00"}, {0, "B0 07 64"}, {0, "00 79"}}),
+         wrongMsb},
+        {"the assigner reads past the end of the track",
+         MidiFile0({{0, "B0 00 7A"}, {0, "B0 20 00"}, {0, "B0 37 01"}, {0, "C0 00"}, {0, "90 3C 64"},
+                    {125, "80 3C 00"}, {0, "FF 2F 00"}, {0, "B0 00 79"}}),
+         wrongMsb},
+        {"the assigner's error after the scan's",
+         MidiFile0({{0, "B0 00 7A"}, {0, "B0 20 00"}, {0, "B0 37 01"}, {0, "C0 00"}, {0, "A0 3C 10"},
+                    {0, "90 3C 64"}, {125, "80 3C 00"}, {0, "B0 00 79"}}),
+         wrongMsb},
+        {"the scan's error alone",
+         MidiFile0({{0, "B0 00 7A"}, {0, "B0 20 00"}, {0, "B0 37 01"}, {0, "C0 00"}, {0, "A0 3C 10"},
+                    {0, "90 3C 64"}, {125, "80 3C 00"}}),
+         "MidiCh 1 : Cannot use AfterTouch."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Converted r = Convert(c.midi);
+        EXPECT_EQ(r.error, c.error);
+        EXPECT_EQ(r.ok, std::string(c.error).empty());
+    }
+}
+
 TEST(SmfToSmafConverter, OneMelodyVoiceGivesOneScoreTrack)
 {
     const Converted r = Convert(kMelody);

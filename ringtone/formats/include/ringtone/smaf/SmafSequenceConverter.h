@@ -35,6 +35,11 @@ public:
         for (uint8_t b : bytes)
             push_back(b);
     }
+    explicit SmafEventBytes(std::span<const uint8_t> bytes)
+    {
+        for (uint8_t b : bytes)
+            push_back(b);
+    }
     [[gnu::always_inline]] void push_back(uint8_t b)
     {
         if (m_size == kCapacity)
@@ -61,21 +66,49 @@ struct SmafChannelEvent {
     SmafEventBytes bytes;
 };
 
-// A SMAF channel's events in order: a growing array whose append is forced inline (made per
-// event; std::vector's stays a call at the optimisation level the suite builds with). Room is
-// left uninitialised until an event is appended.
+// A SMAF channel's events in order, packed: per event its time (4 bytes), its length (1 byte)
+// and its bytes, so that a note takes 7 bytes instead of a whole SmafChannelEvent (the lists of
+// a long song are walked once when written and fill many cache lines). The append is forced
+// inline (made per event; std::vector's stays a call at the optimisation level the suite builds
+// with). Room is left uninitialised until an event is appended.
 class SmafEventList {
 public:
+    // Bytes an event takes before its own bytes, and the most one append writes.
+    static constexpr size_t kHead = 5;
+    static constexpr size_t kRoom = kHead + SmafEventBytes::kCapacity;
+
+    // Reads the events back one at a time, each as a SmafChannelEvent.
+    class Iterator {
+    public:
+        explicit Iterator(const uint8_t* at) : m_at(at) {}
+        SmafChannelEvent operator*() const
+        {
+            SmafChannelEvent e;
+            e.time = Time(m_at);
+            for (uint8_t i = 0; i < m_at[4]; ++i)
+                e.bytes.push_back(m_at[kHead + i]);
+            return e;
+        }
+        Iterator& operator++()
+        {
+            m_at = Next(m_at);
+            return *this;
+        }
+        bool operator!=(const Iterator& other) const { return m_at != other.m_at; }
+
+    private:
+        const uint8_t* m_at;
+    };
+
     SmafEventList() = default;
     SmafEventList(const SmafEventList& other)
     {
-        reserve(other.size());
-        for (const SmafChannelEvent& e : other)
-            push_back(e);
+        for (const uint8_t* at = other.m_begin; at != other.m_end; at = Next(at))
+            push_back(Time(at), SmafEventBytes(Bytes(at)));
     }
     SmafEventList(SmafEventList&& other) noexcept
         : m_begin(std::exchange(other.m_begin, nullptr)), m_end(std::exchange(other.m_end, nullptr)),
-          m_cap(std::exchange(other.m_cap, nullptr))
+          m_cap(std::exchange(other.m_cap, nullptr)), m_count(std::exchange(other.m_count, 0))
     {
     }
     SmafEventList& operator=(SmafEventList other) noexcept
@@ -83,57 +116,104 @@ public:
         std::swap(m_begin, other.m_begin);
         std::swap(m_end, other.m_end);
         std::swap(m_cap, other.m_cap);
+        std::swap(m_count, other.m_count);
         return *this;
     }
     ~SmafEventList() { Free(); }
 
-    const SmafChannelEvent* begin() const { return m_begin; }
-    const SmafChannelEvent* end() const { return m_end; }
-    size_t size() const { return size_t(m_end - m_begin); }
-    size_t capacity() const { return size_t(m_cap - m_begin); }
-    bool empty() const { return m_end == m_begin; }
-    operator std::span<const SmafChannelEvent>() const { return {m_begin, size()}; }
+    Iterator begin() const { return Iterator(m_begin); }
+    Iterator end() const { return Iterator(m_end); }
+    size_t size() const { return m_count; }
+    bool empty() const { return m_count == 0; }
+    // The packed events, walked with Time, Bytes and Next.
+    const uint8_t* Data() const { return m_begin; }
+    size_t ByteSize() const { return size_t(m_end - m_begin); }
 
+    static uint32_t Time(const uint8_t* at)
+    {
+        uint32_t time;
+        std::memcpy(&time, at, sizeof time);
+        return time;
+    }
+    // An event's bytes; kCapacity bytes may be read from their start (an append leaves room;
+    // those past the event's own are not used).
+    static std::span<const uint8_t> Bytes(const uint8_t* at) { return {at + kHead, at[4]}; }
+    static const uint8_t* Next(const uint8_t* at) { return at + kHead + at[4]; }
+
+    // Room for about n more events of a note's size.
     void reserve(size_t n)
     {
-        if (n > capacity())
-            Reallocate(n);
+        const size_t want = ByteSize() + 8 * n + kRoom;
+        if (want > size_t(m_cap - m_begin))
+            Reallocate(want);
     }
-    [[gnu::always_inline]] void push_back(const SmafChannelEvent& e)
+    [[gnu::always_inline]] void push_back(uint32_t time, const SmafEventBytes& bytes)
     {
-        if (m_end == m_cap)
-            Reallocate(std::max<size_t>(16, 2 * capacity()));
+        if (size_t(m_cap - m_end) < kRoom)
+            Reallocate(std::max<size_t>(256, 2 * size_t(m_cap - m_begin)));
         // Sixteen lists fill at once: fetch the line a few events on for writing, so that the
         // store does not wait for it (a prefetch past the room does no harm).
-        __builtin_prefetch(m_end + 8, 1);
-        std::construct_at(m_end++, e);
+        __builtin_prefetch(m_end + 64, 1);
+        std::memcpy(m_end, &time, sizeof time);
+        m_end[4] = uint8_t(bytes.size());
+        std::memcpy(m_end + kHead, bytes.data(), SmafEventBytes::kCapacity);  // size() of them kept
+        m_end += kHead + bytes.size();
+        ++m_count;
+    }
+    void push_back(const SmafChannelEvent& e) { push_back(e.time, e.bytes); }
+    // Short events written in place (the bytes of a SmafEventBytes made just before would be
+    // read back as a whole while its single bytes are still being stored).
+    [[gnu::always_inline]] void push_back(uint32_t time, uint8_t b0, uint8_t b1)
+    {
+        uint8_t* p = Append(time, 2);
+        p[0] = b0;
+        p[1] = b1;
+    }
+    [[gnu::always_inline]] void push_back(uint32_t time, uint8_t b0, uint8_t b1, uint8_t b2)
+    {
+        uint8_t* p = Append(time, 3);
+        p[0] = b0;
+        p[1] = b1;
+        p[2] = b2;
     }
 
 private:
-    static_assert(std::is_trivially_copyable_v<SmafChannelEvent>
-                  && std::is_trivially_destructible_v<SmafChannelEvent>);
-
+    // The head of an event of size bytes, with kRoom bytes of room from its start; returns
+    // where its bytes go.
+    [[gnu::always_inline]] uint8_t* Append(uint32_t time, uint8_t size)
+    {
+        if (size_t(m_cap - m_end) < kRoom)
+            Reallocate(std::max<size_t>(256, 2 * size_t(m_cap - m_begin)));
+        __builtin_prefetch(m_end + 64, 1);  // see push_back
+        std::memcpy(m_end, &time, sizeof time);
+        m_end[4] = size;
+        uint8_t* bytes = m_end + kHead;
+        m_end = bytes + size;
+        ++m_count;
+        return bytes;
+    }
     void Reallocate(size_t n)
     {
-        SmafChannelEvent* items = std::allocator<SmafChannelEvent>().allocate(n);
-        const size_t count = size();
-        if (count > 0)
-            std::memcpy(static_cast<void*>(items), m_begin, count * sizeof(SmafChannelEvent));
+        auto* bytes = std::allocator<uint8_t>().allocate(n);
+        const size_t used = ByteSize();
+        if (used > 0)
+            std::memcpy(bytes, m_begin, used);
         Free();
-        m_begin = items;
-        m_end = items + count;
-        m_cap = items + n;
+        m_begin = bytes;
+        m_end = bytes + used;
+        m_cap = bytes + n;
     }
     void Free()
     {
         if (m_begin != nullptr)
-            std::allocator<SmafChannelEvent>().deallocate(m_begin, capacity());
+            std::allocator<uint8_t>().deallocate(m_begin, size_t(m_cap - m_begin));
         m_begin = m_end = m_cap = nullptr;
     }
 
-    SmafChannelEvent* m_begin = nullptr;
-    SmafChannelEvent* m_end = nullptr;
-    SmafChannelEvent* m_cap = nullptr;
+    uint8_t* m_begin = nullptr;
+    uint8_t* m_end = nullptr;
+    uint8_t* m_cap = nullptr;
+    size_t m_count = 0;
 };
 
 // A start ("st") or stop ("sp") mark, time in timebase units.
@@ -174,6 +254,11 @@ struct SmafChannel {
 
 } // namespace smaf
 
+class CSmafVoiceAssigner;
+namespace smafseq {
+struct MidiEvent;
+}
+
 class CSmafSequenceConverter
 {
 public:
@@ -189,6 +274,15 @@ public:
     // Converts the MIDI file (header included) with the voice slots. False with the error text
     // set when the file cannot be played; the channel lists then hold what was built so far.
     bool Convert(const uint8_t* midi, size_t length, const smaf::SmafVoiceSlots& slots);
+
+    // Convert in three steps, the track read once for this scan and the voice assigner's:
+    // Begin (the header), ScanWith, then Finish with the slots the assigner placed.
+    bool Begin(const uint8_t* midi, size_t length);
+    // Scans the track and hands each event to voices (reset by the caller) as its own reader
+    // would read it, on to that reader's end. False when voices failed (its error text says
+    // why); an error of the scan itself is kept for Finish.
+    bool ScanWith(CSmafVoiceAssigner& voices);
+    bool Finish(const smaf::SmafVoiceSlots& slots);
 
     const std::string& GetErrorText() const { return m_strError; }
     const smaf::SmafChannel& GetChannel(int index) const { return m_channels[index]; }
@@ -283,6 +377,8 @@ private:
     bool Fail(std::string text);
     bool FailAt(const char* format, int midiChannel, int note);
     bool Scan();
+    // One event of the scan; noteOnSeen is the scan's state between events.
+    bool ScanEvent(const smafseq::MidiEvent& ev, bool& noteOnSeen);
     bool CheckChannels();
     bool AllocateDrum(int operators, std::span<const uint8_t> candidates);
     bool AllocateMelody(int operators, std::span<const uint8_t> candidates);
@@ -293,6 +389,9 @@ private:
     void Controller(int ch, uint8_t number, uint8_t value);
     void PitchBend(int ch, int bend);
     bool NoteOn(size_t nextPos, uint8_t runningStatus, int ch, uint8_t note, uint8_t velocity);
+    bool NoteWithKnownEnd(int ch, uint8_t note, uint8_t velocity, double end);
+    // The scan's part of the note end: the clock and the open note on of each channel.
+    void ScanNoteEnd(const smafseq::MidiEvent& ev);
     // Reads the next event ahead of the walk into its channel's queue; false at the end.
     bool ReadAhead();
     void NoteOff(int ch, uint8_t note);
@@ -307,9 +406,13 @@ private:
     void WriteVoiceMap(smaf::SmafChannel& sc);
     bool IsAmbiguous(const smaf::SmafVoiceSlot& voice) const;
     void Emit(smaf::SmafChannel& sc, std::initializer_list<uint8_t> bytes);
+    void Emit(smaf::SmafChannel& sc, uint8_t b0, uint8_t b1);
+    void Emit(smaf::SmafChannel& sc, uint8_t b0, uint8_t b1, uint8_t b2);
     double UnitsToElapsed(uint32_t units) const;
     // Units(m_dElapsed), kept while the time stands.
     uint32_t UnitsNow();
+    // Units(end) of a note's end, kept while the ends stand.
+    uint32_t UnitsOfEnd(double end);
     bool IsSingleChannel(int ch) const;
 
     std::span<const uint8_t> m_data;
@@ -331,8 +434,22 @@ private:
     uint32_t m_nStopTime = 0;
     std::vector<smaf::SmafSeekMark> m_seekList;
     uint32_t m_nTickGroup = 0;  // the walk's count of ticks that moved
+    // The scan's clock and, per note on in track order, the elapsed time of its note off when
+    // that is the next event of its channel a note's end depends on (the note end search
+    // would stop there at once), else -1: the walk then searches.
+    struct NoteEndScan {
+        double elapsed = 0;
+        uint32_t tempo = 500000;
+        size_t noteOns = 0;
+        std::array<int64_t, 16> pending{};  // per channel: its last note on still open, or -1
+        std::array<uint8_t, 16> pendingKey{};
+    } m_endScan;
+    std::vector<double> m_noteEnds;
+    size_t m_nNoteOnIndex = 0;  // the walk's count of note ons
     double m_dUnitsElapsed = 0;  // the elapsed time m_nUnits was taken from
     uint32_t m_nUnits = 0;
+    double m_dEndElapsed = 0;  // the note end m_nEndUnits was taken from
+    uint32_t m_nEndUnits = 0;
     // A reader ahead of the walk: each channel's queue holds its events from the walk's
     // position up to the reader's.
     struct ReadAheadState {

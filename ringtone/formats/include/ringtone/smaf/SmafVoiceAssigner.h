@@ -31,6 +31,30 @@ public:
     bool Assign(std::span<const uint8_t> midi, smaf::SmafVoiceSlots& slots,
                 const smaf::SmafVoiceData& voices);
 
+    // The same in steps, for a caller that reads the track for another pass at the same time:
+    // Reset, then the events from offset 22 in order through ChannelEvent and MetaEvent (an
+    // exclusive only drops running status) up to where this reader ends (see Assign), or
+    // ScanFrom to read on alone, then Finish. Each step is false on an error.
+    [[gnu::always_inline]] bool ChannelEvent(uint8_t status, uint8_t data1, uint8_t data2)
+    {
+        const int kind = status & 0xF0;
+        const int ch = status & 0x0F;
+        if (kind == 0xB0)
+            return ControlChange(ch, data1, data2);
+        if (kind == 0xC0)
+            return ProgramChange(ch, data1);
+        if (kind == 0x90 && data2 > 0 && m_channels[size_t(ch)].bankMsb == smaf::kSmafDrumBankMsb)
+            return NoteOn(ch, data1);  // only a drum channel's notes ask for voices
+        return true;
+    }
+    void MetaEvent(uint8_t type, std::span<const uint8_t> text);
+    // Reads the events from pos to the end of midi, with running status as given.
+    bool ScanFrom(std::span<const uint8_t> midi, size_t pos, uint8_t running);
+    bool Finish(smaf::SmafVoiceSlots& slots, const smaf::SmafVoiceData& voices)
+    {
+        return CheckReserve() && Place(slots, voices);
+    }
+
     const std::string& GetErrorText() const { return m_error; }
     const CSmafContentsInfo& GetContentsInfo() const { return m_info; }
     // MIDI channels (0..15) named by lyrics cues, in the order named.
@@ -58,11 +82,9 @@ private:
         bool IsDrum() const { return bankMsb == smaf::kSmafDrumBankMsb; }
     };
 
-    bool Scan(std::span<const uint8_t> midi);
     bool ControlChange(int ch, uint8_t controller, uint8_t value);
     bool ProgramChange(int ch, uint8_t program);
     bool NoteOn(int ch, uint8_t note);  // a note on of a drum channel
-    void MetaEvent(uint8_t type, std::span<const uint8_t> text);
     void LyricsCue(std::span<const uint8_t> text);
     bool CheckReserve();
     bool Place(smaf::SmafVoiceSlots& slots, const smaf::SmafVoiceData& voices);

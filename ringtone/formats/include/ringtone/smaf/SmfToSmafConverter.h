@@ -67,8 +67,7 @@ private:
     void WriteVoices();
     // Merges the seek list and the given streams into sequence data; fills the mark offsets of
     // the chunk at markPos.
-    void WriteSequence(std::span<const std::span<const smaf::SmafChannelEvent>> streams,
-                       size_t markPos);
+    void WriteSequence(std::span<const smaf::SmafEventList* const> streams, size_t markPos);
     void WriteDuration(uint32_t d, bool shortForm);
     void WriteEvent(const std::vector<uint8_t>& bytes);
     size_t BeginChunk(const char tag[4]);
