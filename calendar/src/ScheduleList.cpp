@@ -323,27 +323,9 @@ bool DecodePlainItem(CArchive& ar, const uint8_t* body, const uint8_t* kept, CSc
         return true;
     };
     const auto text = [&](CItemText& t) __attribute__((always_inline)) {
-        if (p == end)
-            return false;
         const uint8_t* form = p;
-        size_t n = *p++;
-        if (n == 0xFF) {
-            if (end - p < 2)
-                return false;
-            n = size_t(p[0]) | size_t(p[1]) << 8;
-            p += 2;
-            if (n == 0xFFFE)
-                return false;
-            if (n == 0xFFFF) {
-                if (end - p < 4)
-                    return false;
-                uint32_t n32;
-                std::memcpy(&n32, p, 4);
-                n = n32;
-                p += 4;
-            }
-        }
-        if (size_t(end - p) < n)
+        size_t n = 0;
+        if (!CArchive::TakeStringLength(p, end, n, true))
             return false;
         CItemTextStore::Point(t, kept + (form - body), n);
         p += n;

@@ -15,18 +15,8 @@ void StoreDate(uint8_t* out, const CMailTime& t)
 // they are not whole or the length is not a one- or three-byte prefix.
 [[gnu::always_inline]] inline bool TakeString(const uint8_t*& p, const uint8_t* end, std::string& s)
 {
-    if (p == end)
-        return false;
-    size_t n = *p++;
-    if (n == 0xFF) {
-        if (end - p < 2)
-            return false;
-        n = size_t(p[0]) | size_t(p[1]) << 8;
-        p += 2;
-        if (n >= 0xFFFE)  // wide-character marker or a 32-bit length
-            return false;
-    }
-    if (size_t(end - p) < n)
+    size_t n = 0;
+    if (!CArchive::TakeStringLength(p, end, n, false))
         return false;
     s.assign(reinterpret_cast<const char*>(p), n);
     p += n;

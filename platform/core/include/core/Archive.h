@@ -137,6 +137,32 @@ public:
         }
         return out + sizeof v;
     }
+    // The reading side, for readers that take whole records from memory: the length of the
+    // string stored at p (before end), with p moved past its prefix. False when the prefix or
+    // the bytes it counts are not whole, for the wide-character marker, and for a 32-bit length
+    // unless longLengths.
+    [[gnu::always_inline]] static bool TakeStringLength(const uint8_t*& p, const uint8_t* end, size_t& n,
+                                                        bool longLengths)
+    {
+        if (p == end)
+            return false;
+        n = *p++;
+        if (n == 0xFF) {
+            if (end - p < 2)
+                return false;
+            n = size_t(p[0]) | size_t(p[1]) << 8;
+            p += 2;
+            if (n == 0xFFFE)
+                return false;
+            if (n == 0xFFFF) {
+                if (!longLengths || end - p < 4)
+                    return false;
+                n = size_t(p[0]) | size_t(p[1]) << 8 | size_t(p[2]) << 16 | size_t(p[3]) << 24;
+                p += 4;
+            }
+        }
+        return size_t(end - p) >= n;
+    }
     // Replaces s (reusing its storage); s is unchanged when the read throws.
     CArchive& operator>>(std::string& s)
     {
