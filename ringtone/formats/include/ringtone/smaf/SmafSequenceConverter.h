@@ -149,16 +149,8 @@ public:
     }
     [[gnu::always_inline]] void push_back(uint32_t time, const SmafEventBytes& bytes)
     {
-        if (size_t(m_cap - m_end) < kRoom)
-            Reallocate(std::max<size_t>(256, 2 * size_t(m_cap - m_begin)));
-        // Sixteen lists fill at once: fetch the line a few events on for writing, so that the
-        // store does not wait for it (a prefetch past the room does no harm).
-        __builtin_prefetch(m_end + 64, 1);
-        std::memcpy(m_end, &time, sizeof time);
-        m_end[4] = uint8_t(bytes.size());
-        std::memcpy(m_end + kHead, bytes.data(), SmafEventBytes::kCapacity);  // size() of them kept
-        m_end += kHead + bytes.size();
-        ++m_count;
+        // Append leaves kRoom: the whole capacity is copied, size() of it kept.
+        std::memcpy(Append(time, uint8_t(bytes.size())), bytes.data(), SmafEventBytes::kCapacity);
     }
     void push_back(const SmafChannelEvent& e) { push_back(e.time, e.bytes); }
     // Short events written in place (the bytes of a SmafEventBytes made just before would be
@@ -184,7 +176,9 @@ private:
     {
         if (size_t(m_cap - m_end) < kRoom)
             Reallocate(std::max<size_t>(256, 2 * size_t(m_cap - m_begin)));
-        __builtin_prefetch(m_end + 64, 1);  // see push_back
+        // Sixteen lists fill at once: fetch the line a few events on for writing, so that the
+        // store does not wait for it (a prefetch past the room does no harm).
+        __builtin_prefetch(m_end + 64, 1);
         std::memcpy(m_end, &time, sizeof time);
         m_end[4] = size;
         uint8_t* bytes = m_end + kHead;
