@@ -25,7 +25,7 @@ bool IsLoopTag(const uint8_t* p)
 
 int PatchGifLoopCount(uint8_t* buffer, size_t length, int loopCount)
 {
-    if (!buffer)
+    if (!buffer || loopCount < 0)
         return 1;
     for (size_t at = 0; at + kCountOffset < kPatchWindow && at + kCountOffset < length; ++at) {
         if (IsLoopTag(buffer + at)) {

@@ -277,9 +277,13 @@ bool CVxScreenDoc::OnOpenDocument(const std::string& path)
     loaded.SetBitmapListIndex(0);
     m_nBitsPixel = loaded.GetBitmapBits();
     m_nFormat = int16_t(loaded.GetInfoFormat());
-    // An opened GIF keeps its own loop count, so that saving it again does not change how
-    // it plays; a file without one gets the count of new animations.
-    m_nLoopCount = m_nFormat == FILE_GIF && loaded.HasAnimationLoopCount() ? loaded.GetAnimationLoopCount() : 16;
+    // An opened GIF keeps its own loop count, or its lack of one (it plays once), so that
+    // saving it again does not change how it plays; other files get the count of new
+    // animations.
+    if (m_nFormat == FILE_GIF)
+        m_nLoopCount = loaded.HasAnimationLoopCount() ? loaded.GetAnimationLoopCount() : -1;
+    else
+        m_nLoopCount = 16;
     loaded.ColorResList(24, CRP_BYTEORDERRGB, 0, 0);
     m_Lead.SetBitmapList(loaded.GetBitmapList());
     m_Lead.SetBitmapListIndex(0);

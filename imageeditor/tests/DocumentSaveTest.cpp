@@ -213,19 +213,24 @@ TEST(DocumentSave, DepthChangeTexts)
     }
 }
 
-// An opened GIF keeps its own loop count when saved again; a GIF without one, like a new
-// animation, is saved with 16. The opened files are written by gifsicle.
+// An opened GIF keeps its own loop count when saved again, and a GIF without one (it plays
+// once) is saved without one. The opened files are written by gifsicle; gifsicle and Pillow
+// read the saved ones.
 TEST(DocumentSave, OpenedGifKeepsItsLoopCount)
 {
     ASSERT_TRUE(HaveChecker("command -v gifsicle")) << "gifsicle is missing: run scripts/setup";
+    ASSERT_TRUE(HaveChecker("/usr/bin/python3 -c 'import PIL'")) << "python3-pil is missing: run scripts/setup";
     struct Row {
         const char* option;  // gifsicle's loop option for the opened file
-        const char* saved;   // what gifsicle reads in the saved file
+        const char* saved;   // what gifsicle reads in the saved file; null: no loop line
+        const char* pil;     // Pillow's loop of the saved file
         int count;
     };
-    const Row rows[] = {{"--loopcount=forever", "loop forever", 0},
-                        {"--loopcount=300", "loop count 300", 300},
-                        {"--no-loopcount", "loop count 16", 16}};
+    const Row rows[] = {{"--loopcount=forever", "loop forever", "0", 0},
+                        {"--loopcount=1", "loop count 1", "1", 1},
+                        {"--loopcount=300", "loop count 300", "300", 300},
+                        {"--loopcount=65535", "loop count 65535", "65535", 65535},
+                        {"--no-loopcount", nullptr, "none", -1}};
     DocTempDir dir;
     const std::string source = std::string(vxtest::DataDir()) + "/data/seven_frames.gif";
     for (const Row& r : rows) {
@@ -237,7 +242,15 @@ TEST(DocumentSave, OpenedGifKeepsItsLoopCount)
         const std::string saved = dir.File("saved.gif");
         ASSERT_TRUE(doc.OnSaveDocument(saved)) << r.option;
         const std::string info = vxtest::CaptureOutput("gifsicle --info " + saved);
-        EXPECT_NE(info.find(r.saved), std::string::npos) << r.option << "\n" << info;
+        EXPECT_NE(info.find("7 images"), std::string::npos) << r.option << "\n" << info;
+        if (r.saved)
+            EXPECT_NE(info.find(r.saved), std::string::npos) << r.option << "\n" << info;
+        else
+            EXPECT_EQ(info.find("loop"), std::string::npos) << r.option << "\n" << info;
+        EXPECT_EQ(vxtest::CaptureOutput("/usr/bin/python3 -c 'import sys;from PIL import Image;"
+                                        "print(Image.open(sys.argv[1]).info.get(\"loop\",\"none\"))' " + saved),
+                  std::string(r.pil) + "\n")
+            << r.option;
     }
 }
 

@@ -8,7 +8,8 @@
 
 // Sets the byte 13 after the first "NETSCAPE2.0" (any case) whose offset + 13 is below 1000
 // and within the buffer to the count's low 8 bits. 1 when patched or for a null buffer; 0
-// when no such text exists (the buffer is unchanged).
+// when no such text exists (the buffer is unchanged). A negative count (no loop block, see
+// CMyLead::SetAnimationLoopCount) changes nothing and gives 1.
 int PatchGifLoopCount(uint8_t* buffer, size_t length, int loopCount);
 
 // Patches the saved file, replacing it whole and atomically. 1 on success (also when there is

@@ -35,6 +35,7 @@ public:
     int GetCurrentFrame() const { return m_nCurrentFrame; }
     int GetFormat() const { return m_nFormat; }
     void SetFormat(int format) { m_nFormat = int16_t(format); }
+    // Loop count of saved animated GIFs; below 0 for none (an opened GIF without one).
     int GetLoopCount() const { return m_nLoopCount; }
     void SetLoopCount(int n) { m_nLoopCount = n; }
     int GetBitsPixel() const { return m_nBitsPixel; }

@@ -324,7 +324,7 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
     EGifSetGifVersion(gif, true);
     MapPtr global = MakeMap(globalPal, tableSize);
     check(EGifPutScreenDesc(gif, sw, sh, global->BitsPerPixel, 0, global.get()));
-    if (animated) {
+    if (animated && loopCount >= 0) {
         // Loop block right after the global table, so it lies within the first 1000 bytes.
         const uint8_t loop[3] = {1, uint8_t(loopCount), uint8_t(loopCount >> 8)};
         check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE));

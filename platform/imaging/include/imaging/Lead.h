@@ -97,7 +97,8 @@ public:
     COLORREF GetPixel(int x, int y) const;
     short SetPixel(int x, int y, COLORREF c);
 
-    // Repetitions of an animation written to and read from GIF files (0: forever).
+    // Repetitions of an animation written to and read from GIF files (0: forever; below 0:
+    // no loop block is written, and the animation plays once).
     int GetAnimationLoopCount() const { return m_nLoopCount; }
     void SetAnimationLoopCount(int n) { m_nLoopCount = n; }
     // Whether the last file loaded held a loop count (a GIF without one plays once).
