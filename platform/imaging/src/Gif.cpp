@@ -49,25 +49,62 @@ struct FrameControl {
 
 [[noreturn]] void Corrupt(const char* what) { ThrowImaging(IMG_ERROR_FILE_CORRUPT, what); }
 
-// Most pixels LZW data of this many bytes can give. A code of w bits names one of 2^w
-// strings, none longer than 2^w pixels, and codes stop growing at 12 bits: at most 4096
-// pixels for every 12 bits.
-long long LzwCapacity(size_t bytes)
+// Every frame is held as a full copy of the screen. The copies may exceed the pixels the
+// frames decode (their own rectangles, which the LZW data must really give) by this many
+// pixels: 48 MiB at 24 bits. Bytes of the file never count: sub-blocks may go on after the
+// end code, and clear codes decode nothing.
+constexpr long long kScreenAllowance = 1LL << 24;
+
+bool ScreenCopiesPaid(long long copies, long long screen, long long decoded)
 {
-    return (long long)bytes * 8 / 12 * 4096 + 4096;
+    return copies * screen <= decoded + kScreenAllowance;
 }
 
-// Bytes of LZW data in the sub-blocks that start at pos (right after an image descriptor
-// and its code size), up to the terminating empty block or the end of the data.
-size_t ImageDataBytes(const uint8_t* data, size_t size, size_t pos)
+// Frames and the pixels of their rectangles as the blocks after the header declare them,
+// walked without decoding; stops at the trailer or at the first block it cannot walk.
+struct DeclaredFrames {
+    long long count = 0;
+    long long pixels = 0;
+};
+
+DeclaredFrames DeclareFrames(const uint8_t* data, size_t size)
 {
-    size_t total = 0;
-    while (pos < size && data[pos] != 0) {
-        const size_t n = std::min<size_t>(data[pos], size - pos - 1);
-        total += n;
-        pos += 1 + n;
+    DeclaredFrames d;
+    if (size < 13)
+        return d;
+    size_t pos = 13;
+    if (data[10] & 0x80)
+        pos += 3 * (size_t(2) << (data[10] & 7));  // global table
+    auto skipSubBlocks = [&] {
+        while (pos < size) {
+            const size_t n = data[pos];
+            pos += 1 + n;
+            if (n == 0)
+                return true;
+        }
+        return false;
+    };
+    while (pos < size) {
+        if (data[pos] == 0x21) {  // extension: introducer, label, sub-blocks
+            pos += 2;
+            if (!skipSubBlocks())
+                break;
+        } else if (data[pos] == 0x2C && size - pos >= 10) {  // image descriptor
+            const long long w = data[pos + 5] | (data[pos + 6] << 8), h = data[pos + 7] | (data[pos + 8] << 8);
+            const uint8_t flags = data[pos + 9];
+            pos += 10;
+            if (flags & 0x80)
+                pos += 3 * (size_t(2) << (flags & 7));  // local table
+            ++pos;                                      // LZW minimum code size
+            ++d.count;
+            d.pixels += w * h;
+            if (!skipSubBlocks())
+                break;
+        } else {
+            break;
+        }
     }
-    return total;
+    return d;
 }
 
 }  // namespace
@@ -85,15 +122,24 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
         Corrupt("GIF screen has no pixels");
     CheckImageSize(sw, sh);
 
+    // Frames that could never be paid for are refused before anything is allocated.
+    const DeclaredFrames declared = DeclareFrames(data, size);
+    if (!ScreenCopiesPaid(declared.count, (long long)sw * sh, declared.pixels))
+        Corrupt("GIF screen larger than its frames can fill");
+
     DecodedImage img;
     img.format = FILE_GIF;
     img.width = sw;
     img.height = sh;
-    CLeadBitmap canvas;  // allocated once the first frame has passed its checks
+    // The screen the next frame is drawn on is the last frame's copy after that frame's
+    // disposal; a frame of disposal 3 keeps the screen from before it in `restore`.
+    CLeadBitmap restore;
+    int lastDisposal = 0;
+    int lastLeft = 0, lastTop = 0, lastWidth = 0, lastHeight = 0;
+    uint8_t lastFill[3] = {255, 255, 255};
     FrameControl control;
-    long long totalPixels = 0;
-    size_t imageData = 0;  // bytes of LZW data of the frames so far
-    std::vector<GifPixelType> line;
+    long long decoded = 0;  // pixels of the frames' rectangles decoded so far
+    std::vector<GifPixelType> indices;
 
     for (;;) {
         GifRecordType type;
@@ -138,35 +184,60 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
         if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
             Corrupt("GIF frame has no pixels");
         CheckImageSize(desc.Width, desc.Height);
-        const size_t frameData = ImageDataBytes(data, size, input.pos);
-        if ((long long)desc.Width * desc.Height > LzwCapacity(frameData))
-            Corrupt("GIF frame larger than its data");
-        // Every frame is a full copy of the screen: the image data read so far must be able
-        // to fill the screen once per frame. Only image data counts: padding in extensions
-        // buys no canvas.
-        imageData += frameData;
-        totalPixels += (long long)sw * sh;
-        if (totalPixels > kMaxTotalPixels)
-            ThrowImaging(IMG_ERROR_TOO_LARGE, "GIF frames too large together");
-        if (totalPixels > LzwCapacity(imageData))
-            Corrupt("GIF screen larger than its image data can fill");
         const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
         if (!map || !map->Colors || map->ColorCount <= 0)
             Corrupt("GIF frame without a colour table");
 
-        if (canvas.IsEmpty())
-            canvas = CLeadBitmap(sw, sh, 8);
-        std::vector<uint8_t> saved;
-        if (control.disposal == 3)
-            saved = canvas.Pixels();
-        line.resize(size_t(desc.Width));
-        auto drawRow = [&](int row) {
-            if (DGifGetLine(gif.get(), line.data(), desc.Width) == GIF_ERROR)
+        // The frame's own pixels first, rows in the file's order: what they hold grows only
+        // with the rows the data really gives.
+        indices.clear();
+        for (int row = 0; row < desc.Height; ++row) {
+            indices.resize(indices.size() + size_t(desc.Width));
+            if (DGifGetLine(gif.get(), indices.data() + size_t(row) * size_t(desc.Width), desc.Width) == GIF_ERROR)
                 Corrupt("GIF pixel data ends early or is malformed");
-            const int y = desc.Top + row;
-            if (y >= sh)
-                return;
-            uint8_t* dst = canvas.Row(y);
+        }
+        decoded += (long long)desc.Width * desc.Height;
+        const long long copies = (long long)img.frames.size() + 1 + (control.disposal == 3 ? 1 : 0);
+        if (copies * sw * sh > kMaxTotalPixels)
+            ThrowImaging(IMG_ERROR_TOO_LARGE, "GIF frames too large together");
+        if (!ScreenCopiesPaid(copies, (long long)sw * sh, decoded))
+            Corrupt("GIF screen larger than its frames can fill");
+
+        CLeadBitmap frame;
+        if (img.frames.empty()) {
+            frame = CLeadBitmap(sw, sh, 8);
+        } else if (lastDisposal == 3) {
+            frame = std::move(restore);
+            restore = CLeadBitmap();
+        } else {
+            frame = img.frames.back().bitmap;
+            if (lastDisposal == 2)
+                for (int y = lastTop; y < std::min(sh, lastTop + lastHeight); ++y) {
+                    uint8_t* p = frame.Row(y) + size_t(lastLeft) * 3;
+                    for (int x = lastLeft; x < std::min(sw, lastLeft + lastWidth); ++x, p += 3)
+                        std::memcpy(p, lastFill, 3);
+                }
+        }
+        if (control.disposal == 3)
+            restore = frame;
+
+        static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+        int pass = 0, y = 0;
+        for (int row = 0; row < desc.Height; ++row) {
+            // Display row of the row'th row in the file.
+            if (!desc.Interlace) {
+                y = row;
+            } else {
+                if (row == 0)
+                    y = start[0];
+                else if ((y += step[pass]) >= desc.Height)
+                    while (++pass < 4 && (y = start[pass]) >= desc.Height) {
+                    }
+            }
+            if (desc.Top + y >= sh)
+                continue;
+            const GifPixelType* line = indices.data() + size_t(row) * size_t(desc.Width);
+            uint8_t* dst = frame.Row(desc.Top + y);
             for (int x = 0; x < desc.Width && desc.Left + x < sw; ++x) {
                 const int index = line[size_t(x)];
                 if (index == control.transparent)
@@ -180,39 +251,22 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
                     p[0] = p[1] = p[2] = 0;
                 }
             }
-        };
-        if (desc.Interlace) {
-            static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-            for (int pass = 0; pass < 4; ++pass)
-                for (int row = start[pass]; row < desc.Height; row += step[pass])
-                    drawRow(row);
-        } else {
-            for (int row = 0; row < desc.Height; ++row)
-                drawRow(row);
         }
 
-        CLeadBitmap frame = canvas;
         frame.SetBits(std::clamp(map->BitsPerPixel, 1, 8));
         if (img.frames.empty())
             img.bits = frame.Bits();
         img.frames.push_back({std::move(frame), control.delayCs * 10});
 
-        if (control.disposal == 2) {
-            // Back to the background: the global table's background colour, or white where
-            // the frame has a transparent index.
-            uint8_t fill[3] = {255, 255, 255};
-            const ColorMapObject* global = gif->SColorMap;
-            if (control.transparent < 0 && global && global->Colors && gif->SBackGroundColor < global->ColorCount) {
-                const GifColorType& c = global->Colors[gif->SBackGroundColor];
-                fill[0] = c.Red, fill[1] = c.Green, fill[2] = c.Blue;
-            }
-            for (int y = desc.Top; y < std::min(sh, desc.Top + desc.Height); ++y) {
-                uint8_t* p = canvas.Row(y) + size_t(desc.Left) * 3;
-                for (int x = desc.Left; x < std::min(sw, desc.Left + desc.Width); ++x, p += 3)
-                    std::memcpy(p, fill, 3);
-            }
-        } else if (control.disposal == 3) {
-            canvas.Pixels() = std::move(saved);
+        // Disposal 2 goes back to the background: the global table's background colour, or
+        // white where the frame has a transparent index.
+        lastDisposal = control.disposal;
+        lastLeft = desc.Left, lastTop = desc.Top, lastWidth = desc.Width, lastHeight = desc.Height;
+        lastFill[0] = lastFill[1] = lastFill[2] = 255;
+        const ColorMapObject* global = gif->SColorMap;
+        if (control.transparent < 0 && global && global->Colors && gif->SBackGroundColor < global->ColorCount) {
+            const GifColorType& c = global->Colors[gif->SBackGroundColor];
+            lastFill[0] = c.Red, lastFill[1] = c.Green, lastFill[2] = c.Blue;
         }
         control = FrameControl{};
     }
@@ -334,8 +388,7 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
     }
 
     ShownScreen screen{sw, sh, false, std::vector<uint32_t>(animated ? size_t(sw) * size_t(sh) : 0)};
-    size_t imageData = 0;     // LZW bytes written so far
-    long long screenCopies = 0;  // pixels a reader holds: one screen per frame
+    long long decoded = 0;  // pixels of the frames' rectangles written so far
     std::vector<uint8_t> rect;
     for (size_t i = 0; i < frames.size(); ++i) {
         const int w = frames[i].bitmap.Width(), h = frames[i].bitmap.Height();
@@ -363,7 +416,6 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
             if (!useGlobal)
                 local = MakeMap(frame.palette, tableSize);
             check(EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, local.get()));
-            const size_t dataStart = out.size();  // the descriptor and LZW code size are out
             rect.resize(size_t(r.width));
             for (int y = r.top; y < r.top + r.height; ++y) {
                 const uint8_t* idx = frame.indices.data() + size_t(y) * size_t(w) + size_t(r.left);
@@ -376,19 +428,18 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
                     rect[size_t(x)] = frame.palette[idx[x]] == old[x] ? uint8_t(transparentIndex) : idx[x];
                 check(EGifPutLine(gif, rect.data(), r.width));
             }
-            return ImageDataBytes(out.data(), out.size(), dataStart);
         };
 
-        const size_t before = out.size();
-        size_t bytes = put(area, transparent);
-        screenCopies += (long long)sw * sh;
-        if (screenCopies > LzwCapacity(imageData + bytes) && (area.width != w || area.height != h || transparent >= 0)) {
-            // Too little image data for the reader's bound on screens per byte: the frame
+        const long long areaPixels = (long long)area.width * area.height;
+        if (!ScreenCopiesPaid((long long)i + 1, (long long)sw * sh, decoded + areaPixels)) {
+            // More screen copies than the reader allows for the pixels decoded: the frame
             // goes whole and opaque, as a full copy would.
-            out.resize(before);
-            bytes = put({0, 0, w, h}, -1);
+            area = {0, 0, w, h};
+            put(area, -1);
+        } else {
+            put(area, transparent);
         }
-        imageData += bytes;
+        decoded += (long long)area.width * area.height;
         if (animated)
             screen.Paint(frame, w, h);
     }

@@ -73,8 +73,10 @@ inline void Control(Bytes& b, int disposal, int delayCs, int transparent = -1)
 
 // Image descriptor and data. indices: w x h, rows from the top in display order; an
 // interlaced image stores them in the four passes' order. local: the frame's own table.
+// padding: bytes of 0 after the end-of-information code, in the data sub-blocks before the
+// terminator (a decoder stops at the end code and skips them).
 inline void Image(Bytes& b, int left, int top, int w, int h, const std::vector<uint8_t>& indices,
-                  bool interlaced = false, const std::vector<COLORREF>& local = {})
+                  bool interlaced = false, const std::vector<COLORREF>& local = {}, size_t padding = 0)
 {
     b.push_back(0x2C);
     Put16(b, unsigned(left));
@@ -107,6 +109,7 @@ inline void Image(Bytes& b, int left, int top, int w, int h, const std::vector<u
             ++sinceClear;
         }
     codes.push_back(129);  // end of information
+    codes.insert(codes.end(), padding, 0);
     b.push_back(7);        // minimum code size
     for (size_t at = 0; at < codes.size(); at += 255) {
         const size_t n = std::min<size_t>(255, codes.size() - at);

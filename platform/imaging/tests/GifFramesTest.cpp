@@ -277,22 +277,44 @@ TEST_P(GifSaved, LaterFramesHoldTheChangeAndReadBackExactly)
     }
 }
 
-// Many frames that change nothing: one-pixel frames would leave too little image data for the
-// reader's bound of one screen per frame, so some go whole; the file still opens, every frame.
+// Many frames that change nothing go as one-pixel frames while the reader's allowance of
+// screen copies beyond the pixels decoded lasts (small screens: all of them), whole after
+// that; the file still opens, every frame.
 TEST(GifSavedStill, ManyStillFramesReopen)
 {
-    constexpr int kFrames = 60;
-    CMyLead lead;
-    const CLeadBitmap still(320, 240, 24, RGB(10, 20, 30));  // flat: the least image data
-    for (int f = 0; f < kFrames; ++f)
-        ASSERT_EQ(lead.InsertBitmapListItem(-1, still, 100), 0);
-    std::vector<uint8_t> file;
-    ASSERT_EQ(lead.SaveMemory(&file, FILE_GIF, 8, 25), 0);
-    CMyLead back;
-    ASSERT_EQ(back.LoadMemory(file, 0, 1, 0), 0) << back.GetLastErrorText();
-    ASSERT_EQ(back.GetBitmapListCount(), kFrames);
-    for (int f = 0; f < kFrames; f += 19)
-        EXPECT_EQ(back.BitmapListItem(f)->Pixels(), still.Pixels()) << "frame " << f;
+    ASSERT_TRUE(testimg::HavePillow());
+    struct Row {
+        int w, h, frames;
+        bool someWhole;  // later frames written whole
+    } rows[] = {{320, 240, 60, false}, {1000, 1000, 24, true}};
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
+        CMyLead lead;
+        const CLeadBitmap still(r.w, r.h, 24, RGB(10, 20, 30));  // flat: the least image data
+        for (int f = 0; f < r.frames; ++f)
+            ASSERT_EQ(lead.InsertBitmapListItem(-1, still, 100), 0);
+        testimg::TempDir dir;
+        const std::string path = dir.File("still.gif");
+        ASSERT_EQ(lead.Save(path, FILE_GIF, 8, 25, 0), 0);
+        lead.SetBitmapList({});
+        const std::string whole = "0 0 " + std::to_string(r.w) + " " + std::to_string(r.h);
+        std::istringstream boxes(testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() +
+                                                  "/pil_boxes.py " + path));
+        std::string line;
+        int lines = 0, wholeLater = 0, onePixel = 0;
+        for (; std::getline(boxes, line); ++lines) {
+            wholeLater += lines > 0 && line == whole;
+            onePixel += line == "0 0 1 1";
+        }
+        EXPECT_EQ(lines, r.frames);
+        EXPECT_EQ(wholeLater > 0, r.someWhole) << wholeLater;
+        EXPECT_GT(onePixel, 0);
+        CMyLead back;
+        ASSERT_EQ(back.Load(path, 0, 1, 0), 0) << back.GetLastErrorText();
+        ASSERT_EQ(back.GetBitmapListCount(), r.frames);
+        for (int f = 0; f < r.frames; f += 7)
+            EXPECT_EQ(back.BitmapListItem(f)->Pixels(), still.Pixels()) << "frame " << f;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Animations, GifSaved, ::testing::ValuesIn(kSaved),

@@ -134,6 +134,18 @@ Bytes PaddedTinyFrames(int size, int frames, size_t padding)
     return b;
 }
 
+// A screen of size x size and 1 x 1 frames whose LZW data is followed, after its end code, by
+// the given padding in further sub-blocks: valid to other readers, but the frames decode one
+// pixel each, which pays for no screen copies.
+Bytes EndPaddedTinyFrames(int size, int frames, size_t padding)
+{
+    Bytes b = gifbytes::Screen(size, size, {RGB(255, 255, 255), RGB(0, 0, 0)});
+    for (int f = 0; f < frames; ++f)
+        gifbytes::Image(b, f % size, 0, 1, 1, {1}, false, {}, padding);
+    gifbytes::Trailer(b);
+    return b;
+}
+
 // A flat animation written by the control's own writer: strong but real compression.
 Bytes FlatAnimation(int w, int h, int frames)
 {
@@ -151,6 +163,7 @@ struct BoundCase {
     int width, height;     // size the file declares
     short code;            // result of loading
     long long ceiling;     // peak bytes allocated while loading
+    int validFrames = 0;   // frames gifsicle and Pillow read in the file (0: not asked)
 };
 
 constexpr long long kMiB = 1 << 20;
@@ -171,7 +184,19 @@ const BoundCase kBoundCases[] = {
      IMG_ERROR_FILE_CORRUPT, kMiB},
     {"fuzz_bmp_1028x25411", [] { return Unit("fuzz_imaging_bmp", "slow_rle8_1028x25411", "BM"); }, 1028, 25411,
      IMG_ERROR_FILE_CORRUPT, kMiB},
-    // Real files of the same sizes still load, within what their pixels need.
+    // Padding after the end codes: about 10 KB, 48 KB and 96 KB files, and one frame.
+    {"gif_end_padded_six_2000", [] { return EndPaddedTinyFrames(2000, 6, 1650); }, 2000, 2000,
+     IMG_ERROR_FILE_CORRUPT, kMiB, 6},
+    {"gif_end_padded_eight_4000", [] { return EndPaddedTinyFrames(4000, 8, 5990); }, 4000, 4000,
+     IMG_ERROR_FILE_CORRUPT, kMiB, 8},
+    {"gif_end_padded_two_8000", [] { return EndPaddedTinyFrames(8000, 2, 48000); }, 8000, 8000,
+     IMG_ERROR_FILE_CORRUPT, kMiB, 2},
+    {"gif_end_padded_one_8000", [] { return EndPaddedTinyFrames(8000, 1, 96000); }, 8000, 8000,
+     IMG_ERROR_FILE_CORRUPT, kMiB, 1},
+    // Real files of the same sizes still load, within what their pixels need; one 1 x 1
+    // frame on a 2000 x 2000 screen is within the allowance for the screen.
+    {"gif_end_padded_one_2000", [] { return EndPaddedTinyFrames(2000, 1, 10000); }, 2000, 2000, IMG_SUCCESS,
+     2000 * 2000 * 3 + kMiB, 1},
     {"bmp_rle8_flat", [] { return Rle8(1500, 1000, FlatRle8(1500, 1000)); }, 1500, 1000, IMG_SUCCESS,
      1500 * 1000 * 4 + kMiB},
     {"gif_flat_animation", [] { return FlatAnimation(1500, 1000, 2); }, 1500, 1000, IMG_SUCCESS,
@@ -201,6 +226,25 @@ TEST_P(MemoryBound, PeakWithinCeiling)
     if (rc == IMG_SUCCESS) {
         EXPECT_EQ(lead.GetBitmapWidth(), c.width);
         EXPECT_EQ(lead.GetBitmapHeight(), c.height);
+    }
+    if (c.validFrames > 0) {
+        // Valid files for independent readers: every frame on the whole screen.
+        ASSERT_TRUE(testimg::HavePillow());
+        ASSERT_TRUE(testimg::HaveTool("command -v gifsicle")) << "gifsicle is missing: run scripts/setup";
+        testimg::TempDir dir;
+        const std::string path = dir.File("padded.gif");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), long(bytes.size()));
+        const std::string info = testimg::Capture("gifsicle --info " + path + " 2>&1");
+        EXPECT_NE(info.find(" " + std::to_string(c.validFrames) + (c.validFrames > 1 ? " images" : " image")),
+                  std::string::npos) << info;
+        EXPECT_NE(info.find("logical screen " + std::to_string(c.width) + "x" + std::to_string(c.height)),
+                  std::string::npos) << info;
+        EXPECT_EQ(info.find("warning"), std::string::npos) << info;
+        const std::string pil = testimg::Capture(
+            "/usr/bin/python3 -c 'import sys;from PIL import Image;i=Image.open(sys.argv[1]);n=i.n_frames;"
+            "[(i.seek(k),i.load()) for k in range(n)];print(i.size,n)' " + path + " 2>&1");
+        EXPECT_EQ(pil, "(" + std::to_string(c.width) + ", " + std::to_string(c.height) + ") " +
+                           std::to_string(c.validFrames) + "\n");
     }
 }
 
