@@ -1,5 +1,7 @@
 #include "screendialogs/PhoneWriteDlgs.h"
 
+#include "imagephone/ImageWrite.h"
+
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
@@ -57,8 +59,9 @@ void CPhoneImageAreaDlg::accept()
     QDialog::accept();
 }
 
-CPhoneFileNameDlg::CPhoneFileNameDlg(const std::vector<std::string>& offered, QWidget* parent)
-    : QDialog(parent), m_offered(offered)
+CPhoneFileNameDlg::CPhoneFileNameDlg(const std::vector<std::string>& offered, const std::string& extension,
+                                     QWidget* parent)
+    : QDialog(parent), m_offered(offered), m_extension(extension)
 {
     setObjectName(QStringLiteral("Dialog537"));
     setWindowTitle(QStringLiteral("Specify File Name on Mobile Phone"));
@@ -81,8 +84,10 @@ void CPhoneFileNameDlg::accept()
         VxMessageBox("Input image file name when writing in mobile phone.", MB_OK | MB_ICONEXCLAMATION, this);  // 10081
         return;
     }
+    // The name as written: lower-cased, other characters "_" (a phone file would be replaced).
+    const std::string written = PhoneNameTitle(PhoneNamedFileName(name, m_extension));
     for (const std::string& o : m_offered)
-        if (PhoneNameTitle(o) == PhoneNameTitle(name)) {
+        if (PhoneNameTitle(o) == PhoneNameTitle(name) || PhoneNameTitle(o) == written) {
             VxMessageBox("The specified file name already exists\nPlease specify different name.",  // 10142
                          MB_OK | MB_ICONEXCLAMATION, this);
             return;

@@ -32,32 +32,44 @@ TEST(PhoneWriteDlgs, AreaListNeedsASelection)
     EXPECT_EQ(dlg.Selected(), 1);
 }
 
+// OK refuses a name whose title, as typed or as it will be written (lower-cased, one "_" for
+// each other character, the format's extension), is the title of a name the phone lists.
 TEST(PhoneWriteDlgs, FileNameRules)
 {
-    const std::vector<std::string> offered = {"photo.png", "Logo.gif", "readme", kPhotoJaPng};
+    const std::vector<std::string> listed = {"photo.png", "Logo.gif", "readme", kPhotoJaPng};
+    const std::vector<std::string> myPhoto = {"my_photo.jpg", "photo.jpg"};
+    const std::vector<std::string> twoMarks = {"__.jpg"};     // "写真" as written
+    const std::vector<std::string> threeMarks = {"___.jpg"};  // one "_" per byte sequence: not it
+    const char* kExists = "The specified file name already exists\nPlease specify different name.";
+    const char* kEmpty = "Input image file name when writing in mobile phone.";
     struct Row {
+        const std::vector<std::string>* offered;
         QString typed;
         const char* message;  // null: accepted
         std::string name;     // CP932, after OK
     } rows[] = {
-        {QString(), "Input image file name when writing in mobile phone.", {}},
-        {QStringLiteral("   "), "Input image file name when writing in mobile phone.", {}},
-        {QStringLiteral("photo.jpg"), "The specified file name already exists\nPlease specify different name.", {}},
-        {QStringLiteral("photo"), "The specified file name already exists\nPlease specify different name.", {}},
-        {QStringLiteral("readme.bmp"), "The specified file name already exists\nPlease specify different name.", {}},
-        {QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f.gif"),
-         "The specified file name already exists\nPlease specify different name.", {}},
-        {QStringLiteral("Photo.png"), nullptr, "Photo.png"},  // titles compare with case
-        {QStringLiteral("logo"), nullptr, "logo"},
-        {QStringLiteral(" new.png "), nullptr, "new.png"},
-        {QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f\x32"), nullptr, kPhotoJa + "2"},
+        {&listed, QString(), kEmpty, {}},
+        {&listed, QStringLiteral("   "), kEmpty, {}},
+        {&listed, QStringLiteral("photo.jpg"), kExists, {}},
+        {&listed, QStringLiteral("photo"), kExists, {}},
+        {&listed, QStringLiteral("readme.bmp"), kExists, {}},
+        {&listed, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f.gif"), kExists, {}},
+        {&listed, QStringLiteral("Photo.png"), kExists, {}},  // written as photo.jpg
+        {&listed, QStringLiteral("logo"), nullptr, "logo"},    // titles compare with case
+        {&listed, QStringLiteral(" new.png "), nullptr, "new.png"},
+        {&listed, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f\x32"), nullptr, kPhotoJa + "2"},
+        {&myPhoto, QStringLiteral("My Photo"), kExists, {}},
+        {&myPhoto, QStringLiteral("Photo"), kExists, {}},
+        {&myPhoto, QStringLiteral("PHOTO.GIF"), kExists, {}},
+        {&myPhoto, QStringLiteral("My Photo 2"), nullptr, "My Photo 2"},
+        {&twoMarks, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f"), kExists, {}},
+        {&threeMarks, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f"), nullptr, kPhotoJa},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.typed.toStdString());
         CMessageBoxScript boxes;
-        CPhoneFileNameDlg dlg(offered);
-        ASSERT_EQ(dlg.Combo()->count(), 4);
-        EXPECT_EQ(dlg.Combo()->itemText(3), QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f.png"));
+        CPhoneFileNameDlg dlg(*r.offered, ".jpg");
+        ASSERT_EQ(dlg.Combo()->count(), int(r.offered->size()));
         EXPECT_TRUE(dlg.Combo()->currentText().isEmpty());
         dlg.Combo()->setEditText(r.typed);
         dlg.accept();
@@ -71,6 +83,8 @@ TEST(PhoneWriteDlgs, FileNameRules)
             EXPECT_EQ(dlg.Name(), r.name);
         }
     }
+    CPhoneFileNameDlg shown(listed, ".png");
+    EXPECT_EQ(shown.Combo()->itemText(3), QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f.png"));
 }
 
 }  // namespace

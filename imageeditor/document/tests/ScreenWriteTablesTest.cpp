@@ -3,6 +3,7 @@
 #include "../../dialogs/tests/ScreenFixture.h"
 
 #include "screendoc/ScreenDocument.h"
+#include "screendialogs/PhoneWriteDlgs.h"
 #include "screendialogs/WriteFormatDlg.h"
 
 #include "engine/SimPhoneConfig.h"
@@ -12,6 +13,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
@@ -164,7 +166,7 @@ TEST_F(ScreenWriteTablesTest, FileListFilterAndNamedFile)
     CImagePhone phone;
     ASSERT_TRUE(phone.SyncAllPhoneInfo(true));
     std::vector<std::string> offered;
-    CImagePhone::SetNameChooser([&offered](const std::vector<std::string>& names) {
+    CImagePhone::SetNameChooser([&offered](const std::vector<std::string>& names, const std::string&) {
         offered = names;
         return std::string("Beach.JPG");
     });
@@ -178,6 +180,69 @@ TEST_F(ScreenWriteTablesTest, FileListFilterAndNamedFile)
     std::sort(offered.begin(), offered.end());
     EXPECT_EQ(offered, (std::vector<std::string>{"anim.gif", "photo.jpg", "pic.bmp", "wall.png"}));
     EXPECT_TRUE(std::filesystem::exists(files + "/beach.png"));
+}
+
+// The file name dialog refuses a name whose file as written (lower-cased, one "_" for each
+// other character) has the title of a file the phone lists, so no listed file is replaced
+// without the question; an accepted name arrives as the dialog's check computed it.
+TEST_F(ScreenWriteTablesTest, FileNameDialogGuardsListedFiles)
+{
+    const std::string files = CSimPhoneConfig::ModelFolder("Zandor_ZX156") + "/Files";
+    struct Row {
+        std::vector<std::string> listed;
+        QString typed;
+        const char* written;  // null: refused with 10142, nothing written
+    } rows[] = {
+        {{"my_photo.jpg", "photo.jpg"}, QStringLiteral("My Photo"), nullptr},
+        {{"my_photo.jpg", "photo.jpg"}, QStringLiteral("Photo"), nullptr},
+        {{"my_photo.jpg", "photo.jpg"}, QStringLiteral("My Photo 2"), "my_photo_2.jpg"},
+        {{"__.jpg"}, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f"), nullptr},         // "写真"
+        {{"___.jpg"}, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f"), "__.jpg"},
+        {{"photo.jpg"}, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f Photo"), "___photo.jpg"},
+    };
+    CMyLead lead;
+    ASSERT_EQ(lead.InsertBitmapListItem(-1, CLeadBitmap(16, 16, 24, RGB(9, 99, 199)), 100), 0);
+    ImageWriteFormat format;
+    ASSERT_TRUE(ApplyWriteFormatChoice(format, FILE_JPEG, 25, 0, 0));
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.typed.toStdString());
+        std::filesystem::remove_all(files);
+        std::filesystem::create_directories(files);
+        for (const std::string& name : r.listed)
+            std::ofstream(files + "/" + name) << "x";
+        SelectModel(13009, CE_DEVICE_CABLE);
+        CImagePhone phone;
+        ASSERT_TRUE(phone.SyncAllPhoneInfo(true));
+        // The dialog as the program runs it; a refused name is followed by Cancel.
+        CImagePhone::SetNameChooser([&r](const std::vector<std::string>& offered, const std::string& extension) {
+            CPhoneFileNameDlg dlg(offered, extension);
+            dlg.Combo()->setEditText(r.typed);
+            dlg.accept();
+            return dlg.result() == QDialog::Accepted ? dlg.Name() : std::string();
+        });
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        EXPECT_EQ(phone.WriteImage(lead, 16, format, "unused"), r.written != nullptr);
+        CImagePhone::SetNameChooser(nullptr);
+        const auto texts = m_boxes->Texts();
+        EXPECT_EQ(std::count(texts.begin(), texts.end(),
+                             "The specified file name already exists\nPlease specify different name."),
+                  r.written ? 0 : 1);
+        std::set<std::string> expected(r.listed.begin(), r.listed.end());
+        if (r.written)
+            expected.insert(r.written);
+        std::set<std::string> stored;
+        for (const auto& e : std::filesystem::directory_iterator(files)) {
+            const std::string name = e.path().filename().string();
+            stored.insert(name);
+            std::ifstream in(e.path(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            if (std::count(r.listed.begin(), r.listed.end(), name))
+                EXPECT_EQ(bytes, "x") << name << " was replaced";
+            else
+                EXPECT_EQ(bytes.substr(0, 3), "\xff\xd8\xff") << name;  // a JPEG file
+        }
+        EXPECT_EQ(stored, expected);
+    }
 }
 
 // The colour reduction through the palette the 16-colour phone reports (Zandor_ZX142, 8-bit

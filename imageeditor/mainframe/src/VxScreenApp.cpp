@@ -477,8 +477,8 @@ void CVxScreenApp::InstallWriteHooks()
         CPhoneImageAreaDlg dlg(names, m_pFrame.get());
         return dlg.exec() == QDialog::Accepted ? dlg.Selected() : -1;
     });
-    CImagePhone::SetNameChooser([this](const std::vector<std::string>& offered) {
-        CPhoneFileNameDlg dlg(offered, m_pFrame.get());
+    CImagePhone::SetNameChooser([this](const std::vector<std::string>& offered, const std::string& extension) {
+        CPhoneFileNameDlg dlg(offered, extension, m_pFrame.get());
         return dlg.exec() == QDialog::Accepted ? dlg.Name() : std::string();
     });
 }

@@ -55,16 +55,6 @@ bool EndsWith(const std::string& s, const char* tail)
     return s.size() >= n && s.compare(s.size() - n, n, tail) == 0;
 }
 
-// Title without folder and extension, lower-cased.
-std::string NamedFileTitle(const std::string& name)
-{
-    std::string title = name.substr(name.find_last_of('/') == std::string::npos ? 0 : name.find_last_of('/') + 1);
-    const size_t dot = title.find_last_of('.');
-    if (dot != std::string::npos && dot > 0)
-        title.erase(dot);
-    return title;
-}
-
 struct NamedWriteData {
     const std::vector<uint8_t>* data;
     std::string name;
@@ -192,11 +182,11 @@ int CImagePhone::TransferNamed(CCommEngOpener& opener, CMyLead& lead, int loopCo
         if (!GetImageDll()->GetFileList(CollectImageFileName, &offered))
             return opener.internalGetLastErr();
     }
-    const std::string chosen = ImageNameChooser() ? ImageNameChooser()(offered) : std::string();
+    const std::string chosen = ImageNameChooser() ? ImageNameChooser()(offered, format.extension) : std::string();
     if (chosen.empty())
         return kRefused;
     // The same safe name as on the other roads: the record's copy never cuts a character.
-    const std::string fileName = PhoneSafeFileName(NamedFileTitle(chosen), format.extension);
+    const std::string fileName = PhoneNamedFileName(chosen, format.extension);
     std::vector<uint8_t> data;
     if (const int rc = ConvertToFileImage(lead, &data, format.formatCode, format.bitsPixel, format.quality, loopCount,
                                           format.contrast, format.sharpen))

@@ -1,6 +1,7 @@
 #include "imagephone/ImageWrite.h"
 
 #include "imagephone/ImagePhoneInfo.h"
+#include "core/CodePage.h"
 #include "imaging/ImagingError.h"
 #include "imaging/Lead.h"
 
@@ -122,6 +123,18 @@ std::string PhoneSafeFileName(const std::string& title, const std::string& exten
     std::string safe = PhoneSafeLower(title);
     safe.resize(std::min(safe.size(), kPhoneNameMax - std::min(ext.size(), kPhoneNameMax)));
     return safe + ext;
+}
+
+std::string PhoneNamedFileName(const std::string& chosen, const std::string& extension)
+{
+    std::string title = cp932::ToUtf8(chosen);
+    const size_t slash = title.find_last_of('/');
+    if (slash != std::string::npos)
+        title.erase(0, slash + 1);
+    const size_t dot = title.find_last_of('.');
+    if (dot != std::string::npos && dot > 0)
+        title.erase(dot);
+    return PhoneSafeFileName(title, extension);
 }
 
 std::vector<uint8_t> RawScreenData(const CLeadBitmap& image, int width, int height, bool mono)

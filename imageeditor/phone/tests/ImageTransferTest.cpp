@@ -171,8 +171,9 @@ TEST_F(ImageTransferTest, MaxFileSizeBoundary)
     }
 }
 
-// Named files: the chosen name's title made phone-safe as on the other roads (lower-cased
-// ASCII, every other character "_"), with the format's extension, within 63 bytes.
+// Named files: the chosen name's title (CP932) made phone-safe as on the other roads
+// (lower-cased ASCII, one "_" for every other character), with the format's extension,
+// within 63 bytes.
 TEST_F(ImageTransferTest, NamedFiles)
 {
     Choose(13006);
@@ -186,10 +187,14 @@ TEST_F(ImageTransferTest, NamedFiles)
     const Row rows[] = {
         {"Holiday.JPEG", "holiday.png"},
         {seventy + ".jpg", std::string(59, 'a') + ".png"},
-        {"\xe5\x86\x99\xe7\x9c\x9f Photo.jpg", "___photo.png"},  // Japanese title
+        {"\x8e\xca\x90\x5e Photo.jpg", "___photo.png"},  // "写真 Photo.jpg" in CP932, as the dialog gives it
     };
     std::string answer;
-    CImagePhone::SetNameChooser([&](const std::vector<std::string>&) { return answer; });
+    std::string extension;
+    CImagePhone::SetNameChooser([&](const std::vector<std::string>&, const std::string& ext) {
+        extension = ext;
+        return answer;
+    });
     CMyLead lead;
     ASSERT_EQ(lead.InsertBitmapListItem(-1, CLeadBitmap(16, 16, 24, RGB(9, 99, 199)), 100), IMG_SUCCESS);
     ImageWriteFormat format;
@@ -206,6 +211,7 @@ TEST_F(ImageTransferTest, NamedFiles)
         ASSERT_EQ(files.size(), 1u);
         EXPECT_EQ(files.begin()->first, r.stored);
         EXPECT_EQ(files.begin()->second, png);
+        EXPECT_EQ(extension, ".png");
     }
 
     answer.clear();  // Cancel

@@ -28,15 +28,19 @@ private:
 class CPhoneFileNameDlg : public QDialog {
 public:
     enum : int { IDD = 537, IDC_NAME = 2137 };
-    explicit CPhoneFileNameDlg(const std::vector<std::string>& offered, QWidget* parent = nullptr);
+    // offered: the phone's file names; extension: the one the written file gets (".png" ...).
+    CPhoneFileNameDlg(const std::vector<std::string>& offered, const std::string& extension,
+                      QWidget* parent = nullptr);
     std::string Name() const { return m_strName; }
     QComboBox* Combo() const { return m_pCombo; }
-    // OK needs a name whose title differs (case-sensitive) from every offered name's title;
-    // otherwise its message and the dialog stays open.
+    // OK needs a name whose title, as typed and as it will be written (PhoneNamedFileName),
+    // differs (case-sensitive) from every offered name's title; otherwise its message and
+    // the dialog stays open.
     void accept() override;
 
 private:
     std::vector<std::string> m_offered;
+    std::string m_extension;
     QComboBox* m_pCombo;
     std::string m_strName;
 };

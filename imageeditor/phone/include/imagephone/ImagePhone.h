@@ -90,9 +90,11 @@ public:
     void GetImageAreaNames(std::vector<std::string>& names) const;
 
     // The area list (540) and the file name dialog (537); tests replace them. The area
-    // chooser gives the index or -1 for Cancel; the name chooser the name or empty.
+    // chooser gives the index or -1 for Cancel; the name chooser, given the phone's names and
+    // the extension the file gets, the chosen name (CP932) or empty.
     using AreaChooser = std::function<int(const std::vector<std::string>& names)>;
-    using NameChooser = std::function<std::string(const std::vector<std::string>& offered)>;
+    using NameChooser =
+        std::function<std::string(const std::vector<std::string>& offered, const std::string& extension)>;
     static constexpr long long kMaxGifFileSize = 12000;
     static void SetAreaChooser(AreaChooser chooser);
     static void SetNameChooser(NameChooser chooser);

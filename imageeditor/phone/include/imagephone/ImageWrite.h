@@ -45,6 +45,11 @@ std::string PhoneSafeName(const std::string& name);
 // it and the extension (".png" ...) fit in 63 bytes.
 std::string PhoneSafeFileName(const std::string& title, const std::string& extension);
 
+// The file a name chosen in the phone's file name dialog (CP932, as the dialog gives it) is
+// written as: its title without folder and extension, made safe (one "_" per character
+// that is not kept), with the extension.
+std::string PhoneNamedFileName(const std::string& chosen, const std::string& extension);
+
 // The phone's raw screen data of W x H pixels with the image centred in it: mono, one
 // byte per pixel, 1 inside the image where not white; otherwise red, green and blue per
 // pixel, white outside the image. Empty for a size of 0 or less or beyond the control's
