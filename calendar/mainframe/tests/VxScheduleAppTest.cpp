@@ -20,7 +20,13 @@
 #include "vxext/PhoneBase.h"
 #include "vxext/PhoneCommDlg.h"
 #include "vxext/ProgramIcon.h"
+#include "vxext/VxAppBase.h"
+#include "vxdll/PhoneSettingDlg.h"
+#include "vxtest/WindowManager.h"
 
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 
@@ -125,6 +131,50 @@ protected:
     FixedAdmin m_admin{true};
     FakeComponents m_components;
 };
+
+// Started with -splash under a window manager, the splash stays above the main frame and the
+// Communication Setting dialog that a profile without a phone brings up at once.
+TEST_F(ScheduleAppTest, SplashStaysAboveTheFrameAndTheFirstDialogUnderAWindowManager)
+{
+    if (vxtest::RanUnderWindowManager())
+        return;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const auto wait = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    SelectModel(0);
+    CVxAppBase::SplashTime() = 60000;
+    auto app = MakeApp();
+    unsigned long splashId = 0, dialogId = 0;
+    std::vector<unsigned long> order;
+    app->wizard = [&](int* device) {
+        QTimer::singleShot(0, [&] {
+            for (int i = 0; i < 200 && !QApplication::activeModalWidget(); ++i)
+                wait(50);
+            QWidget* dialog = QApplication::activeModalWidget();
+            QWidget* splash = CVxAppBase::SplashWindow();
+            if (dialog && splash) {
+                splashId = splash->winId();
+                dialogId = dialog->winId();
+                order = vxtest::StackingOnceManaged({splashId, app->MainFrame()->winId(), dialogId}, wait);
+                splash->close();
+            }
+            if (dialog)
+                dialog->close();
+        });
+        char buffer[254] = {};
+        return VxuPhoneSettingDialogEx(CSchedulePhone::kToolId, device, buffer, app->MainFrame(), 0);
+    };
+    ASSERT_TRUE(app->InitInstance({"-splash"}));
+    CVxAppBase::SplashTime() = 2000;
+    EXPECT_EQ(app->wizardRuns, 1);
+    ASSERT_NE(dialogId, 0u) << "no dialog or no splash";
+    ASSERT_FALSE(order.empty()) << "the window manager did not take the three windows";
+    EXPECT_EQ(order.back(), splashId);
+    app->ExitInstance();
+}
 
 TEST_F(ScheduleAppTest, NonAdministratorIsRefusedAndNothingStarts)
 {

@@ -146,11 +146,14 @@ void CVxScheduleListView::OnInitialUpdate()
     if (m_listFont.family() != QLatin1String("Tahoma")) {
         m_listFont = QFont(QStringLiteral("Tahoma"));
         m_listFont.setPointSizeF(8.5);
-        setFont(m_listFont);
+        m_boldFont = m_listFont;
+        m_boldFont.setWeight(QFont::Bold);
         QFont headerFont = m_listFont;
         headerFont.setWeight(QFont::Normal);
         header()->setFont(headerFont);
     }
+    // All items: the bold font; the selected day's: the control's own (rows set their weight).
+    setFont(m_bDisplayAll ? m_boldFont : QFont());
     UpdateSortImage();
     OnUpdate(nullptr, hintOpenFailed);
 }

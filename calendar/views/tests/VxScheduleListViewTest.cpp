@@ -5,13 +5,17 @@
 #include "calendarviews/ScheduleColumnSet.h"
 #include "calendarviews/VxScheduleListView.h"
 #include "core/CodePage.h"
+#include "core/Profile.h"
 #include "ui/Clipboard.h"
+#include "ui/CommandRouter.h"
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QGuiApplication>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QMenu>
 
 #include <climits>
@@ -260,6 +264,49 @@ TEST_F(ListViewTest, InRangeRowsAreBoldAndSelectedOnlyWhileDisplayAllIsOn)
     m_view->SetDateRange(20240611, 20240611);
     EXPECT_EQ(RowTitles(), (std::vector<std::string>{"out"}));
     EXPECT_TRUE(m_view->SelectedRows().empty());
+}
+
+// The initial update gives the list the bold font while all items show and leaves it the
+// control's own font while only the selected day's do; a later initial update follows the mode
+// the user chose meanwhile. The header and the edit sheet keep the plain list font.
+TEST_F(ListViewTest, TheListFontFollowsTheDisplayModeAtEachInitialUpdate)
+{
+    struct Case {
+        const char* name;
+        int storedDisplayAll;  // ScheduleList / DispAllRecords before the view is made
+        int switchTo;          // -1: no switch; 0 Selected Day's Data, 1 All Date, then a new initial update
+        bool bold;             // the list's font is the bold list font; else the control's default
+    } cases[] = {
+        {"all items", 1, -1, true},
+        {"selected day", 0, -1, false},
+        {"switched to the selected day", 1, 0, false},
+        {"switched to all items", 0, 1, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_view.reset();  // stores its own mode
+        CProfile(CScheduleColumnSet::kProfileName).WriteProfileInt("ScheduleList", "DispAllRecords", c.storedDisplayAll);
+        MakeView();
+        if (c.switchTo >= 0) {
+            m_view->Router()->Execute(c.switchTo ? 32795u : 32796u);
+            m_view->OnInitialUpdate();
+        }
+        const QFont list = m_view->font();
+        if (c.bold) {
+            EXPECT_TRUE(m_view->testAttribute(Qt::WA_SetFont));
+            EXPECT_EQ(list.family(), QStringLiteral("Tahoma"));
+            EXPECT_DOUBLE_EQ(list.pointSizeF(), 8.5);
+            EXPECT_EQ(list.weight(), QFont::Bold);
+        } else {
+            EXPECT_FALSE(m_view->testAttribute(Qt::WA_SetFont));
+            EXPECT_EQ(list.toString(), QApplication::font(m_view.get()).toString());
+        }
+        const QFont header = m_view->header()->font();
+        EXPECT_EQ(header.family(), QStringLiteral("Tahoma"));
+        EXPECT_EQ(header.weight(), QFont::Normal);
+        EXPECT_EQ(m_view->GetListFont().family(), QStringLiteral("Tahoma"));
+        EXPECT_EQ(m_view->GetListFont().weight(), QFont::Normal);
+    }
 }
 
 struct LimitCase {

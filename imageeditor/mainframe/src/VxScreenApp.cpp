@@ -195,6 +195,9 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
     CProfile profile(CMainFrame::kProfileName);
     CUiLanguage::Instance().StartWithStoredChoice(profile);
     LoadVoiceGuide();
+    // 7. The splash screen (never for a silent start: the command line drops it then).
+    if (cmdInfo.m_bShowSplash)
+        ShowVxSplash();
     // A language chosen while running gets a new phone object (its texts follow the language).
     QObject::connect(&CUiLanguage::Instance(), &CUiLanguage::changed, m_pCommandOwner.get(),
                      [this](unsigned) { LanguageHasChanged(); });
@@ -241,9 +244,9 @@ bool CVxScreenApp::InitInstance(const std::vector<std::string>& args)
         return false;
     m_pFrame->setAcceptDrops(true);
     m_pFrame->UpdateStatus();
-    // 16. The start-up check, posted (no splash screen here).
+    // 16. The start-up check, posted once the splash screen has closed.
     if (!m_bSilent)
-        QTimer::singleShot(0, m_pFrame.get(), [this] { m_pRouter->Execute(ID_STARTUP_CHECK); });
+        PostCmdIfSplashDone(m_pFrame.get(), ID_STARTUP_CHECK);
     // 17. An unsupported phone.
     if (!IsPhoneSupported())
         ChoosePhoneSettings();

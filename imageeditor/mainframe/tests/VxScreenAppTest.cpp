@@ -18,10 +18,14 @@
 #include "ui/CommandRouter.h"
 #include "ui/VxUtil.h"
 #include "vxext/ProgramIcon.h"
+#include "vxext/VxAppBase.h"
+#include "vxtest/WindowManager.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtCore/QFile>
 #include <QtCore/QTimer>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QImage>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -150,6 +154,62 @@ TEST_F(ScreenAppTest, NoModelAsksForSettingsAndCancelIsReported)
     EXPECT_EQ(m_boxes->Texts().back(),
               "Unable to set the phone.\nPlease manually set the model in menu bar [Communication][Communication Settings]");
     EXPECT_TRUE(app->MainFrame()->isVisible());
+    app->ExitInstance();
+}
+
+// The splash on the command line shows, and the start-up check (the phone settings for a
+// profile without a phone) waits until it has closed; a silent start shows no splash and posts
+// no check.
+TEST_F(ScreenAppTest, SplashShowsWhenAskedAndTheStartupCheckWaitsForIt)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool splash;
+        int checksWhileShown, checksAfter;
+    } cases[] = {
+        {{"-splash"}, true, 0, 1},
+        {{}, false, 1, 1},
+        {{"-embedding", "-splash"}, false, 0, 0},
+        {{"-automation"}, false, 0, 0},
+    };
+    SelectModel(0);
+    CVxAppBase::SplashTime() = 60000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("no options") : c.args.front());
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance(c.args));
+        Pump();
+        QWidget* splash = CVxAppBase::SplashWindow();
+        EXPECT_EQ(splash && splash->isVisible(), c.splash);
+        EXPECT_EQ(app->settingsRuns, c.checksWhileShown);
+        if (splash)
+            splash->close();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        Pump();
+        EXPECT_EQ(app->settingsRuns, c.checksAfter);
+        app->ExitInstance();
+    }
+    CVxAppBase::SplashTime() = 2000;
+}
+
+// Under a window manager the splash stays above the main frame while it shows.
+TEST_F(ScreenAppTest, SplashStaysAboveTheFrameUnderAWindowManager)
+{
+    if (vxtest::RanUnderWindowManager())
+        return;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    CVxAppBase::SplashTime() = 60000;
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({"-splash"}));
+    CVxAppBase::SplashTime() = 2000;
+    QWidget* splash = CVxAppBase::SplashWindow();
+    ASSERT_NE(splash, nullptr);
+    const unsigned long splashId = splash->winId();
+    const std::vector<unsigned long> order =
+        vxtest::StackingOnceManaged({splashId, app->MainFrame()->winId()}, [](int ms) { QTest::qWait(ms); });
+    splash->close();
+    ASSERT_FALSE(order.empty()) << "the window manager did not take both windows";
+    EXPECT_EQ(order.back(), splashId);
     app->ExitInstance();
 }
 

@@ -20,8 +20,13 @@
 #include "common/PhoneTables.h"
 #include "vxext/CommSet.h"
 #include "vxext/ProgramIcon.h"
+#include "vxext/VxAppBase.h"
+#include "vxtest/WindowManager.h"
 
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
+#include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMenuBar>
@@ -219,6 +224,38 @@ TEST_F(VxMailAppTest, SecondInstanceIsRefusedAndLeavesTheProfileAlone)
     app->ExitInstance();
     EXPECT_EQ(app->runs, 0);
     EXPECT_EQ(CProfile(CMailMainDlg::kProfileName).GetProfileInt("MainOptions", "VoiceGuide", -1), 1);
+}
+
+// Started with -splash under a window manager, the splash stays above the main window.
+TEST_F(VxMailAppTest, SplashStaysAboveTheWindowUnderAWindowManager)
+{
+    if (vxtest::RanUnderWindowManager())
+        return;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    CVxAppBase::SplashTime() = 60000;
+    auto app = MakeApp();
+    unsigned long splashId = 0;
+    std::vector<unsigned long> order;
+    app->onRun = [&](CMailMainDlg& dlg) {
+        QWidget* splash = CVxAppBase::SplashWindow();
+        if (!splash)
+            return;
+        dlg.show();
+        splashId = splash->winId();
+        order = vxtest::StackingOnceManaged({splashId, dlg.winId()}, [](int ms) {
+            QEventLoop loop;
+            QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+            loop.exec();
+        });
+        splash->close();
+        dlg.reject();
+    };
+    app->InitInstance({"-splash"});
+    CVxAppBase::SplashTime() = 2000;
+    ASSERT_NE(splashId, 0u) << "no splash";
+    ASSERT_FALSE(order.empty()) << "the window manager did not take both windows";
+    EXPECT_EQ(order.back(), splashId);
+    app->ExitInstance();
 }
 
 TEST_F(VxMailAppTest, MainAndChildWindowsCarryTheProgramIcon)

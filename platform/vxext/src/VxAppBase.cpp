@@ -132,11 +132,19 @@ void CVxAppBase::ShowVxSplash(int splashMs)
     p.setFont(f);
     p.drawText(picture.rect(), Qt::AlignCenter, Cp932ToQString(m_strAppName));
     p.end();
-    auto* splash = new QSplashScreen(picture);
+    // Above every other window until it closes: a window manager would otherwise stack the main
+    // window and the first dialogs over it.
+    auto* splash = new QSplashScreen(picture, Qt::WindowStaysOnTopHint);
     splash->setAttribute(Qt::WA_DeleteOnClose);
     g_vxSplash = splash;
     splash->show();
-    QTimer::singleShot(splashMs, splash, &QWidget::close);
+    QTimer::singleShot(splashMs > 0 ? splashMs : SplashTime(), splash, &QWidget::close);
+}
+
+int& CVxAppBase::SplashTime()
+{
+    static int ms = 2000;
+    return ms;
 }
 
 QWidget* CVxAppBase::SplashWindow() { return g_vxSplash.data(); }

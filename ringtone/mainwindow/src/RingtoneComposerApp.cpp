@@ -106,8 +106,11 @@ bool CRingtoneComposerApp::InitInstance(const std::vector<std::string>& args)
     VxSetMessageBoxCaption(AppName());
     QGuiApplication::setWindowIcon(rtmenu::DrawProgramIcon());
 
+    // An embedded or automated start only keeps the splash away (see README).
     CVxCmdLineInfo startInfo;
-    startInfo.ParseCommandLine(args);  // the splash screen is not shown on this platform
+    startInfo.ParseCommandLine(args);
+    if (startInfo.m_bShowSplash)
+        ShowVxSplash();
 
     CProfile profile(CRingtoneComposerDlg::kProfileName);
     CUiLanguage::Instance().StartWithStoredChoice(profile);

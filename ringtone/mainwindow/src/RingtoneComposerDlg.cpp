@@ -336,7 +336,7 @@ void CRingtoneComposerDlg::OnInitDialog()
     }
     SetCurrentFile({});
     RefreshAfterSongChange();
-    VxPostCommand(this, ID_STARTUP_PHONE_CHECK);
+    CVxAppBase::PostCmdIfSplashDone(this, ID_STARTUP_PHONE_CHECK);
     setAcceptDrops(true);
     if (!m_strCommandLineFile.empty())
         VxPostCommand(this, ID_FILE_NEW);

@@ -8,8 +8,12 @@
 #include "vxext/PhoneBase.h"
 #include "vxext/PhoneCommDlg.h"
 #include "vxext/ProgramIcon.h"
+#include "vxext/VxAppBase.h"
+#include "vxtest/WindowManager.h"
 
+#include <QtCore/QEvent>
 #include <QtGui/QGuiApplication>
+#include <QtTest/QTest>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
@@ -191,6 +195,77 @@ TEST_F(AppTest, CommandLineFileGoesToTheWindow)
         app->InitInstance(c.args);
         EXPECT_EQ(handed, c.file);
     }
+}
+
+// The splash on the command line shows before the window, and the start-up phone check (the
+// phone settings for a profile without a phone) waits until it has closed. An embedded or
+// automated start shows none.
+TEST_F(AppTest, SplashShowsWhenAskedAndThePhoneCheckWaitsForIt)
+{
+    struct Case {
+        std::vector<std::string> args;
+        bool splash;
+    } cases[] = {
+        {{"-splash"}, true},
+        {{"/SPLASH"}, true},
+        {{}, false},
+        {{"-embedding", "-splash"}, false},
+        {{"-automation", "-splash"}, false},
+    };
+    SetPhone(0, 0, -1);
+    CVxAppBase::SplashTime() = 60000;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.empty() ? std::string("no options") : c.args.back());
+        m_settings.toolIds.clear();
+        auto app = MakeApp();
+        bool shown = false;
+        size_t checksWhileShown = 99, checksAfter = 99;
+        app->onRun = [&](CRingtoneComposerDlg& dlg) {
+            dlg.OnInitDialog();
+            ProcessEvents();
+            QWidget* splash = CVxAppBase::SplashWindow();
+            shown = splash && splash->isVisible();
+            checksWhileShown = m_settings.toolIds.size();
+            if (splash)
+                splash->close();
+            QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            ProcessEvents();
+            checksAfter = m_settings.toolIds.size();
+        };
+        app->InitInstance(c.args);
+        EXPECT_EQ(shown, c.splash);
+        EXPECT_EQ(checksWhileShown, c.splash ? 0u : 1u);
+        EXPECT_EQ(checksAfter, 1u);
+    }
+    CVxAppBase::SplashTime() = 2000;
+}
+
+// Under a window manager the splash stays above the main window while it shows.
+TEST_F(AppTest, SplashStaysAboveTheWindowUnderAWindowManager)
+{
+    if (vxtest::RanUnderWindowManager())
+        return;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    CVxAppBase::SplashTime() = 60000;
+    auto app = MakeApp();
+    unsigned long splashId = 0, windowId = 0;
+    std::vector<unsigned long> order;
+    app->onRun = [&](CRingtoneComposerDlg& dlg) {
+        QWidget* splash = CVxAppBase::SplashWindow();
+        if (!splash)
+            return;
+        dlg.show();
+        splashId = splash->winId();
+        windowId = dlg.winId();
+        order = vxtest::StackingOnceManaged({splashId, windowId}, [](int ms) { QTest::qWait(ms); });
+        splash->close();
+        dlg.close();
+    };
+    app->InitInstance({"-splash"});
+    CVxAppBase::SplashTime() = 2000;
+    ASSERT_NE(splashId, 0u) << "no splash";
+    ASSERT_FALSE(order.empty()) << "the window manager did not take both windows";
+    EXPECT_EQ(order.back(), splashId);
 }
 
 TEST_F(AppTest, MainAndChildWindowsCarryTheProgramIcon)

@@ -157,6 +157,7 @@ private:
     ItemEditor m_editor;
     CScheduleCalendarLink* m_pCalendar = nullptr;
     QFont m_listFont;
+    QFont m_boldFont;
     int32_t m_nRangeStart = 0;
     int32_t m_nRangeEnd = 0;
     bool m_bDisplayAll = true;

@@ -65,9 +65,11 @@ public:
     // Registers the shared commands (and their update handlers) under the program's ids.
     void RegisterCommands(CCommandRouter& router, const CommandIds& ids);
 
-    // A plain splash window with the application name, closed by a click or after
-    // splashMs milliseconds.
-    void ShowVxSplash(int splashMs = 2000);
+    // A plain splash window with the application name, above every other window of the
+    // desktop, closed by a click or after splashMs milliseconds (0: SplashTime()).
+    void ShowVxSplash(int splashMs = 0);
+    // How long a splash shows by default (2 seconds); tests lengthen it.
+    static int& SplashTime();
     static QWidget* SplashWindow();
     // Posts WM_COMMAND id to target now, or once the splash window has closed.
     static void PostCmdIfSplashDone(QObject* target, unsigned id);
