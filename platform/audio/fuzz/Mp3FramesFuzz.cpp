@@ -11,6 +11,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
         return 0;
     const double length = frames.DurationSeconds();
     (void)frames.Cut(length / 4, length / 2);
+    (void)frames.Cut(0, length + 1);
     (void)frames.Decode(0, frames.FrameSeconds() * 2);
     return 0;
 }

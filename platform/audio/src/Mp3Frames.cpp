@@ -18,8 +18,9 @@ struct HandleDeleter {
 };
 using Handle = std::unique_ptr<mpg123_handle, HandleDeleter>;
 
-// A quiet feed-mode decoder holding data; null when libmpg123 refuses.
-Handle OpenFeed(const uint8_t* data, size_t size)
+// A quiet feed-mode decoder holding data; null when libmpg123 refuses. gapless: it drops the
+// samples the info frame tells it to; without, it also keeps the frames that hold only those.
+Handle OpenFeed(const uint8_t* data, size_t size, bool gapless)
 {
     static const int init = mpg123_init();
     if (init != MPG123_OK)
@@ -27,6 +28,7 @@ Handle OpenFeed(const uint8_t* data, size_t size)
     int err = MPG123_OK;
     Handle mh(mpg123_new(nullptr, &err));
     if (!mh || mpg123_param(mh.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0) != MPG123_OK ||
+        mpg123_param(mh.get(), gapless ? MPG123_ADD_FLAGS : MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) != MPG123_OK ||
         mpg123_open_feed(mh.get()) != MPG123_OK)
         return nullptr;
     if (size > 0 && mpg123_feed(mh.get(), data, size) != MPG123_OK)
@@ -75,6 +77,26 @@ size_t MainDataBegin(const uint8_t* frame, const Layer3Header& h)
 {
     const uint8_t* side = frame + 4 + (h.crc ? 2 : 0);
     return h.mpeg1 ? size_t(side[0]) << 1 | side[1] >> 7 : side[0];
+}
+
+// A Layer III decoder's own delay, counted in the info frame's delay and padding by the
+// decoders that read it, and the encoder's delay assumed when a file has no info frame.
+constexpr int64_t kDecoderDelay = 529;
+constexpr int64_t kDefaultEncoderDelay = 576;
+// Output from a decoding's third granule on is whole: the first lacks the overlap of the
+// granule before it, and the synthesis filter's memory reaches back into the second.
+constexpr int64_t kOverlapSamples = 2 * 576;
+
+// CRC-16 (polynomial 0x8005, reflected, initial 0) of the info frame's checksums.
+uint16_t Crc16(const uint8_t* data, size_t size)
+{
+    uint16_t crc = 0;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= data[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) ? uint16_t(crc >> 1 ^ 0xA001) : uint16_t(crc >> 1);
+    }
+    return crc;
 }
 
 } // namespace vxmp3
@@ -139,9 +161,10 @@ bool CMp3Frames::Load(const uint8_t* data, size_t size)
     *this = {};
     if (size > kMaxFileSize)
         return false;
-    vxmp3::Handle mh = vxmp3::OpenFeed(data, size);
+    vxmp3::Handle mh = vxmp3::OpenFeed(data, size, false);
     if (!mh)
         return false;
+    long delay = -1, padding = -1;  // the info frame's, in samples; -1 without one
     for (;;) {
         const int r = mpg123_framebyframe_next(mh.get());
         if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
@@ -154,6 +177,11 @@ bool CMp3Frames::Load(const uint8_t* data, size_t size)
             m_nRate = rate;
             m_nChannels = channels;
             m_nSamplesPerFrame = mpg123_spf(mh.get());
+            double unused = 0;
+            if (mpg123_getstate(mh.get(), MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK)
+                delay = -1;
+            if (mpg123_getstate(mh.get(), MPG123_ENC_PADDING, &padding, &unused) != MPG123_OK)
+                padding = -1;
         } else if (rate != m_nRate || channels != m_nChannels || mpg123_spf(mh.get()) != m_nSamplesPerFrame) {
             break;  // the span arithmetic needs one frame length throughout
         }
@@ -162,15 +190,28 @@ bool CMp3Frames::Load(const uint8_t* data, size_t size)
         size_t bodySize = 0;
         if (mpg123_framedata(mh.get(), &header, &body, &bodySize) != MPG123_OK || (!body && bodySize))
             break;
+        const uint8_t head[4] = {uint8_t(header >> 24), uint8_t(header >> 16), uint8_t(header >> 8), uint8_t(header)};
+        const bool layer3 = vxmp3::ReadLayer3Header(head).valid;
+        if (m_frames.empty())
+            m_bLayer3 = layer3;
+        else if (layer3 != m_bLayer3)
+            break;  // a cut's info frame describes Layer III frames only
         m_frames.push_back({m_bytes.size(), 4 + bodySize});
-        for (int shift = 24; shift >= 0; shift -= 8)
-            m_bytes.push_back(uint8_t(header >> shift));
+        m_bytes.insert(m_bytes.end(), head, head + 4);
         m_bytes.insert(m_bytes.end(), body, body + bodySize);
     }
     if (m_frames.empty() || m_nRate <= 0 || m_nSamplesPerFrame <= 0) {
         *this = {};
         return false;
     }
+    const int64_t decoded = int64_t(m_frames.size()) * m_nSamplesPerFrame;
+    if (m_bLayer3) {
+        m_nSoundBegin = (delay >= 0 ? delay : vxmp3::kDefaultEncoderDelay) + vxmp3::kDecoderDelay;
+        m_nSoundEnd = padding >= 0 ? decoded - padding + vxmp3::kDecoderDelay : decoded;
+    } else {
+        m_nSoundEnd = decoded;
+    }
+    m_nSoundEnd = std::max(m_nSoundEnd, m_nSoundBegin);  // a delay and padding longer than the frames
     return true;
 }
 
@@ -195,22 +236,92 @@ double CMp3Frames::FrameSeconds() const
     return m_nRate > 0 ? double(m_nSamplesPerFrame) / double(m_nRate) : 0.0;
 }
 
-std::pair<size_t, size_t> CMp3Frames::FrameSpan(double start, double end) const
+double CMp3Frames::DurationSeconds() const
 {
-    const double frame = FrameSeconds();
-    if (frame <= 0 || !(end > start))
-        return {0, 0};
-    const auto index = [&](double t) {
-        const double i = t / frame;
-        return i <= 0 ? size_t(0) : std::min(m_frames.size(), size_t(std::llround(i)));
+    return m_nRate > 0 ? double(m_nSoundEnd - m_nSoundBegin) / double(m_nRate) : 0.0;
+}
+
+CMp3Frames::Span CMp3Frames::CutSpan(double start, double end) const
+{
+    const int64_t length = m_nSoundEnd - m_nSoundBegin;
+    const auto sample = [&](double t) -> int64_t {
+        const double s = t * double(m_nRate);
+        return !(s > 0) ? 0 : s >= double(length) ? length : std::llround(s);
     };
-    const size_t first = index(start);
-    return {first, std::max(first, index(end))};
+    // Decoder output samples of the span.
+    const int64_t from = sample(start) + m_nSoundBegin, to = sample(end) + m_nSoundBegin;
+    if (to <= from)
+        return {};
+    const int64_t spf = m_nSamplesPerFrame, count = int64_t(m_frames.size());
+    Span span;
+    span.last = size_t(std::min(count, (to + spf - 1) / spf));
+    if (!m_bLayer3) {
+        span.first = size_t(from / spf);
+        return span;
+    }
+    // The overlap, and one frame more in case the first cannot be given its reservoir bytes.
+    const int64_t preroll = vxmp3::kOverlapSamples + spf;
+    span.first = from > preroll ? size_t((from - preroll) / spf) : 0;
+    // The info frame's fields hold 12 bits: skip stays below preroll + spf, pad below
+    // spf + kDecoderDelay or at the source's own padding.
+    span.skip = from - int64_t(span.first) * spf - vxmp3::kDecoderDelay;
+    span.pad = int64_t(span.last) * spf + vxmp3::kDecoderDelay - to;
+    return span;
+}
+
+std::vector<uint8_t> CMp3Frames::InfoFrame(const Span& span, const std::vector<uint8_t>& frames,
+                                           const std::vector<size_t>& sizes) const
+{
+    // The Xing header with all four fields (frame count, byte count, seek table, quality),
+    // then the LAME tag whose delay and padding the decoders read.
+    constexpr size_t kXing = 4 + 4 + 4 + 4 + 100 + 4, kLame = 36;
+    const vxmp3::Layer3Header h = vxmp3::ReadLayer3Header(frames.data());
+    const size_t needed = 4 + h.sideInfo + kXing + kLame;
+    int bitrate = 1;
+    while (bitrate < 14 && vxmp3::Layer3FrameSize(h, bitrate) < needed)
+        ++bitrate;
+    std::vector<uint8_t> out(std::max(needed, vxmp3::Layer3FrameSize(h, bitrate)), 0);
+    out[0] = 0xFF;
+    out[1] = frames[1] | 1;  // no CRC
+    out[2] = uint8_t(bitrate << 4 | (frames[2] & 0x0D));  // no padding
+    out[3] = frames[3];
+    size_t at = 4 + h.sideInfo;  // after side information of zeros: a silent frame
+    const auto put = [&](uint64_t value, int bytes) {
+        for (int i = bytes; i-- > 0;)
+            out[at++] = uint8_t(value >> (8 * i));
+    };
+    const auto text = [&](const char* s, size_t bytes) {
+        std::copy_n(s, std::min(bytes, std::char_traits<char>::length(s)), out.begin() + std::ptrdiff_t(at));
+        at += bytes;
+    };
+    const uint64_t total = out.size() + frames.size();
+    std::vector<uint64_t> offsets;  // of each frame in the file
+    bool constant = true;
+    for (size_t i = 0, offset = out.size(); i < sizes.size(); offset += sizes[i++]) {
+        offsets.push_back(offset);
+        constant = constant && (frames[offset - out.size() + 2] >> 4) == (frames[2] >> 4);
+    }
+    text(constant ? "Info" : "Xing", 4);
+    put(0x0F, 4);
+    put(sizes.size(), 4);
+    put(total, 4);
+    for (size_t i = 0; i < 100; ++i)  // where each hundredth of the time starts, in 256ths of the file
+        put(std::min<uint64_t>(255, offsets[i * sizes.size() / 100] * 256 / total), 1);
+    put(0, 4);  // quality
+    text("LAME", 9);
+    at += 12;  // revision and method, low-pass, peak, replay gains, flags, bitrate: unknown
+    put(uint64_t(span.skip) << 12 | uint64_t(span.pad), 3);
+    at += 4;  // noise shaping and stereo, gain, preset: unknown
+    put(total, 4);
+    put(vxmp3::Crc16(frames.data(), frames.size()), 2);
+    put(vxmp3::Crc16(out.data(), at), 2);
+    return out;
 }
 
 std::vector<uint8_t> CMp3Frames::Cut(double start, double end) const
 {
-    const auto [first, last] = FrameSpan(start, end);
+    const Span span = CutSpan(start, end);
+    const size_t first = span.first, last = span.last;
     if (first >= last)
         return {};
     const size_t from = m_frames[first].offset;
@@ -223,9 +334,16 @@ std::vector<uint8_t> CMp3Frames::Cut(double start, double end) const
         if (h.valid && next.size >= 4 + (h.crc ? 2u : 0u) + h.sideInfo)
             nextBegin = vxmp3::MainDataBegin(m_bytes.data() + next.offset, h);
     }
-    std::vector<uint8_t> out = SelfContainedFrame(first, nextBegin, first + 1 < last);
-    const size_t rest = out.empty() ? from : from + m_frames[first].size;
-    out.insert(out.end(), m_bytes.begin() + std::ptrdiff_t(rest), m_bytes.begin() + std::ptrdiff_t(to));
+    std::vector<uint8_t> frames = SelfContainedFrame(first, nextBegin, first + 1 < last);
+    std::vector<size_t> sizes{frames.empty() ? m_frames[first].size : frames.size()};
+    const size_t rest = frames.empty() ? from : from + m_frames[first].size;
+    frames.insert(frames.end(), m_bytes.begin() + std::ptrdiff_t(rest), m_bytes.begin() + std::ptrdiff_t(to));
+    if (!m_bLayer3)
+        return frames;
+    for (size_t i = first + 1; i < last; ++i)
+        sizes.push_back(m_frames[i].size);
+    std::vector<uint8_t> out = InfoFrame(span, frames, sizes);
+    out.insert(out.end(), frames.begin(), frames.end());
     return out;
 }
 
@@ -233,7 +351,7 @@ std::vector<float> CMp3Frames::Decode(double start, double end) const
 {
     const std::vector<uint8_t> cut = Cut(start, end);
     std::vector<float> mono;
-    vxmp3::Handle mh = vxmp3::OpenFeed(cut.data(), cut.size());
+    vxmp3::Handle mh = vxmp3::OpenFeed(cut.data(), cut.size(), true);
     if (!mh)
         return mono;
     mpg123_format_none(mh.get());

@@ -1,5 +1,5 @@
 // The MP3 editor: frames found and cut unchanged (checked against ffmpeg's decoding of the
-// cut), unreadable data refused, and the window.
+// cut), cuts that sound from the chosen time, unreadable data refused, and the window.
 #include "audio/Mp3Editor.h"
 #include "audio/Mp3EditorDlg.h"
 #include "audio/Mp3Frames.h"
@@ -63,12 +63,12 @@ std::vector<uint8_t> ReadAll(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// ffmpeg's decoding of an MP3 file: mono 16-bit samples at kRate.
-std::vector<int16_t> DecodeWithFfmpeg(const QString& path)
+// ffmpeg's decoding of an MP3 file: mono 16-bit samples at rate.
+std::vector<int16_t> DecodeWithFfmpeg(const QString& path, int rate = kRate)
 {
     const QByteArray pcm = RunFfmpeg({QStringLiteral("-i"), path, QStringLiteral("-f"), QStringLiteral("s16le"),
                                       QStringLiteral("-ac"), QStringLiteral("1"), QStringLiteral("-ar"),
-                                      QString::number(kRate), QStringLiteral("-")});
+                                      QString::number(rate), QStringLiteral("-")});
     std::vector<int16_t> samples(size_t(pcm.size()) / 2);
     std::copy_n(pcm.constData(), samples.size() * 2, reinterpret_cast<char*>(samples.data()));
     return samples;
@@ -102,11 +102,14 @@ TEST_F(Mp3FramesTest, ReadsTheAudioFramesOnly)
     EXPECT_EQ(m_frames.SampleRate(), kRate);
     EXPECT_EQ(m_frames.SamplesPerFrame(), 1152);
     EXPECT_EQ(m_frames.Channels(), 1);
-    // The tag and the info frame are no audio: ffmpeg's gapless length plus the encoder's
-    // delay and padding, which stay under two frames.
+    // The tag and the info frame are no audio: the frames hold ffmpeg's gapless length plus
+    // the encoder's delay and padding, which stay under two frames; the length told is the
+    // gapless one.
     const double heard = double(DecodeWithFfmpeg(m_tmp.filePath("sine.mp3")).size()) / kRate;
-    EXPECT_GE(m_frames.DurationSeconds(), heard);
-    EXPECT_LT(m_frames.DurationSeconds(), heard + 2 * kFrame);
+    const double frames = double(m_frames.FrameCount()) * m_frames.FrameSeconds();
+    EXPECT_GE(frames, heard);
+    EXPECT_LT(frames, heard + 2 * kFrame);
+    EXPECT_NEAR(m_frames.DurationSeconds(), heard, 0.5 / kRate);
 }
 
 struct CutCase {
@@ -141,7 +144,8 @@ TEST_P(Mp3CutTest, CutIsTheSourceFramesAndStartsWithSound)
     const std::vector<uint8_t> cut = m_frames.Cut(c.start, c.end);
     ASSERT_FALSE(cut.empty());
     const std::vector<uint8_t> source = ReadAll(m_source);
-    // Past the first frame (1044 bytes at most) the frames are the source's bytes.
+    // Past the cut's info frame and its first frame (1044 bytes at most together here) the
+    // frames are the source's bytes.
     const size_t firstMax = std::min<size_t>(cut.size(), 1044);
     EXPECT_NE(std::search(source.begin(), source.end(), cut.begin() + std::ptrdiff_t(firstMax), cut.end()),
               source.end());
@@ -166,6 +170,178 @@ TEST_P(Mp3CutTest, CutIsTheSourceFramesAndStartsWithSound)
 
 INSTANTIATE_TEST_SUITE_P(Spans, Mp3CutTest, testing::ValuesIn(kCuts),
                          [](const testing::TestParamInfo<CutCase>& info) { return std::string(info.param.name); });
+
+// --- Where a cut starts ---
+
+// A 16-bit mono WAVE file of samples at rate (RIFF header, "fmt " PCM chunk, "data").
+void WriteWave(const std::string& path, const std::vector<int16_t>& samples, uint32_t rate)
+{
+    const auto le = [](uint32_t v, int bytes) {
+        std::string out;
+        for (int i = 0; i < bytes; ++i)
+            out += char(v >> (8 * i) & 0xFF);
+        return out;
+    };
+    const uint32_t data = uint32_t(samples.size() * 2);
+    std::string head = "RIFF" + le(36 + data, 4) + "WAVE";
+    head += "fmt " + le(16, 4) + le(1, 2) + le(1, 2) + le(rate, 4) + le(rate * 2, 4) + le(2, 2) + le(16, 2);
+    head += "data" + le(data, 4);
+    std::ofstream out(path, std::ios::binary);
+    out.write(head.data(), std::streamsize(head.size()));
+    out.write(reinterpret_cast<const char*>(samples.data()), std::streamsize(data));
+}
+
+// Clicks: 3 ms bursts of a 3 kHz tone at 0.8 of full scale, the first sample at each time
+// (in place of the tone below them).
+constexpr double kClickTimes[] = {0.0, 0.05, 1.5, 1.55, 4.0, 4.05, 6.37, 6.42};
+constexpr double kMarker = 0.05;  // every chosen time has a second click this much later
+constexpr double kClickSource = 7.0;
+
+// Onsets (seconds) in samples: where the level first passes a quarter of a click's peak,
+// each at least 20 ms after the one before.
+std::vector<double> Onsets(const std::vector<int16_t>& s, int rate)
+{
+    std::vector<double> out;
+    for (size_t i = 0; i < s.size(); ++i)
+        if (std::abs(int(s[i])) > 6500) {
+            out.push_back(double(i) / rate);
+            i += size_t(rate / 50);
+        }
+    return out;
+}
+std::vector<int16_t> ToPcm(const std::vector<float>& mono)
+{
+    std::vector<int16_t> out;
+    for (float f : mono)
+        out.push_back(int16_t(std::clamp(f * 32768.0f, -32768.0f, 32767.0f)));
+    return out;
+}
+
+// Sources of the clicks, made by ffmpeg's LAME encoder.
+struct ClickSource {
+    const char* file;
+    int rate;
+    const char* bitrate;
+    bool infoFrame;  // the encoder's info frame (its delay recorded there) leads the file
+};
+// 128 kbit/s: a frame's data often starts a frame or more before it (the bit reservoir), and
+// the cut's first frame is given those bytes. 320 kbit/s: too many bytes for that, the first
+// frame stays as it is, and a frame more leads the cut. 22050 Hz: MPEG-2, 576 samples a frame.
+const ClickSource kClickSources[] = {
+    {"clicks128.mp3", kRate, "128k", true},
+    {"clicks128-raw.mp3", kRate, "128k", false},
+    {"clicks320.mp3", kRate, "320k", true},
+    {"clicks22k.mp3", 22050, "48k", true},
+};
+enum { kTagged128, kRaw128, kTagged320, kTagged22k };
+
+struct OnsetCase {
+    const char* name;
+    int source;  // in kClickSources
+    double start, end;
+};
+void PrintTo(const OnsetCase& c, std::ostream* os) { *os << c.name; }
+
+const OnsetCase kOnsets[] = {
+    {"At4_00", kTagged128, 4.0, 4.5},
+    {"At1_50", kTagged128, 1.5, 2.0},
+    {"At6_37", kTagged128, 6.37, 6.87},
+    {"From0", kTagged128, 0.0, 0.5},
+    {"At6_37PastTheEnd", kTagged128, 6.37, 8.0},
+    {"NoInfoAt4_00", kRaw128, 4.0, 4.5},
+    {"NoInfoAt6_37", kRaw128, 6.37, 6.87},
+    {"NoInfoFrom0", kRaw128, 0.0, 0.5},
+    {"At4_00_320k", kTagged320, 4.0, 4.5},
+    {"At1_50_320k", kTagged320, 1.5, 2.0},
+    {"At6_37_320k", kTagged320, 6.37, 6.87},
+    {"At4_00_22kHz", kTagged22k, 4.0, 4.5},
+    {"At6_37_22kHz", kTagged22k, 6.37, 6.87},
+    {"From0_22kHz", kTagged22k, 0.0, 0.5},
+};
+
+class Mp3OnsetTest : public testing::TestWithParam<OnsetCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_tmp = new QTemporaryDir;
+        for (const ClickSource& source : kClickSources) {
+            // Under the clicks a quiet 440 Hz tone, so that every frame of a cut has sound to get right.
+            const int rate = source.rate;
+            std::vector<int16_t> pcm(size_t(kClickSource * rate));
+            for (size_t i = 0; i < pcm.size(); ++i)
+                pcm[i] = int16_t(std::lround(0.1 * 32767 * std::sin(2 * M_PI * 440 * double(i) / rate)));
+            for (double t : kClickTimes)
+                for (size_t k = 0; k < size_t(rate * 3 / 1000); ++k)
+                    pcm[size_t(std::lround(t * rate)) + k] =
+                        int16_t(std::lround(0.8 * 32767 * std::sin(2 * M_PI * 3000 * double(k) / rate)));
+            const QString wav = s_tmp->filePath(QStringLiteral("clicks-%1.wav").arg(rate));
+            WriteWave(wav.toStdString(), pcm, uint32_t(rate));
+            QStringList args{QStringLiteral("-y"), QStringLiteral("-i"), wav, QStringLiteral("-ac"), QStringLiteral("2"),
+                             QStringLiteral("-c:a"), QStringLiteral("libmp3lame"), QStringLiteral("-b:a"),
+                             QString::fromLatin1(source.bitrate)};
+            if (!source.infoFrame)
+                args += {QStringLiteral("-write_xing"), QStringLiteral("0")};
+            RunFfmpeg(args + QStringList{s_tmp->filePath(QString::fromLatin1(source.file))});
+        }
+    }
+    static void TearDownTestSuite()
+    {
+        delete s_tmp;
+        s_tmp = nullptr;
+    }
+    static QTemporaryDir* s_tmp;
+};
+QTemporaryDir* Mp3OnsetTest::s_tmp = nullptr;
+
+// The chosen time's click starts the decoded cut, and the click after it is where it was:
+// both within half a frame.
+void ExpectStartsAt(const std::vector<int16_t>& pcm, int rate, int frame, const char* decoder)
+{
+    const std::vector<double> onsets = Onsets(pcm, rate);
+    ASSERT_EQ(onsets.size(), 2u) << decoder;
+    const double half = frame / 2.0 / rate;
+    EXPECT_NEAR(onsets[0], 0.0, half) << decoder;
+    EXPECT_NEAR(onsets[1], kMarker, half) << decoder;
+}
+
+TEST_P(Mp3OnsetTest, CutStartsAtTheChosenTime)
+{
+    const OnsetCase& c = GetParam();
+    const ClickSource& from = kClickSources[c.source];
+    const QString source = s_tmp->filePath(QString::fromLatin1(from.file));
+    // The fixture itself: ffmpeg hears the source's clicks where the WAVE file has them, after
+    // the encoder's and its own delay where no info frame tells it to skip them.
+    const int rate = from.rate;
+    const std::vector<int16_t> whole = DecodeWithFfmpeg(source, rate);
+    const size_t delay = from.infoFrame ? 0 : 576 + 529;
+    const std::vector<double> heard = Onsets(whole, rate);
+    ASSERT_EQ(heard.size(), std::size(kClickTimes));
+    for (size_t i = 0; i < heard.size(); ++i)
+        ASSERT_NEAR(heard[i], kClickTimes[i] + double(delay) / rate, 0.002);
+
+    CMp3Frames frames;
+    ASSERT_TRUE(frames.LoadFile(source.toStdString()));
+    const std::vector<uint8_t> cut = frames.Cut(c.start, c.end);
+    const QString cutPath = s_tmp->filePath(QStringLiteral("cut-%1.mp3").arg(QString::fromLatin1(c.name)));
+    std::ofstream(cutPath.toStdString(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
+    const std::vector<int16_t> pcm = DecodeWithFfmpeg(cutPath, rate);
+    ExpectStartsAt(pcm, rate, frames.SamplesPerFrame(), "ffmpeg");
+    ExpectStartsAt(ToPcm(frames.Decode(c.start, c.end)), rate, frames.SamplesPerFrame(), "preview");
+
+    // The cut decodes as the source does from start to end (or the source's end): the frames
+    // before the span that the decoder needs are in, and their sound is left out.
+    const size_t first = size_t(std::lround(c.start * rate)) + delay;
+    const size_t last = std::min(size_t(std::lround(c.end * rate)) + delay, whole.size());
+    ASSERT_EQ(pcm.size(), last - first);
+    int differs = 0;
+    for (size_t i = 0; i < pcm.size(); ++i)
+        differs = std::max(differs, std::abs(int(pcm[i]) - int(whole[first + i])));
+    EXPECT_LE(differs, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Times, Mp3OnsetTest, testing::ValuesIn(kOnsets),
+                         [](const testing::TestParamInfo<OnsetCase>& info) { return std::string(info.param.name); });
 
 TEST_F(Mp3FramesTest, EmptyOrBackwardSpanCutsNothing)
 {

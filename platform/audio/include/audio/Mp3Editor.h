@@ -1,7 +1,8 @@
 #pragma once
 // The MP3 editor, loaded from libvxmp3edit.so in the program folder: the user picks start,
 // end and title of an MP3 file, hears the span, and the frames of that span are copied
-// unchanged into a new temporary ".mp3" file. It makes no index file.
+// into a new temporary ".mp3" file behind an info frame that starts and ends its sound at
+// the chosen times (CMp3Frames::Cut). It makes no index file.
 
 #include <optional>
 #include <string>

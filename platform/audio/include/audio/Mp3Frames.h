@@ -1,6 +1,10 @@
 #pragma once
 // The MPEG audio frames of an MP3 file as libmpg123 finds them (tags and the encoder's info
 // frame left out), cut by time into a new stream of the same frames, and decoded for preview.
+// Times are those of the encoded sound, which a Layer III decoder's output holds after the
+// encoder's delay (from the info frame; 576 samples without one) and its own 529 samples. A
+// cut carries an info frame of its own whose delay and padding make decoders that read it
+// (libmpg123, ffmpeg) start and end it at the chosen times.
 
 #include <cstddef>
 #include <cstdint>
@@ -20,18 +24,31 @@ public:
     int Channels() const { return m_nChannels; }
     int SamplesPerFrame() const { return m_nSamplesPerFrame; }
     double FrameSeconds() const;
-    double DurationSeconds() const { return double(m_frames.size()) * FrameSeconds(); }
+    // Of the encoded sound, without the delay and padding around it.
+    double DurationSeconds() const;
 
-    // First frame and end frame (exclusive) that cover [start, end) seconds, clamped.
-    std::pair<size_t, size_t> FrameSpan(double start, double end) const;
-    // The bytes of those frames in order. A Layer III first frame whose data begins in earlier
-    // frames (the bit reservoir) is written with that data in itself, so the cut starts with
-    // sound; the other frames are unchanged.
+    // An MP3 stream of [start, end) seconds, clamped to the sound; empty when nothing is left.
+    // Layer III: an info frame, then the source frames from some before start (the decoder's
+    // overlap needs them; the info frame's delay skips their sound) to the one holding end.
+    // A first frame whose data begins in earlier frames (the bit reservoir) is written with
+    // that data in itself; the other frames are unchanged. Other layers: the frames covering
+    // the span, unchanged.
     std::vector<uint8_t> Cut(double start, double end) const;
-    // Mono samples (-1..1) of those frames at SampleRate().
+    // Mono samples (-1..1) of Cut(start, end) as libmpg123 decodes it, at SampleRate().
     std::vector<float> Decode(double start, double end) const;
 
 private:
+    // Frames [first, last) of a cut; skip and pad: samples its info frame tells the decoder
+    // to drop at the start and the end.
+    struct Span {
+        size_t first = 0, last = 0;
+        int64_t skip = 0, pad = 0;
+    };
+    Span CutSpan(double start, double end) const;
+    // The encoder's info frame for the frames of span, whose bytes are frames (starting with
+    // the frames' own first header); sizes: the bytes of each of those frames.
+    std::vector<uint8_t> InfoFrame(const Span& span, const std::vector<uint8_t>& frames,
+                                   const std::vector<size_t>& sizes) const;
     // Frame index holding its reservoir bytes itself (nextBegin: the following frame's
     // main_data_begin when hasNext); empty when it needs none or that cannot be done.
     std::vector<uint8_t> SelfContainedFrame(size_t index, size_t nextBegin, bool hasNext) const;
@@ -45,4 +62,7 @@ private:
     long m_nRate = 0;
     int m_nChannels = 0;
     int m_nSamplesPerFrame = 0;
+    bool m_bLayer3 = false;     // the frames are Layer III with a listed bitrate: cuts get an info frame
+    int64_t m_nSoundBegin = 0;  // decoder output sample of the sound's first sample
+    int64_t m_nSoundEnd = 0;    // and one past its last
 };
