@@ -388,7 +388,10 @@ TEST_F(ScheduleAppTest, FileDialogsStartInTheDocumentsFolderThenInTheFilesFolder
 {
     const std::string started = m_root + "/started";
     std::filesystem::create_directories(started);
-    const auto oldCurrent = std::filesystem::current_path();
+    struct CurrentFolder {
+        std::filesystem::path old = std::filesystem::current_path();
+        ~CurrentFolder() { std::filesystem::current_path(old); }
+    } restore;
     std::filesystem::current_path(started);
     auto app = MakeApp();
     ASSERT_TRUE(app->InitInstance({}));
@@ -453,7 +456,6 @@ TEST_F(ScheduleAppTest, FileDialogsStartInTheDocumentsFolderThenInTheFilesFolder
         }
     }
     app->ExitInstance();
-    std::filesystem::current_path(oldCurrent);
 }
 
 TEST_F(ScheduleAppTest, CtrlShiftF8ShowsThePhoneCalendarInformation)
