@@ -1,16 +1,16 @@
 #include "calendar/VxScheduleDoc.h"
 
-#include <QApplication>
-#include <QFileDialog>
+#include "ui/MessageBox.h"
+#include "vxext/MyFileDialog.h"
 
-std::optional<std::string> CVxScheduleDoc::AskSavePath(const std::string& suggested)
+#include <QtWidgets/QApplication>
+
+std::optional<std::string> CVxScheduleDoc::AskSavePath(const std::string& suggested) const
 {
-    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+    CMyFileDialog dlg(false, kDefaultExt, suggested, CMyFileDialog::OFN_HIDEREADONLY | CMyFileDialog::OFN_OVERWRITEPROMPT,
+                      kFilter, QApplication::activeWindow());
+    dlg.SetInitialFolder(GetFolder());
+    if (dlg.DoModal() != IDOK)
         return std::nullopt;
-    const QString path = QFileDialog::getSaveFileName(QApplication::activeWindow(), QString(),
-                                                      QString::fromStdString(suggested),
-                                                      QString::fromLatin1(kFilter));
-    if (path.isEmpty())
-        return std::nullopt;
-    return path.toStdString();
+    return dlg.GetPathName();
 }

@@ -67,7 +67,7 @@ void CScheduleExchange::ExportOutlook(CScheduleList&)
 
 // ---- document ----
 
-CVxScheduleDoc::CVxScheduleDoc(bool viewOnly) : m_bViewOnly(viewOnly), m_savePathPrompt(&AskSavePath) {}
+CVxScheduleDoc::CVxScheduleDoc(bool viewOnly) : m_bViewOnly(viewOnly) {}
 
 CVxScheduleDoc::~CVxScheduleDoc()
 {
@@ -204,6 +204,12 @@ bool CVxScheduleDoc::OnSaveDocument(const std::string& path)
     return true;
 }
 
+std::string CVxScheduleDoc::GetFolder() const
+{
+    const size_t slash = m_strPathName.find_last_of('/');
+    return slash == std::string::npos ? std::string() : m_strPathName.substr(0, std::max<size_t>(slash, 1));
+}
+
 std::string CVxScheduleDoc::GetTitle() const
 {
     return m_strPathName.empty() ? kUntitled : BaseName(m_strPathName);
@@ -242,7 +248,7 @@ bool CVxScheduleDoc::DoSave(const std::string& path)
         std::string suggested = GetTitle();
         if (!vxfs::EqualsNoCase(vxfs::FileExtension(suggested), kExtension))
             suggested += kExtension;
-        const auto chosen = m_savePathPrompt ? m_savePathPrompt(suggested) : std::nullopt;
+        const auto chosen = AskSavePath(suggested);
         if (!chosen || chosen->empty())
             return false;
         target = *chosen;

@@ -8,7 +8,11 @@
 #include "core/CodePage.h"
 #include "core/FileUtil.h"
 #include "ui/MessageBox.h"
+#include "vxext/FileFilter.h"
+#include "vxext/MyFileDialog.h"
 #include "vxtest/FileAccess.h"
+
+#include <QtCore/QDir>
 
 #include <gtest/gtest.h>
 
@@ -69,6 +73,21 @@ Bytes Signature()
     return Bytes().str(CVxScheduleDoc::kSignature);
 }
 
+// Answers the file dialogs with what the user typed (nullopt: Cancel) and the filter chosen;
+// keeps what each was asked.
+struct TypedFileName : IFileDialogScript {
+    std::optional<std::string> typed;
+    int filter = 0;
+    std::vector<CMyFileDialog::Request> asked;
+    std::optional<Choice> Choose(const CMyFileDialog::Request& request) override
+    {
+        asked.push_back(request);
+        if (!typed)
+            return std::nullopt;
+        return Choice{*typed, filter};
+    }
+};
+
 class DocTest : public ::testing::Test {
 protected:
     void SetUp() override
@@ -76,11 +95,15 @@ protected:
         m_doc.AddView(&m_calView);
         m_doc.AddView(&m_listView);
         m_doc.SetExchange(&m_exchange);
-        m_doc.SetSavePathPrompt([this](const std::string&) { return m_savePath; });
+        m_previousFiles = IFileDialogScript::Install(&m_files);
         m_savedCost = CCrypto::DefaultCost();
         CCrypto::SetDefaultCost({1, 8 * 1024});
     }
-    void TearDown() override { CCrypto::SetDefaultCost(m_savedCost); }
+    void TearDown() override
+    {
+        CCrypto::SetDefaultCost(m_savedCost);
+        IFileDialogScript::Install(m_previousFiles);
+    }
 
     std::string Path(const std::string& name) const { return m_folder.FilePath(name); }
     void AddItems(int n)
@@ -97,7 +120,8 @@ protected:
     FakeExchange m_exchange;
     RecordingView m_calView, m_listView;
     CVxScheduleDoc m_doc;
-    std::optional<std::string> m_savePath;
+    TypedFileName m_files;
+    IFileDialogScript* m_previousFiles = nullptr;
     CCrypto::Cost m_savedCost{};
 };
 
@@ -381,7 +405,7 @@ TEST_P(SaveFails, NamesTheFileAndWhyAndKeepsTheChanges)
         std::filesystem::remove_all(folder, ec);
         nameBefore = path;
     } else {
-        m_savePath = path;
+        m_files.typed = path;
     }
     AddItems(1);
     m_doc.SetModifiedFlag();
@@ -400,6 +424,66 @@ INSTANTIATE_TEST_SUITE_P(Commands, SaveFails,
                              return std::string(std::get<0>(info.param) == ID_SCHED_FILE_SAVE ? "Save_" : "SaveAs_") +
                                     std::get<1>(info.param).name;
                          });
+
+// Save As with the calendar's filter: the typed name gets the ".vxs" the Open dialog lists, the
+// file reopens, and the next Save As starts in the file's folder with its name.
+TEST_F(DocTest, SaveAsNamesTheFileByTheFilterAndTheNextStartsInItsFolder)
+{
+    struct Case {
+        const char* typed;
+        const char* written;
+    };
+    const Case cases[] = {
+        {"cal1", "cal1.vxs"},
+        {"\xe4\xba\x88\xe5\xae\x9a", "\xe4\xba\x88\xe5\xae\x9a.vxs"},  // 予定
+        {"cal2.vxs", "cal2.vxs"},
+        {"cal3.VXS", "cal3.VXS"},
+        {"cal4.", "cal4.vxs"},
+    };
+    const std::string folder = Path(kJapaneseFolder);
+    ASSERT_TRUE(vxfs::MakeDirectories(folder));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CVxScheduleDoc doc;
+        for (int i = 0; i < 2; ++i)
+            ASSERT_TRUE(doc.AddNewItem(nullptr, new CScheduleItem(SampleItem(i))));
+        m_files.asked.clear();
+        m_files.typed = folder + "/" + c.typed;
+        ASSERT_TRUE(doc.OnCmdMsg(ID_SCHED_FILE_SAVE_AS));
+        const std::string written = folder + "/" + c.written;
+        EXPECT_EQ(doc.GetPathName(), written);
+        EXPECT_TRUE(vxfs::FileExists(written));
+        if (std::string(c.typed) != c.written) {
+            EXPECT_FALSE(vxfs::FileExists(folder + "/" + c.typed));
+        }
+
+        ASSERT_EQ(m_files.asked.size(), 1u);
+        const CMyFileDialog::Request& first = m_files.asked[0];
+        EXPECT_FALSE(first.open);
+        EXPECT_EQ(first.defExt, "vxs");
+        EXPECT_EQ(first.fileName, "New File.vxs");
+        EXPECT_EQ(first.folder, "");  // the documents folder
+        const std::vector<FileFilterEntry> types = ParseFileFilter(first.filter);
+        ASSERT_EQ(types.size(), 1u);
+        EXPECT_EQ(types[0].text, "Velantrix Scheduler File (*.vxs)");
+        // What the Open dialog (with the same filter) lists.
+        bool listed = false;
+        for (const FileFilterEntry& type : ParseFileFilter(CVxScheduleDoc::kFilter))
+            for (const std::string& pattern : type.patterns)
+                listed = listed || QDir::match(QString::fromStdString(pattern), QString::fromUtf8(c.written));
+        EXPECT_TRUE(listed);
+        CVxScheduleDoc reopened;
+        ASSERT_TRUE(reopened.OnOpenDocument(written));
+        EXPECT_EQ(reopened.GetList().GetCount(), 2);
+
+        m_files.typed.reset();
+        EXPECT_TRUE(doc.OnCmdMsg(ID_SCHED_FILE_SAVE_AS));
+        ASSERT_EQ(m_files.asked.size(), 2u);
+        EXPECT_EQ(m_files.asked[1].folder, folder);
+        EXPECT_EQ(m_files.asked[1].fileName, c.written);
+        EXPECT_EQ(doc.GetPathName(), written);
+    }
+}
 
 TEST_F(DocTest, SignatureCheckComesBeforeTheList)
 {
@@ -514,7 +598,7 @@ TEST_P(SaveModified, AsksWhenModified)
 {
     const auto& c = GetParam();
     AddItems(1);
-    m_savePath = Path("chosen.vxs");
+    m_files.typed = Path("chosen.vxs");
     m_boxes.Queue(c.answer);
     EXPECT_EQ(m_doc.SaveModified(), c.wantResult);
     ASSERT_EQ(m_boxes.Texts(), std::vector<std::string>{"Save changes to New File?"});
@@ -538,7 +622,7 @@ TEST_F(DocTest, SaveCancelledInTheFileDialogKeepsChanges)
 {
     AddItems(1);
     m_boxes.Queue(IDYES);
-    EXPECT_FALSE(m_doc.SaveModified());  // m_savePath unset: dialog cancelled
+    EXPECT_FALSE(m_doc.SaveModified());  // no name typed: dialog cancelled
     EXPECT_TRUE(m_doc.IsModified());
     m_boxes.Queue(IDCANCEL);
     m_doc.OnFileNew();

@@ -7,7 +7,6 @@
 
 #include "calendar/ScheduleList.h"
 
-#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -65,7 +64,9 @@ class CVxScheduleDoc {
 public:
     static constexpr const char* kSignature = "KVQZ-ScheduleDataFile";
     static constexpr const char* kExtension = ".vxs";
-    static constexpr const char* kFilter = "Velantrix Scheduler File (*.vxs)";
+    static constexpr const char* kDefaultExt = "vxs";
+    // The class library's file-dialog filter.
+    static constexpr const char* kFilter = "Velantrix Scheduler File (*.vxs)|*.vxs||";
     static constexpr const char* kUntitled = "New File";
 
     // viewOnly: the edition that only shows documents.
@@ -83,12 +84,9 @@ public:
 
     // Not owned; null restores the default (not available yet).
     void SetExchange(CScheduleExchange* exchange);
-    // Asks where to save (suggested name given); nullopt when cancelled. Default: file dialog.
-    using SavePathPrompt = std::function<std::optional<std::string>(const std::string& suggested)>;
-    void SetSavePathPrompt(SavePathPrompt prompt) { m_savePathPrompt = std::move(prompt); }
-    // The file dialog over the active window, with the calendar filter; nullopt without an
-    // application object.
-    static std::optional<std::string> AskSavePath(const std::string& suggested);
+    // Where the file dialogs start: the document's folder, empty for a document never saved
+    // (the dialog then starts in the documents folder).
+    std::string GetFolder() const;
 
     // ---- document ----
     // Signature, then the list body. A different signature is CArchiveException(badIndex).
@@ -147,6 +145,9 @@ private:
     CScheduleExchange& Exchange();
     // Throws CArchiveException(badIndex) for another signature.
     static void ReadSignature(CArchive& ar);
+    // The save dialog over the active window, proposing suggested in GetFolder(); the path
+    // named by the chosen filter, nullopt when cancelled.
+    std::optional<std::string> AskSavePath(const std::string& suggested) const;
 
     CScheduleList m_list;
     const bool m_bViewOnly;
@@ -154,5 +155,4 @@ private:
     std::string m_strPathName;
     std::vector<CScheduleDocObserver*> m_views;
     CScheduleExchange* m_exchange = nullptr;
-    SavePathPrompt m_savePathPrompt;
 };

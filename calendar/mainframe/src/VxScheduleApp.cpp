@@ -19,14 +19,13 @@
 #include "ui/UiLanguage.h"
 #include "ui/VxUtil.h"
 #include "vxdll/PhoneSettingDlg.h"
+#include "vxext/MyFileDialog.h"
 #include "vxext/PhoneCommDlg.h"
 #include "vxext/ProgramIcon.h"
 
-#include <QtCore/QFile>
 #include <QtCore/QObject>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
-#include <QtWidgets/QFileDialog>
 
 #include <algorithm>
 #include <cctype>
@@ -305,11 +304,14 @@ std::optional<std::pair<int32_t, int32_t>> CVxScheduleApp::AskWriteRange()
 
 std::optional<std::string> CVxScheduleApp::AskOpenPath()
 {
-    const QString path = QFileDialog::getOpenFileName(m_pFrame.get(), QString(), QString(),
-                                                      QString::fromLatin1(CVxScheduleDoc::kFilter));
-    if (path.isEmpty())
+    CMyFileDialog dlg(true, CVxScheduleDoc::kDefaultExt, {},
+                      CMyFileDialog::OFN_HIDEREADONLY | CMyFileDialog::OFN_FILEMUSTEXIST, CVxScheduleDoc::kFilter,
+                      m_pFrame.get());
+    if (m_pDoc)
+        dlg.SetInitialFolder(m_pDoc->GetFolder());
+    if (dlg.DoModal() != IDOK)
         return std::nullopt;
-    return QFile::encodeName(path).toStdString();
+    return dlg.GetPathName();
 }
 
 bool CVxScheduleApp::OpenDocument(std::string path)

@@ -6,11 +6,19 @@
 #include "calendarviews/VxxCalendar.h"
 
 #include "calendar/ScheduleText.h"
+#include "core/CodePage.h"
 #include "core/Profile.h"
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
 
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QSplitter>
 #include <QtWidgets/QToolButton>
 
@@ -242,6 +250,91 @@ TEST_F(MainFrameTest, PasswordSettingInTheFileMenuLocksTheSavedFile)
         ASSERT_EQ(m_passwords->asked().size(), asked + 1);
         EXPECT_EQ(m_passwords->asked().back().kind, CPasswordDialogScript::Kind::unlock);
         EXPECT_EQ(reopened.GetList().GetCount(), answer ? 1 : 0);
+    }
+}
+
+// Password Setting through the real dialog: a new password is typed twice and OK stays disabled
+// until both fields match; two different entries never change the password the file is saved
+// with. Emptying the first field removes the password.
+TEST_F(MainFrameTest, PasswordSettingAsksTwiceAndTwoDifferentEntriesChangeNothing)
+{
+    struct Case {
+        const char* name;
+        const char* current;
+        const char* first;    // typed into the password field; null: left as shown
+        const char* confirm;  // typed into the second field; null: left as shown
+        bool okEnabled;
+        const char* saved;    // the password the saved file opens with (UTF-8)
+    };
+    const char* const yotei = "\xe4\xba\x88\xe5\xae\x9a";  // 予定
+    const Case cases[] = {
+        {"DifferentEntries", "", "abc", "abd", false, ""},
+        {"SameEntries", "", "abc", "abc", true, "abc"},
+        {"SecondLeftEmpty", "", "abc", nullptr, false, ""},
+        {"DifferentEntriesOverAnOldPassword", "old", "new1", "new2", false, "old"},
+        {"NewTypedOnceOverAnOldPassword", "old", "new", nullptr, false, "old"},
+        {"OldKept", "old", nullptr, nullptr, true, "old"},
+        {"EmptiedRemovesIt", "old", "", nullptr, true, ""},
+        {"JapaneseTwice", "", yotei, yotei, true, yotei},
+        {"JapaneseDiffering", "", yotei, "\xe4\xba\x88", false, ""},
+    };
+    auto frame = MakeFrame();
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        m_doc.OnNewDocument();
+        m_doc.GetList().Add(new CScheduleItem(Item(20070115)));
+        if (*c.current) {
+            m_passwords->Queue(cp932::FromUtf8(c.current));
+            m_doc.OnPasswordSetting();
+        }
+        m_doc.SetModifiedFlag(false);
+        m_passwords.reset();  // the real dialog
+
+        bool shown = false, confirmMasked = false, okEnabled = false;
+        QTimer::singleShot(0, [&] {
+            auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            shown = true;
+            auto* password = dlg->findChild<QLineEdit*>(QStringLiteral("password"));
+            auto* confirm = dlg->findChild<QLineEdit*>(QStringLiteral("confirm"));
+            auto* buttons = dlg->findChild<QDialogButtonBox*>();
+            if (!password || !confirm || !buttons) {
+                dlg->reject();
+                return;
+            }
+            confirmMasked = confirm->echoMode() == QLineEdit::Password;
+            for (auto [edit, text] : {std::pair{password, c.first}, std::pair{confirm, c.confirm}}) {
+                if (!text)
+                    continue;
+                edit->selectAll();
+                QTest::keyClick(edit, Qt::Key_Delete);
+                for (const QChar ch : QString::fromUtf8(text))  // as typed, Japanese included
+                    QTest::sendKeyEvent(QTest::Click, edit, Qt::Key_unknown, QString(ch), Qt::NoModifier);
+            }
+            okEnabled = buttons->button(QDialogButtonBox::Ok)->isEnabled();
+            QTest::keyClick(password, Qt::Key_Return);
+            if (dlg->isVisible())
+                buttons->button(QDialogButtonBox::Ok)->click();
+            if (dlg->isVisible())
+                dlg->reject();
+        });
+        m_doc.OnPasswordSetting();
+        m_passwords = std::make_unique<CPasswordDialogScript>();
+        ASSERT_TRUE(shown);
+        EXPECT_TRUE(confirmMasked);
+        EXPECT_EQ(okEnabled, c.okEnabled);
+        EXPECT_EQ(m_doc.IsModified(), std::string(c.saved) != c.current);
+
+        // The saved file opens with the expected password and no other typed one.
+        const std::string path = m_root + "/" + c.name + ".vxs";
+        ASSERT_TRUE(m_doc.OnSaveDocument(path));
+        CVxScheduleDoc reopened;
+        if (*c.saved)
+            m_passwords->Queue(cp932::FromUtf8(c.saved));
+        EXPECT_TRUE(reopened.OnOpenDocument(path));
+        EXPECT_EQ(m_passwords->asked().size(), *c.saved ? 1u : 0u);
+        EXPECT_EQ(reopened.GetList().GetCount(), 1);
     }
 }
 

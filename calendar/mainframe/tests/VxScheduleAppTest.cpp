@@ -17,6 +17,7 @@
 #include "core/Profile.h"
 #include "ui/CommandRouter.h"
 #include "ui/VxUtil.h"
+#include "vxext/MyFileDialog.h"
 #include "vxext/PhoneBase.h"
 #include "vxext/PhoneCommDlg.h"
 #include "vxext/ProgramIcon.h"
@@ -28,12 +29,18 @@
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QApplication>
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTimer>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <functional>
+#include <memory>
 
 using namespace schedcmd;
 using namespace schedtest;
@@ -92,7 +99,6 @@ protected:
         return wizard(pnDeviceType);
     }
     void RunInfoDialog(CPhoneCalendarInfoDlg&) override { ++infoRuns; }
-    std::optional<std::string> AskOpenPath() override { return std::nullopt; }
 };
 
 class ScheduleAppTest : public ScheduleFolders {
@@ -404,6 +410,101 @@ TEST_F(ScheduleAppTest, CommandLineFileSkipsMigrationAndTheRecentFile)
     ASSERT_EQ(m_boxes->asked().size(), 1u);
     EXPECT_EQ(m_boxes->asked()[0].type & 0xF, unsigned(MB_YESNO));
     EXPECT_EQ(app->Document()->GetPathName(), recent);
+    app->ExitInstance();
+}
+
+// What a file dialog showed when it came up: its folder, the proposed name and what its filter
+// lists there.
+struct ShownFileDialog {
+    bool shown = false;
+    QString folder;
+    QString name;
+    QStringList listed;
+};
+
+// The patterns of a shown filter entry: "Text (*.a *.b)".
+QStringList FilterPatterns(const QString& entry)
+{
+    const qsizetype open = entry.lastIndexOf(QLatin1Char('(')), close = entry.lastIndexOf(QLatin1Char(')'));
+    if (open < 0 || close < open)
+        return {};
+    return entry.mid(open + 1, close - open - 1).split(QLatin1Char(' '), Qt::SkipEmptyParts);
+}
+
+// Open and Save As start in the documents folder for a new calendar, then in the folder of
+// the file, never in the folder the program was started from; the file Save As names from a
+// typed "cal1" is the one Open lists and opens.
+TEST_F(ScheduleAppTest, FileDialogsStartInTheDocumentsFolderThenInTheFilesFolder)
+{
+    const std::string started = m_root + "/started";
+    std::filesystem::create_directories(started);
+    struct CurrentFolder {
+        std::filesystem::path old = std::filesystem::current_path();
+        ~CurrentFolder() { std::filesystem::current_path(old); }
+    } restore;
+    std::filesystem::current_path(started);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    CCommandRouter* frame = app->MainFrame()->Router();
+    const QString docs = QString::fromStdString(vxfs::DocumentsFolder());
+    ASSERT_TRUE(QDir(docs).exists());
+
+    struct Step {
+        unsigned command;
+        bool saved;  // after "cal1" was saved through Save As
+        const char* name;
+    };
+    const std::string folder = m_root + "/\xe4\xba\x88\xe5\xae\x9a";  // 予定
+    std::filesystem::create_directories(folder);
+    const Step steps[] = {
+        {ID_FILE_SAVE_AS, false, "New File.vxs"},
+        {ID_FILE_OPEN, false, ""},
+        {ID_FILE_SAVE_AS, true, "cal1.vxs"},
+        {ID_FILE_OPEN, true, ""},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.command) + (step.saved ? " saved" : " new"));
+        if (step.saved && app->Document()->GetPathName().empty()) {
+            struct Typed : IFileDialogScript {
+                std::string path;
+                std::optional<Choice> Choose(const CMyFileDialog::Request&) override { return Choice{path, 0}; }
+            } typed;
+            typed.path = folder + "/cal1";
+            IFileDialogScript* old = IFileDialogScript::Install(&typed);
+            app->Document()->GetList().Add(new CScheduleItem);
+            EXPECT_TRUE(frame->Execute(ID_FILE_SAVE_AS));
+            EXPECT_TRUE(frame->Execute(ID_FILE_NEW));
+            typed.path = folder + "/cal1.vxs";
+            EXPECT_TRUE(frame->Execute(ID_FILE_OPEN));
+            IFileDialogScript::Install(old);
+            ASSERT_EQ(app->Document()->GetPathName(), folder + "/cal1.vxs");
+            EXPECT_EQ(app->Document()->GetList().GetCount(), 1);
+        }
+        auto shown = std::make_shared<ShownFileDialog>();
+        QTimer::singleShot(0, [shown] {
+            auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (!dlg)
+                return;
+            shown->shown = true;
+            shown->folder = dlg->directory().absolutePath();
+            if (auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit")))
+                shown->name = edit->text();
+            QStringList patterns;
+            for (const QString& f : dlg->nameFilters())
+                patterns += FilterPatterns(f);
+            shown->listed = dlg->directory().entryList(patterns, QDir::Files);
+            dlg->reject();
+        });
+        EXPECT_TRUE(frame->Execute(step.command));
+        ASSERT_TRUE(shown->shown);
+        const QString expected = step.saved ? QFile::decodeName(folder.c_str()) : docs;
+        EXPECT_EQ(shown->folder.toStdString(), QDir(expected).absolutePath().toStdString());
+        EXPECT_NE(shown->folder.toStdString(), QDir(QString::fromStdString(started)).absolutePath().toStdString());
+        EXPECT_EQ(shown->name.toStdString(), step.name);
+        if (step.saved) {
+            EXPECT_EQ(shown->listed, QStringList{QStringLiteral("cal1.vxs")});
+        }
+    }
     app->ExitInstance();
 }
 

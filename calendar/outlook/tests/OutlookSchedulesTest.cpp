@@ -126,6 +126,52 @@ TEST_F(OutlookImportTest, DamagedFilesAreSkippedWithATraceLine)
             << trace;
 }
 
+// A weekly rule the item's pattern cannot hold keeps its first occurrence only; the trace
+// names the item's file and why, as for a skipped file. Rules it holds write no such line.
+TEST_F(OutlookImportTest, UnheldWeeklyRuleKeepsItsFirstOccurrenceWithATraceLine)
+{
+    struct Case {
+        const char* file;
+        const char* rule;
+        int imported;        // occurrences in 2025-01-06 (Monday) .. 2025-01-26
+        const char* why;     // in the trace line; null: the rule is held, no line
+    };
+    const Case cases[] = {
+        // Weeks from Monday, every second week, Sunday and Monday: the pattern's weeks from
+        // Sunday would give other dates.
+        {"both-sides", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=MO", 1, "weeks not starting on Sunday"},
+        {"\xe9\x80\xb1\xe4\xbc\x9a", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU", 1, "weeks not starting on Sunday"},  // 週会
+        {"in-january", "FREQ=WEEKLY;BYMONTH=1;BYDAY=MO", 1, "names months"},
+        {"first-monday", "FREQ=WEEKLY;BYDAY=1MO", 1, "names positions"},
+        {"at-nine", "FREQ=WEEKLY;BYHOUR=9", 1, "names seconds, minutes, hours"},
+        {"mondays", "FREQ=WEEKLY;BYDAY=MO", 3, nullptr},
+        {"sunday-weeks", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU", 3, nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        Put(c.file, OlSingle("Weekly", "20250106T090000", "20250106T100000", std::string("RRULE:") + c.rule + "\r\n"));
+        ASSERT_TRUE(VXTrace::Open("ComTraceOL.log"));
+        VXTrace::SetMode(1);  // this case's lines only
+        const std::vector<std::string> imported = Import(20250106, 20250126);
+        VXTrace::Close();
+        EXPECT_TRUE(m_ok);
+        EXPECT_EQ(imported, std::vector<std::string>(size_t(c.imported), "Weekly"));
+        const std::string trace = m_store.TraceText();
+        const std::string line = std::string("Item file ") + c.file + ".ics: ";
+        const size_t at = trace.find(line);
+        if (!c.why) {
+            EXPECT_EQ(at, std::string::npos) << trace;
+            continue;
+        }
+        ASSERT_NE(at, std::string::npos) << trace;
+        const std::string text = trace.substr(at, trace.find('\n', at) - at);
+        EXPECT_NE(text.find(c.why), std::string::npos) << text;
+        EXPECT_NE(text.find("only its first occurrence is imported"), std::string::npos) << text;
+    }
+}
+
 // An item that cannot be read at all stops the import with the message, its file and why:
 // gone between the listing and the reading, or locked (mode 000, no bar to root).
 TEST_F(OutlookImportTest, UnreadableItemStopsWithItsFileAndWhy)

@@ -24,8 +24,10 @@ namespace {
 
 std::string FilterTextOf(const QString& s) { return cp932::FromUtf8(s.toStdString()); }
 
+// OK and Cancel at the bottom; the dialog, titled by now, keeps the width its whole title needs.
 QPushButton* AddFilterButtons(QDialog* dlg, QBoxLayout* layout)
 {
+    dlg->setMinimumWidth(VxTitleMinimumWidth(*dlg));
     auto* box = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, dlg);
     layout->addWidget(box);
     QObject::connect(box, &QDialogButtonBox::accepted, dlg, &QDialog::accept);

@@ -12,8 +12,12 @@
 
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QCheckBox>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QStyle>
 #include <gtest/gtest.h>
+
+#include <initializer_list>
 
 namespace {
 
@@ -35,6 +39,26 @@ protected:
 
     QTemporaryDir m_tmp;
 };
+
+// Each small dialog shows its whole title under a window manager that draws it bold and centres
+// it on the bar, with three buttons (each about as wide as the bar is high) on one side.
+TEST_F(MailFilterDlgsTest, SmallDialogsAreAsWideAsTheirTitle)
+{
+    CProfile profile = Profile();
+    CFindMailDlg find(profile);
+    CLoveLoveDlg list(profile);
+    CDateTimeFormatDlg format;
+    CFolderNameDlg folder;
+    for (QDialog* dlg : std::initializer_list<QDialog*>{&find, &list, &format, &folder}) {
+        SCOPED_TRACE(dlg->windowTitle().toStdString());
+        dlg->show();
+        QFont bold = dlg->font();
+        bold.setBold(true);
+        const int buttons = 3 * dlg->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, dlg);
+        EXPECT_GE(dlg->width(), QFontMetrics(bold).horizontalAdvance(dlg->windowTitle()) + 2 * buttons);
+        dlg->hide();
+    }
+}
 
 TEST_F(MailFilterDlgsTest, FindLooksInTheTickedFieldsWithCase)
 {

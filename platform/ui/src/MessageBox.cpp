@@ -113,15 +113,11 @@ int VxMessageBox(const std::string& text, unsigned type, QWidget* parent, const 
     box.setIcon(IconOf(type));
     box.setWindowTitle(title.empty() ? QGuiApplication::applicationDisplayName() : Cp932ToQString(title));
     box.setText(Cp932ToQString(text));
-    // At least as wide as its title: the title in a bold face and room for the title bar's
-    // buttons (a message box keeps no minimum width of its own; a spacer row holds it).
+    // At least as wide as its title (a message box keeps no minimum width of its own; a
+    // spacer row holds it).
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
-        QFont bold = box.font();
-        bold.setBold(true);
-        const int titleBar = box.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &box);
         const QMargins margins = grid->contentsMargins();
-        const int width = QFontMetrics(bold).horizontalAdvance(box.windowTitle()) + 4 * titleBar -
-                          margins.left() - margins.right();
+        const int width = VxTitleMinimumWidth(box) - margins.left() - margins.right();
         grid->addItem(new QSpacerItem(std::max(width, 0), 0, QSizePolicy::Minimum, QSizePolicy::Fixed),
                       grid->rowCount(), 0, 1, grid->columnCount());
     }
@@ -130,6 +126,17 @@ int VxMessageBox(const std::string& text, unsigned type, QWidget* parent, const 
         box.addButton(ToQt(set.ids[i]));
     box.setDefaultButton(ToQt(DefaultAnswer(type)));
     return FromQt(box.exec(), type);
+}
+
+int VxTitleMinimumWidth(const QWidget& window)
+{
+    QFont bold = window.font();
+    bold.setBold(true);
+    // A title bar button is about as wide as the bar is high; half a button of padding around
+    // each side's group.
+    const int button = window.style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, &window);
+    const int buttonSide = 3 * button + button / 2;
+    return QFontMetrics(bold).horizontalAdvance(window.windowTitle()) + 2 * buttonSide;
 }
 
 int VxMessageBox(unsigned stringId, unsigned type, QWidget* parent)

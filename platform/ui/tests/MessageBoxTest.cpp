@@ -132,37 +132,42 @@ TEST_P(MessageBoxShown, ShowsTheSetAndIconAndReturnsThePressedButton)
     EXPECT_EQ(shownButtons, want);
 }
 
-// A long title over a short text is shown whole: the box is as wide as the title as a window
-// manager draws it, in a bold face with the title bar's buttons beside it (Qt alone allows the
-// plain face and 50 pixels).
+// A long title over a short text is shown whole under a window manager: it draws the title
+// bold and centres it on the whole bar, with an icon on one side and three buttons (each about
+// as wide as the bar is high) on the other, so the box must be as wide as the bold title plus
+// the buttons on both sides (Qt alone allows the plain face and 50 pixels).
 TEST(MessageBoxShownWidth, BoxIsAtLeastAsWideAsItsTitle)
 {
     struct Case {
         const char* title;  // CP932
         const char* text;
+        unsigned type;
     };
     const Case cases[] = {
-        {"Velantrix Image Editor", "OK"},
-        {"Velantrix Schedule", "\x83\x65"},
-        {"\x89\xe6\x91\x9c\x95\xd2\x8f\x57\x83\x5c\x83\x74\x83\x67", "x"},  // Japanese
+        {"Velantrix Image Editor", "OK", MB_OK},
+        {"Velantrix Schedule", "\x83\x65", MB_OK},
+        {"\x89\xe6\x91\x9c\x95\xd2\x8f\x57\x83\x5c\x83\x74\x83\x67", "x", MB_OK},  // Japanese
+        {"Velantrix DIV Izivede", "Export successful.", MB_OK | MB_ICONINFORMATION},
+        {"Velantrix Calendar", "Incorrect Password.", MB_OK | MB_ICONEXCLAMATION},
+        {"Velantrix Calendar", "?", MB_YESNOCANCEL | MB_ICONQUESTION},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
         int shownWidth = 0;
-        int titleWidth = 0;
+        int needed = 0;
         QTimer::singleShot(0, [&] {
             auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
             ASSERT_NE(box, nullptr);
             shownWidth = box->width();
             QFont bold = box->font();
             bold.setBold(true);
-            titleWidth = QFontMetrics(bold).horizontalAdvance(box->windowTitle()) +
-                         3 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
-            box->button(QMessageBox::Ok)->click();
+            const int buttons = 3 * box->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, box);
+            needed = QFontMetrics(bold).horizontalAdvance(box->windowTitle()) + 2 * buttons;
+            box->reject();
         });
-        VxMessageBox(c.text, MB_OK, nullptr, c.title);
-        EXPECT_GT(titleWidth, 0);
-        EXPECT_GE(shownWidth, titleWidth);
+        VxMessageBox(c.text, c.type, nullptr, c.title);
+        EXPECT_GT(needed, 0);
+        EXPECT_GE(shownWidth, needed);
     }
 }
 

@@ -7,6 +7,7 @@
 #include <QDialogButtonBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPushButton>
 #include <QVBoxLayout>
 
 #include <stdexcept>
@@ -15,25 +16,51 @@ namespace {
 
 CPasswordDialogScript* g_script = nullptr;
 
+QLineEdit* AddMaskedField(QDialog& dlg, QVBoxLayout& layout, const QString& prompt, const QString& text)
+{
+    layout.addWidget(new QLabel(prompt, &dlg));
+    auto* edit = new QLineEdit(&dlg);
+    edit->setEchoMode(QLineEdit::Password);
+    edit->setMaxLength(int(CPasswordDialogs::kMaxLength));
+    edit->setText(text);
+    layout.addWidget(edit);
+    return edit;
+}
+
 // Masked entry; the text is cut to kMaxLength bytes of CP932 without splitting a character.
-std::optional<std::string> AskPassword(const QString& title, const QString& prompt, const std::string& initial)
+// With a confirmation prompt a second masked field must repeat a non-empty entry before OK
+// is enabled; both start with initial, so keeping it needs no retyping.
+std::optional<std::string> AskPassword(const QString& title, const QString& prompt, const std::string& initial,
+                                       const QString& confirmPrompt = {})
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return std::nullopt;
     QDialog dlg(QApplication::activeWindow());
     dlg.setWindowTitle(title);
     auto* layout = new QVBoxLayout(&dlg);
-    layout->addWidget(new QLabel(prompt, &dlg));
-    auto* edit = new QLineEdit(&dlg);
-    edit->setEchoMode(QLineEdit::Password);
-    edit->setMaxLength(int(CPasswordDialogs::kMaxLength));
-    edit->setText(QString::fromStdString(cp932::ToUtf8(initial)));
-    layout->addWidget(edit);
+    const QString initialText = QString::fromStdString(cp932::ToUtf8(initial));
+    QLineEdit* edit = AddMaskedField(dlg, *layout, prompt, initialText);
+    edit->setObjectName(QStringLiteral("password"));
+    QLineEdit* confirm = nullptr;
+    if (!confirmPrompt.isEmpty()) {
+        confirm = AddMaskedField(dlg, *layout, confirmPrompt, initialText);
+        confirm->setObjectName(QStringLiteral("confirm"));
+    }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    const auto matches = [edit, confirm] { return !confirm || edit->text().isEmpty() || edit->text() == confirm->text(); };
+    QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
+    if (confirm) {
+        const auto update = [ok, matches] { ok->setEnabled(matches()); };
+        QObject::connect(edit, &QLineEdit::textChanged, ok, update);
+        QObject::connect(confirm, &QLineEdit::textChanged, ok, update);
+    }
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&dlg, matches] {
+        if (matches())
+            dlg.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     layout->addWidget(buttons);
-    if (dlg.exec() != QDialog::Accepted)
+    if (dlg.exec() != QDialog::Accepted || !matches())
         return std::nullopt;
     return cp932::CutBytes(cp932::FromUtf8(edit->text().toStdString()), CPasswordDialogs::kMaxLength);
 }
@@ -47,7 +74,8 @@ public:
     std::optional<std::string> GetPasswordToLock(const std::string& current) override
     {
         return AskPassword(QObject::tr("Password Setting"),
-                           QObject::tr("Enter the new password (leave it empty for none):"), current);
+                           QObject::tr("Enter the new password (leave it empty for none):"), current,
+                           QObject::tr("Enter the new password again:"));
     }
 };
 

@@ -42,6 +42,7 @@ TEST(PasswordDialogQt, MaskedEntryCutTo199BytesWithoutSplittingACharacter)
     WhenShown([&](QDialog& dlg, QLineEdit& edit) {
         EXPECT_EQ(edit.echoMode(), QLineEdit::Password);
         EXPECT_EQ(edit.maxLength(), 199);
+        EXPECT_EQ(dlg.findChildren<QLineEdit*>().size(), 1) << "the unlock prompt asks once";
         edit.setText(kanji.repeated(150));
         dlg.accept();
     });
@@ -57,6 +58,11 @@ TEST(PasswordDialogQt, LockShowsTheCurrentPasswordAndCancelGivesNothing)
     WhenShown([](QDialog& dlg, QLineEdit& edit) {
         EXPECT_EQ(edit.text(), QString("old"));
         dlg.reject();
+        auto* confirm = dlg.findChild<QLineEdit*>(QStringLiteral("confirm"));
+        ASSERT_NE(confirm, nullptr);
+        EXPECT_EQ(confirm->text(), QString("old"));
+        EXPECT_EQ(confirm->echoMode(), QLineEdit::Password);
+        EXPECT_EQ(confirm->maxLength(), 199);
     });
     EXPECT_FALSE(CPasswordDialogs::Current().GetPasswordToLock("old").has_value());
 }

@@ -128,7 +128,7 @@ bool OlWeeksAgree(const icalrecurrencetype& r, int dayMask, const OlDateTime& st
     return (mask & before) == 0 || (mask & ~before) == 0;
 }
 
-// Pattern from the RRULE; any rule outside the table reads as type 4.
+// Pattern from the RRULE; any rule outside the table reads as type 4, with why in unheld.
 OlRecurrenceData OlPatternFrom(const icalrecurrencetype& r, const OlDateTime& start)
 {
     OlRecurrenceData p;
@@ -169,15 +169,25 @@ OlRecurrenceData OlPatternFrom(const icalrecurrencetype& r, const OlDateTime& st
     const int instance = position == -1 ? 5 : (position >= 1 && position <= 4 ? position : 0);
 
     int type = 4;
-    if (!extraParts) {
+    if (extraParts) {
+        p.unheld = "a rule that names seconds, minutes, hours, days of the year or week numbers";
+    } else {
         switch (r.freq) {
         case ICAL_DAILY_RECURRENCE:
             if (dayCount == 0 && monthDays == 0 && months == 0 && setPosCount == 0)
                 type = 0;
+            else
+                p.unheld = "a daily rule that names days or months";
             break;
         case ICAL_WEEKLY_RECURRENCE:
-            if (monthDays == 0 && months == 0 && setPosCount == 0 && position == 0 &&
-                OlWeeksAgree(r, dayCount ? mask : 0, start)) {
+            if (monthDays != 0 || months != 0) {
+                p.unheld = "a weekly rule that names months or days of the month";
+            } else if (setPosCount != 0 || position != 0) {
+                p.unheld = "a weekly rule that names positions";
+            } else if (!OlWeeksAgree(r, dayCount ? mask : 0, start)) {
+                p.unheld = "a weekly rule with an interval, weeks not starting on Sunday and days on both sides of "
+                           "its week start";
+            } else {
                 type = 1;
                 p.dayOfWeekMask = dayCount ? mask : 1 << (start.DayOfWeek() - 1);
             }
@@ -194,6 +204,8 @@ OlRecurrenceData OlPatternFrom(const icalrecurrencetype& r, const OlDateTime& st
                 p.dayOfWeekMask = mask;
                 p.instance = instance;
             }
+            if (type == 4)
+                p.unheld = "a monthly rule outside the pattern's forms";
             break;
         case ICAL_YEARLY_RECURRENCE:
             if (dayCount == 0 && setPosCount == 0 && monthDays <= 1 && months <= 1) {
@@ -205,9 +217,11 @@ OlRecurrenceData OlPatternFrom(const icalrecurrencetype& r, const OlDateTime& st
                 p.dayOfWeekMask = mask;
                 p.instance = instance;
                 p.monthOfYear = months ? r.by_month[0] : start.Month();
+            } else {
+                p.unheld = "a yearly rule outside the pattern's forms";
             }
             break;
-        default: break;
+        default: p.unheld = "a rule without a daily, weekly, monthly or yearly frequency"; break;
         }
     }
     p.type = type;
@@ -620,6 +634,9 @@ std::unique_ptr<OL9_AppointmentItem> OL9_Items::Item(int i) const
         item = std::make_unique<OL9_AppointmentItem>();
         item->m_class = kOlClassNote;
     }
+    if (item->m_recurring && !item->m_pattern.unheld.empty())
+        VXTrace::Trace("Item file %s: %s cannot be held, only its first occurrence is imported.\n", name.c_str(),
+                       item->m_pattern.unheld.c_str());
     item->m_folder = m_path;
     if (item->m_uid.empty() || !vxfs::IsSafeFileName(item->m_uid + ".ics"))
         item->m_uid = fs::path(name).stem().string();

@@ -153,7 +153,9 @@ TEST(MyFileDialog, SaveNameFollowsTheChosenFilter)
         const char* typed;
         const char* path;
         int type;
+        const char* ownFilter = nullptr;  // another program's filter instead of the pictures'
     };
+    const char* const calendar = "Velantrix Scheduler File (*.vxs)|*.vxs||";
     const Case cases[] = {
         {false, 2, "/d/p2", "/d/p2.png", 2},
         {false, 0, "/d/p2", "/d/p2.bmp", 0},
@@ -167,11 +169,15 @@ TEST(MyFileDialog, SaveNameFollowsTheChosenFilter)
         {false, 9, "/d/p2", "/d/p2.bmp", 0},           // out of range: the first
         {false, 2, "/d.x/\xe7\x94\xbb", "/d.x/\xe7\x94\xbb.png", 2},
         {true, 2, "/d/p2", "/d/p2", 2},
+        {false, 0, "/d/cal1", "/d/cal1.vxs", 0, calendar},
+        {false, 0, "/d.x/\xe4\xba\x88\xe5\xae\x9a", "/d.x/\xe4\xba\x88\xe5\xae\x9a.vxs", 0, calendar},
+        {false, 0, "/d/cal1.VXS", "/d/cal1.VXS", 0, calendar},
+        {true, 0, "/d/cal1", "/d/cal1", 0, calendar},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);
         script.choice = {c.typed, c.filter};
-        CMyFileDialog dlg(c.open, "dat", {}, CMyFileDialog::OFN_OVERWRITEPROMPT, filter);
+        CMyFileDialog dlg(c.open, "dat", {}, CMyFileDialog::OFN_OVERWRITEPROMPT, c.ownFilter ? c.ownFilter : filter);
         ASSERT_EQ(dlg.DoModal(), IDOK);
         EXPECT_EQ(dlg.GetPathName(), c.path);
         EXPECT_EQ(dlg.GetFilterIndex(), c.type);

@@ -108,10 +108,11 @@ protected:
     // Dialog 221; nullopt when cancelled.
     virtual std::optional<std::pair<int32_t, int32_t>> AskWriteRange();
     virtual void RunInfoDialog(CPhoneCalendarInfoDlg& dlg);
-    virtual std::optional<std::string> AskOpenPath();
 
 private:
     void RegisterCommands();
+    // The open dialog with the calendar filter, starting in the document's folder.
+    std::optional<std::string> AskOpenPath();
     // The phone's capabilities from its engine, saved in the profile.
     static void SyncPhoneInfo(CSchedulePhone& phone);
     // path by value: it may be an entry of the recent-file list, which the open reorders.

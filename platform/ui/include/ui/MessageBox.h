@@ -29,6 +29,12 @@ void VxSetMessageBoxCaption(const std::string& caption);
 // Looks the text up in the current string table.
 int VxMessageBox(unsigned stringId, unsigned type = MB_OK, QWidget* parent = nullptr);
 
+// The width a top-level window needs for its whole title (its windowTitle) to show: window
+// managers draw it bold and centre it on the whole bar, between an icon on one side and up to
+// three buttons on the other, so the buttons' side counts twice. Message boxes keep it;
+// small dialogs use it as their minimum width.
+int VxTitleMinimumWidth(const QWidget& window);
+
 // Test hook.
 class CMessageBoxScript {
 public:

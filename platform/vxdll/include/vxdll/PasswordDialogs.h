@@ -1,5 +1,6 @@
 #pragma once
-// The document password dialogs: masked entry of at most 199 bytes (CP932).
+// The document password dialogs: masked entry of at most 199 bytes (CP932); a new password is
+// typed twice.
 // The program uses the Qt dialogs; a test installs CPasswordDialogScript, which answers
 // from a queue and records what was asked, so no test ever blocks.
 
@@ -15,7 +16,8 @@ public:
     virtual ~CPasswordDialogs() = default;
     // Asks for the password of a protected document; nullopt when cancelled.
     virtual std::optional<std::string> GetPasswordToUnlock() = 0;
-    // Asks for a new password, showing current; nullopt when cancelled. Empty removes it.
+    // Asks for a new password, showing current; nullopt when cancelled. Empty removes it; any
+    // other entry is confirmed by a second field (OK stays disabled until both match).
     virtual std::optional<std::string> GetPasswordToLock(const std::string& current) = 0;
 
     // The dialogs in use: the installed script, else the Qt dialogs over the active window

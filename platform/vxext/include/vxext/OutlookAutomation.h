@@ -217,6 +217,9 @@ struct OlRecurrenceData {
     int occurrences = 0;
     int instance = 0;
     OlDateTime patternEnd;
+    // Why a store rule reads as type 4, which keeps its first occurrence only; empty when the
+    // pattern holds the rule.
+    std::string unheld;
 };
 
 struct OlExceptionData;
