@@ -260,6 +260,7 @@ TEST_F(MailInternetTest, AServerThatCutsOrRefusesMarksOnlyWhatItConfirmedAndSays
             EXPECT_EQ(texts[0].substr(0, head.size()), head) << texts[0];
             EXPECT_GT(texts[0].size(), head.size()) << "no answer given";
             EXPECT_NE(texts[0].find(c.answer), std::string::npos) << texts[0];
+            EXPECT_EQ(texts[0].find("errno"), std::string::npos) << texts[0];
         }
         server.reset();
         Close();
@@ -393,7 +394,8 @@ TEST_F(MailPop3Test, ThreeMessagesPutTheThirdOnTopAndAWrongPasswordSaysWhy)
 }
 
 // A server that cuts a RETR half-way: the mails before it stay, the cut one is not kept, and
-// one message says why and how many arrived. A LIST count below a message's size is no cut.
+// one message says why and how many arrived. A LIST count below a message's size is no cut. A
+// LIST cut short takes nothing; a server that closes unanswered is named by libcurl's own text.
 TEST_F(MailPop3Test, AServerThatCutsARetrKeepsTheMailsBeforeAndSaysWhy)
 {
     const std::string long2(4000, 'x');
@@ -411,6 +413,14 @@ TEST_F(MailPop3Test, AServerThatCutsARetrKeepsTheMailsBeforeAndSaysWhy)
         {"cut-retr:2", "secret", {"first", "older"}, "Receiving stopped: 1 mail(s) were received.\n\n",
          "Message 2 arrived cut: "},
         {"short-list:2", "secret", {"third", second, "first", "older"}, nullptr, nullptr},
+        {"cut-list:1", "secret", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
+         "The message list arrived cut: 0 of 3 messages listed."},
+        {"cut-list:2", "secret", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
+         "The message list arrived cut: 1 of 3 messages listed."},
+        {"cut-list:3", "secret", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
+         "The message list arrived cut: 2 of 3 messages listed."},
+        {"close-retr:2", "secret", {"first", "older"}, "Receiving stopped: 1 mail(s) were received.\n\n",
+         "Message 2: Failure when receiving data from the peer"},
         {"none", "wrong", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
          "-ERR [AUTH] Authentication failed."},
         {nullptr, "secret", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
@@ -434,6 +444,7 @@ TEST_F(MailPop3Test, AServerThatCutsARetrKeepsTheMailsBeforeAndSaysWhy)
             ASSERT_EQ(texts.size(), 1u);
             EXPECT_EQ(texts[0].rfind(c.message, 0), 0u) << texts[0];
             EXPECT_NE(texts[0].find(c.answer, std::string(c.message).size()), std::string::npos) << texts[0];
+            EXPECT_EQ(texts[0].find("errno"), std::string::npos) << texts[0];
         }
         Close();
         m_boxes = std::make_unique<CMessageBoxScript>();

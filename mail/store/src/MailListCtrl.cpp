@@ -221,6 +221,9 @@ CMailRecord* CMailListCtrl::GetRecord(int row) const
 void CMailListCtrl::SetSortKey(int key)
 {
     m_nSortKey = key;
+    // Stored at once: a killed program keeps the order the user chose.
+    if (m_pProfile && !m_strSection.empty())
+        (void)m_pProfile->WriteProfileInt(m_strSection, "SortBy", m_nSortKey);
     GetSortHeader()->SetSortImage(ColumnOfSortKey(key), key > 0);
     SortRows();
 }

@@ -204,7 +204,7 @@ TEST_F(MailListTest, ColumnWidthFindsTheWidestPreviewAmongLongerBodies)
 }
 
 // A click on a column's header sorts by what the column shows, a second click the other way
-// round; the arrow follows and the key goes back to the profile.
+// round; the arrow follows and the key is in the profile at once, before the list closes.
 TEST_F(MailListTest, AHeaderClickSortsByItsColumnAndTheKeyIsKept)
 {
     // Each column orders these three differently from the box order (b, C, a).
@@ -250,6 +250,8 @@ TEST_F(MailListTest, AHeaderClickSortsByItsColumnAndTheKeyIsKept)
                 EXPECT_EQ(Subjects(*list), up ? c.ascending : reversed) << "click " << click;
                 EXPECT_EQ(header->GetSortColumn(), c.column);
                 EXPECT_EQ(header->IsSortAscending(), up);
+                EXPECT_EQ(CProfile::AtPath(ini).GetProfileInt("MailBoxUser", "SortBy", 0), up ? c.key : -c.key)
+                    << "click " << click;
             }
             list->SetFolderName("");  // nothing saved over the box file
         }

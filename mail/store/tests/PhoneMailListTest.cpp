@@ -119,11 +119,12 @@ TEST(PhoneMailList, BuildsRecordsForTheEngine)
         ASSERT_EQ(r.nAttachCount, 1);
         EXPECT_STREQ(r.pAttach[0].pszName, "f.bin");
         EXPECT_EQ(r.pAttach[0].nSize, 2);
+        const uint8_t* data = r.pAttach[0].pData;  // a copy: the record is packed, a reference misaligned
         if (apart) {
-            EXPECT_EQ(r.pAttach[0].pData, nullptr);
+            EXPECT_EQ(data, nullptr);
         } else {
-            ASSERT_NE(r.pAttach[0].pData, nullptr);
-            EXPECT_EQ(std::memcmp(r.pAttach[0].pData, "\0\x01\0", 3), 0) << "data followed by a zero";
+            ASSERT_NE(data, nullptr);
+            EXPECT_EQ(std::memcmp(data, "\0\x01\0", 3), 0) << "data followed by a zero";
         }
     }
 }

@@ -149,7 +149,8 @@ TEST_F(SimMelody, EmptyMelodyHasNoDataPointer) {
     MelodyRecord got{};
     ASSERT_EQ(m_get(a, &got), 1);
     EXPECT_EQ(got.nDataSize, 0);
-    EXPECT_EQ(got.pData, nullptr);
+    const uint8_t* data = got.pData;  // a copy: the record is packed, a reference to the field misaligned
+    EXPECT_EQ(data, nullptr);
 }
 
 struct BadRecordCase {

@@ -1,5 +1,5 @@
 // Server answers: the first byte picks a POP3 LIST answer, an IMAP SEARCH answer, a fetched
-// message or a reply line (literal length, refusal); any bytes parse or fail cleanly, and the
+// message or a reply line (literal length, STAT count, refusal); any bytes parse or fail cleanly, and the
 // numbers found fit the bytes given.
 #include "inet/VxInet.h"
 #include "vxext/InetMailMsg.h"
@@ -18,6 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     case 3: {
         unsigned long long length = 0;
         (void)vxinet::ParseImapLiteralLength(text, length);
+        (void)vxinet::ParsePop3Stat(text, length);
         if (vxinet::ServerRefusal(text).size() > text.size())
             std::abort();
         if (vxinet::ParsePop3ListEntries(text).size() > text.size() / 2 + 1)

@@ -52,6 +52,8 @@ std::vector<Pop3ListEntry> ParsePop3ListEntries(const std::string& answer)
     std::set<unsigned> seen;
     std::istringstream in(answer);
     for (std::string line; std::getline(in, line);) {
+        if (in.eof())
+            break;  // a line without its end was cut
         if (!line.empty() && line.back() == '\r')
             line.pop_back();
         if (line == ".")
@@ -69,6 +71,21 @@ std::vector<Pop3ListEntry> ParsePop3ListEntries(const std::string& answer)
             out.push_back({n, octets});
     }
     return out;
+}
+
+bool ParsePop3Stat(const std::string& line, unsigned long long& count)
+{
+    std::istringstream words(line);
+    std::string ok, number, octets;  // anything after the size is the server's
+    if (!(words >> ok >> number >> octets) || ok != "+OK")
+        return false;
+    const auto digits = [](const std::string& w) {
+        return std::all_of(w.begin(), w.end(), [](unsigned char c) { return std::isdigit(c); });
+    };
+    if (!digits(number) || !digits(octets))
+        return false;
+    const auto [end, ec] = std::from_chars(number.data(), number.data() + number.size(), count);
+    return ec == std::errc() && end == number.data() + number.size();
 }
 
 std::vector<unsigned> ParsePop3List(const std::string& answer)
@@ -144,6 +161,19 @@ struct VxiReceiverBase {
     }
     static curl_write_callback AppendFn() { return vxinet::AppendAnswer; }
 
+    // Sends command, whose whole answer is its one reply line (POP3 STAT), into reply.
+    bool Command(CURL* curl, const std::string& url, const char* command, std::string& reply)
+    {
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command);
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
+        std::string none;
+        const bool ok = Fetch(curl, url, none);
+        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
+        curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
+        reply = report.LastReply();
+        return ok;
+    }
+
     std::unique_ptr<CURL, vxinet::RecvCurlDeleter> Open()
     {
         std::unique_ptr<CURL, vxinet::RecvCurlDeleter> curl(curl_easy_init());
@@ -168,8 +198,10 @@ struct VxiReceiverBase {
         bool ok = true;
         for (const Wanted& w : wanted) {
             std::string raw;
-            if (!Fetch(curl, prefix + std::to_string(w.number), raw))
+            if (!Fetch(curl, prefix + std::to_string(w.number), raw)) {
+                lastError = "Message " + std::to_string(w.number) + ": " + lastError;
                 return false;
+            }
             const long long literal = report.LiteralLength();
             const unsigned long long least = std::max(w.least, literal > 0 ? (unsigned long long)literal : 0ull);
             if (raw.size() < least) {
@@ -259,12 +291,25 @@ bool VxiPop3ReceiveMessages(VxiPop3* pop3)
         return false;
     pop3->lastError.clear();
     auto curl = pop3->Open();
-    std::string list;
-    if (!curl || !pop3->Fetch(curl.get(), pop3->base + "/", list))
+    std::string stat, list;
+    if (!curl || !pop3->Command(curl.get(), pop3->base + "/", "STAT", stat) ||
+        !pop3->Fetch(curl.get(), pop3->base + "/", list))
         return false;
+    // libcurl ends a LIST answer without error when the connection closes before its "."
+    // line; STAT's one line says how many it must hold.
+    unsigned long long count = 0;
+    if (!vxinet::ParsePop3Stat(stat, count)) {
+        pop3->lastError = "The server gave no message count: " + vxinet::PrintableText(stat);
+        return false;
+    }
     std::vector<VxiReceiverBase::Wanted> wanted;
     for (const vxinet::Pop3ListEntry& e : vxinet::ParsePop3ListEntries(list))
         wanted.push_back({e.number, e.octets});
+    if (wanted.size() < count) {
+        pop3->lastError = "The message list arrived cut: " + std::to_string(wanted.size()) + " of " +
+                          std::to_string(count) + " messages listed.";
+        return false;
+    }
     // RETR only: the messages stay on the server.
     return pop3->FetchAll(curl.get(), wanted, pop3->base + "/");
 }

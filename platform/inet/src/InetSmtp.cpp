@@ -158,7 +158,10 @@ std::string CTransferReport::FailureText(CURLcode code) const
 {
     if (!m_refusal.empty())
         return m_refusal;
-    return PrintableText(m_error[0] ? m_error : curl_easy_strerror(code));
+    // A reply that never came is reported with the errno of an earlier socket call (the
+    // closed connection set none): the code's own text instead.
+    const bool staleErrno = std::strstr(m_error, "(errno: ") != nullptr;
+    return PrintableText(m_error[0] && !staleErrno ? m_error : curl_easy_strerror(code));
 }
 
 namespace {

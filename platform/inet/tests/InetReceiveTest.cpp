@@ -235,6 +235,8 @@ TEST(InetReceiveRules, ListingsGiveEachNumberOnce)
         {true, "2 10\r\n2 10\r\n.\r\n9 1\r\n", {2}},                       // twice; after the end line
         {true, "0 5\r\nx 5\r\n4\r\n5 5 5\r\n99999999999 1\r\n6 -1\r\n7 8\r\n", {7}},
         {true, "", {}},
+        {true, "1 120\r\n2 40", {1}},                                     // the last line cut
+        {true, "1 120\r\n2 4000\r\n", {1, 2}},
         {false, "* SEARCH 1 2 3\r\n", {1, 2, 3}},
         {false, "* OK [UIDVALIDITY 7]\r\n* search 4 4 5\r\n* 9 EXISTS\r\n", {4, 5}},
         {false, "* SEARCH 0 -2 x 4294967295 4294967296\r\n", {4294967295u}},
@@ -250,6 +252,32 @@ TEST(InetReceiveRules, ListSizesLiteralLengthsAndRefusals)
     using E = std::vector<vxinet::Pop3ListEntry>;
     EXPECT_EQ(vxinet::ParsePop3ListEntries("1 120\r\n2 4000\r\n2 9\r\n3 99999999999999999999999\r\n.\r\n4 1\r\n"),
               (E{{1, 120}, {2, 4000}, {3, ~0ull}}));
+
+    struct Stat {
+        const char* line;
+        bool valid;
+        unsigned long long count;
+    };
+    const Stat stats[] = {
+        {"+OK 3 552", true, 3},
+        {"+OK 0 0", true, 0},
+        {"+OK 2 320 more words", true, 2},  // what follows the size is the server's
+        {"+OK 18446744073709551615 1", true, ~0ull},
+        {"+OK 18446744073709551616 1", false, 0},
+        {"+OK 3", false, 0},
+        {"+OK -3 552", false, 0},
+        {"+OK x 552", false, 0},
+        {"+OK 3 5x", false, 0},
+        {"-ERR 3 552", false, 0},
+        {"", false, 0},
+    };
+    for (const Stat& c : stats) {
+        unsigned long long got = 0;
+        EXPECT_EQ(vxinet::ParsePop3Stat(c.line, got), c.valid) << c.line;
+        if (c.valid) {
+            EXPECT_EQ(got, c.count) << c.line;
+        }
+    }
 
     const std::pair<const char*, long long> literals[] = {
         {"* 2 FETCH (BODY[] {1979}", 1979},

@@ -7,6 +7,8 @@ usage: cut_server.py pop3|imap USER PASSWORD MODE [MESSAGE.eml ...]
 MODE is "none" or "<what>:<n>", n counting from 1:
   pop3  cut-retr:n    RETR n sends half the message, then closes
         short-list:n  LIST gives message n as 10 octets shorter than it is (the message is whole)
+        cut-list:n    LIST sends the lines before message n's and half of that one, then closes
+        close-retr:n  RETR n is read, then the connection closes unanswered
   imap  cut-fetch:n   FETCH n sends half the literal, then closes
   smtp  cut-data:n    the n-th message's DATA is read half-way, then the connection closes
         refuse-data:n the n-th DATA command is answered 554
@@ -73,14 +75,22 @@ async def pop3(reader, writer):
             break
         elif not authed:
             writer.write(b"-ERR not logged in\r\n")
+        elif cmd == "STAT":
+            writer.write(b"+OK %d %d\r\n" % (len(messages), sum(len(m) for m in messages)))
         elif cmd == "LIST":
-            out = b"+OK %d messages\r\n" % len(messages)
-            for i, m in enumerate(messages, 1):
-                out += b"%d %d\r\n" % (i, len(m) - (10 if what == "short-list" and i == n else 0))
-            writer.write(out + b".\r\n")
+            head = b"+OK %d messages\r\n" % len(messages)
+            lines = [b"%d %d\r\n" % (i, len(m) - (10 if what == "short-list" and i == n else 0))
+                     for i, m in enumerate(messages, 1)]
+            if what == "cut-list":
+                writer.write(head + b"".join(lines[: n - 1]) + lines[n - 1][: len(lines[n - 1]) // 2])
+                await writer.drain()
+                break
+            writer.write(head + b"".join(lines) + b".\r\n")
         elif cmd == "RETR" and arg.isdigit() and 1 <= int(arg) <= len(messages):
             i = int(arg)
             m = messages[i - 1]
+            if what == "close-retr" and i == n:
+                break
             if what == "cut-retr" and i == n:
                 writer.write(b"+OK\r\n" + stuffed(m[: len(m) // 2]))
                 await writer.drain()

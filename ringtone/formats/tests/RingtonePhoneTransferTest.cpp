@@ -230,7 +230,8 @@ TEST(MelodyRecordBuilt, CarriesTheOperationsMelody) {
     EXPECT_EQ(r.szTitle[255], 0);
     EXPECT_STREQ(r.szArtist, "artist");
     EXPECT_EQ(r.nDataSize, 3);
-    EXPECT_EQ(r.pData, op.GetBytes().data());
+    const uint8_t* data = r.pData;  // a copy: the record is packed, a reference to the field misaligned
+    EXPECT_EQ(data, op.GetBytes().data());
     EXPECT_TRUE(std::all_of(std::begin(r.zero), std::end(r.zero), [](uint8_t b) { return b == 0; }));
 }
 

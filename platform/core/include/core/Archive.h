@@ -65,7 +65,8 @@ public:
     void Read(void* buf, size_t count)
     {
         if (const uint8_t* p = TakeFromView(count)) {
-            std::memcpy(buf, p, count);
+            if (count != 0)  // buf may be null then (an empty vector's data)
+                std::memcpy(buf, p, count);
             return;
         }
         ReadFromFile(buf, count);

@@ -156,8 +156,8 @@ std::string ProtectSecret(const std::string& clear);
 bool RevealSecret(const std::string& stored, std::string& clear);
 
 // What the receivers make of server answers (outside bytes: every count comes from the
-// text itself). The message numbers of a POP3 LIST answer ("n size" lines, a "." line ends
-// it) and of an IMAP SEARCH answer ("* SEARCH n ..." lines), in order, each number once;
+// text itself). The message numbers of a POP3 LIST answer ("n size" lines, a "." line or a
+// line without its end ends it) and of an IMAP SEARCH answer ("* SEARCH n ..." lines), in order, each number once;
 // malformed lines are skipped.
 std::vector<unsigned> ParsePop3List(const std::string& answer);
 std::vector<unsigned> ParseImapSearch(const std::string& answer);
@@ -169,6 +169,8 @@ struct Pop3ListEntry {
     bool operator==(const Pop3ListEntry&) const = default;
 };
 std::vector<Pop3ListEntry> ParsePop3ListEntries(const std::string& answer);
+// The message count of a POP3 STAT reply ("+OK n size"); false for any other line.
+bool ParsePop3Stat(const std::string& line, unsigned long long& count);
 // The length of the literal an IMAP FETCH answer line announces ("* 2 FETCH (BODY[] {1979}");
 // false for any other line.
 bool ParseImapLiteralLength(const std::string& line, unsigned long long& length);
