@@ -127,6 +127,7 @@ bool CablePortHost::Start(const std::string& imagePath, const std::string& linkF
     }
     m_kernel = std::make_unique<wdm::Kernel>();
     m_kernel->SetRealTime(true);
+    m_kernel->KeepHistories(false);
     m_pnp = std::make_unique<wdm::PnpManager>(entry, u"cable");
     if (!NT_SUCCESS(m_pnp->LoadStatus())) {
         error = "the driver's entry failed";
@@ -308,11 +309,10 @@ void CablePortHost::OnGone(PVOID context)
 void CablePortHost::Pump()
 {
     m_kernel->RunUntilIdle();
+    // Printed and forgotten: the log holds only what came since the last step.
     const auto& packets = m_bus->ControlLog();
-    if (!m_verbose)
-        m_controlLogged = packets.size();
-    for (; m_controlLogged < packets.size(); ++m_controlLogged) {
-        const auto& p = packets[m_controlLogged];
+    for (size_t i = 0; m_verbose && i < packets.size(); ++i) {
+        const auto& p = packets[i];
         std::string data;
         for (UCHAR b : p.data) {
             char hex[3];
@@ -322,6 +322,7 @@ void CablePortHost::Pump()
         Trace("control %02x %02x %04x %04x %04x %s", p.requestType, p.request, p.value, p.index, p.length,
             data.empty() ? "-" : data.c_str());
     }
+    m_bus->ClearControlLog();
 }
 
 void CablePortHost::CheckTerminalOpen()

@@ -97,7 +97,6 @@ private:
     std::deque<UCHAR> m_toDevice;    // read from the terminal, not yet handed to the driver
     std::deque<UCHAR> m_toTerminal;  // received, not yet written to the terminal
     CDC_LINE_CODING m_lineCoding{};
-    size_t m_controlLogged = 0;
 };
 
 }  // namespace cableport
