@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
@@ -69,6 +70,35 @@ std::string LiveLinkTarget(const std::string& link)
         return {};
     return target;
 }
+
+// The claim of a port number: an exclusive lock on a file in the link folder, held from counting
+// the live links until our own link is made, so that programs started at once take turns and
+// each sees the links of those before it. The file stays; removing it would let a later program
+// lock a new file while an earlier one still holds the old.
+class PortClaim {
+public:
+    explicit PortClaim(const std::string& linkFolder)
+    {
+        const std::string path = linkFolder + "/.VxCablePort.lock";
+        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0 || flock(m_fd, LOCK_EX) != 0)
+            m_error = "cannot lock " + path + ": " + std::strerror(errno);
+    }
+    ~PortClaim()
+    {
+        if (m_fd >= 0)
+            close(m_fd);  // releases the lock
+    }
+    PortClaim(const PortClaim&) = delete;
+    PortClaim& operator=(const PortClaim&) = delete;
+
+    // Empty when the lock is held.
+    const std::string& Error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    std::string m_error;
+};
 
 }  // namespace
 
@@ -141,6 +171,11 @@ bool CablePortHost::Start(const std::string& imagePath, const std::string& linkF
     m_cable = std::make_unique<wdm::cables::CableBehaviour>(*m_bus, 0x81);
     m_cable->LoopBack(0x83);
 
+    PortClaim claim(linkFolder);
+    if (!claim.Error().empty()) {
+        error = claim.Error();
+        return false;
+    }
     MarkLinkedPortsUsed(linkFolder);
     // The configuration manager's view: the cable's own node, found by its driver key.
     DEVNODE own = wdm::DevnodeTree::Add(wdm::DevnodeTree::Root(), kOwnDeviceId);

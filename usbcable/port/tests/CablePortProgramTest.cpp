@@ -1,6 +1,6 @@
 // VxCablePort as a user runs it: started in a temporary runtime folder, reached through its COM3
 // link with plain termios and with python3-serial (a round trip, and a writer without a reader that
-// must be held back), unplugged and stopped by signals; two at once take two ports.
+// must be held back), unplugged and stopped by signals; two or more at once take a port each.
 
 #include "vxtest/DataDir.h"
 
@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -441,6 +442,30 @@ TEST_F(CablePortProgramTest, SecondProgramTakesTheNextPortAndLeavesTheFirstOne)
     const std::vector<unsigned char> data = Pattern(4096);
     EXPECT_TRUE(RoundTrip(fd, data) == data) << "the first port no longer answers";
     close(fd);
+}
+
+// Programs started in the same instant count the live links in turn: each takes a port of its
+// own, none finds its number taken by a link made after it counted.
+TEST_F(CablePortProgramTest, ProgramsStartedAtOnceTakeOnePortEach)
+{
+    constexpr int kPrograms = 4;
+    PortProgram programs[kPrograms];
+    for (PortProgram& program : programs)
+        ASSERT_NO_FATAL_FAILURE(program.Start(m_folder, {}));
+    std::set<std::string> names;
+    for (PortProgram& program : programs) {
+        const std::string first = program.WaitForLine("COM");
+        const std::string name = first.substr(0, first.find(':'));
+        const std::string link = m_folder + "/" + name;
+        std::error_code ec;
+        EXPECT_EQ(first, name + ": " + link + " -> " + fs::read_symlink(link, ec).string());
+        names.insert(name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"COM3", "COM4", "COM5", "COM6"}));
+    for (PortProgram& program : programs) {
+        kill(program.Pid(), SIGTERM);
+        EXPECT_EQ(program.WaitForExit(), 0);
+    }
 }
 
 // What an earlier link in the runtime folder leaves to the next program.
