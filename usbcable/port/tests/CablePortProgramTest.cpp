@@ -414,7 +414,11 @@ TEST_F(CablePortProgramTest, TrafficThroughAReaderLeavesTheMemoryWhereItWas)
     const long after = ResidentKiB(m_program.Pid());
     RecordProperty("rss_before_kib", std::to_string(before));
     RecordProperty("rss_after_kib", std::to_string(after));
+#if !defined(VX_SANITIZED_PROGRAM)
+    // A sanitized program's quarantine of freed blocks and its shadow grow with the traffic
+    // (hundreds of MiB here), so the bound holds for the plain build only.
     EXPECT_LE(after - before, kGrowthKiB) << before << " KiB before, " << after << " KiB after";
+#endif
     close(fd);
     kill(m_program.Pid(), SIGTERM);
     EXPECT_EQ(WaitForExit(), 0);
