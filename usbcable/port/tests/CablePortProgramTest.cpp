@@ -349,10 +349,13 @@ size_t PseudoTerminalHolds()
 #endif
 #endif
 #if defined(VX_SANITIZED_PROGRAM)
+// Sanitized, the traffic test only checks what comes back, and sends less.
+constexpr size_t kTrafficMiB = 2;
 // Shadow memory, the address sanitizer's quarantine of freed blocks and the thread sanitizer's
 // histories grow with the traffic, not with what the program holds.
 constexpr long kGrowthKiB = 64 * 1024;
 #else
+constexpr size_t kTrafficMiB = 16;
 // What the program holds is some hundred KiB; the rest is the allocator's own slack.
 constexpr long kGrowthKiB = 2 * 1024;
 #endif
@@ -409,8 +412,8 @@ TEST_F(CablePortProgramTest, TrafficThroughAReaderLeavesTheMemoryWhereItWas)
     const std::vector<unsigned char> warmUp = Pattern(1024 * kKiB);
     ASSERT_TRUE(RoundTrip(fd, warmUp) == warmUp);
     const long before = ResidentKiB(m_program.Pid());
-    const std::vector<unsigned char> data = Pattern(16 * 1024 * kKiB);
-    EXPECT_TRUE(RoundTrip(fd, data) == data) << "16 MiB came back changed";
+    const std::vector<unsigned char> data = Pattern(kTrafficMiB * 1024 * kKiB);
+    EXPECT_TRUE(RoundTrip(fd, data) == data) << kTrafficMiB << " MiB came back changed";
     const long after = ResidentKiB(m_program.Pid());
     RecordProperty("rss_before_kib", std::to_string(before));
     RecordProperty("rss_after_kib", std::to_string(after));
