@@ -83,6 +83,9 @@ NTSTATUS CreateFdo(PDRIVER_OBJECT driver, PDEVICE_OBJECT, PDEVICE_OBJECT* result
     KeInitializeEvent(&ext->IdleEvent, NotificationEvent, FALSE);
     KeInitializeEvent(&ext->PowerEvent, NotificationEvent, FALSE);
     KeInitializeEvent(&ext->ResponseGate, SynchronizationEvent, TRUE);
+    KeInitializeEvent(&ext->PortGate, SynchronizationEvent, TRUE);
+    KeInitializeSpinLock(&ext->Receive.Lock);
+    KeInitializeSpinLock(&ext->Interrupt.Lock);
     KeInitializeSpinLock(&ext->CountLock);
     *result = fdo;
     return STATUS_SUCCESS;

@@ -76,7 +76,9 @@ NTSTATUS RemoveDevice(PDEVICE_OBJECT device, UsbCableExtension* ext, PIRP irp)
 {
     DecrementPending(ext);
     MarkRemoved(ext);
+    EnterPortGate(ext);
     ClosePort(ext);
+    LeavePortGate(ext);
     IoCopyCurrentIrpStackLocationToNext(irp);
     PDEVICE_OBJECT lower = ext->LowerDeviceObject;
     NTSTATUS status = IoCallDriver(lower, irp);
@@ -168,7 +170,7 @@ NTSTATUS DispatchPnp(PDEVICE_OBJECT device, PIRP irp)
     }
     case IRP_MN_QUERY_STOP_DEVICE:
         if (ext->Started) {
-            if (ext->PortOpen)
+            if (IsPortOpen(ext))
                 return CompletePnp(ext, irp, STATUS_DEVICE_BUSY);
             ext->StopPending = TRUE;
             SetPnpState(ext, PnpStopPending);
@@ -187,7 +189,9 @@ NTSTATUS DispatchPnp(PDEVICE_OBJECT device, PIRP irp)
         // A stop that came without a query finds the device still taking requests: marked
         // pending, closing the port tells the client that the device is gone. StopDevice clears it.
         ext->StopPending = TRUE;
+        EnterPortGate(ext);
         ClosePort(ext);
+        LeavePortGate(ext);
         NTSTATUS status = StopDevice(ext);
         SetPnpState(ext, PnpStopped);
         if (!NT_SUCCESS(status))
@@ -198,7 +202,7 @@ NTSTATUS DispatchPnp(PDEVICE_OBJECT device, PIRP irp)
     case IRP_MN_QUERY_REMOVE_DEVICE:
         // Accepted at once: the requests still in progress end before the remove request goes on.
         if (ext->Started) {
-            if (ext->PortOpen)
+            if (IsPortOpen(ext))
                 return CompletePnp(ext, irp, STATUS_DEVICE_BUSY);
             SetPnpState(ext, PnpRemovePending);
             ext->RemovePending = TRUE;
@@ -219,7 +223,9 @@ NTSTATUS DispatchPnp(PDEVICE_OBJECT device, PIRP irp)
         SetPnpState(ext, PnpSurpriseRemoved);
         DecrementPending(ext);
         MarkRemoved(ext);
+        EnterPortGate(ext);
         ClosePort(ext);
+        LeavePortGate(ext);
         irp->IoStatus.Status = STATUS_SUCCESS;
         IoCopyCurrentIrpStackLocationToNext(irp);
         return IoCallDriver(ext->LowerDeviceObject, irp);
@@ -308,27 +314,35 @@ NTSTATUS SystemSetPower(UsbCableExtension* ext, PIRP irp, SYSTEM_POWER_STATE sys
 NTSTATUS DeviceSetPower(PDEVICE_OBJECT device, UsbCableExtension* ext, PIRP irp, DEVICE_POWER_STATE deviceState)
 {
     if (deviceState == PowerDeviceD0) {
+        // PowerUpDone lowers the count the dispatch took; the work after the send holds its own,
+        // so that a removal waits for it.
+        IncrementPending(ext);
         IoCopyCurrentIrpStackLocationToNext(irp);
         IoSetCompletionRoutine(irp, &PowerUpDone, ext, TRUE, TRUE, TRUE);
         PoStartNextPowerIrp(irp);
         NTSTATUS status = PoCallDriver(ext->LowerDeviceObject, irp);
         CreateChildDevnode(ext, ext->PhysicalDeviceObject);
+        EnterPortGate(ext);
         if (ext->ReopenAfterPower) {
             ext->ReopenAfterPower = FALSE;
-            ext->PortOpen = TRUE;
+            SetPortOpen(ext, TRUE);
             OpenPort(ext);
             if (!ext->PortStarted)
-                ext->PortOpen = FALSE;
+                SetPortOpen(ext, FALSE);
         }
+        LeavePortGate(ext);
+        DecrementPending(ext);
         return status;
     }
     ext->DevicePowerState = deviceState;
-    if (ext->PortOpen) {
+    EnterPortGate(ext);
+    if (IsPortOpen(ext)) {
         // With port open clear, the close keeps the client's callbacks and only stops the transfers.
-        ext->PortOpen = FALSE;
+        SetPortOpen(ext, FALSE);
         ext->ReopenAfterPower = TRUE;
         ClosePort(ext);
     }
+    LeavePortGate(ext);
     POWER_STATE state;
     state.DeviceState = deviceState;
     PoSetPowerState(device, DevicePowerState, state);

@@ -61,7 +61,7 @@ UsbCableExtension* ReferenceByDevnode(PVOID devnode)
 UsbCableExtension* OpenHandle(PVOID handle)
 {
     auto* ext = static_cast<UsbCableExtension*>(handle);
-    return ext && ext->PortOpen ? ext : nullptr;
+    return ext && IsPortOpen(ext) ? ext : nullptr;
 }
 
 struct PortWork {
@@ -176,7 +176,7 @@ NTSTATUS Open(UsbCableExtension* ext, const PortClientCallbacks* callbacks, ULON
 {
     if (!callbacks || !table || callbacksSize < sizeof(PortClientCallbacks) || tableSize < sizeof(PortFunctionTable))
         return STATUS_BUFFER_TOO_SMALL;
-    if (ext->PortOpen)
+    if (IsPortOpen(ext))
         return STATUS_INVALID_PARAMETER;
     NTSTATUS status = PowerUpForOpen(ext);
     if (!NT_SUCCESS(status))
@@ -185,7 +185,7 @@ NTSTATUS Open(UsbCableExtension* ext, const PortClientCallbacks* callbacks, ULON
     ext->LineStatus = 0;
     // The callbacks are in place before the loops start, so nothing they deliver at once is lost.
     ext->Client = *callbacks;
-    ext->PortOpen = TRUE;
+    SetPortOpen(ext, TRUE);
     status = OpenPort(ext);
     if (!NT_SUCCESS(status)) {
         RtlZeroMemory(&ext->Client, sizeof ext->Client);
@@ -216,11 +216,15 @@ extern "C" NTSTATUS WdmExportIoctlFunc(PVOID childDevnode, ULONG code, PortClien
         return STATUS_UNSUCCESSFUL;
     NTSTATUS status = STATUS_INVALID_PARAMETER;
     if (code == PORT_IOCTL_OPEN) {
+        EnterPortGate(ext);
         status = Open(ext, callbacks, callbacksSize, table, tableCount, tableSize);
+        LeavePortGate(ext);
     } else if (code == PORT_IOCTL_CLOSE) {
+        EnterPortGate(ext);
         ClosePort(ext);
-        ext->PortOpen = FALSE;
+        SetPortOpen(ext, FALSE);
         ext->ReopenAfterPower = FALSE;
+        LeavePortGate(ext);
         status = STATUS_SUCCESS;
     }
     DecrementPending(ext);
@@ -243,20 +247,45 @@ NTSTATUS OpenPort(UsbCableExtension* ext)
     }
     if (!NT_SUCCESS(status)) {
         // Closed as a started port only: the client is not told the device is gone.
-        BOOLEAN open = ext->PortOpen;
-        ext->PortOpen = FALSE;
+        BOOLEAN open = IsPortOpen(ext);
+        SetPortOpen(ext, FALSE);
         ClosePort(ext);
-        ext->PortOpen = open;
-        if (!ext->PortStarted)
-            ext->PortOpen = FALSE;
+        SetPortOpen(ext, open && ext->PortStarted);
     }
     return status;
 }
 
+// Power and Plug and Play requests arrive on their own threads, and after PoStartNextPowerIrp a
+// device power request may overlap the one before; the gate keeps their opens and closes, and the
+// client's, from running into each other.
+void EnterPortGate(UsbCableExtension* ext)
+{
+    KeWaitForSingleObject(&ext->PortGate, Executive, KernelMode, FALSE, nullptr);
+}
+
+void LeavePortGate(UsbCableExtension* ext) { KeSetEvent(&ext->PortGate, IO_NO_INCREMENT, FALSE); }
+
+BOOLEAN IsPortOpen(UsbCableExtension* ext)
+{
+    KIRQL irql;
+    KeAcquireSpinLock(&ext->CountLock, &irql);
+    BOOLEAN open = ext->PortOpen;
+    KeReleaseSpinLock(&ext->CountLock, irql);
+    return open;
+}
+
+void SetPortOpen(UsbCableExtension* ext, BOOLEAN open)
+{
+    KIRQL irql;
+    KeAcquireSpinLock(&ext->CountLock, &irql);
+    ext->PortOpen = open;
+    KeReleaseSpinLock(&ext->CountLock, irql);
+}
+
 void ClosePort(UsbCableExtension* ext)
 {
-    if (ext->PortOpen) {
-        ext->PortOpen = FALSE;
+    if (IsPortOpen(ext)) {
+        SetPortOpen(ext, FALSE);
         PortDeviceGoneFunction gone = ext->Client.DeviceGone;
         if (gone && !IsAcceptingRequests(ext->DeviceObject))
             CallAtDispatch([&] { gone(ext->Client.Context); });
@@ -280,7 +309,7 @@ void ClosePort(UsbCableExtension* ext)
 void TranslateSerialState(UsbCableExtension* ext, UCHAR serialState)
 {
     IncrementPending(ext);
-    if (ext->PortOpen) {
+    if (IsPortOpen(ext)) {
         UCHAR lines = static_cast<UCHAR>(((serialState & kStateCarrier) ? kCarrier : 0) |
                                          ((serialState & kStateDsr) ? kDsr : 0) |
                                          ((serialState & kStateRing) ? kRing : 0));

@@ -2,8 +2,9 @@
 // one request of the driver's own in flight, and the pipe operations they use.
 //
 // Ownership: a loop's Irp field is set by the context that sends the request and cleared by its
-// completion routine, which also frees it. The transmit and encapsulated loops guard Irp, Busy and
-// Enabled with their spin lock; the receive and interrupt loops have one request by construction.
+// completion routine, which also frees it. Every loop guards Irp and its enabled (running) flag
+// with its spin lock, so that a stop either sees the request in flight or keeps the next one from
+// going out; the transmit and encapsulated loops guard Busy with it too.
 
 #include "usbcable/UsbCable.h"
 
@@ -39,6 +40,17 @@ void Pause(LONGLONG interval)
 }
 
 void Wait(PKEVENT event) { KeWaitForSingleObject(event, Executive, KernelMode, FALSE, nullptr); }
+
+// A field of a loop read under the loop's lock: true when set.
+template <typename Field>
+bool IsSetUnder(PKSPIN_LOCK lock, const Field& field)
+{
+    KIRQL irql;
+    KeAcquireSpinLock(lock, &irql);
+    bool set = field != Field{};
+    KeReleaseSpinLock(lock, irql);
+    return set;
+}
 
 // A request for the lower driver carrying urb, with the completion routine for every outcome.
 PIRP BuildRequest(UsbCableExtension* ext, PURB urb, PIO_COMPLETION_ROUTINE routine)
@@ -141,9 +153,17 @@ NTSTATUS ReceiveComplete(PDEVICE_OBJECT, PIRP irp, PVOID context)
     ReceiveSide& side = ext->Receive;
     NTSTATUS status = irp->IoStatus.Status;
     ULONG length = side.Urb.UrbBulkOrInterruptTransfer.TransferBufferLength;
+    KIRQL irql;
+    KeAcquireSpinLock(&side.Lock, &irql);
     side.Irp = nullptr;
+    bool again = NT_SUCCESS(status) && side.Enabled;
+    if (!again) {
+        side.Enabled = FALSE;
+        KeSetEvent(&side.IdleEvent, IO_NO_INCREMENT, FALSE);
+    }
+    KeReleaseSpinLock(&side.Lock, irql);
     IoFreeIrp(irp);
-    if (NT_SUCCESS(status) && side.Enabled) {
+    if (again) {
         if (length > sizeof side.Buffer)
             length = sizeof side.Buffer;
         PortReceiveFunction receive = ext->Client.Receive;
@@ -152,9 +172,6 @@ NTSTATUS ReceiveComplete(PDEVICE_OBJECT, PIRP irp, PVOID context)
             KeSetEvent(&side.IdleEvent, IO_NO_INCREMENT, FALSE);  // paused until the client restarts it
         else
             StartReceive(ext);
-    } else {
-        side.Enabled = FALSE;
-        KeSetEvent(&side.IdleEvent, IO_NO_INCREMENT, FALSE);
     }
     DecrementPending(ext);
     return STATUS_MORE_PROCESSING_REQUIRED;
@@ -170,25 +187,39 @@ NTSTATUS InterruptComplete(PDEVICE_OBJECT, PIRP irp, PVOID context)
     InterruptSide& side = ext->Interrupt;
     NTSTATUS status = irp->IoStatus.Status;
     ULONG length = side.Urb.UrbBulkOrInterruptTransfer.TransferBufferLength;
+    KIRQL irql;
+    KeAcquireSpinLock(&side.Lock, &irql);
     side.Irp = nullptr;
-    IoFreeIrp(irp);
-    if (NT_SUCCESS(status) && side.Running) {
-        HandleNotification(ext, side.Buffer, length < sizeof side.Buffer ? length : sizeof side.Buffer);
-        SendInterruptRequest(ext);
-    } else {
+    bool again = NT_SUCCESS(status) && side.Running;
+    if (!again) {
         side.Running = FALSE;
         KeSetEvent(&side.IdleEvent, IO_NO_INCREMENT, FALSE);
+    }
+    KeReleaseSpinLock(&side.Lock, irql);
+    IoFreeIrp(irp);
+    if (again) {
+        HandleNotification(ext, side.Buffer, length < sizeof side.Buffer ? length : sizeof side.Buffer);
+        SendInterruptRequest(ext);
     }
     DecrementPending(ext);
     return STATUS_MORE_PROCESSING_REQUIRED;
 }
 
+// Sends the next request while the loop runs and has none in flight; a stop that cleared running
+// meanwhile gets the idle event instead.
 void SendInterruptRequest(UsbCableExtension* ext)
 {
     InterruptSide& side = ext->Interrupt;
-    PIRP irp = BuildRequest(ext, &side.Urb, InterruptComplete);
+    KIRQL irql;
+    KeAcquireSpinLock(&side.Lock, &irql);
+    if (side.Irp) {
+        KeReleaseSpinLock(&side.Lock, irql);
+        return;
+    }
+    PIRP irp = side.Running ? BuildRequest(ext, &side.Urb, InterruptComplete) : nullptr;
     if (!irp) {
-        KeSetEvent(&side.IdleEvent, IO_NO_INCREMENT, FALSE);  // running but idle
+        KeSetEvent(&side.IdleEvent, IO_NO_INCREMENT, FALSE);  // stopped, or running but idle
+        KeReleaseSpinLock(&side.Lock, irql);
         return;
     }
     ULONG length = ext->InterruptInPipe.MaximumPacketSize;
@@ -199,6 +230,7 @@ void SendInterruptRequest(UsbCableExtension* ext)
                                            USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK, nullptr);
     side.Irp = irp;
     KeClearEvent(&side.IdleEvent);
+    KeReleaseSpinLock(&side.Lock, irql);
     Send(ext, irp);
 }
 
@@ -299,16 +331,20 @@ NTSTATUS StopTransfers(UsbCableExtension* ext)
     anyEnabled = anyEnabled || ext->Encapsulated.Enabled;
     ext->Encapsulated.Enabled = FALSE;
     KeReleaseSpinLock(&ext->Encapsulated.Lock, irql);
+    KeAcquireSpinLock(&ext->Receive.Lock, &irql);
     anyEnabled = anyEnabled || ext->Receive.Enabled;
     ext->Receive.Enabled = FALSE;
+    KeReleaseSpinLock(&ext->Receive.Lock, irql);
 
     if (anyEnabled) {
         Pause(kStopGrace);
-        if (ext->Receive.Irp) {
+        // With the loops disabled under their locks, a request seen here is the last one: its
+        // completion signals the idle event and sends no other.
+        if (IsSetUnder(&ext->Receive.Lock, ext->Receive.Irp)) {
             AbortPipe(ext, ext->BulkInPipe.PipeHandle);
             Wait(&ext->Receive.IdleEvent);
         }
-        if (ext->Transmit.Irp) {
+        if (IsSetUnder(&ext->Transmit.Lock, ext->Transmit.Irp)) {
             AbortPipe(ext, ext->BulkOutPipe.PipeHandle);
             Wait(&ext->Transmit.IdleEvent);
             status = ResetPipe(ext->DeviceObject, ext->BulkOutPipe.PipeHandle);
@@ -424,20 +460,25 @@ NTSTATUS StartReceive(UsbCableExtension* ext)
     ReceiveSide& side = ext->Receive;
     if (!IsAcceptingRequests(ext->DeviceObject))
         return STATUS_DELETE_PENDING;
-    if (!side.Enabled) {
-        KeSetEvent(&side.IdleEvent, IO_NO_INCREMENT, FALSE);
+    KIRQL irql;
+    KeAcquireSpinLock(&side.Lock, &irql);
+    if (!side.Enabled || side.Irp) {
+        if (!side.Enabled)
+            KeSetEvent(&side.IdleEvent, IO_NO_INCREMENT, FALSE);
+        KeReleaseSpinLock(&side.Lock, irql);
         return STATUS_SUCCESS;
     }
-    if (side.Irp)
-        return STATUS_SUCCESS;
     PIRP irp = BuildRequest(ext, &side.Urb, ReceiveComplete);
-    if (!irp)
+    if (!irp) {
+        KeReleaseSpinLock(&side.Lock, irql);
         return STATUS_INSUFFICIENT_RESOURCES;
+    }
     UsbBuildInterruptOrBulkTransferRequest(&side.Urb, sizeof(_URB_BULK_OR_INTERRUPT_TRANSFER),
                                            ext->BulkInPipe.PipeHandle, side.Buffer, nullptr, side.RequestLength,
                                            USBD_TRANSFER_DIRECTION_IN | USBD_SHORT_TRANSFER_OK, nullptr);
     side.Irp = irp;
     KeClearEvent(&side.IdleEvent);
+    KeReleaseSpinLock(&side.Lock, irql);
     Send(ext, irp);
     return STATUS_SUCCESS;
 }
@@ -445,22 +486,29 @@ NTSTATUS StartReceive(UsbCableExtension* ext)
 void StartInterrupt(UsbCableExtension* ext)
 {
     InterruptSide& side = ext->Interrupt;
-    if (!ext->InterruptInPipe.PipeHandle || side.Running)
+    if (!ext->InterruptInPipe.PipeHandle || IsSetUnder(&side.Lock, side.Running))
         return;
     ResetPipe(ext->DeviceObject, ext->InterruptInPipe.PipeHandle);
     KeInitializeEvent(&side.IdleEvent, NotificationEvent, FALSE);
+    KIRQL irql;
+    KeAcquireSpinLock(&side.Lock, &irql);
     side.Running = TRUE;
+    KeReleaseSpinLock(&side.Lock, irql);
     SendInterruptRequest(ext);
 }
 
 void StopInterrupt(UsbCableExtension* ext)
 {
     InterruptSide& side = ext->Interrupt;
-    if (!side.Running)
-        return;
+    KIRQL irql;
+    KeAcquireSpinLock(&side.Lock, &irql);
+    bool running = side.Running;
     side.Running = FALSE;
+    KeReleaseSpinLock(&side.Lock, irql);
+    if (!running)
+        return;
     Pause(kStopGrace);
-    if (side.Irp) {
+    if (IsSetUnder(&side.Lock, side.Irp)) {
         AbortPipe(ext, ext->InterruptInPipe.PipeHandle);
         Wait(&side.IdleEvent);
     }

@@ -327,6 +327,38 @@ TEST_P(PnpPowerTest, SleepClosesThePortAndWakeReopensItWithTheSameSettings)
     Finish();
 }
 
+// A device power request may come while the one before still works after its send: a sleep
+// that arrives while the wake reopens the port (its first control request hangs until the
+// time-out) closes the port only after the reopen, so the sleeping cable's last request drops
+// the lines.
+TEST_P(PnpPowerTest, SleepDuringTheWakesReopenClosesThePortAfterIt)
+{
+    ClientDouble client;
+    StartedCable& c = Start(cables::CdcAcm(), 0);
+    ASSERT_EQ(Open(c, client), STATUS_SUCCESS);
+    ASSERT_EQ(SetPower(c, SystemPowerState, System(PowerSystemSleeping3)), STATUS_SUCCESS);
+    c.bus->InjectFault({URB_FUNCTION_CLASS_INTERFACE, -1, FaultKind::NoAnswer});
+    NTSTATUS wake = STATUS_PENDING, sleep = STATUS_PENDING;
+    kernel.StartThread("power manager", [&] {
+        wake = pnp->SendSetPower(c.bus->Pdo(), SystemPowerState, System(PowerSystemWorking));
+        LARGE_INTEGER tick{-10'000};  // 1 ms
+        while (!c.ext->PortStarted)
+            KeDelayExecutionThread(KernelMode, FALSE, &tick);
+        sleep = pnp->SendSetPower(c.bus->Pdo(), SystemPowerState, System(PowerSystemSleeping3));
+    });
+    kernel.RunUntilIdle();
+    EXPECT_EQ(wake, STATUS_SUCCESS);
+    EXPECT_EQ(sleep, STATUS_SUCCESS);
+    EXPECT_EQ(Reported(c), PowerDeviceD3);
+    EXPECT_FALSE(c.ext->PortStarted);
+    EXPECT_TRUE(c.ext->ReopenAfterPower);
+    EXPECT_EQ(c.bus->PendingRequests(), 0u);
+    const auto& log = c.bus->ControlLog();
+    ASSERT_FALSE(log.empty());
+    EXPECT_EQ(log.back(), (wdm::SimUsbDevice::SetupPacket{0x21, 0x22, 0, 0, 0, {}})) << "a request of the reopen came after the lines were dropped";
+    Finish();
+}
+
 TEST_P(PnpPowerTest, OpenOnASleepingDeviceAsksForFullPowerFirst)
 {
     ClientDouble client;

@@ -6,14 +6,14 @@
 
 std::vector<uint64_t> CableSeeds()
 {
-    if (const char* sweep = std::getenv("VX_CABLE_SEEDS")) {
-        std::vector<uint64_t> seeds;
-        for (uint64_t s = 1, n = std::strtoull(sweep, nullptr, 10); s <= n; ++s)
-            seeds.push_back(s);
-        if (!seeds.empty())
-            return seeds;
-    }
-    return {3, 17, 101, 4242};
+    const char* sweep = std::getenv("VX_CABLE_SEEDS");
+    const uint64_t swept = sweep ? std::strtoull(sweep, nullptr, 10) : 0;
+    std::vector<uint64_t> seeds;
+    for (uint64_t s = 1; s <= (swept ? swept : 16); ++s)
+        seeds.push_back(s);
+    if (!swept)
+        seeds.insert(seeds.end(), {101, 4242});
+    return seeds;
 }
 
 std::vector<UCHAR> Bytes(const char* text) { return std::vector<UCHAR>(text, text + std::strlen(text)); }

@@ -11,8 +11,9 @@
 #include <memory>
 #include <vector>
 
-// Seeds every schedule-sensitive case runs with: a short fixed list, or 1..N with
-// VX_CABLE_SEEDS=N for a longer sweep by hand.
+// Seeds every schedule-sensitive case runs with: 1..16 and two far ones by default (1..16 is
+// where a close, a stop or a power change first meets each of the loops' completions, the
+// client's calls and the other power path), or 1..N with VX_CABLE_SEEDS=N for a longer sweep by hand.
 std::vector<uint64_t> CableSeeds();
 
 // The serial port client: hands out queued bytes, takes received bytes and records every

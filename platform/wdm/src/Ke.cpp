@@ -254,7 +254,8 @@ PVOID ExAllocatePoolWithTag(POOL_TYPE type, SIZE_T bytes, ULONG tag)
     void* p = K().Allocate(type, bytes, tag, true);
     if (p) {
         K().pool[p].byDriver = true;
-        K().driverHistory.push_back({bytes, tag, type});
+        if (K().histories)
+            K().driverHistory.push_back({bytes, tag, type});
     }
     return p;
 }

@@ -78,6 +78,7 @@ struct Kernel::Impl {
     size_t replayPos = 0;
     std::string replayOut;
     std::vector<std::string> trace;
+    bool histories = true;  // trace, replayOut, driverHistory and the bus logs grow only when set
 
     std::vector<std::pair<std::string, std::function<std::string()>>> invariants;
     std::vector<std::string> reportedInvariants;

@@ -115,6 +115,8 @@ void Kernel::SetReplay(const std::string& replay)
 
 std::string Kernel::ReplayString() const { return m_impl->replayOut; }
 const std::vector<std::string>& Kernel::Trace() const { return m_impl->trace; }
+void Kernel::KeepHistories(bool on) { m_impl->histories = on; }
+bool Kernel::KeepsHistories() const { return m_impl->histories; }
 
 void Kernel::AddInvariant(std::string name, std::function<std::string()> check)
 {
@@ -236,9 +238,11 @@ size_t Kernel::Impl::Choose(size_t count)
         break;
     }
     }
-    if (!replayOut.empty())
-        replayOut += ',';
-    replayOut += std::to_string(pick);
+    if (histories) {
+        if (!replayOut.empty())
+            replayOut += ',';
+        replayOut += std::to_string(pick);
+    }
     return pick;
 }
 
@@ -282,7 +286,8 @@ void Kernel::Impl::AfterStep(Context& c)
 
 void Kernel::Impl::Step(Context& c)
 {
-    trace.push_back(std::to_string(now) + " " + c.name);
+    if (histories)
+        trace.push_back(std::to_string(now) + " " + c.name);
     if (c.kind == Context::Dpc) {
         Context* prev = t_context;
         t_context = &c;

@@ -143,7 +143,8 @@ struct SimUsbDevice::Impl {
 
     void Log(const std::string& what, NTSTATUS status)
     {
-        log.push_back(what + " -> " + Hex(static_cast<ULONG>(status)));
+        if (Kernel::Current().KeepsHistories())
+            log.push_back(what + " -> " + Hex(static_cast<ULONG>(status)));
     }
 
     NTSTATUS Finish(PIRP irp, NTSTATUS status, ULONG_PTR information = 0)
@@ -288,7 +289,8 @@ struct SimUsbDevice::Impl {
     {
         auto& t = urb->UrbBulkOrInterruptTransfer;
         auto* b = static_cast<UCHAR*>(t.TransferBuffer);
-        outData.insert(outData.end(), b, b + t.TransferBufferLength);
+        if (Kernel::Current().KeepsHistories())
+            outData.insert(outData.end(), b, b + t.TransferBufferLength);
         char what[64];
         std::snprintf(what, sizeof what, "write %u bytes to pipe 0x%02X", t.TransferBufferLength, address);
         urb->UrbHeader.Status = USBD_STATUS_SUCCESS;

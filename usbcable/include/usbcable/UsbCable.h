@@ -81,19 +81,23 @@ struct TransmitSide {
     BOOLEAN Busy;
 };
 
+// Irp and Enabled are guarded by Lock: a stop and a completion may run at once.
 struct ReceiveSide {
     PIRP Irp;
     URB Urb;
     KEVENT IdleEvent;
+    KSPIN_LOCK Lock;
     UCHAR Buffer[CABLE_MAX_TRANSFER_SIZE];
     BOOLEAN Enabled;
     ULONG RequestLength;  // bulk IN packet size times MaxReqSize, at most the buffer
 };
 
+// Irp and Running are guarded by Lock, as on the receive side.
 struct InterruptSide {
     PIRP Irp;
     URB Urb;
     KEVENT IdleEvent;
+    KSPIN_LOCK Lock;
     UCHAR Buffer[CABLE_INTERRUPT_BUFFER_SIZE];
     BOOLEAN Running;
 };
@@ -173,6 +177,10 @@ struct UsbCableExtension {
     PVOID ChildDevnode;
     PortClientCallbacks Client;
     ULONG ComNumber;
+    // The port's open and close (export, power and Plug and Play paths) run one at a time inside
+    // PortGate, a synchronization event; PortOpen is also read by the client's calls and the
+    // completions, so it changes only under CountLock (IsPortOpen, SetPortOpen).
+    KEVENT PortGate;
     BOOLEAN PortStarted;
     BOOLEAN PortOpen;
     BOOLEAN ReopenAfterPower;
@@ -270,6 +278,11 @@ extern "C" NTSTATUS WdmExportIoctlFunc(PVOID childDevnode, ULONG code, PortClien
                                        ULONG callbacksSize, PortFunctionTable* table, PULONG tableSize);
 NTSTATUS OpenPort(UsbCableExtension* ext);
 void ClosePort(UsbCableExtension* ext);
+// The port gate, taken at passive level around every open and close of the port.
+void EnterPortGate(UsbCableExtension* ext);
+void LeavePortGate(UsbCableExtension* ext);
+BOOLEAN IsPortOpen(UsbCableExtension* ext);
+void SetPortOpen(UsbCableExtension* ext, BOOLEAN open);
 void TranslateSerialState(UsbCableExtension* ext, UCHAR serialState);
 // Brings the device to full power before the port opens: 0xC0000056 when it does not accept requests.
 NTSTATUS PowerUpForOpen(UsbCableExtension* ext);

@@ -12,6 +12,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <sys/inotify.h>
 #include <sys/ioctl.h>
 #include <sys/signalfd.h>
@@ -70,6 +71,35 @@ std::string LiveLinkTarget(const std::string& link)
     return target;
 }
 
+// The claim of a port number: an exclusive lock on a file in the link folder, held from counting
+// the live links until our own link is made, so that programs started at once take turns and
+// each sees the links of those before it. The file stays; removing it would let a later program
+// lock a new file while an earlier one still holds the old.
+class PortClaim {
+public:
+    explicit PortClaim(const std::string& linkFolder)
+    {
+        const std::string path = linkFolder + "/.VxCablePort.lock";
+        m_fd = open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+        if (m_fd < 0 || flock(m_fd, LOCK_EX) != 0)
+            m_error = "cannot lock " + path + ": " + std::strerror(errno);
+    }
+    ~PortClaim()
+    {
+        if (m_fd >= 0)
+            close(m_fd);  // releases the lock
+    }
+    PortClaim(const PortClaim&) = delete;
+    PortClaim& operator=(const PortClaim&) = delete;
+
+    // Empty when the lock is held.
+    const std::string& Error() const { return m_error; }
+
+private:
+    int m_fd = -1;
+    std::string m_error;
+};
+
 }  // namespace
 
 CablePortHost::CablePortHost(FILE* log, bool verbose) : m_log(log), m_verbose(verbose) {}
@@ -127,6 +157,7 @@ bool CablePortHost::Start(const std::string& imagePath, const std::string& linkF
     }
     m_kernel = std::make_unique<wdm::Kernel>();
     m_kernel->SetRealTime(true);
+    m_kernel->KeepHistories(false);
     m_pnp = std::make_unique<wdm::PnpManager>(entry, u"cable");
     if (!NT_SUCCESS(m_pnp->LoadStatus())) {
         error = "the driver's entry failed";
@@ -140,6 +171,11 @@ bool CablePortHost::Start(const std::string& imagePath, const std::string& linkF
     m_cable = std::make_unique<wdm::cables::CableBehaviour>(*m_bus, 0x81);
     m_cable->LoopBack(0x83);
 
+    PortClaim claim(linkFolder);
+    if (!claim.Error().empty()) {
+        error = claim.Error();
+        return false;
+    }
     MarkLinkedPortsUsed(linkFolder);
     // The configuration manager's view: the cable's own node, found by its driver key.
     DEVNODE own = wdm::DevnodeTree::Add(wdm::DevnodeTree::Root(), kOwnDeviceId);
@@ -308,11 +344,10 @@ void CablePortHost::OnGone(PVOID context)
 void CablePortHost::Pump()
 {
     m_kernel->RunUntilIdle();
+    // Printed and forgotten: the log holds only what came since the last step.
     const auto& packets = m_bus->ControlLog();
-    if (!m_verbose)
-        m_controlLogged = packets.size();
-    for (; m_controlLogged < packets.size(); ++m_controlLogged) {
-        const auto& p = packets[m_controlLogged];
+    for (size_t i = 0; m_verbose && i < packets.size(); ++i) {
+        const auto& p = packets[i];
         std::string data;
         for (UCHAR b : p.data) {
             char hex[3];
@@ -322,6 +357,7 @@ void CablePortHost::Pump()
         Trace("control %02x %02x %04x %04x %04x %s", p.requestType, p.request, p.value, p.index, p.length,
             data.empty() ? "-" : data.c_str());
     }
+    m_bus->ClearControlLog();
 }
 
 void CablePortHost::CheckTerminalOpen()

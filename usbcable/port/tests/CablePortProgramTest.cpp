@@ -1,6 +1,6 @@
 // VxCablePort as a user runs it: started in a temporary runtime folder, reached through its COM3
 // link with plain termios and with python3-serial (a round trip, and a writer without a reader that
-// must be held back), unplugged and stopped by signals; two at once take two ports.
+// must be held back), unplugged and stopped by signals; two or more at once take a port each.
 
 #include "vxtest/DataDir.h"
 
@@ -13,6 +13,7 @@
 #include <fcntl.h>
 #include <filesystem>
 #include <poll.h>
+#include <set>
 #include <signal.h>
 #include <spawn.h>
 #include <string>
@@ -307,13 +308,39 @@ TEST_F(CablePortProgramTest, SerialLibraryClientTalksThroughTheLink)
 }
 
 // What the program may hold of a writer's bytes: the phone's loop-back queue and one held
-// transfer, the program's own buffers (16 KiB each way plus one read and one transfer), and the
-// pseudo-terminal's buffers in both directions (the kernel keeps up to 64 KiB plus a 4 KiB line
-// buffer each).
+// transfer, and the program's own buffers (16 KiB each way plus one read and one transfer). The
+// pseudo-terminal holds the rest: what a raw one takes in each direction before a write blocks,
+// measured beside the program (PseudoTerminalHolds), with one 4 KiB write more each way.
 constexpr size_t kKiB = 1024;
 constexpr size_t kHeldByCable = 64 * kKiB + 4 * kKiB;
 constexpr size_t kHeldByProgram = 2 * (16 * kKiB + 4 * kKiB);
-constexpr size_t kHeldByTerminal = 2 * (64 * kKiB + 4 * kKiB);
+
+// Bytes a raw pseudo-terminal nobody reads takes, written to the terminal side and then to the
+// other side, before a write would block; with one 4 KiB write of slack each way.
+size_t PseudoTerminalHolds()
+{
+    int master = posix_openpt(O_RDWR | O_NOCTTY | O_NONBLOCK);
+    char name[128] = {};
+    if (master < 0 || grantpt(master) != 0 || unlockpt(master) != 0 || ptsname_r(master, name, sizeof name) != 0) {
+        ADD_FAILURE() << "no pseudo-terminal: " << std::strerror(errno);
+        return 0;
+    }
+    int slave = open(name, O_RDWR | O_NOCTTY | O_NONBLOCK);
+    termios t{};
+    tcgetattr(slave, &t);
+    cfmakeraw(&t);
+    tcsetattr(slave, TCSANOW, &t);
+    const std::vector<unsigned char> block(4 * kKiB, 'x');
+    size_t held = 0;
+    for (int fd : {slave, master}) {
+        for (ssize_t n; (n = write(fd, block.data(), block.size())) > 0;)
+            held += static_cast<size_t>(n);
+        held += block.size();
+    }
+    close(slave);
+    close(master);
+    return held;
+}
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
 #define VX_SANITIZED_PROGRAM 1
 #elif defined(__has_feature)
@@ -322,11 +349,15 @@ constexpr size_t kHeldByTerminal = 2 * (64 * kKiB + 4 * kKiB);
 #endif
 #endif
 #if defined(VX_SANITIZED_PROGRAM)
+// Sanitized, the traffic test only checks what comes back, and sends less.
+constexpr size_t kTrafficMiB = 2;
 // Shadow memory, the address sanitizer's quarantine of freed blocks and the thread sanitizer's
 // histories grow with the traffic, not with what the program holds.
 constexpr long kGrowthKiB = 64 * 1024;
 #else
-constexpr long kGrowthKiB = 8 * 1024;
+constexpr size_t kTrafficMiB = 16;
+// What the program holds is some hundred KiB; the rest is the allocator's own slack.
+constexpr long kGrowthKiB = 2 * 1024;
 #endif
 
 // A writer that never reads is held back: the phone's queue fills, its transfer waits, the
@@ -344,14 +375,56 @@ TEST_F(CablePortProgramTest, WriterWithoutReaderBlocksAndMemoryStaysBounded)
         << output;
     RecordProperty("written", std::to_string(written));
     RecordProperty("peak_kib", std::to_string(peak));
+    const size_t held = kHeldByCable + kHeldByProgram + PseudoTerminalHolds();
+    RecordProperty("held", std::to_string(held));
     EXPECT_GT(written, kHeldByCable) << "the writer was held back before the cable's queue was full";
-    EXPECT_LE(written, kHeldByCable + kHeldByProgram + kHeldByTerminal) << output;
+    EXPECT_LE(written, held) << output;
     EXPECT_LE(back, written);
-    EXPECT_LE(written - back, kHeldByCable + kHeldByProgram + kHeldByTerminal) << output;
+    EXPECT_LE(written - back, held) << output;
     EXPECT_LE(peak - rss, kGrowthKiB) << output;
     WaitForLine("device gone");
     EXPECT_EQ(WaitForExit(), 0) << "the kernel stand-in saw a broken rule or the program failed";
     EXPECT_FALSE(fs::exists(fs::symlink_status(m_link))) << "link left behind";
+}
+
+// The program's resident size, in KiB.
+long ResidentKiB(pid_t pid)
+{
+    FILE* status = std::fopen(("/proc/" + std::to_string(pid) + "/status").c_str(), "r");
+    long kib = -1;
+    char line[256];
+    while (status && std::fgets(line, sizeof line, status)) {
+        if (std::sscanf(line, "VmRSS: %ld kB", &kib) == 1)
+            break;
+    }
+    if (status)
+        std::fclose(status);
+    return kib;
+}
+
+// The port's memory follows what is queued, not what has passed: 16 MiB looped back through a
+// reader leave the program's size where 1 MiB left it.
+TEST_F(CablePortProgramTest, TrafficThroughAReaderLeavesTheMemoryWhereItWas)
+{
+    ASSERT_NO_FATAL_FAILURE(StartProgram());
+    int fd = OpenRaw();
+    ASSERT_GE(fd, 0);
+    const std::vector<unsigned char> warmUp = Pattern(1024 * kKiB);
+    ASSERT_TRUE(RoundTrip(fd, warmUp) == warmUp);
+    const long before = ResidentKiB(m_program.Pid());
+    const std::vector<unsigned char> data = Pattern(kTrafficMiB * 1024 * kKiB);
+    EXPECT_TRUE(RoundTrip(fd, data) == data) << kTrafficMiB << " MiB came back changed";
+    const long after = ResidentKiB(m_program.Pid());
+    RecordProperty("rss_before_kib", std::to_string(before));
+    RecordProperty("rss_after_kib", std::to_string(after));
+#if !defined(VX_SANITIZED_PROGRAM)
+    // A sanitized program's quarantine of freed blocks and its shadow grow with the traffic
+    // (hundreds of MiB here), so the bound holds for the plain build only.
+    EXPECT_LE(after - before, kGrowthKiB) << before << " KiB before, " << after << " KiB after";
+#endif
+    close(fd);
+    kill(m_program.Pid(), SIGTERM);
+    EXPECT_EQ(WaitForExit(), 0);
 }
 
 TEST_F(CablePortProgramTest, SecondProgramTakesTheNextPortAndLeavesTheFirstOne)
@@ -376,6 +449,30 @@ TEST_F(CablePortProgramTest, SecondProgramTakesTheNextPortAndLeavesTheFirstOne)
     const std::vector<unsigned char> data = Pattern(4096);
     EXPECT_TRUE(RoundTrip(fd, data) == data) << "the first port no longer answers";
     close(fd);
+}
+
+// Programs started in the same instant count the live links in turn: each takes a port of its
+// own, none finds its number taken by a link made after it counted.
+TEST_F(CablePortProgramTest, ProgramsStartedAtOnceTakeOnePortEach)
+{
+    constexpr int kPrograms = 4;
+    PortProgram programs[kPrograms];
+    for (PortProgram& program : programs)
+        ASSERT_NO_FATAL_FAILURE(program.Start(m_folder, {}));
+    std::set<std::string> names;
+    for (PortProgram& program : programs) {
+        const std::string first = program.WaitForLine("COM");
+        const std::string name = first.substr(0, first.find(':'));
+        const std::string link = m_folder + "/" + name;
+        std::error_code ec;
+        EXPECT_EQ(first, name + ": " + link + " -> " + fs::read_symlink(link, ec).string());
+        names.insert(name);
+    }
+    EXPECT_EQ(names, (std::set<std::string>{"COM3", "COM4", "COM5", "COM6"}));
+    for (PortProgram& program : programs) {
+        kill(program.Pid(), SIGTERM);
+        EXPECT_EQ(program.WaitForExit(), 0);
+    }
 }
 
 // What an earlier link in the runtime folder leaves to the next program.

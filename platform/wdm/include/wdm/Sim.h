@@ -81,6 +81,12 @@ public:
     std::string ReplayString() const;
     // One line per step: virtual time and the context that ran.
     const std::vector<std::string>& Trace() const;
+    // Histories that grow with every step, request and allocation (the trace, the replay string,
+    // the driver's allocations since the start, each bus's request log and OUT data) are kept for
+    // the tests that read them; a program that hosts a driver for good switches them off, so that
+    // its memory follows what is held, not what has passed. On by default.
+    void KeepHistories(bool on);
+    bool KeepsHistories() const;
 
     // Checked after every step; a non-empty answer is recorded as a violation once per name.
     void AddInvariant(std::string name, std::function<std::string()> check);

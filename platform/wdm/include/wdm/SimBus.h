@@ -115,13 +115,13 @@ public:
     size_t QueuedInBytes(UCHAR endpointAddress) const;
     // Most bytes ever queued on an IN pipe at one time.
     size_t MaxQueuedInBytes(UCHAR endpointAddress) const;
-    // Everything written to OUT pipes, in order.
+    // Everything written to OUT pipes, in order (while the kernel keeps histories).
     const std::vector<UCHAR>& OutData() const;
     // Fails every later request and completes the pending ones with STATUS_DEVICE_NOT_CONNECTED.
     void Unplug();
     bool Configured() const;
     size_t PendingRequests() const;
-    // One line per request: what was asked and the status it got.
+    // One line per request: what was asked and the status it got (while the kernel keeps histories).
     const std::vector<std::string>& Log() const;
 
     struct Impl;

@@ -32,7 +32,8 @@ public:
 
     // Loads the image (a path to BRNWUCAM.so or BRNWUCAP.so), starts the device, opens the port,
     // creates the pseudo-terminal and its link in linkFolder. The live COM<n> links already in
-    // linkFolder are ports in use, so the driver names the next free one; a live link in the way
+    // linkFolder are ports in use, so the driver names the next free one; programs started at
+    // once take turns at this (a lock on linkFolder/.VxCablePort.lock), and a live link in the way
     // of the one chosen refuses the start. False with error set on failure; what was made is
     // undone by the destructor.
     bool Start(const std::string& imagePath, const std::string& linkFolder, std::string& error);
@@ -97,7 +98,6 @@ private:
     std::deque<UCHAR> m_toDevice;    // read from the terminal, not yet handed to the driver
     std::deque<UCHAR> m_toTerminal;  // received, not yet written to the terminal
     CDC_LINE_CODING m_lineCoding{};
-    size_t m_controlLogged = 0;
 };
 
 }  // namespace cableport
