@@ -11,6 +11,7 @@
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
