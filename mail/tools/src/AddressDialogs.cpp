@@ -393,7 +393,8 @@ CAddressBookDlg::CAddressBookDlg(const CAddressBook& book, CProfile* profile, QW
     m_pImport->SetDropMenu(importMenu);
     m_pExport->SetDropMenu(exportMenu);
 
-    // The vCard commands have no menu item: they come as commands to the dialog.
+    // Every import and export runs through the router; the vCard ones have no menu item and
+    // come only as commands sent to the dialog.
     auto* router = new CCommandRouter(this);
     router->OnCommand(ID_IMPORT_OE, [this] {
         if (VxMessageBox(IDS_ASK_OE, MB_YESNO | MB_ICONQUESTION, this) == IDYES)
