@@ -6,7 +6,7 @@
 #include "calendarmain/VxScheduleApp.h"
 #include "calendarviews/VxxCalendar.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "calendarphone/PhoneCalendarInfoDlg.h"
 #include "calendarphone/SchedulePhone.h"
@@ -663,7 +663,7 @@ class ScheduleShotTest : public ScheduleAppTest, public testing::WithParamInterf
 
 TEST_P(ScheduleShotTest, MainWindowInEachLayout)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     CProfile profile(CMainFrame::kProfileName);
     profile.WriteProfileInt(CMainFrame::kSection, "LayoutHorizontal", GetParam().layoutHorizontal);
@@ -672,13 +672,13 @@ TEST_P(ScheduleShotTest, MainWindowInEachLayout)
     profile.WriteProfileInt(CMainFrame::kSection, "Right", 760);
     profile.WriteProfileInt(CMainFrame::kSection, "Bottom", 520);
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         auto app = MakeApp();
         ASSERT_TRUE(app->InitInstance({}));
         app->MainFrame()->SetClock([] { return QDateTime(QDate(2007, 1, 15), QTime(10, 0)); });
-        app->MainFrame()->ListPane()->setFont(controlstest::FixedFont());
-        app->MainFrame()->CalendarPane()->Control()->setFont(controlstest::FixedFont());
+        app->MainFrame()->ListPane()->setFont(vxtest::FixedFont());
+        app->MainFrame()->CalendarPane()->Control()->setFont(vxtest::FixedFont());
         app->MainFrame()->CalendarPane()->GoToDate(20070115);
         CScheduleList items;
         for (int day = 15; day <= 17; ++day) {
@@ -691,7 +691,7 @@ TEST_P(ScheduleShotTest, MainWindowInEachLayout)
         }
         app->Document()->AddItems(nullptr, items);
         app->MainFrame()->UpdateStatus();
-        controlstest::ExpectMatchesReference(app->MainFrame()->grab().toImage(), GetParam().name);
+        vxtest::ExpectMatchesReference(app->MainFrame()->grab().toImage(), GetParam().name);
         app->ExitInstance();
     }
     QApplication::setFont(old);

@@ -6,7 +6,7 @@
 
 #include "core/CodePage.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QTreeWidgetItem>
@@ -138,34 +138,34 @@ TEST_F(FolderTreeTest, TraceLogKeepsTheWalk)
 
 TEST_F(FolderTreeTest, Screenshots)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const QFont saved = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         COutlookFolderDlg dlg(true);
         dlg.OnInitDialog();
-        dlg.Tree()->setFont(controlstest::FixedFont());
+        dlg.Tree()->setFont(vxtest::FixedFont());
         Find(dlg.Tree(), "Work")->setCheckState(0, Qt::Checked);
         dlg.setFixedSize(320, 300);
         dlg.show();
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "folderdlg_import.png");
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), "folderdlg_import.png");
     }
     {
         COutlookFolderDlg dlg(false);
         dlg.OnInitDialog();
-        dlg.Tree()->setFont(controlstest::FixedFont());
+        dlg.Tree()->setFont(vxtest::FixedFont());
         dlg.Tree()->setCurrentItem(Find(dlg.Tree(), "Calendar"));
         dlg.setFixedSize(320, 300);
         dlg.show();
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "folderdlg_export.png");
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), "folderdlg_export.png");
     }
     {
         COutlookProgressDlg progress;
         progress.Open("Importing Calendar Data");
         progress.Step("Importing Calendar folders 1/2", 1, 2);
         progress.setFixedSize(340, 110);
-        controlstest::ExpectMatchesReference(progress.grab().toImage(), "progress.png");
+        vxtest::ExpectMatchesReference(progress.grab().toImage(), "progress.png");
     }
     QApplication::setFont(saved);
 }

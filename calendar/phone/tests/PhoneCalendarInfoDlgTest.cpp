@@ -4,7 +4,7 @@
 
 #include "calendarphone/PhoneCalendarInfoDlg.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "ui/ControlId.h"
 
@@ -109,23 +109,23 @@ INSTANTIATE_TEST_SUITE_P(Table, PhoneCalendarInfoDevice,
 
 TEST_F(PhoneCalendarInfoDlgTest, Screenshots)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const QFont saved = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         CScheduleCapability unsynced(CE_DEVICE_CABLE);
         CPhoneCalendarInfoDlg dlg(&unsynced);
         dlg.GetDialog()->setFixedSize(460, 520);
         dlg.GetDialog()->show();
-        controlstest::ExpectMatchesReference(dlg.GetDialog()->grab().toImage(), "phoneinfo_notset.png");
+        vxtest::ExpectMatchesReference(dlg.GetDialog()->grab().toImage(), "phoneinfo_notset.png");
     }
     {
         auto phone = Synced(2);
         CPhoneCalendarInfoDlg dlg(phone->GetCurCapability());
         dlg.GetDialog()->setFixedSize(460, 520);
         dlg.GetDialog()->show();
-        controlstest::ExpectMatchesReference(dlg.GetDialog()->grab().toImage(), "phoneinfo_synced.png");
+        vxtest::ExpectMatchesReference(dlg.GetDialog()->grab().toImage(), "phoneinfo_synced.png");
     }
     QApplication::setFont(saved);
 }

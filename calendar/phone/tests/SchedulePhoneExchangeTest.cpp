@@ -8,6 +8,8 @@
 
 namespace {
 
+using R = ScheduleRecordBytes;
+
 class SchedulePhoneExchangeTest : public SchedulePhoneFixture {
 protected:
     // Cable phone that reads, writes and erases, holding records 1..maxRecords.

@@ -3,7 +3,7 @@
 // switch, and what OK and Cancel leave in the calendar and the profile.
 #include "ViewTestSupport.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "calendar/VxScheduleDoc.h"
 #include "calendarviews/BackgroundColorDlg.h"
@@ -347,10 +347,10 @@ class BgColourShot : public DayColours {};
 
 TEST_F(BgColourShot, BothModes)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     for (const bool easy : {true, false}) {
         CBackgroundColorDlg dlg(nullptr, CBackgroundColorDlg::IDS_COLOR_PALETTE, 1033);
         if (!easy)
@@ -358,7 +358,7 @@ TEST_F(BgColourShot, BothModes)
                         Qt::AltModifier | Qt::ControlModifier | Qt::ShiftModifier);
         dlg.show();
         QApplication::processEvents();
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(),
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(),
                                              easy ? "background_color_easy.png" : "background_color_pickers.png");
     }
     QApplication::setFont(old);

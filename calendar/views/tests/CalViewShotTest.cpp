@@ -2,7 +2,7 @@
 // wallpaper, pictograph-free titles with times) and of the "Wallpaper Settings" dialog.
 #include "ViewTestSupport.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "calendar/VxScheduleDoc.h"
 #include "calendarviews/VxScheduleCalView.h"
@@ -44,7 +44,7 @@ CScheduleItem* ShotCalItem(int32_t date, int32_t time, const std::string& title)
 
 TEST_F(CalViewShot, MonthPaneOverAFixtureDocument)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     CVxScheduleDoc doc;
     doc.GetList().Add(ShotCalItem(20070105, 90000, "Team meeting"));
@@ -53,7 +53,7 @@ TEST_F(CalViewShot, MonthPaneOverAFixtureDocument)
     trip->m_nEndDate = 20070124;
     doc.GetList().Add(trip);
     CVxScheduleCalView view(&doc, 0);
-    view.Control()->setFont(controlstest::FixedFont());
+    view.Control()->setFont(vxtest::FixedFont());
     view.resize(560, 360);
     view.OnInitialUpdate();
     view.GoToDate(20070108);
@@ -67,15 +67,15 @@ TEST_F(CalViewShot, MonthPaneOverAFixtureDocument)
     view.GoToDate(20070115);
     view.show();
     QApplication::processEvents();
-    controlstest::ExpectMatchesReference(view.grab().toImage(), "calendar_view.png");
+    vxtest::ExpectMatchesReference(view.grab().toImage(), "calendar_view.png");
 }
 
 TEST_F(CalViewShot, WallpaperDialog)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         CVxxCalendar control;
         CWallpaperSet set;
@@ -88,7 +88,7 @@ TEST_F(CalViewShot, WallpaperDialog)
         dlg.show();
         QApplication::processEvents();
         EXPECT_EQ(dlg.DensitySlider()->value(), 70);
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "wallpaper_dialog.png");
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), "wallpaper_dialog.png");
     }
     QApplication::setFont(old);
 }

@@ -11,6 +11,7 @@
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QMimeData>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
@@ -18,6 +19,7 @@
 #include <QtGui/QPageSize>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSlider>
 

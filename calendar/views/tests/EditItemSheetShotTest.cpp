@@ -2,7 +2,7 @@
 // one that stores only the begin (its fields greyed).
 #include "ViewTestSupport.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "calendar/ScheduleText.h"
 #include "calendarviews/EditItemSheet.h"
@@ -46,11 +46,11 @@ std::unique_ptr<CScheduleCapability> FullCapability()
 
 TEST_P(SheetShot, Page)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     CScheduleLocale::Current() = CScheduleLocale{"%Y/%m/%d", false};
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         auto cap = GetParam().fullPhone ? FullCapability() : schedviewtest::BareCapability();
         CScheduleItem item;
@@ -64,13 +64,13 @@ TEST_P(SheetShot, Page)
         item.m_nAlarmTime = 90000;
         item.m_nRepeatRule = 2;
         item.m_nRepeatWdays = 0x22;
-        const QFont font = controlstest::FixedFont();
+        const QFont font = vxtest::FixedFont();
         CEditItemSheet sheet(IDS_VIEW_EDIT_CAPTION, &item, cap.get(), 0, &font);
         sheet.Tabs()->setCurrentIndex(GetParam().page);
         sheet.resize(sheet.sizeHint());
         sheet.show();
         QApplication::processEvents();
-        controlstest::ExpectMatchesReference(sheet.grab().toImage(), GetParam().file);
+        vxtest::ExpectMatchesReference(sheet.grab().toImage(), GetParam().file);
     }
     QApplication::setFont(old);
 }

@@ -3,7 +3,7 @@
 // phone lacks wholly red; the same list in the view-only edition.
 #include "ViewTestSupport.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "calendar/ScheduleText.h"
 #include "calendar/VxScheduleDoc.h"
@@ -36,7 +36,7 @@ CScheduleItem* ShotItem(int32_t date, int32_t time, const std::string& title, bo
 
 TEST_P(ListViewShot, FixtureDocument)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     CScheduleLocale::Current() = CScheduleLocale{"%Y/%m/%d", false};
     auto cap = schedviewtest::BareCapability();
@@ -52,8 +52,8 @@ TEST_P(ListViewShot, FixtureDocument)
     CVxScheduleListView view(&doc, GetParam().edition);
     view.SetPhoneSource([&] { return CVxScheduleListView::PhoneState{cap.get(), 0}; });
     view.OnInitialUpdate();
-    view.setFont(controlstest::FixedFont());
-    view.header()->setFont(controlstest::FixedFont());
+    view.setFont(vxtest::FixedFont());
+    view.header()->setFont(vxtest::FixedFont());
     view.GetColumnSet()->SetVisible(16, true);  // Holiday Setting, which the phone lacks
     view.FillList();
     view.header()->resizeSection(2, 300);
@@ -62,7 +62,7 @@ TEST_P(ListViewShot, FixtureDocument)
     view.clearSelection();
     view.show();
     QApplication::processEvents();
-    controlstest::ExpectMatchesReference(view.grab().toImage(), GetParam().file);
+    vxtest::ExpectMatchesReference(view.grab().toImage(), GetParam().file);
 }
 
 INSTANTIATE_TEST_SUITE_P(Editions, ListViewShot,

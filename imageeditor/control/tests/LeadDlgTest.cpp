@@ -4,7 +4,7 @@
 
 #include "imaging/Effects.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -113,21 +113,21 @@ TEST(LeadDlg, ShowsTextsReplacedFromTheFile)
     dlg.SetUIFlags(CMyLeadDlg::kChangeBrightness);
     std::unique_ptr<QDialog> d(dlg.MakeChangeDlg(nullptr));
     EXPECT_EQ(d->findChild<QPushButton*>(QStringLiteral("ok"))->text(), QString::fromUtf8("\xE6\xB1\xBA\xE5\xAE\x9A"));
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     d->resize(d->sizeHint());
-    controlstest::ExpectMatchesReference(d->grab().toImage(), "dialog_change_replaced.png");
+    vxtest::ExpectMatchesReference(d->grab().toImage(), "dialog_change_replaced.png");
     QApplication::setFont(old);
 }
 
 TEST(LeadDlgScreenshots, GradientAndAngle)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         CDialogTexts texts;
         CMyLeadDlg dlg(&texts);
@@ -135,12 +135,12 @@ TEST(LeadDlgScreenshots, GradientAndAngle)
         dlg.SetEndColor(RGB(0, 0, 200));
         std::unique_ptr<QDialog> gradient(dlg.MakeGradientDlg(nullptr));
         gradient->resize(gradient->sizeHint());
-        controlstest::ExpectMatchesReference(gradient->grab().toImage(), "dialog_gradient.png");
+        vxtest::ExpectMatchesReference(gradient->grab().toImage(), "dialog_gradient.png");
         dlg.SetUIFlags(CMyLeadDlg::kAngleRotate);
         dlg.SetAngle(4500);
         std::unique_ptr<QDialog> angle(dlg.MakeAngleDlg(nullptr));
         angle->resize(angle->sizeHint());
-        controlstest::ExpectMatchesReference(angle->grab().toImage(), "dialog_angle.png");
+        vxtest::ExpectMatchesReference(angle->grab().toImage(), "dialog_angle.png");
     }
     QApplication::setFont(old);
 }

@@ -4,7 +4,7 @@
 #include "ScreenFixture.h"
 #include "screendialogs/AnimationEffectDlg.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 #include "imageeditor/NewDocumentSource.h"
 #include "imageeditor/VxScreenDoc.h"
 #include "vxtest/Command.h"
@@ -237,10 +237,10 @@ TEST_F(AnimationDialogTest, GeneratedAnimationSavedAsGifIsReadBackByOtherTools)
 
 TEST_F(AnimationDialogTest, ScreenshotInBlendMode)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         CVxScreenDoc doc;
         FillDoc(doc, {RGB(230, 60, 60), RGB(60, 90, 230)}, 48, 64);
@@ -253,7 +253,7 @@ TEST_F(AnimationDialogTest, ScreenshotInBlendMode)
         m_boxes->Queue(IDOK);
         dlg.OnModeClicked(CAnimationEffectDlg::MODE_BLEND);
         dlg.OnFrameBoxChanged(4, 2);
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "dialog_528_mode2.png");
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), "dialog_528_mode2.png");
     }
     QApplication::setFont(old);
 }

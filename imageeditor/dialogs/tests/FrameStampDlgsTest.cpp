@@ -4,7 +4,7 @@
 #include "screendialogs/FrameStampDlgs.h"
 #include "screendialogs/ThumbnailListBox.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 #include "core/Profile.h"
 
 #include <QtCore/QFile>
@@ -309,13 +309,13 @@ TEST_F(FrameDialogTest, StampOkLoadsTheChoiceOrLeavesTheDestination)
 
 TEST_F(FrameDialogTest, Screenshots)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     // The shipped data.
     fs::remove_all(m_screen);
     fs::copy(fs::path(vxtest::DataDir()) / "../../../data/Screen", m_screen, fs::copy_options::recursive);
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         CLeadBitmap image(120, 160, 24, RGB(120, 180, 255));
         for (int y = 60; y < 130; ++y)
@@ -323,12 +323,12 @@ TEST_F(FrameDialogTest, Screenshots)
                 image.SetPixel(x, y, RGB(40, 160, 60));
         CFrameSelectDlg frame(image);
         ASSERT_TRUE(frame.OnInitDialog());
-        controlstest::ExpectMatchesReference(frame.grab().toImage(), "dialog_534.png");
+        vxtest::ExpectMatchesReference(frame.grab().toImage(), "dialog_534.png");
         CLeadBitmap stamp;
         CLeadRegion shape;
         CStampSelectDlg stampDlg(stamp, shape);
         ASSERT_TRUE(stampDlg.OnInitDialog());
-        controlstest::ExpectMatchesReference(stampDlg.grab().toImage(), "dialog_535.png");
+        vxtest::ExpectMatchesReference(stampDlg.grab().toImage(), "dialog_535.png");
     }
     QApplication::setFont(old);
 }

@@ -2,7 +2,7 @@
 // layout, the size estimate and its depths.
 #include "screendialogs/WriteFormatDlg.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "imaging/Lead.h"
 #include "ui/ControlId.h"
@@ -144,17 +144,17 @@ TEST(WriteFormatDlg, WithoutAnImageShowsZero)
 
 TEST(WriteFormatDlgScreenshots, BothLayouts)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         CMyLead image;
     FillNoisy(image, 64, 48);
         CWriteFormatDlg all(image, true, true, true, true, 24);
-        controlstest::ExpectMatchesReference(all.grab().toImage(), "dialog_229.png");
+        vxtest::ExpectMatchesReference(all.grab().toImage(), "dialog_229.png");
         CWriteFormatDlg jpeg(image, false, true, false, false, 24);
-        controlstest::ExpectMatchesReference(jpeg.grab().toImage(), "dialog_229_jpeg.png");
+        vxtest::ExpectMatchesReference(jpeg.grab().toImage(), "dialog_229_jpeg.png");
     }
     QApplication::setFont(old);
 }

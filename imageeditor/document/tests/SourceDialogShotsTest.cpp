@@ -3,7 +3,7 @@
 
 #include "vxdll/ImagePrep.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include <QtWidgets/QApplication>
 
@@ -13,10 +13,10 @@ namespace {
 
 TEST(SourceDialogScreenshots, TrimAndScannerList)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         // A 320 x 240 picture (colour bands and a frame) cropped for a 128 x 128 display.
         CLeadBitmap image(320, 240, 24);
@@ -26,14 +26,14 @@ TEST(SourceDialogScreenshots, TrimAndScannerList)
                                          ? RGB(0, 0, 0)
                                          : RGB(x * 255 / 319, y * 255 / 239, (x / 40) % 2 ? 200 : 60));
         CTrimImageDlg trim(image, 128, 128);
-        controlstest::ExpectMatchesReference(trim.grab().toImage(), "dialog_trim.png");
+        vxtest::ExpectMatchesReference(trim.grab().toImage(), "dialog_trim.png");
 
         const std::vector<vxscan::Device> devices = {
             {"test:0", "Noname frontend-tester virtual device (test:0)"},
             {"test:1", "Noname frontend-tester virtual device (test:1)"},
         };
         vxscan::CScannerSelectDlg list(devices, "test:1");
-        controlstest::ExpectMatchesReference(list.grab().toImage(), "dialog_scanner_list.png");
+        vxtest::ExpectMatchesReference(list.grab().toImage(), "dialog_scanner_list.png");
     }
     QApplication::setFont(old);
 }

@@ -3,7 +3,7 @@
 // restart, the pane's swatch buttons, and screenshots of both modes.
 #include "../../dialogs/tests/ScreenFixture.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "screenview/ColorOptionBar.h"
 #include "screenmain/MainFrame.h"
@@ -369,10 +369,10 @@ TEST_F(OptionBar, AustralianSwatchDialogSaysColour)
 
 TEST_F(OptionBar, Screenshots)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     for (const bool easy : {true, false}) {
         auto bar = Make();
         if (!easy)
@@ -380,7 +380,7 @@ TEST_F(OptionBar, Screenshots)
         bar->Pane()->SetForeColor(PaletteRgb(200, 40, 40));
         bar->show();
         QApplication::processEvents();
-        controlstest::ExpectMatchesReference(bar->grab().toImage(),
+        vxtest::ExpectMatchesReference(bar->grab().toImage(),
                                              easy ? "option_bar_easy.png" : "option_bar_pickers.png");
     }
     QApplication::setFont(old);

@@ -17,7 +17,7 @@
 #include "vxtest/Command.h"
 #include "vxtest/LoopbackServer.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
@@ -440,10 +440,10 @@ TEST_F(InternetSendTest, PreviewPlaysTheAnimation)
 
 TEST_F(InternetSendTest, Screenshot)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         CMailRecipientComboBox seed;
         seed.AddString("0901@phone.example.net");
@@ -455,7 +455,7 @@ TEST_F(InternetSendTest, Screenshot)
                 bmp.SetPixel(x, y, RGB(x * 255 / 95, 120, y * 255 / 71));
         ASSERT_EQ(doc.GetLead().SetBitmap(&bmp), 0);
         CInternetSendDlg dlg(doc.GetLead(), 24, 0, UploadFormat(FILE_PNG, ".png"));
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "dialog_529.png");
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), "dialog_529.png");
     }
     QApplication::setFont(old);
 }

@@ -5,7 +5,7 @@
 #include "screenmain/MainFrame.h"
 #include "screenview/ScreenCommands.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "imagephone/ImagePhoneInfo.h"
 

@@ -10,7 +10,7 @@
 #include "screenview/VxScreenView.h"
 #include "screendialogs/WizardDlgs.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "imagephone/ImagePhone.h"
 
@@ -520,7 +520,7 @@ class ScreenShotTest : public ScreenAppTest, public testing::WithParamInterface<
 
 TEST_P(ScreenShotTest, MainWindow)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const ShotCase c = GetParam();
     if (c.edition)
@@ -533,7 +533,7 @@ TEST_P(ScreenShotTest, MainWindow)
     profile.WriteProfileInt(CMainFrame::kSection, "Bottom", 620);
     CVxScreenView::SharedSettings().PanWindowShow = 0;
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         auto app = MakeApp();
         ASSERT_TRUE(app->InitInstance(c.fromCommandLine ? std::vector<std::string>{Fixture()}
@@ -544,7 +544,7 @@ TEST_P(ScreenShotTest, MainWindow)
             app->Router()->Execute(ID_FILE_NEW);
         app->MainFrame()->UpdateStatus();
         Pump();
-        controlstest::ExpectMatchesReference(app->MainFrame()->grab().toImage(), c.name);
+        vxtest::ExpectMatchesReference(app->MainFrame()->grab().toImage(), c.name);
         app->ExitInstance();
     }
     QApplication::setFont(old);
@@ -562,15 +562,15 @@ INSTANTIATE_TEST_SUITE_P(Shots, ScreenShotTest,
 
 TEST_F(ScreenAppTest, WizardScreenshots)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         CWelcomeWizardDlg welcome(CMainFrame::kProfileName);
-        controlstest::ExpectMatchesReference(welcome.grab().toImage(), "wizard_welcome.png");
+        vxtest::ExpectMatchesReference(welcome.grab().toImage(), "wizard_welcome.png");
         CFinishWizardDlg finish;
-        controlstest::ExpectMatchesReference(finish.grab().toImage(), "wizard_finish.png");
+        vxtest::ExpectMatchesReference(finish.grab().toImage(), "wizard_finish.png");
     }
     QApplication::setFont(old);
 }

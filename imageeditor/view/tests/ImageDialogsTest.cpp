@@ -6,7 +6,7 @@
 #include "screendoc/ScreenDocument.h"
 #include "screenview/VxScreenView.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "ui/CommandRouter.h"
 
@@ -156,15 +156,15 @@ TEST_F(ColorDepthCommandTest, ReducesOnOkOnly)
 
 TEST(ImageDialogScreenshots, DepthAndSize)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         CColorDepthDlg depth(24, 8, true, false);
-        controlstest::ExpectMatchesReference(depth.grab().toImage(), "dialog_501.png");
+        vxtest::ExpectMatchesReference(depth.grab().toImage(), "dialog_501.png");
         CImageSizeDlg size(120, 160);
-        controlstest::ExpectMatchesReference(size.grab().toImage(), "dialog_533.png");
+        vxtest::ExpectMatchesReference(size.grab().toImage(), "dialog_533.png");
     }
     QApplication::setFont(old);
 }

@@ -7,7 +7,7 @@
 #include "screendoc/ScreenDocument.h"
 #include "screenview/VxScreenView.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
@@ -251,14 +251,14 @@ TEST_F(SelectTest, Screenshots)
     CVxScreenView* v = Open();
     ASSERT_TRUE(v->Router()->Execute(ID_SELECT_ELLIPSE));
     Drag(v, At(v, 3, 3), At(v, 12, 9));
-    controlstest::ExpectMatchesReference(v->LeadWnd()->RenderedImage().copy(0, 0, 110, 110),
+    vxtest::ExpectMatchesReference(v->LeadWnd()->RenderedImage().copy(0, 0, 110, 110),
                                          "view_selection_outline.png");
     SetClipboard(4, 3, QColor(0, 160, 0));
     ASSERT_TRUE(v->Router()->Execute(ID_EDIT_PASTE));
     const QPoint a = At(v, 0, 0), b = At(v, 8, 11);
     v->OnMouseDown(1, 0, a.x(), a.y());
     v->OnMouseMove(1, 0, b.x(), b.y());
-    controlstest::ExpectMatchesReference(v->LeadWnd()->RenderedImage().copy(0, 0, 110, 110),
+    vxtest::ExpectMatchesReference(v->LeadWnd()->RenderedImage().copy(0, 0, 110, 110),
                                          "view_floating_paste.png");
     v->OnMouseUp(1, 0, b.x(), b.y());
 }

@@ -8,7 +8,7 @@
 #include "screendoc/ScreenDocument.h"
 #include "screenview/VxScreenView.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "ui/CommandRouter.h"
 
@@ -365,7 +365,7 @@ TEST_F(TextToolTest, ClippedTextResults)
 
 TEST_F(TextToolTest, VerticalPreviewScreenshot)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     CVxScreenView* v = Open(40, 30, 5);
     CVxScreenView::SetTextDialogRunner([](CCustomFontDlg& dlg) {
@@ -381,7 +381,7 @@ TEST_F(TextToolTest, VerticalPreviewScreenshot)
     Click(v, p);
     v->OnMouseMove(0, CMyLeadWnd::SHIFT_SHIFT, p.x() + 1, p.y() + 9);
     const QImage shot = v->LeadWnd()->RenderedImage().copy(0, 0, 200, 150);
-    controlstest::ExpectMatchesReference(shot, "view_text_vertical_preview.png");
+    vxtest::ExpectMatchesReference(shot, "view_text_vertical_preview.png");
 }
 
 TEST(CustomFontDlgTest, EffectAndRotationStates)
@@ -418,10 +418,10 @@ TEST(CustomFontDlgTest, EffectAndRotationStates)
 
 TEST(CustomFontDlgScreenshot, Shadow)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     const QFont old = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         VxLogFont lf;
         lf.lfFaceName = "DejaVu Sans";
@@ -435,7 +435,7 @@ TEST(CustomFontDlgScreenshot, Shadow)
         dlg.FaceCombo()->setSizeAdjustPolicy(QComboBox::AdjustToContents);
         dlg.EffectCombo()->setCurrentIndex(1);
         dlg.resize(480, 400);
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "dialog_507_shadow.png");
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), "dialog_507_shadow.png");
     }
     QApplication::setFont(old);
 }

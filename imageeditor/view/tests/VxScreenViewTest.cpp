@@ -7,7 +7,7 @@
 #include "screendoc/ScreenDocument.h"
 #include "screenview/VxScreenView.h"
 
-#include "../../../ringtone/controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "core/Profile.h"
 #include "ui/CmdUI.h"
@@ -317,7 +317,7 @@ TEST_F(ScreenViewTest, PrintTitle)
 
 TEST_F(ScreenViewTest, ScreenshotAt500PercentWithGridAndPanWindow)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans is not installed";
     CScreenDocument& doc = NewDoc();
     ASSERT_TRUE(doc.OnNewDocument(48, 32));
@@ -328,8 +328,8 @@ TEST_F(ScreenViewTest, ScreenshotAt500PercentWithGridAndPanWindow)
     doc.ClearUndoMemory();
     CVxScreenView* view = Open(doc);
     ASSERT_EQ(view->Zoom(), 5);
-    controlstest::ExpectMatchesReference(view->LeadWnd()->RenderedImage(), "view_500_grid.png");
-    controlstest::ExpectMatchesReference(view->LeadWnd()->PanWindow()->grab().toImage(), "pan_window.png");
+    vxtest::ExpectMatchesReference(view->LeadWnd()->RenderedImage(), "view_500_grid.png");
+    vxtest::ExpectMatchesReference(view->LeadWnd()->PanWindow()->grab().toImage(), "pan_window.png");
 }
 
 } // namespace

@@ -22,6 +22,7 @@
 #include "ui/VxUtil.h"
 #include "vxext/LumettaReader.h"
 #include "vxext/MyFileDialog.h"
+#include "vxext/VxStrUtil.h"
 
 #include <QtWidgets/QApplication>
 

@@ -16,6 +16,7 @@
 #include <QtWidgets/QLineEdit>
 
 #include <csignal>
+#include <fstream>
 #include <pthread.h>
 #include <unistd.h>
 

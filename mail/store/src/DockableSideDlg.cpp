@@ -5,6 +5,7 @@
 #include "ui/Message.h"
 #include "vxext/ButtonCtrls.h"
 
+#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>

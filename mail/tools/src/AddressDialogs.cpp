@@ -3,9 +3,11 @@
 #include "mailtools/AddressBook.h"
 
 #include "core/CodePage.h"
+#include "core/FileError.h"
 #include "core/Profile.h"
 #include "mailtools/AddressExchange.h"
 #include "core/StringTable.h"
+#include "ui/CommandRouter.h"
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
@@ -29,12 +31,25 @@ namespace {
 
 enum : unsigned {
     IDS_NAME = 10062, IDS_TEL = 10066, IDS_EMAIL = 10059, IDS_MEMO = 10061, IDS_SET_ADDRESS = 10125,
-    IDS_PHONEBOOK_FILTER = 10081,
+    IDS_PHONEBOOK_FILTER = 10081, IDS_VCARD_FILTER = 10094, IDS_VCARD_TITLE = 10095,
     IDS_NO_NAME = 15003, IDS_BOOK_CHANGED = 15084, IDS_IMPORTED = 15062, IDS_EXPORTED = 15093,
     IDS_ASK_OE = 15021, IDS_ASK_OUTLOOK = 15020, IDS_ASK_VCARD = 15022,
     IDS_NO_IMPORT_OE = 15054, IDS_NO_IMPORT_OUTLOOK = 15053, IDS_NO_IMPORT_VCARD = 15055,
     IDS_NO_EXPORT_OE = 15051, IDS_NO_EXPORT_OUTLOOK = 15050, IDS_NO_EXPORT_VCARD = 15052,
 };
+// The vCard export's own filter and title (UTF-8), which have no string ids.
+constexpr const char* kVCardExportFilter = "vCard File (*.vcf)|*.vcf|All Files (*.*)|*.*||";
+constexpr const char* kVCardExportTitle = "vCard\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\xAE\xE6\x8C\x87\xE5\xAE\x9A";
+// The phone-book file's flags, which the vCard files share.
+constexpr unsigned kBookFileFlags =
+    CMyFileDialog::OFN_HIDEREADONLY | CMyFileDialog::OFN_PATHMUSTEXIST | CMyFileDialog::OFN_FILEMUSTEXIST;
+
+// The failure's text; with a file, followed by the file and why.
+std::string FailureText(unsigned failure, const std::string& path, const std::string& reason)
+{
+    return path.empty() ? LoadStringId(failure) : vxfs::FileErrorText(LoadStringId(failure), path, reason);
+}
+
 enum : unsigned {
     ID_IMPORT_OE = 32827, ID_IMPORT_OUTLOOK = 32826, ID_IMPORT_PHONEBOOK = 32825, ID_IMPORT_VCARD = 32828,
     ID_EXPORT_OE = 32809, ID_EXPORT_OUTLOOK = 32808, ID_EXPORT_VCARD = 32810,
@@ -103,6 +118,8 @@ void AddAddressDialogStrings(CStringTable& t)
     t.Add(IDS_MEMO, "Memo");
     t.Add(IDS_SET_ADDRESS, "Set Address");
     t.Add(IDS_PHONEBOOK_FILTER, "PhoneBook (*.vxb)|*.vxb|Old PhoneBook (*.zqv;*.vxb)|*.zqv;*.vxb|");
+    t.Add(IDS_VCARD_FILTER, "vCard file (*.vcf)|*.vcf| all file (*.*)|*.*||");
+    t.Add(IDS_VCARD_TITLE, "Select vCard file");
     t.Add(IDS_NO_NAME, "Name is not specified.");
     t.Add(IDS_BOOK_CHANGED, "Address Book has been changed.\nSave and close?");
     t.Add(IDS_IMPORTED, "Imported data successfully.");
@@ -367,30 +384,36 @@ CAddressBookDlg::CAddressBookDlg(const CAddressBook& book, CProfile* profile, QW
 
     auto* importMenu = new QMenu(m_pImport);
     auto* exportMenu = new QMenu(m_pExport);
-    auto addItem = [this](QMenu* m, unsigned id, const char* text, std::function<void()> run) {
-        QAction* a = m->addAction(QString::fromUtf8(text));
-        SetControlId(a, int(id));
-        QObject::connect(a, &QAction::triggered, this, run);
-    };
-    addItem(importMenu, ID_IMPORT_OE, "From Outlook Express...", [this] {
+    auto addItem = [](QMenu* m, unsigned id, const char* text) { SetControlId(m->addAction(QString::fromUtf8(text)), int(id)); };
+    addItem(importMenu, ID_IMPORT_OE, "From Outlook Express...");
+    addItem(importMenu, ID_IMPORT_OUTLOOK, "From Outlook...");
+    addItem(importMenu, ID_IMPORT_PHONEBOOK, "From Phone Book");
+    addItem(exportMenu, ID_EXPORT_OE, "To Outlook Express...");
+    addItem(exportMenu, ID_EXPORT_OUTLOOK, "To Outlook...");
+    m_pImport->SetDropMenu(importMenu);
+    m_pExport->SetDropMenu(exportMenu);
+
+    // Every import and export runs through the router; the vCard ones have no menu item and
+    // come only as commands sent to the dialog.
+    auto* router = new CCommandRouter(this);
+    router->OnCommand(ID_IMPORT_OE, [this] {
         if (VxMessageBox(IDS_ASK_OE, MB_YESNO | MB_ICONQUESTION, this) == IDYES)
             RunImport(m_pBook->ImportWab(this), IDS_NO_IMPORT_OE);
     });
-    addItem(importMenu, ID_IMPORT_OUTLOOK, "From Outlook...", [this] {
+    router->OnCommand(ID_IMPORT_OUTLOOK, [this] {
         if (VxMessageBox(IDS_ASK_OUTLOOK, MB_YESNO | MB_ICONQUESTION, this) == IDYES)
             RunImport(m_pBook->ImportOutlook(0, this), IDS_NO_IMPORT_OUTLOOK);
     });
-    addItem(importMenu, ID_IMPORT_PHONEBOOK, "From Phone Book", [this] { OnImportPhoneBook(); });
-    addItem(exportMenu, ID_EXPORT_OE, "To Outlook Express...",
-            [this] { RunExport(m_pBook->ExportWab(this), IDS_NO_EXPORT_OE); });
-    addItem(exportMenu, ID_EXPORT_OUTLOOK, "To Outlook...",
-            [this] { RunExport(m_pBook->ExportOutlook(this), IDS_NO_EXPORT_OUTLOOK); });
-    QObject::connect(exportMenu, &QMenu::aboutToShow, this, [this, exportMenu] {
-        for (QAction* a : exportMenu->actions())
-            a->setEnabled(m_pList->topLevelItemCount() > 0);
-    });
-    m_pImport->SetDropMenu(importMenu);
-    m_pExport->SetDropMenu(exportMenu);
+    router->OnCommand(ID_IMPORT_PHONEBOOK, [this] { OnImportPhoneBook(); });
+    router->OnCommand(ID_IMPORT_VCARD, [this] { OnImportVCard(); });
+    router->OnCommand(ID_EXPORT_OE, [this] { RunExport(m_pBook->ExportWab(this), IDS_NO_EXPORT_OE); });
+    router->OnCommand(ID_EXPORT_OUTLOOK, [this] { RunExport(m_pBook->ExportOutlook(this), IDS_NO_EXPORT_OUTLOOK); });
+    router->OnCommand(ID_EXPORT_VCARD, [this] { OnExportVCard(); });
+    auto whenListed = [this](CMyCmdUI& ui) { ui.Enable(m_pList->topLevelItemCount() > 0); };
+    router->OnUpdate(ID_EXPORT_OE, whenListed);
+    router->OnUpdate(ID_EXPORT_OUTLOOK, whenListed);
+    router->OnUpdate(ID_EXPORT_VCARD, [this](CMyCmdUI& ui) { ui.Enable(!m_pList->selectedItems().isEmpty()); });
+    router->Connect();
 
     QObject::connect(add, &QPushButton::clicked, this, [this] {
         if (EditAddress(nullptr))
@@ -472,8 +495,7 @@ void CAddressBookDlg::OnDelete()
 
 void CAddressBookDlg::OnImportPhoneBook()
 {
-    CMyFileDialog dlg(true, {}, {}, CMyFileDialog::OFN_HIDEREADONLY | CMyFileDialog::OFN_PATHMUSTEXIST | CMyFileDialog::OFN_FILEMUSTEXIST,
-                      LoadStringId(IDS_PHONEBOOK_FILTER), this);
+    CMyFileDialog dlg(true, {}, {}, kBookFileFlags, LoadStringId(IDS_PHONEBOOK_FILTER), this);
     if (dlg.DoModal() != IDOK)
         return;
     const std::string path = dlg.GetPathName();
@@ -483,10 +505,34 @@ void CAddressBookDlg::OnImportPhoneBook()
         VxMessageBox(m_pBook->GetLastError(), MB_OK, this);
 }
 
-void CAddressBookDlg::RunImport(bool ok, unsigned failure)
+void CAddressBookDlg::OnImportVCard()
+{
+    if (VxMessageBox(IDS_ASK_VCARD, MB_YESNO | MB_ICONQUESTION, this) != IDYES)
+        return;
+    CMyFileDialog dlg(true, {}, {}, kBookFileFlags, LoadStringId(IDS_VCARD_FILTER), this);
+    dlg.SetTitle(cp932::ToUtf8(LoadStringId(IDS_VCARD_TITLE)));
+    if (dlg.DoModal() != IDOK)
+        return;
+    std::string reason;
+    const bool ok = m_pBook->ImportVCard(dlg.GetPathName(), &reason);
+    RunImport(ok, IDS_NO_IMPORT_VCARD, dlg.GetPathName(), reason);
+}
+
+void CAddressBookDlg::OnExportVCard()
+{
+    CMyFileDialog dlg(false, "vcf", {}, kBookFileFlags, kVCardExportFilter, this);
+    dlg.SetTitle(kVCardExportTitle);
+    if (dlg.DoModal() != IDOK)
+        return;
+    std::string reason;
+    const bool ok = m_pBook->ExportVCard(dlg.GetPathName(), &reason);
+    RunExport(ok, IDS_NO_EXPORT_VCARD, dlg.GetPathName(), reason);
+}
+
+void CAddressBookDlg::RunImport(bool ok, unsigned failure, const std::string& path, const std::string& reason)
 {
     if (!ok) {
-        VxMessageBox(failure, MB_OK, this);
+        VxMessageBox(FailureText(failure, path, reason), MB_OK, this);
         return;
     }
     m_bChanged = true;
@@ -494,9 +540,12 @@ void CAddressBookDlg::RunImport(bool ok, unsigned failure)
     VxMessageBox(IDS_IMPORTED, MB_OK | MB_ICONINFORMATION, this);
 }
 
-void CAddressBookDlg::RunExport(bool ok, unsigned failure)
+void CAddressBookDlg::RunExport(bool ok, unsigned failure, const std::string& path, const std::string& reason)
 {
-    VxMessageBox(ok ? IDS_EXPORTED : failure, ok ? (MB_OK | MB_ICONINFORMATION) : MB_OK, this);
+    if (ok)
+        VxMessageBox(IDS_EXPORTED, MB_OK | MB_ICONINFORMATION, this);
+    else
+        VxMessageBox(FailureText(failure, path, reason), MB_OK, this);
 }
 
 void CAddressBookDlg::reject()

@@ -3,9 +3,11 @@
 #include "mailtools/AddressBook.h"
 
 #include "core/CodePage.h"
+#include "core/FileError.h"
 #include "core/FileUtil.h"
 #include "core/StringTable.h"
 
+#include <cerrno>
 #include <fstream>
 #include <iconv.h>
 
@@ -165,10 +167,11 @@ std::string UnescapeVCardText(std::string_view cp932Text)
     return out;
 }
 
-void ReadVCard21(std::string_view bytes, const std::function<void(const VCardValues&)>& sink)
+size_t ReadVCard21(std::string_view bytes, const std::function<void(const VCardValues&)>& sink)
 {
     VCardValues v;
     bool inCard = false;
+    size_t begun = 0;
     struct Prop {
         const char* a;
         const char* b;
@@ -181,6 +184,7 @@ void ReadVCard21(std::string_view bytes, const std::function<void(const VCardVal
     for (const std::string& line : VcLogicalLines(bytes)) {
         if (VcStartsNoCase(line, "BEGIN:VCARD")) {
             inCard = true;
+            ++begun;
             continue;
         }
         if (VcStartsNoCase(line, "END:VCARD")) {
@@ -206,6 +210,7 @@ void ReadVCard21(std::string_view bytes, const std::function<void(const VCardVal
             break;
         }
     }
+    return begun;
 }
 
 namespace {
@@ -255,20 +260,38 @@ std::string WriteVCard21(const std::vector<VCardOut>& cards)
 
 } // namespace mailtools
 
-bool CAddressBook::ImportVCard(const std::string& path)
+namespace {
+
+// Why a vCard file was refused when no system call failed.
+constexpr const char* kVCardTooLarge = "the file is larger than 16 MiB";
+constexpr const char* kNoVCard = "the file holds no vCard (no BEGIN:VCARD line)";
+
+} // namespace
+
+bool CAddressBook::ImportVCard(const std::string& path, std::string* reason)
 {
+    auto fail = [reason](std::string why) {
+        if (reason)
+            *reason = std::move(why);
+        return false;
+    };
+    // A folder opens as a stream but reads nothing: the system's reason for both.
+    if (std::string why = vxfs::ReadFailureReason(path); !why.empty())
+        return fail(why);
     std::ifstream in(path, std::ios::binary);
     if (!in)
-        return false;
+        return fail(vxfs::SystemReason(errno));
     std::string bytes(mailtools::kMaxVCardFileBytes + 1, '\0');
     in.read(bytes.data(), std::streamsize(bytes.size()));
-    if (in.bad() || size_t(in.gcount()) > mailtools::kMaxVCardFileBytes)
-        return false;
+    if (in.bad())
+        return fail(vxfs::SystemReason(errno));
+    if (size_t(in.gcount()) > mailtools::kMaxVCardFileBytes)
+        return fail(kVCardTooLarge);
     bytes.resize(size_t(in.gcount()));
-    mailtools::ReadVCard21(bytes, [this](const mailtools::VCardValues& v) {
+    const size_t cards = mailtools::ReadVCard21(bytes, [this](const mailtools::VCardValues& v) {
         AddVCardEntry(v.n.empty() ? v.fn : v.n, v.tel, v.email, v.memo);
     });
-    return true;
+    return cards > 0 || fail(kNoVCard);
 }
 
 bool CAddressBook::AddVCardEntry(const std::string& name, const std::string& tel, const std::string& email,
@@ -285,11 +308,16 @@ bool CAddressBook::AddVCardEntry(const std::string& name, const std::string& tel
     return true;
 }
 
-bool CAddressBook::ExportVCard(const std::string& path)
+bool CAddressBook::ExportVCard(const std::string& path, std::string* reason)
 {
     std::vector<mailtools::VCardOut> cards;
     for (const auto& e : m_entries)
         cards.push_back({e->GetName(), e->GetEmail(), e->GetTel(), e->GetMemo()});
     const std::string text = mailtools::WriteVCard21(cards);
-    return vxfs::AtomicWriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+    int osError = 0;
+    if (vxfs::AtomicWriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()), &osError))
+        return true;
+    if (reason)
+        *reason = vxfs::SystemReason(osError);
+    return false;
 }

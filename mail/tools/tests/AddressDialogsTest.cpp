@@ -4,8 +4,12 @@
 #include "core/CodePage.h"
 #include "core/Profile.h"
 #include "core/StringTable.h"
+#include "ui/CmdUI.h"
+#include "ui/CommandRouter.h"
 #include "ui/ControlId.h"
+#include "ui/Message.h"
 #include "ui/MessageBox.h"
+#include "vxext/MyFileDialog.h"
 #include "vxtest/DataDir.h"
 
 #include <QtCore/QTemporaryDir>
@@ -14,12 +18,15 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
-#include <fstream>
-
-#include <filesystem>
-
+#include <array>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
+#include <optional>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -205,6 +212,217 @@ TEST(AddressBookDlg, ExchangeFailuresShowTheirMessages)
         EXPECT_EQ(boxes.Texts(), c.texts) << c.command;
     }
     EXPECT_FALSE(dlg.IsChanged());
+}
+
+// Answers the file dialogs of one test: the path to choose (none: Cancel); keeps what was asked.
+class VCardFileScript : public IFileDialogScript {
+public:
+    VCardFileScript() : m_old(IFileDialogScript::Install(this)) {}
+    ~VCardFileScript() override { IFileDialogScript::Install(m_old); }
+    std::optional<std::string> Answer(const CMyFileDialog::Request& request) override
+    {
+        asked.push_back(request);
+        return path;
+    }
+    std::optional<std::string> path;
+    std::vector<CMyFileDialog::Request> asked;
+
+private:
+    IFileDialogScript* m_old;
+};
+
+// Names in CP932: Yamada Taro, Suzuki Hanako and the file name "adoresu" (katakana).
+const std::string kYamadaTaro = "\x8E\x52\x93\x63\x91\xBE\x98\x59";
+const std::string kSuzukiHanako = "\x97\xE9\x96\xD8\x89\xD4\x8E\x71";
+const std::string kAdoresuCp932 = "\x83\x41\x83\x68\x83\x8C\x83\x58";
+const std::string kAdoresuUtf8 = "\xE3\x82\xA2\xE3\x83\x89\xE3\x83\xAC\xE3\x82\xB9";
+
+// Several cards as another program writes them: N with its parts, FN only, e-mail only, and a
+// card with neither name nor e-mail, which adds nothing.
+const std::string kSeveralCards =
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=SHIFT_JIS:" + kYamadaTaro + ";;;\r\nFN;CHARSET=SHIFT_JIS:x\r\n"
+    "TEL;TYPE=HOME:090-1111-2222\r\nEMAIL;PREF;INTERNET:taro@example.jp\r\nEND:VCARD\r\n\r\n"
+    "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=SHIFT_JIS:" + kSuzukiHanako + "\r\nTEL:03-1234-5678\r\nEND:VCARD\r\n"
+    "BEGIN:VCARD\nEMAIL:solo@example.jp\nEND:VCARD\n"
+    "BEGIN:VCARD\r\nTEL:111\r\nMEMO:no name\r\nEND:VCARD\r\n";
+
+struct VCardCommandCase {
+    const char* name;
+    unsigned command;          // 32828 import, 32810 export
+    int answer;                // to 15022 (import only)
+    const char* file;          // what the file dialog picks, under the test's folder; null: Cancel
+    std::string content;       // written there first (import), unless empty
+    bool folder;               // the pick is a folder
+    std::vector<std::string> texts;  // message boxes; "<path>" stands for the CP932 path picked
+    std::vector<std::array<std::string, 3>> entries;  // the working copy after: name, tel, e-mail
+    bool changed;
+};
+
+void PrintTo(const VCardCommandCase& c, std::ostream* os) { *os << c.name; }
+
+class VCardCommands : public testing::TestWithParam<VCardCommandCase> {};
+
+const std::array<std::string, 3> kAnn = {"Ann", "", "ann@example.jp"};
+const std::array<std::string, 3> kTaro = {kYamadaTaro, "090-1111-2222", "taro@example.jp"};
+
+TEST_P(VCardCommands, DispatchedToTheDialog)
+{
+    const VCardCommandCase& c = GetParam();
+    UseAddressStrings();
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string folder = dir.path().toStdString();
+    std::string picked, pickedCp932;
+    if (c.file) {
+        picked = folder + "/" + c.file;
+        pickedCp932 = folder + "/" + c.file;
+        if (const size_t at = pickedCp932.find(kAdoresuUtf8); at != std::string::npos)
+            pickedCp932.replace(at, kAdoresuUtf8.size(), kAdoresuCp932);
+        if (c.folder)
+            std::filesystem::create_directories(picked);
+        else if (!c.content.empty())
+            std::ofstream(picked, std::ios::binary) << c.content;
+    }
+    CMessageBoxScript boxes;
+    boxes.Queue(c.answer);
+    VCardFileScript files;
+    if (c.file)
+        files.path = picked;
+    CAddressBook book;
+    book.AddNew("Ann", "", "ann@example.jp", "");
+    CAddressBookDlg dlg(book, nullptr);
+    VxSendMessage(&dlg, WM_COMMAND, intptr_t(c.command));
+
+    std::vector<std::string> texts = c.texts;
+    for (std::string& t : texts)
+        if (const size_t at = t.find("<path>"); at != std::string::npos)
+            t.replace(at, 6, pickedCp932);
+    EXPECT_EQ(boxes.Texts(), texts);
+    const bool asksFile = c.command == 32810 || c.answer == IDYES;
+    ASSERT_EQ(files.asked.size(), asksFile ? 1u : 0u);
+    if (asksFile) {
+        const CMyFileDialog::Request& r = files.asked.front();
+        const unsigned flags = CMyFileDialog::OFN_HIDEREADONLY | CMyFileDialog::OFN_PATHMUSTEXIST | CMyFileDialog::OFN_FILEMUSTEXIST;
+        EXPECT_EQ(r.flags, flags);
+        EXPECT_EQ(r.open, c.command == 32828);
+        if (c.command == 32828) {
+            EXPECT_EQ(r.title, "Select vCard file");
+            EXPECT_EQ(r.filter, "vCard file (*.vcf)|*.vcf| all file (*.*)|*.*||");
+        } else {
+            EXPECT_EQ(r.title, "vCard\xE3\x83\x95\xE3\x82\xA1\xE3\x82\xA4\xE3\x83\xAB\xE3\x81\xAE\xE6\x8C\x87\xE5\xAE\x9A");
+            EXPECT_EQ(r.filter, "vCard File (*.vcf)|*.vcf|All Files (*.*)|*.*||");
+            EXPECT_EQ(r.defExt, "vcf");
+        }
+    }
+    const CAddressBook& copy = dlg.GetWorkingCopy();
+    ASSERT_EQ(copy.GetCount(), int(c.entries.size()));
+    for (int i = 0; i < copy.GetCount(); ++i) {
+        EXPECT_EQ(copy.GetAt(i)->GetName(), c.entries[size_t(i)][0]) << i;
+        EXPECT_EQ(copy.GetAt(i)->GetTel(), c.entries[size_t(i)][1]) << i;
+        EXPECT_EQ(copy.GetAt(i)->GetEmail(), c.entries[size_t(i)][2]) << i;
+    }
+    // What the list shows is the working copy.
+    EXPECT_EQ(dlg.List()->topLevelItemCount(), copy.GetCount());
+    EXPECT_EQ(dlg.IsChanged(), c.changed);
+    EXPECT_EQ(book.GetCount(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, VCardCommands, testing::Values(
+    VCardCommandCase{"import_several_cards_japanese_file_name", 32828, IDYES, "\xE3\x82\xA2\xE3\x83\x89\xE3\x83\xAC\xE3\x82\xB9.vcf",
+                     kSeveralCards, false,
+                     {"Import data from vCard file.\nIs this OK?", "Imported data successfully."},
+                     {kAnn, {kYamadaTaro + ";;;", "090-1111-2222", "taro@example.jp"},
+                      {kSuzukiHanako, "03-1234-5678", ""}, {"solo@example.jp", "", "solo@example.jp"}},
+                     true},
+    VCardCommandCase{"import_run_twice_adds_nothing_new", 32828, IDYES, "again.vcf",
+                     "BEGIN:VCARD\r\nFN:Ann\r\nEMAIL:ann@example.jp\r\nEND:VCARD\r\n", false,
+                     {"Import data from vCard file.\nIs this OK?", "Imported data successfully."}, {kAnn}, true},
+    VCardCommandCase{"import_answered_no", 32828, IDNO, "never.vcf", kSeveralCards, false,
+                     {"Import data from vCard file.\nIs this OK?"}, {kAnn}, false},
+    VCardCommandCase{"import_file_dialog_cancelled", 32828, IDYES, nullptr, "", false,
+                     {"Import data from vCard file.\nIs this OK?"}, {kAnn}, false},
+    VCardCommandCase{"import_missing_file", 32828, IDYES, "gone.vcf", "", false,
+                     {"Import data from vCard file.\nIs this OK?",
+                      "Unable to import data from vCard.\n\n<path>: No such file or directory"}, {kAnn}, false},
+    VCardCommandCase{"import_unreadable_folder", 32828, IDYES, "\xE3\x82\xA2\xE3\x83\x89\xE3\x83\xAC\xE3\x82\xB9.vcf", "", true,
+                     {"Import data from vCard file.\nIs this OK?",
+                      "Unable to import data from vCard.\n\n<path>: Is a directory"}, {kAnn}, false},
+    VCardCommandCase{"import_bad_file_no_card", 32828, IDYES, "mail.vcf",
+                     "From: taro@example.jp\r\nSubject: no card\r\n\r\nEND:VCARD\r\n", false,
+                     {"Import data from vCard file.\nIs this OK?",
+                      "Unable to import data from vCard.\n\n<path>: the file holds no vCard (no BEGIN:VCARD line)"},
+                     {kAnn}, false},
+    VCardCommandCase{"export_japanese_file_name", 32810, IDYES, "\xE3\x82\xA2\xE3\x83\x89\xE3\x83\xAC\xE3\x82\xB9.vcf", "", false,
+                     {"Exported data successfully."}, {kAnn}, false},
+    VCardCommandCase{"export_file_dialog_cancelled", 32810, IDYES, nullptr, "", false, {}, {kAnn}, false},
+    VCardCommandCase{"export_into_missing_folder", 32810, IDYES, "no/such/out.vcf", "", false,
+                     {"Unable to write data to vCard.\n\n<path>: No such file or directory"}, {kAnn}, false},
+    VCardCommandCase{"export_over_a_folder", 32810, IDYES, "taken.vcf", "", true,
+                     {"Unable to write data to vCard.\n\n<path>: Is a directory"}, {kAnn}, false}),
+    [](const testing::TestParamInfo<VCardCommandCase>& info) { return std::string(info.param.name); });
+
+// The bytes of an export, line by line from the writer's table; a too large file is refused.
+TEST(VCardCommandFiles, ExportWritesTheCardsAndTooLargeIsRefused)
+{
+    UseAddressStrings();
+    QTemporaryDir dir;
+    const std::string out = dir.filePath(QString::fromUtf8(kAdoresuUtf8 + ".vcf")).toStdString();
+    CAddressBook book;
+    book.AddNew(kYamadaTaro, "090-1111-2222", "taro@example.jp", kSuzukiHanako);
+    book.AddNew("Ann", "", "ann@example.jp", "");
+    book.AddNew("Tel Only", "03-1", "", "");
+    CAddressBookDlg dlg(book, nullptr);
+    {
+        CMessageBoxScript boxes;
+        VCardFileScript files;
+        files.path = out;
+        VxSendMessage(&dlg, WM_COMMAND, 32810);
+        EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Exported data successfully."}));
+    }
+    std::ifstream in(out, std::ios::binary);
+    const std::string bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    EXPECT_EQ(bytes, "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=SHIFT_JIS:" + kYamadaTaro + "\r\n"
+                     "EMAIL;PREF;INTERNET:taro@example.jp\r\nTEL;TYPE=HOME:090-1111-2222\r\n"
+                     "MEMO;CHARSET=SHIFT_JIS:" + kSuzukiHanako + "\r\nEND:VCARD\r\n"
+                     "\r\n"
+                     "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=SHIFT_JIS:Ann\r\nEMAIL;PREF;INTERNET:ann@example.jp\r\n"
+                     "END:VCARD\r\n"
+                     "\r\n"
+                     "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=SHIFT_JIS:Tel Only\r\nTEL;TYPE=HOME:03-1\r\nEND:VCARD\r\n");
+
+    // 16 MiB and one byte, after a whole card.
+    const std::string big = dir.filePath(QStringLiteral("big.vcf")).toStdString();
+    std::ofstream(big, std::ios::binary) << "BEGIN:VCARD\r\nFN:Big\r\nEMAIL:big@example.jp\r\nEND:VCARD\r\n";
+    std::filesystem::resize_file(big, (16u << 20) + 1);
+    CMessageBoxScript boxes;
+    boxes.Queue(IDYES);
+    VCardFileScript files;
+    files.path = big;
+    VxSendMessage(&dlg, WM_COMMAND, 32828);
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Import data from vCard file.\nIs this OK?",
+                                                        "Unable to import data from vCard.\n\n" + big +
+                                                            ": the file is larger than 16 MiB"}));
+    EXPECT_EQ(dlg.GetWorkingCopy().GetCount(), 3);
+}
+
+// The export commands' states: 32808 and 32809 with a filled list, 32810 with a selected row.
+TEST(VCardCommandFiles, ExportStatesFollowTheList)
+{
+    UseAddressStrings();
+    auto enabled = [](CAddressBookDlg& dlg, unsigned id) {
+        CMyCmdUI ui(id);
+        EXPECT_TRUE(CCommandRouter::Of(&dlg)->QueryState(ui)) << id;
+        return ui.enabled().value_or(true);
+    };
+    CAddressBookDlg empty(CAddressBook{}, nullptr);
+    for (unsigned id : {32808u, 32809u, 32810u})
+        EXPECT_FALSE(enabled(empty, id)) << id;
+    CAddressBookDlg filled(Book({{"Ann", "1", ""}, {kYamada, "2", ""}}), nullptr);
+    for (unsigned id : {32808u, 32809u, 32810u})
+        EXPECT_TRUE(enabled(filled, id)) << id;
+    SelectListItem(filled.List(), -1);
+    EXPECT_TRUE(enabled(filled, 32808));
+    EXPECT_FALSE(enabled(filled, 32810));
 }
 
 struct SheetCase {

@@ -120,7 +120,7 @@ PURB USBD_CreateConfigurationRequestEx(PUSB_CONFIGURATION_DESCRIPTOR config, PUS
     }
     SIZE_T bytes = sizeof(URB) + count * sizeof(USBD_INTERFACE_INFORMATION);
     // The USB library's own block: counted and freed by the driver, but not the driver's allocation.
-    auto* urb = static_cast<PURB>(K().Allocate(NonPagedPool, bytes, kUsbdTag, true));
+    auto* urb = static_cast<PURB>(wdm::K().Allocate(NonPagedPool, bytes, kUsbdTag, true));
     if (!urb)
         return nullptr;
     std::memset(urb, 0, bytes);

@@ -1,6 +1,6 @@
 #include "BackingTestUtil.h"
 #include "../../controls/tests/QuietPlayback.h"
-#include "../../controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "core/Profile.h"
 #include "ringtone/AutoEnsembleDlg.h"
@@ -214,14 +214,14 @@ TEST_F(AutoEnsembleTest, MissingPatternOrCancelledQuestionKeepsTheDialogOpen)
 
 TEST_F(AutoEnsembleTest, Screenshot)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans not installed";
     CProfile profile = Profile();
     CAutoEnsembleDlg dlg(editor, profile);
-    dlg.setFont(controlstest::FixedFont());
+    dlg.setFont(vxtest::FixedFont());
     dlg.OnInitDialog();
     SelectStyle(dlg, 3, 2);
     dlg.show();
     QApplication::processEvents();
-    controlstest::ExpectMatchesReference(dlg.grab().toImage(), "autoensemble.png");
+    vxtest::ExpectMatchesReference(dlg.grab().toImage(), "autoensemble.png");
 }

@@ -1,5 +1,5 @@
 #include "BackingTestUtil.h"
-#include "../../controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "core/StringTable.h"
 #include "ringtone/BackingStrings.h"
@@ -227,23 +227,23 @@ TEST(EditCodesDlg, SelectsTheCurrentCodeOrTheFirst)
 
 TEST(ChordProgressionDlg, Screenshots)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans not installed";
     // The four bars a semitone lower, in B: I IV I V.
     auto song = MakeSong({{1, 59}, {5, 64}, {5, 68}, {5, 64}, {5, 68}, {1, 59}, {5, 66}, {5, 70}, {5, 73}, {5, 66}}, 11, 0);
     CChordProgressionDlg dlg(*song);
-    dlg.setFont(controlstest::FixedFont());
+    dlg.setFont(vxtest::FixedFont());
     dlg.OnInitDialog();
     SelectRows(&dlg, {1, 2});
     dlg.show();
     QApplication::processEvents();
-    controlstest::ExpectMatchesReference(dlg.grab().toImage(), "chordprogression.png");
+    vxtest::ExpectMatchesReference(dlg.grab().toImage(), "chordprogression.png");
 
     const CChordNameTable table = MakeChordNameTable(0);
     CEditCodesDlg codes(table, 7);
-    codes.setFont(controlstest::FixedFont());
+    codes.setFont(vxtest::FixedFont());
     codes.OnInitDialog();
     codes.show();
     QApplication::processEvents();
-    controlstest::ExpectMatchesReference(codes.grab().toImage(), "editcodes.png");
+    vxtest::ExpectMatchesReference(codes.grab().toImage(), "editcodes.png");
 }

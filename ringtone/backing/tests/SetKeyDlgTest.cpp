@@ -1,5 +1,5 @@
 #include "BackingTestUtil.h"
-#include "../../controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "ringtone/KeyCombo.h"
 #include "ringtone/SetKeyDlg.h"
@@ -152,13 +152,13 @@ TEST(KeyCombo, FixedPitchFamilyAtTheControlsSize)
 
 TEST(SetKeyDlg, Screenshot)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans not installed";
     auto song = MakeSong(kEighthsInD, 2, 1);
     CSetKeyDlg dlg(*song);
-    dlg.setFont(controlstest::FixedFont());
+    dlg.setFont(vxtest::FixedFont());
     dlg.OnInitDialog();
     dlg.show();
     QApplication::processEvents();
-    controlstest::ExpectMatchesReference(dlg.grab().toImage(), "setkey.png");
+    vxtest::ExpectMatchesReference(dlg.grab().toImage(), "setkey.png");
 }

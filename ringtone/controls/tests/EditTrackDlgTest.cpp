@@ -9,7 +9,7 @@
 #include "ui/MessageBox.h"
 
 #include "QuietPlayback.h"
-#include "Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
@@ -309,9 +309,9 @@ TEST_F(EditTrackDlgTest, WindowPlacementIsKeptAndPanesGrow)
 
 TEST_F(EditTrackDlgTest, PanesMatchTheReferencePictures)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
-    AppFontScope font(controlstest::FixedFont());
+    AppFontScope font(vxtest::FixedFont());
     SetListeningFlag(false);
     struct Case {
         int instrument;
@@ -323,7 +323,7 @@ TEST_F(EditTrackDlgTest, PanesMatchTheReferencePictures)
         Dlg dlg(c.instrument, 100, waves, m_profile);
         dlg.OnInitDialog();
         dlg.show();
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), c.picture);
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), c.picture);
     }
 }
 

@@ -1,6 +1,6 @@
 #include "ringtone/KeyboardCtrl.h"
 
-#include "Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include "ui/CommandRouter.h"
 
@@ -18,7 +18,7 @@ struct KeyboardHarness {
     {
         router = new CCommandRouter(&window);
         keyboard = new CKeyboardCtrl(&window);
-        keyboard->setFont(controlstest::FixedFont());
+        keyboard->setFont(vxtest::FixedFont());
         router->OnCommand(CKeyboardCtrl::kControlId, [this] { pitches.push_back(keyboard->GetPressedKey()); });
         keyboard->setGeometry(0, 0, width, height);
         keyboard->SetRange(28, 69);
@@ -161,7 +161,7 @@ TEST(KeyboardCtrl, PressPostsOneCommandAndDragDoesNotAddOne)
 
 TEST(KeyboardCtrl, MatchesTheReferencePicture)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
     KeyboardHarness h(612, 64);
     QTest::mousePress(h.keyboard, Qt::LeftButton, {}, h.Inside(66, 2, 10));  // F# shown pressed
@@ -170,5 +170,5 @@ TEST(KeyboardCtrl, MatchesTheReferencePicture)
     h.keyboard->setEnabled(false);
     const QImage disabled = h.keyboard->grab().toImage();
     EXPECT_NE(shot, disabled);
-    controlstest::ExpectMatchesReference(shot, "keyboard.png");
+    vxtest::ExpectMatchesReference(shot, "keyboard.png");
 }

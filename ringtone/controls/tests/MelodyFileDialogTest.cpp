@@ -7,7 +7,7 @@
 #include "vxext/SpecCharEdit.h"
 
 #include "QuietPlayback.h"
-#include "Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -185,10 +185,10 @@ TEST_F(MelodyFileDialogTest, OpensTheChosenSongAndStartsInTheSamples)
 // (the rest shows the temporary folder's name).
 TEST_F(MelodyFileDialogTest, MatchesTheReferencePicture)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
     const QFont savedFont = QApplication::font();
-    QApplication::setFont(controlstest::FixedFont());
+    QApplication::setFont(vxtest::FixedFont());
     {
         CMelodyFileDialog dlg(kSongFilter, false, 2, nullptr);
         QSignalSpy loaded(&dlg, &QFileDialog::directoryEntered);
@@ -200,12 +200,12 @@ TEST_F(MelodyFileDialogTest, MatchesTheReferencePicture)
         QCoreApplication::processEvents();
         const QImage shot = dlg.grab().toImage();
         if (std::getenv("VX_UPDATE_SCREENSHOTS"))
-            shot.save(controlstest::DataPath("melodyfiledialog.png"));
+            shot.save(vxtest::DataPath("melodyfiledialog.png"));
         QWidget* panel = FindControl(&dlg, CMelodyFileDialog::IDD);
         ASSERT_TRUE(panel);
         // Below the standard controls, across the dialog.
         EXPECT_GT(panel->y(), dlg.height() / 2);
-        controlstest::ExpectMatchesReference(panel->grab().toImage(), "melodyfilepanel.png");
+        vxtest::ExpectMatchesReference(panel->grab().toImage(), "melodyfilepanel.png");
     }
     QApplication::setFont(savedFont);
 }

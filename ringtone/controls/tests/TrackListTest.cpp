@@ -2,7 +2,7 @@
 #include "ringtone/ScoreEditor.h"
 #include "ringtone/TrackListCtrl.h"
 
-#include "Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include <QtWidgets/QHeaderView>
 #include <gtest/gtest.h>
@@ -104,12 +104,12 @@ TEST(TrackListCtrl, RowsThePhoneCannotPlayAreRed)
 
 TEST(TrackListCtrl, MatchesTheReferencePicture)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
     auto editor = FiveTrackEditor();
     CTrackListCtrl list;
-    list.setFont(controlstest::FixedFont());
-    list.header()->setFont(controlstest::FixedFont());
+    list.setFont(vxtest::FixedFont());
+    list.header()->setFont(vxtest::FixedFont());
     list.resize(220, 140);
     const CRingtoneCapsValues caps = Caps(true, 1, 0, 2);
     list.Fill(*editor, &caps);
@@ -123,5 +123,5 @@ TEST(TrackListCtrl, MatchesTheReferencePicture)
             if (qRed(shot.pixel(x, y)) > 200 && qGreen(shot.pixel(x, y)) < 80)
                 red = true;
     EXPECT_TRUE(red);
-    controlstest::ExpectMatchesReference(shot, "tracklist.png");
+    vxtest::ExpectMatchesReference(shot, "tracklist.png");
 }

@@ -8,7 +8,7 @@
 #include "ui/MessageBox.h"
 
 #include "QuietPlayback.h"
-#include "Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
@@ -258,9 +258,9 @@ TEST(TrackVolumeDlg, PlayAndStopButtons)
 
 TEST(TrackVolumeDlg, MatchesTheReferencePicture)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
-    AppFontScope font(controlstest::FixedFont());
+    AppFontScope font(vxtest::FixedFont());
     auto ed = SongOf(20);
     ed->SelectTrack(0);
     ed->SetTrackProperties(0, 127, {});
@@ -270,5 +270,5 @@ TEST(TrackVolumeDlg, MatchesTheReferencePicture)
     Click(Strip<QAbstractButton>(dlg, Dlg::IDC_MUTE, 3));
     dlg.OnHScroll(Dlg::SB_LINERIGHT, 0);
     dlg.show();
-    controlstest::ExpectMatchesReference(dlg.grab().toImage(), "trackvolume.png");
+    vxtest::ExpectMatchesReference(dlg.grab().toImage(), "trackvolume.png");
 }

@@ -1,6 +1,7 @@
 #include "ringtone/SmafBuilder.h"
 
 #include "core/CodePage.h"
+#include "core/Exceptions.h"
 #include "core/File.h"
 #include "core/FileUtil.h"
 #include "ringtone/smaf/SmfToSmafConverter.h"

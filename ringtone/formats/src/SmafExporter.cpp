@@ -8,6 +8,7 @@
 #include "ringtone/Song.h"
 #include "ui/MessageBox.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 
 #include <algorithm>

@@ -2,7 +2,7 @@
 // edit, the code view's geometry and the read-aloud.
 #include "RingtoneTestSupport.h"
 
-#include "../../controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 #include "ringtone/KeyCodeRecord.h"
 #include "ringtone/ManualInputDlgs.h"
 #include "ringtone/RingtonePhoneStrings.h"
@@ -406,24 +406,24 @@ TEST_F(ReadAloud, ReadAgainStopsAndClosingKillsTheTimer) {
 // --- pictures ---
 
 TEST(ManualInputPictures, MatchTheReferences) {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
     QWidget parent;
-    parent.setFont(controlstest::FixedFont());
+    parent.setFont(vxtest::FixedFont());
     {
         CManualInputTypeDlg dlg(&parent);
         FindControl<QRadioButton>(&dlg, CManualInputTypeDlg::IDC_TYPE1)->setChecked(true);
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "manualinputtype.png");
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), "manualinputtype.png");
     }
     {
         CInputTextDlg dlg(&parent);
         dlg.Edit()->setText(QStringLiteral("*5\\1#x/3mr0<>"));
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "inputtext.png");
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), "inputtext.png");
     }
     {
         CInputCodeDlg dlg("*5\\1#2/3m0r9<>4567", &parent);
         dlg.View()->SetHighlight(4);
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "inputcode.png");
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), "inputcode.png");
     }
 }
 

@@ -2,7 +2,7 @@
 // one or several files, the filters, engine errors and the entry for Read from phone.
 #include "RingtoneTestSupport.h"
 
-#include "../../controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 #include "ringtone/PhoneBrowserDlgs.h"
 #include "ringtone/PhoneBrowserRecords.h"
 #include "ringtone/RingtonePhoneStrings.h"
@@ -376,25 +376,25 @@ TEST_F(PhoneBrowser, ReadEntryPicksTheBrowserTheEngineServes) {
 }
 
 TEST_F(PhoneBrowser, MatchTheReferencePictures) {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
     WriteFile(m_ringtones + "/Alarms/wake.mid", "MThd wake");
     WriteFile(m_ringtones + "/Songs/tune.mp3", "ID3 tune");
     Open();
     QWidget parent;
-    parent.setFont(controlstest::FixedFont());
+    parent.setFont(vxtest::FixedFont());
     {
         CPhoneFileBrowserDlg dlg(*m_phone, &parent);
         ASSERT_TRUE(dlg.Init());
         dlg.Tree()->setCurrentItem(dlg.ItemOfPath("Sounds"));
         dlg.List()->topLevelItem(1)->setSelected(true);
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "phonefilebrowser.png");
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), "phonefilebrowser.png");
     }
     {
         CPhoneRingtoneBrowserDlg dlg(*m_phone, &parent);
         ASSERT_TRUE(dlg.Init());
         dlg.Tree()->setCurrentItem(dlg.Tree()->topLevelItem(1));
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "ringtonebrowser.png");
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), "ringtonebrowser.png");
     }
 }
 

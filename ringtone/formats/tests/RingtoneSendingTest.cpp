@@ -2,7 +2,7 @@
 // questions, and the three dialogs against an SMTP sink and a PUT server on loopback.
 #include "RingtoneTestSupport.h"
 
-#include "../../controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 #include "common/MailRecipientComboBox.h"
 #include "core/Profile.h"
 #include "inet/VxInet.h"
@@ -450,28 +450,28 @@ TEST_F(SendingPhoneTest, RingtoneByMailArrivesByteForByte)
 
 TEST(SendingPictures, MatchTheReferences)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
     QTemporaryDir tmp;
     setenv("XDG_CONFIG_HOME", tmp.path().toUtf8().constData(), 1);
     QWidget parent;
-    parent.setFont(controlstest::FixedFont());
+    parent.setFont(vxtest::FixedFont());
     CProfile profile = CProfile::AtPath(tmp.filePath("p.ini").toStdString());
     {
         CTargetPhoneDlg dlg({"x"}, profile, &parent);
         FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->setText("5551234");
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "targetphone.png");
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), "targetphone.png");
     }
     {
         CSendInternetDlg dlg("m.mid", "index.html", &parent);
         FindControl<QComboBox>(&dlg, CSendInternetDlg::IDC_ADDRESS)->setEditText("0901@phone.example.net");
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "sendinternet.png");
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), "sendinternet.png");
     }
     {
         CSendMailDlg dlg("", "tone.mmf", &parent);
         FindControl<QComboBox>(&dlg, CSendMailDlg::IDC_RECIPIENT)->setEditText("you@example.net");
         FindControl<QLineEdit>(&dlg, CSendMailDlg::IDC_SUBJECT)->setText("My ringtone");
-        controlstest::ExpectMatchesReference(dlg.grab().toImage(), "sendmail.png");
+        vxtest::ExpectMatchesReference(dlg.grab().toImage(), "sendmail.png");
     }
 }
 

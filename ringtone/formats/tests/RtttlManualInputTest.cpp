@@ -1,7 +1,7 @@
 // Typed RTTTL: the dialog's prefill, its OK question, Cancel, and the song read from the text.
 #include "RtttlTestSupport.h"
 
-#include "../../controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 #include "ringtone/Rtttl.h"
 #include "ringtone/RtttlInputDlg.h"
 #include "ringtone/RtttlManualInput.h"
@@ -61,7 +61,7 @@ TEST(RtttlManualInput, DialogShowsTheTrackAsRtttl)
 
 TEST(RtttlManualInput, MatchesTheReferencePicture)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
     const auto song = TwoNoteSong();
     QImage shot;
@@ -70,10 +70,10 @@ TEST(RtttlManualInput, MatchesTheReferencePicture)
         dlg.reject();
     });
     QWidget parent;
-    parent.setFont(controlstest::FixedFont());
+    parent.setFont(vxtest::FixedFont());
     CRtttlManualInput input(song.get(), 0, &parent);
     ASSERT_FALSE(shot.isNull());
-    controlstest::ExpectMatchesReference(shot, "rtttlinput.png");
+    vxtest::ExpectMatchesReference(shot, "rtttlinput.png");
 }
 
 // What the user does in the dialog, and what comes of it.

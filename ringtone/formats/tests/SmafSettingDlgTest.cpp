@@ -4,7 +4,7 @@
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
 
-#include "../../controls/tests/Screenshot.h"
+#include "vxtest/Screenshot.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -238,16 +238,16 @@ TEST(SmafSettingDlg, TitleIdAndTabOrder)
 
 TEST(SmafDialogs, MatchTheReferencePictures)
 {
-    if (!controlstest::HaveFixedFont())
+    if (!vxtest::HaveFixedFont())
         GTEST_SKIP() << "DejaVu Sans (fonts-dejavu-core) is not installed";
-    AppFontScope font(controlstest::FixedFont());
+    AppFontScope font(vxtest::FixedFont());
     CSmafSettingDlg dlg;
     dlg.m_dwCopyStatus = 1;
     dlg.m_abFourOp = Flags{1, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1};
     RunSmafDialog<CSmafSettingDlg>(dlg, [](CSmafSettingDlg& d) {
-        controlstest::ExpectMatchesReference(d.grab().toImage(), "smafsetting.png");
+        vxtest::ExpectMatchesReference(d.grab().toImage(), "smafsetting.png");
         WithOperatorDialog(d, [](CSmafOperatorDlg& op) {
-            controlstest::ExpectMatchesReference(op.grab().toImage(), "smafoperator.png");
+            vxtest::ExpectMatchesReference(op.grab().toImage(), "smafoperator.png");
             ClickId(&op, IDCANCEL);
         });
         ClickId(&d, IDCANCEL);

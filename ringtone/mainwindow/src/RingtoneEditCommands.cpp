@@ -19,6 +19,7 @@
 #include <QtCore/QScopedValueRollback>
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QMenuBar>
 #include <QtWidgets/QSlider>
 
 #include <algorithm>

@@ -4,6 +4,7 @@
 #include "ringtone/MelodyConverter.h"
 #include "ringtone/PhoneBrowserDlgs.h"
 #include "ringtone/RingtonePhoneStrings.h"
+#include "ringtone/Song.h"
 
 #include <algorithm>
 

@@ -11,6 +11,7 @@
 #include "ringtone/ListeningPanes.h"
 #include "ringtone/PlayerOutputs.h"
 #include "ringtone/RingtoneCommands.h"
+#include "ringtone/ScoreView.h"
 #include "ringtone/SetKeyDlg.h"
 #include "ringtone/Song.h"
 #include "ringtone/Track.h"

@@ -104,10 +104,12 @@ public:
     bool ImportOutlook(int mode, QWidget* parent = nullptr);
     // Adds a contact for each entry the store's contacts (read in mode 1) do not hold.
     bool ExportOutlook(QWidget* parent = nullptr);
-    // vCard 2.1 files (AddressExchange.h): false when the file cannot be opened (or exceeds
-    // kMaxVCardFileBytes) / written.
-    bool ImportVCard(const std::string& path);
-    bool ExportVCard(const std::string& path);
+    // vCard 2.1 files (AddressExchange.h). Import: false when the file cannot be read, exceeds
+    // kMaxVCardFileBytes or begins no card (cards read stay). Export: false when the file could
+    // not be written (the old file then stays whole). On false *reason (UTF-8) says why: the
+    // system's text, or what was wrong with the file.
+    bool ImportVCard(const std::string& path, std::string* reason = nullptr);
+    bool ExportVCard(const std::string& path, std::string* reason = nullptr);
     // Adds one card's entry (memo "vCard"); false when it has neither name nor e-mail.
     bool AddVCardEntry(const std::string& name, const std::string& tel, const std::string& email,
                        const std::string& memo);

@@ -122,12 +122,17 @@ public:
     void OnEdit();
     void OnDelete();
     void OnImportPhoneBook();
+    // 32828 and 32810, which no menu offers: a vCard file chosen, imported into or written
+    // from the working copy; a failure names the file and why.
+    void OnImportVCard();
+    void OnExportVCard();
     void reject() override;
     CSortListCtrl* List() const { return m_pList; }
 
 private:
-    void RunImport(bool ok, unsigned failure);
-    void RunExport(bool ok, unsigned failure);
+    // The result's message; a failure with a path is followed by the file and reason (UTF-8).
+    void RunImport(bool ok, unsigned failure, const std::string& path = {}, const std::string& reason = {});
+    void RunExport(bool ok, unsigned failure, const std::string& path = {}, const std::string& reason = {});
 
     std::unique_ptr<CAddressBook> m_pBook;
     CProfile* m_pProfile;

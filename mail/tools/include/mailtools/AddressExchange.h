@@ -2,6 +2,7 @@
 // The address book's exchange with vCard 2.1 text, the desktop address book and others:
 // texts and the vCard 2.1 reader and writer on bytes.
 
+#include <cstddef>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -38,8 +39,9 @@ struct VCardValues {
 
 // Reads vCard 2.1 text: each END:VCARD hands the card's values to sink. Values are decoded
 // (quoted-printable with soft line breaks, folded lines joined without their folding blank, CHARSET converted to CP932);
-// in the text values FN and MEMO, "\;", "\," and "\\" stand for ';', ',' and '\'.
-void ReadVCard21(std::string_view bytes, const std::function<void(const VCardValues&)>& sink);
+// in the text values FN and MEMO, "\;", "\," and "\\" stand for ';', ',' and '\'. Returns how
+// many cards began (BEGIN:VCARD lines); 0 for text that is no vCard.
+size_t ReadVCard21(std::string_view bytes, const std::function<void(const VCardValues&)>& sink);
 
 // A CP932 text value with ';', ',' and '\' escaped by a backslash (a double-byte character's
 // bytes are never escaped), and the reverse (other backslashes stay).

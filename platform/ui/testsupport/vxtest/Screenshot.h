@@ -12,7 +12,7 @@
 
 #include <cstdlib>
 
-namespace controlstest {
+namespace vxtest {
 
 inline QFont FixedFont()
 {
@@ -63,4 +63,4 @@ inline void ExpectMatchesReference(const QImage& picture, const char* name)
     EXPECT_LE(different, shot.width() * shot.height() / 500) << name;
 }
 
-} // namespace controlstest
+} // namespace vxtest
