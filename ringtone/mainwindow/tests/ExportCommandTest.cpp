@@ -421,6 +421,64 @@ TEST_F(ExportRulesTest, NoMelodyToExportIsSaidAndNothingIsWritten)
     }
 }
 
+// MIDI and SMAF exports of a song without a note to write say so before any dialog, in one
+// message; one note brings the file dialog. An audio track without WAVE entries gives MIDI no
+// note; SMAF reports that itself after the dialog.
+TEST_F(ExportRulesTest, MidiAndSmafOfNoNoteAreSaidBeforeAnyDialog)
+{
+    enum class Song { Empty, RestsOnly, OneNote, AudioWithoutWaves };
+    struct Case {
+        const char* name;
+        unsigned id;
+        Song song;
+        bool told;  // else the file dialog comes up
+    };
+    const Case cases[] = {
+        {"Smf0Empty", 32835, Song::Empty, true},         {"Smf0RestsOnly", 32835, Song::RestsOnly, true},
+        {"Smf0OneNote", 32835, Song::OneNote, false},    {"Smf0Audio", 32835, Song::AudioWithoutWaves, true},
+        {"Smf1Empty", 32836, Song::Empty, true},         {"Smf1RestsOnly", 32836, Song::RestsOnly, true},
+        {"Smf1OneNote", 32836, Song::OneNote, false},    {"Smf1Audio", 32836, Song::AudioWithoutWaves, true},
+        {"SmafEmpty", 32837, Song::Empty, true},         {"SmafRestsOnly", 32837, Song::RestsOnly, true},
+        {"SmafOneNote", 32837, Song::OneNote, false},    {"SmafAudio", 32837, Song::AudioWithoutWaves, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto dlg = MakeWindow();
+        dlg->OnInitDialog();
+        CScoreEditor& e = dlg->Editor();
+        if (c.song == Song::AudioWithoutWaves)
+            e.SetTrackProperties(CTrack::kAudioTrack, 100, {});
+        if (c.song == Song::RestsOnly) {
+            e.InsertNote(CNote::kRest);
+            ASSERT_TRUE(e.AddTrack(-1, 100, {}));
+            e.InsertNote(CNote::kRest);
+        } else if (c.song != Song::Empty) {
+            e.InsertNote(60);
+        }
+        const std::string target = Path(std::string(c.name) + ".out");
+        m_dialogs.saveAnswers.clear();
+        m_dialogs.saveAsked.clear();
+        m_dialogs.saveAnswers.push_back(target);
+        SmafAnswer smaf;
+        if (c.id == 32837 && !c.told)
+            AnswerSmafSettings(true, smaf);
+        const size_t asked = m_boxes.asked().size();
+        dlg->ExecuteCommand(c.id);
+        if (c.told) {
+            ASSERT_EQ(m_boxes.asked().size(), asked + 1);
+            EXPECT_EQ(m_boxes.asked().back().text, "There are no melody notes to export.");
+            EXPECT_TRUE(m_dialogs.saveAsked.empty());
+            EXPECT_FALSE(smaf.shown);
+            EXPECT_FALSE(vxfs::FileExists(target));
+        } else {
+            EXPECT_EQ(m_dialogs.saveAsked.size(), 1u);
+            EXPECT_EQ(smaf.shown, c.id == 32837);
+            for (size_t i = asked; i < m_boxes.asked().size(); ++i)
+                EXPECT_NE(m_boxes.asked()[i].text, "There are no melody notes to export.");
+        }
+    }
+}
+
 TEST_F(ExportRulesTest, RtttlWritesOnlyTheCurrentTrack)
 {
     auto dlg = MakeWindow();
