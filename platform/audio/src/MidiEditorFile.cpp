@@ -282,8 +282,8 @@ bool CMidiEditorFile::Load(const uint8_t* data, size_t size)
     if (!tempoSeen && noteCount <= kMaxFittedNotes) {
         // Notes on written lengths at 120 with their own ends are read so (triplets too). Else
         // the tempo whose written lengths the notes fall on, ends released as the export
-        // releases them, in no more and no less simple notes than the grid at 120 gives; the
-        // nearest to 120 of equals.
+        // releases them, when it needs no more notes (of as many, no more dotted ones) than the
+        // grid at 120 gives; the nearest to 120 of equals.
         Channel fitted[16];
         int64_t cost = 0;
         int tempo = FitTempo(ppqn, kFileTempo, true, fitted, cost) ? kFileTempo : 0;
@@ -345,6 +345,8 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, Channel*
 {
     // A song tick lasts num / den file ticks; the export writes floor(ticks * num / den).
     const int64_t num = 5 * ppqn, den = 2 * int64_t(tempo);
+    if (num * 2 < den)
+        return false;  // more than two song ticks a file tick: the file cannot tell them
     const auto fileTime = [num, den](int64_t t) { return t * num / den; };
     const auto firstSongTick = [num, den](int64_t x) { return (x * den + num - 1) / num; };  // of file time x
     cost = 0;

@@ -177,14 +177,22 @@ bool ExportToChosenFile(QWidget* parent, const std::string& filter, const std::s
                         const std::string& initialName, const std::string& songPath,
                         const std::function<bool(CFile&)>& write)
 {
+    // The dialog refuses the song's file before it asks about replacing an existing file; a
+    // dialog that does not is answered the same way here.
+    const auto refuse = [&songPath](const std::string& chosen) {
+        return IsSameFile(chosen, songPath) ? std::string(kSongFileChosen) + "\n\n" + cp932::FromUtf8(chosen)
+                                            : std::string();
+    };
     std::optional<std::string> path;
     for (;;) {
-        path = MainWindowServices::Current().FileDialogs().GetSaveFileName(parent, filter, defaultExt, initialName);
+        path = MainWindowServices::Current().FileDialogs().GetSaveFileName(parent, filter, defaultExt, initialName,
+                                                                          refuse);
         if (!path)
             return false;
-        if (!IsSameFile(*path, songPath))
+        const std::string refused = refuse(*path);
+        if (refused.empty())
             break;
-        VxMessageBox(std::string(kSongFileChosen) + "\n\n" + cp932::FromUtf8(*path), MB_OK | MB_ICONEXCLAMATION, parent);
+        VxMessageBox(refused, MB_OK | MB_ICONEXCLAMATION, parent);
     }
     // Thrown out of the writer so that nothing is put in the target's place.
     struct Discard {};

@@ -19,6 +19,10 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 
 #include <array>
 #include <cstdint>
@@ -279,6 +283,64 @@ TEST_P(ExportTest, TypedNameGetsTheChosenFiltersExtension)
         }
     }
     IFileDialogScript::Install(previous);
+}
+
+// On the screen's save dialog, the open song's own file is refused as soon as it is chosen,
+// before the dialog would ask whether to replace the existing file; the dialog stays open and
+// the next name is written.
+TEST_P(ExportTest, TheSongsOwnFileIsRefusedBeforeTheReplaceQuestion)
+{
+    const ExportCase& c = GetParam();
+    MainWindowServices::Current().fileDialogs = nullptr;
+    {
+        const unsigned id = c.id;
+        const std::string song = WriteSong("\xe6\x9b\xb2.vxm", "Tune", 5);
+        const std::vector<uint8_t> songBytes = FileBytes(song);
+        auto dlg = WindowWithSong(song);
+        const std::string target = Path(std::string("other.") + c.defaultExt);
+        std::vector<std::string> seen;  // windows that came up, in order
+        int step = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen.push_back("question: " + box->text().toStdString());
+                if (QAbstractButton* no = box->button(QMessageBox::No))
+                    no->click();
+                else
+                    box->reject();
+                return;
+            }
+            auto* files = qobject_cast<QFileDialog*>(modal);
+            if (!files)
+                return;
+            seen.push_back("file dialog");
+            if (step > 1) {
+                static_cast<QDialog*>(files)->reject();  // it should have closed
+                return;
+            }
+            // Typed into the name box, as a user does.
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QFile::decodeName(QByteArray::fromStdString(step == 0 ? song : target)));
+            ++step;
+            // The dialog's own accept, as its Save button, once this handler has returned (a
+            // question it asks runs its own loop).
+            QMetaObject::invokeMethod(files, [files] { static_cast<QDialog*>(files)->accept(); }, Qt::QueuedConnection);
+        });
+        driver.start(20);
+        SmafAnswer smaf;
+        if (id == 32837)
+            AnswerSmafSettings(true, smaf);
+        const size_t boxes = m_boxes.Texts().size();
+        ASSERT_TRUE(dlg->ExecuteCommand(id));
+        driver.stop();
+        EXPECT_EQ(seen, (std::vector<std::string>{"file dialog", "file dialog"}));
+        ASSERT_EQ(m_boxes.Texts().size(), boxes + 1);
+        EXPECT_NE(m_boxes.Texts().back().find("This is the file of the open song"), std::string::npos);
+        EXPECT_EQ(FileBytes(song), songBytes);
+        EXPECT_FALSE(FileBytes(target).empty());
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, ExportTest, testing::ValuesIn(kExportCases),
