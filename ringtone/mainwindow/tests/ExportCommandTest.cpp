@@ -420,8 +420,10 @@ TEST_F(ExportRulesTest, WriterFailureLeavesTheExistingFileWhole)
     EXPECT_EQ(FileBytes(target), Text("old contents"));
 }
 
-// The track an export writes holds no melody note: the user is told and no file is asked for
-// or written (an audio track's notes are WAVE entries, not pitches).
+// The track an export writes holds no melody note: the user is told, in one message, and no
+// file is asked for or written (an audio track's notes are WAVE entries, not pitches). MIDI and
+// SMAF take every track; an audio track without WAVE entries gives MIDI no note and SMAF its
+// own error after the dialog.
 TEST_F(ExportRulesTest, NoMelodyToExportIsSaidAndNothingIsWritten)
 {
     const auto audioOnly = [](CScoreEditor& e) {
@@ -439,6 +441,13 @@ TEST_F(ExportRulesTest, NoMelodyToExportIsSaidAndNothingIsWritten)
         e.SetTrackProperties(CTrack::kPercussion, 100, {});
         e.InsertNote(36);
     };
+    const auto empty = [](CScoreEditor&) {};
+    const auto restTracks = [](CScoreEditor& e) {
+        e.InsertNote(CNote::kRest);
+        ASSERT_TRUE(e.AddTrack(CTrack::kPercussion, 100, {}));
+        e.InsertNote(CNote::kRest);
+    };
+    const auto oneNote = [](CScoreEditor& e) { e.InsertNote(60); };
     struct Case {
         const char* name;
         unsigned id;
@@ -458,65 +467,32 @@ TEST_F(ExportRulesTest, NoMelodyToExportIsSaidAndNothingIsWritten)
         {"RtttlCurrentMelody", 32842, audioThenMelody, false},
         {"Mfi1PercussionOnly", 32833, percussionOnly, true},
         {"Mfi2Percussion", 32834, percussionOnly, false},
+        {"Smf0Empty", 32835, empty, true},
+        {"Smf0RestsOnly", 32835, restTracks, true},
+        {"Smf0OneNote", 32835, oneNote, false},
+        {"Smf0AudioOnly", 32835, audioOnly, true},
+        {"Smf0Percussion", 32835, percussionOnly, false},
+        {"Smf1Empty", 32836, empty, true},
+        {"Smf1RestsOnly", 32836, restTracks, true},
+        {"Smf1OneNote", 32836, oneNote, false},
+        {"Smf1AudioOnly", 32836, audioOnly, true},
+        {"SmafEmpty", 32837, empty, true},
+        {"SmafRestsOnly", 32837, restTracks, true},
+        {"SmafOneNote", 32837, oneNote, false},
+        {"SmafAudioOnly", 32837, audioOnly, false},
     };
+    // A dialog that should not have come is closed, so that its row fails instead of waiting.
+    QTimer closeStray;
+    QObject::connect(&closeStray, &QTimer::timeout, [] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            modal->reject();
+    });
+    closeStray.start(100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto dlg = MakeWindow();
         dlg->OnInitDialog();
         c.make(dlg->Editor());
-        const std::string target = Path(std::string(c.name) + ".out");
-        m_dialogs.saveAnswers.clear();
-        m_dialogs.saveAsked.clear();
-        m_dialogs.saveAnswers.push_back(target);
-        const size_t asked = m_boxes.asked().size();
-        dlg->ExecuteCommand(c.id);
-        if (c.told) {
-            ASSERT_EQ(m_boxes.asked().size(), asked + 1);
-            EXPECT_EQ(m_boxes.asked().back().text, "There are no melody notes to export.");
-            EXPECT_TRUE(m_dialogs.saveAsked.empty());
-            EXPECT_FALSE(vxfs::FileExists(target));
-        } else {
-            EXPECT_EQ(m_dialogs.saveAsked.size(), 1u);
-            for (size_t i = asked; i < m_boxes.asked().size(); ++i)
-                EXPECT_NE(m_boxes.asked()[i].text, "There are no melody notes to export.");
-        }
-    }
-}
-
-// MIDI and SMAF exports of a song without a note to write say so before any dialog, in one
-// message; one note brings the file dialog. An audio track without WAVE entries gives MIDI no
-// note; SMAF reports that itself after the dialog.
-TEST_F(ExportRulesTest, MidiAndSmafOfNoNoteAreSaidBeforeAnyDialog)
-{
-    enum class Song { Empty, RestsOnly, OneNote, AudioWithoutWaves };
-    struct Case {
-        const char* name;
-        unsigned id;
-        Song song;
-        bool told;  // else the file dialog comes up
-    };
-    const Case cases[] = {
-        {"Smf0Empty", 32835, Song::Empty, true},         {"Smf0RestsOnly", 32835, Song::RestsOnly, true},
-        {"Smf0OneNote", 32835, Song::OneNote, false},    {"Smf0Audio", 32835, Song::AudioWithoutWaves, true},
-        {"Smf1Empty", 32836, Song::Empty, true},         {"Smf1RestsOnly", 32836, Song::RestsOnly, true},
-        {"Smf1OneNote", 32836, Song::OneNote, false},    {"Smf1Audio", 32836, Song::AudioWithoutWaves, true},
-        {"SmafEmpty", 32837, Song::Empty, true},         {"SmafRestsOnly", 32837, Song::RestsOnly, true},
-        {"SmafOneNote", 32837, Song::OneNote, false},    {"SmafAudio", 32837, Song::AudioWithoutWaves, false},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        auto dlg = MakeWindow();
-        dlg->OnInitDialog();
-        CScoreEditor& e = dlg->Editor();
-        if (c.song == Song::AudioWithoutWaves)
-            e.SetTrackProperties(CTrack::kAudioTrack, 100, {});
-        if (c.song == Song::RestsOnly) {
-            e.InsertNote(CNote::kRest);
-            ASSERT_TRUE(e.AddTrack(-1, 100, {}));
-            e.InsertNote(CNote::kRest);
-        } else if (c.song != Song::Empty) {
-            e.InsertNote(60);
-        }
         const std::string target = Path(std::string(c.name) + ".out");
         m_dialogs.saveAnswers.clear();
         m_dialogs.saveAsked.clear();
@@ -527,8 +503,10 @@ TEST_F(ExportRulesTest, MidiAndSmafOfNoNoteAreSaidBeforeAnyDialog)
         const size_t asked = m_boxes.asked().size();
         dlg->ExecuteCommand(c.id);
         if (c.told) {
-            ASSERT_EQ(m_boxes.asked().size(), asked + 1);
-            EXPECT_EQ(m_boxes.asked().back().text, "There are no melody notes to export.");
+            EXPECT_EQ(m_boxes.asked().size(), asked + 1);
+            if (m_boxes.asked().size() > asked) {
+                EXPECT_EQ(m_boxes.asked()[asked].text, "There are no melody notes to export.");
+            }
             EXPECT_TRUE(m_dialogs.saveAsked.empty());
             EXPECT_FALSE(smaf.shown);
             EXPECT_FALSE(vxfs::FileExists(target));
