@@ -403,25 +403,43 @@ TEST_F(MidiImportSave, FailedWriteIsReportedAndLeavesTheOldFileWhole)
 
 // --- Through the MIDI editor ---
 
+// Runs a fixture script of this folder that writes a MIDI file with python3-mido into dir;
+// the file's path, empty when the script failed.
+std::string MidoFile(const CVxTempFolder& dir, const std::string& script, const std::string& name)
+{
+    const std::string path = dir.GetPath() + "/" + name;
+    const std::string command = "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/" + script + "' '" + path + "'";
+    return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+// The import of a MIDI file through the MIDI editor, which answers as told; the song read
+// stays with it, the messages shown are in boxes.
+struct ImportThroughEditor {
+    const CSong* Read(const std::string& path, CMidiEditorScript::Answer answer = {})
+    {
+        editorScript.Queue(std::move(answer));
+        import.SetPath(path);
+        return import.Read();
+    }
+    CMidiEditorScript editorScript;
+    CMessageBoxScript boxes;
+    CMidiEditorImport import{nullptr};
+};
+
 TEST(MidiImportThroughEditor, FormatOneFileFromMidoGivesTheSong)
 {
     ASSERT_TRUE(MidoPresent());
     CVxTempFolder dir("~VxMidiImport");
-    const std::string path = dir.GetPath() + "/song.mid";
-    const std::string script = std::string(vxtest::DataDir()) + "/midi_editor_song.py";
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + path + "'").c_str()), 0);
+    const std::string path = MidoFile(dir, "midi_editor_song.py", "song.mid");
+    ASSERT_FALSE(path.empty());
 
-    CMidiEditorScript editorScript;
+    ImportThroughEditor editor;
     CMidiEditorScript::Answer ok;
     ok.title = "Tune";
-    editorScript.Queue(ok);
-    CMessageBoxScript boxes;
-    CMidiEditorImport import(nullptr);
-    import.SetPath(path);
-    import.SetTitle("song");
-    const CSong* song = import.Read();
+    editor.import.SetTitle("song");
+    const CSong* song = editor.Read(path, ok);
     ASSERT_TRUE(song);
-    EXPECT_TRUE(boxes.asked().empty());
+    EXPECT_TRUE(editor.boxes.asked().empty());
     EXPECT_EQ(song->m_strTitle, "Tune");
     EXPECT_EQ(song->m_strArtist, "No Artist");
     EXPECT_EQ(song->m_nTempo, 90);
@@ -523,14 +541,10 @@ TEST_P(MidiRoundTrip, OwnExportComesBackAsWritten)
     CSmfFormat1Writer writer(&song);
     ASSERT_TRUE(writer.SaveFile(path));
 
-    CMidiEditorScript editorScript;
-    editorScript.Queue({});
-    CMessageBoxScript boxes;
-    CMidiEditorImport import(nullptr);
-    import.SetPath(path);
-    const CSong* back = import.Read();
+    ImportThroughEditor editor;
+    const CSong* back = editor.Read(path);
     ASSERT_TRUE(back);
-    EXPECT_TRUE(boxes.asked().empty());
+    EXPECT_TRUE(editor.boxes.asked().empty());
     EXPECT_EQ(back->m_nTempo, c.tempoBack);
     ASSERT_EQ(back->GetSize(), 1);
     EXPECT_EQ(NotesOf(*back->GetAt(0)), c.expected);
@@ -546,18 +560,13 @@ TEST(MidiImportThroughEditor, OutsideFileWithoutTempoReadsAtTempo120)
 {
     ASSERT_TRUE(MidoPresent());
     CVxTempFolder dir("~VxMidiImport");
-    const std::string path = dir.GetPath() + "/outside.mid";
-    const std::string script = std::string(vxtest::DataDir()) + "/midi_outside_song.py";
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + path + "'").c_str()), 0);
+    const std::string path = MidoFile(dir, "midi_outside_song.py", "outside.mid");
+    ASSERT_FALSE(path.empty());
 
-    CMidiEditorScript editorScript;
-    editorScript.Queue({});
-    CMessageBoxScript boxes;
-    CMidiEditorImport import(nullptr);
-    import.SetPath(path);
-    const CSong* song = import.Read();
+    ImportThroughEditor editor;
+    const CSong* song = editor.Read(path);
     ASSERT_TRUE(song);
-    EXPECT_TRUE(boxes.asked().empty());
+    EXPECT_TRUE(editor.boxes.asked().empty());
     EXPECT_EQ(song->m_nTempo, 120);
     ASSERT_EQ(song->GetSize(), 1);
     EXPECT_EQ(NotesOf(*song->GetAt(0)),
