@@ -16,7 +16,11 @@ constexpr int kPercussionChannel = 9;
 constexpr uint8_t kRestPitch = 0xFF;
 constexpr uint8_t kTieFlag = 0x40;
 constexpr uint8_t kPercussionFlag = 0x20;
+constexpr uint8_t kTripletFlag = 0x10;
 constexpr int64_t kGrid = 6;  // thirty-second at 48 ticks a quarter
+constexpr int kMaxTempo = 255;
+constexpr int kFileTempo = 120;  // what a file without a tempo event plays at
+constexpr size_t kMaxFittedNotes = 100000;  // more than a song's first tracks hold; larger files are not fitted
 
 // Lengths the pieces of a note are cut into, longest first, with their length codes.
 struct LengthStep {
@@ -25,6 +29,30 @@ struct LengthStep {
 };
 constexpr LengthStep kLengthSteps[] = {{288, 0}, {192, 1}, {144, 2}, {96, 3}, {72, 4}, {48, 5},
                                        {36, 6},  {24, 7},  {18, 8},  {12, 9}, {6, 11}};
+
+// Triplet lengths that are no plain length (two thirds of a plain one), with their codes: a
+// triplet of a dotted length lasts a plain length and reads as one.
+constexpr LengthStep kTripletSteps[] = {{128, 1}, {64, 3}, {32, 5}, {16, 7}, {8, 9}, {4, 11}};
+constexpr LengthStep kDottedThirtySecond = {9, 10};
+
+bool IsPlainLength(int64_t t)
+{
+    return t == kDottedThirtySecond.ticks ||
+           std::any_of(std::begin(kLengthSteps), std::end(kLengthSteps), [t](const LengthStep& l) { return l.ticks == t; });
+}
+
+const LengthStep* TripletStep(int64_t t)
+{
+    const auto it = std::find_if(std::begin(kTripletSteps), std::end(kTripletSteps),
+                                 [t](const LengthStep& l) { return l.ticks == t; });
+    return it == std::end(kTripletSteps) ? nullptr : it;
+}
+
+// What the export takes off a note of length L at its end, by the note's marks: none (a file
+// that holds written lengths), a fifth (plain notes), a tenth (tenuto, slur), a half (staccato).
+constexpr int64_t kReleaseTenths[] = {2, 1, 5, 0};
+
+int64_t Sounding(int64_t length, int64_t releaseTenths) { return length - length * releaseTenths / 10; }
 
 struct SmfDeleter {
     void operator()(smf_t* smf) const { smf_delete(smf); }
@@ -199,9 +227,6 @@ bool CMidiEditorFile::Load(const uint8_t* data, size_t size)
     std::stable_sort(events.begin(), events.end(),
                      [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
 
-    // File ticks to 48 a quarter on the 6-tick grid.
-    const auto quantise = [ppqn](int64_t t) { return (t * 8 + ppqn / 2) / ppqn * kGrid; };
-
     bool tempoSeen = false, keySeen = false, timeSeen = false;
     std::vector<size_t> open[16][128];  // indices of sounding notes per channel and key
     int64_t end = 0;
@@ -247,15 +272,140 @@ bool CMidiEditorFile::Load(const uint8_t* data, size_t size)
             c.volume = b[2] & 0x7F;
         }
     }
-    for (int ch = 0; ch < 16; ++ch) {
+    for (int ch = 0; ch < 16; ++ch)
         for (const auto& sounding : open[ch])
             for (const size_t i : sounding)
                 m_channels[ch].notes[i].off = end;  // never released: sounds to the end
-        RestoreReleasedLengths(m_channels[ch].notes, ppqn);
-        for (auto& n : m_channels[ch].notes) {
+    size_t noteCount = 0;
+    for (const Channel& c : m_channels)
+        noteCount += c.notes.size();
+    if (!tempoSeen && noteCount <= kMaxFittedNotes) {
+        // Notes on written lengths at 120 with their own ends are read so (triplets too). Else
+        // the tempo whose written lengths the notes fall on, ends released as the export
+        // releases them, when it needs no more notes (of as many, no more dotted ones) than the
+        // grid at 120 gives; the nearest to 120 of equals.
+        Channel fitted[16];
+        int64_t cost = 0;
+        int tempo = FitTempo(ppqn, kFileTempo, true, fitted, cost) ? kFileTempo : 0;
+        if (!tempo) {
+            int64_t bestCost = GridCost(ppqn);
+            const auto distance = [](int t) { return std::abs(std::log(double(t) / kFileTempo)); };
+            for (int t = 1; t <= kMaxTempo; ++t) {
+                if (FitTempo(ppqn, t, false, nullptr, cost) &&
+                    (cost < bestCost || (cost == bestCost && (!tempo || distance(t) < distance(tempo))))) {
+                    tempo = t;
+                    bestCost = cost;
+                }
+            }
+            if (tempo)
+                FitTempo(ppqn, tempo, false, fitted, cost);
+        }
+        if (tempo) {
+            for (int ch = 0; ch < 16; ++ch)
+                m_channels[ch].notes = std::move(fitted[ch].notes);
+            m_nTempo = tempo;
+            m_bExact = true;
+            return true;
+        }
+    }
+    QuantiseOnGrid(m_channels, ppqn);
+    return true;
+}
+
+void CMidiEditorFile::QuantiseOnGrid(Channel (&channels)[16], int64_t ppqn)
+{
+    // File ticks to 48 a quarter on the 6-tick grid.
+    const auto quantise = [ppqn](int64_t t) { return (t * 8 + ppqn / 2) / ppqn * kGrid; };
+    for (Channel& c : channels) {
+        RestoreReleasedLengths(c.notes, ppqn);
+        for (auto& n : c.notes) {
             n.on = quantise(n.on);
             n.off = std::max(quantise(n.off), n.on + kGrid);
         }
+    }
+}
+
+int64_t CMidiEditorFile::GridCost(int64_t ppqn) const
+{
+    Channel channels[16];
+    for (int ch = 0; ch < 16; ++ch)
+        channels[ch].notes = m_channels[ch].notes;
+    QuantiseOnGrid(channels, ppqn);
+    int64_t cost = 0;
+    for (const Channel& c : channels) {
+        std::vector<Piece> pieces;
+        SplitOnGrid(TopSegments(c.notes), pieces);
+        for (const Piece& p : pieces)
+            cost += PieceCost(p);
+    }
+    return cost;
+}
+
+bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, Channel* fitted, int64_t& cost) const
+{
+    // A song tick lasts num / den file ticks; the export writes floor(ticks * num / den).
+    const int64_t num = 5 * ppqn, den = 2 * int64_t(tempo);
+    if (num * 2 < den)
+        return false;  // more than two song ticks a file tick: the file cannot tell them
+    const auto fileTime = [num, den](int64_t t) { return t * num / den; };
+    const auto firstSongTick = [num, den](int64_t x) { return (x * den + num - 1) / num; };  // of file time x
+    cost = 0;
+    for (int ch = 0; ch < 16; ++ch) {
+        const std::vector<Note>& notes = m_channels[ch].notes;
+        if (notes.empty())
+            continue;
+        std::vector<Note> exact(notes.size());
+        for (size_t i = 0; i < notes.size(); ++i) {
+            exact[i] = notes[i];
+            exact[i].on = firstSongTick(notes[i].on);
+            if (fileTime(exact[i].on) != notes[i].on)
+                return false;
+        }
+        int64_t nextOn = -1;  // the next later start
+        for (size_t i = notes.size(); i-- > 0;) {
+            if (i + 1 < notes.size() && exact[i + 1].on > exact[i].on)
+                nextOn = exact[i + 1].on;
+            // The written length, by the release the end shows (none with exactEnds): the next
+            // start when it fits, else a written length before the next start (on the drum
+            // channel, where several tracks meet, also past it), else for the channel's last
+            // note or before a rest a tied chain.
+            const int64_t on = exact[i].on;
+            int64_t chosen = -1;
+            int rank = 4;
+            for (int64_t endTick = firstSongTick(notes[i].off); fileTime(endTick) == notes[i].off; ++endTick) {
+                const int64_t sounding = endTick - on;
+                for (const int64_t tenths : kReleaseTenths) {
+                    if (exactEnds && tenths != 0)
+                        continue;
+                    const int64_t guess = sounding * 10 / (10 - tenths);
+                    for (int64_t length = std::max<int64_t>(guess - 2, 1); length <= guess + 2; ++length) {
+                        if (sounding < 1 || Sounding(length, tenths) != sounding)
+                            continue;
+                        const int64_t e = on + length;
+                        const bool written = IsPlainLength(length) || TripletStep(length);
+                        const int r = e == nextOn                         ? 0
+                                      : written && (nextOn < 0 || e < nextOn) ? 1
+                                      : written && ch == kPercussionChannel ? 2
+                                      : length % 3 == 0 && length >= kGrid && (nextOn < 0 || e < nextOn) ? 3
+                                                                          : 4;
+                        if (r < rank) {
+                            rank = r;
+                            chosen = e;
+                        }
+                    }
+                }
+            }
+            if (rank == 4)
+                return false;
+            exact[i].off = chosen;
+        }
+        std::vector<Piece> pieces;
+        int64_t channelCost = 0;
+        if (!SplitExact(TopSegments(exact), pieces, channelCost))
+            return false;
+        cost += channelCost;
+        if (fitted)
+            fitted[ch].notes = std::move(exact);
     }
     return true;
 }
@@ -322,9 +472,8 @@ std::vector<CMidiEditorFile::ChannelInfo> CMidiEditorFile::Channels() const
     return out;
 }
 
-void CMidiEditorFile::AppendTrackRecord(std::vector<uint8_t>& block, int ch) const
+std::vector<CMidiEditorFile::Segment> CMidiEditorFile::TopSegments(const std::vector<Note>& notes)
 {
-    const Channel& c = m_channels[ch];
     // The highest sounding note at each moment: segments between note boundaries.
     struct Edge {
         int64_t time;
@@ -332,18 +481,14 @@ void CMidiEditorFile::AppendTrackRecord(std::vector<uint8_t>& block, int ch) con
         size_t index;
     };
     std::vector<Edge> edges;
-    edges.reserve(c.notes.size() * 2);
-    for (size_t i = 0; i < c.notes.size(); ++i) {
-        edges.push_back({c.notes[i].on, true, i});
-        edges.push_back({c.notes[i].off, false, i});
+    edges.reserve(notes.size() * 2);
+    for (size_t i = 0; i < notes.size(); ++i) {
+        edges.push_back({notes[i].on, true, i});
+        edges.push_back({notes[i].off, false, i});
     }
     std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
         return a.time != b.time ? a.time < b.time : a.on < b.on;  // offs first
     });
-    struct Segment {
-        int64_t start, end;
-        long index;  // -1: rest
-    };
     std::vector<Segment> segments;
     std::set<std::pair<int, size_t>> sounding;  // key, note index
     int64_t cursor = 0;
@@ -358,7 +503,7 @@ void CMidiEditorFile::AppendTrackRecord(std::vector<uint8_t>& block, int ch) con
             cursor = t;
         }
         for (; i < edges.size() && edges[i].time == t; ++i) {
-            const auto entry = std::make_pair(int(c.notes[edges[i].index].key), edges[i].index);
+            const auto entry = std::make_pair(int(notes[edges[i].index].key), edges[i].index);
             if (edges[i].on)
                 sounding.insert(entry);
             else
@@ -366,24 +511,89 @@ void CMidiEditorFile::AppendTrackRecord(std::vector<uint8_t>& block, int ch) con
         }
         top = sounding.empty() ? -1 : long(sounding.rbegin()->second);
     }
+    return segments;
+}
 
-    std::vector<uint8_t> notes;
-    const uint8_t percussion = ch == kPercussionChannel ? kPercussionFlag : 0;
-    size_t count = 0;
+void CMidiEditorFile::SplitOnGrid(const std::vector<Segment>& segments, std::vector<Piece>& pieces)
+{
     for (const Segment& s : segments) {
         int64_t left = s.end - s.start;
-        while (left >= kGrid && count < kMaxBlockNotes) {
+        while (left >= kGrid && pieces.size() < kMaxBlockNotes) {
             const auto step = std::find_if(std::begin(kLengthSteps), std::end(kLengthSteps),
                                            [left](const LengthStep& l) { return l.ticks <= left; });
             left -= step->ticks;
-            uint8_t flags = percussion;
-            if (s.index >= 0 && left >= kGrid)
-                flags |= kTieFlag;
-            const Note* n = s.index >= 0 ? &c.notes[size_t(s.index)] : nullptr;
-            notes.insert(notes.end(), {n ? n->key : kRestPitch, step->code, n ? n->velocity : uint8_t(0), flags});
-            ++count;
+            pieces.push_back({step->code, uint8_t(s.index >= 0 && left >= kGrid ? kTieFlag : 0), s.index});
         }
     }
+}
+
+bool CMidiEditorFile::SplitExact(const std::vector<Segment>& segments, std::vector<Piece>& pieces, int64_t& cost)
+{
+    cost = 0;
+    const auto add = [&](const LengthStep& step, uint8_t flags, long index) {
+        const Piece piece{step.code, flags, index};
+        if (pieces.size() < kMaxBlockNotes)
+            pieces.push_back(piece);
+        cost += PieceCost(piece);
+    };
+    const LengthStep* group = nullptr;  // the open triplet group's length
+    int members = 0;                    // members it still needs
+    for (const Segment& s : segments) {
+        int64_t left = s.end - s.start;
+        // A triplet group goes on with a note of its length or a rest holding it.
+        while (members > 0 && left > 0) {
+            if (left < group->ticks || (s.index >= 0 && left != group->ticks))
+                return false;
+            add(*group, kTripletFlag, s.index);
+            left -= group->ticks;
+            --members;
+        }
+        if (left == 0)
+            continue;
+        if (const LengthStep* triplet = TripletStep(left); triplet && s.index >= 0) {
+            add(*triplet, kTripletFlag, s.index);  // a note opens a group
+            group = triplet;
+            members = 2;
+            continue;
+        }
+        if (left % 3 != 0 || left < kGrid)
+            return false;
+        // Plain lengths, longest first; an odd number of sixths ends on a dotted thirty-second.
+        const bool dottedEnd = left % kGrid != 0;
+        for (int64_t rest = left - (dottedEnd ? kDottedThirtySecond.ticks : 0); rest > 0;) {
+            const auto step = std::find_if(std::begin(kLengthSteps), std::end(kLengthSteps),
+                                           [rest](const LengthStep& l) { return l.ticks <= rest; });
+            if (pieces.size() >= kMaxBlockNotes) {  // what no block holds weighs a note a step
+                cost += rest / step->ticks * PieceCost({step->code, 0, s.index});
+                break;
+            }
+            rest -= step->ticks;
+            add(*step, uint8_t(s.index >= 0 && (rest > 0 || dottedEnd) ? kTieFlag : 0), s.index);
+        }
+        if (dottedEnd)
+            add(kDottedThirtySecond, 0, s.index);
+    }
+    return members == 0;
+}
+
+void CMidiEditorFile::AppendTrackRecord(std::vector<uint8_t>& block, int ch) const
+{
+    const Channel& c = m_channels[ch];
+    const std::vector<Segment> segments = TopSegments(c.notes);
+    std::vector<Piece> pieces;
+    int64_t cost = 0;
+    if (m_bExact)
+        SplitExact(segments, pieces, cost);
+    else
+        SplitOnGrid(segments, pieces);
+
+    std::vector<uint8_t> notes;
+    const uint8_t percussion = ch == kPercussionChannel ? kPercussionFlag : 0;
+    for (const Piece& p : pieces) {
+        const Note* n = p.index >= 0 ? &c.notes[size_t(p.index)] : nullptr;
+        notes.insert(notes.end(), {n ? n->key : kRestPitch, p.code, n ? n->velocity : uint8_t(0), uint8_t(p.flags | percussion)});
+    }
+    const size_t count = pieces.size();
     const auto info = Channels();
     const auto it = std::find_if(info.begin(), info.end(), [ch](const ChannelInfo& i) { return i.channel == ch; });
     block.insert(block.end(), {uint8_t(ch), 0, uint8_t(it->program), uint8_t(it->volume), uint8_t(count),

@@ -137,6 +137,10 @@ const QuantiseCase kQuantise[] = {
     {"UnreleasedNoteEndsWithTheFile", 96, {On(0, 0, 60, 40), {96, {0xB0, 10, 64}}}, {{60, 5, 40, 0}}},
     // Shorter than a thirty-second: kept as one.
     {"VeryShortNoteKept", 96, {On(0, 0, 60, 40), Off(1, 0, 60)}, {{60, 11, 40, 0}}},
+    // Three notes in a quarter are triplet eighths (32 ticks at 96 a quarter), a rest among them.
+    {"TripletEighths", 96,
+     {On(0, 0, 60, 100), Off(32, 0, 60), On(0, 0, 62, 100), Off(32, 0, 62), On(32, 0, 65, 100), Off(96, 0, 65)},
+     {{60, 7, 100, 0x10}, {62, 7, 100, 0x10}, {R, 7, 0, 0x10}, {65, 5, 100, 0}}},
 };
 
 class MidiEditorQuantise : public testing::TestWithParam<QuantiseCase> {};

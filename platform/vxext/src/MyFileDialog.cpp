@@ -15,11 +15,12 @@ namespace {
 
 IFileDialogScript* g_fileDialogScript = nullptr;
 
-// A save dialog that names the file by the chosen filter before Qt checks for an existing file.
+// A save dialog that names the file by the chosen filter, and lets its owner refuse that name,
+// before Qt checks for an existing file.
 class CSaveNamingDialog final : public QFileDialog {
 public:
-    CSaveNamingDialog(QWidget* parent, std::string filter, std::string defExt)
-        : QFileDialog(parent), m_filter(std::move(filter)), m_defExt(std::move(defExt))
+    CSaveNamingDialog(QWidget* parent, std::string filter, std::string defExt, CMyFileDialog::Refusal refuse)
+        : QFileDialog(parent), m_filter(std::move(filter)), m_defExt(std::move(defExt)), m_refuse(std::move(refuse))
     {
     }
 
@@ -36,6 +37,10 @@ public:
                 selectNameFilter(nameFilters().value(name.filter));
                 selectFile(path);
             }
+            if (const std::string refused = m_refuse ? m_refuse(name.path) : std::string(); !refused.empty()) {
+                VxMessageBox(refused, MB_OK | MB_ICONEXCLAMATION, this);
+                return;  // stays open for another name
+            }
         }
         QFileDialog::accept();
     }
@@ -45,6 +50,7 @@ private:
 
     std::string m_filter;
     std::string m_defExt;
+    CMyFileDialog::Refusal m_refuse;
 };
 
 } // namespace
@@ -73,24 +79,33 @@ int CMyFileDialog::DoModal()
 {
     m_path.clear();
     m_filterIndex = 0;
-    std::optional<Chosen> chosen;
-    if (g_fileDialogScript) {
-        if (std::optional<IFileDialogScript::Choice> c = g_fileDialogScript->Choose(m_request))
-            chosen = Chosen{c->typed, c->filter};
-    } else {
-        chosen = RunQtDialog();
-    }
-    if (!chosen || chosen->path.empty())
-        return IDCANCEL;
-    if (m_request.open) {
-        m_path = chosen->path;
-        m_filterIndex = chosen->filter;
-    } else {
+    for (;;) {
+        std::optional<Chosen> chosen;
+        if (g_fileDialogScript) {
+            if (std::optional<IFileDialogScript::Choice> c = g_fileDialogScript->Choose(m_request))
+                chosen = Chosen{c->typed, c->filter};
+        } else {
+            chosen = RunQtDialog();
+        }
+        if (!chosen || chosen->path.empty())
+            return IDCANCEL;
+        if (m_request.open) {
+            m_path = chosen->path;
+            m_filterIndex = chosen->filter;
+            return IDOK;
+        }
         const SaveFileName name = ResolveSaveFileName(m_request.filter, chosen->filter, m_request.defExt, chosen->path);
+        // The screen's dialog refused the name itself; a script's answer is refused here and
+        // the script asked again, as the dialog would stay open.
+        if (const std::string refused = m_refuse && g_fileDialogScript ? m_refuse(name.path) : std::string();
+            !refused.empty()) {
+            VxMessageBox(refused, MB_OK | MB_ICONEXCLAMATION, m_request.parent);
+            continue;
+        }
         m_path = name.path;
         m_filterIndex = name.filter;
+        return IDOK;
     }
-    return IDOK;
 }
 
 std::string CMyFileDialog::GetFileName() const
@@ -109,7 +124,7 @@ std::string CMyFileDialog::GetFileExt() const
 std::optional<CMyFileDialog::Chosen> CMyFileDialog::RunQtDialog()
 {
     const Request& r = m_request;
-    CSaveNamingDialog dlg(r.parent, r.filter, r.defExt);
+    CSaveNamingDialog dlg(r.parent, r.filter, r.defExt, r.open ? CMyFileDialog::Refusal() : m_refuse);
     dlg.setOption(QFileDialog::DontUseNativeDialog);
     if (!r.title.empty())
         dlg.setWindowTitle(QString::fromStdString(r.title));

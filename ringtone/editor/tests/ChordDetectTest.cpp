@@ -117,6 +117,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, ChordDetect, ::testing::Values(
     // others they give the chord after the colon.
     // w2 = 96 + 72 = 168, w4 = w7 = 48: w2 + w7 + w11 > 144 gives V (IIm).
     DetectCase{"firstHalfTipsToDominant", 0, 0, 0, {CNote(3, 62, 0), CNote(5, 64, 0), CNote(5, 67, 0)}, {{0, 7}}},
+    // w2 = 72 + 54 = 126, w7 = 24: w2 + w7 + w11 = 150 > 144 gives V; with half the length
+    // added instead of three quarters w2 = 108 falls short of it and gives IIm.
+    DetectCase{"firstDottedQuarterTipsToDominant", 0, 0, 0, {CNote(4, 62, 0), CNote(7, 67, 0), CNote(3, -1, 0)},
+               {{0, 7}}},
     // Each bar's first note carries it, the second bar's too.
     DetectCase{"secondBarsFirstNote", 0, 0, 0, {kWholeC, CNote(3, 62, 0), CNote(5, 64, 0), CNote(5, 67, 0)},
                {{0, 0}, {0, 7}}},

@@ -32,6 +32,7 @@ constexpr size_t kNoteSize = 4;
 constexpr uint8_t kRestByte = 0xFF;
 constexpr uint8_t kTieFlag = 0x40;
 constexpr uint8_t kPercussionFlag = 0x20;
+constexpr uint8_t kTripletFlag = 0x10;
 constexpr int32_t kQuarterCode = 5;
 
 uint32_t GetU16(std::span<const uint8_t> b, size_t at) { return uint32_t(b[at]) | uint32_t(b[at + 1]) << 8; }
@@ -123,7 +124,9 @@ CSong* CMidiEditorImport::ReadBlock(CScoreEditor& editor, std::span<const uint8_
             const bool rest = pitch == kRestByte;
             notes.push_back(std::make_unique<CNote>(CNote::IsValidLength(length) ? int32_t(length) : kQuarterCode,
                                                     rest ? CNote::kRest : FoldPitchByOctaves(pitch),
-                                                    flags & kTieFlag ? CNote::attrTie : 0));
+                                                    flags & kTieFlag       ? CNote::attrTie
+                                                    : flags & kTripletFlag ? CNote::attrTriplet
+                                                                           : 0));
             percussion = percussion || (flags & kPercussionFlag);
             if (!rest && velocity != 0) {
                 velocitySum += velocity;

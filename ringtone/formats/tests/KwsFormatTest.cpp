@@ -48,7 +48,8 @@ TEST(KwsWrite, OneQuarterIsTheFourteenByteFile)
     EXPECT_TRUE(image.empty());
 }
 
-// Every length code's duration bytes as the table gives them, and what each reads back as.
+// Every length code's duration bytes as the table gives them, and what each reads back as: a
+// dotted sixteenth and a sixteenth share 125 ms and come back as a sixteenth.
 TEST(KwsWrite, DurationBytesBothWays)
 {
     struct DurationCase {

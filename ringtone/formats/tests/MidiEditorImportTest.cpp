@@ -168,6 +168,8 @@ const TrackCase kTracks[] = {
     {"InstrumentAbove127IsPercussion", {200, 100, {{40, 5, 0, 0}}}, CTrack::kPercussion, 100, {{5, 40, 0}}},
     {"Instrument127Kept", {127, 100, {{40, 5, 0, 0}}}, 127, 100, {{5, 40, 0}}},
     {"TieFlag", {0, 100, {{60, 0, 0, TIE}, {60, 5, 0, 0}}}, 0, 100, {{0, 60, CNote::attrTie}, {5, 60, 0}}},
+    {"TripletFlag", {0, 100, {{60, 7, 0, 0x10}, {R, 7, 0, 0x10}, {64, 7, 0, 0x10}, {65, 5, 0, 0}}}, 0, 100,
+     {{7, 60, CNote::attrTriplet}, {7, REST, CNote::attrTriplet}, {7, 64, CNote::attrTriplet}, {5, 65, 0}}},
     {"LengthCodesOutsideAreQuarters", {0, 100, {{60, 12, 0, 0}, {61, 255, 0, 0}, {R, 11, 0, 0}, {62, 0, 0, 0}}},
      0, 100, {{5, 60, 0}, {5, 61, 0}, {11, REST, 0}, {0, 62, 0}}},
     {"PitchesFoldByOctaves", {0, 100, {{0, 5, 0, 0}, {27, 5, 0, 0}, {28, 5, 0, 0}, {96, 5, 0, 0}, {97, 5, 0, 0},
@@ -401,25 +403,43 @@ TEST_F(MidiImportSave, FailedWriteIsReportedAndLeavesTheOldFileWhole)
 
 // --- Through the MIDI editor ---
 
+// Runs a fixture script of this folder that writes a MIDI file with python3-mido into dir;
+// the file's path, empty when the script failed.
+std::string MidoFile(const CVxTempFolder& dir, const std::string& script, const std::string& name)
+{
+    const std::string path = dir.GetPath() + "/" + name;
+    const std::string command = "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/" + script + "' '" + path + "'";
+    return std::system(command.c_str()) == 0 ? path : std::string();
+}
+
+// The import of a MIDI file through the MIDI editor, which answers as told; the song read
+// stays with it, the messages shown are in boxes.
+struct ImportThroughEditor {
+    const CSong* Read(const std::string& path, CMidiEditorScript::Answer answer = {})
+    {
+        editorScript.Queue(std::move(answer));
+        import.SetPath(path);
+        return import.Read();
+    }
+    CMidiEditorScript editorScript;
+    CMessageBoxScript boxes;
+    CMidiEditorImport import{nullptr};
+};
+
 TEST(MidiImportThroughEditor, FormatOneFileFromMidoGivesTheSong)
 {
     ASSERT_TRUE(MidoPresent());
     CVxTempFolder dir("~VxMidiImport");
-    const std::string path = dir.GetPath() + "/song.mid";
-    const std::string script = std::string(vxtest::DataDir()) + "/midi_editor_song.py";
-    ASSERT_EQ(std::system(("/usr/bin/python3 '" + script + "' '" + path + "'").c_str()), 0);
+    const std::string path = MidoFile(dir, "midi_editor_song.py", "song.mid");
+    ASSERT_FALSE(path.empty());
 
-    CMidiEditorScript editorScript;
+    ImportThroughEditor editor;
     CMidiEditorScript::Answer ok;
     ok.title = "Tune";
-    editorScript.Queue(ok);
-    CMessageBoxScript boxes;
-    CMidiEditorImport import(nullptr);
-    import.SetPath(path);
-    import.SetTitle("song");
-    const CSong* song = import.Read();
+    editor.import.SetTitle("song");
+    const CSong* song = editor.Read(path, ok);
     ASSERT_TRUE(song);
-    EXPECT_TRUE(boxes.asked().empty());
+    EXPECT_TRUE(editor.boxes.asked().empty());
     EXPECT_EQ(song->m_strTitle, "Tune");
     EXPECT_EQ(song->m_strArtist, "No Artist");
     EXPECT_EQ(song->m_nTempo, 90);
@@ -446,30 +466,63 @@ struct RoundTripCase {
     const char* name;
     int32_t tempo;
     std::vector<NoteTuple> written;   // length code, pitch, attributes
-    std::vector<NoteTuple> expected;  // at tempo 120, which the file plays at
+    int32_t tempoBack;
+    std::vector<NoteTuple> expected;  // ties and triplets are the marks the import carries
 };
 void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 
 constexpr int32_t TEN = CNote::attrTenuto;
+constexpr int32_t STA = CNote::attrStaccato;
+constexpr int32_t TRI = CNote::attrTriplet;
 
 // Length codes: 1 whole, 2 dotted half, 3 half, 4 dotted quarter, 5 quarter, 6 dotted eighth,
-// 7 eighth, 8 dotted sixteenth. The export folds the tempo into the times (a quarter at 160
-// lasts a dotted eighth at 120) and ends each note early (a fifth, a tenth when tenuto).
+// 7 eighth, 8 dotted sixteenth, 9 sixteenth. The export folds the tempo into the times and ends
+// each note early (a fifth, a tenth when tenuto, a half when staccato); the file has no tempo
+// event.
 const RoundTripCase kRoundTrips[] = {
     {"DottedNotesAndRests",
      120,
      {{4, 60, 0}, {7, 62, 0}, {3, 64, 0}, {5, REST, 0}, {2, 65, 0}, {5, 67, TEN}, {7, REST, 0}, {7, 69, 0},
       {3, 71, 0}, {1, 72, 0}},
+     120,
      {{4, 60, 0}, {7, 62, 0}, {3, 64, 0}, {5, REST, 0}, {2, 65, 0}, {5, 67, 0}, {7, REST, 0}, {7, 69, 0},
       {3, 71, 0}, {1, 72, 0}}},
     {"Tempo160",
      160,
      {{5, 60, 0}, {5, 62, 0}, {3, 64, 0}, {5, REST, 0}, {7, 65, 0}, {7, 67, 0}, {3, 69, 0}},
-     {{6, 60, 0}, {6, 62, 0}, {4, 64, 0}, {6, REST, 0}, {8, 65, 0}, {8, 67, 0}, {4, 69, 0}}},
+     160,
+     {{5, 60, 0}, {5, 62, 0}, {3, 64, 0}, {5, REST, 0}, {7, 65, 0}, {7, 67, 0}, {3, 69, 0}}},
     {"Tempo60",
      60,
      {{7, 60, 0}, {7, 62, 0}, {5, 64, 0}, {7, REST, 0}, {4, 65, 0}, {7, 67, 0}, {7, 69, TEN}},
-     {{5, 60, 0}, {5, 62, 0}, {3, 64, 0}, {5, REST, 0}, {2, 65, 0}, {5, 67, 0}, {5, 69, 0}}},
+     60,
+     {{7, 60, 0}, {7, 62, 0}, {5, 64, 0}, {7, REST, 0}, {4, 65, 0}, {7, 67, 0}, {7, 69, 0}}},
+    // Eight notes that came back as fourteen tied pieces at 120.
+    {"Tempo63DottedTripletsRests",
+     63,
+     {{4, 60, 0}, {7, 62, 0}, {7, 64, TRI}, {7, 65, TRI}, {7, 67, TRI}, {5, REST, 0}, {6, 69, STA}, {9, 71, 0},
+      {3, 72, 0}},
+     63,
+     {{4, 60, 0}, {7, 62, 0}, {7, 64, TRI}, {7, 65, TRI}, {7, 67, TRI}, {5, REST, 0}, {6, 69, 0}, {9, 71, 0},
+      {3, 72, 0}}},
+    {"Tempo160DottedTripletsRests",
+     160,
+     {{6, 60, 0}, {9, 62, 0}, {5, 64, TRI}, {5, 65, TRI}, {5, 67, TRI}, {7, REST, 0}, {2, 69, TEN}, {8, 71, 0},
+      {9, 72, STA}, {5, 74, 0}, {4, REST, 0}, {5, 76, 0}},
+     160,
+     {{6, 60, 0}, {9, 62, 0}, {5, 64, TRI}, {5, 65, TRI}, {5, 67, TRI}, {7, REST, 0}, {2, 69, 0}, {8, 71, 0},
+      {9, 72, 0}, {5, 74, 0}, {4, REST, 0}, {5, 76, 0}}},
+    {"Tempo90",
+     90,
+     {{5, 60, 0}, {4, 62, 0}, {7, 64, 0}, {5, REST, 0}, {3, 65, 0}},
+     90,
+     {{5, 60, 0}, {4, 62, 0}, {7, 64, 0}, {5, REST, 0}, {3, 65, 0}}},
+    // Triplet eighths C D E that came back as a dotted sixteenth, a sixteenth and a dotted one.
+    {"TripletEighthsCDE",
+     120,
+     {{7, 60, TRI}, {7, 62, TRI}, {7, 64, TRI}, {5, 65, 0}},
+     120,
+     {{7, 60, TRI}, {7, 62, TRI}, {7, 64, TRI}, {5, 65, 0}}},
 };
 
 class MidiRoundTrip : public testing::TestWithParam<RoundTripCase> {};
@@ -488,15 +541,11 @@ TEST_P(MidiRoundTrip, OwnExportComesBackAsWritten)
     CSmfFormat1Writer writer(&song);
     ASSERT_TRUE(writer.SaveFile(path));
 
-    CMidiEditorScript editorScript;
-    editorScript.Queue({});
-    CMessageBoxScript boxes;
-    CMidiEditorImport import(nullptr);
-    import.SetPath(path);
-    const CSong* back = import.Read();
+    ImportThroughEditor editor;
+    const CSong* back = editor.Read(path);
     ASSERT_TRUE(back);
-    EXPECT_TRUE(boxes.asked().empty());
-    EXPECT_EQ(back->m_nTempo, 120);
+    EXPECT_TRUE(editor.boxes.asked().empty());
+    EXPECT_EQ(back->m_nTempo, c.tempoBack);
     ASSERT_EQ(back->GetSize(), 1);
     EXPECT_EQ(NotesOf(*back->GetAt(0)), c.expected);
 }
@@ -504,5 +553,24 @@ TEST_P(MidiRoundTrip, OwnExportComesBackAsWritten)
 INSTANTIATE_TEST_SUITE_P(Songs, MidiRoundTrip, testing::ValuesIn(kRoundTrips), [](const auto& info) {
     return std::string(info.param.name);
 });
+
+// A file of another writer without a tempo event, its notes released early as a player's
+// (midi_outside_song.py): read at 120 as before, each release joined to its note.
+TEST(MidiImportThroughEditor, OutsideFileWithoutTempoReadsAtTempo120)
+{
+    ASSERT_TRUE(MidoPresent());
+    CVxTempFolder dir("~VxMidiImport");
+    const std::string path = MidoFile(dir, "midi_outside_song.py", "outside.mid");
+    ASSERT_FALSE(path.empty());
+
+    ImportThroughEditor editor;
+    const CSong* song = editor.Read(path);
+    ASSERT_TRUE(song);
+    EXPECT_TRUE(editor.boxes.asked().empty());
+    EXPECT_EQ(song->m_nTempo, 120);
+    ASSERT_EQ(song->GetSize(), 1);
+    EXPECT_EQ(NotesOf(*song->GetAt(0)),
+              (std::vector<NoteTuple>{{5, 60, 0}, {7, 62, 0}, {5, REST, 0}, {4, 64, 0}, {7, 65, 0}, {3, 67, 0}}));
+}
 
 } // namespace midiimporttest

@@ -82,12 +82,13 @@ std::optional<std::string> CQtFileDialogs::GetOpenFileName(QWidget* parent, cons
 
 std::optional<std::string> CQtFileDialogs::GetSaveFileName(QWidget* parent, const std::string& filter,
                                                            const std::string& defaultExt,
-                                                           const std::string& initialName)
+                                                           const std::string& initialName, const Refusal& refuse)
 {
     CMyFileDialog dlg(false, defaultExt, initialName,
                       CMyFileDialog::OFN_HIDEREADONLY | CMyFileDialog::OFN_OVERWRITEPROMPT |
                           CMyFileDialog::OFN_ENABLESIZING,
                       filter, parent);
+    dlg.SetRefusal(refuse);
     dlg.SetInitialFolder(ToLocal(StartFolder()));  // a full initial path opens its own folder
     if (dlg.DoModal() != IDOK)
         return std::nullopt;

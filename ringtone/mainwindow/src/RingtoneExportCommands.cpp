@@ -77,11 +77,35 @@ bool HoldsMelodyNotes(const CTrack* track)
     return false;
 }
 
+// Whether a track gives the MIDI writer a note: any note of a melodic or percussion track, on
+// the audio track a note whose tone has one of the first ten WAVE entries.
+bool HoldsMidiNotes(const CTrack* track)
+{
+    if (!track || track->m_nInstrument != CTrack::kAudioTrack)
+        return track && !track->IsAllRests();
+    for (int i = 0; i < track->GetNoteCount(); ++i) {
+        const CNote* note = track->GetNote(i);
+        const int wave = note->IsRest() ? -1 : track->m_waves.FindTone(uint32_t(note->m_nPitch));
+        if (wave >= 0 && wave <= 9)
+            return true;
+    }
+    return false;
+}
+
 // Whether the tracks export id writes hold melody notes: MFi every track it takes (version 1
-// no percussion), RTTTL the current track, the other text formats the first track.
+// no percussion), MIDI every track it gives a note, SMAF every track that is not all rests (an
+// audio track without WAVE entries is the writer's own error), RTTTL the current track, the
+// other text formats the first track.
 bool HasMelodyToExport(unsigned id, const CSong& song, int currentTrack)
 {
     switch (id) {
+    case ID_EXPORT_SMF0:
+    case ID_EXPORT_SMF1:
+    case ID_EXPORT_SMAF:
+        for (int t = 0; t < song.GetSize(); ++t)
+            if (id == ID_EXPORT_SMAF ? !song.GetAt(t)->IsAllRests() : HoldsMidiNotes(song.GetAt(t)))
+                return true;
+        return false;
     case ID_EXPORT_MFI1:
     case ID_EXPORT_MFI2:
         for (int t = 0; t < song.GetSize(); ++t)
@@ -153,14 +177,22 @@ bool ExportToChosenFile(QWidget* parent, const std::string& filter, const std::s
                         const std::string& initialName, const std::string& songPath,
                         const std::function<bool(CFile&)>& write)
 {
+    // The dialog refuses the song's file before it asks about replacing an existing file; a
+    // dialog that does not is answered the same way here.
+    const auto refuse = [&songPath](const std::string& chosen) {
+        return IsSameFile(chosen, songPath) ? std::string(kSongFileChosen) + "\n\n" + cp932::FromUtf8(chosen)
+                                            : std::string();
+    };
     std::optional<std::string> path;
     for (;;) {
-        path = MainWindowServices::Current().FileDialogs().GetSaveFileName(parent, filter, defaultExt, initialName);
+        path = MainWindowServices::Current().FileDialogs().GetSaveFileName(parent, filter, defaultExt, initialName,
+                                                                          refuse);
         if (!path)
             return false;
-        if (!IsSameFile(*path, songPath))
+        const std::string refused = refuse(*path);
+        if (refused.empty())
             break;
-        VxMessageBox(std::string(kSongFileChosen) + "\n\n" + cp932::FromUtf8(*path), MB_OK | MB_ICONEXCLAMATION, parent);
+        VxMessageBox(refused, MB_OK | MB_ICONEXCLAMATION, parent);
     }
     // Thrown out of the writer so that nothing is put in the target's place.
     struct Discard {};

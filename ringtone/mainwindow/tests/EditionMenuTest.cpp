@@ -184,8 +184,8 @@ TEST_F(WithheldTest, WithheldCommandsStillReachTheirHandlers)
     VxiSetSettingsDialog(nullptr);
     // The application's three handlers are not the window's; the rest ran in the window.
     EXPECT_EQ(ran.size(), handled.size() - 3) << testing::PrintToString(ran);
-    // The imports have no file chosen by Open and read nothing; the MFi exports find no note
-    // in the empty song and the SMAF export's dialog was cancelled. Display Manual Entry Code
+    // The imports have no file chosen by Open and read nothing; the MFi and SMAF exports find
+    // no note in the empty song. Display Manual Entry Code
     // speaks, since the test's phone model has no key-press code, and so do the sending
     // commands, since its cable record sends no melodies.
     EXPECT_EQ(m_boxes.Texts(),
@@ -193,6 +193,7 @@ TEST_F(WithheldTest, WithheldCommandsStillReachTheirHandlers)
                                         "Melody cannot be sent via Internet by the selected model.\nCheck Model Setting",
                                         "The selected phone model does not support ringtone transfer.",
                                         "The selected phone model does not support ringtone transfer.",
+                                        "There are no melody notes to export.",
                                         "There are no melody notes to export.",
                                         "There are no melody notes to export."}));
 }

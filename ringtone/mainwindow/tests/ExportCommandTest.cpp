@@ -19,6 +19,10 @@
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QAbstractButton>
+#include <QtWidgets/QMessageBox>
+#include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLineEdit>
 
 #include <array>
 #include <cstdint>
@@ -281,6 +285,64 @@ TEST_P(ExportTest, TypedNameGetsTheChosenFiltersExtension)
     IFileDialogScript::Install(previous);
 }
 
+// On the screen's save dialog, the open song's own file is refused as soon as it is chosen,
+// before the dialog would ask whether to replace the existing file; the dialog stays open and
+// the next name is written.
+TEST_P(ExportTest, TheSongsOwnFileIsRefusedBeforeTheReplaceQuestion)
+{
+    const ExportCase& c = GetParam();
+    MainWindowServices::Current().fileDialogs = nullptr;
+    {
+        const unsigned id = c.id;
+        const std::string song = WriteSong("\xe6\x9b\xb2.vxm", "Tune", 5);
+        const std::vector<uint8_t> songBytes = FileBytes(song);
+        auto dlg = WindowWithSong(song);
+        const std::string target = Path(std::string("other.") + c.defaultExt);
+        std::vector<std::string> seen;  // windows that came up, in order
+        int step = 0;
+        QTimer driver;
+        QObject::connect(&driver, &QTimer::timeout, [&] {
+            QWidget* modal = QApplication::activeModalWidget();
+            if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+                seen.push_back("question: " + box->text().toStdString());
+                if (QAbstractButton* no = box->button(QMessageBox::No))
+                    no->click();
+                else
+                    box->reject();
+                return;
+            }
+            auto* files = qobject_cast<QFileDialog*>(modal);
+            if (!files)
+                return;
+            seen.push_back("file dialog");
+            if (step > 1) {
+                static_cast<QDialog*>(files)->reject();  // it should have closed
+                return;
+            }
+            // Typed into the name box, as a user does.
+            auto* name = files->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            ASSERT_NE(name, nullptr);
+            name->setText(QFile::decodeName(QByteArray::fromStdString(step == 0 ? song : target)));
+            ++step;
+            // The dialog's own accept, as its Save button, once this handler has returned (a
+            // question it asks runs its own loop).
+            QMetaObject::invokeMethod(files, [files] { static_cast<QDialog*>(files)->accept(); }, Qt::QueuedConnection);
+        });
+        driver.start(20);
+        SmafAnswer smaf;
+        if (id == 32837)
+            AnswerSmafSettings(true, smaf);
+        const size_t boxes = m_boxes.Texts().size();
+        ASSERT_TRUE(dlg->ExecuteCommand(id));
+        driver.stop();
+        EXPECT_EQ(seen, (std::vector<std::string>{"file dialog", "file dialog"}));
+        ASSERT_EQ(m_boxes.Texts().size(), boxes + 1);
+        EXPECT_NE(m_boxes.Texts().back().find("This is the file of the open song"), std::string::npos);
+        EXPECT_EQ(FileBytes(song), songBytes);
+        EXPECT_FALSE(FileBytes(target).empty());
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, ExportTest, testing::ValuesIn(kExportCases),
                          [](const testing::TestParamInfo<ExportCase>& info) { return std::string(info.param.name); });
 
@@ -358,8 +420,10 @@ TEST_F(ExportRulesTest, WriterFailureLeavesTheExistingFileWhole)
     EXPECT_EQ(FileBytes(target), Text("old contents"));
 }
 
-// The track an export writes holds no melody note: the user is told and no file is asked for
-// or written (an audio track's notes are WAVE entries, not pitches).
+// The track an export writes holds no melody note: the user is told, in one message, and no
+// file is asked for or written (an audio track's notes are WAVE entries, not pitches). MIDI and
+// SMAF take every track; an audio track without WAVE entries gives MIDI no note and SMAF its
+// own error after the dialog.
 TEST_F(ExportRulesTest, NoMelodyToExportIsSaidAndNothingIsWritten)
 {
     const auto audioOnly = [](CScoreEditor& e) {
@@ -377,6 +441,13 @@ TEST_F(ExportRulesTest, NoMelodyToExportIsSaidAndNothingIsWritten)
         e.SetTrackProperties(CTrack::kPercussion, 100, {});
         e.InsertNote(36);
     };
+    const auto empty = [](CScoreEditor&) {};
+    const auto restTracks = [](CScoreEditor& e) {
+        e.InsertNote(CNote::kRest);
+        ASSERT_TRUE(e.AddTrack(CTrack::kPercussion, 100, {}));
+        e.InsertNote(CNote::kRest);
+    };
+    const auto oneNote = [](CScoreEditor& e) { e.InsertNote(60); };
     struct Case {
         const char* name;
         unsigned id;
@@ -396,7 +467,27 @@ TEST_F(ExportRulesTest, NoMelodyToExportIsSaidAndNothingIsWritten)
         {"RtttlCurrentMelody", 32842, audioThenMelody, false},
         {"Mfi1PercussionOnly", 32833, percussionOnly, true},
         {"Mfi2Percussion", 32834, percussionOnly, false},
+        {"Smf0Empty", 32835, empty, true},
+        {"Smf0RestsOnly", 32835, restTracks, true},
+        {"Smf0OneNote", 32835, oneNote, false},
+        {"Smf0AudioOnly", 32835, audioOnly, true},
+        {"Smf0Percussion", 32835, percussionOnly, false},
+        {"Smf1Empty", 32836, empty, true},
+        {"Smf1RestsOnly", 32836, restTracks, true},
+        {"Smf1OneNote", 32836, oneNote, false},
+        {"Smf1AudioOnly", 32836, audioOnly, true},
+        {"SmafEmpty", 32837, empty, true},
+        {"SmafRestsOnly", 32837, restTracks, true},
+        {"SmafOneNote", 32837, oneNote, false},
+        {"SmafAudioOnly", 32837, audioOnly, false},
     };
+    // A dialog that should not have come is closed, so that its row fails instead of waiting.
+    QTimer closeStray;
+    QObject::connect(&closeStray, &QTimer::timeout, [] {
+        if (auto* modal = qobject_cast<QDialog*>(QApplication::activeModalWidget()))
+            modal->reject();
+    });
+    closeStray.start(100);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         auto dlg = MakeWindow();
@@ -406,15 +497,22 @@ TEST_F(ExportRulesTest, NoMelodyToExportIsSaidAndNothingIsWritten)
         m_dialogs.saveAnswers.clear();
         m_dialogs.saveAsked.clear();
         m_dialogs.saveAnswers.push_back(target);
+        SmafAnswer smaf;
+        if (c.id == 32837 && !c.told)
+            AnswerSmafSettings(true, smaf);
         const size_t asked = m_boxes.asked().size();
         dlg->ExecuteCommand(c.id);
         if (c.told) {
-            ASSERT_EQ(m_boxes.asked().size(), asked + 1);
-            EXPECT_EQ(m_boxes.asked().back().text, "There are no melody notes to export.");
+            EXPECT_EQ(m_boxes.asked().size(), asked + 1);
+            if (m_boxes.asked().size() > asked) {
+                EXPECT_EQ(m_boxes.asked()[asked].text, "There are no melody notes to export.");
+            }
             EXPECT_TRUE(m_dialogs.saveAsked.empty());
+            EXPECT_FALSE(smaf.shown);
             EXPECT_FALSE(vxfs::FileExists(target));
         } else {
             EXPECT_EQ(m_dialogs.saveAsked.size(), 1u);
+            EXPECT_EQ(smaf.shown, c.id == 32837);
             for (size_t i = asked; i < m_boxes.asked().size(); ++i)
                 EXPECT_NE(m_boxes.asked()[i].text, "There are no melody notes to export.");
         }

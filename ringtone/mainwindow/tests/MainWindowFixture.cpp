@@ -26,7 +26,7 @@ std::optional<std::string> ScriptedFileDialogs::GetOpenFileName(QWidget*, const 
 
 std::optional<std::string> ScriptedFileDialogs::GetSaveFileName(QWidget*, const std::string& filter,
                                                                 const std::string& defaultExt,
-                                                                const std::string& initialName)
+                                                                const std::string& initialName, const Refusal&)
 {
     saveAsked.push_back({filter, defaultExt, initialName});
     if (saveAnswers.empty())

@@ -28,7 +28,7 @@ class ScriptedFileDialogs final : public IRingtoneFileDialogs {
 public:
     std::optional<std::string> GetOpenFileName(QWidget*, const std::string& filter) override;
     std::optional<std::string> GetSaveFileName(QWidget*, const std::string& filter, const std::string& defaultExt,
-                                               const std::string& initialName) override;
+                                               const std::string& initialName, const Refusal& = {}) override;
 
     // Answers in order; an empty queue cancels.
     std::deque<std::optional<std::string>> openAnswers;

@@ -4,7 +4,7 @@
 //   0-1 zero; 2 key signature (signed sharps); 3 mode (0 major); 4 time-signature denominator;
 //   5 numerator; 6-7 first-beat offset; 8-519 zero; 520-521 tempo; 522-523 track count;
 //   524.. track records: channel, 0, instrument, volume, note count (u32), then 4 bytes a note:
-//   pitch (0xFF rest), length code, velocity, flags (0x40 tie, 0x20 percussion).
+//   pitch (0xFF rest), length code, velocity, flags (0x40 tie, 0x20 percussion, 0x10 triplet).
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +30,11 @@ private:
 // A MIDI file as the editor sees it: first tempo, key and time signature, and per channel its
 // notes, first program and first volume. Notes released a little before the next starts (as
 // players and our own export write them) get their written length back instead of a rest.
+// A file without a tempo event plays at 120, with any song tempo folded into its times (as our
+// own export writes them): when its notes do not fall on written lengths at 120 (or need
+// triplets there), the tempo of 1..255 whose scale puts every start and end on them, ends
+// early by a note's release as the export writes it, is the song's, and its triplets come
+// back as triplets.
 class CMidiEditorFile {
 public:
     static constexpr size_t kMaxFileSize = 16u << 20;
@@ -57,7 +62,7 @@ public:
 
 private:
     struct Note {
-        int64_t on = 0;   // ticks at 48 a quarter, on the 6-tick grid
+        int64_t on = 0;   // ticks at 48 a quarter, on the 6-tick grid (exact with a fitted tempo)
         int64_t off = 0;
         uint8_t key = 0;
         uint8_t velocity = 0;
@@ -69,10 +74,36 @@ private:
         int64_t programTime = 0;
         int64_t volumeTime = 0;
     };
+    // A stretch of time with one top note (index into the notes) or a rest (-1).
+    struct Segment {
+        int64_t start, end;
+        long index;
+    };
+    // One note of the block: length code, tie and triplet flags, note index or -1.
+    struct Piece {
+        uint8_t code;
+        uint8_t flags;
+        long index;
+    };
     void AppendTrackRecord(std::vector<uint8_t>& block, int channel) const;
     static void RestoreReleasedLengths(std::vector<Note>& notes, int64_t ppqn);
+    static std::vector<Segment> TopSegments(const std::vector<Note>& notes);
+    static void SplitOnGrid(const std::vector<Segment>& segments, std::vector<Piece>& pieces);
+    // False when a segment is no sum of written lengths or a triplet is not one of three.
+    static bool SplitExact(const std::vector<Segment>& segments, std::vector<Piece>& pieces, int64_t& cost);
+    // How much a piece weighs in a reading: the number of pieces first, then the dotted ones.
+    static int64_t PieceCost(const Piece& p) { return p.code % 2 == 0 && !(p.flags & 0x10) ? 5 : 4; }
+    // Whether the notes (file ticks, in m_channels) of a file without a tempo event fall on
+    // written lengths at tempo, their ends exact or (exactEnds false) released as the export
+    // releases them; fitted (optional) gets them in exact ticks at 48 a quarter.
+    bool FitTempo(int64_t ppqn, int tempo, bool exactEnds, Channel* fitted, int64_t& cost) const;
+    // File ticks to 48 a quarter on the 6-tick grid, releases restored.
+    static void QuantiseOnGrid(Channel (&channels)[16], int64_t ppqn);
+    // The weight of the grid's reading of the notes.
+    int64_t GridCost(int64_t ppqn) const;
 
     Channel m_channels[16];
+    bool m_bExact = false;  // the notes lie on written lengths at m_nTempo, triplets included
     int m_nTempo = 120;
     int m_nSharps = 0;
     int m_nMode = 0;

@@ -1,6 +1,7 @@
 #pragma once
 // The file dialogs a program window asks for, behind an interface so tests script them.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -13,10 +14,14 @@ public:
     virtual ~IRingtoneFileDialogs() = default;
     // The file must exist.
     virtual std::optional<std::string> GetOpenFileName(QWidget* parent, const std::string& filter) = 0;
-    // Asks before overwriting; defaultExt (no dot) is added to a name typed without one.
+    // Asks before overwriting; defaultExt (no dot) is added to a name typed without one. A
+    // name that refuse answers with a text (CP932) is refused with it before that question,
+    // and another name asked for.
+    using Refusal = std::function<std::string(const std::string& path)>;
     virtual std::optional<std::string> GetSaveFileName(QWidget* parent, const std::string& filter,
                                                        const std::string& defaultExt,
-                                                       const std::string& initialName) = 0;
+                                                       const std::string& initialName,
+                                                       const Refusal& refuse = {}) = 0;
     // The melody file dialog, which previews songs; samples starts it in the sample songs'
     // folder, specCharType is the pictograph set of the titles.
     virtual std::optional<std::string> GetMelodyFileName(QWidget* parent, const std::string& filter, bool samples,

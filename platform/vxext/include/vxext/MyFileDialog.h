@@ -4,6 +4,7 @@
 // (ResolveSaveFileName in FileFilter.h), on screen before it asks about overwriting. Tests
 // install an IFileDialogScript that answers in place of the dialog.
 
+#include <functional>
 #include <optional>
 #include <string>
 
@@ -39,6 +40,10 @@ public:
 
     void SetTitle(const std::string& utf8Title) { m_request.title = utf8Title; }
     void SetInitialFolder(const std::string& folder) { m_request.folder = folder; }
+    // A save dialog asks refuse about the file it is to name, before any question about an
+    // existing file: a non-empty text (CP932) is shown and the dialog asks for another name.
+    using Refusal = std::function<std::string(const std::string& path)>;
+    void SetRefusal(Refusal refuse) { m_refuse = std::move(refuse); }
     const Request& GetRequest() const { return m_request; }
 
     // IDOK with a chosen path, IDCANCEL otherwise.
@@ -65,6 +70,7 @@ private:
     std::optional<Chosen> RunQtDialog();
 
     Request m_request;
+    Refusal m_refuse;
     std::string m_path;
     int m_filterIndex = 0;
 };

@@ -26,8 +26,8 @@ class CQtFileDialogs final : public IRingtoneFileDialogs {
 public:
     std::optional<std::string> GetOpenFileName(QWidget* parent, const std::string& filter) override;
     std::optional<std::string> GetSaveFileName(QWidget* parent, const std::string& filter,
-                                               const std::string& defaultExt,
-                                               const std::string& initialName) override;
+                                               const std::string& defaultExt, const std::string& initialName,
+                                               const Refusal& refuse = {}) override;
     std::optional<std::string> GetMelodyFileName(QWidget* parent, const std::string& filter, bool samples,
                                                  int specCharType) override;
     // "A (*.a;*.b)|*.a;*.b||" -> "A (*.a *.b)" entries joined by ";;"; a name without its
