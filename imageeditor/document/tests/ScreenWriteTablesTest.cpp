@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include <QtWidgets/QComboBox>
+
 using namespace screentest;
 
 namespace {
