@@ -22,6 +22,7 @@
 #include "vxext/MyFileDialog.h"
 #include "vxext/PhoneCommDlg.h"
 #include "vxext/ProgramIcon.h"
+#include "ui/WaitCursor.h"
 
 #include <QtCore/QObject>
 #include <QtGui/QGuiApplication>
@@ -37,14 +38,6 @@ namespace {
 
 constexpr const char* kScheduleRecentSection = "Recent File List";
 constexpr int kScheduleRecentCount = 4;
-
-// Restores the cursor however the scope ends.
-struct ScheduleWaitCursor {
-    ScheduleWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~ScheduleWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    ScheduleWaitCursor(const ScheduleWaitCursor&) = delete;
-    ScheduleWaitCursor& operator=(const ScheduleWaitCursor&) = delete;
-};
 
 } // namespace
 
@@ -248,7 +241,7 @@ bool CVxScheduleApp::RunPhoneSettingWizard()
     char buffer[254] = {};
     if (RunPhoneSettingDialog(&device, buffer, m_pFrame.get()) != 1)
         return false;
-    ScheduleWaitCursor wait;
+    CWaitCursor wait;
     auto phone = std::make_unique<CSchedulePhone>();
     phone->SetCurDevice(device);
     SyncPhoneInfo(*phone);
@@ -261,7 +254,7 @@ bool CVxScheduleApp::RunPhoneSettingWizard()
 void CVxScheduleApp::SyncPhoneInfo(CSchedulePhone& phone)
 {
     // Asks the engine and saves the records; when it cannot answer, the saved ones stay.
-    ScheduleWaitCursor wait;
+    CWaitCursor wait;
     phone.SyncAllPhoneInfo(true);
 }
 

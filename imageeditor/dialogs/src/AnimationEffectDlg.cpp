@@ -7,6 +7,7 @@
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -52,14 +53,6 @@ void PaintFitted(QPainter& p, const QRect& area, const QImage& img)
     target.moveCenter(area.center());
     p.drawImage(target, img);
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 // A frame slot's picture.
 class SlotPicture : public QFrame {
@@ -243,7 +236,7 @@ CAnimationEffectDlg::CAnimationEffectDlg(int frameWidth, int frameHeight, CVxScr
     connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
 
     // Set-up: the six pictures square, their side the shorter of width and height.
-    animeffect::WaitCursor wait;
+    CWaitCursor wait;
     std::vector<QWidget*> squares(m_pictures.begin(), m_pictures.end());
     squares.push_back(m_pPreview);
     for (QWidget* w : squares) {
@@ -392,7 +385,7 @@ void CAnimationEffectDlg::ApplyRotation()
             ClearSlot(i, false);
     }
     if (!m_slotImages[0].IsEmpty()) {
-        animeffect::WaitCursor wait;
+        CWaitCursor wait;
         for (int i = 1; i < n; ++i) {
             CLeadBitmap turned = m_slotImages[0];
             imaging::Rotate(turned, 36000 * i / n, 0, RGB(255, 255, 255));
@@ -416,7 +409,7 @@ void CAnimationEffectDlg::ApplyBlend()
         }
         const CLeadBitmap& m = m_slotImages[2];
         if (!m.IsEmpty() && !a.IsEmpty()) {
-            animeffect::WaitCursor wait;
+            CWaitCursor wait;
             CLeadBitmap mix = m;
             CombineAnimationImages(mix, a, COMBINE_AVERAGE);
             m_slotImages[1] = mix;
@@ -432,7 +425,7 @@ void CAnimationEffectDlg::ApplyBlend()
         }
         const CLeadBitmap& b = m_slotImages[4];
         if (!b.IsEmpty() && !a.IsEmpty()) {
-            animeffect::WaitCursor wait;
+            CWaitCursor wait;
             CLeadBitmap middle = b;
             CombineAnimationImages(middle, a, effect == 3 ? COMBINE_LIGHTEN : COMBINE_AVERAGE);
             CLeadBitmap first = middle, third = middle;

@@ -6,6 +6,7 @@
 #include "imagephone/ImagePhone.h"
 #include "ui/MessageBox.h"
 #include "vxdll/ImagePrep.h"
+#include "ui/WaitCursor.h"
 
 #include <QtGui/QGuiApplication>
 
@@ -22,13 +23,6 @@ CScreenDocument::SourceContext& ScreenSourceContext()
     static CScreenDocument::SourceContext context;
     return context;
 }
-
-struct SourceWaitCursor {
-    SourceWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~SourceWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    SourceWaitCursor(const SourceWaitCursor&) = delete;
-    SourceWaitCursor& operator=(const SourceWaitCursor&) = delete;
-};
 
 const CImagePhoneInfo* SourcePhoneInfo(CImagePhone** phoneOut = nullptr)
 {
@@ -64,7 +58,7 @@ bool CScreenDocument::OnTrim()
         info->GetDisplaySize(width, height);
     std::vector<uint8_t> png;
     {
-        SourceWaitCursor wait;
+        CWaitCursor wait;
         if (!CurrentFrameToPng(&png))
             return false;
     }
@@ -80,7 +74,7 @@ bool CScreenDocument::PrepareForPhone()
         return false;
     std::vector<uint8_t> png;
     {
-        SourceWaitCursor wait;
+        CWaitCursor wait;
         if (!CurrentFrameToPng(&png))
             return false;
     }

@@ -30,6 +30,7 @@
 #include "vxext/PhoneCommDlg.h"
 #include "vxext/PhoneSpecList.h"
 #include "vxext/ProgramIcon.h"
+#include "ui/WaitCursor.h"
 
 #include <QtCore/QObject>
 #include <QtCore/QTimer>
@@ -41,13 +42,6 @@
 using namespace screencmd;
 
 namespace {
-
-struct ScreenWaitCursor {
-    ScreenWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~ScreenWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    ScreenWaitCursor(const ScreenWaitCursor&) = delete;
-    ScreenWaitCursor& operator=(const ScreenWaitCursor&) = delete;
-};
 
 constexpr int kImagePathSize = 292;
 constexpr const char* kScreenRecentSection = "Recent File List";
@@ -285,7 +279,7 @@ bool CVxScreenApp::IsPhoneSupported()
 
 void CVxScreenApp::ReplacePhone(int deviceType)
 {
-    ScreenWaitCursor wait;
+    CWaitCursor wait;
     auto phone = std::make_unique<CImagePhone>();
     phone->SetCurDevice(deviceType);
     phone->SyncAllPhoneInfo(true);  // a new profile holds no capabilities yet

@@ -14,6 +14,7 @@
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
 #include "ui/UiLanguage.h"
+#include "ui/WaitCursor.h"
 
 #include <QtWidgets/QApplication>
 
@@ -71,11 +72,6 @@ void Report(int code, QWidget* parent)
     VxMessageBox(text, MB_OK, parent);
 }
 
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
-
 }  // namespace screeneffects
 
 void CVxScreenView::SetImagingHost(ImagingHost host) { screeneffects::Host() = std::move(host); }
@@ -123,7 +119,7 @@ void CVxScreenView::OnEffect(unsigned command)
     EndFloatingWork();
     int code = 0;
     {
-        screeneffects::WaitCursor wait;
+        CWaitCursor wait;
         const CLeadRegion* clip = HasSelection() ? &m_region : nullptr;
         code = ApplyToFrame([command, clip](CLeadBitmap& b) {
             switch (command) {
@@ -166,7 +162,7 @@ void CVxScreenView::OnEffectDialog(unsigned command)
     if (result == 0) {
         int code = 0;
         {
-            screeneffects::WaitCursor wait;
+            CWaitCursor wait;
             code = ApplyToFrame([&](CLeadBitmap& b) {
                 if (command == ID_MOSAIC)
                     imaging::Mosaic(b, dlg.GetChangeVal(), HasSelection() ? &m_region : nullptr);
@@ -208,7 +204,7 @@ void CVxScreenView::OnTone(unsigned command)
     }
     int code = 0;
     {
-        screeneffects::WaitCursor wait;
+        CWaitCursor wait;
         const int change = dlg.GetChangeVal();
         const CLeadRegion* clip = HasSelection() ? &m_region : nullptr;
         code = ApplyToFrame([flags, change, clip](CLeadBitmap& b) {
@@ -263,7 +259,7 @@ int CVxScreenView::OnCountColors()
 {
     int count = 0;
     {
-        screeneffects::WaitCursor wait;
+        CWaitCursor wait;
         if (const CLeadBitmap* shown = Lead().Bitmap())
             count = int(imaging::CountColors(*shown));
     }

@@ -12,6 +12,7 @@
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
 
 #include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
@@ -32,13 +33,6 @@ CVxScreenView::SizeAsker g_screenViewSizeAsker;
 CVxScreenView::PrintAsker g_screenViewPrintAsker;
 CVxScreenView::DepthAsker g_screenViewDepthAsker;
 std::function<int()> g_screenViewUsableDepth;
-
-struct ScreenViewWaitCursor {
-    ScreenViewWaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~ScreenViewWaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    ScreenViewWaitCursor(const ScreenViewWaitCursor&) = delete;
-    ScreenViewWaitCursor& operator=(const ScreenViewWaitCursor&) = delete;
-};
 
 // Calls visit(value, name) for the shared settings in profile order.
 template <class V>
@@ -416,7 +410,7 @@ void CVxScreenView::OnImageSize()
         return;
     HidePanForChange();
     {
-        ScreenViewWaitCursor wait;
+        CWaitCursor wait;
         m_pDoc->ResizeAll(size->first, size->second);
     }
     if (Lead().GetBitmapWidth() != w || Lead().GetBitmapHeight() != h) {
@@ -443,7 +437,7 @@ void CVxScreenView::OnColorDepth()
     }
     if (!choice)
         return;
-    ScreenViewWaitCursor wait;
+    CWaitCursor wait;
     m_pDoc->ReduceColors(choice->second, choice->first);
 }
 
@@ -487,7 +481,7 @@ bool CVxScreenView::PrintTo(QPrinter& printer)
     QPainter painter;
     if (!painter.begin(&printer))
         return false;
-    ScreenViewWaitCursor wait;
+    CWaitCursor wait;
     const QString title = QString::fromStdString(PrintTitle());
     const int h = painter.fontMetrics().height();
     painter.drawText(QPoint(0, painter.fontMetrics().ascent()), title);

@@ -23,6 +23,7 @@
 #include "vxext/LumettaReader.h"
 #include "vxext/MyFileDialog.h"
 #include "vxext/VxStrUtil.h"
+#include "ui/WaitCursor.h"
 
 #include <QtWidgets/QApplication>
 
@@ -36,12 +37,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using IoDlg = CMailMainDlg;
-
-class IoWaitCursor {
-public:
-    IoWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~IoWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 constexpr const char* kPredecessorFiles[] = {"morvan.zml", "morvan.msg", "morvan_outbox.zml", "morvan_inbox.zml"};
 constexpr const char* kProductIni = "Velantrix.ini";
@@ -116,7 +111,7 @@ void IoDlg::OnExportCsv()
     CExportFileDialog dlg = mailtools::MakeCsvExportDialog(this, m_pProfile);
     if (dlg.DoModal() != IDOK)
         return;
-    IoWaitCursor wait;
+    CWaitCursor wait;
     const char separator = dlg.m_nStyle != 0 ? '\t' : ',';
     // Written in place: rows written before a failure stay in the file.
     std::FILE* fp = std::fopen(dlg.GetPathName().c_str(), "wb");
@@ -241,7 +236,7 @@ void IoDlg::OnImportPredecessor()
     std::string folder;
     if (!mailtools::SelectMorvanMailFolder(folder))
         return;
-    IoWaitCursor wait;
+    CWaitCursor wait;
     // One box file; a box that cannot be read adds nothing.
     auto readBox = [&folder](const std::string& name) {
         CMorvanMailSet set;
@@ -269,7 +264,7 @@ void IoDlg::OnImportLumetta()
     std::unique_ptr<CLumettaReader> reader = CLumettaReader::Create();
     if (!reader || !reader->ReadMail())
         return;
-    IoWaitCursor wait;
+    CWaitCursor wait;
     for (const bool sent : {false, true}) {
         const int folderCount = sent ? reader->GetFolderSendCount() : reader->GetFolderReciveCount();
         auto folderName = [&](int index) {
@@ -335,7 +330,7 @@ void IoDlg::OnImportOld()
     const std::string folder = mailtools::SelectOldMailFolder();
     if (folder.empty())
         return;
-    IoWaitCursor wait;
+    CWaitCursor wait;
     COldMailStore store(folder);
     if (!store.IsValid()) {
         VxMessageBox(vxfs::FileErrorText(LoadStringId(mailtools::IDS_NO_OLD_MAIL), store.TreePath(), store.FailureReason()),
@@ -371,7 +366,7 @@ void IoDlg::OnImportOld()
 
 void IoDlg::ImportPredecessorFiles(const std::string& folder)
 {
-    IoWaitCursor wait;
+    CWaitCursor wait;
     // The reload empties a list before it reads: the mails it held are put back after.
     auto reload = [&folder](CMailListCtrl& list) {
         std::vector<std::unique_ptr<CMailRecord>> kept;

@@ -17,6 +17,7 @@
 #include "vxext/PhoneSpecList.h"
 #include "vxext/SpecChar.h"
 #include "vxext/VxStrUtil.h"
+#include "ui/WaitCursor.h"
 
 #include <QtWidgets/QApplication>
 
@@ -44,13 +45,6 @@ std::string InetFailureText(unsigned id, std::vector<int> counts, const std::str
     return text;
 }
 
-class InetCmdWaitCursor {
-public:
-    InetCmdWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~InetCmdWaitCursor() { QApplication::restoreOverrideCursor(); }
-    InetCmdWaitCursor(const InetCmdWaitCursor&) = delete;
-    InetCmdWaitCursor& operator=(const InetCmdWaitCursor&) = delete;
-};
 } // namespace
 
 namespace mailwindow {
@@ -233,7 +227,7 @@ bool InetCmdDlg::OnImapReceive()
     const CStringTable& strings = CStringTable::Current();
     std::optional<CAuNetRas> ras;
     {
-        InetCmdWaitCursor wait;
+        CWaitCursor wait;
         const CPhoneSpecList specs(nullptr, 0);
         const CPhoneSpec* spec = specs.FindPhoneSpec(m_pPhone ? m_pPhone->GetPhoneId() : 0);
         if (!spec || spec->carrierMail == 0) {

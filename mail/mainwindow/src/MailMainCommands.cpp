@@ -18,6 +18,7 @@
 #include "mailtools/AddressBook.h"
 #include "mailtools/AddressDialogs.h"
 #include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFontDialog>
@@ -30,12 +31,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using CmdDlg = CMailMainDlg;
-
-class CmdWaitCursor {
-public:
-    CmdWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~CmdWaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 fs::path CmdPath(const std::string& localBytes) { return fs::path(localBytes); }
 
@@ -153,7 +148,7 @@ void CmdDlg::OnDelete()
     if (m_pCurList == m_pTrash) {
         if (m_bConfirmDelete && VxMessageBox(IDS_DELETE_TRASH, MB_YESNO | MB_ICONQUESTION, this) != IDYES)
             return;
-        CmdWaitCursor wait;
+        CWaitCursor wait;
         m_pTrash->DeleteSelected();
     } else {
         if (m_bConfirmDelete && VxMessageBox(IDS_MOVE_TO_TRASH, MB_YESNO | MB_ICONQUESTION, this) != IDYES)
@@ -280,7 +275,7 @@ void CmdDlg::OnFind()
     CFindMailDlg dlg(*m_pProfile, this);
     if (RunDialog(dlg) != QDialog::Accepted)
         return;
-    CmdWaitCursor wait;
+    CWaitCursor wait;
     m_pSearch->Reload();  // Search Results has no file: the reload empties it
     CMailBox box;
     CollectAll(dlg, box);
@@ -298,7 +293,7 @@ void CmdDlg::OnViewAll()
         return;
     CMailBox box;
     {
-        CmdWaitCursor wait;
+        CWaitCursor wait;
         CollectAll(dlg, box);
         box.SortByDate();
     }
@@ -337,7 +332,7 @@ void CmdDlg::OnFont()
 
 void CmdDlg::OnAdjustColumns()
 {
-    CmdWaitCursor wait;
+    CWaitCursor wait;
     for (CMailListCtrl* list : VisibleLists())
         list->AdjustColumnWidths(true);
 }
@@ -346,7 +341,7 @@ void CmdDlg::OnDuplicate()
 {
     if (!m_pCurList)
         return;
-    CmdWaitCursor wait;
+    CWaitCursor wait;
     m_pCurList->setUpdatesEnabled(false);
     m_pCurList->DuplicateMail(1, true);
     m_pCurList->setUpdatesEnabled(true);

@@ -27,6 +27,7 @@
 #include "ui/UiLanguage.h"
 #include "vxext/CommSet.h"
 #include "vxext/VxAppBase.h"
+#include "ui/WaitCursor.h"
 
 #include <QtCore/QTimerEvent>
 #include <QtGui/QAction>
@@ -113,12 +114,6 @@ public:
 private:
     bool& m_flag;
     bool m_saved;
-};
-
-class MainWaitCursor {
-public:
-    MainWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~MainWaitCursor() { QApplication::restoreOverrideCursor(); }
 };
 
 } // namespace
@@ -705,7 +700,7 @@ void MainDlg::OnFolderSelected()
         return;
     CMailListCtrl* list = ListOfFolder(name);
     if (!list) {
-        MainWaitCursor wait;
+        CWaitCursor wait;
         (void)m_pUser->SaveFolder();
         m_pUser->SelectAll(true);
         m_pUser->DeleteSelected();

@@ -14,6 +14,7 @@
 #include "ui/MessageBox.h"
 #include "vxdll/PhoneSettingDlg.h"
 #include "vxext/CommSet.h"
+#include "ui/WaitCursor.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
@@ -24,14 +25,6 @@
 namespace {
 
 using PhoneCmdDlg = CMailMainDlg;
-
-class PhoneCmdWaitCursor {
-public:
-    PhoneCmdWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~PhoneCmdWaitCursor() { QApplication::restoreOverrideCursor(); }
-    PhoneCmdWaitCursor(const PhoneCmdWaitCursor&) = delete;
-    PhoneCmdWaitCursor& operator=(const PhoneCmdWaitCursor&) = delete;
-};
 
 PhoneCmdDlg::PhoneSettingRunner& PhoneSettingHook()
 {
@@ -187,7 +180,7 @@ void PhoneCmdDlg::MergeBox(CMailBox& box, CMailListCtrl& target)
             if (ReplaceEqualMails(box, *list) && list->isVisible())
                 list->AdjustColumnWidths(true);
         } else {
-            PhoneCmdWaitCursor wait;
+            CWaitCursor wait;
             // A folder that holds none of the read mails is left as it is on disk.
             WithSpareList(
                 name,
@@ -245,7 +238,7 @@ bool PhoneCmdDlg::OnCommSetting()
     if (RunPhoneSettingDialog(&deviceType, this) != 1)
         return false;
     {
-        PhoneCmdWaitCursor wait;
+        CWaitCursor wait;
         auto phone = std::make_unique<CMailPhone>();
         phone->SetCurDevice(deviceType);
         phone->SyncAllPhoneInfo(true);

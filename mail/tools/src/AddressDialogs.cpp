@@ -11,6 +11,7 @@
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
 #include "vxext/ButtonCtrls.h"
 #include "vxext/MyFileDialog.h"
 #include "vxext/SortHeaderCtrl.h"
@@ -514,7 +515,11 @@ void CAddressBookDlg::OnImportVCard()
     if (dlg.DoModal() != IDOK)
         return;
     std::string reason;
-    const bool ok = m_pBook->ImportVCard(dlg.GetPathName(), &reason);
+    bool ok;
+    {
+        CWaitCursor wait;
+        ok = m_pBook->ImportVCard(dlg.GetPathName(), &reason);
+    }
     RunImport(ok, IDS_NO_IMPORT_VCARD, dlg.GetPathName(), reason);
 }
 
@@ -525,7 +530,11 @@ void CAddressBookDlg::OnExportVCard()
     if (dlg.DoModal() != IDOK)
         return;
     std::string reason;
-    const bool ok = m_pBook->ExportVCard(dlg.GetPathName(), &reason);
+    bool ok;
+    {
+        CWaitCursor wait;
+        ok = m_pBook->ExportVCard(dlg.GetPathName(), &reason);
+    }
     RunExport(ok, IDS_NO_EXPORT_VCARD, dlg.GetPathName(), reason);
 }
 

@@ -8,6 +8,7 @@
 
 #include "core/FileError.h"
 #include "core/StringTable.h"
+#include "ui/WaitCursor.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
@@ -23,14 +24,6 @@ long PhoneBookBoundedCount(long n, long limit) { return std::clamp(n, 0L, limit)
 
 // Why a readable file did not open: the phone-book program gives no reason of its own.
 constexpr const char* kPhoneBookRefused = "the phone book program cannot read this file";
-
-class PhoneBookWaitCursor {
-public:
-    PhoneBookWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~PhoneBookWaitCursor() { QApplication::restoreOverrideCursor(); }
-    PhoneBookWaitCursor(const PhoneBookWaitCursor&) = delete;
-    PhoneBookWaitCursor& operator=(const PhoneBookWaitCursor&) = delete;
-};
 
 void PhoneBookToFront(QWidget* parent)
 {
@@ -50,7 +43,7 @@ bool CAddressBook::ImportPhoneBook(const std::string& path, QWidget* parent)
             SetLastError(LoadStringId(mailtools::IDS_PHONEBOOK_NOT_REGISTERED));
             return false;
         }
-        PhoneBookWaitCursor wait;
+        CWaitCursor wait;
         mailtools::CPhoneBookDocDriver driver;
         if (!driver.CreateDispatch(command)) {
             SetLastError(LoadStringId(mailtools::IDS_PHONEBOOK_NO_LAUNCH));

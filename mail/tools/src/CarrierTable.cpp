@@ -3,6 +3,7 @@
 #include "mailstore/PhoneInfo.h"
 
 #include "core/StringTable.h"
+#include "ui/WaitCursor.h"
 
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
@@ -15,26 +16,6 @@ std::string Text(unsigned id, const char* builtIn)
     const std::string& s = LoadStringId(id);
     return s.empty() ? std::string(builtIn) : s;
 }
-
-// The wait cursor while the table is built, when there is a screen to show it on.
-class CWaitCursor {
-public:
-    CWaitCursor() : m_shown(QGuiApplication::instance() != nullptr)
-    {
-        if (m_shown)
-            QGuiApplication::setOverrideCursor(QCursor(Qt::WaitCursor));
-    }
-    ~CWaitCursor()
-    {
-        if (m_shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    bool m_shown;
-};
 
 } // namespace
 

@@ -12,6 +12,7 @@
 #include "core/FileUtil.h"
 
 #include "ui/ControlId.h"
+#include "ui/WaitCursor.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QButtonGroup>
@@ -119,14 +120,6 @@ QString COutlookExportProgressDlg::GetCounterText() const { return m_pCounter->t
 
 namespace {
 
-class OutlookExportWaitCursor {
-public:
-    OutlookExportWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~OutlookExportWaitCursor() { QApplication::restoreOverrideCursor(); }
-    OutlookExportWaitCursor(const OutlookExportWaitCursor&) = delete;
-    OutlookExportWaitCursor& operator=(const OutlookExportWaitCursor&) = delete;
-};
-
 // The items of a default folder of the store; null when anything on the way is missing.
 std::unique_ptr<OL8_MAPIFolder> OutlookExportFolder(int folderType)
 {
@@ -160,7 +153,7 @@ int COutlookExporter::ExportMails(const CMailBox& box, bool* cancelled, QWidget*
     }
     const int folderType = kTargetFolders[dlg.GetFolder()];
 
-    OutlookExportWaitCursor wait;
+    CWaitCursor wait;
     COutlookExportProgressDlg progress(owner);
     progress.show();
     int saved = 0;

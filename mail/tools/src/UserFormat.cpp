@@ -14,6 +14,7 @@
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 #include "vxext/SpecCharEdit.h"
+#include "ui/WaitCursor.h"
 
 #include <QtCore/QCollator>
 #include <QtCore/QMimeData>
@@ -39,11 +40,6 @@ QString FoldForCompare(const std::string& cp932Text)
             c = QChar(char16_t(c.unicode() + 0x60));
     return s;
 }
-
-struct WaitCursor {
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-};
 
 } // namespace userformat
 
@@ -144,7 +140,7 @@ void CUserFormatListCtrl::Init()
 
 bool CUserFormatListCtrl::LoadFile()
 {
-    userformat::WaitCursor wait;
+    CWaitCursor wait;
     m_bLoadDamaged = false;
     CDiskFile file;
     if (!file.Open(m_strPath, CFile::modeRead))

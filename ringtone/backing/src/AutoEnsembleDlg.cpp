@@ -13,6 +13,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
 #include "vxext/ImageListBox.h"
+#include "ui/WaitCursor.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
@@ -24,15 +25,6 @@
 namespace autoensemble_detail {
 
 constexpr const char* kSection = "MakeBacking";
-
-// The wait cursor while an operation runs.
-class WaitCursor {
-public:
-    WaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 QString Ui(const std::string& cp932Text)
 {
@@ -208,7 +200,7 @@ bool CAutoEnsembleDlg::LoadSelectedPattern()
 
 bool CAutoEnsembleDlg::Preview()
 {
-    const autoensemble_detail::WaitCursor wait;
+    const CWaitCursor wait;
     m_pEditor->StopPlayback();
     TakeValues();
     if (!m_bPlayMelody && !m_bPlayPattern)

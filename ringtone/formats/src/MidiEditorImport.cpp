@@ -7,6 +7,7 @@
 #include "ringtone/MidiBuilder.h"
 #include "ringtone/Song.h"
 #include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
 
 #include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
@@ -44,14 +45,6 @@ int32_t KeyOfSharps(int8_t sharps)
     static constexpr int32_t kKeys[] = {6, 1, 8, 3, 10, 5, 0, 7, 2, 9, 4, 11};  // -6..5
     return sharps >= -6 && sharps <= 5 ? kKeys[sharps + 6] : 0;
 }
-
-class WaitCursor {
-public:
-    WaitCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursor() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursor(const WaitCursor&) = delete;
-    WaitCursor& operator=(const WaitCursor&) = delete;
-};
 
 class StandInMidiEditor final : public IMidiEditor {
 public:
@@ -158,7 +151,7 @@ CSong* CMidiEditorImport::Read()
     CSong* song = nullptr;
     bool overflow = false;
     {
-        WaitCursor wait;
+        CWaitCursor wait;
         song = ReadBlock(NewEditor(), handle->View(), m_strTitle, overflow);
     }
     if (!song) {

@@ -10,6 +10,7 @@
 #include "core/CodePage.h"
 #include "core/FileUtil.h"
 #include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
 
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
@@ -17,24 +18,6 @@
 #include <new>
 
 namespace {
-
-// Wait cursor for the life of the object (only when a GUI application runs).
-class CWaitCursor {
-public:
-    CWaitCursor() : m_bShown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr) {
-        if (m_bShown)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~CWaitCursor() {
-        if (m_bShown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    CWaitCursor(const CWaitCursor&) = delete;
-    CWaitCursor& operator=(const CWaitCursor&) = delete;
-
-private:
-    bool m_bShown;
-};
 
 int CountNotes(const CSong& song) {
     int n = 0;

@@ -15,6 +15,7 @@
 #include "ui/MessageBox.h"
 #include "vxext/DeviceModes.h"
 #include "vxext/SpecCharEdit.h"
+#include "ui/WaitCursor.h"
 
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QToolBar>
@@ -37,14 +38,6 @@ int ModeImage(unsigned mode)
             return m.image;
     return -1;
 }
-
-class PhoneWaitCursor {
-public:
-    PhoneWaitCursor() { QApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~PhoneWaitCursor() { QApplication::restoreOverrideCursor(); }
-    PhoneWaitCursor(const PhoneWaitCursor&) = delete;
-    PhoneWaitCursor& operator=(const PhoneWaitCursor&) = delete;
-};
 
 } // namespace rtphonecmd
 
@@ -134,7 +127,7 @@ int CRingtoneComposerDlg::ChangePhoneSettings()
     if (MainWindowServices::Current().RunPhoneSettingDialog(kPhoneSettingToolId, &device, this) != 1)
         return 0;
     {
-        const PhoneWaitCursor wait;
+        const CWaitCursor wait;
         std::unique_ptr<IMainWindowPhone> phone = MainWindowServices::Current().MakePhone();
         phone->SetCurDevice(device);
         phone->SyncAllPhoneInfo();

@@ -15,6 +15,7 @@
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QTreeWidget>
@@ -37,15 +38,6 @@ struct BeatCommand {
 constexpr BeatCommand kBeatCommands[] = {
     {ID_BEAT_1_4, 1, 4}, {ID_BEAT_2_4, 2, 4},   {ID_BEAT_3_4, 3, 4}, {ID_BEAT_4_4, 4, 4},
     {ID_BEAT_5_4, 5, 4}, {ID_BEAT_12_8, 12, 8}, {ID_BEAT_7_4, 7, 4},
-};
-
-// The wait cursor for the length of a scope.
-class WaitCursorScope {
-public:
-    WaitCursorScope() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
-    ~WaitCursorScope() { QGuiApplication::restoreOverrideCursor(); }
-    WaitCursorScope(const WaitCursorScope&) = delete;
-    WaitCursorScope& operator=(const WaitCursorScope&) = delete;
 };
 
 } // namespace rttrackcmd
@@ -94,7 +86,7 @@ void CRingtoneComposerDlg::RegisterTrackCommands()
 
 void CRingtoneComposerDlg::OnPlaySolo()
 {
-    const WaitCursorScope wait;
+    const CWaitCursor wait;
     m_pScoreView->setFocus();
     const CTrack* t = m_pEditor->GetCurTrackPtr();
     if (!t)
@@ -117,7 +109,7 @@ void CRingtoneComposerDlg::OnPlaySolo()
 
 void CRingtoneComposerDlg::OnPlay()
 {
-    const WaitCursorScope wait;
+    const CWaitCursor wait;
     m_pScoreView->setFocus();
     m_pEditor->Play(m_pEditor->IsScrollOnPlay());
 }
