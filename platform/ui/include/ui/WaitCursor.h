@@ -3,6 +3,7 @@
 // (library code also runs in console tools and tests). Nests: Qt keeps a stack of cursors.
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 
 class CWaitCursor {
