@@ -5,6 +5,7 @@
 #include "core/Archive.h"
 #include "core/PieceWriter.h"
 #include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
 
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
@@ -18,26 +19,6 @@
 #include <stdexcept>
 
 namespace {
-
-// The wait cursor while a password key is derived (a fraction of a second by design).
-class ScheduleKeyWait {
-public:
-    ScheduleKeyWait() : m_shown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_shown)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~ScheduleKeyWait()
-    {
-        if (m_shown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    ScheduleKeyWait(const ScheduleKeyWait&) = delete;
-    ScheduleKeyWait& operator=(const ScheduleKeyWait&) = delete;
-
-private:
-    bool m_shown;
-};
 
 } // namespace
 
@@ -423,7 +404,7 @@ void CScheduleList::Store(CArchive& ar) const
 {
     ar << int32_t(kVersion);
     {
-        const ScheduleKeyWait wait;
+        const CWaitCursor wait;
         m_crypto.WritePassword(ar, m_strPassword);
     }
     m_crypto.StartCheck(kVersion);
@@ -462,7 +443,7 @@ void CScheduleList::CheckPassword(int32_t version)
         ThrowArchiveException(CArchiveException::genericException, "password entry cancelled");
     bool unlocked = false;
     {
-        const ScheduleKeyWait wait;
+        const CWaitCursor wait;
         unlocked = m_crypto.Unlock(entered->substr(0, CPasswordDialogs::kMaxLength));
     }
     if (!unlocked) {

@@ -4,6 +4,7 @@
 #include "calendarviews/VxxCalendar.h"
 #include "core/Profile.h"
 #include "ui/ControlId.h"
+#include "ui/WaitCursor.h"
 #include "vxext/MyFileDialog.h"
 
 #include <QtCore/QFile>
@@ -75,17 +76,13 @@ void CWallpaperSet::SetFile(int month, const std::string& path)
 
 void CWallpaperSet::ApplyTo(CVxxCalendar& control) const
 {
-    const bool app = qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr;
-    if (app)
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
+    CWaitCursor wait;
     control.SetRedraw(0);
     for (int i = 0; i < 12; ++i)
         control.SetMonthWallpaper(int16_t(i + 1), QFile::decodeName(m_files[size_t(i)].c_str()));
     control.SetWallpaperStyle(int16_t(m_nStyle));
     control.SetWallpaperDensity(m_nDensity);
     control.SetRedraw(1);
-    if (app)
-        QGuiApplication::restoreOverrideCursor();
 }
 
 void CWallpaperPreviewSet::SetButtons(const std::array<QToolButton*, 12>& buttons)

@@ -11,6 +11,7 @@
 #include "ui/DragDrop.h"
 #include "ui/Message.h"
 #include "ui/QtText.h"
+#include "ui/WaitCursor.h"
 
 #include <QtCore/QMimeData>
 #include <QtCore/QTimer>
@@ -92,10 +93,11 @@ bool CFolderDropTarget::OnDrop(const QMimeData& data, const QPoint& point)
     if (own) {
         m_tree.MailsDropped(item, VxGetPrivateBlock(data, m_strFormat).value_or(std::vector<uint8_t>{}));
     } else {
-        QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-        m_tree.GetDroppedMails().RemoveAll();
-        drop.ReadMails(data, m_tree.GetDroppedMails());
-        QGuiApplication::restoreOverrideCursor();
+        {
+            CWaitCursor wait;
+            m_tree.GetDroppedMails().RemoveAll();
+            drop.ReadMails(data, m_tree.GetDroppedMails());
+        }
         m_tree.EmailsDropped(item);
     }
     return true;

@@ -7,6 +7,7 @@
 #include "ringtone/SmafBuilder.h"
 #include "ringtone/Song.h"
 #include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
 
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
@@ -19,26 +20,6 @@ namespace smafexport {
 constexpr int32_t kMelodicMin = 13, kMelodicMax = 108;
 constexpr int32_t kPercussionMin = 13, kPercussionMax = 91;
 constexpr uint32_t kChannels = 16;
-
-// The wait cursor while a GUI application runs.
-class CExportWaitCursor {
-public:
-    CExportWaitCursor() : m_bShown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_bShown)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~CExportWaitCursor()
-    {
-        if (m_bShown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    CExportWaitCursor(const CExportWaitCursor&) = delete;
-    CExportWaitCursor& operator=(const CExportWaitCursor&) = delete;
-
-private:
-    bool m_bShown;
-};
 
 bool Ask(unsigned id)
 {
@@ -155,7 +136,7 @@ bool CSmafExporter::Prepare()
 
 bool CSmafExporter::Write(CFile& file)
 {
-    const smafexport::CExportWaitCursor wait;
+    const CWaitCursor wait;
     return CSmfFormat0Writer::Write(file);
 }
 

@@ -19,6 +19,7 @@
 #include "ringtone/Song.h"
 #include "ringtone/Track.h"
 #include "ui/MessageBox.h"
+#include "ui/WaitCursor.h"
 
 #include <QtGui/QGuiApplication>
 
@@ -124,26 +125,6 @@ bool HasMelodyToExport(unsigned id, const CSong& song, int currentTrack)
     }
 }
 
-// Wait cursor while a writer runs (only with a GUI application).
-class CExportCommandCursor {
-public:
-    CExportCommandCursor() : m_bShown(qobject_cast<QGuiApplication*>(QCoreApplication::instance()) != nullptr)
-    {
-        if (m_bShown)
-            QGuiApplication::setOverrideCursor(Qt::WaitCursor);
-    }
-    ~CExportCommandCursor()
-    {
-        if (m_bShown)
-            QGuiApplication::restoreOverrideCursor();
-    }
-    CExportCommandCursor(const CExportCommandCursor&) = delete;
-    CExportCommandCursor& operator=(const CExportCommandCursor&) = delete;
-
-private:
-    bool m_bShown;
-};
-
 // The song file's path with the export's extension in place of its own ("a.vxm" -> "a.mid");
 // empty for an untitled song.
 std::string ProposedExportName(const std::string& songPath, const std::string& defaultExt)
@@ -232,7 +213,7 @@ bool CRingtoneComposerDlg::SaveWithWriter(const std::string& filter, const std::
 {
     return rtexport::ExportToChosenFile(this, filter, defaultExt, rtexport::ProposedExportName(m_strFilePath, defaultExt),
                                         m_strFilePath, [&writer](CFile& file) {
-        const rtexport::CExportCommandCursor wait;
+        const CWaitCursor wait;
         return writer.Write(file);
     });
 }
