@@ -103,16 +103,13 @@ void VxSetMessageBoxCaption(const std::string& caption)
     g_defaultCaption = caption;
 }
 
-int VxMessageBox(const std::string& text, unsigned type, QWidget* parent, const std::string& caption)
+namespace {
+int ShowBox(const QString& text, unsigned type, QWidget* parent, const std::string& title)
 {
-    const std::string& title = caption.empty() ? g_defaultCaption : caption;
-    if (CMessageBoxScript* script = CMessageBoxScript::Active())
-        return script->Answer(text, type, title);
-
     QMessageBox box(parent);
     box.setIcon(IconOf(type));
     box.setWindowTitle(title.empty() ? QGuiApplication::applicationDisplayName() : Cp932ToQString(title));
-    box.setText(Cp932ToQString(text));
+    box.setText(text);
     // At least as wide as its title (a message box keeps no minimum width of its own; a
     // spacer row holds it).
     if (auto* grid = qobject_cast<QGridLayout*>(box.layout())) {
@@ -126,6 +123,22 @@ int VxMessageBox(const std::string& text, unsigned type, QWidget* parent, const 
         box.addButton(ToQt(set.ids[i]));
     box.setDefaultButton(ToQt(DefaultAnswer(type)));
     return FromQt(box.exec(), type);
+}
+} // namespace
+
+int VxMessageBox(const std::string& text, unsigned type, QWidget* parent, const std::string& caption)
+{
+    const std::string& title = caption.empty() ? g_defaultCaption : caption;
+    if (CMessageBoxScript* script = CMessageBoxScript::Active())
+        return script->Answer(text, type, title);
+    return ShowBox(Cp932ToQString(text), type, parent, title);
+}
+
+int VxMessageBoxQt(const QString& text, unsigned type, QWidget* parent)
+{
+    if (CMessageBoxScript* script = CMessageBoxScript::Active())
+        return script->Answer(text.toStdString(), type, g_defaultCaption, true);
+    return ShowBox(text, type, parent, g_defaultCaption);
 }
 
 int VxTitleMinimumWidth(const QWidget& window)
@@ -170,9 +183,9 @@ std::vector<std::string> CMessageBoxScript::Texts() const
     return texts;
 }
 
-int CMessageBoxScript::Answer(const std::string& text, unsigned type, const std::string& caption)
+int CMessageBoxScript::Answer(const std::string& text, unsigned type, const std::string& caption, bool utf8)
 {
-    m_asked.push_back({text, type, caption});
+    m_asked.push_back({text, type, caption, utf8});
     if (m_answers.empty())
         return DefaultAnswer(type);
     const int answer = m_answers.front();

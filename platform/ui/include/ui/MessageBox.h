@@ -19,6 +19,7 @@ enum : unsigned {
 // Results.
 enum : int { IDOK = 1, IDCANCEL = 2, IDABORT = 3, IDRETRY = 4, IDIGNORE = 5, IDYES = 6, IDNO = 7 };
 
+class QString;
 class QWidget;
 
 // text is CP932 bytes (converted for the screen); caption empty means the application name.
@@ -26,6 +27,9 @@ int VxMessageBox(const std::string& text, unsigned type = MB_OK, QWidget* parent
                  const std::string& caption = {});
 // The caption of boxes asked without one (CP932); until set, the application's display name.
 void VxSetMessageBoxCaption(const std::string& caption);
+// Text that is not CP932 (a character the code page cannot hold, named to the user); the
+// script records it as UTF-8 bytes with utf8 set.
+int VxMessageBoxQt(const QString& text, unsigned type = MB_OK, QWidget* parent = nullptr);
 // Looks the text up in the current string table.
 int VxMessageBox(unsigned stringId, unsigned type = MB_OK, QWidget* parent = nullptr);
 
@@ -42,6 +46,7 @@ public:
         std::string text;   // CP932 bytes as passed
         unsigned type;
         std::string caption;  // as shown: the default caption when none was passed
+        bool utf8 = false;    // text is UTF-8 (VxMessageBoxQt)
     };
 
     CMessageBoxScript();   // installs itself; only one at a time
@@ -55,7 +60,7 @@ public:
     std::vector<std::string> Texts() const;
 
     static CMessageBoxScript* Active();
-    int Answer(const std::string& text, unsigned type, const std::string& caption);
+    int Answer(const std::string& text, unsigned type, const std::string& caption, bool utf8 = false);
 
 private:
     std::deque<int> m_answers;

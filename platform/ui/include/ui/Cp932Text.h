@@ -1,0 +1,59 @@
+#pragma once
+// Text crossing from Qt into the code page (CP932) the models, files and phone records hold.
+// Typed text is refused when a character cannot be stored; text from outside (mail, imports,
+// clipboard, drops) is folded to the nearest plain form and the change is counted, so nothing
+// is altered without a word. Both normalise to NFC first, so decomposed kana still store.
+
+#include <QtCore/QString>
+#include <QtCore/QStringList>
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vxtext {
+
+// Each character of text that CP932 cannot hold, once, in order of first appearance.
+QStringList UnstorableChars(const QString& text);
+bool IsStorable(const QString& text);
+
+// "é € cannot be stored in this file." for the characters of text that cannot be stored;
+// empty when every character can.
+QString UnstorableMessage(const QString& text);
+
+// Typed text into CP932. False, with out untouched, when a character cannot be stored.
+[[nodiscard]] bool ToCp932Strict(const QString& text, std::string& out);
+
+// Text from outside into CP932: a character the code page cannot hold becomes its plain form
+// (the letter without its accent, an ASCII dash, quote or space for a typographic one, "EUR"
+// for the euro sign), "?" where none exists. changed (optional) receives the number of
+// characters replaced or dropped.
+std::string FoldToCp932(const QString& text, int* changed = nullptr);
+std::string FoldUtf8ToCp932(std::string_view utf8, int* changed = nullptr);
+
+// The user's notice of what a receive or an import folded: a line per item with its count, at
+// most maxItems lines, then "and N more". Empty when nothing was changed.
+class FoldNotice {
+public:
+    explicit FoldNotice(int maxItems = 5) : m_maxItems(maxItems) {}
+
+    // item names the mail or entry (UTF-8, as shown); nothing is kept for changed == 0.
+    void Add(const QString& item, int changed);
+
+    int Total() const { return m_total; }
+    int ItemCount() const { return static_cast<int>(m_items.size()); }
+    bool Empty() const { return m_total == 0; }
+    // "3 characters that cannot be stored were replaced:\n<item>: 2\n<item>: 1"
+    QString Text() const;
+
+private:
+    struct Item {
+        QString name;
+        int changed;
+    };
+    int m_maxItems;
+    int m_total = 0;
+    std::vector<Item> m_items;
+};
+
+} // namespace vxtext

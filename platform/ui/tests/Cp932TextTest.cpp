@@ -1,0 +1,103 @@
+#include "ui/Cp932Text.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using std::string;
+
+// Expected bytes are CP932 codes from the code table: 写 8ECA, 真 905E, が 82AA, ～ 8160,
+// ― 815C, ￥ 818F, ￡ 8192, halfwidth ｱ B1.
+struct TypedCase {
+    const char* name;
+    const char* utf8;
+    bool storable;
+    string cp932;          // when storable
+    const char* refused;   // the message when not
+};
+
+class TypedText : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TypedText, StoresWholeOrNamesTheCharacters)
+{
+    const TypedCase& c = GetParam();
+    const QString text = QString::fromUtf8(c.utf8);
+    string out = "untouched";
+    EXPECT_EQ(vxtext::ToCp932Strict(text, out), c.storable);
+    EXPECT_EQ(vxtext::IsStorable(text), c.storable);
+    if (c.storable) {
+        EXPECT_EQ(out, c.cp932);
+        EXPECT_TRUE(vxtext::UnstorableMessage(text).isEmpty());
+    } else {
+        EXPECT_EQ(out, "untouched");
+        EXPECT_EQ(vxtext::UnstorableMessage(text).toStdString(), c.refused);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, TypedText, ::testing::Values(
+    TypedCase{"Ascii", "Meeting 10:00", true, "Meeting 10:00", ""},
+    TypedCase{"Japanese", "写真", true, "\x8E\xCA\x90\x5E", ""},
+    TypedCase{"DecomposedKanaComposes", "\xE3\x81\x8B\xE3\x82\x99", true, "\x82\xAA", ""},
+    TypedCase{"HalfwidthKana", "ｱ", true, "\xB1", ""},
+    TypedCase{"WaveDashOfTheJisMapping", "〜", true, "\x81\x60", ""},
+    TypedCase{"EmDashOfTheJisMapping", "—", true, "\x81\x5C", ""},
+    TypedCase{"YenSignAsItsFullWidthTwin", "¥100", true, "\x81\x8F" "100", ""},
+    TypedCase{"PoundSignAsItsFullWidthTwin", "£5", true, "\x81\x92" "5", ""},
+    TypedCase{"CafeRefused", "Café Zoë €5 naïve", false, "", "é ë € ï cannot be stored in this file."},
+    TypedCase{"UmlautRefused", "Für Elise", false, "", "ü cannot be stored in this file."},
+    TypedCase{"EnDashRefusedOnce", "a – b – c", false, "", "– cannot be stored in this file."},
+    TypedCase{"NoPlainForm", "写真 😀", false, "", "😀 cannot be stored in this file."},
+    TypedCase{"NoBreakSpaceIsNotASpace", "a\xC2\xA0" "b", false, "", "\xC2\xA0 cannot be stored in this file."}),
+    [](const auto& info) { return string(info.param.name); });
+
+struct FoldCase {
+    const char* name;
+    const char* utf8;
+    string cp932;
+    int changed;
+};
+
+class FoldedText : public ::testing::TestWithParam<FoldCase> {};
+
+TEST_P(FoldedText, KeepsThePlainFormAndCountsTheChanges)
+{
+    const FoldCase& c = GetParam();
+    int changed = -1;
+    EXPECT_EQ(vxtext::FoldUtf8ToCp932(c.utf8, &changed), c.cp932);
+    EXPECT_EQ(changed, c.changed);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FoldedText, ::testing::Values(
+    FoldCase{"Unchanged", "写真 and text", "\x8E\xCA\x90\x5E and text", 0},
+    FoldCase{"Accents", "Jürgen Müller", "Jurgen Muller", 2},
+    FoldCase{"MailBody", "Café, naïve, Zoë – 10 € and 写真",
+             "Cafe, naive, Zoe - 10 EUR and \x8E\xCA\x90\x5E", 5},
+    FoldCase{"DecomposedAccent", "e\xCC\x81t\xC3\xA9", "ete", 2},
+    FoldCase{"TypographicQuotesAndSpaces", "\xE2\x80\x9E" "a\xE2\x80\x9F\xC2\xA0\xC2\xAB" "b\xC2\xBB",
+             "\"a\" <<b>>", 5},
+    FoldCase{"LettersWithoutDecomposition", "Straße Ørsted Łódź", "Strasse Orsted Lodz", 5},
+    FoldCase{"Ligature", "\xEF\xAC\x81" "le", "file", 1},
+    FoldCase{"ZeroWidthDropped", "a\xE2\x80\x8B" "b", "ab", 1},
+    FoldCase{"NoPlainForm", "😀 ok", "? ok", 1},
+    FoldCase{"HangulHasNoPlainForm", "\xEA\xB0\x80", "?", 1},
+    FoldCase{"InvalidUtf8", "a\xFF" "b", "a?b", 1}),
+    [](const auto& info) { return string(info.param.name); });
+
+TEST(FoldNotice, ListsAFewItemsThenHowManyMore)
+{
+    vxtext::FoldNotice notice(2);
+    EXPECT_TRUE(notice.Text().isEmpty());
+    notice.Add(QStringLiteral("Jürgen Müller: Café"), 4);
+    notice.Add(QStringLiteral("unchanged"), 0);
+    notice.Add(QStringLiteral("写真"), 1);
+    notice.Add(QStringLiteral("third"), 2);
+    notice.Add(QStringLiteral("fourth"), 1);
+    EXPECT_EQ(notice.Total(), 8);
+    EXPECT_EQ(notice.Text().toStdString(),
+              "8 characters that cannot be stored were replaced:\n"
+              "Jürgen Müller: Café: 4\n写真: 1\nand 2 more");
+}
+
+} // namespace
