@@ -311,11 +311,7 @@ class SchedulePhoneSamples : public SchedulePhoneFixture, public ::testing::With
 
 TEST_P(SchedulePhoneSamples, ShippedSampleAnswersTheCapabilityQuery)
 {
-    namespace fs = std::filesystem;
-    const SampleCase& c = GetParam();
-    fs::create_directories(m_root + "/program/SimPhone");
-    const std::string name = std::string(c.key) + ".ini";
-    fs::copy_file(fs::path(vxtest::DataDir()) / "../../../data/SimPhone" / name, m_root + "/program/SimPhone/" + name);
+    const SampleCase& c = GetParam();  // the sandbox holds the shipped samples
     CCommSet set;
     set.SetPHONEID(c.model);
     set.SetDeviceType(CE_DEVICE_CABLE);

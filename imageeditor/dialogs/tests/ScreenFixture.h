@@ -51,7 +51,6 @@ protected:
         std::filesystem::create_directories(m_root + "/run");
         const std::filesystem::path data = std::filesystem::path(vxtest::DataDir()) / "../../../data";
         std::filesystem::copy(data / "Screen", m_root + "/program/Screen");
-        std::filesystem::copy(data / "SimPhone", m_root + "/program/SimPhone");
         m_boxes = std::make_unique<CMessageBoxScript>();
         CUiLanguage::Instance().ResetForTest(CUiLanguage::EnglishUS);
     }

@@ -13,16 +13,12 @@
 
 namespace {
 
-namespace fs = std::filesystem;
-
 class ImagePhoneTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         m_root = vxtest::MakePhoneSandbox("vximgphone");
         CPhoneInfoBase::SetProfileProgram("ImagePhoneTest");
-        // The shipped samples stand in for models without an INI file of their own.
-        fs::copy(fs::path(vxtest::DataDir()) / "../../../data/SimPhone", m_root + "/program/SimPhone");
     }
     void TearDown() override { vxtest::RemovePhoneSandbox(m_root); }
 

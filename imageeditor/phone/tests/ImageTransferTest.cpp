@@ -28,7 +28,6 @@ protected:
     {
         m_root = vxtest::MakePhoneSandbox("vximgxfer");
         CPhoneInfoBase::SetProfileProgram("ImageTransferTest");
-        fs::copy(fs::path(vxtest::DataDir()) / "../../../data/SimPhone", m_root + "/program/SimPhone");
         m_boxes = std::make_unique<CMessageBoxScript>();
         CPhoneBase::EnableSound(false);
     }

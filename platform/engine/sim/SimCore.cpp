@@ -1,6 +1,8 @@
 // Generic entry points of the simulated phone.
 #include "SimPhone.h"
 
+#include "engine/SimSample.h"
+
 #include "core/FileUtil.h"
 
 #include <algorithm>
@@ -38,12 +40,9 @@ std::string ModelFolder(const std::string& key) {
     return vxfs::DataFolder() + "/SimPhone/" + key;
 }
 
-// The model's own INI file; while it has none, the sample shipped in the program folder
-// ("SimPhone/<key>.ini"), read only.
+// The model's own INI file; while it has none, the sample shipped in the program folder.
 std::string IniPathOf(const std::string& key) {
-    const std::string own = ModelFolder(key) + "/SimPhone.ini";
-    const std::string sample = vxfs::ProgramFolder() + "/SimPhone/" + key + ".ini";
-    return vxfs::FileExists(own) || !vxfs::FileExists(sample) ? own : sample;
+    return SimOwnOrSample(ModelFolder(key) + "/SimPhone.ini", SimSamplePath(key + ".ini"));
 }
 
 } // namespace

@@ -1,4 +1,5 @@
-// Mail on the simulated phone: an in-box and an out-box per model.
+// Mail on the simulated phone: an in-box and an out-box per model; a model's shipped sample
+// boxes stand in until the first write or erase (engine/SimSample.h).
 //
 //   [Mail]
 //   MaxRecords=3      ; a box holds at most this many mails; a write stores what fits,
@@ -107,7 +108,7 @@ int32_t GetBox(const char* entry, bool inbox, CE_HANDLE h, CE_MlRecordProc proc,
     if (!proc)
         return e->Fail(CE_ERR_BAD_ARGUMENT);
     std::vector<SimMail> mails;
-    if (!LoadSimMailBox(SimMailBoxPath(e->key, inbox), mails))
+    if (!LoadSimMailBox(SimMailBoxReadPath(e->key, inbox), mails))
         return e->Fail(CE_ERR_IO);
     RecordSet(mails).Deliver(proc, progress, user);
     return 1;
@@ -130,9 +131,9 @@ int32_t SetBox(const char* entry, bool inbox, CE_HANDLE h, uint8_t putMode, int3
     put.center = Text(centerNumber);
     if (!SaveSimMailPut(e->key, inbox, put))
         return e->Fail(CE_ERR_IO);
-    const std::string path = SimMailBoxPath(e->key, inbox);
+    // A shipped sample box keeps its mails: the first write copies them into the model's own.
     std::vector<SimMail> mails;
-    if (!LoadSimMailBox(path, mails))
+    if (!LoadSimMailBox(SimMailBoxReadPath(e->key, inbox), mails))
         return e->Fail(CE_ERR_IO);
     const int limit = e->ini.GetInt("Mail", "MaxRecords", kMaxRecords);
     std::vector<int32_t> stored;
@@ -145,7 +146,7 @@ int32_t SetBox(const char* entry, bool inbox, CE_HANDLE h, uint8_t putMode, int3
         mails.push_back(std::move(m));
         stored.push_back(i);
     }
-    if (!SaveSimMailBox(path, mails))
+    if (!SaveSimMailBox(SimMailBoxPath(e->key, inbox), mails))
         return e->Fail(CE_ERR_IO);
     for (int32_t i : stored)
         records[i].nWritten = 1;

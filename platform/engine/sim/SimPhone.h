@@ -20,7 +20,8 @@
 // no value of the data set: the query fails with error 17.
 //
 // While a model has no SimPhone.ini of its own, the sample "SimPhone/<key>.ini" of the
-// program folder stands in for it (read only).
+// program folder stands in for it (read only); so do sample data files ("SimPhone/<key>/Mail/
+// InBox.dat") until the first write, see engine/SimSample.h.
 //
 // Adding a data set: a new source file whose entry points start with SIM_ENTER and
 // report failures through Fail().

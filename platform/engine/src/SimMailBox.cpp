@@ -1,5 +1,7 @@
 #include "engine/SimMailBox.h"
 
+#include "engine/SimSample.h"
+
 #include "core/Archive.h"
 #include "core/File.h"
 #include "core/FileUtil.h"
@@ -58,9 +60,23 @@ std::vector<SimMail> ParseSimMailBox(const uint8_t* data, size_t size)
     return mails;
 }
 
+namespace {
+
+const char* BoxFileName(bool inbox)
+{
+    return inbox ? "InBox.dat" : "OutBox.dat";
+}
+
+} // namespace
+
 std::string SimMailBoxPath(const std::string& modelKey, bool inbox)
 {
-    return vxfs::DataFolder() + "/SimPhone/" + modelKey + "/Mail/" + (inbox ? "InBox.dat" : "OutBox.dat");
+    return vxfs::DataFolder() + "/SimPhone/" + modelKey + "/Mail/" + BoxFileName(inbox);
+}
+
+std::string SimMailBoxReadPath(const std::string& modelKey, bool inbox)
+{
+    return SimOwnOrSample(SimMailBoxPath(modelKey, inbox), SimSamplePath(modelKey + "/Mail/" + BoxFileName(inbox)));
 }
 
 bool LoadSimMailBox(const std::string& path, std::vector<SimMail>& mails)

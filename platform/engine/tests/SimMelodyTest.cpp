@@ -1,12 +1,15 @@
-// Melodies on the simulated phone through the raw C interface, and the sample capability
-// files shipped in the program folder.
+// Melodies on the simulated phone through the raw C interface, and the samples shipped in the
+// program folder (capability files, mail boxes).
+#include "engine/CommEngineMail.h"
 #include "engine/CommEngineMelody.h"
 #include "engine/EngineModule.h"
 #include "engine/RecordView.h"
+#include "engine/SimMailBox.h"
 #include "engine/SimMelodyStore.h"
 #include "engine/SimPhoneConfig.h"
 
 #include "core/Exceptions.h"
+#include "core/File.h"
 
 #include <gtest/gtest.h>
 
@@ -253,6 +256,51 @@ TEST_F(SimMelody, ShippedSampleAnswersUntilTheModelHasItsOwnFile) {
     CE_HANDLE h2 = Engine("Model_S", false);
     ASSERT_EQ(m_info(h2, CE_DEVICE_CABLE, CaptureFormat, &c), 1);
     EXPECT_EQ(c.format, 6);
+}
+
+void CaptureSubject(const MailPhoneRecord* r, void* user) {
+    static_cast<std::vector<std::string>*>(user)->push_back(r->pszSubject);
+}
+
+// A model's sample boxes answer reads until its first write or erase, which go to the model's
+// own box (a write keeps the sample's mails); the sample itself never changes.
+TEST_F(SimMelody, ShippedSampleBoxesStandInUntilTheFirstWrite) {
+    using GetBox = int32_t (*)(CE_HANDLE, CE_MlRecordProc, CE_MlProgressProc, void*);
+    using SetBox = int32_t (*)(CE_HANDLE, uint8_t, int32_t, MailPhoneRecord*, const char*, int32_t);
+    using EraseBox = int32_t (*)(CE_HANDLE);
+    GetBox getIn = nullptr, getOut = nullptr;
+    SetBox setIn = nullptr;
+    EraseBox eraseIn = nullptr;
+    Bind(getIn, "CE_MlGetInBox");
+    Bind(getOut, "CE_MlGetOutBox");
+    Bind(setIn, "CE_MlSetInBox");
+    Bind(eraseIn, "CE_MlEraseInBox");
+    const std::string sample = m_root + "/program/SimPhone/Model_M/Mail/";
+    SimMail a, b, sent;
+    a.subject = "sample a";
+    b.subject = "\x82\xa0 sample b";
+    sent.subject = "sent";
+    ASSERT_TRUE(SaveSimMailBox(sample + "InBox.dat", {a, b}));
+    ASSERT_TRUE(SaveSimMailBox(sample + "OutBox.dat", {sent}));
+    const std::vector<uint8_t> sampleIn = ReadWholeFile(sample + "InBox.dat");
+    CE_HANDLE h = Engine("Model_M");
+    auto subjects = [h](GetBox get) {
+        std::vector<std::string> out;
+        EXPECT_EQ(get(h, CaptureSubject, nullptr, &out), 1);
+        return out;
+    };
+    using Subjects = std::vector<std::string>;
+    EXPECT_EQ(subjects(getIn), (Subjects{"sample a", "\x82\xa0 sample b"}));
+    EXPECT_FALSE(fs::exists(SimMailBoxPath("Model_M", true))) << "a read writes nothing";
+
+    MailPhoneRecord added{};
+    added.pszSubject = "added";
+    ASSERT_EQ(setIn(h, 0, 1, &added, nullptr, 0), 1);
+    EXPECT_EQ(subjects(getIn), (Subjects{"sample a", "\x82\xa0 sample b", "added"}));
+    ASSERT_EQ(eraseIn(h), 1);
+    EXPECT_EQ(subjects(getIn), Subjects{}) << "the erased own box, not the sample";
+    EXPECT_EQ(subjects(getOut), Subjects{"sent"});
+    EXPECT_EQ(ReadWholeFile(sample + "InBox.dat"), sampleIn);
 }
 
 } // namespace

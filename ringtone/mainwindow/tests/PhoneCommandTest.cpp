@@ -5,10 +5,12 @@
 
 #include "common/PhoneTables.h"
 #include "engine/SimMelodyStore.h"
+#include "inet/VxInet.h"
 #include "vxext/PhoneBase.h"
 #include "ringtone/MelodyConverter.h"
 #include "ringtone/RingtoneCaps.h"
 #include "ringtone/RingtoneMainWindowPhone.h"
+#include "ringtone/RingtoneSending.h"
 #include "ringtone/TempoComboBox.h"
 #include "ringtone/ScoreServices.h"
 #include "ringtone/ScoreView.h"
@@ -16,12 +18,16 @@
 #include "ringtone/TrackListCtrl.h"
 #include "ui/ControlId.h"
 #include "vxtest/DataDir.h"
+#include "vxtest/LoopbackServer.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QTimer>
 #include <QtGui/QAction>
 #include <QtGui/QFontInfo>
 #include <QtGui/QPainter>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QToolBar>
@@ -769,6 +775,48 @@ TEST_F(SimPhoneCommandTest, WriteReadAndDeleteAllReachThePhone)
     m_boxes.Queue(IDYES);
     ASSERT_TRUE(dlg->ExecuteCommand(kDeleteAll));
     EXPECT_TRUE(Stored().empty());
+}
+
+// The shipped mail phone takes melodies by short message: from a new profile with it on the
+// mail connection, Send Melody via SMS is offered and mails the Smart Messaging texts through
+// the mail settings' SMTP server to the number at the chosen gateway.
+TEST_F(SimPhoneCommandTest, TheShippedMailPhoneTakesAMelodyBySms)
+{
+    SetPhone(GetPhoneModelIdByKey("Zandor_ZX212"), 4, -1);
+    vxtest::LoopbackServer sink(vxtest::LoopbackServer::Kind::smtp, Path("sink"));
+    ASSERT_GT(sink.Port(), 0) << sink.Error();
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::smtp,
+                                {"smtp://127.0.0.1:" + std::to_string(sink.Port()), "me@example.org", "", ""}));
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    ProcessEvents();  // the posted start-up check
+    const std::vector<QAction*> sms = FindActions(dlg->MenuBar(), int(kSendSms));
+    ASSERT_FALSE(sms.empty());
+    EXPECT_TRUE(sms.front()->isEnabled());
+    for (int pitch : {60, 64, 67})
+        dlg->Editor().InsertNote(pitch);
+
+    bool shown = false;
+    QTimer::singleShot(0, [&shown] {
+        auto* target = dynamic_cast<CTargetPhoneDlg*>(QApplication::activeModalWidget());
+        ASSERT_NE(target, nullptr);
+        shown = true;
+        FindControl<QLineEdit>(target, CTargetPhoneDlg::IDC_NUMBER)->setText("09012345678");
+        FindControl<QComboBox>(target, CTargetPhoneDlg::IDC_CARRIER)->setCurrentIndex(1);
+        static_cast<QDialog*>(target)->accept();
+    });
+    ASSERT_TRUE(dlg->ExecuteCommand(kSendSms));
+    EXPECT_TRUE(shown);
+    EXPECT_TRUE(m_boxes.Texts().empty()) << m_boxes.Texts().front();
+    const auto mails = sink.Mails();
+    ASSERT_FALSE(mails.empty());
+    const std::string to = std::string("09012345678@") + rtsend::SmsGateways()[1].domain;
+    for (const auto& mail : mails) {
+        EXPECT_EQ(mail.envelope, (std::vector<std::string>{"me@example.org", to}));
+        const std::vector<std::string> read = vxtest::LoopbackServer::ReadMail(mail.path);
+        ASSERT_EQ(read.size(), 4u);
+        EXPECT_EQ(read[3].rfind("//SCKL15811581", 0), 0u) << read[3];
+    }
 }
 
 } // namespace

@@ -1,7 +1,8 @@
 #pragma once
 // A throw-away home for tests that run the simulated phone: HOME and the XDG folders inside a
-// fresh /tmp folder, and a program folder (VX_PROGRAM_DIR) with the built engines linked in and
-// the shipped phone list copied.
+// fresh /tmp folder, and a program folder (VX_PROGRAM_DIR) with the built engines linked in and,
+// as the installation puts them there, the shipped phone list and the simulated phone's samples
+// ("SimPhone/": capability files and sample data that stand in for a new user's own).
 
 #include "vxtest/DataDir.h"
 
@@ -22,7 +23,9 @@ inline std::string MakePhoneSandbox(const std::string& prefix)
     fs::create_directories(root + "/program");
     const fs::path exeDir = fs::read_symlink("/proc/self/exe").parent_path();
     fs::create_directory_symlink(exeDir / "engines", root + "/program/engines");
-    fs::copy_file(fs::path(DataDir()) / "../../../data/PhoneSpecList.ini", root + "/program/PhoneSpecList.ini");
+    const fs::path data = fs::path(DataDir()) / "../../../data";
+    fs::copy_file(data / "PhoneSpecList.ini", root + "/program/PhoneSpecList.ini");
+    fs::copy(data / "SimPhone", root + "/program/SimPhone", fs::copy_options::recursive);
     setenv("HOME", root.c_str(), 1);
     setenv("XDG_CONFIG_HOME", (root + "/config").c_str(), 1);
     setenv("XDG_DATA_HOME", (root + "/data").c_str(), 1);

@@ -28,6 +28,9 @@ std::vector<SimMail> ParseSimMailBox(const uint8_t* data, size_t size);
 // Whole box files of a model (DataFolder()/SimPhone/<key>/Mail/). A missing file is an
 // empty box; false when the file cannot be read or written.
 std::string SimMailBoxPath(const std::string& modelKey, bool inbox);
+// The file a read of the box takes: the model's own, or while it has none the sample shipped
+// in the program folder ("SimPhone/<key>/Mail/InBox.dat", engine/SimSample.h).
+std::string SimMailBoxReadPath(const std::string& modelKey, bool inbox);
 bool LoadSimMailBox(const std::string& path, std::vector<SimMail>& mails);
 bool SaveSimMailBox(const std::string& path, const std::vector<SimMail>& mails);
 
