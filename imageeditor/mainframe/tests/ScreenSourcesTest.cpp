@@ -23,6 +23,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <unistd.h>
 
 using namespace screencmd;
 using namespace screentest;
@@ -214,7 +215,7 @@ TEST_F(ScreenSourcesTest, DesktopCaptureUnderXvfb)
         child.setProcessEnvironment(env);
         child.setProcessChannelMode(QProcess::MergedChannels);
         child.start(QStringLiteral("xvfb-run"),
-                    {QStringLiteral("-a"), QStringLiteral("-s"), QStringLiteral("-screen 0 640x480x24"),
+                    {QStringLiteral("-a"), QStringLiteral("-n"), QString::number(100 + getpid() % 20000), QStringLiteral("-s"), QStringLiteral("-screen 0 640x480x24"),
                      QCoreApplication::applicationFilePath(),
                      QStringLiteral("--gtest_filter=ScreenSourcesTest.DesktopCaptureUnderXvfb")});
         ASSERT_TRUE(child.waitForStarted(10000)) << "xvfb-run is missing (scripts/setup installs xvfb and xauth)";

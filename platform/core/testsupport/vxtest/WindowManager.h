@@ -13,6 +13,7 @@
 #include <functional>
 #include <string>
 #include <sys/wait.h>
+#include <unistd.h>
 #include <vector>
 
 namespace vxtest {
@@ -37,12 +38,16 @@ inline WindowManagerRun RunUnderWindowManager(const std::string& filter)
     const std::string script =
         "openbox --sm-disable >/dev/null 2>&1 & wm=$!; n=0; "
         "until xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q \"window id\"; do "
-        "n=$((n+1)); if [ $n -gt 200 ]; then echo \"openbox did not take the screen (scripts/setup installs "
+        "n=$((n+1)); if [ $n -gt 600 ]; then echo \"openbox did not take the screen (scripts/setup installs "
         "openbox and x11-utils)\"; kill $wm 2>/dev/null; exit 3; fi; sleep 0.05; done; "
         "\"$@\"; rc=$?; kill $wm; wait $wm 2>/dev/null; exit $rc";
-    // The child runs exactly this case, whichever shard this run is, and writes no report.
+    // The child runs exactly this case, whichever shard this run is, and writes no report. Each
+    // run looks for a free display from its own number: several test programs start xvfb-run at
+    // once, and two searches from the same number can pick the same display.
+    const std::string firstDisplay = std::to_string(100 + getpid() % 20000);
     const std::string command = std::string("env -u GTEST_TOTAL_SHARDS -u GTEST_SHARD_INDEX -u GTEST_OUTPUT ") +
-                                kUnderWindowManager + "=1 QT_QPA_PLATFORM=xcb xvfb-run -a -s '-screen 0 1024x768x24' "
+                                kUnderWindowManager + "=1 QT_QPA_PLATFORM=xcb xvfb-run -a -n " + firstDisplay +
+                                " -s '-screen 0 1024x768x24' "
                                 "sh -c '" + script + "' sh '" + self + "' '--gtest_filter=" + filter + "' 2>&1";
     WindowManagerRun run;
     FILE* p = popen(command.c_str(), "r");
