@@ -1,5 +1,7 @@
 #include "ui/Cp932Text.h"
 
+#include "ui/MessageBox.h"
+
 #include "core/CodePage.h"
 
 #include <QtCore/QList>
@@ -180,6 +182,14 @@ bool ToCp932Strict(const QString& text, std::string& out)
     }
     out = std::move(bytes);
     return true;
+}
+
+bool ToCp932OrRefuse(const QString& text, std::string& out, QWidget* parent)
+{
+    if (ToCp932Strict(text, out))
+        return true;
+    VxMessageBoxQt(UnstorableMessage(text), MB_OK | MB_ICONEXCLAMATION, parent);
+    return false;
 }
 
 std::string FoldToCp932(const QString& text, int* changed)

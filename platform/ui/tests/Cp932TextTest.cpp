@@ -1,4 +1,5 @@
 #include "ui/Cp932Text.h"
+#include "ui/MessageBox.h"
 
 #include <gtest/gtest.h>
 
@@ -33,6 +34,19 @@ TEST_P(TypedText, StoresWholeOrNamesTheCharacters)
     } else {
         EXPECT_EQ(out, "untouched");
         EXPECT_EQ(vxtext::UnstorableMessage(text).toStdString(), c.refused);
+    }
+    // Where it is typed: the same bytes, or the message shown and nothing stored.
+    CMessageBoxScript boxes;
+    string typed = "untouched";
+    EXPECT_EQ(vxtext::ToCp932OrRefuse(text, typed, nullptr), c.storable);
+    if (c.storable) {
+        EXPECT_EQ(typed, c.cp932);
+        EXPECT_TRUE(boxes.asked().empty());
+    } else {
+        EXPECT_EQ(typed, "untouched");
+        ASSERT_EQ(boxes.asked().size(), 1u);
+        EXPECT_EQ(boxes.asked()[0].text, c.refused);
+        EXPECT_TRUE(boxes.asked()[0].utf8);
     }
 }
 
