@@ -1,6 +1,7 @@
 #include "common/HistoryComboBox.h"
 
 #include "core/Profile.h"
+#include "ui/Cp932Text.h"
 #include "ui/QtText.h"
 
 #include <QtWidgets/QLineEdit>
@@ -54,6 +55,15 @@ std::string CHistoryComboBox::GetItemText(int index) const
 std::string CHistoryComboBox::GetWindowText() const
 {
     return cp932::FromUtf8(currentText().toStdString());
+}
+
+bool CHistoryComboBox::GetStorableText(std::string& text)
+{
+    if (vxtext::ToCp932OrRefuse(currentText(), text, window()))
+        return true;
+    setFocus();
+    lineEdit()->selectAll();
+    return false;
 }
 
 void CHistoryComboBox::SetWindowText(const std::string& text)
