@@ -1,7 +1,12 @@
 #include "ui/Cp932Text.h"
 #include "ui/MessageBox.h"
 
+#include "core/CodePage.h"
+
 #include <gtest/gtest.h>
+
+#include <map>
+#include <random>
 
 #include <string>
 
@@ -112,6 +117,79 @@ TEST(FoldNotice, ListsAFewItemsThenHowManyMore)
     EXPECT_EQ(notice.Text().toStdString(),
               "8 characters that cannot be stored were replaced:\n"
               "Jürgen Müller: Café: 4\n写真: 1\nand 2 more");
+}
+
+// Seeded random texts from characters of every kind (ASCII, kana, kanji, half-width kana, the
+// Japanese mapping's twins, pictographs, accents, signs, emoji, Hangul, a combining accent):
+// typed text stored is the same text when read back (a twin reads back as the character the
+// file holds); text from outside always folds to bytes that read back and store again, with
+// every character the code page cannot hold counted.
+TEST(Cp932TextProperty, StoredTextReadsBackAndFoldedTextStores)
+{
+    const char32_t pool[] = {U'a', U'Z', U'7', U' ', U'-', U'\\', U'~', U'\u3042', U'\u30AB', U'\u5199', U'\u771F',
+                             U'\uFF71', U'\u301C', U'\u2014', U'\u00A5', U'\u00A3', U'\uE63E', U'\u00E9',
+                             U'\u00FC', U'\u00DF', U'\u20AC', U'\u2013', U'\u00A0', U'\U0001F600', U'\uAC00',
+                             U'\u0301', U'\u201C', U'\u2460'};
+    std::mt19937 random(78);
+    std::uniform_int_distribution<size_t> pick(0, std::size(pool) - 1), length(1, 10);
+    int stored = 0, exact = 0, folded = 0;
+    std::map<std::string, int> twins;  // "typed>read back" for texts that read back otherwise
+    for (int i = 0; i < 3000; ++i) {
+        std::u32string chars(length(random), U' ');
+        for (char32_t& c : chars)
+            c = pool[pick(random)];
+        const QString text = QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
+        const QString nfc = text.normalized(QString::NormalizationForm_C);
+        SCOPED_TRACE(nfc.toStdString());
+        string bytes;
+        const bool ok = vxtext::ToCp932Strict(text, bytes);
+        ASSERT_EQ(ok, vxtext::UnstorableChars(text).isEmpty());
+        int unstorable = 0;
+        for (uint c : nfc.toUcs4()) {
+            const char32_t one = c;
+            unstorable += !vxtext::IsStorable(QString::fromUcs4(&one, 1));
+        }
+        if (ok) {
+            ++stored;
+            bool lossy = true;
+            const QString back = QString::fromStdString(cp932::ToUtf8(bytes, &lossy));
+            ASSERT_FALSE(lossy);
+            string again;
+            ASSERT_TRUE(vxtext::ToCp932Strict(back, again));
+            EXPECT_EQ(again, bytes);  // the same text in the file
+            if (back == nfc) {
+                ++exact;
+            } else {
+                const QList<uint> a = nfc.toUcs4(), b = back.toUcs4();
+                ASSERT_EQ(a.size(), b.size());
+                for (qsizetype k = 0; k < a.size(); ++k)
+                    if (a[k] != b[k]) {
+                        const char32_t pair[] = {a[k], U'>', b[k]};
+                        ++twins[QString::fromUcs4(pair, 3).toStdString()];
+                    }
+            }
+        }
+        int changed = -1;
+        const string plain = vxtext::FoldToCp932(text, &changed);
+        EXPECT_EQ(changed, unstorable);
+        folded += changed > 0;
+        bool lossy = true;
+        const QString back = QString::fromStdString(cp932::ToUtf8(plain, &lossy));
+        ASSERT_FALSE(lossy);
+        string again;
+        ASSERT_TRUE(vxtext::ToCp932Strict(back, again));
+        EXPECT_EQ(again, plain);
+        if (ok) {
+            EXPECT_EQ(plain, bytes);
+        }
+    }
+    std::string classes;
+    for (const auto& [pair, count] : twins)
+        classes += " " + pair + " " + std::to_string(count);
+    std::cout << "stored " << stored << " of 3000 (" << exact << " read back exactly; twins:" << classes << "), folded "
+              << folded << "\n";
+    EXPECT_GT(stored, 100);
+    EXPECT_GT(folded, 100);
 }
 
 } // namespace
