@@ -59,11 +59,7 @@ std::string CHistoryComboBox::GetWindowText() const
 
 bool CHistoryComboBox::GetStorableText(std::string& text)
 {
-    if (vxtext::ToCp932OrRefuse(currentText(), text, window()))
-        return true;
-    setFocus();
-    lineEdit()->selectAll();
-    return false;
+    return vxtext::ToCp932OrRefuse(lineEdit(), text);
 }
 
 void CHistoryComboBox::SetWindowText(const std::string& text)

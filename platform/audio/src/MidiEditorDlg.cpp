@@ -71,12 +71,8 @@ std::string CMidiEditorDlg::Title() const
 void CMidiEditorDlg::accept()
 {
     std::string title;
-    if (!vxtext::ToCp932OrRefuse(m_title->text(), title, this)) {
-        m_title->setFocus();
-        m_title->selectAll();
-        return;
-    }
-    QDialog::accept();
+    if (vxtext::ToCp932OrRefuse(m_title, title))
+        QDialog::accept();
 }
 bool CMidiEditorDlg::SaveRequested() const { return m_save->isChecked(); }
 bool CMidiEditorDlg::WriteRequested() const { return m_write->isChecked(); }

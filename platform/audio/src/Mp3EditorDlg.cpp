@@ -106,12 +106,8 @@ std::string CMp3EditorDlg::Title() const
 void CMp3EditorDlg::accept()
 {
     std::string title;
-    if (!vxtext::ToCp932OrRefuse(m_title->text(), title, this)) {
-        m_title->setFocus();
-        m_title->selectAll();
-        return;
-    }
-    QDialog::accept();
+    if (vxtext::ToCp932OrRefuse(m_title, title))
+        QDialog::accept();
 }
 
 void CMp3EditorDlg::Play()

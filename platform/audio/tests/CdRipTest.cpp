@@ -3,6 +3,8 @@
 #include "audio/CdRip.h"
 #include "audio/CdRipper.h"
 
+#include "ModuleEntry.h"
+
 #include "vxtest/DataDir.h"
 
 #include <QtCore/QProcess>
@@ -14,7 +16,6 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QMessageBox>
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -148,11 +149,8 @@ CdRipperAnswer RipSecondTrack(void*, const CdRipperShown&) { return {2}; }
 
 TEST_F(CdRipTest, ModuleRipsToANewFileBesideTheUsersOwn)
 {
-    const auto module = std::filesystem::read_symlink("/proc/self/exe").parent_path() / kCdRipperModule;
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto ripper = reinterpret_cast<VxCDRipperFn>(dlsym(handle, kCdRipperEntry));
-    auto setScript = reinterpret_cast<VxCDRipperSetScriptFn>(dlsym(handle, kCdRipperScriptEntry));
+    const auto ripper = audiotest::ModuleEntry<VxCDRipperFn>(kCdRipperModule, kCdRipperEntry);
+    const auto setScript = audiotest::ModuleEntry<VxCDRipperSetScriptFn>(kCdRipperModule, kCdRipperScriptEntry);
     ASSERT_TRUE(ripper && setScript);
     const std::string folder = m_tmp.path().toStdString();
     for (const char* name : {"Track2.mp3", "Track 2.mp3"})
@@ -178,10 +176,7 @@ TEST_F(CdRipTest, ModuleRipsToANewFileBesideTheUsersOwn)
 // The module's window on screen, as the user sees it, then Cancel.
 TEST_F(CdRipTest, WindowListsTheTracks)
 {
-    const auto module = std::filesystem::read_symlink("/proc/self/exe").parent_path() / kCdRipperModule;
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto ripper = reinterpret_cast<VxCDRipperFn>(dlsym(handle, kCdRipperEntry));
+    const auto ripper = audiotest::ModuleEntry<VxCDRipperFn>(kCdRipperModule, kCdRipperEntry);
     ASSERT_NE(ripper, nullptr);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(11);
@@ -229,11 +224,8 @@ CdRipperAnswer RipFirstTrack(void*, const CdRipperShown&) { return {1}; }
 // without a message.
 TEST_F(CdRipTest, TitleCp932CannotHoldIsFoldedAndTold)
 {
-    const auto module = std::filesystem::read_symlink("/proc/self/exe").parent_path() / kCdRipperModule;
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto ripper = reinterpret_cast<VxCDRipperFn>(dlsym(handle, kCdRipperEntry));
-    auto setScript = reinterpret_cast<VxCDRipperSetScriptFn>(dlsym(handle, kCdRipperScriptEntry));
+    const auto ripper = audiotest::ModuleEntry<VxCDRipperFn>(kCdRipperModule, kCdRipperEntry);
+    const auto setScript = audiotest::ModuleEntry<VxCDRipperSetScriptFn>(kCdRipperModule, kCdRipperScriptEntry);
     ASSERT_TRUE(ripper && setScript);
     struct Row {
         const char* name;

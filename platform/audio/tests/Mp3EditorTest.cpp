@@ -4,6 +4,7 @@
 #include "audio/Mp3EditorDlg.h"
 #include "audio/Mp3Frames.h"
 
+#include "ModuleEntry.h"
 #include "TypedTitleRows.h"
 
 #include "ui/ControlId.h"
@@ -23,7 +24,6 @@
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -425,10 +425,7 @@ TEST_F(Mp3FramesTest, WindowShowsLengthSpanAndTitle)
 // The module's own window, used as the user would: span and title typed, Send pressed.
 TEST_F(Mp3FramesTest, ModuleWindowSendsTheTypedSpan)
 {
-    const auto module = std::filesystem::read_symlink("/proc/self/exe").parent_path() / kMp3EditorModule;
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto editor = reinterpret_cast<VxMp3EditorFn>(dlsym(handle, kMp3EditorEntry));
+    const auto editor = audiotest::ModuleEntry<VxMp3EditorFn>(kMp3EditorModule, kMp3EditorEntry);
     ASSERT_NE(editor, nullptr);
     QTimer::singleShot(200, [] {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -471,10 +468,7 @@ INSTANTIATE_TEST_SUITE_P(Rows, Mp3EditorTitle, testing::ValuesIn(audiotitle::kTy
 // the window, which stays open; the title typed again is sent.
 TEST_F(Mp3FramesTest, ModuleWindowRefusesATitleCp932CannotHold)
 {
-    const auto module = std::filesystem::read_symlink("/proc/self/exe").parent_path() / kMp3EditorModule;
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto editor = reinterpret_cast<VxMp3EditorFn>(dlsym(handle, kMp3EditorEntry));
+    const auto editor = audiotest::ModuleEntry<VxMp3EditorFn>(kMp3EditorModule, kMp3EditorEntry);
     ASSERT_NE(editor, nullptr);
     QString told;
     bool stillOpen = false;

@@ -5,6 +5,7 @@
 #include "core/CodePage.h"
 
 #include <QtCore/QList>
+#include <QtWidgets/QLineEdit>
 
 #include <optional>
 
@@ -189,6 +190,15 @@ bool ToCp932OrRefuse(const QString& text, std::string& out, QWidget* parent)
     if (ToCp932Strict(text, out))
         return true;
     VxMessageBoxQt(UnstorableMessage(text), MB_OK | MB_ICONEXCLAMATION, parent);
+    return false;
+}
+
+bool ToCp932OrRefuse(QLineEdit* edit, std::string& out)
+{
+    if (ToCp932OrRefuse(edit->text(), out, edit->window()))
+        return true;
+    edit->setFocus();
+    edit->selectAll();
     return false;
 }
 

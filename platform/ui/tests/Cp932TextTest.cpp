@@ -3,6 +3,8 @@
 
 #include "core/CodePage.h"
 
+#include <QtWidgets/QLineEdit>
+
 #include <gtest/gtest.h>
 
 #include <map>
@@ -53,6 +55,14 @@ TEST_P(TypedText, StoresWholeOrNamesTheCharacters)
         EXPECT_EQ(boxes.asked()[0].text, c.refused);
         EXPECT_TRUE(boxes.asked()[0].utf8);
     }
+    // Typed into an edit: a refused text is selected, for the user to type again.
+    QLineEdit edit;
+    edit.setText(text);
+    string edited = "untouched";
+    EXPECT_EQ(vxtext::ToCp932OrRefuse(&edit, edited), c.storable);
+    EXPECT_EQ(edited, c.storable ? c.cp932 : "untouched");
+    EXPECT_EQ(edit.hasSelectedText(), !c.storable);
+    EXPECT_EQ(boxes.asked().size(), c.storable ? 0u : 2u);
 }
 
 INSTANTIATE_TEST_SUITE_P(Rows, TypedText, ::testing::Values(

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+class QLineEdit;
 class QWidget;
 
 namespace vxtext {
@@ -28,6 +29,9 @@ QString UnstorableMessage(const QString& text);
 // The same where the text is typed: when a character cannot be stored, UnstorableMessage is
 // shown over parent (the dialog the caller keeps open) and false returned, out untouched.
 [[nodiscard]] bool ToCp932OrRefuse(const QString& text, std::string& out, QWidget* parent);
+// The same for what is typed into edit, over its window; a refused edit gets the focus with its
+// text selected.
+[[nodiscard]] bool ToCp932OrRefuse(QLineEdit* edit, std::string& out);
 
 // Text from outside into CP932: a character the code page cannot hold becomes its plain form
 // (the letter without its accent, an ASCII dash, quote or space for a typographic one, "EUR"
