@@ -74,6 +74,7 @@ void CMidiEditorDlg::accept()
     if (vxtext::ToCp932OrRefuse(m_title, title))
         QDialog::accept();
 }
+
 bool CMidiEditorDlg::SaveRequested() const { return m_save->isChecked(); }
 bool CMidiEditorDlg::WriteRequested() const { return m_write->isChecked(); }
 
