@@ -140,7 +140,7 @@ TEST(Cp932TextProperty, StoredTextReadsBackAndFoldedTextStores)
                              U'\uFF71', U'\u301C', U'\u2014', U'\u00A5', U'\u00A3', U'\uE63E', U'\u00E9',
                              U'\u00FC', U'\u00DF', U'\u20AC', U'\u2013', U'\u00A0', U'\U0001F600', U'\uAC00',
                              U'\u0301', U'\u201C', U'\u2460'};
-    std::mt19937 random(78);
+    std::mt19937 random(5489);
     std::uniform_int_distribution<size_t> pick(0, std::size(pool) - 1), length(1, 10);
     int stored = 0, exact = 0, folded = 0;
     std::map<std::string, int> twins;  // "typed>read back" for texts that read back otherwise
