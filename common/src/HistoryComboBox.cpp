@@ -1,6 +1,7 @@
 #include "common/HistoryComboBox.h"
 
 #include "core/Profile.h"
+#include "ui/Cp932Text.h"
 #include "ui/QtText.h"
 
 #include <QtWidgets/QLineEdit>
@@ -54,6 +55,11 @@ std::string CHistoryComboBox::GetItemText(int index) const
 std::string CHistoryComboBox::GetWindowText() const
 {
     return cp932::FromUtf8(currentText().toStdString());
+}
+
+bool CHistoryComboBox::GetStorableText(std::string& text)
+{
+    return vxtext::ToCp932OrRefuse(lineEdit(), text);
 }
 
 void CHistoryComboBox::SetWindowText(const std::string& text)

@@ -5,6 +5,8 @@
 #include "imageeditor/ImageStrings.h"
 #include "imageeditor/NewDocumentSource.h"
 
+#include "core/CodePage.h"
+
 #include <algorithm>
 #include <cctype>
 #include <cstring>
@@ -200,7 +202,8 @@ bool CVxScreenDoc::SaveModified()
     if (!m_bModified)
         return true;
     std::string text = imagestr::kSaveChanged;
-    text.replace(text.find("%s"), 2, GetDisplayName(imagestr::kThisFile));
+    // The message is CP932; the name is the file system's (UTF-8).
+    text.replace(text.find("%s"), 2, cp932::FromUtf8(GetDisplayName(imagestr::kThisFile)));
     switch (AskYesNoCancel(imagestr::IDS_SAVE_CHANGED, text)) {
     case 6:  // Yes
         return OnFileSave();

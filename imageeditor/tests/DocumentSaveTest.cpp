@@ -440,7 +440,8 @@ TEST(DocumentSave, SaveModifiedAnswers)
         EXPECT_EQ(doc.SaveModified(), r.closes) << r.answer;
         EXPECT_EQ(!doc.asked.empty(), r.asked);
         if (r.asked) {
-            EXPECT_EQ(doc.texts[0], std::string(r.pathSet ? "\xe7\x94\xbb\xe5\x83\x8f.bmp" : "This file") +
+            // The question is CP932: 画像 is 89E6 919C in the code table.
+            EXPECT_EQ(doc.texts[0], std::string(r.pathSet ? "\x89\xe6\x91\x9c.bmp" : "This file") +
                                         " has been changed.  Do you want to save?");
         }
     }

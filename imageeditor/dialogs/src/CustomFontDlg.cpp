@@ -4,6 +4,7 @@
 
 #include "core/CodePage.h"
 #include "ui/ControlId.h"
+#include "ui/Cp932Text.h"
 
 #include <QtGui/QFontDatabase>
 #include <QtWidgets/QCheckBox>
@@ -39,12 +40,13 @@ QString TextForEdit(const std::string& cp932)
     return t;
 }
 
-std::string TextFromEdit(const QString& edit)
+// LF in the edit, CR LF in the model.
+QString TextFromEdit(const QString& edit)
 {
     QString t = edit;
     t.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     t.replace(QLatin1Char('\n'), QStringLiteral("\r\n"));
-    return ToCp932(t);
+    return t;
 }
 
 } // namespace customfontdlg
@@ -233,7 +235,18 @@ void CCustomFontDlg::UpdateSample()
 
 void CCustomFontDlg::accept()
 {
-    m_strText = customfontdlg::TextFromEdit(m_pText->toPlainText());
+    // The text and the face are kept in CP932: a character it cannot hold is named and the
+    // dialog stays open.
+    std::string text, face;
+    if (!vxtext::ToCp932OrRefuse(customfontdlg::TextFromEdit(m_pText->toPlainText()), text, this)) {
+        m_pText->setFocus();
+        return;
+    }
+    if (!vxtext::ToCp932OrRefuse(m_pFace->currentText(), face, this)) {
+        m_pFace->setFocus();
+        return;
+    }
+    m_strText = std::move(text);
     m_bWrap = m_pWrap->isChecked();
     m_nRotation = m_pRotation->value();
     m_nEffect = m_pEffect->currentIndex();

@@ -3,6 +3,7 @@
 #include "imagephone/ImageWrite.h"
 
 #include "ui/ControlId.h"
+#include "ui/Cp932Text.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
@@ -79,7 +80,11 @@ CPhoneFileNameDlg::CPhoneFileNameDlg(const std::vector<std::string>& offered, co
 
 void CPhoneFileNameDlg::accept()
 {
-    const std::string name = cp932::FromUtf8(m_pCombo->currentText().trimmed().toStdString());
+    std::string name;
+    if (!vxtext::ToCp932OrRefuse(m_pCombo->currentText().trimmed(), name, this)) {
+        m_pCombo->setFocus();
+        return;
+    }
     if (name.empty()) {
         VxMessageBox("Input image file name when writing in mobile phone.", MB_OK | MB_ICONEXCLAMATION, this);  // 10081
         return;

@@ -64,6 +64,15 @@ TEST(PhoneWriteDlgs, FileNameRules)
         {&myPhoto, QStringLiteral("My Photo 2"), nullptr, "My Photo 2"},
         {&twoMarks, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f"), kExists, {}},
         {&threeMarks, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f"), nullptr, kPhotoJa},
+        // Characters CP932 cannot hold are named, never written as "?" (nor as the "_" of "?").
+        {&listed, QString::fromUtf8("Caf\xc3\xa9"), "\xc3\xa9 cannot be stored in this file.", {}},
+        {&listed, QString::fromUtf8("F\xc3\xbcr Elise"), "\xc3\xbc cannot be stored in this file.", {}},
+        {&listed, QString::fromUtf8("Wallpaper \xe2\x82\xac""5 \xe2\x82\xac""6"),
+         "\xe2\x82\xac cannot be stored in this file.", {}},
+        {&listed, QString::fromUtf8("a \xe2\x80\x93 b"), "\xe2\x80\x93 cannot be stored in this file.", {}},
+        {&listed, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f\xf0\x9f\x98\x80"),
+         "\xf0\x9f\x98\x80 cannot be stored in this file.", {}},
+        {&twoMarks, QString::fromUtf8("\xc3\xa9\xc3\xbc"), "\xc3\xa9 \xc3\xbc cannot be stored in this file.", {}},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.typed.toStdString());

@@ -208,7 +208,9 @@ void CInternetSendDlg::accept()
     int depth = m_depth;
     if (depth > 8 && m_lead.GetBitmapListCount() > 1)
         depth = 8;
-    const std::string address = m_pAddress->GetWindowText();
+    std::string address;
+    if (!m_pAddress->GetStorableText(address))
+        return;
     // The address goes into a request header: a plain address or none.
     if (!address.empty() && !vxinet::IsPlainAddress(address)) {
         VxMessageBox(screenupload::kInvalidAddress, MB_OK | MB_ICONEXCLAMATION, this);

@@ -186,21 +186,30 @@ TEST_F(ScreenWriteTablesTest, FileListFilterAndNamedFile)
 
 // The file name dialog refuses a name whose file as written (lower-cased, one "_" for each
 // other character) has the title of a file the phone lists, so no listed file is replaced
-// without the question; an accepted name arrives as the dialog's check computed it.
+// without the question, and a name with characters CP932 cannot hold, naming them; an accepted
+// name arrives as the dialog's check computed it.
 TEST_F(ScreenWriteTablesTest, FileNameDialogGuardsListedFiles)
 {
     const std::string files = CSimPhoneConfig::ModelFolder("Zandor_ZX156") + "/Files";
+    const char* kExists = "The specified file name already exists\nPlease specify different name.";
     struct Row {
         std::vector<std::string> listed;
         QString typed;
-        const char* written;  // null: refused with 10142, nothing written
+        const char* written;  // null: refused, nothing written
+        const char* told;     // the refusal's message
     } rows[] = {
-        {{"my_photo.jpg", "photo.jpg"}, QStringLiteral("My Photo"), nullptr},
-        {{"my_photo.jpg", "photo.jpg"}, QStringLiteral("Photo"), nullptr},
-        {{"my_photo.jpg", "photo.jpg"}, QStringLiteral("My Photo 2"), "my_photo_2.jpg"},
-        {{"__.jpg"}, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f"), nullptr},         // "写真"
-        {{"___.jpg"}, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f"), "__.jpg"},
-        {{"photo.jpg"}, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f Photo"), "___photo.jpg"},
+        {{"my_photo.jpg", "photo.jpg"}, QStringLiteral("My Photo"), nullptr, kExists},
+        {{"my_photo.jpg", "photo.jpg"}, QStringLiteral("Photo"), nullptr, kExists},
+        {{"my_photo.jpg", "photo.jpg"}, QStringLiteral("My Photo 2"), "my_photo_2.jpg", nullptr},
+        {{"__.jpg"}, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f"), nullptr, kExists},         // "写真"
+        {{"___.jpg"}, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f"), "__.jpg", nullptr},
+        {{"photo.jpg"}, QString::fromUtf8("\xe5\x86\x99\xe7\x9c\x9f Photo"), "___photo.jpg", nullptr},
+        {{"photo.jpg"}, QString::fromUtf8("Caf\xc3\xa9"), nullptr, "\xc3\xa9 cannot be stored in this file."},
+        {{"photo.jpg"}, QString::fromUtf8("F\xc3\xbcr Elise"), nullptr, "\xc3\xbc cannot be stored in this file."},
+        {{"photo.jpg"}, QString::fromUtf8("\xe2\x82\xac""5"), nullptr, "\xe2\x82\xac cannot be stored in this file."},
+        {{"photo.jpg"}, QString::fromUtf8("a\xe2\x80\x93""b"), nullptr, "\xe2\x80\x93 cannot be stored in this file."},
+        {{"photo.jpg"}, QString::fromUtf8("\xe5\x86\x99\xf0\x9f\x98\x80"), nullptr,
+         "\xf0\x9f\x98\x80 cannot be stored in this file."},
     };
     CMyLead lead;
     ASSERT_EQ(lead.InsertBitmapListItem(-1, CLeadBitmap(16, 16, 24, RGB(9, 99, 199)), 100), 0);
@@ -226,9 +235,10 @@ TEST_F(ScreenWriteTablesTest, FileNameDialogGuardsListedFiles)
         EXPECT_EQ(phone.WriteImage(lead, 16, format, "unused"), r.written != nullptr);
         CImagePhone::SetNameChooser(nullptr);
         const auto texts = m_boxes->Texts();
-        EXPECT_EQ(std::count(texts.begin(), texts.end(),
-                             "The specified file name already exists\nPlease specify different name."),
-                  r.written ? 0 : 1);
+        if (r.told) {
+            EXPECT_EQ(std::count(texts.begin(), texts.end(), r.told), 1);
+        }
+        EXPECT_EQ(std::count(texts.begin(), texts.end(), kExists), r.told == kExists ? 1 : 0);
         std::set<std::string> expected(r.listed.begin(), r.listed.end());
         if (r.written)
             expected.insert(r.written);

@@ -298,22 +298,40 @@ TEST_F(InternetSendTest, NothingSentWithoutUsableSettings)
     EXPECT_EQ(settingsAsked, 1);
 }
 
-// An address that would not be a plain address is refused before anything is written or sent.
+// An address that would not be a plain address, or that holds a character CP932 cannot hold
+// (named in the message), is refused before anything is written, sent or kept in the history.
 TEST_F(InternetSendTest, InvalidAddressIsRefusedUnsent)
 {
     StartServer();
-    CScreenDocument doc;
-    FillNoise(doc, 8, 8, 1);
-    m_boxes = std::make_unique<CMessageBoxScript>();
-    CInternetSendDlg dlg(doc.GetLead(), 24, 0, UploadFormat(FILE_PNG, ".png"));
-    WhenSendUp([&](CInternetSendDlg& d) {
-        FindControl<QComboBox>(&d, CInternetSendDlg::IDC_ADDRESS)->setEditText("a@b.org X-Evil: 1");
-        static_cast<QDialog&>(d).accept();
-        d.reject();
-    });
-    EXPECT_EQ(dlg.exec(), QDialog::Rejected);
-    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{screenupload::kInvalidAddress});
-    EXPECT_EQ(Log(), "");
+    const struct {
+        const char* typed;  // UTF-8
+        const char* told;
+    } rows[] = {
+        {"a@b.org X-Evil: 1", screenupload::kInvalidAddress},
+        {"j\xc3\xa9r\xc3\xb4me@b.org", "\xc3\xa9 \xc3\xb4 cannot be stored in this file."},
+        {"j\xc3\xbcrgen@b.org", "\xc3\xbc cannot be stored in this file."},
+        {"\xe2\x82\xac@b.org", "\xe2\x82\xac cannot be stored in this file."},
+        {"a\xe2\x80\x93" "b@b.org", "\xe2\x80\x93 cannot be stored in this file."},
+        {"\xf0\x9f\x98\x80@b.org", "\xf0\x9f\x98\x80 cannot be stored in this file."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.typed);
+        CScreenDocument doc;
+        FillNoise(doc, 8, 8, 1);
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        CInternetSendDlg dlg(doc.GetLead(), 24, 0, UploadFormat(FILE_PNG, ".png"));
+        WhenSendUp([&](CInternetSendDlg& d) {
+            FindControl<QComboBox>(&d, CInternetSendDlg::IDC_ADDRESS)->setEditText(QString::fromUtf8(r.typed));
+            static_cast<QDialog&>(d).accept();
+            d.reject();
+        });
+        EXPECT_EQ(dlg.exec(), QDialog::Rejected);
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{r.told});
+        EXPECT_EQ(Log(), "");
+        CMailRecipientComboBox history;
+        history.LoadHistory();
+        EXPECT_EQ(history.count(), 0);
+    }
 }
 
 // Button 2068 deletes the selected address from the stored history; with none selected the

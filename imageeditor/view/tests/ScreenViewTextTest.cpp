@@ -11,6 +11,7 @@
 #include "vxtest/Screenshot.h"
 
 #include "ui/CommandRouter.h"
+#include "ui/MessageBox.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QPainter>
@@ -414,6 +415,46 @@ TEST(CustomFontDlgTest, EffectAndRotationStates)
     EXPECT_EQ(dlg.m_strText, "\x95\xb6\r\n2");
     EXPECT_EQ(dlg.m_nEffect, 1);
     EXPECT_EQ(dlg.GetLogFont().lfHeight, -13);
+}
+
+// The text and the face are kept in CP932: OK refuses a character it cannot hold, naming it,
+// keeps the dialog open and leaves the text as it was.
+TEST(CustomFontDlgTest, TextCp932CannotHoldIsRefused)
+{
+    const std::string kBefore = "Please input text.";
+    struct Row {
+        const char* name;
+        const char* typed;   // UTF-8, LF between lines
+        const char* face;    // null: DejaVu Sans
+        const char* told;    // null: accepted
+        std::string stored;  // CP932 after OK
+    } rows[] = {
+        {"Japanese", "\xe5\x86\x99\xe7\x9c\x9f\nA", nullptr, nullptr, "\x8e\xca\x90\x5e\r\nA"},
+        {"EAcute", "Caf\xc3\xa9", nullptr, "\xc3\xa9 cannot be stored in this file.", kBefore},
+        {"UUmlaut", "F\xc3\xbcr Elise\n\xe5\x86\x99", nullptr, "\xc3\xbc cannot be stored in this file.", kBefore},
+        {"Euro", "10 \xe2\x82\xac", nullptr, "\xe2\x82\xac cannot be stored in this file.", kBefore},
+        {"EnDash", "a \xe2\x80\x93 b", nullptr, "\xe2\x80\x93 cannot be stored in this file.", kBefore},
+        {"NoPlainForm", "\xf0\x9f\x98\x80", nullptr, "\xf0\x9f\x98\x80 cannot be stored in this file.", kBefore},
+        {"FaceName", "A", "Caf\xc3\xa9 Sans", "\xc3\xa9 cannot be stored in this file.", kBefore},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        VxLogFont lf;
+        lf.lfFaceName = "DejaVu Sans";
+        CCustomFontDlg dlg(lf, 0x1040103, 96);
+        dlg.m_strText = kBefore;
+        dlg.OnInitDialog();
+        if (r.face) {
+            dlg.FaceCombo()->addItem(QString::fromUtf8(r.face));
+            dlg.FaceCombo()->setCurrentIndex(dlg.FaceCombo()->count() - 1);
+        }
+        dlg.TextEdit()->setPlainText(QString::fromUtf8(r.typed));
+        CMessageBoxScript boxes;
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), r.told ? QDialog::Rejected : QDialog::Accepted);
+        EXPECT_EQ(boxes.Texts(), r.told ? std::vector<std::string>{r.told} : std::vector<std::string>{});
+        EXPECT_EQ(dlg.m_strText, r.stored);
+    }
 }
 
 TEST(CustomFontDlgScreenshot, Shadow)

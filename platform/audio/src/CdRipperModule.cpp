@@ -2,7 +2,8 @@
 #include "audio/CdRip.h"
 #include "audio/CdRipper.h"
 
-#include "core/CodePage.h"
+#include "ui/Cp932Text.h"
+#include "ui/MessageBox.h"
 
 #include <cstdio>
 
@@ -95,6 +96,13 @@ extern "C" __attribute__((visibility("default"))) int VxCDRipper(QWidget* owner,
         return 0;
     }
     rippedPath = path;
-    title = cp932::FromUtf8(name);
+    // The disc's title as close as the code page allows, and the user told what changed.
+    int changed = 0;
+    title = vxtext::FoldUtf8ToCp932(name, &changed);
+    if (changed > 0) {
+        vxtext::FoldNotice notice;
+        notice.Add(QString::fromStdString(name), changed);
+        VxMessageBoxQt(notice.Text(), MB_OK | MB_ICONINFORMATION, owner);
+    }
     return 1;
 }

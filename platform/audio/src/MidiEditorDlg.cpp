@@ -1,8 +1,8 @@
 // The MIDI editor's window, its scripted answers and the call that runs it.
 #include "audio/MidiEditorDlg.h"
 
-#include "core/CodePage.h"
 #include "ui/ControlId.h"
+#include "ui/Cp932Text.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 
@@ -62,7 +62,19 @@ std::vector<int> CMidiEditorDlg::CheckedChannels() const
     return out;
 }
 
-std::string CMidiEditorDlg::Title() const { return cp932::FromUtf8(m_title->text().toStdString()); }
+std::string CMidiEditorDlg::Title() const
+{
+    std::string title;
+    return vxtext::ToCp932Strict(m_title->text(), title) ? title : std::string();
+}
+
+void CMidiEditorDlg::accept()
+{
+    std::string title;
+    if (vxtext::ToCp932OrRefuse(m_title, title))
+        QDialog::accept();
+}
+
 bool CMidiEditorDlg::SaveRequested() const { return m_save->isChecked(); }
 bool CMidiEditorDlg::WriteRequested() const { return m_write->isChecked(); }
 

@@ -2,8 +2,8 @@
 #include "audio/Mp3EditorDlg.h"
 
 #include "audio/SynthEngine.h"
-#include "core/CodePage.h"
 #include "ui/ControlId.h"
+#include "ui/Cp932Text.h"
 #include "ui/QtText.h"
 
 #include <QtWidgets/QDialogButtonBox>
@@ -97,7 +97,18 @@ void CMp3EditorDlg::SetSpan(double start, double end)
     m_end->setValue(end);
 }
 
-std::string CMp3EditorDlg::Title() const { return cp932::FromUtf8(m_title->text().toStdString()); }
+std::string CMp3EditorDlg::Title() const
+{
+    std::string title;
+    return vxtext::ToCp932Strict(m_title->text(), title) ? title : std::string();
+}
+
+void CMp3EditorDlg::accept()
+{
+    std::string title;
+    if (vxtext::ToCp932OrRefuse(m_title, title))
+        QDialog::accept();
+}
 
 void CMp3EditorDlg::Play()
 {

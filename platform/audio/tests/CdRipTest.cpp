@@ -3,6 +3,8 @@
 #include "audio/CdRip.h"
 #include "audio/CdRipper.h"
 
+#include "ModuleEntry.h"
+
 #include "vxtest/DataDir.h"
 
 #include <QtCore/QProcess>
@@ -12,8 +14,8 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QMessageBox>
 
-#include <dlfcn.h>
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -147,11 +149,8 @@ CdRipperAnswer RipSecondTrack(void*, const CdRipperShown&) { return {2}; }
 
 TEST_F(CdRipTest, ModuleRipsToANewFileBesideTheUsersOwn)
 {
-    const auto module = std::filesystem::read_symlink("/proc/self/exe").parent_path() / kCdRipperModule;
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto ripper = reinterpret_cast<VxCDRipperFn>(dlsym(handle, kCdRipperEntry));
-    auto setScript = reinterpret_cast<VxCDRipperSetScriptFn>(dlsym(handle, kCdRipperScriptEntry));
+    const auto ripper = audiotest::ModuleEntry<VxCDRipperFn>(kCdRipperModule, kCdRipperEntry);
+    const auto setScript = audiotest::ModuleEntry<VxCDRipperSetScriptFn>(kCdRipperModule, kCdRipperScriptEntry);
     ASSERT_TRUE(ripper && setScript);
     const std::string folder = m_tmp.path().toStdString();
     for (const char* name : {"Track2.mp3", "Track 2.mp3"})
@@ -177,10 +176,7 @@ TEST_F(CdRipTest, ModuleRipsToANewFileBesideTheUsersOwn)
 // The module's window on screen, as the user sees it, then Cancel.
 TEST_F(CdRipTest, WindowListsTheTracks)
 {
-    const auto module = std::filesystem::read_symlink("/proc/self/exe").parent_path() / kCdRipperModule;
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto ripper = reinterpret_cast<VxCDRipperFn>(dlsym(handle, kCdRipperEntry));
+    const auto ripper = audiotest::ModuleEntry<VxCDRipperFn>(kCdRipperModule, kCdRipperEntry);
     ASSERT_NE(ripper, nullptr);
     QFont font(QStringLiteral("DejaVu Sans"));
     font.setPixelSize(11);
@@ -219,6 +215,55 @@ TEST_F(CdRipTest, WindowListsTheTracks)
     if (different > shot.width() * shot.height() / 500)
         shot.save(QStringLiteral("cdripper.actual.png"));
     EXPECT_LE(different, shot.width() * shot.height() / 500);
+}
+
+CdRipperAnswer RipFirstTrack(void*, const CdRipperShown&) { return {1}; }
+
+// CD-Text is ISO-8859-1: a title the code page cannot hold arrives folded to its plain form,
+// and a message says how many characters were replaced. Titles it holds arrive unchanged,
+// without a message.
+TEST_F(CdRipTest, TitleCp932CannotHoldIsFoldedAndTold)
+{
+    const auto ripper = audiotest::ModuleEntry<VxCDRipperFn>(kCdRipperModule, kCdRipperEntry);
+    const auto setScript = audiotest::ModuleEntry<VxCDRipperSetScriptFn>(kCdRipperModule, kCdRipperScriptEntry);
+    ASSERT_TRUE(ripper && setScript);
+    struct Row {
+        const char* name;
+        const char* latin1;  // the CUE sheet's TITLE bytes
+        const char* title;   // CP932 handed back
+        const char* told;    // the message, UTF-8; empty: none
+    } rows[] = {
+        {"plain", "First", "First", ""},
+        {"accents", "Caf\xE9 f\xFCr Elise", "Cafe fur Elise",
+         "2 characters that cannot be stored were replaced:\nCaf\xC3\xA9 f\xC3\xBCr Elise: 2"},
+        {"no decomposition", "Stra\xDF" "e \xAB" "1\xBB", "Strasse <<1>>",
+         "3 characters that cannot be stored were replaced:\nStra\xC3\x9F" "e \xC2\xAB" "1\xC2\xBB: 3"},
+    };
+    const std::string folder = m_tmp.path().toStdString();
+    setScript(&RipFirstTrack, nullptr);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        const std::string& cue = m_cue;  // the image reads the .bin of its own name
+        std::ofstream(cue, std::ios::binary | std::ios::trunc) << "FILE \"disc.bin\" BINARY\n  TRACK 01 AUDIO\n    TITLE \"" << r.latin1
+                                             << "\"\n    INDEX 01 00:00:00\n";
+        setenv(CCdRipDisc::kImageVariable, cue.c_str(), 1);
+        QString told;
+        QTimer boxes;
+        QObject::connect(&boxes, &QTimer::timeout, [&told] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told = box->text();
+                box->accept();
+            }
+        });
+        boxes.start(50);
+        std::string ripped, title;
+        EXPECT_EQ(ripper(nullptr, folder, ripped, title), 1);
+        unsetenv(CCdRipDisc::kImageVariable);
+        EXPECT_EQ(title, r.title);
+        EXPECT_EQ(told.toStdString(), r.told);
+        std::filesystem::remove(ripped);
+    }
+    setScript(nullptr, nullptr);
 }
 
 } // namespace cdriptest

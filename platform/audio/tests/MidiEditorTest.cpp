@@ -2,6 +2,8 @@
 #include "audio/MidiEditor.h"
 #include "audio/MidiEditorDlg.h"
 
+#include "TypedTitleRows.h"
+
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
 #include "vxtest/DataDir.h"
@@ -354,5 +356,24 @@ TEST(MidiEditorDlg, BoxPerChannelTitleAndRequests)
     EXPECT_FALSE(dlg.SaveRequested());
     EXPECT_TRUE(dlg.WriteRequested());
 }
+
+class MidiEditorTitle : public testing::TestWithParam<audiotitle::TypedTitle> {};
+
+// The title goes to the phone in CP932: OK refuses what it cannot hold, naming it, and the
+// window stays open.
+TEST_P(MidiEditorTitle, OkRefusesWhatCp932CannotHold)
+{
+    const audiotitle::TypedTitle& r = GetParam();
+    CMessageBoxScript boxes;
+    CMidiEditorDlg dlg(nullptr, {{0, 40, 90, 12}}, "My \x83\x65");
+    FindControl<QLineEdit>(&dlg, CMidiEditorDlg::IDC_TITLE)->setText(QString::fromUtf8(r.typed));
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), r.told ? QDialog::Rejected : QDialog::Accepted);
+    EXPECT_EQ(boxes.Texts(), r.told ? std::vector<std::string>{r.told} : std::vector<std::string>{});
+    EXPECT_EQ(dlg.Title(), r.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, MidiEditorTitle, testing::ValuesIn(audiotitle::kTypedTitles),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -4,7 +4,11 @@
 #include "audio/Mp3EditorDlg.h"
 #include "audio/Mp3Frames.h"
 
+#include "ModuleEntry.h"
+#include "TypedTitleRows.h"
+
 #include "ui/ControlId.h"
+#include "ui/MessageBox.h"
 #include "vxtest/DataDir.h"
 
 #include <QtCore/QProcess>
@@ -16,10 +20,10 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QLineEdit>
+#include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
-#include <dlfcn.h>
 
 #include <algorithm>
 #include <cmath>
@@ -421,10 +425,7 @@ TEST_F(Mp3FramesTest, WindowShowsLengthSpanAndTitle)
 // The module's own window, used as the user would: span and title typed, Send pressed.
 TEST_F(Mp3FramesTest, ModuleWindowSendsTheTypedSpan)
 {
-    const auto module = std::filesystem::read_symlink("/proc/self/exe").parent_path() / kMp3EditorModule;
-    void* handle = dlopen(module.c_str(), RTLD_NOW | RTLD_LOCAL);
-    ASSERT_NE(handle, nullptr) << dlerror();
-    auto editor = reinterpret_cast<VxMp3EditorFn>(dlsym(handle, kMp3EditorEntry));
+    const auto editor = audiotest::ModuleEntry<VxMp3EditorFn>(kMp3EditorModule, kMp3EditorEntry);
     ASSERT_NE(editor, nullptr);
     QTimer::singleShot(200, [] {
         auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
@@ -441,6 +442,62 @@ TEST_F(Mp3FramesTest, ModuleWindowSendsTheTypedSpan)
     ASSERT_EQ(editor(nullptr, m_source, {}, result, title, true), 1);
     EXPECT_EQ(title, "\x83\x65");
     EXPECT_EQ(ReadAll(result), m_frames.Cut(1.0, 2.0));
+    std::filesystem::remove(result);
+}
+
+class Mp3EditorTitle : public Mp3FramesTest, public testing::WithParamInterface<audiotitle::TypedTitle> {};
+
+// The title goes to the phone in CP932: OK refuses what it cannot hold, naming it, and the
+// window stays open.
+TEST_P(Mp3EditorTitle, OkRefusesWhatCp932CannotHold)
+{
+    const audiotitle::TypedTitle& r = GetParam();
+    CMessageBoxScript boxes;
+    CMp3EditorDlg dlg(nullptr, "\xE6\x9B\xB2.mp3", m_frames, "My \x83\x65", true);
+    FindControl<QLineEdit>(&dlg, CMp3EditorDlg::IDC_TITLE)->setText(QString::fromUtf8(r.typed));
+    dlg.accept();
+    EXPECT_EQ(dlg.result(), r.told ? QDialog::Rejected : QDialog::Accepted);
+    EXPECT_EQ(boxes.Texts(), r.told ? std::vector<std::string>{r.told} : std::vector<std::string>{});
+    EXPECT_EQ(dlg.Title(), r.stored);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, Mp3EditorTitle, testing::ValuesIn(audiotitle::kTypedTitles),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// The module's window as the user meets it: "Caf\u00E9" sent is refused with its message over
+// the window, which stays open; the title typed again is sent.
+TEST_F(Mp3FramesTest, ModuleWindowRefusesATitleCp932CannotHold)
+{
+    const auto editor = audiotest::ModuleEntry<VxMp3EditorFn>(kMp3EditorModule, kMp3EditorEntry);
+    ASSERT_NE(editor, nullptr);
+    QString told;
+    bool stillOpen = false;
+    const auto send = [](QDialog* dlg) {
+        for (QPushButton* b : dlg->findChildren<QPushButton*>())
+            if (b->text() == QStringLiteral("Send to Phone"))
+                b->click();
+    };
+    QTimer::singleShot(200, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dlg)
+            return;
+        FindControl<QLineEdit>(dlg, CMp3EditorDlg::IDC_TITLE)->setText(QString::fromUtf8("Caf\u00E9"));
+        QTimer::singleShot(200, [&, dlg] {
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+                told = box->text();
+                box->accept();
+            }
+            stillOpen = dlg->isVisible();
+            FindControl<QLineEdit>(dlg, CMp3EditorDlg::IDC_TITLE)->setText(QString::fromUtf8("\u30C6"));
+            send(dlg);
+        });
+        send(dlg);
+    });
+    std::string result, title = "x";
+    ASSERT_EQ(editor(nullptr, m_source, {}, result, title, true), 1);
+    EXPECT_EQ(told, QString::fromUtf8("\u00E9 cannot be stored in this file."));
+    EXPECT_TRUE(stillOpen);
+    EXPECT_EQ(title, "\x83\x65");
     std::filesystem::remove(result);
 }
 

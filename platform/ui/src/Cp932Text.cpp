@@ -1,8 +1,11 @@
 #include "ui/Cp932Text.h"
 
+#include "ui/MessageBox.h"
+
 #include "core/CodePage.h"
 
 #include <QtCore/QList>
+#include <QtWidgets/QLineEdit>
 
 #include <optional>
 
@@ -180,6 +183,23 @@ bool ToCp932Strict(const QString& text, std::string& out)
     }
     out = std::move(bytes);
     return true;
+}
+
+bool ToCp932OrRefuse(const QString& text, std::string& out, QWidget* parent)
+{
+    if (ToCp932Strict(text, out))
+        return true;
+    VxMessageBoxQt(UnstorableMessage(text), MB_OK | MB_ICONEXCLAMATION, parent);
+    return false;
+}
+
+bool ToCp932OrRefuse(QLineEdit* edit, std::string& out)
+{
+    if (ToCp932OrRefuse(edit->text(), out, edit->window()))
+        return true;
+    edit->setFocus();
+    edit->selectAll();
+    return false;
 }
 
 std::string FoldToCp932(const QString& text, int* changed)

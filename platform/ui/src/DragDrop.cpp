@@ -1,6 +1,7 @@
 #include "ui/DragDrop.h"
 
 #include "ui/Clipboard.h"
+#include "ui/Cp932Text.h"
 
 #include "core/CodePage.h"
 
@@ -65,14 +66,16 @@ void VxSetDropText(QMimeData& mime, const std::string& cp932Text)
     mime.setText(QString::fromStdString(cp932::ToUtf8(std::string_view(cp932Text).substr(0, end))));
 }
 
-std::optional<std::string> VxGetDropText(const QMimeData& mime)
+std::optional<std::string> VxGetDropText(const QMimeData& mime, int* changed)
 {
+    if (changed)
+        *changed = 0;
     // hasText() would also take a URI list as text.
     if (!mime.hasFormat(kTextMime) && !mime.hasFormat(kTextUtf8Mime))
         return std::nullopt;
-    std::string text = cp932::FromUtf8(mime.text().toStdString());
-    const size_t end = text.find('\0');
-    if (end != std::string::npos)
-        text.resize(end);
-    return text;
+    QString text = mime.text();
+    const qsizetype end = text.indexOf(QChar(0));
+    if (end >= 0)
+        text.truncate(end);
+    return vxtext::FoldToCp932(text, changed);
 }

@@ -68,24 +68,38 @@ TEST(DragDrop, TextTravelsAsUtf8FromAndToCp932)
 
 TEST(DragDrop, TextFromOtherProgramsIsReadAsUtf8)
 {
+    // changed: the characters replaced by their plain form (or '?'), for the caller's notice.
     struct Case {
         const char* name;
         QString type;
         QByteArray data;
         std::optional<std::string> cp932;
+        int changed;
     };
     const Case cases[] = {
-        {"japanese", QStringLiteral("text/plain"), "\xE3\x81\x82", std::string("\x82\xA0")},
-        {"charset type", QStringLiteral("text/plain;charset=utf-8"), "\xEE\x98\xBE", std::string("\xF8\x9F")},
-        {"nul ends", QStringLiteral("text/plain"), QByteArray("\xEE\x98\xBE\0junk", 8), std::string("\xF8\x9F")},
-        {"not in CP932", QStringLiteral("text/plain"), "\xF0\x9F\x98\x80", std::string("?")},
-        {"uri list is no text", QStringLiteral("text/uri-list"), "file:///tmp/a.txt\r\n", std::nullopt},
+        {"japanese", QStringLiteral("text/plain"), "\xE3\x81\x82", std::string("\x82\xA0"), 0},
+        {"charset type", QStringLiteral("text/plain;charset=utf-8"), "\xEE\x98\xBE", std::string("\xF8\x9F"), 0},
+        {"nul ends", QStringLiteral("text/plain"), QByteArray("\xEE\x98\xBE\0junk", 8), std::string("\xF8\x9F"), 0},
+        {"nothing after a nul counts", QStringLiteral("text/plain"), QByteArray("ab\0\xC3\xA9", 5), std::string("ab"), 0},
+        {"e acute", QStringLiteral("text/plain"), "Caf\xC3\xA9 \xE5\x86\x99\xE7\x9C\x9F",
+         std::string("Cafe \x8E\xCA\x90\x5E"), 1},
+        {"u umlaut", QStringLiteral("text/plain"), "F\xC3\xBCr Elise", std::string("Fur Elise"), 1},
+        {"euro", QStringLiteral("text/plain"), "10 \xE2\x82\xAC", std::string("10 EUR"), 1},
+        {"en dash", QStringLiteral("text/plain"), "a \xE2\x80\x93 b", std::string("a - b"), 1},
+        {"no plain form", QStringLiteral("text/plain"), "\xF0\x9F\x98\x80", std::string("?"), 1},
+        {"all of them", QStringLiteral("text/plain"),
+         "Caf\xC3\xA9, F\xC3\xBC\xC3\x9F \xE2\x80\x93 10 \xE2\x82\xAC \xF0\x9F\x98\x80 \xE3\x81\x82",
+         std::string("Cafe, Fuss - 10 EUR ? \x82\xA0"), 6},
+        {"uri list is no text", QStringLiteral("text/uri-list"), "file:///tmp/a.txt\r\n", std::nullopt, 0},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         QMimeData mime;
         mime.setData(c.type, c.data);
         EXPECT_EQ(VxGetDropText(mime), c.cp932);
+        int changed = -1;
+        EXPECT_EQ(VxGetDropText(mime, &changed), c.cp932);
+        EXPECT_EQ(changed, c.changed);
     }
     EXPECT_EQ(VxGetDropText(QMimeData()), std::nullopt);
 }

@@ -51,6 +51,8 @@ public:
     // The chosen font; its height is the character height of the chosen size (negative).
     VxLogFont GetLogFont() const;
     unsigned Flags() const { return m_nFlags; }
+    // Takes the values; a text or face with characters CP932 cannot hold is refused, naming
+    // them, and the dialog stays open with the text not taken.
     void accept() override;
 
     QComboBox* FaceCombo() const { return m_pFace; }

@@ -33,9 +33,9 @@ public:
                       QWidget* parent = nullptr);
     std::string Name() const { return m_strName; }
     QComboBox* Combo() const { return m_pCombo; }
-    // OK needs a name whose title, as typed and as it will be written (PhoneNamedFileName),
-    // differs (case-sensitive) from every offered name's title; otherwise its message and
-    // the dialog stays open.
+    // OK needs a name CP932 can hold (else the message names the characters it cannot) whose
+    // title, as typed and as it will be written (PhoneNamedFileName), differs (case-sensitive)
+    // from every offered name's title; otherwise its message and the dialog stays open.
     void accept() override;
 
 private:

@@ -13,7 +13,9 @@ inline constexpr const char* kCdRipperEntry = "VxCDRipper";
 inline constexpr const char* kCdRipperScriptEntry = "VxCDRipperSetScript";
 
 // workFolder: local file-name bytes. Non-zero when a track was ripped: rippedPath names the
-// new file inside workFolder, title is its CP932 title (the CD-Text title, else "Track n").
+// new file inside workFolder, title is its CP932 title (the CD-Text title, else "Track n"); a
+// character of the disc's title that CP932 cannot hold becomes its plain form ("e" for "é"),
+// and a message tells the user how many were replaced.
 using VxCDRipperFn = int (*)(QWidget* owner, const std::string& workFolder, std::string& rippedPath,
                              std::string& title);
 

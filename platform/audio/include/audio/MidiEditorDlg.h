@@ -20,9 +20,12 @@ public:
                    const std::string& title);
 
     std::vector<int> CheckedChannels() const;
-    std::string Title() const;  // CP932
+    // CP932; empty when a character cannot be stored (OK refuses such a title).
+    std::string Title() const;
     bool SaveRequested() const;
     bool WriteRequested() const;
+    // A title with characters CP932 cannot hold is refused, naming them; the window stays open.
+    void accept() override;
 
 private:
     std::vector<std::pair<int, QCheckBox*>> m_channels;

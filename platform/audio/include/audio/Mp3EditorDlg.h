@@ -24,7 +24,10 @@ public:
     double Start() const;
     double End() const;
     void SetSpan(double start, double end);
-    std::string Title() const;  // CP932
+    // A title with characters CP932 cannot hold is refused, naming them; the window stays open.
+    void accept() override;
+    // CP932; empty when a character cannot be stored (OK refuses such a title).
+    std::string Title() const;
 
 private:
     void Play();

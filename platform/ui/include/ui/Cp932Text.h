@@ -11,6 +11,9 @@
 #include <string_view>
 #include <vector>
 
+class QLineEdit;
+class QWidget;
+
 namespace vxtext {
 
 // Each character of text that CP932 cannot hold, once, in order of first appearance.
@@ -23,6 +26,12 @@ QString UnstorableMessage(const QString& text);
 
 // Typed text into CP932. False, with out untouched, when a character cannot be stored.
 [[nodiscard]] bool ToCp932Strict(const QString& text, std::string& out);
+// The same where the text is typed: when a character cannot be stored, UnstorableMessage is
+// shown over parent (the dialog the caller keeps open) and false returned, out untouched.
+[[nodiscard]] bool ToCp932OrRefuse(const QString& text, std::string& out, QWidget* parent);
+// The same for what is typed into edit, over its window; a refused edit gets the focus with its
+// text selected.
+[[nodiscard]] bool ToCp932OrRefuse(QLineEdit* edit, std::string& out);
 
 // Text from outside into CP932: a character the code page cannot hold becomes its plain form
 // (the letter without its accent, an ASCII dash, quote or space for a typographic one, "EUR"

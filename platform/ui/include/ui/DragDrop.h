@@ -23,6 +23,8 @@ std::vector<std::string> VxGetDropFiles(const QMimeData& mime);
 
 // CP932 text; a NUL ends it. Stored as UTF-8 "text/plain".
 void VxSetDropText(QMimeData& mime, const std::string& cp932Text);
-// The "text/plain" text converted to CP932 (what CP932 lacks becomes '?'), up to a NUL;
+// The "text/plain" text up to a NUL, converted to CP932: a character CP932 lacks becomes its
+// plain form ("e" for "é", "EUR" for "€"), '?' where it has none (vxtext::FoldToCp932); changed
+// (optional) receives how many characters were replaced, for the caller to tell the user.
 // nullopt when the data offers no "text/plain".
-std::optional<std::string> VxGetDropText(const QMimeData& mime);
+std::optional<std::string> VxGetDropText(const QMimeData& mime, int* changed = nullptr);
