@@ -4,6 +4,7 @@
 #include "inet/VxInet.h"
 
 #include "vxtest/LoopbackServer.h"
+#include "vxtest/StallLimit.h"
 
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
@@ -16,17 +17,7 @@ namespace inetstalltest {
 
 using vxtest::LoopbackServer;
 using Clock = std::chrono::steady_clock;
-
-class StallLimit {
-public:
-    explicit StallLimit(int seconds) : m_saved(VxiGetStallSeconds()) { VxiSetStallSeconds(seconds); }
-    ~StallLimit() { VxiSetStallSeconds(m_saved); }
-    StallLimit(const StallLimit&) = delete;
-    StallLimit& operator=(const StallLimit&) = delete;
-
-private:
-    int m_saved;
-};
+using vxtest::StallLimit;
 
 struct Outcome {
     bool ok = false;
