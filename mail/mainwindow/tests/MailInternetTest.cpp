@@ -498,8 +498,8 @@ protected:
 };
 
 // While the server stalls inside a RETR the window stays alive: the progress box stands over
-// it with Cancel, the window repaints, and Cancel ends the receive at once, the whole mail
-// before kept.
+// it with Cancel, the window repaints and refuses to close, and Cancel ends the receive at
+// once, the whole mail before kept.
 TEST_F(MailPop3Test, AStalledReceiveShowsAProgressBoxWhoseCancelKeepsTheWholeMails)
 {
     auto server = StartCut("pop3", "stall-retr:2",
@@ -512,7 +512,7 @@ TEST_F(MailPop3Test, AStalledReceiveShowsAProgressBoxWhoseCancelKeepsTheWholeMai
 
     struct Seen {
         QString title, status;
-        bool windowDisabled = false;
+        bool windowDisabled = false, windowKept = false;
         int paintsBefore = -1, paintsAfter = -1;
         Clock::time_point asked, cancelled;
     } seen;
@@ -528,6 +528,8 @@ TEST_F(MailPop3Test, AStalledReceiveShowsAProgressBoxWhoseCancelKeepsTheWholeMai
             seen.title = box->windowTitle();
             seen.status = box->GetStatusText();
             seen.windowDisabled = !m_dlg->isEnabled();
+            m_dlg->close();  // as the window manager's close box does
+            seen.windowKept = m_dlg->isVisible();
             seen.paintsBefore = paints.count;
             seen.asked = Clock::now();
             m_dlg->update();
@@ -548,6 +550,7 @@ TEST_F(MailPop3Test, AStalledReceiveShowsAProgressBoxWhoseCancelKeepsTheWholeMai
     EXPECT_EQ(seen.title, "Receiving Mail");
     EXPECT_EQ(seen.status, "Receiving mail 2 of 2...");
     EXPECT_TRUE(seen.windowDisabled);
+    EXPECT_TRUE(seen.windowKept);
     EXPECT_GT(seen.paintsAfter, seen.paintsBefore);
     EXPECT_TRUE(m_dlg->isEnabled());
     EXPECT_EQ(mailmaintest::Subjects(inbox), (std::vector<std::string>{"first", "older"}));
