@@ -332,18 +332,21 @@ bool ReceiveImap(VxiIMAP* imap)
     return imap->FetchAll(curl.get(), wanted, imap->base + "/INBOX;MAILINDEX=");
 }
 
+template <class T>
+bool Receive(T* r, bool (*receive)(T*))
+{
+    if (!r)
+        return false;
+    r->lastError.clear();
+    const bool ok = receive(r);
+    r->watch.reset();  // ends the connection
+    return ok;
+}
+
 } // namespace
 } // namespace vxinet
 
-bool VxiPop3ReceiveMessages(VxiPop3* pop3)
-{
-    if (!pop3)
-        return false;
-    pop3->lastError.clear();
-    const bool ok = vxinet::ReceivePop3(pop3);
-    pop3->watch.reset();  // ends the connection
-    return ok;
-}
+bool VxiPop3ReceiveMessages(VxiPop3* pop3) { return vxinet::Receive(pop3, vxinet::ReceivePop3); }
 
 int VxiPop3RetrieveNumMsg(const VxiPop3* pop3) { return pop3 ? int(pop3->messages.size()) : 0; }
 std::string VxiPop3GetLastError(const VxiPop3* pop3) { return pop3 ? pop3->lastError : std::string(); }
@@ -374,15 +377,7 @@ VxiIMAP* VxiIMAPCreate(const std::string& server, const std::string& account, co
     return vxinet::CreateReceiver<VxiIMAP>(server, account, password, "imap", "imaps");
 }
 
-bool VxiIMAPReceiveMessages(VxiIMAP* imap)
-{
-    if (!imap)
-        return false;
-    imap->lastError.clear();
-    const bool ok = vxinet::ReceiveImap(imap);
-    imap->watch.reset();  // ends the connection
-    return ok;
-}
+bool VxiIMAPReceiveMessages(VxiIMAP* imap) { return vxinet::Receive(imap, vxinet::ReceiveImap); }
 
 int VxiIMAPRetrieveNumMsg(const VxiIMAP* imap) { return imap ? int(imap->messages.size()) : 0; }
 std::string VxiIMAPGetLastError(const VxiIMAP* imap) { return imap ? imap->lastError : std::string(); }
