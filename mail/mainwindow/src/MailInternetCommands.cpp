@@ -10,6 +10,7 @@
 #include "mailstore/MailPhone.h"
 #include "mailstore/MailRecord.h"
 #include "mailstore/MailStoreStrings.h"
+#include "mailstore/ProgressDlg.h"
 #include "mailtools/AddressBook.h"
 #include "mailtools/AuNetRas.h"
 #include "mailtools/InetSettingDlg.h"
@@ -31,6 +32,12 @@ using InetCmdDlg = CMailMainDlg;
 // Messages of a send or receive that fell short.
 constexpr unsigned kIdsInetSendFailed = 15180;
 constexpr unsigned kIdsInetReceiveFailed = 15181;
+// The progress box of a transfer: its titles and steps.
+constexpr unsigned kIdsInetConnecting = 15182;
+constexpr unsigned kIdsInetReceiving = 15183;
+constexpr unsigned kIdsInetSending = 15184;
+constexpr unsigned kIdsInetReceiveTitle = 15185;
+constexpr unsigned kIdsInetSendTitle = 15186;
 
 // The string id's text with its "%d"s replaced by the counts in order and "%s" by the server's
 // answer.
@@ -44,6 +51,39 @@ std::string InetFailureText(unsigned id, std::vector<int> counts, const std::str
         text.replace(at, 2, answer);
     return text;
 }
+
+// The progress box over the window while a send or receive runs: the window repaints behind
+// it, its text follows the library's counts and its Cancel ends the transfer.
+class CInetProgressBox {
+public:
+    CInetProgressBox(QWidget* parent, unsigned titleId, unsigned stepId) : m_dlg(parent), m_stepId(stepId)
+    {
+        m_dlg.setWindowTitle(QString::fromStdString(CStringTable::Current().Get(titleId)));
+        m_dlg.Create(0, parent);
+        m_dlg.SetPos(0, CStringTable::Current().Get(kIdsInetConnecting).c_str());
+    }
+    ~CInetProgressBox() { m_dlg.DestroyWindow(); }
+    CInetProgressBox(const CInetProgressBox&) = delete;
+    CInetProgressBox& operator=(const CInetProgressBox&) = delete;
+
+    VxiProgress Hook()
+    {
+        return [this](int done, int total) {
+            if (total > 0 && (done != m_done || total != m_total)) {
+                m_done = done;
+                m_total = total;
+                m_dlg.SetPos(done * 100 / total, InetFailureText(m_stepId, {done + 1, total}, {}).c_str());
+            }
+            return m_dlg.PumpMessages();
+        };
+    }
+
+private:
+    CProgressDlg m_dlg;
+    unsigned m_stepId;
+    int m_done = -1;
+    int m_total = 0;
+};
 
 } // namespace
 
@@ -79,6 +119,11 @@ void AddInternetStrings(CStringTable& t)
     t.Add(InetCmdDlg::IDS_CARRIER_MAILS_RECEIVED, "Received %d mail(s) from the carrier's mail server.");
     t.Add(kIdsInetSendFailed, "Sending stopped: %d of %d mail(s) were sent.\n\n%s");
     t.Add(kIdsInetReceiveFailed, "Receiving stopped: %d mail(s) were received.\n\n%s");
+    t.Add(kIdsInetConnecting, "Connecting to the server...");
+    t.Add(kIdsInetReceiving, "Receiving mail %d of %d...");
+    t.Add(kIdsInetSending, "Sending mail %d of %d...");
+    t.Add(kIdsInetReceiveTitle, "Receiving Mail");
+    t.Add(kIdsInetSendTitle, "Sending Mail");
     mailtools::AddDialUpStrings(t);
 }
 
@@ -175,7 +220,12 @@ bool InetCmdDlg::OnSendInternet()
             break;
         registered.push_back(row);
     }
-    const int sent = VxiSmtpSendMessages(smtp);
+    int sent = 0;
+    {
+        CInetProgressBox progress(this, kIdsInetSendTitle, kIdsInetSending);
+        VxiSmtpSetProgress(smtp, progress.Hook());
+        sent = VxiSmtpSendMessages(smtp);
+    }
     for (int i = 0; i < sent && size_t(i) < registered.size(); ++i) {
         CMailRecord* rec = list->GetRecord(registered[size_t(i)]);
         rec->m_nOrigin = 1;
@@ -202,7 +252,12 @@ bool InetCmdDlg::OnPop3Receive()
     VxiPop3* pop3 = VxiPop3Create(dlg.m_strServer, dlg.m_strAccount, dlg.m_strPassword, this);
     if (!pop3)
         return false;
-    const bool received = VxiPop3ReceiveMessages(pop3);
+    bool received = false;
+    {
+        CInetProgressBox progress(this, kIdsInetReceiveTitle, kIdsInetReceiving);
+        VxiPop3SetProgress(pop3, progress.Hook());
+        received = VxiPop3ReceiveMessages(pop3);
+    }
     const int count = VxiPop3RetrieveNumMsg(pop3);
     const int pictSet = m_pPhone ? m_pPhone->GetPictographType() : 0;
     for (int i = 0; i < count; ++i) {
@@ -254,7 +309,12 @@ bool InetCmdDlg::OnImapReceive()
         CMyRas::HangUp(conn);
         return false;
     }
-    const bool received = VxiIMAPReceiveMessages(imap);
+    bool received = false;
+    {
+        CInetProgressBox progress(this, kIdsInetReceiveTitle, kIdsInetReceiving);
+        VxiIMAPSetProgress(imap, progress.Hook());
+        received = VxiIMAPReceiveMessages(imap);
+    }
     CMyRas::HangUp(conn);
 
     CMailBox box;

@@ -32,6 +32,7 @@
 #include <QtCore/QTimerEvent>
 #include <QtGui/QAction>
 #include <QtGui/QBitmap>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QContextMenuEvent>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QKeyEvent>
@@ -467,6 +468,15 @@ void MainDlg::OnCurDeviceChanged()
                 a->setIcon(ToolbarButtonIcon(ToolbarImages(), GetCurDeviceImageIndex()));
     UpdateStatusMessage();
     RefreshCommandStates();
+}
+
+void MainDlg::closeEvent(QCloseEvent* e)
+{
+    if (m_bBusy) {
+        e->ignore();
+        return;
+    }
+    CVxMainDlgBase::closeEvent(e);
 }
 
 void MainDlg::showEvent(QShowEvent* e)

@@ -9,12 +9,17 @@
 #include "mailtools/AuNetRas.h"
 #include "mailwindow/DetailMailDlg.h"
 #include "mailtools/InetSettingDlg.h"
+#include "mailstore/ProgressDlg.h"
 #include "vxext/SpecChar.h"
 #include "vxtest/LoopbackServer.h"
+#include "vxtest/StallLimit.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QLineEdit>
 
+#include <chrono>
 #include <csignal>
 #include <fstream>
 #include <pthread.h>
@@ -27,6 +32,14 @@ namespace mailinettest {
 
 using mailmaintest::MailMainTest;
 using vxtest::LoopbackServer;
+using Clock = std::chrono::steady_clock;
+
+// The stall limit the tables shorten to, and how long a stalled row may take at most.
+constexpr int kStallSeconds = 1;
+constexpr double kStallBound = kStallSeconds + 5.0;
+constexpr const char* kStalled = "The server stopped answering: no data moved for 1 seconds.";
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 TEST(MailBodySplit, PartsTakeWholeCharactersAndAtLeastOne)
 {
@@ -227,8 +240,11 @@ TEST_F(MailInternetTest, AServerThatCutsOrRefusesMarksOnlyWhatItConfirmedAndSays
         {"refuse-data:2", 1, "554 5.7.1 Second message refused"},
         {"cut-data:2", 1, ""},     // the transfer's own error text
         {"no-reply:2", 1, ""},     // the whole message went, no 250 came back
+        {"stall-data:2", 1, kStalled},
+        {"stall-connect", 0, kStalled},
         {nullptr, 0, "Couldn't connect to server"},
     };
+    const vxtest::StallLimit limit(kStallSeconds);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.mode ? c.mode : "refused connection");
         Open();
@@ -247,7 +263,9 @@ TEST_F(MailInternetTest, AServerThatCutsOrRefusesMarksOnlyWhatItConfirmedAndSays
         mails.push_back(Outgoing("b@example.jp", cp932::FromUtf8("二通目"), std::string(3000, '2')));
         mails.push_back(Outgoing("c@example.jp", "three", std::string(3000, '3')));
         CMailListCtrl& list = Outbox(std::move(mails));
+        const auto start = Clock::now();
         m_dlg->ExecuteCommand(CMailMainDlg::ID_SEND_INET);
+        EXPECT_LT(SecondsSince(start), kStallBound);
 
         EXPECT_EQ(server->Mails().size(), size_t(c.sent));
         for (int row = 0; row < 3; ++row)
@@ -397,11 +415,14 @@ TEST_F(MailPop3Test, ThreeMessagesPutTheThirdOnTopAndAWrongPasswordSaysWhy)
 // A server that cuts a RETR half-way: the mails before it stay, the cut one is not kept, and
 // one message says why and how many arrived. A LIST count below a message's size is no cut. A
 // LIST cut short takes nothing; a server that closes unanswered is named by libcurl's own text.
+// A server that stops answering ends the receive within the stall limit, the same way.
 TEST_F(MailPop3Test, AServerThatCutsARetrKeepsTheMailsBeforeAndSaysWhy)
 {
     const std::string long2(4000, 'x');
     const std::vector<std::string> files = {MakeMail("1.eml", "first", "one"), MakeMail("2.eml", "二番目", long2),
                                             MakeMail("3.eml", "third", "three")};
+    std::vector<std::string> four = files;
+    four.push_back(MakeMail("4.eml", "fourth", "four"));
     const std::string second = cp932::FromUtf8("二番目");
     struct Case {
         const char* mode;  // of cut_server.py; null: nothing listens
@@ -409,17 +430,24 @@ TEST_F(MailPop3Test, AServerThatCutsARetrKeepsTheMailsBeforeAndSaysWhy)
         std::vector<std::string> inbox;
         const char* message;  // the whole text up to the answer; null: none
         const char* answer;
+        size_t mails = 3;  // on the server
     } cases[] = {
         {"none", "secret", {"third", second, "first", "older"}, nullptr, nullptr},
         {"cut-retr:2", "secret", {"first", "older"}, "Receiving stopped: 1 mail(s) were received.\n\n",
          "Message 2 arrived cut: "},
         {"short-list:2", "secret", {"third", second, "first", "older"}, nullptr, nullptr},
         {"cut-list:1", "secret", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
-         "The message list arrived cut: 0 of 3 messages listed."},
+         "The message list arrived cut: fewer than 3 messages listed."},
         {"cut-list:2", "secret", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
-         "The message list arrived cut: 1 of 3 messages listed."},
+         "The message list arrived cut: fewer than 3 messages listed."},
         {"cut-list:3", "secret", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
-         "The message list arrived cut: 2 of 3 messages listed."},
+         "The message list arrived cut: fewer than 3 messages listed."},
+        // The cut right after a whole line: libcurl holds that line's end back.
+        {"end-list:2", "secret", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
+         "The message list arrived cut: fewer than 4 messages listed.", 4},
+        {"stall-connect", "secret", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n", kStalled},
+        {"stall-list", "secret", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n", kStalled},
+        {"stall-retr:2", "secret", {"first", "older"}, "Receiving stopped: 1 mail(s) were received.\n\n", kStalled},
         {"close-retr:2", "secret", {"first", "older"}, "Receiving stopped: 1 mail(s) were received.\n\n",
          "Message 2: Failure when receiving data from the peer"},
         {"none", "wrong", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
@@ -427,13 +455,16 @@ TEST_F(MailPop3Test, AServerThatCutsARetrKeepsTheMailsBeforeAndSaysWhy)
         {nullptr, "secret", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
          "Couldn't connect to server"},
     };
+    const vxtest::StallLimit limit(kStallSeconds);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode ? c.mode : "refused connection") + " / " + c.password);
-        auto server = StartCut("pop3", c.mode, files);
+        auto server = StartCut("pop3", c.mode, c.mails == 4 ? four : files);
         ASSERT_GT(server->Port(), 0) << server->Error();
         CMailListCtrl& inbox = OpenWithOlderOnly();
         Answer("127.0.0.1:" + std::to_string(server->Port()), c.password);
+        const auto start = Clock::now();
         m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
+        EXPECT_LT(SecondsSince(start), kStallBound);
         EXPECT_EQ(mailmaintest::Subjects(inbox), c.inbox);
         if (inbox.GetItemCount() == 4) {
             EXPECT_EQ(inbox.GetRecord(1)->m_mail.GetBody().rfind(long2, 0), 0u);  // whole
@@ -450,6 +481,81 @@ TEST_F(MailPop3Test, AServerThatCutsARetrKeepsTheMailsBeforeAndSaysWhy)
         Close();
         m_boxes = std::make_unique<CMessageBoxScript>();
     }
+}
+
+// Counts the paint events a widget gets.
+class PaintCounter : public QObject {
+public:
+    explicit PaintCounter(QWidget* w) { w->installEventFilter(this); }
+    int count = 0;
+
+protected:
+    bool eventFilter(QObject*, QEvent* e) override
+    {
+        count += e->type() == QEvent::Paint;
+        return false;
+    }
+};
+
+// While the server stalls inside a RETR the window stays alive: the progress box stands over
+// it with Cancel, the window repaints and refuses to close, and Cancel ends the receive at
+// once, the whole mail before kept.
+TEST_F(MailPop3Test, AStalledReceiveShowsAProgressBoxWhoseCancelKeepsTheWholeMails)
+{
+    auto server = StartCut("pop3", "stall-retr:2",
+                           {MakeMail("1.eml", "first", "one"), MakeMail("2.eml", "second", std::string(4000, 'x'))});
+    ASSERT_GT(server->Port(), 0) << server->Error();
+    CMailListCtrl& inbox = OpenWithOlderOnly();
+    Answer("127.0.0.1:" + std::to_string(server->Port()), "secret");
+    const vxtest::StallLimit limit(60);
+    PaintCounter paints(m_dlg.get());
+
+    struct Seen {
+        QString title, status;
+        bool windowDisabled = false, windowKept = false;
+        int paintsBefore = -1, paintsAfter = -1;
+        Clock::time_point asked, cancelled;
+    } seen;
+    QTimer watcher;
+    QObject::connect(&watcher, &QTimer::timeout, [&] {
+        CProgressDlg* box = nullptr;
+        for (QWidget* w : QApplication::topLevelWidgets())
+            if (auto* p = dynamic_cast<CProgressDlg*>(w); p && p->isVisible())
+                box = p;
+        if (!box || !box->GetStatusText().startsWith("Receiving mail 2 of 2"))
+            return;
+        if (seen.paintsBefore < 0) {
+            seen.title = box->windowTitle();
+            seen.status = box->GetStatusText();
+            seen.windowDisabled = !m_dlg->isEnabled();
+            m_dlg->close();  // as the window manager's close box does
+            seen.windowKept = m_dlg->isVisible();
+            seen.paintsBefore = paints.count;
+            seen.asked = Clock::now();
+            m_dlg->update();
+        } else if (seen.paintsAfter < 0 && Clock::now() - seen.asked > std::chrono::milliseconds(300)) {
+            seen.paintsAfter = paints.count;
+            auto* cancel = FindControl<QPushButton>(box, IDCANCEL);
+            ASSERT_NE(cancel, nullptr);
+            seen.cancelled = Clock::now();
+            cancel->click();
+        }
+    });
+    watcher.start(50);
+    m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
+    watcher.stop();
+
+    ASSERT_GE(seen.paintsAfter, 0) << "no progress box while the server stalled";
+    EXPECT_LT(SecondsSince(seen.cancelled), 2.0);
+    EXPECT_EQ(seen.title, "Receiving Mail");
+    EXPECT_EQ(seen.status, "Receiving mail 2 of 2...");
+    EXPECT_TRUE(seen.windowDisabled);
+    EXPECT_TRUE(seen.windowKept);
+    EXPECT_GT(seen.paintsAfter, seen.paintsBefore);
+    EXPECT_TRUE(m_dlg->isEnabled());
+    EXPECT_EQ(mailmaintest::Subjects(inbox), (std::vector<std::string>{"first", "older"}));
+    EXPECT_EQ(m_boxes->Texts(),
+              std::vector<std::string>{"Receiving stopped: 1 mail(s) were received.\n\nMessage 2: Cancelled."});
 }
 
 // The carrier IMAP receive over the dial-up service: a peers folder of the test's own, a
@@ -611,22 +717,26 @@ TEST_F(MailImapTest, AServerThatCutsALiteralKeepsTheMailsBeforeAndSaysWhy)
          "Received 3 mail(s) from the carrier's mail server.", ""},
         {"cut-fetch:2", "secret", {"older", "first"}, "Receiving stopped: 1 mail(s) were received.\n\n",
          "bytes remaining to read"},
+        {"stall-fetch:2", "secret", {"older", "first"}, "Receiving stopped: 1 mail(s) were received.\n\n", kStalled},
         {"none", "wrong", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
          "NO [AUTHENTICATIONFAILED] Authentication failed."},
         {nullptr, "secret", {"older"}, "Receiving stopped: 0 mail(s) were received.\n\n",
          "Couldn't connect to server"},
     };
     ServiceEntry(true);
+    const vxtest::StallLimit limit(kStallSeconds);
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.mode ? c.mode : "refused connection") + " / " + c.password);
         auto server = StartCut("imap", c.mode, files);
         ASSERT_GT(server->Port(), 0) << server->Error();
         CMailListCtrl& inbox = OpenWithOlderOnly();
         AnswerImap(server->Port(), c.password);
+        const auto start = Clock::now();
         {
             DiallerRecordsFirst recorded;
             m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
         }
+        EXPECT_LT(SecondsSince(start), kStallBound);
         EXPECT_FALSE(EntryUp());
         EXPECT_EQ(mailmaintest::Subjects(inbox), c.inbox);
         const std::vector<std::string> texts = m_boxes->Texts();

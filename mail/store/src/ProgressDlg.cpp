@@ -5,6 +5,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QCloseEvent>
+#include <QtGui/QWindow>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
@@ -47,8 +48,12 @@ bool CProgressDlg::Create(int range, QWidget* parent)
         m_pBar->setRange(0, range);
     m_bCancel = false;
     m_bCreated = true;
-    if (m_parent)
+    if (m_parent) {
         move(m_parent->frameGeometry().center() - rect().center());
+        // Kept above the parent's window by the window manager.
+        winId();
+        windowHandle()->setTransientParent(m_parent->window()->windowHandle());
+    }
     show();
     raise();
     activateWindow();

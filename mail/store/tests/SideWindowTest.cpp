@@ -9,6 +9,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QKeyEvent>
+#include <QtGui/QWindow>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
@@ -134,6 +135,10 @@ TEST(ProgressDlg, EnterDoesNothingAndCancelWaitsForTheOperation)
     ASSERT_TRUE(dlg.Create(10, &parent));
     EXPECT_FALSE(parent.isEnabled());
     EXPECT_TRUE(dlg.isVisible());
+    // Not a child (the disabled parent would disable it), but kept above the parent.
+    ASSERT_NE(dlg.windowHandle(), nullptr);
+    EXPECT_EQ(dlg.windowHandle()->transientParent(), parent.windowHandle());
+    EXPECT_TRUE(dlg.isEnabled());
     EXPECT_EQ(dlg.GetStatusText(), QStringLiteral("Reading file..."));
     EXPECT_EQ(dlg.SetPos(3, "Reading 3"), 0);
     EXPECT_EQ(dlg.SetPos(4), 3);

@@ -5,6 +5,8 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
+#include <set>
 #include <string>
 
 namespace vxinet {
@@ -34,6 +36,8 @@ public:
     // The text for a failed transfer: the server's refusal, else libcurl's error text.
     std::string FailureText(CURLcode code) const;
     const std::string& LastReply() const { return m_lastReply; }
+    // Bytes of reply lines received since the report was made.
+    curl_off_t ReplyBytes() const { return m_replyBytes; }
     // -1 when no literal was announced since Reset.
     long long LiteralLength() const { return m_literal; }
 
@@ -43,7 +47,51 @@ private:
     std::string m_lastReply;
     std::string m_refusal;
     long long m_literal = -1;
+    curl_off_t m_replyBytes = 0;
     char m_error[CURL_ERROR_SIZE] = {};
+};
+
+// Runs the transfers of one send or receive on a multi handle of its own (a connection stays
+// for the next transfer) and watches each: once connected, a transfer that moves no byte for
+// the stall limit stops, and the progress function runs about ten times a second, also while
+// libcurl waits for a reply inside a call (there about once a second); its true cancels at once.
+class CTransferWatch {
+public:
+    CTransferWatch(const CTransferReport& report, VxiProgress progress);
+    ~CTransferWatch();
+    CTransferWatch(const CTransferWatch&) = delete;
+    CTransferWatch& operator=(const CTransferWatch&) = delete;
+
+    // The counts the progress function is given.
+    void SetCounts(int done, int total);
+    // One transfer of curl, its options set: libcurl's code, or a timeout or abort code when
+    // the watch stopped it.
+    CURLcode Perform(CURL* curl);
+    // The text for a failed Perform: the stall or the cancel, else the report's.
+    std::string FailureText(CURLcode code) const;
+
+private:
+    enum class Stop { none, stalled, cancelled };
+    static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow);
+    static int OnSocketOpened(void* user, curl_socket_t socket, curlsocktype purpose);
+    static int OnSocketClosed(void* user, curl_socket_t socket);
+    // Notes what moved; true when the transfer must stop.
+    bool Tick(curl_off_t moved);
+    // Shuts the connection's sockets down.
+    void StopBecause(Stop why);
+
+    const CTransferReport& m_report;
+    VxiProgress m_progress;
+    CURLM* m_multi = nullptr;
+    CURL* m_curl = nullptr;
+    std::set<curl_socket_t> m_sockets;  // open, of this watch's connections
+    bool m_connected = false;
+    Stop m_stop = Stop::none;
+    int m_done = 0;
+    int m_total = 0;
+    curl_off_t m_moved = 0;
+    std::chrono::steady_clock::time_point m_lastMove;
+    std::chrono::steady_clock::time_point m_lastCall;
 };
 
 // Printable ASCII of text (others as '?'), cut to a length a message box can show.

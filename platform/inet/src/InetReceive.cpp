@@ -132,6 +132,8 @@ struct VxiReceiverBase {
     std::vector<CInetMailMsg> messages;
     std::string lastError;
     vxinet::CTransferReport report;
+    VxiProgress progress;
+    std::unique_ptr<vxinet::CTransferWatch> watch;  // of the receive under way
 
     // A message to fetch: its number and the fewest bytes a whole copy has (POP3: the LIST
     // answer's count; IMAP: 0, its literal's length is read from the answer).
@@ -154,9 +156,9 @@ struct VxiReceiverBase {
         curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
         curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendFn());
         curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-        const CURLcode code = curl_easy_perform(curl);
+        const CURLcode code = watch->Perform(curl);
         if (code != CURLE_OK)
-            lastError = report.FailureText(code);
+            lastError = watch->FailureText(code);
         return code == CURLE_OK;
     }
     static curl_write_callback AppendFn() { return vxinet::AppendAnswer; }
@@ -174,8 +176,10 @@ struct VxiReceiverBase {
         return ok;
     }
 
+    // A handle for one receive; its connection lives in the watch, which outlives it.
     std::unique_ptr<CURL, vxinet::RecvCurlDeleter> Open()
     {
+        watch = std::make_unique<vxinet::CTransferWatch>(report, progress);
         std::unique_ptr<CURL, vxinet::RecvCurlDeleter> curl(curl_easy_init());
         if (!curl) {
             lastError = "The transfer library could not start.";
@@ -196,7 +200,9 @@ struct VxiReceiverBase {
     bool FetchAll(CURL* curl, const std::vector<Wanted>& wanted, const std::string& prefix)
     {
         bool ok = true;
+        int done = 0;
         for (const Wanted& w : wanted) {
+            watch->SetCounts(done++, int(wanted.size()));
             std::string raw;
             if (!Fetch(curl, prefix + std::to_string(w.number), raw)) {
                 lastError = "Message " + std::to_string(w.number) + ": " + lastError;
@@ -285,11 +291,11 @@ VxiPop3* VxiPop3Create(const std::string& server, const std::string& account, co
     return vxinet::CreateReceiver<VxiPop3>(server, account, password, "pop3", "pop3s");
 }
 
-bool VxiPop3ReceiveMessages(VxiPop3* pop3)
+namespace vxinet {
+namespace {
+
+bool ReceivePop3(VxiPop3* pop3)
 {
-    if (!pop3)
-        return false;
-    pop3->lastError.clear();
     auto curl = pop3->Open();
     std::string stat, list;
     if (!curl || !pop3->Command(curl.get(), pop3->base + "/", "STAT", stat) ||
@@ -305,14 +311,42 @@ bool VxiPop3ReceiveMessages(VxiPop3* pop3)
     std::vector<VxiReceiverBase::Wanted> wanted;
     for (const vxinet::Pop3ListEntry& e : vxinet::ParsePop3ListEntries(list))
         wanted.push_back({e.number, e.octets});
+    // libcurl holds back the end of the last line it got, so a whole entry may look cut.
     if (wanted.size() < count) {
-        pop3->lastError = "The message list arrived cut: " + std::to_string(wanted.size()) + " of " +
-                          std::to_string(count) + " messages listed.";
+        pop3->lastError = "The message list arrived cut: fewer than " + std::to_string(count) + " messages listed.";
         return false;
     }
     // RETR only: the messages stay on the server.
     return pop3->FetchAll(curl.get(), wanted, pop3->base + "/");
 }
+
+bool ReceiveImap(VxiIMAP* imap)
+{
+    auto curl = imap->Open();
+    std::string search;
+    if (!curl || !imap->Fetch(curl.get(), imap->base + "/INBOX?ALL", search))
+        return false;
+    std::vector<VxiReceiverBase::Wanted> wanted;
+    for (unsigned n : vxinet::ParseImapSearch(search))
+        wanted.push_back({n, 0});
+    return imap->FetchAll(curl.get(), wanted, imap->base + "/INBOX;MAILINDEX=");
+}
+
+template <class T>
+bool Receive(T* r, bool (*receive)(T*))
+{
+    if (!r)
+        return false;
+    r->lastError.clear();
+    const bool ok = receive(r);
+    r->watch.reset();  // ends the connection
+    return ok;
+}
+
+} // namespace
+} // namespace vxinet
+
+bool VxiPop3ReceiveMessages(VxiPop3* pop3) { return vxinet::Receive(pop3, vxinet::ReceivePop3); }
 
 int VxiPop3RetrieveNumMsg(const VxiPop3* pop3) { return pop3 ? int(pop3->messages.size()) : 0; }
 std::string VxiPop3GetLastError(const VxiPop3* pop3) { return pop3 ? pop3->lastError : std::string(); }
@@ -331,6 +365,11 @@ std::string VxiPop3RetrieveMsgHeaderSubject(const VxiPop3* p, int i)
 {
     return vxinet::Field(p, i, &CInetMailMsg::GetSubject);
 }
+void VxiPop3SetProgress(VxiPop3* pop3, VxiProgress progress)
+{
+    if (pop3)
+        pop3->progress = std::move(progress);
+}
 void VxiPop3Destroy(VxiPop3* pop3) { delete pop3; }
 
 VxiIMAP* VxiIMAPCreate(const std::string& server, const std::string& account, const std::string& password, QWidget*)
@@ -338,20 +377,7 @@ VxiIMAP* VxiIMAPCreate(const std::string& server, const std::string& account, co
     return vxinet::CreateReceiver<VxiIMAP>(server, account, password, "imap", "imaps");
 }
 
-bool VxiIMAPReceiveMessages(VxiIMAP* imap)
-{
-    if (!imap)
-        return false;
-    imap->lastError.clear();
-    auto curl = imap->Open();
-    std::string search;
-    if (!curl || !imap->Fetch(curl.get(), imap->base + "/INBOX?ALL", search))
-        return false;
-    std::vector<VxiReceiverBase::Wanted> wanted;
-    for (unsigned n : vxinet::ParseImapSearch(search))
-        wanted.push_back({n, 0});
-    return imap->FetchAll(curl.get(), wanted, imap->base + "/INBOX;MAILINDEX=");
-}
+bool VxiIMAPReceiveMessages(VxiIMAP* imap) { return vxinet::Receive(imap, vxinet::ReceiveImap); }
 
 int VxiIMAPRetrieveNumMsg(const VxiIMAP* imap) { return imap ? int(imap->messages.size()) : 0; }
 std::string VxiIMAPGetLastError(const VxiIMAP* imap) { return imap ? imap->lastError : std::string(); }
@@ -400,5 +426,10 @@ std::string VxiIMAPRetrieveMsgAttachmentData(const VxiIMAP* imap, int i, int j)
 {
     const CInetMailAttachment* a = ImapAttachment(imap, i, j);
     return a ? a->data : std::string();
+}
+void VxiIMAPSetProgress(VxiIMAP* imap, VxiProgress progress)
+{
+    if (imap)
+        imap->progress = std::move(progress);
 }
 void VxiIMAPDestroy(VxiIMAP* imap) { delete imap; }

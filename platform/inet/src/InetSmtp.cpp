@@ -142,6 +142,7 @@ void CTransferReport::Reset()
 size_t CTransferReport::OnHeader(char* data, size_t size, size_t count, void* user)
 {
     auto* self = static_cast<CTransferReport*>(user);
+    self->m_replyBytes += curl_off_t(size * count);
     std::string line(data, size * count);
     while (!line.empty() && (line.back() == '\n' || line.back() == '\r'))
         line.pop_back();
@@ -220,6 +221,7 @@ struct VxiSmtp {
     bool loopback = false;
     std::vector<Message> messages;
     std::string lastError;
+    VxiProgress progress;
 };
 
 VxiSmtp* VxiSmtpCreate(const std::string& server, QWidget*)
@@ -342,12 +344,15 @@ int VxiSmtpSendMessages(VxiSmtp* smtp)
         curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, vxinet::ReadMessage);
         curl_easy_setopt(curl.get(), CURLOPT_READDATA, &cursor);
         curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
-        const CURLcode code = curl_easy_perform(curl.get());
+        // One connection per message, ended with the watch.
+        vxinet::CTransferWatch watch(report, smtp->progress);
+        watch.SetCounts(sent, int(smtp->messages.size()));
+        const CURLcode code = watch.Perform(curl.get());
         // Sent means the server took the message: its reply to the end of DATA was 250.
         long reply = 0;
         curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply);
         if (code != CURLE_OK || reply != 250) {
-            smtp->lastError = code != CURLE_OK ? report.FailureText(code)
+            smtp->lastError = code != CURLE_OK ? watch.FailureText(code)
                                                : "The server did not confirm the message: " +
                                                      vxinet::PrintableText(report.LastReply());
             break;
@@ -358,5 +363,11 @@ int VxiSmtpSendMessages(VxiSmtp* smtp)
 }
 
 std::string VxiSmtpGetLastError(const VxiSmtp* smtp) { return smtp ? smtp->lastError : std::string(); }
+
+void VxiSmtpSetProgress(VxiSmtp* smtp, VxiProgress progress)
+{
+    if (smtp)
+        smtp->progress = std::move(progress);
+}
 
 void VxiSmtpDestroy(VxiSmtp* smtp) { delete smtp; }

@@ -4,15 +4,22 @@
 usage: cut_server.py pop3|imap USER PASSWORD MODE [MESSAGE.eml ...]
        cut_server.py smtp FOLDER MODE
 
-MODE is "none" or "<what>:<n>", n counting from 1:
+MODE is "none", "<what>" or "<what>:<n>", n counting from 1. A stall keeps the connection open
+and sends nothing more (nor reads, for SMTP) until the server is ended:
   pop3  cut-retr:n    RETR n sends half the message, then closes
         short-list:n  LIST gives message n as 10 octets shorter than it is (the message is whole)
         cut-list:n    LIST sends the lines before message n's and half of that one, then closes
+        end-list:n    LIST sends the lines before message n's whole, then closes
         close-retr:n  RETR n is read, then the connection closes unanswered
+        stall-list    LIST is read, then stalls
+        stall-retr:n  RETR n sends half the message, then stalls
   imap  cut-fetch:n   FETCH n sends half the literal, then closes
+        stall-fetch:n FETCH n sends half the literal, then stalls
   smtp  cut-data:n    the n-th message's DATA is read half-way, then the connection closes
         refuse-data:n the n-th DATA command is answered 554
         no-reply:n    the n-th message is read to its end, then the connection closes unanswered
+        stall-data:n  the n-th message's DATA is read half-way, then stalls
+  all   stall-connect the connection is taken, then stalls before the greeting
 SMTP stores each message it answers 250 as FOLDER/<k>.eml with its envelope in <k>.env (sender,
 then one recipient a line), as smtp_sink.py does. Messages are served with CRLF line ends;
 a wrong password gets the server's refusal."""
@@ -27,8 +34,12 @@ proto = sys.argv[1]
 def parse_mode(text):
     if text == "none":
         return "", 0
-    what, n = text.split(":")
-    return what, int(n)
+    what, _, n = text.partition(":")
+    return what, int(n) if n else 0
+
+
+async def stall():
+    await asyncio.sleep(3600)
 
 
 def crlf(data):
@@ -58,6 +69,8 @@ async def serve(handler):
 async def pop3(reader, writer):
     what, n = mode
     authed = False
+    if what == "stall-connect":
+        await stall()
     writer.write(b"+OK ready\r\n")
     while line := await reader.readline():
         words = line.decode("latin-1").strip().split(" ", 1)
@@ -85,15 +98,23 @@ async def pop3(reader, writer):
                 writer.write(head + b"".join(lines[: n - 1]) + lines[n - 1][: len(lines[n - 1]) // 2])
                 await writer.drain()
                 break
+            if what == "end-list":
+                writer.write(head + b"".join(lines[: n - 1]))
+                await writer.drain()
+                break
+            if what == "stall-list":
+                await stall()
             writer.write(head + b"".join(lines) + b".\r\n")
         elif cmd == "RETR" and arg.isdigit() and 1 <= int(arg) <= len(messages):
             i = int(arg)
             m = messages[i - 1]
             if what == "close-retr" and i == n:
                 break
-            if what == "cut-retr" and i == n:
+            if what in ("cut-retr", "stall-retr") and i == n:
                 writer.write(b"+OK\r\n" + stuffed(m[: len(m) // 2]))
                 await writer.drain()
+                if what == "stall-retr":
+                    await stall()
                 break
             writer.write(b"+OK %d octets\r\n" % len(m) + stuffed(m) + b".\r\n")
         elif cmd == "NOOP":
@@ -107,6 +128,8 @@ async def pop3(reader, writer):
 async def imap(reader, writer):
     what, n = mode
     authed = False
+    if what == "stall-connect":
+        await stall()
     writer.write(b"* OK [CAPABILITY IMAP4rev1] ready\r\n")
     while line := await reader.readline():
         words = line.decode("latin-1").strip().split(" ")
@@ -134,9 +157,11 @@ async def imap(reader, writer):
             i = int(args[0])
             m = messages[i - 1]
             head = b"* %d FETCH (BODY[] {%d}\r\n" % (i, len(m))
-            if what == "cut-fetch" and i == n:
+            if what in ("cut-fetch", "stall-fetch") and i == n:
                 writer.write(head + m[: len(m) // 2])
                 await writer.drain()
+                if what == "stall-fetch":
+                    await stall()
                 break
             writer.write(head + m + b")\r\n%s OK done\r\n" % tag.encode())
         else:
@@ -153,6 +178,8 @@ class SmtpCounter:
 async def smtp(reader, writer):
     what, n = mode
     envelope = []
+    if what == "stall-connect":
+        await stall()
     writer.write(b"220 cut.example ESMTP\r\n")
     while line := await reader.readline():
         text = line.decode("latin-1").strip()
@@ -176,8 +203,10 @@ async def smtp(reader, writer):
                 continue
             writer.write(b"354 go ahead\r\n")
             await writer.drain()
-            if what == "cut-data" and k == n:
+            if what in ("cut-data", "stall-data") and k == n:
                 await reader.read(64)
+                if what == "stall-data":
+                    await stall()
                 break
             data = await reader.readuntil(b"\r\n.\r\n")
             if what == "no-reply" and k == n:

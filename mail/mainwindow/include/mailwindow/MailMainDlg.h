@@ -179,6 +179,8 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // A close request while a command runs (a transfer pumps events) is refused.
+    void closeEvent(QCloseEvent* e) override;
     void resizeEvent(QResizeEvent* e) override;
     void timerEvent(QTimerEvent* e) override;
     void contextMenuEvent(QContextMenuEvent* e) override;

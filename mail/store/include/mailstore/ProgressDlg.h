@@ -18,7 +18,8 @@ public:
     explicit CProgressDlg(QWidget* parent = nullptr);
     ~CProgressDlg() override;
 
-    // Disables parent, shows the window (bar range 0..range when range > 0) and activates it.
+    // Disables parent, shows the window above the parent's window (bar range 0..range when
+    // range > 0) and activates it.
     bool Create(int range, QWidget* parent);
     // Sets the bar; a non-null text (UTF-8) replaces the status text. Returns the previous position.
     int SetPos(int pos, const char* utf8Text = nullptr);

@@ -7,8 +7,10 @@
 // loopback address. SMTP to any other host requires TLS (smtps:// or STARTTLS); an upload base
 // address must be https:// unless its host is loopback.
 //
-// Calls block until done and run on the user-interface thread. Handles are owned by the caller
-// and ended with their Destroy call.
+// Calls block until done and run on the user-interface thread; a send or receive calls its
+// progress function meanwhile, which may pump the window's events. A mail transfer that moves
+// no byte for the stall limit once connected fails with a text that says so (the connection
+// itself has 30 s). Handles are owned by the caller and ended with their Destroy call.
 
 #include "vxext/MailTime.h"
 
@@ -54,6 +56,15 @@ int VxiGetSmtpSetting(std::string* server, size_t serverMax, std::string* sender
 // The same for the upload: the base address and the account.
 int VxiGetHttpSetting(std::string* base, size_t baseMax, std::string* account, size_t accountMax, int mode);
 
+// The stall limit of mail transfers in seconds (30 unless set; at least 1).
+void VxiSetStallSeconds(int seconds);
+int VxiGetStallSeconds();
+
+// Called about ten times a second while a send or receive runs, also while nothing moves:
+// done of total messages (total 0 while not known). True cancels the transfer at once: it
+// fails with "Cancelled.", and the whole messages received before it stay.
+using VxiProgress = std::function<bool(int done, int total)>;
+
 // SMTP.
 struct VxiSmtp;
 // A handle for server (as VxiGetSmtpSetting gives it); null for an address that is not an
@@ -75,6 +86,7 @@ int VxiSmtpSendMessages(VxiSmtp* smtp);
 // Why the last register or send failed: the server's refusal (its reply line), else the
 // transfer's error text; empty when nothing failed. Printable ASCII.
 std::string VxiSmtpGetLastError(const VxiSmtp* smtp);
+void VxiSmtpSetProgress(VxiSmtp* smtp, VxiProgress progress);
 void VxiSmtpDestroy(VxiSmtp* smtp);
 
 // POP3 and IMAP receive. server is a host name ("host" or "host:port", plain port with
@@ -82,7 +94,8 @@ void VxiSmtpDestroy(VxiSmtp* smtp);
 // TLS only to loopback. Create gives null for another address or an empty account. Receive
 // fetches every message of the mailbox (POP3 leaves them on the server; IMAP reads the
 // folder INBOX) and turns each into a message; false on any failure, the messages fetched
-// before it are kept. A message that arrives cut (fewer bytes than the POP3 LIST answer's
+// before it are kept. A LIST answer with fewer entries than STAT's count fails the receive
+// before any message ("fewer than n messages listed"). A message that arrives cut (fewer bytes than the POP3 LIST answer's
 // octet count or the IMAP literal's length) fails the receive there and is not kept; a longer
 // one is kept. Texts are CP932; an index out of range gives empty values. GetLastError: why the
 // receive failed (the server's refusal, the transfer's error text or the cut message), empty
@@ -101,6 +114,7 @@ std::string VxiPop3RetrieveMsgHeaderTo(const VxiPop3* pop3, int index);
 std::string VxiPop3RetrieveMsgHeaderCc(const VxiPop3* pop3, int index);
 std::string VxiPop3RetrieveMsgHeaderBcc(const VxiPop3* pop3, int index);
 std::string VxiPop3RetrieveMsgHeaderSubject(const VxiPop3* pop3, int index);
+void VxiPop3SetProgress(VxiPop3* pop3, VxiProgress progress);
 void VxiPop3Destroy(VxiPop3* pop3);
 
 struct VxiIMAP;
@@ -121,6 +135,7 @@ int VxiIMAPRetrieveMsgAttachmentNum(const VxiIMAP* imap, int index);
 std::string VxiIMAPRetrieveMsgAttachmentName(const VxiIMAP* imap, int index, int attachment);
 int VxiIMAPRetrieveMsgAttachmentDataSize(const VxiIMAP* imap, int index, int attachment);
 std::string VxiIMAPRetrieveMsgAttachmentData(const VxiIMAP* imap, int index, int attachment);
+void VxiIMAPSetProgress(VxiIMAP* imap, VxiProgress progress);
 void VxiIMAPDestroy(VxiIMAP* imap);
 
 // HTTP upload: one PUT per file to <base>/<name>/<file name>, the account and password as
