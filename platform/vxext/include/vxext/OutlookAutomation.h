@@ -187,6 +187,8 @@ private:
 // One contact; texts in CP932.
 class OL8_DContactItem {
 public:
+    // CP932 texts; a character the code page cannot hold comes as its plain form ("?" where
+    // none exists), and GetFoldedChars counts those of every field.
     std::string GetFullName() const;
     std::string GetEmail1Address() const;
     std::string GetPrimaryTelephoneNumber() const;
@@ -194,6 +196,7 @@ public:
     std::string GetMobileTelephoneNumber() const;
     std::string GetHome2TelephoneNumber() const;
     std::string GetHomeTelephoneNumber() const;
+    int GetFoldedChars() const;
     void SetFullName(const std::string& v);
     void SetEmail1Address(const std::string& v);
     void SetHomeTelephoneNumber(const std::string& v);
