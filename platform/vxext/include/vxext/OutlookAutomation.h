@@ -254,6 +254,9 @@ public:
     OlDateTime GetStart() const { return m_start; }
     OlDateTime GetEnd() const { return m_end; }
     int GetMeetingStatus() const { return m_meetingStatus; }
+    // Characters of the file's texts that CP932 cannot hold: each is read as its plain form
+    // ("?" where none exists).
+    int GetFoldedChars() const { return m_folded; }
     // Null when not recurring.
     std::unique_ptr<OL9_RecurrencePattern> GetRecurrencePattern() const;
 
@@ -287,6 +290,7 @@ private:
     int m_reminderMinutes = 15;
     OlDateTime m_start, m_end;
     int m_meetingStatus = 0;
+    int m_folded = 0;
     OlRecurrenceData m_pattern;
     std::vector<OlExceptionData> m_exceptions;
     std::string m_uid;
