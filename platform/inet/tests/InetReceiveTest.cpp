@@ -81,7 +81,7 @@ TEST_F(InetReceiveTest, Pop3FetchesEveryMessageInOrderAndLeavesThemOnTheServer)
 
 // Mails in UTF-8 from other mail programs: what CP932 cannot hold is stored as its plain form,
 // "?" where none exists, and each mail's count of changed characters is given.
-TEST_F(InetReceiveTest, Pop3StoresThePlainFormAndCountsEachMailsChanges)
+TEST_F(InetReceiveTest, ReceivedMailsStoreThePlainFormAndCountEachMailsChanges)
 {
     struct Row {
         const char* from;
@@ -115,6 +115,21 @@ TEST_F(InetReceiveTest, Pop3StoresThePlainFormAndCountsEachMailsChanges)
     }
     EXPECT_EQ(VxiPop3RetrieveMsgFoldedChars(pop3, 3), 0);
     VxiPop3Destroy(pop3);
+
+    // The same mails over IMAP.
+    VxiIMAP* imap = VxiIMAPCreate("imap://127.0.0.1:" + std::to_string(server->ImapPort()), "taro", "pa ss", nullptr);
+    ASSERT_NE(imap, nullptr);
+    EXPECT_TRUE(VxiIMAPReceiveMessages(imap));
+    ASSERT_EQ(VxiIMAPRetrieveNumMsg(imap), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.subject);
+        EXPECT_EQ(VxiIMAPRetrieveMsgHeaderFrom(imap, i), r.storedFrom);
+        EXPECT_EQ(VxiIMAPRetrieveMsgHeaderSubject(imap, i), r.storedSubject);
+        EXPECT_EQ(VxiIMAPRetrieveMsgBody(imap, i), r.storedBody + "\r\n");
+        EXPECT_EQ(VxiIMAPRetrieveMsgFoldedChars(imap, i), r.folded);
+    }
+    VxiIMAPDestroy(imap);
 }
 
 TEST_F(InetReceiveTest, WrongPasswordOrStoppedServerFailsWithNothing)
