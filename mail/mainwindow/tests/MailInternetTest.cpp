@@ -692,6 +692,39 @@ TEST_F(MailImapTest, AServerThatCutsALiteralKeepsTheMailsBeforeAndSaysWhy)
     }
 }
 
+// The carrier receive's one message gives the count and, after it, each mail changed to fit
+// CP932 with its count.
+TEST_F(MailImapTest, TheResultMessageNamesTheMailsChanged)
+{
+    auto server = LoopbackServer::StartMail(
+        "taro", "secret",
+        {MakeMail("1.eml", "写真", "本文です"),
+         MakeMail("2.eml", "Café", "Café, naïve, Zoë – 10 € and 写真", "Jürgen Müller <jm@example.de>")});
+    ASSERT_GT(server->ImapPort(), 0) << server->Error();
+    ServiceEntry(true);
+    CMailListCtrl& inbox = OpenWithOlderOnly();
+    AnswerImap(server->ImapPort());
+    {
+        DiallerRecordsFirst recorded;
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
+    }
+    ASSERT_EQ(inbox.GetItemCount(), 3);
+    ASSERT_EQ(m_boxes->asked().size(), 1u);
+    EXPECT_TRUE(m_boxes->asked()[0].utf8);
+    EXPECT_EQ(m_boxes->asked()[0].text, "Received 2 mail(s) from the carrier's mail server.\n\n"
+                                         "8 characters that cannot be stored were replaced:\n"
+                                         "Jurgen Muller <jm@example.de>, \"Cafe\": 8");
+    const CMailListCtrl& list = inbox;
+    bool found = false;
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+        if (list.GetRecord(i)->m_mail.GetSubject() == "Cafe") {
+            found = true;
+            EXPECT_EQ(list.GetRecord(i)->m_mail.GetBody(), "Cafe, naive, Zoe - 10 EUR and " + cp932::FromUtf8("写真") + "\r\n");
+        }
+    }
+    EXPECT_TRUE(found);
+}
+
 TEST_F(MailImapTest, AnEntryAlreadyUpIsUsedAndStaysUp)
 {
     auto server = Server();
