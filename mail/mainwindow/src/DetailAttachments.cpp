@@ -7,6 +7,7 @@
 #include "core/StringTable.h"
 #include "mailstore/MailRecord.h"
 #include "ui/ControlId.h"
+#include "ui/Cp932Text.h"
 #include "ui/MessageBox.h"
 #include "vxext/ButtonCtrls.h"
 #include "vxext/MyFileDialog.h"
@@ -267,13 +268,19 @@ void CDetailAttachments::OnAdd()
         VxMessageBox(vxfs::FileErrorText(LoadStringId(IDS_FILE_FAILED), dlg.GetPathName(), reason), MB_OK, m_pWindow);
         return;
     }
-    CInetMailAttachment a{cp932::FromUtf8(QFile::decodeName(QByteArray::fromStdString(dlg.GetFileName())).toStdString()),
-                          data.toStdString()};
+    // The file's name as CP932 holds it; the user is told what was replaced.
+    const QString fileName = QFile::decodeName(QByteArray::fromStdString(dlg.GetFileName()));
+    int folded = 0;
+    CInetMailAttachment a{vxtext::FoldToCp932(fileName, &folded), data.toStdString()};
     m_list.push_back(a);
     AddLine(a);
     SetCurSel(int(m_list.size()) - 1);
     if (onChanged)
         onChanged();
+    vxtext::FoldNotice notice;
+    notice.Add(fileName, folded);
+    if (!notice.Empty())
+        VxMessageBoxQt(notice.Text(), MB_OK | MB_ICONINFORMATION, m_pWindow);
 }
 
 void CDetailAttachments::OnDelete()

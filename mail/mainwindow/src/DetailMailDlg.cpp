@@ -28,6 +28,7 @@
 #include "ui/QtText.h"
 #include "vxext/ButtonCtrls.h"
 #include "vxext/SpecCharEdit.h"
+#include "vxext/TypedText.h"
 #include "vxext/VxEmailUtil.h"
 
 #include <QtCore/QScopedValueRollback>
@@ -575,6 +576,16 @@ bool Dlg::UpdateData(bool save)
     }
     if (!m_pShown)
         return false;
+
+    // 0. Nothing is stored while a field holds a character the code page cannot hold.
+    const std::pair<QString, QWidget*> typed[] = {
+        {m_pSender->text(), m_pSender},          {m_pCombos[0]->currentText(), m_pCombos[0]},
+        {m_pCombos[1]->currentText(), m_pCombos[1]}, {m_pCombos[2]->currentText(), m_pCombos[2]},
+        {m_pSubject->text(), m_pSubject},        {m_pBody->toPlainText(), m_pBody},
+    };
+    for (const auto& [text, field] : typed)
+        if (!vxtyped::CheckStorable(text, field, this))
+            return false;
 
     // 1. The sender holds addresses only.
     const std::string sender = DetailTextOf(m_pSender->text());

@@ -8,6 +8,7 @@
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
+#include "vxext/TypedText.h"
 #include "vxext/VxEmailUtil.h"
 
 #include <QtWidgets/QCheckBox>
@@ -21,8 +22,6 @@
 #include <QtWidgets/QVBoxLayout>
 
 namespace {
-
-std::string FilterTextOf(const QString& s) { return cp932::FromUtf8(s.toStdString()); }
 
 // OK and Cancel at the bottom; the dialog, titled by now, keeps the width its whole title needs.
 QPushButton* AddFilterButtons(QDialog* dlg, QBoxLayout* layout)
@@ -98,6 +97,8 @@ void CFindMailDlg::UpdateControls()
 
 void CFindMailDlg::accept()
 {
+    if (!vxtyped::CheckStorable(m_pWhat->currentText(), m_pWhat, this))
+        return;
     const std::string text = m_pWhat->GetWindowText();
     const bool address = m_pAddress->isChecked(), subject = m_pSubject->isChecked(), body = m_pBody->isChecked();
     if (text.empty() || !(address || subject || body))
@@ -163,6 +164,8 @@ void CLoveLoveDlg::UpdateControls() { m_pOk->setEnabled(!m_pAddress->GetWindowTe
 
 void CLoveLoveDlg::accept()
 {
+    if (!vxtyped::CheckStorable(m_pAddress->currentText(), m_pAddress, this))
+        return;
     const std::string text = m_pAddress->GetWindowText();
     if (text.empty())
         return;
@@ -246,8 +249,8 @@ void CFolderNameDlg::SetName(const std::string& name)
 
 void CFolderNameDlg::accept()
 {
-    const std::string name = FilterTextOf(m_pName->text());
-    if (name.empty())
+    std::string name;
+    if (m_pName->text().isEmpty() || !vxtyped::StoreTyped(m_pName->text(), name, m_pName, this))
         return;
     if (!CMailFolderTree::IsValidFolderName(name)) {
         VxMessageBox(IDS_BAD_LETTERS, MB_OK | MB_ICONEXCLAMATION, this);

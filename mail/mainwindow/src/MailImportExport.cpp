@@ -252,7 +252,7 @@ bool ExportAttachmentsToArchive(const std::vector<const CInetMailAttachment*>& a
     return !paths.empty() && VxuSavePellivar(paths, parent);
 }
 
-std::unique_ptr<CMailRecord> ReadEmlFile(const std::string& path, std::string* reason)
+std::unique_ptr<CMailRecord> ReadEmlFile(const std::string& path, std::string* reason, int* folded)
 {
     std::string why = vxfs::ReadFailureReason(path);
     CInetMailMsg msg;
@@ -267,7 +267,7 @@ std::unique_ptr<CMailRecord> ReadEmlFile(const std::string& path, std::string* r
             else if (bytes.size() != file.size())
                 why = "the file could not be read whole";
             else
-                (void)msg.ParseMimeString(bytes.toStdString(), &why);
+                (void)msg.ParseMimeString(bytes.toStdString(), &why, folded);
         }
     }
     if (!why.empty()) {

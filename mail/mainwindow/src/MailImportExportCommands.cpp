@@ -18,6 +18,7 @@
 #include "mailtools/MorvanImport.h"
 #include "mailtools/NuisanceMail.h"
 #include "mailtools/OldMailImport.h"
+#include "ui/Cp932Text.h"
 #include "ui/MessageBox.h"
 #include "ui/VxUtil.h"
 #include "vxext/LumettaReader.h"
@@ -25,6 +26,8 @@
 #include "vxext/VxStrUtil.h"
 #include "ui/WaitCursor.h"
 
+#include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
@@ -203,9 +206,14 @@ void IoDlg::OnImportEmail()
     if (dlg.DoModal() != IDOK)
         return;
     std::string reason;
-    if (std::unique_ptr<CMailRecord> record = mailwindow::ReadEmlFile(dlg.GetPathName(), &reason))
+    int folded = 0;
+    if (std::unique_ptr<CMailRecord> record = mailwindow::ReadEmlFile(dlg.GetPathName(), &reason, &folded)) {
         m_pCurList->AddRecord(m_pCurList->GetItemCount(), std::move(record));
-    else  // 15079 "Unable to open file.", the program's text for a file it cannot use
+        vxtext::FoldNotice notice;
+        notice.Add(QFileInfo(QFile::decodeName(QByteArray::fromStdString(dlg.GetPathName()))).fileName(), folded);
+        if (!notice.Empty())
+            VxMessageBoxQt(notice.Text(), MB_OK | MB_ICONINFORMATION, this);
+    } else  // 15079 "Unable to open file.", the program's text for a file it cannot use
         VxMessageBox(vxfs::FileErrorText(LoadStringId(mailwindow::IDS_ARCHIVE_FILE_FAILED), dlg.GetPathName(), reason),
                      MB_OK | MB_ICONEXCLAMATION, this);
 }

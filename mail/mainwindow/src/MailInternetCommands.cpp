@@ -14,7 +14,9 @@
 #include "mailtools/AddressBook.h"
 #include "mailtools/AuNetRas.h"
 #include "mailtools/InetSettingDlg.h"
+#include "ui/Cp932Text.h"
 #include "ui/MessageBox.h"
+#include "ui/QtText.h"
 #include "vxext/PhoneSpecList.h"
 #include "vxext/SpecChar.h"
 #include "vxext/VxStrUtil.h"
@@ -84,6 +86,27 @@ private:
     int m_done = -1;
     int m_total = 0;
 };
+
+// A received mail as the notice of folded characters names it: sender and subject as stored.
+QString ReceivedMailName(const std::string& from, const std::string& subject)
+{
+    return Cp932ToQString(from) + QStringLiteral(", \"") + Cp932ToQString(subject) + QLatin1Char('"');
+}
+
+// The receive's one message: why it stopped (failureText, empty after success), then what was
+// folded; nothing when both are empty.
+void ShowReceiveResult(const std::string& failureText, const vxtext::FoldNotice& notice, bool failed, QWidget* parent)
+{
+    if (notice.Empty()) {
+        if (!failureText.empty())
+            VxMessageBox(failureText, MB_OK | (failed ? MB_ICONEXCLAMATION : MB_ICONINFORMATION), parent);
+        return;
+    }
+    QString text = Cp932ToQString(failureText);
+    if (!text.isEmpty())
+        text += QStringLiteral("\n\n");
+    VxMessageBoxQt(text + notice.Text(), MB_OK | (failed ? MB_ICONEXCLAMATION : MB_ICONINFORMATION), parent);
+}
 
 } // namespace
 
@@ -260,7 +283,10 @@ bool InetCmdDlg::OnPop3Receive()
     }
     const int count = VxiPop3RetrieveNumMsg(pop3);
     const int pictSet = m_pPhone ? m_pPhone->GetPictographType() : 0;
+    vxtext::FoldNotice notice;
     for (int i = 0; i < count; ++i) {
+        notice.Add(ReceivedMailName(VxiPop3RetrieveMsgHeaderFrom(pop3, i), VxiPop3RetrieveMsgHeaderSubject(pop3, i)),
+                   VxiPop3RetrieveMsgFoldedChars(pop3, i));
         std::string body = VxiPop3RetrieveMsgBody(pop3, i);
         body.resize(std::min(body.size(), size_t(std::max(0, VxiPop3RetrieveMsgBodyLen(pop3, i)))));
         m_pInbox->AddRecord(0, std::make_unique<CMailRecord>(
@@ -272,8 +298,8 @@ bool InetCmdDlg::OnPop3Receive()
     }
     const std::string answer = VxiPop3GetLastError(pop3);
     VxiPop3Destroy(pop3);
-    if (!received)
-        VxMessageBox(InetFailureText(kIdsInetReceiveFailed, {count}, answer), MB_OK | MB_ICONEXCLAMATION, this);
+    ShowReceiveResult(received ? std::string() : InetFailureText(kIdsInetReceiveFailed, {count}, answer), notice,
+                      !received, this);
     return received;
 }
 
@@ -318,8 +344,11 @@ bool InetCmdDlg::OnImapReceive()
     CMyRas::HangUp(conn);
 
     CMailBox box;
+    vxtext::FoldNotice notice;
     const int count = VxiIMAPRetrieveNumMsg(imap);
     for (int i = 0; i < count; ++i) {
+        notice.Add(ReceivedMailName(VxiIMAPRetrieveMsgHeaderFrom(imap, i), VxiIMAPRetrieveMsgHeaderSubject(imap, i)),
+                   VxiIMAPRetrieveMsgFoldedChars(imap, i));
         std::string body = VxiIMAPRetrieveMsgBody(imap, i);
         body.resize(std::min(body.size(), size_t(std::max(0, VxiIMAPRetrieveMsgBodyLen(imap, i)))));
         auto rec = std::make_unique<CMailRecord>(
@@ -348,8 +377,8 @@ bool InetCmdDlg::OnImapReceive()
         SelectFolder(strings.Get(mailstore::IDS_FOLDER_INBOX));
     // One message: the count received, or why the receive stopped and how many came first.
     if (!received)
-        VxMessageBox(InetFailureText(kIdsInetReceiveFailed, {count}, answer), MB_OK | MB_ICONEXCLAMATION, this);
+        ShowReceiveResult(InetFailureText(kIdsInetReceiveFailed, {count}, answer), notice, true, this);
     else if (count > 0)
-        VxMessageBox(InetFailureText(IDS_CARRIER_MAILS_RECEIVED, {count}, {}), MB_OK | MB_ICONINFORMATION, this);
+        ShowReceiveResult(InetFailureText(IDS_CARRIER_MAILS_RECEIVED, {count}, {}), notice, false, this);
     return received;
 }

@@ -143,6 +143,41 @@ TEST(DetailAttachments, NoEleventhAndReadOnlyRefusesChanges)
     EXPECT_EQ(f.changes, 1);
 }
 
+// A file's name is kept as CP932 holds it (a Japanese name whole), and the user is told what
+// was replaced.
+TEST(DetailAttachments, AddedNamesArePlainAndTheUserIsTold)
+{
+    const struct {
+        const char* file;     // UTF-8
+        std::string name;     // CP932
+        const char* message;  // null: none
+    } cases[] = {
+        {"写真.jpg", "\x8E\xCA\x90\x5E.jpg", nullptr},
+        {"Café – 10 €.txt", "Cafe - 10 EUR.txt",
+         "3 characters that cannot be stored were replaced:\nCafé – 10 €.txt: 3"},
+        {"😀.png", "?.png", "1 character that cannot be stored was replaced:\n😀.png: 1"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        AttachmentFixture f;
+        QTemporaryDir dir;
+        const QString file = dir.filePath(QString::fromUtf8(c.file));
+        {
+            QFile out(file);
+            ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+            out.write("x", 1);
+        }
+        FixedFileAnswer answer(QFile::encodeName(file).toStdString());
+        f.part.OnAdd();
+        ASSERT_EQ(f.part.GetList().size(), 1u);
+        EXPECT_EQ(f.part.GetList()[0].name, c.name);
+        ASSERT_EQ(f.boxes.asked().size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(f.boxes.asked()[0].text, c.message);
+        }
+    }
+}
+
 TEST(DetailAttachments, AddOfAnUnreadableFileFails)
 {
     AttachmentFixture f;

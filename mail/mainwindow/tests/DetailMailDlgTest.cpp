@@ -240,6 +240,66 @@ TEST_F(DetailMailDlgTest, FailedChecksShowTheirMessageFocusTheFieldAndSaveNothin
     }
 }
 
+// Typed text with a character CP932 cannot hold is refused in the field it was typed into,
+// naming the characters; the window stays open and the mail keeps its texts. Japanese saves.
+TEST_F(DetailMailDlgTest, TypedTextTheCodePageCannotHoldIsRefusedNamingIt)
+{
+    enum Field { Sender, To, Subject, Body };  // Subject, Cc and Bcc are hidden: only loaded texts
+    struct Case {
+        Field field;
+        const char* typed;     // UTF-8
+        const char* message;   // null: saved
+        std::string stored;    // CP932, when saved
+        int focusId;
+    };
+    const Case cases[] = {
+        {Subject, "写真", nullptr, "\x8E\xCA\x90\x5E", 0},
+        {Body, "写真です", nullptr, "\x8E\xCA\x90\x5E\x82\xC5\x82\xB7", 0},
+        {Body, "Café", "é cannot be stored in this file.", "", Dlg::IDC_BODY},
+        {Body, "Grüße – 10 €", "ü ß – € cannot be stored in this file.", "", Dlg::IDC_BODY},
+        {Body, "写真 😀", "😀 cannot be stored in this file.", "", Dlg::IDC_BODY},
+        {Sender, "zoë@x.jp", "ë cannot be stored in this file.", "", Dlg::IDC_SENDER},
+        {To, "jürgen@x.jp", "ü cannot be stored in this file.", "", Dlg::IDC_TO},
+        {To, "a@x.jp, €@x.jp", "€ cannot be stored in this file.", "", Dlg::IDC_TO},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        AddRows({0});
+        CMailRecord* mail = m_list->GetRecord(0);
+        auto dlg = Open(0);
+        QApplication::setActiveWindow(dlg.get());
+        TypeTo(*dlg, "to@x.jp");
+        const QString typed = QString::fromUtf8(c.typed);
+        switch (c.field) {
+        case Sender: FindControl<QLineEdit>(dlg.get(), Dlg::IDC_SENDER)->setText(typed); break;
+        case To: dlg->AddressCombo(0)->setEditText(typed); break;
+        case Subject: dlg->Subject()->setText(typed); break;
+        case Body: dlg->Body()->setPlainText(typed); break;
+        }
+        CMessageBoxScript boxes;
+        EXPECT_TRUE(dlg->ExecuteCommand(Dlg::ID_SAVE_CLOSE));
+        if (!c.message) {
+            EXPECT_TRUE(boxes.asked().empty());
+            EXPECT_EQ(c.field == Subject ? mail->m_mail.GetSubject() : mail->m_mail.GetBody(), c.stored);
+        } else {
+            ASSERT_EQ(boxes.asked().size(), 1u);
+            EXPECT_TRUE(boxes.asked()[0].utf8);
+            EXPECT_EQ(boxes.asked()[0].text, c.message);
+            EXPECT_TRUE(dlg->isVisible());
+            QWidget* focus = QApplication::focusWidget();
+            EXPECT_TRUE(focus && (GetControlId(focus) == c.focusId ||
+                                  (focus->parentWidget() && GetControlId(focus->parentWidget()) == c.focusId)));
+            EXPECT_EQ(mail->m_mail.GetFrom(), "from@x.jp");
+            EXPECT_EQ(mail->m_mail.GetTo(), "to@x.jp");
+            EXPECT_EQ(mail->m_mail.GetCc(), "cc@x.jp");
+            EXPECT_EQ(mail->m_mail.GetSubject(), "mail 0");
+            EXPECT_EQ(mail->m_mail.GetBody(), "body");
+        }
+        dlg.reset();
+        m_list->DeleteRow(0);
+    }
+}
+
 TEST_F(DetailMailDlgTest, SaveAndCloseStoresTheMailAndTheHistory)
 {
     AddRows({1});

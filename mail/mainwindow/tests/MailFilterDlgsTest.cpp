@@ -113,6 +113,57 @@ TEST_F(MailFilterDlgsTest, FindOkNeedsTextAndAFlagAndKeepsTheChoice)
     EXPECT_EQ(again.WhatCombo()->GetItemText(0), "needle");
 }
 
+// A search text is kept in the history; one CP932 cannot hold is refused naming the characters,
+// the dialog stays open and nothing is written. Japanese is kept as typed.
+TEST_F(MailFilterDlgsTest, SearchTextsTheCodePageCannotHoldAreRefused)
+{
+    const struct {
+        const char* typed;
+        std::string stored;   // CP932, when accepted
+        const char* message;  // when refused
+    } cases[] = {
+        {"写真", "\x8E\xCA\x90\x5E", nullptr},
+        {"Café", "", "é cannot be stored in this file."},
+        {"Müller – 10 €", "", "ü – € cannot be stored in this file."},
+        {"😀", "", "😀 cannot be stored in this file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        for (bool find : {true, false}) {
+            CProfile profile = Profile();
+            const char* history = find ? "FindMailDlg\\WhatsHistory" : "LoveLoveDlg\\AddressHistory";
+            const int itemsBefore = profile.GetProfileInt(history, "NumItems", 0);
+            const std::string whatBefore = profile.GetProfileString("FindMailDlg", "What");
+            CMessageBoxScript boxes;
+            std::unique_ptr<QDialog> dlg;
+            if (find) {
+                auto d = std::make_unique<CFindMailDlg>(profile);
+                d->WhatCombo()->setEditText(QString::fromUtf8(c.typed));
+                d->accept();
+                if (c.message == nullptr) {
+                    EXPECT_EQ(d->m_strWhat, c.stored);
+                }
+                dlg = std::move(d);
+            } else {
+                auto d = std::make_unique<CLoveLoveDlg>(profile);
+                d->AddressCombo()->setEditText(QString::fromUtf8(c.typed));
+                d->accept();
+                if (c.message == nullptr) {
+                    EXPECT_EQ(d->m_strAddress, c.stored);
+                }
+                dlg = std::move(d);
+            }
+            EXPECT_EQ(dlg->result() == QDialog::Accepted, c.message == nullptr);
+            ASSERT_EQ(boxes.asked().size(), c.message ? 1u : 0u);
+            if (c.message) {
+                EXPECT_EQ(boxes.asked()[0].text, c.message);
+                EXPECT_EQ(profile.GetProfileString("FindMailDlg", "What"), whatBefore);
+                EXPECT_EQ(profile.GetProfileInt(history, "NumItems", 0), itemsBefore);
+            }
+        }
+    }
+}
+
 TEST_F(MailFilterDlgsTest, DisplayListSpanAndAddress)
 {
     const std::time_t now = CMailTime(2004, 6, 10, 12, 0, 0).GetTime();
@@ -146,22 +197,35 @@ TEST_F(MailFilterDlgsTest, DisplayListSpanAndAddress)
 
 TEST_F(MailFilterDlgsTest, FolderNameRefusesLettersNoFileNameMayHold)
 {
+    const std::string letters = "Unable to use following letters as folder name.\n\n\\ / : , ; * ? \" < > |";
     const struct {
         const char* name;
-        bool accepted;
-    } cases[] = {{"Work", true}, {"a:b", false}, {"a/b", false}, {"x?", false}, {"", false}};
+        std::string stored;   // CP932, when accepted
+        std::string message;  // when refused with a message
+    } cases[] = {
+        {"Work", "Work", ""},
+        {"写真", "\x8E\xCA\x90\x5E", ""},
+        {"a:b", "", letters},
+        {"a/b", "", letters},
+        {"x?", "", letters},
+        {"", "", ""},
+        {"Café", "", "é cannot be stored in this file."},
+        {"Müller – 10 €", "", "ü – € cannot be stored in this file."},
+        {"写真😀", "", "😀 cannot be stored in this file."},
+    };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         CMessageBoxScript boxes;
         CFolderNameDlg dlg;
         dlg.NameEdit()->setText(QString::fromUtf8(c.name));
         dlg.accept();
-        EXPECT_EQ(dlg.result() == QDialog::Accepted, c.accepted);
-        const bool asked = !std::string(c.name).empty() && !c.accepted;
-        ASSERT_EQ(boxes.asked().size(), asked ? 1u : 0u);
-        if (asked) {
-            EXPECT_EQ(boxes.asked()[0].text,
-                      "Unable to use following letters as folder name.\n\n\\ / : , ; * ? \" < > |");
+        EXPECT_EQ(dlg.result() == QDialog::Accepted, !c.stored.empty());
+        if (!c.stored.empty()) {
+            EXPECT_EQ(dlg.m_strName, c.stored);
+        }
+        ASSERT_EQ(boxes.asked().size(), c.message.empty() ? 0u : 1u);
+        if (!c.message.empty()) {
+            EXPECT_EQ(boxes.asked()[0].text, c.message);
         }
     }
 }

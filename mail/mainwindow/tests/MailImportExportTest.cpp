@@ -523,6 +523,27 @@ TEST_F(MailImportExportTest, EmailWrittenByPythonBecomesAFileMail)
     EXPECT_FALSE(IsBold(*dlg.Outbox(), row));
     EXPECT_TRUE(IsBold(*dlg.Outbox(), 0));  // made here
 
+    // A mail in UTF-8 from another program: the plain form of what CP932 cannot hold, and a
+    // message naming the file and how many characters changed.
+    const std::string accents = m_out + "/caf\xC3\xA9.eml";  // café.eml
+    IoWriteFile(accents, "From: =?UTF-8?Q?J=C3=BCrgen_M=C3=BCller?= <jm@x.de>\r\nSubject: =?UTF-8?Q?Caf=C3=A9?=\r\n"
+                         "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n"
+                         "Caf\xC3\xA9, na\xC3\xAFve, Zo\xC3\xAB \xE2\x80\x93 10 \xE2\x82\xAC and \xE5\x86\x99\xE7\x9C\x9F \xF0\x9F\x98\x80\r\n");
+    m_files.answers = {accents};
+    {
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        const CMessageBoxScript& boxes = *m_boxes;
+        ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_IMPORT_EMAIL));
+        ASSERT_EQ(dlg.Outbox()->GetItemCount(), 3);
+        const CInetMailMsg& m = dlg.Outbox()->GetRecord(2)->m_mail;
+        EXPECT_EQ(m.GetFrom(), "jm@x.de");  // addresses are kept without names
+        EXPECT_EQ(m.GetSubject(), "Cafe");
+        EXPECT_EQ(m.GetBody(), "Cafe, naive, Zoe - 10 EUR and \x8E\xCA\x90\x5E ?\r\n");
+        ASSERT_EQ(boxes.asked().size(), 1u);
+        EXPECT_EQ(boxes.asked()[0].text, "9 characters that cannot be stored were replaced:\ncaf\xC3\xA9.eml: 9");
+        dlg.Outbox()->DeleteRow(2);
+    }
+
     // A file that is no message adds nothing.
     IoWriteFile(m_out + "/bad.eml", "");
     m_files.answers = {m_out + "/bad.eml"};

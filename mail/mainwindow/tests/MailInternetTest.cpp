@@ -331,12 +331,13 @@ TEST_F(MailInternetTest, SendMailInTheMessageWindowSendsTheShownMail)
 
 class MailPop3Test : public MailMainTest {
 protected:
-    std::string MakeMail(const std::string& name, const std::string& subject, const std::string& body)
+    std::string MakeMail(const std::string& name, const std::string& subject, const std::string& body,
+                         const std::string& from = "sender@example.com")
     {
         const std::string out = m_root + "/" + name;
         int code = -1;
         const std::string log = LoopbackServer::RunScript(
-            "make_mail.py", {out, "sender@example.com", "taro@example.jp", subject, body}, &code);
+            "make_mail.py", {out, from, "taro@example.jp", subject, body}, &code);
         EXPECT_EQ(code, 0) << log;
         return out;
     }
@@ -410,6 +411,58 @@ TEST_F(MailPop3Test, ThreeMessagesPutTheThirdOnTopAndAWrongPasswordSaysWhy)
     EXPECT_EQ(top.m_mail.GetFrom(), "sender@example.com");
     EXPECT_EQ(top.m_mail.GetBody().rfind("three", 0), 0u);
     EXPECT_TRUE(m_boxes->asked().empty());
+}
+
+// Mails in UTF-8 are stored in their plain form ("?" where none exists) and the receive's one
+// message names each mail that changed and how many characters; a Japanese mail changes nothing.
+TEST_F(MailPop3Test, ForeignLettersAreStoredPlainAndTheNoticeNamesTheMail)
+{
+    struct Row {
+        const char* from;
+        const char* subject;
+        const char* body;
+        std::string storedFrom, storedSubject, storedBody;  // CP932, as in the box file
+    } rows[] = {
+        {"sender@example.com", "写真", "本文です", "sender@example.com", cp932::FromUtf8("写真"),
+         cp932::FromUtf8("本文です")},
+        {"Jürgen Müller <jm@example.de>", "Café", "Café, naïve, Zoë – 10 € and 写真", "Jurgen Muller <jm@example.de>",
+         "Cafe", "Cafe, naive, Zoe - 10 EUR and " + cp932::FromUtf8("写真")},
+        {"sender@example.com", "Grüße 😀", "😀", "sender@example.com", "Grusse ?", "?"},
+    };
+    std::vector<std::string> files;
+    for (const Row& r : rows)
+        files.push_back(MakeMail(std::to_string(files.size() + 1) + ".eml", r.subject, r.body, r.from));
+    auto server = LoopbackServer::StartMail("taro", "secret", files);
+    ASSERT_GT(server->Port(), 0) << server->Error();
+    CMailListCtrl& inbox = OpenWithOlderOnly();
+    Answer("127.0.0.1:" + std::to_string(server->Port()), "secret");
+    m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
+
+    ASSERT_EQ(m_boxes->asked().size(), 1u);
+    const CMessageBoxScript::Asked& asked = m_boxes->asked()[0];
+    EXPECT_TRUE(asked.utf8);
+    EXPECT_EQ(asked.text, "12 characters that cannot be stored were replaced:\n"
+                          "Jurgen Muller <jm@example.de>, \"Cafe\": 8\n"
+                          "sender@example.com, \"Grusse ?\": 4");
+    EXPECT_EQ(asked.type & 0xF0u, unsigned(MB_ICONINFORMATION));
+
+    // What the box file holds, read back by a fresh store.
+    CMailBox box;
+    LoadMailBoxFile(box, m_data + "/" + kInboxFileName);
+    ASSERT_EQ(box.GetCount(), 4);
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.subject);
+        int found = 0;
+        for (int i = 0; i < box.GetCount(); ++i) {
+            const CInetMailMsg& m = box.GetAt(i)->m_mail;
+            if (m.GetFrom() == r.storedFrom && m.GetSubject() == r.storedSubject) {
+                ++found;
+                EXPECT_EQ(m.GetBody(), r.storedBody + "\r\n");
+            }
+        }
+        EXPECT_EQ(found, 1);
+    }
+    EXPECT_EQ(inbox.GetItemCount(), 4);
 }
 
 // A server that cuts a RETR half-way: the mails before it stay, the cut one is not kept, and
@@ -747,6 +800,39 @@ TEST_F(MailImapTest, AServerThatCutsALiteralKeepsTheMailsBeforeAndSaysWhy)
         m_boxes = std::make_unique<CMessageBoxScript>();
         std::filesystem::remove(Record());
     }
+}
+
+// The carrier receive's one message gives the count and, after it, each mail changed to fit
+// CP932 with its count.
+TEST_F(MailImapTest, TheResultMessageNamesTheMailsChanged)
+{
+    auto server = LoopbackServer::StartMail(
+        "taro", "secret",
+        {MakeMail("1.eml", "写真", "本文です"),
+         MakeMail("2.eml", "Café", "Café, naïve, Zoë – 10 € and 写真", "Jürgen Müller <jm@example.de>")});
+    ASSERT_GT(server->ImapPort(), 0) << server->Error();
+    ServiceEntry(true);
+    CMailListCtrl& inbox = OpenWithOlderOnly();
+    AnswerImap(server->ImapPort());
+    {
+        DiallerRecordsFirst recorded;
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
+    }
+    ASSERT_EQ(inbox.GetItemCount(), 3);
+    ASSERT_EQ(m_boxes->asked().size(), 1u);
+    EXPECT_TRUE(m_boxes->asked()[0].utf8);
+    EXPECT_EQ(m_boxes->asked()[0].text, "Received 2 mail(s) from the carrier's mail server.\n\n"
+                                         "8 characters that cannot be stored were replaced:\n"
+                                         "Jurgen Muller <jm@example.de>, \"Cafe\": 8");
+    const CMailListCtrl& list = inbox;
+    bool found = false;
+    for (int i = 0; i < list.GetItemCount(); ++i) {
+        if (list.GetRecord(i)->m_mail.GetSubject() == "Cafe") {
+            found = true;
+            EXPECT_EQ(list.GetRecord(i)->m_mail.GetBody(), "Cafe, naive, Zoe - 10 EUR and " + cp932::FromUtf8("写真") + "\r\n");
+        }
+    }
+    EXPECT_TRUE(found);
 }
 
 TEST_F(MailImapTest, AnEntryAlreadyUpIsUsedAndStaysUp)

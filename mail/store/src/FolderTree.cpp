@@ -1,6 +1,7 @@
 #include "mailstore/FolderTree.h"
 
 #include "mailstore/MailDropData.h"
+#include "ui/MessageBox.h"
 #include "mailstore/MailStoreArt.h"
 #include "mailstore/MailStoreStrings.h"
 
@@ -93,12 +94,15 @@ bool CFolderDropTarget::OnDrop(const QMimeData& data, const QPoint& point)
     if (own) {
         m_tree.MailsDropped(item, VxGetPrivateBlock(data, m_strFormat).value_or(std::vector<uint8_t>{}));
     } else {
+        vxtext::FoldNotice notice;
         {
             CWaitCursor wait;
             m_tree.GetDroppedMails().RemoveAll();
-            drop.ReadMails(data, m_tree.GetDroppedMails());
+            drop.ReadMails(data, m_tree.GetDroppedMails(), &notice);
         }
         m_tree.EmailsDropped(item);
+        if (!notice.Empty())
+            VxMessageBoxQt(notice.Text(), MB_OK | MB_ICONINFORMATION, &m_tree);
     }
     return true;
 }

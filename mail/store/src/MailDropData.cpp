@@ -3,8 +3,10 @@
 #include "mailstore/MailBox.h"
 
 #include "ui/DragDrop.h"
+#include "ui/QtText.h"
 
 #include <QtCore/QFile>
+#include <QtCore/QFileInfo>
 #include <QtCore/QMimeData>
 
 #include <algorithm>
@@ -79,10 +81,10 @@ bool CMailDropData::ReadBlocks(IMailDropStream& stream, std::string& out)
     }
 }
 
-bool CMailDropData::AddMail(const std::string& text, CMailBox& box)
+bool CMailDropData::AddMail(const std::string& text, CMailBox& box, int* folded)
 {
     auto record = std::make_unique<CMailRecord>();
-    if (!record->m_mail.ParseMimeString(text))
+    if (!record->m_mail.ParseMimeString(text, nullptr, folded))
         return false;
     record->m_nStatus = 0;
     record->m_nKind = CMailRecord::kindLocal;
@@ -95,21 +97,32 @@ bool CMailDropData::AddMail(const std::string& text, CMailBox& box)
     return true;
 }
 
-int CMailDropData::ReadMails(const QMimeData& data, CMailBox& box) const
+int CMailDropData::ReadMails(const QMimeData& data, CMailBox& box, vxtext::FoldNotice* notice) const
 {
     if (!m_bEmail)
         return 0;
+    // Each mail is named by its file, or by its sender and subject as stored.
+    auto add = [&box, notice](const std::string& text, const QString& fileName) {
+        int folded = 0;
+        if (!AddMail(text, box, &folded) || !notice)
+            return;
+        const CInetMailMsg& m = box.GetAt(box.GetCount() - 1)->m_mail;
+        notice->Add(fileName.isEmpty() ? Cp932ToQString(m.GetFrom()) + QStringLiteral(", \"") +
+                                             Cp932ToQString(m.GetSubject()) + QLatin1Char('"')
+                                       : fileName,
+                    folded);
+    };
     if (!m_paths.empty()) {
         for (const std::string& path : m_paths) {
             std::string text;
             if (vxmaildrop::ReadWholeFile(path, text))
-                AddMail(text, box);
+                add(text, QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).fileName());
         }
     } else {
         vxmaildrop::CByteStream stream(data.data(QString::fromLatin1(kVirtualFileMime)));
         std::string text;
         if (ReadBlocks(stream, text))
-            AddMail(text, box);
+            add(text, QString());
     }
     return box.GetCount();
 }

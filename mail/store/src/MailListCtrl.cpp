@@ -9,6 +9,7 @@
 #include "core/Profile.h"
 #include "core/StringTable.h"
 #include "ui/DragDrop.h"
+#include "ui/MessageBox.h"
 #include "ui/QtText.h"
 #include "vxext/VxStrUtil.h"
 
@@ -611,11 +612,14 @@ int CMailListCtrl::DropEmails(const QMimeData& data)
     if (!drop.IsEmailPresent())
         return 0;
     CMailBox dropped;
-    drop.ReadMails(data, dropped);
+    vxtext::FoldNotice notice;
+    drop.ReadMails(data, dropped, &notice);
     const int n = dropped.GetCount();
     for (int i = n - 1; i >= 0; --i)
         AddRecord(0, dropped.Detach(i));
     AdjustColumnWidths(true);
+    if (!notice.Empty())
+        VxMessageBoxQt(notice.Text(), MB_OK | MB_ICONINFORMATION, this);
     return n;
 }
 

@@ -150,6 +150,39 @@ TEST_F(MailDropDataTest, VirtualFileIsOneMessage)
     EXPECT_EQ(box.GetAt(0)->m_mail.GetSubject(), "Dragged");
 }
 
+// A mail in UTF-8 (8bit body, "Q" words): dropped as files or as the virtual file, what CP932
+// cannot hold comes in as its plain form and the notice names each mail that changed.
+TEST_F(MailDropDataTest, ForeignLettersArePlainAndTheNoticeNamesTheMail)
+{
+    auto utf8Mail = [](const std::string& subjectWord, const std::string& body) {
+        return "From: taro@example.jp\r\nSubject: =?UTF-8?Q?" + subjectWord + "?=\r\nMIME-Version: 1.0\r\n"
+               "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + body + "\r\n";
+    };
+    const std::string issue = utf8Mail("Caf=C3=A9", "Café, naïve, Zoë – 10 € and 写真");
+    const std::string japanese = utf8Mail("=E5=86=99=E7=9C=9F", "写真です");
+    const std::string emoji = utf8Mail("=F0=9F=98=80", "😀 ok");
+    QMimeData files;
+    VxSetDropFiles(files, {Write("café.eml", issue), Write("写真.eml", japanese), Write("emoji.eml", emoji)});
+    CMailBox box;
+    vxtext::FoldNotice notice;
+    ASSERT_EQ(CMailDropData(files).ReadMails(files, box, &notice), 3);
+    EXPECT_EQ(box.GetAt(0)->m_mail.GetSubject(), "Cafe");
+    EXPECT_EQ(box.GetAt(0)->m_mail.GetBody(), "Cafe, naive, Zoe - 10 EUR and \x8E\xCA\x90\x5E\r\n");
+    EXPECT_EQ(box.GetAt(1)->m_mail.GetBody(), "\x8E\xCA\x90\x5E\x82\xC5\x82\xB7\r\n");
+    EXPECT_EQ(box.GetAt(2)->m_mail.GetSubject(), "?");
+    EXPECT_EQ(box.GetAt(2)->m_mail.GetBody(), "? ok\r\n");
+    EXPECT_EQ(notice.Text().toStdString(),
+              "8 characters that cannot be stored were replaced:\ncafé.eml: 6\nemoji.eml: 2");
+
+    QMimeData dragged;
+    dragged.setData(CMailDropData::kVirtualFileMime, QByteArray::fromStdString(issue));
+    CMailBox one;
+    vxtext::FoldNotice virtualNotice;
+    ASSERT_EQ(CMailDropData(dragged).ReadMails(dragged, one, &virtualNotice), 1);
+    EXPECT_EQ(virtualNotice.Text().toStdString(),
+              "6 characters that cannot be stored were replaced:\ntaro@example.jp, \"Cafe\": 6");
+}
+
 TEST_F(MailDropDataTest, StreamIsReadInBlocksUntilAShortOne)
 {
     struct Case {

@@ -238,6 +238,7 @@ int CAddressBook::GetMaxReceiveChars(const std::string& emailAddress) const
 bool CAddressBook::ImportWab(QWidget*)
 {
     CWabLoader loader(*this);
+    m_importNotice = vxtext::FoldNotice();
     return loader.Open() && loader.ImportContents();
 }
 

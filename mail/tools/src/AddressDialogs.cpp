@@ -15,6 +15,7 @@
 #include "vxext/ButtonCtrls.h"
 #include "vxext/MyFileDialog.h"
 #include "vxext/SortHeaderCtrl.h"
+#include "vxext/TypedText.h"
 #include "vxext/VxEmailUtil.h"
 
 #include <QtGui/QAction>
@@ -328,11 +329,24 @@ void CAddressNamePage::accept()
         tel.remove(0, 1);
     while (!tel.isEmpty() && blank(tel.back()))
         tel.chop(1);
-    m_pEntry->SetName(AddrBytes(name->text()));
-    m_pEntry->SetReading(AddrBytes(FindControl<QLineEdit>(this, IDC_READING)->text()));
-    m_pEntry->SetTel(AddrBytes(tel));
-    m_pEntry->SetEmail(AddrBytes(FindControl<QLineEdit>(this, IDC_EMAIL)->text()));
-    m_pEntry->SetMemo(AddrBytes(FindControl<QLineEdit>(this, IDC_MEMO)->text()));
+    // Every field is checked before the entry takes any of them.
+    auto* reading = FindControl<QLineEdit>(this, IDC_READING);
+    auto* email = FindControl<QLineEdit>(this, IDC_EMAIL);
+    auto* memo = FindControl<QLineEdit>(this, IDC_MEMO);
+    const std::pair<QString, QLineEdit*> fields[] = {{name->text(), name},
+                                                     {reading->text(), reading},
+                                                     {tel, FindControl<QLineEdit>(this, IDC_TEL)},
+                                                     {email->text(), email},
+                                                     {memo->text(), memo}};
+    std::string bytes[5];
+    for (size_t i = 0; i < 5; ++i)
+        if (!vxtyped::StoreTyped(fields[i].first, bytes[i], fields[i].second, this))
+            return;
+    m_pEntry->SetName(bytes[0]);
+    m_pEntry->SetReading(bytes[1]);
+    m_pEntry->SetTel(bytes[2]);
+    m_pEntry->SetEmail(bytes[3]);
+    m_pEntry->SetMemo(bytes[4]);
     QDialog::accept();
 }
 
@@ -546,7 +560,13 @@ void CAddressBookDlg::RunImport(bool ok, unsigned failure, const std::string& pa
     }
     m_bChanged = true;
     FillList();
-    VxMessageBox(IDS_IMPORTED, MB_OK | MB_ICONINFORMATION, this);
+    // One message: imported, and what was changed to fit the code page.
+    const vxtext::FoldNotice& notice = m_pBook->GetImportNotice();
+    if (notice.Empty())
+        VxMessageBox(IDS_IMPORTED, MB_OK | MB_ICONINFORMATION, this);
+    else
+        VxMessageBoxQt(AddrText(LoadStringId(IDS_IMPORTED)) + QStringLiteral("\n\n") + notice.Text(),
+                       MB_OK | MB_ICONINFORMATION, this);
 }
 
 void CAddressBookDlg::RunExport(bool ok, unsigned failure, const std::string& path, const std::string& reason)

@@ -5,6 +5,7 @@
 #include "vxext/OutlookAutomation.h"
 
 #include "core/StringTable.h"
+#include "ui/QtText.h"
 
 namespace {
 
@@ -29,6 +30,7 @@ bool CAddressBook::ImportOutlook(int mode, QWidget*)
         const auto items = AddrOutlookContacts();
         if (!items)
             return false;
+        m_importNotice = vxtext::FoldNotice();
         const int count = items->GetCount();
         for (long i = 1; i <= count; ++i) {
             const auto contact = items->Item(i);
@@ -55,6 +57,7 @@ bool CAddressBook::ImportOutlook(int mode, QWidget*)
             }
             if (entry->GetName().empty())
                 entry->SetName(LoadStringId(mailtools::IDS_ADDR_NO_NAME));
+            m_importNotice.Add(Cp932ToQString(entry->GetName()), contact->GetFoldedChars());
             Add(std::move(entry));
         }
         return true;

@@ -8,6 +8,7 @@
 
 #include "core/FileError.h"
 #include "core/StringTable.h"
+#include "ui/QtText.h"
 #include "ui/WaitCursor.h"
 
 #include <QtWidgets/QApplication>
@@ -61,6 +62,8 @@ bool CAddressBook::ImportPhoneBook(const std::string& path, QWidget* parent)
         const long records = PhoneBookBoundedCount(driver.GetRecordCount(), kPhoneBookMaxRecords);
         const long tels = PhoneBookBoundedCount(driver.GetFieldCount("TelNo"), kPhoneBookMaxValues);
         const long emails = PhoneBookBoundedCount(driver.GetFieldCount("Email"), kPhoneBookMaxValues);
+        m_importNotice = vxtext::FoldNotice();
+        (void)driver.TakeFoldedChars();
         CProgressDlg progress(parent);
         progress.Create(int(records), parent);
         for (long i = 0; i < records; ++i) {
@@ -82,6 +85,7 @@ bool CAddressBook::ImportPhoneBook(const std::string& path, QWidget* parent)
                 if (!added)
                     AddNew(name, "", "", memo);
             }
+            m_importNotice.Add(Cp932ToQString(name), driver.TakeFoldedChars());
             progress.SetPos(int(i));
         }
         PhoneBookToFront(parent);

@@ -6,6 +6,8 @@
 #include "core/FileError.h"
 #include "core/FileUtil.h"
 #include "core/StringTable.h"
+#include "ui/Cp932Text.h"
+#include "ui/QtText.h"
 
 #include <cerrno>
 #include <fstream>
@@ -63,14 +65,19 @@ std::string VcDecodeQp(std::string_view v)
     return r;
 }
 
-// Converts text in charset to CP932; the text as it stands when the charset is unknown.
-std::string VcToCp932(const std::string& text, const std::string& charset)
+// Converts text in charset to CP932, a character the code page cannot hold as its plain form
+// (counted in folded); the text as it stands when the charset is unknown.
+std::string VcToCp932(const std::string& text, const std::string& charset, int& folded)
 {
     const std::string cs = cp932::ToUpperAscii(charset);
     if (cs.empty() || cs == "SHIFT_JIS" || cs == "SHIFT-JIS" || cs == "CP932" || cs == "WINDOWS-31J" || cs == "SJIS")
         return text;
-    if (cs == "UTF-8" || cs == "UTF8")
-        return cp932::FromUtf8(text);
+    int changed = 0;
+    if (cs == "UTF-8" || cs == "UTF8") {
+        std::string out = vxtext::FoldUtf8ToCp932(text, &changed);
+        folded += changed;
+        return out;
+    }
     iconv_t cd = iconv_open("UTF-8", cs.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
         return text;
@@ -84,7 +91,9 @@ std::string VcToCp932(const std::string& text, const std::string& charset)
     if (rc == size_t(-1))
         return text;
     out.resize(out.size() - outLeft);
-    return cp932::FromUtf8(out);
+    std::string folding = vxtext::FoldUtf8ToCp932(out, &changed);
+    folded += changed;
+    return folding;
 }
 
 // The property part (before the first colon) names quoted-printable encoding.
@@ -203,7 +212,7 @@ size_t ReadVCard21(std::string_view bytes, const std::function<void(const VCardV
                 std::string value = line.substr(colon + 1);
                 if (VcIsQp(line))
                     value = VcDecodeQp(value);
-                field = VcToCp932(value, VcCharset(head));
+                field = VcToCp932(value, VcCharset(head), v.folded);
                 if (p.text)
                     field = UnescapeVCardText(field);
             }
@@ -288,8 +297,11 @@ bool CAddressBook::ImportVCard(const std::string& path, std::string* reason)
     if (size_t(in.gcount()) > mailtools::kMaxVCardFileBytes)
         return fail(kVCardTooLarge);
     bytes.resize(size_t(in.gcount()));
+    m_importNotice = vxtext::FoldNotice();
     const size_t cards = mailtools::ReadVCard21(bytes, [this](const mailtools::VCardValues& v) {
-        AddVCardEntry(v.n.empty() ? v.fn : v.n, v.tel, v.email, v.memo);
+        const std::string& name = v.n.empty() ? v.fn : v.n;
+        if (AddVCardEntry(name, v.tel, v.email, v.memo))
+            m_importNotice.Add(Cp932ToQString(name.empty() ? v.email : name), v.folded);
     });
     return cards > 0 || fail(kNoVCard);
 }

@@ -10,6 +10,7 @@
 #include "ui/DragDrop.h"
 #include "ui/QtText.h"
 #include "vxext/SpecCharEdit.h"
+#include "vxext/TypedText.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QDrag>
@@ -482,6 +483,12 @@ CAddCharDlg::CAddCharDlg(QWidget* parent) : QDialog(parent)
 std::string CAddCharDlg::GetText() const
 {
     return cp932::FromUtf8(m_pEdit->text().toStdString());
+}
+
+void CAddCharDlg::accept()
+{
+    if (vxtyped::CheckStorable(m_pEdit->text(), m_pEdit, this))
+        QDialog::accept();
 }
 
 // ---- Create Map

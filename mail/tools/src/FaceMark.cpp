@@ -10,6 +10,7 @@
 #include "core/StringTable.h"
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
+#include "vxext/TypedText.h"
 #include "ui/QtText.h"
 #include "vxext/ButtonCtrls.h"
 #include "vxext/MyFileDialog.h"
@@ -519,6 +520,9 @@ void CFaceMarkEditDlg::accept()
         VxMessageBox(mailtools::IDS_BAD_FACEMARK_NAME, MB_OK, this);
         return;
     }
+    // The name is a file name (any character); the text goes into mails as CP932.
+    if (!vxtyped::CheckStorable(m_pText->toPlainText(), m_pText, this))
+        return;
     QDialog::accept();
 }
 

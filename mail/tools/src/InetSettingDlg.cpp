@@ -8,6 +8,7 @@
 #include "inet/VxInet.h"
 #include "ui/ControlId.h"
 #include "ui/Edition.h"
+#include "vxext/TypedText.h"
 #include "vxext/VxEmailUtil.h"
 
 #include <QtWidgets/QCheckBox>
@@ -109,6 +110,12 @@ void CInetSettingDlg::Load()
 
 void CInetSettingDlg::accept()
 {
+    // A character the code page cannot hold would reach the server as "?": refused, named.
+    for (QLineEdit* field : {m_pAccount, m_pPassword})
+        if (!vxtyped::CheckStorable(field->text(), field, this))
+            return;
+    if (!vxtyped::CheckStorable(m_pServer->currentText(), m_pServer, this))
+        return;
     const std::string account = InetDlgBytes(m_pAccount->text());
     const std::string server = m_pServer->GetWindowText();
     if (account.empty() || server.empty())
@@ -168,6 +175,9 @@ CInetSettingImapDlg::CInetSettingImapDlg(QWidget* parent, std::string profileNam
 
 void CInetSettingImapDlg::accept()
 {
+    for (QLineEdit* field : {m_pAccount, m_pPassword, m_pServer})
+        if (!vxtyped::CheckStorable(field->text(), field, this))
+            return;
     const std::string account = InetDlgBytes(m_pAccount->text());
     const std::string server = InetDlgBytes(m_pServer->text());
     if (account.empty() || server.empty())

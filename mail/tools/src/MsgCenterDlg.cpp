@@ -8,6 +8,7 @@
 #include "core/StringTable.h"
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
+#include "vxext/TypedText.h"
 
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QHBoxLayout>
@@ -56,8 +57,11 @@ public:
     CenterLabelDelegate(CMsgCenterDlg* dlg) : QStyledItemDelegate(dlg), m_pDlg(dlg) {}
     void setModelData(QWidget* editor, QAbstractItemModel*, const QModelIndex& index) const override
     {
-        if (auto* edit = qobject_cast<QLineEdit*>(editor))
-            m_pDlg->OnEndLabelEdit(index.row(), cp932::FromUtf8(edit->text().toStdString()));
+        // A label the code page cannot hold is refused, naming the characters; the row keeps
+        // its text.
+        std::string text;
+        if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && vxtyped::StoreTyped(edit->text(), text, nullptr, m_pDlg))
+            m_pDlg->OnEndLabelEdit(index.row(), text);
     }
 
 private:

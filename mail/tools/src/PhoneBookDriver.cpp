@@ -3,6 +3,7 @@
 #include "mailtools/PhoneBookServer.h"
 
 #include "core/CodePage.h"
+#include "ui/Cp932Text.h"
 
 #include <QtCore/QFileInfo>
 #include <QtCore/QProcess>
@@ -254,7 +255,10 @@ std::string CPhoneBookDocDriver::GetFieldText(long record, long valueIndex, cons
                                  PbValue::Text(cp932::ToUtf8(fieldName))});
     if (!v.isText)
         throw CPhoneBookError("a text was expected");
-    return cp932::FromUtf8(v.text);
+    int changed = 0;
+    std::string text = vxtext::FoldUtf8ToCp932(v.text, &changed);
+    m_nFolded += changed;
+    return text;
 }
 
 } // namespace mailtools

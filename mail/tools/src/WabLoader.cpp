@@ -9,6 +9,8 @@
 #include "core/FileUtil.h"
 #include "core/Profile.h"
 #include "core/StringTable.h"
+#include "ui/Cp932Text.h"
+#include "ui/QtText.h"
 
 #include <optional>
 #include <unistd.h>
@@ -43,13 +45,20 @@ bool CWabLoader::ImportContents()
         const auto card = vxcards::ReadCardFile(path);
         if (!card || card->isGroup)
             continue;
-        const std::string display = cp932::FromUtf8(card->fullName);
+        int folded = 0;
+        auto fold = [&folded](const std::string& utf8) {
+            int changed = 0;
+            std::string out = vxtext::FoldUtf8ToCp932(utf8, &changed);
+            folded += changed;
+            return out;
+        };
+        const std::string display = fold(card->fullName);
         auto entry = std::make_unique<CAddressEntry>(m_book.GetNextSeqNo(), "", "", "", "",
                                                      LoadStringId(mailtools::IDS_WAB_MEMO), CCarrierKey{}, "",
                                                      0, 0, -1, 0);
         if (!card->email.empty()) {
             entry->SetName(display);
-            entry->SetEmail(cp932::FromUtf8(card->email));
+            entry->SetEmail(fold(card->email));
         }
         const std::pair<const std::string*, unsigned> tels[] = {
             {&card->primaryTel, mailtools::IDS_LABEL_NORMAL},  {&card->business2Tel, mailtools::IDS_LABEL_COMPANY2},
@@ -59,13 +68,14 @@ bool CWabLoader::ImportContents()
             if (tel->empty())
                 continue;
             entry->SetName(display + LoadStringId(label));
-            entry->SetTel(cp932::FromUtf8(*tel));
+            entry->SetTel(fold(*tel));
         }
         if (entry->GetName().empty()) {
             if (entry->GetEmail().empty())
                 continue;
             entry->SetName(entry->GetEmail());
         }
+        m_book.ImportNotice().Add(Cp932ToQString(entry->GetName()), folded);
         m_book.Add(std::move(entry));
     }
     return true;

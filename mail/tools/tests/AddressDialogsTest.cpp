@@ -430,6 +430,7 @@ struct SheetCase {
     QString nameText, tel, email;
     bool accepted;
     std::string storedName, storedTel, storedEmail;
+    std::string refusal = "Name is not specified.";
 };
 
 void PrintTo(const SheetCase& c, std::ostream* os) { *os << c.name; }
@@ -448,7 +449,7 @@ TEST_P(EntrySheet, OkStoresOrRefuses)
     FindControl<QLineEdit>(&page, CAddressNamePage::IDC_EMAIL)->setText(c.email);
     page.accept();
     EXPECT_EQ(page.result() == QDialog::Accepted, c.accepted);
-    EXPECT_EQ(boxes.Texts(), c.accepted ? std::vector<std::string>{} : std::vector<std::string>{"Name is not specified."});
+    EXPECT_EQ(boxes.Texts(), c.accepted ? std::vector<std::string>{} : std::vector<std::string>{c.refusal});
     EXPECT_EQ(entry.GetName(), c.storedName);
     EXPECT_EQ(entry.GetTel(), c.storedTel);
     EXPECT_EQ(entry.GetEmail(), c.storedEmail);
@@ -457,7 +458,16 @@ TEST_P(EntrySheet, OkStoresOrRefuses)
 INSTANTIATE_TEST_SUITE_P(Cases, EntrySheet, testing::Values(
     SheetCase{"empty name refused", "", "1", "a@x.jp", false, "Old", "9", "o@x.jp"},
     SheetCase{"blank name accepted", "  ", " 123 ", " a@x.jp ", true, "  ", "123", " a@x.jp "},
-    SheetCase{"kanji name", QString::fromUtf8("\xE5\xB1\xB1\xE7\x94\xB0"), "\t090\xE3\x80\x80", "", true, kYamada, "090", ""}));
+    SheetCase{"kanji name", QString::fromUtf8("\xE5\xB1\xB1\xE7\x94\xB0"), "\t090\xE3\x80\x80", "", true, kYamada, "090", ""},
+    // Text CP932 cannot hold is refused naming the characters; the entry keeps its fields.
+    SheetCase{"accented name refused", QString::fromUtf8("Jürgen Müller"), "1", "a@x.jp", false, "Old", "9", "o@x.jp",
+              "ü cannot be stored in this file."},
+    SheetCase{"euro and dash in the number refused", QString::fromUtf8("Ann"), QString::fromUtf8("10 € – 20"), "", false,
+              "Old", "9", "o@x.jp", "€ – cannot be stored in this file."},
+    SheetCase{"accented address refused", QString::fromUtf8("Ann"), "1", QString::fromUtf8("zoé@x.jp"), false, "Old",
+              "9", "o@x.jp", "é cannot be stored in this file."},
+    SheetCase{"no plain form refused", QString::fromUtf8("\xE5\xB1\xB1\xE7\x94\xB0 😀"), "1", "", false, "Old", "9",
+              "o@x.jp", "😀 cannot be stored in this file."}));
 
 TEST(EntrySheet, CancelLeavesTheEntryAndLimitsAreSet)
 {

@@ -127,6 +127,7 @@ TEST_F(AddressExchangeTest, VCardValuesAreDecoded)
         const char* what;
         std::string line;
         std::string name;
+        const char* notice = "";  // the import's notice of replaced characters
     };
     const Row rows[] = {
         {"utf-8 quoted-printable with a soft break",
@@ -141,6 +142,14 @@ TEST_F(AddressExchangeTest, VCardValuesAreDecoded)
         {"escapes after utf-8 double-byte characters", "FN;CHARSET=UTF-8:" + kSoHyouUtf8 + "\\;\\\\\r\n",
          kSoHyouSjis + ";\\"},
         {"a double-byte 0x5C before ';' escapes nothing", "FN:" + kSoHyouSjis + ";x\r\n", kSoHyouSjis + ";x"},
+        {"utf-8 accents lose them", "FN;CHARSET=UTF-8:Jürgen Müller\r\n", "Jurgen Muller",
+         "2 characters that cannot be stored were replaced:\nJurgen Muller: 2"},
+        {"quoted-printable utf-8 dash and euro", "FN;CHARSET=UTF-8;ENCODING=QUOTED-PRINTABLE:Caf=C3=A9 =E2=80=93 10 =E2=82=AC\r\n",
+         "Cafe - 10 EUR", "3 characters that cannot be stored were replaced:\nCafe - 10 EUR: 3"},
+        {"latin-1 through iconv", "FN;CHARSET=ISO-8859-1:Zo\xEB\r\n", "Zoe",
+         "1 character that cannot be stored was replaced:\nZoe: 1"},
+        {"no plain form", "FN;CHARSET=UTF-8:" + kYamadaUtf8 + " 😀\r\n", kYamadaSjis + " ?",
+         "1 character that cannot be stored was replaced:\n山田太郎 ?: 1"},
     };
     for (const Row& r : rows) {
         CAddressBook book;
@@ -149,6 +158,7 @@ TEST_F(AddressExchangeTest, VCardValuesAreDecoded)
         ASSERT_EQ(book.GetCount(), 1) << r.what;
         EXPECT_EQ(book.GetAt(0)->GetName(), r.name) << r.what;
         EXPECT_EQ(book.GetAt(0)->GetEmail(), "a@example.com") << r.what;
+        EXPECT_EQ(book.GetImportNotice().Text().toStdString(), r.notice) << r.what;
     }
 }
 

@@ -9,6 +9,7 @@
 #include "core/StringTable.h"
 #include "ui/ControlId.h"
 #include "ui/DragDrop.h"
+#include "ui/MessageBox.h"
 #include "vxext/SpecCharEdit.h"
 #include "vxtest/DataDir.h"
 
@@ -413,6 +414,30 @@ TEST_F(CharMapFixture, AddDialogKeysAndDelete)
     QApplication::sendEvent(&list, &del);
     EXPECT_EQ(Entries(list), (std::vector<std::string>{kHiraganaA + "bcdefghij", "a"}));
     EXPECT_EQ(list.GetSelectedText(), "a");
+}
+
+// A letter the map cannot hold in CP932 is refused naming it; Japanese is taken.
+TEST_F(CharMapFixture, AddDialogRefusesWhatTheCodePageCannotHold)
+{
+    const struct {
+        const char* typed;
+        const char* message;  // null: accepted
+    } cases[] = {{"写", nullptr}, {"é€", "é € cannot be stored in this file."}, {"ü–", "ü – cannot be stored in this file."},
+                 {"😀", "😀 cannot be stored in this file."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CMessageBoxScript boxes;
+        CAddCharDlg add;
+        add.Edit()->setText(QString::fromUtf8(c.typed));
+        add.accept();
+        EXPECT_EQ(add.result() == QDialog::Accepted, c.message == nullptr);
+        ASSERT_EQ(boxes.asked().size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(boxes.asked()[0].text, c.message);
+        } else {
+            EXPECT_EQ(add.GetText(), "\x8E\xCA");
+        }
+    }
 }
 
 TEST_F(CharMapFixture, CommandInsertsTheMapIntoTheBody)

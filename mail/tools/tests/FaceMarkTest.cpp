@@ -256,6 +256,35 @@ TEST_F(FaceMarkFixture, InvalidNamesAreRefusedWithTheirMessages)
     EXPECT_TRUE(mailtools::IsValidFaceMarkName("\xE3\x81\x8B\xE3\x81\x8A (smile)"));
 }
 
+// A face mark's text goes into mails as CP932: text it cannot hold is refused naming the
+// characters; a name (a file name) keeps every character.
+TEST_F(FaceMarkFixture, TextTheCodePageCannotHoldIsRefusedNamingIt)
+{
+    const struct {
+        const char* text;
+        const char* message;  // null: accepted
+    } cases[] = {
+        {"(^_^) 写真", nullptr},
+        {"(^_^) Café", "é cannot be stored in this file."},
+        {"ü – 10 €", "ü – € cannot be stored in this file."},
+        {"😀", "😀 cannot be stored in this file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.text);
+        const size_t before = boxes.asked().size();
+        CFaceMarkEditDlg edit("", "Zoë");
+        edit.TextEdit()->setPlainText(QString::fromUtf8(c.text));
+        edit.accept();
+        EXPECT_EQ(edit.result() == QDialog::Accepted, c.message == nullptr);
+        ASSERT_EQ(boxes.asked().size(), before + (c.message ? 1u : 0u));
+        if (c.message) {
+            EXPECT_EQ(boxes.asked().back().text, c.message);
+        } else {
+            EXPECT_EQ(edit.GetName(), "Zoë");
+        }
+    }
+}
+
 TEST_F(FaceMarkFixture, EditAndGenreDialogsNeedTheirFields)
 {
     CFaceMarkEditDlg edit("", "");

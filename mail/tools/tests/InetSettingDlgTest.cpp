@@ -7,6 +7,7 @@
 #include "core/Profile.h"
 #include "inet/VxInet.h"
 #include "ui/ControlId.h"
+#include "ui/MessageBox.h"
 #include "vxext/VxEmailUtil.h"
 #include "vxtest/DataDir.h"
 
@@ -128,6 +129,40 @@ TEST_F(InetDlgFixture, EmptyAccountOrServerKeepsTheDialogOpenAndStoresNothing)
         Type(&imap, CInetSettingImapDlg::IDC_SERVER, c.server);
         imap.accept();
         EXPECT_NE(imap.result(), QDialog::Accepted);
+    }
+    EXPECT_EQ(AllProfiles().find("Account"), std::string::npos);
+}
+
+// A character CP932 cannot hold would reach the server as "?" (a password "ééé" would then be
+// "???"): refused naming it, the dialog stays open and nothing is stored.
+TEST_F(InetDlgFixture, TextTheCodePageCannotHoldIsRefusedAndNothingStored)
+{
+    struct Case {
+        const char* account;
+        const char* password;
+        const char* message;
+    } cases[] = {
+        {"taro", "ééé", "é cannot be stored in this file."},
+        {"taro", "pass€", "€ cannot be stored in this file."},
+        {"jürgen", "secret", "ü cannot be stored in this file."},
+        {"taro", "😀–", "😀 – cannot be stored in this file."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.password);
+        CMessageBoxScript boxes;
+        CInetSettingDlg pop3(nullptr, kProduct);
+        Type(&pop3, CInetSettingDlg::IDC_ACCOUNT, c.account);
+        Type(&pop3, CInetSettingDlg::IDC_PASSWORD, c.password);
+        pop3.ServerCombo()->SetWindowText("pop.example.jp");
+        pop3.accept();
+        EXPECT_NE(pop3.result(), QDialog::Accepted);
+        CInetSettingImapDlg imap(nullptr, kProduct);
+        Type(&imap, CInetSettingImapDlg::IDC_ACCOUNT, c.account);
+        Type(&imap, CInetSettingImapDlg::IDC_PASSWORD, c.password);
+        Type(&imap, CInetSettingImapDlg::IDC_SERVER, "imap.example.jp");
+        imap.accept();
+        EXPECT_NE(imap.result(), QDialog::Accepted);
+        EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{c.message, c.message}));
     }
     EXPECT_EQ(AllProfiles().find("Account"), std::string::npos);
 }

@@ -11,6 +11,7 @@
 #include "vxtest/DataDir.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeWidget>
 
 #include <gtest/gtest.h>
@@ -123,6 +124,41 @@ TEST_F(CenterDlgFixture, AnInvalidLabelIsTakenOnlyAfterYes)
     EXPECT_EQ(dlg.RowText(1), "Valid (1234)");
     ASSERT_EQ(script.Texts().size(), 2u);
     EXPECT_EQ(script.Texts()[0], "Center phone number is not in parentheses.  Register now?");
+}
+
+// A label typed in the list's editor that CP932 cannot hold is refused naming the characters;
+// the row keeps its text. Japanese is taken.
+TEST_F(CenterDlgFixture, ALabelTheCodePageCannotHoldIsRefused)
+{
+    const struct {
+        const char* typed;
+        std::string row;      // CP932 afterwards
+        const char* message;  // null: none
+    } cases[] = {
+        {"東京 (0312345678)", "\x93\x8C\x8B\x9E (0312345678)", nullptr},
+        {"Café (1234)", "NTT DoCoMo Short Mail (1655)", "é cannot be stored in this file."},
+        {"Müller – € (1234)", "NTT DoCoMo Short Mail (1655)", "ü – € cannot be stored in this file."},
+        {"😀 (1234)", "NTT DoCoMo Short Mail (1655)", "😀 cannot be stored in this file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        CMsgCenterDlg dlg(list);
+        dlg.show();
+        CMessageBoxScript script;
+        QTreeWidget* tree = dlg.List();
+        tree->editItem(tree->topLevelItem(0), 0);
+        auto* editor = qobject_cast<QLineEdit*>(QApplication::focusWidget());
+        if (!editor)
+            editor = tree->findChild<QLineEdit*>();
+        ASSERT_NE(editor, nullptr);
+        editor->setText(QString::fromUtf8(c.typed));
+        tree->itemDelegate()->setModelData(editor, tree->model(), tree->model()->index(0, 0));
+        EXPECT_EQ(dlg.RowText(0), c.row);
+        ASSERT_EQ(script.asked().size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(script.asked()[0].text, c.message);
+        }
+    }
 }
 
 TEST_F(CenterDlgFixture, OnlyOkWithASelectionWritesTheList)

@@ -375,6 +375,36 @@ TEST_F(UserFormatFixture, EditReplacesOnlyOnOkAndNeedsOneRow)
     EXPECT_EQ(list.GetFormat(1)->m_nNumber, 5);
 }
 
+// A format's text goes to the phone as CP932: typed text it cannot hold is refused naming the
+// characters and the item keeps its text; Japanese is taken.
+TEST_F(UserFormatFixture, TypedTextTheCodePageCannotHoldIsRefused)
+{
+    const struct {
+        const char* typed;
+        std::string stored;   // CP932 afterwards
+        const char* message;  // null: none
+    } cases[] = {
+        {"写真", "\x8E\xCA\x90\x5E", nullptr},
+        {"Café", "old", "é cannot be stored in this file."},
+        {"Grüße – 10 €", "old", "ü ß – € cannot be stored in this file."},
+        {"😀", "old", "😀 cannot be stored in this file."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed);
+        const size_t before = m_script.asked().size();
+        CUserFormatItem item{3, "old"};
+        CUserFormatEditDlg dlg(&item, nullptr, nullptr, m_profile.get());
+        dlg.Edit()->setText(QString::fromUtf8(c.typed));
+        dlg.accept();
+        EXPECT_EQ(dlg.result() == QDialog::Accepted, c.message == nullptr);
+        EXPECT_EQ(item.m_strText, c.stored);
+        ASSERT_EQ(m_script.asked().size(), before + (c.message ? 1u : 0u));
+        if (c.message) {
+            EXPECT_EQ(m_script.asked().back().text, c.message);
+        }
+    }
+}
+
 TEST_F(UserFormatFixture, DamagedFileIsKeptAsideBeforeItIsReplaced)
 {
     const std::string damaged = UsFileBytes().Head(3).Item(1, "kept").Item(2, "y", 101).Bytes();

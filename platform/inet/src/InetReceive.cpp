@@ -130,6 +130,7 @@ struct VxiReceiverBase {
     std::string account;
     std::string password;
     std::vector<CInetMailMsg> messages;
+    std::vector<int> folded;  // per message: characters the code page could not hold
     std::string lastError;
     vxinet::CTransferReport report;
     VxiProgress progress;
@@ -145,6 +146,10 @@ struct VxiReceiverBase {
     const CInetMailMsg* At(int index) const
     {
         return index >= 0 && size_t(index) < messages.size() ? &messages[size_t(index)] : nullptr;
+    }
+    int FoldedAt(int index) const
+    {
+        return index >= 0 && size_t(index) < folded.size() ? folded[size_t(index)] : 0;
     }
 
     // Fetches url's answer on the shared connection; false on a transfer failure (the reason
@@ -216,8 +221,10 @@ struct VxiReceiverBase {
                 return false;
             }
             CInetMailMsg msg;
-            if (msg.ParseMimeString(raw)) {
+            int changed = 0;
+            if (msg.ParseMimeString(raw, nullptr, &changed)) {
                 messages.push_back(std::move(msg));
+                folded.push_back(changed);
             } else {
                 lastError = "Message " + std::to_string(w.number) + " could not be read.";
                 ok = false;
@@ -370,6 +377,7 @@ void VxiPop3SetProgress(VxiPop3* pop3, VxiProgress progress)
     if (pop3)
         pop3->progress = std::move(progress);
 }
+int VxiPop3RetrieveMsgFoldedChars(const VxiPop3* p, int i) { return p ? p->FoldedAt(i) : 0; }
 void VxiPop3Destroy(VxiPop3* pop3) { delete pop3; }
 
 VxiIMAP* VxiIMAPCreate(const std::string& server, const std::string& account, const std::string& password, QWidget*)
@@ -396,6 +404,7 @@ std::string VxiIMAPRetrieveMsgHeaderSubject(const VxiIMAP* p, int i)
 {
     return vxinet::Field(p, i, &CInetMailMsg::GetSubject);
 }
+int VxiIMAPRetrieveMsgFoldedChars(const VxiIMAP* p, int i) { return p ? p->FoldedAt(i) : 0; }
 
 namespace {
 const CInetMailAttachment* ImapAttachment(const VxiIMAP* imap, int index, int attachment)

@@ -1,7 +1,7 @@
 #include "inet/VxInet.h"
 #include "InetInternal.h"
 
-#include "core/CodePage.h"
+#include "ui/Cp932Text.h"
 #include "core/File.h"
 #include "vxext/InetMailMsg.h"
 #include "vxext/MailTime.h"
@@ -298,8 +298,10 @@ bool VxiSmtpRegisterMsgEx(VxiSmtp* smtp, const std::string& from, const std::str
     }
     const size_t slash = attachmentPath.find_last_of('/');
     const std::string name = slash == std::string::npos ? attachmentPath : attachmentPath.substr(slash + 1);
-    // File names are local (UTF-8) bytes; the message holds CP932.
-    return VxiSmtpRegisterMsg(smtp, from, to, cc, bcc, subject, body, {{cp932::FromUtf8(name), std::move(data)}});
+    // File names are local (UTF-8) bytes; the message holds CP932, a character it cannot hold
+    // as its plain form.
+    return VxiSmtpRegisterMsg(smtp, from, to, cc, bcc, subject, body,
+                              {{vxtext::FoldUtf8ToCp932(name), std::move(data)}});
 }
 
 int VxiSmtpSendMessages(VxiSmtp* smtp)

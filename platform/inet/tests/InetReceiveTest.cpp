@@ -24,10 +24,11 @@ protected:
 
     // A mail made by Python's email module (UTF-8 arguments); attachments as name/bytes pairs.
     std::string MakeMail(const std::string& name, const std::string& subject, const std::string& body,
-                         const std::vector<std::pair<std::string, std::string>>& attachments = {})
+                         const std::vector<std::pair<std::string, std::string>>& attachments = {},
+                         const std::string& from = "sender@example.com")
     {
         const std::string out = Path(name);
-        std::vector<std::string> args{out, "sender@example.com", "taro@example.jp", subject, body};
+        std::vector<std::string> args{out, from, "taro@example.jp", subject, body};
         int i = 0;
         for (const auto& [n, bytes] : attachments) {
             const std::string file = Path(name + ".att" + std::to_string(i++));
@@ -76,6 +77,59 @@ TEST_F(InetReceiveTest, Pop3FetchesEveryMessageInOrderAndLeavesThemOnTheServer)
         EXPECT_EQ(VxiPop3RetrieveMsgHeaderSubject(pop3, -1), "");
         VxiPop3Destroy(pop3);
     }
+}
+
+// Mails in UTF-8 from other mail programs: what CP932 cannot hold is stored as its plain form,
+// "?" where none exists, and each mail's count of changed characters is given.
+TEST_F(InetReceiveTest, ReceivedMailsStoreThePlainFormAndCountEachMailsChanges)
+{
+    struct Row {
+        const char* from;
+        const char* subject;
+        const char* body;
+        std::string storedFrom, storedSubject, storedBody;  // CP932
+        int folded;
+    } rows[] = {
+        {"sender@example.com", "写真", "本文です", "sender@example.com", "\x8E\xCA\x90\x5E",
+         "\x96\x7B\x95\xB6\x82\xC5\x82\xB7", 0},
+        {"Jürgen Müller <jm@example.de>", "Grüße", "Café, naïve, Zoë – 10 € and 写真",
+         "Jurgen Muller <jm@example.de>", "Grusse", "Cafe, naive, Zoe - 10 EUR and \x8E\xCA\x90\x5E", 9},
+        {"sender@example.com", "über 😀", "😀 und 写真", "sender@example.com", "uber ?", "? und \x8E\xCA\x90\x5E", 3},
+    };
+    std::vector<std::string> files;
+    for (const Row& r : rows)
+        files.push_back(MakeMail(std::to_string(files.size() + 1) + ".eml", r.subject, r.body, {}, r.from));
+    auto server = Start(files);
+    ASSERT_GT(server->Port(), 0);
+    VxiPop3* pop3 = VxiPop3Create("127.0.0.1:" + std::to_string(server->Port()), "taro", "pa ss", nullptr);
+    ASSERT_NE(pop3, nullptr);
+    EXPECT_TRUE(VxiPop3ReceiveMessages(pop3));
+    ASSERT_EQ(VxiPop3RetrieveNumMsg(pop3), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.subject);
+        EXPECT_EQ(VxiPop3RetrieveMsgHeaderFrom(pop3, i), r.storedFrom);
+        EXPECT_EQ(VxiPop3RetrieveMsgHeaderSubject(pop3, i), r.storedSubject);
+        EXPECT_EQ(VxiPop3RetrieveMsgBody(pop3, i), r.storedBody + "\r\n");
+        EXPECT_EQ(VxiPop3RetrieveMsgFoldedChars(pop3, i), r.folded);
+    }
+    EXPECT_EQ(VxiPop3RetrieveMsgFoldedChars(pop3, 3), 0);
+    VxiPop3Destroy(pop3);
+
+    // The same mails over IMAP.
+    VxiIMAP* imap = VxiIMAPCreate("imap://127.0.0.1:" + std::to_string(server->ImapPort()), "taro", "pa ss", nullptr);
+    ASSERT_NE(imap, nullptr);
+    EXPECT_TRUE(VxiIMAPReceiveMessages(imap));
+    ASSERT_EQ(VxiIMAPRetrieveNumMsg(imap), 3);
+    for (int i = 0; i < 3; ++i) {
+        const Row& r = rows[i];
+        SCOPED_TRACE(r.subject);
+        EXPECT_EQ(VxiIMAPRetrieveMsgHeaderFrom(imap, i), r.storedFrom);
+        EXPECT_EQ(VxiIMAPRetrieveMsgHeaderSubject(imap, i), r.storedSubject);
+        EXPECT_EQ(VxiIMAPRetrieveMsgBody(imap, i), r.storedBody + "\r\n");
+        EXPECT_EQ(VxiIMAPRetrieveMsgFoldedChars(imap, i), r.folded);
+    }
+    VxiIMAPDestroy(imap);
 }
 
 TEST_F(InetReceiveTest, WrongPasswordOrStoppedServerFailsWithNothing)

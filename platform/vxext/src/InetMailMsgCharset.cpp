@@ -1,6 +1,7 @@
 #include "InetMailMsgCharset.h"
 
 #include "core/CodePage.h"
+#include "ui/Cp932Text.h"
 
 #include <glib.h>
 #include <iconv.h>
@@ -113,9 +114,13 @@ std::string Cp932ToUtf8(std::string_view cp932)
     return cp932::ToUtf8(cp932);
 }
 
-std::string Utf8ToCp932(std::string_view utf8)
+std::string Utf8ToCp932(std::string_view utf8, int* changed)
 {
-    return cp932::FromUtf8(utf8);
+    int n = 0;
+    std::string out = vxtext::FoldUtf8ToCp932(utf8, &n);
+    if (changed)
+        *changed += n;
+    return out;
 }
 
 std::string EncodeText(const std::string& utf8, std::string& bytes)

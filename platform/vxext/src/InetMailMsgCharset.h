@@ -9,9 +9,10 @@ namespace inetmail {
 // Strict conversion; false when any character cannot be converted.
 bool Convert(std::string_view in, const char* from, const char* to, std::string& out);
 
-// Lossy conversions of the code page (cp932 helpers).
 std::string Cp932ToUtf8(std::string_view cp932);
-std::string Utf8ToCp932(std::string_view utf8);
+// Text from outside into the code page: a character it cannot hold becomes its plain form
+// ("?" where none exists); changed (optional) is increased by the characters replaced.
+std::string Utf8ToCp932(std::string_view utf8, int* changed = nullptr);
 
 // Text in the charset mail readers expect: ASCII as "us-ascii", text JIS X 0208 can carry as
 // "ISO-2022-JP", anything else as "UTF-8". Returns the charset; bytes receives the encoded text.

@@ -291,32 +291,32 @@ std::string DecodedHeaderText(GMimeObject* obj, const char* name)
     return text ? text.get() : "";
 }
 
-std::string Utf8OrEmpty(const char* s);
+std::string Utf8OrEmpty(const char* s, int& folded);
 
-std::string AddressesOf(GMimeObject* obj, const char* name)
+std::string AddressesOf(GMimeObject* obj, const char* name, int& folded)
 {
     const std::string raw = BWordsAsQ(RawHeader(obj, name, true));
     GPtr<InternetAddressList> list(internet_address_list_parse(nullptr, raw.c_str()));
     if (!list || internet_address_list_length(list.get()) == 0)
         return {};
     GString_ s(internet_address_list_to_string(list.get(), nullptr, FALSE));
-    return Utf8OrEmpty(s.get());
+    return Utf8OrEmpty(s.get(), folded);
 }
 
 // File name as g_mime_part_get_filename finds it, with the "B" word repair.
-std::string FileNameOf(GMimeObject* obj)
+std::string FileNameOf(GMimeObject* obj, int& folded)
 {
     std::string raw = RawHeader(obj, "Content-Disposition", false);
     if (!raw.empty()) {
         GPtr<GMimeContentDisposition> d(g_mime_content_disposition_parse(nullptr, BWordsAsQ(raw).c_str()));
         if (const char* fn = d ? g_mime_content_disposition_get_parameter(d.get(), "filename") : nullptr)
-            return Utf8OrEmpty(fn);
+            return Utf8OrEmpty(fn, folded);
     }
     raw = RawHeader(obj, "Content-Type", false);
     if (!raw.empty()) {
         GPtr<GMimeContentType> ct(g_mime_content_type_parse(nullptr, BWordsAsQ(raw).c_str()));
         if (const char* fn = ct ? g_mime_content_type_get_parameter(ct.get(), "name") : nullptr)
-            return Utf8OrEmpty(fn);
+            return Utf8OrEmpty(fn, folded);
     }
     return {};
 }
@@ -337,9 +337,9 @@ std::string DecodedContent(GMimePart* part)
     return BytesOf(GMIME_STREAM_MEM(mem.get()));
 }
 
-std::string Utf8OrEmpty(const char* s)
+std::string Utf8OrEmpty(const char* s, int& folded)
 {
-    return s ? inetmail::Utf8ToCp932(s) : std::string();
+    return s ? inetmail::Utf8ToCp932(s, &folded) : std::string();
 }
 
 // Walks the part tree: the body is the first plain text part that is not an attachment
@@ -358,7 +358,7 @@ public:
             GMimeMessage* inner = g_mime_message_part_get_message(GMIME_MESSAGE_PART(obj));
             if (!inner)
                 return;
-            std::string name = FileNameOf(obj);
+            std::string name = FileNameOf(obj, folded);
             GString_ text(g_mime_object_to_string(GMIME_OBJECT(inner), nullptr));
             attachments.push_back({name.empty() ? std::string("message.eml") : name,
                                    text ? std::string(text.get()) : std::string()});
@@ -376,7 +376,7 @@ public:
                 return;
             }
             if (attached)
-                attachments.push_back({FileNameOf(obj), DecodedContent(part)});
+                attachments.push_back({FileNameOf(obj, folded), DecodedContent(part)});
         }
     }
 
@@ -384,14 +384,15 @@ public:
     GMimeTextPart* plainBody = nullptr;
     GMimeTextPart* otherBody = nullptr;
     std::vector<CInetMailAttachment> attachments;
+    int folded = 0;  // characters of the names the code page could not hold
 };
 
-std::string TextOf(GMimeTextPart* part)
+std::string TextOf(GMimeTextPart* part, int& folded)
 {
     GString_ text(g_mime_text_part_get_text(part));
     if (!text)
         return {};
-    return inetmail::Utf8ToCp932(LfToCrLf(ToLf(text.get())));
+    return inetmail::Utf8ToCp932(LfToCrLf(ToLf(text.get())), &folded);
 }
 
 } // namespace
@@ -472,7 +473,7 @@ void NoteTruncation(gint64, GMimeParserWarning code, const gchar*, gpointer ends
 
 } // namespace
 
-bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem)
+bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem, int* folded)
 {
     EnsureGMime();
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(mime.data(), mime.size()));
@@ -498,11 +499,12 @@ bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem
 
     CInetMailMsg m;
     GMimeObject* top = GMIME_OBJECT(msg.get());
-    m.m_strFrom = AddressesOf(top, "From");
-    m.m_strTo = AddressesOf(top, "To");
-    m.m_strCc = AddressesOf(top, "Cc");
-    m.m_strBcc = AddressesOf(top, "Bcc");
-    m.m_strSubject = inetmail::Utf8ToCp932(DecodedHeaderText(top, "Subject"));
+    int changed = 0;
+    m.m_strFrom = AddressesOf(top, "From", changed);
+    m.m_strTo = AddressesOf(top, "To", changed);
+    m.m_strCc = AddressesOf(top, "Cc", changed);
+    m.m_strBcc = AddressesOf(top, "Bcc", changed);
+    m.m_strSubject = inetmail::Utf8ToCp932(DecodedHeaderText(top, "Subject"), &changed);
     if (GDateTime* date = g_mime_message_get_date(msg.get())) {
         if (GDateTime* local = g_date_time_to_local(date)) {
             m.m_date = CMailTime(g_date_time_get_year(local), g_date_time_get_month(local),
@@ -515,8 +517,10 @@ bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem
     PartCollector parts;
     parts.Walk(g_mime_message_get_mime_part(msg.get()), 0);
     if (GMimeTextPart* body = parts.plainBody ? parts.plainBody : parts.otherBody)
-        m.m_strBody = TextOf(body);
+        m.m_strBody = TextOf(body, changed);
     m.m_attachments = std::move(parts.attachments);
     *this = std::move(m);
+    if (folded)
+        *folded = changed + parts.folded;
     return true;
 }

@@ -1,6 +1,7 @@
 #include "vxext/OutlookAutomation.h"
 
 #include "core/CodePage.h"
+#include "ui/Cp932Text.h"
 #include "core/FileUtil.h"
 #include "core/VxTrace.h"
 
@@ -47,7 +48,8 @@ OlDateTime OlDateTime::DateOnly() const { return {floor<days>(value), valid}; }
 
 namespace {
 
-std::string OlBoundedText(const char* utf8)
+// A text of the file as CP932, a character it cannot hold as its plain form (counted in folded).
+std::string OlBoundedText(const char* utf8, int& folded)
 {
     if (!utf8)
         return {};
@@ -58,7 +60,10 @@ std::string OlBoundedText(const char* utf8)
             --cut;
         s = s.substr(0, cut);
     }
-    return cp932::FromUtf8(s);
+    int changed = 0;
+    std::string out = vxtext::FoldUtf8ToCp932(s, &changed);
+    folded += changed;
+    return out;
 }
 
 // A time of the file as a local time: UTC and zoned values converted, floating ones as written.
@@ -243,9 +248,10 @@ struct OlItemReader {
     static void ReadFields(OL9_AppointmentItem& item, icalcomponent* c)
     {
         item.m_class = OlClassOf(icalcomponent_isa(c));
-        item.m_subject = OlBoundedText(icalcomponent_get_summary(c));
-        item.m_body = OlBoundedText(icalcomponent_get_description(c));
-        item.m_location = OlBoundedText(icalcomponent_get_location(c));
+        item.m_folded = 0;
+        item.m_subject = OlBoundedText(icalcomponent_get_summary(c), item.m_folded);
+        item.m_body = OlBoundedText(icalcomponent_get_description(c), item.m_folded);
+        item.m_location = OlBoundedText(icalcomponent_get_location(c), item.m_folded);
         std::string cats;
         for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_CATEGORIES_PROPERTY); p;
              p = icalcomponent_get_next_property(c, ICAL_CATEGORIES_PROPERTY)) {
@@ -257,7 +263,7 @@ struct OlItemReader {
             if (cats.size() > kOlMaxTextBytes)
                 break;
         }
-        item.m_categories = OlBoundedText(cats.c_str());
+        item.m_categories = OlBoundedText(cats.c_str(), item.m_folded);
         if (const char* uid = icalcomponent_get_uid(c))
             item.m_uid = std::string(uid).substr(0, 255);
 

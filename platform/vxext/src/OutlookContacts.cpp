@@ -5,6 +5,7 @@
 
 #include "core/CodePage.h"
 #include "core/FileUtil.h"
+#include "ui/Cp932Text.h"
 
 #include <filesystem>
 
@@ -89,13 +90,24 @@ std::unique_ptr<OL8_DContactItem> OL8_Items::Add(int itemType) const
     return item;
 }
 
-std::string OL8_DContactItem::GetFullName() const { return cp932::FromUtf8(m_fullName); }
-std::string OL8_DContactItem::GetEmail1Address() const { return cp932::FromUtf8(m_email); }
-std::string OL8_DContactItem::GetPrimaryTelephoneNumber() const { return cp932::FromUtf8(m_primary); }
-std::string OL8_DContactItem::GetBusinessTelephoneNumber() const { return cp932::FromUtf8(m_business); }
-std::string OL8_DContactItem::GetMobileTelephoneNumber() const { return cp932::FromUtf8(m_mobile); }
-std::string OL8_DContactItem::GetHome2TelephoneNumber() const { return cp932::FromUtf8(m_home2); }
-std::string OL8_DContactItem::GetHomeTelephoneNumber() const { return cp932::FromUtf8(m_home); }
+std::string OL8_DContactItem::GetFullName() const { return vxtext::FoldUtf8ToCp932(m_fullName); }
+std::string OL8_DContactItem::GetEmail1Address() const { return vxtext::FoldUtf8ToCp932(m_email); }
+std::string OL8_DContactItem::GetPrimaryTelephoneNumber() const { return vxtext::FoldUtf8ToCp932(m_primary); }
+std::string OL8_DContactItem::GetBusinessTelephoneNumber() const { return vxtext::FoldUtf8ToCp932(m_business); }
+std::string OL8_DContactItem::GetMobileTelephoneNumber() const { return vxtext::FoldUtf8ToCp932(m_mobile); }
+std::string OL8_DContactItem::GetHome2TelephoneNumber() const { return vxtext::FoldUtf8ToCp932(m_home2); }
+std::string OL8_DContactItem::GetHomeTelephoneNumber() const { return vxtext::FoldUtf8ToCp932(m_home); }
+
+int OL8_DContactItem::GetFoldedChars() const
+{
+    int total = 0;
+    for (const std::string* field : {&m_fullName, &m_email, &m_primary, &m_business, &m_mobile, &m_home2, &m_home}) {
+        int changed = 0;
+        (void)vxtext::FoldUtf8ToCp932(*field, &changed);
+        total += changed;
+    }
+    return total;
+}
 void OL8_DContactItem::SetFullName(const std::string& v) { m_fullName = cp932::ToUtf8(v); }
 void OL8_DContactItem::SetEmail1Address(const std::string& v) { m_email = cp932::ToUtf8(v); }
 void OL8_DContactItem::SetHomeTelephoneNumber(const std::string& v) { m_home = cp932::ToUtf8(v); }

@@ -1,6 +1,8 @@
 #include "vxext/SpecCharEdit.h"
 
 #include "core/CodePage.h"
+#include "ui/Cp932Text.h"
+#include "ui/MessageBox.h"
 
 #include <QtGui/QFontMetrics>
 #include <QtGui/QInputMethodEvent>
@@ -550,11 +552,22 @@ void CSpecCharMultiEdit::inputMethodEvent(QInputMethodEvent* e)
 
 void CSpecCharMultiEdit::insertFromMimeData(const QMimeData* source)
 {
-    if (source && source->hasText() && !Fits(source->text())) {
+    if (!source || !source->hasText()) {
+        QPlainTextEdit::insertFromMimeData(source);
+        return;
+    }
+    // Pasted or dropped text comes in as the code page holds it, and the user is told.
+    int folded = 0;
+    const QString text = QString::fromStdString(cp932::ToUtf8(vxtext::FoldToCp932(source->text(), &folded)));
+    if (!Fits(text)) {
         QApplication::beep();
         return;
     }
-    QPlainTextEdit::insertFromMimeData(source);
+    insertPlainText(text);
+    vxtext::FoldNotice notice;
+    notice.Add(QStringLiteral("Inserted text"), folded);
+    if (!notice.Empty())
+        VxMessageBoxQt(notice.Text(), MB_OK | MB_ICONINFORMATION, this);
 }
 
 QSize CSpecCharMultiEdit::CalcWholeWndSize(int width) const

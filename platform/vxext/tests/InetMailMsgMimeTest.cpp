@@ -213,6 +213,83 @@ TEST(InetMailMsgMime, ParsesAnotherMailProgramsMessage)
     EXPECT_EQ(m.GetAttachments(), expected);
 }
 
+// Text from another mail program in UTF-8: what the code page cannot hold comes in as its plain
+// form, "?" where none exists, and the count says how many characters changed.
+struct FoldedMailCase {
+    const char* name;
+    const char* from;     // UTF-8 display name, sent as a "Q" word
+    const char* subject;  // UTF-8, sent as a "Q" word
+    const char* body;     // UTF-8, 8bit
+    const char* attachment;  // UTF-8 file name (RFC 2231)
+    std::string storedFrom, storedSubject, storedBody, storedAttachment;  // CP932
+    int folded;
+};
+
+std::string QWord(const std::string& utf8)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "=?UTF-8?Q?";
+    for (unsigned char c : utf8) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) {
+            out += char(c);
+        } else {
+            out += '=';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out + "?=";
+}
+
+std::string Rfc2231(const std::string& utf8)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out = "UTF-8''";
+    for (unsigned char c : utf8) {
+        if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.') {
+            out += char(c);
+        } else {
+            out += '%';
+            out += hex[c >> 4];
+            out += hex[c & 15];
+        }
+    }
+    return out;
+}
+
+class FoldedMail : public ::testing::TestWithParam<FoldedMailCase> {};
+
+TEST_P(FoldedMail, StoresThePlainFormAndCountsTheChanges)
+{
+    const FoldedMailCase& c = GetParam();
+    const std::string mime = std::string("From: ") + QWord(c.from) + " <jm@example.de>\r\n"
+        "To: taro@example.jp\r\nSubject: " + QWord(c.subject) + "\r\nMIME-Version: 1.0\r\n"
+        "Content-Type: multipart/mixed; boundary=\"b\"\r\n\r\n--b\r\n"
+        "Content-Type: text/plain; charset=UTF-8\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + c.body + "\r\n"
+        "--b\r\nContent-Type: application/octet-stream\r\n"
+        "Content-Disposition: attachment; filename*=" + Rfc2231(c.attachment) + "\r\n"
+        "Content-Transfer-Encoding: base64\r\n\r\nAAE=\r\n--b--\r\n";
+    CInetMailMsg m;
+    int folded = -1;
+    ASSERT_TRUE(m.ParseMimeString(mime, nullptr, &folded));
+    EXPECT_EQ(m.GetFrom(), c.storedFrom + " <jm@example.de>");
+    EXPECT_EQ(m.GetSubject(), c.storedSubject);
+    EXPECT_EQ(m.GetBody(), c.storedBody);
+    ASSERT_EQ(m.GetAttachments().size(), 1u);
+    EXPECT_EQ(m.GetAttachments()[0].name, c.storedAttachment);
+    EXPECT_EQ(folded, c.folded);
+}
+
+INSTANTIATE_TEST_SUITE_P(Rows, FoldedMail, ::testing::Values(
+    FoldedMailCase{"Japanese", "山田", "写真", "本文です。", "添付.bin",
+                   "\x8E\x52\x93\x63", "\x8E\xCA\x90\x5E", "\x96\x7B\x95\xB6\x82\xC5\x82\xB7\x81\x42",
+                   "\x93\x59\x95\x74.bin", 0},
+    FoldedMailCase{"IssueMail", "Jürgen Müller", "Grüße", "Café, naïve, Zoë – 10 € and 写真", "Müller.txt",
+                   "Jurgen Muller", "Grusse", "Cafe, naive, Zoe - 10 EUR and \x8E\xCA\x90\x5E", "Muller.txt", 10},
+    FoldedMailCase{"NoPlainForm", "Zoë 😀", "😀 写真", "ok 😀", "😀.png",
+                   "Zoe ?", "? \x8E\xCA\x90\x5E", "ok ?", "?.png", 5}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 TEST(InetMailMsgMime, HtmlOnlyMessageKeepsItsTextAsBody)
 {
     CInetMailMsg m;

@@ -114,6 +114,28 @@ TEST(OutlookItemTest, FieldsAndLocalTimes)
     EXPECT_EQ(allDay->GetAllDayEvent(), 1);
 }
 
+// Texts CP932 cannot hold are read as their plain form and counted; Japanese as it is.
+TEST(OutlookItemTest, TextsKeepThePlainFormAndAreCounted)
+{
+    const struct {
+        const char* summary;  // UTF-8
+        std::string subject;  // CP932
+        int folded;
+    } cases[] = {
+        {"会議", "\x89\xEF\x8B\x63", 0},
+        {"Café Zoë €5 naïve", "Cafe Zoe EUR5 naive", 4},
+        {"Für Elise – 😀", "Fur Elise - ?", 3},
+    };
+    for (const auto& c : cases) {
+        const auto item = OL9_AppointmentItem::FromBytes(OlEvent("20250110T090000", std::string("SUMMARY:") + c.summary +
+                                                                                         "\r\nLOCATION:Zoë\r\n"));
+        ASSERT_NE(item, nullptr) << c.summary;
+        EXPECT_EQ(item->GetSubject(), c.subject) << c.summary;
+        EXPECT_EQ(item->GetLocation(), "Zoe") << c.summary;
+        EXPECT_EQ(item->GetFoldedChars(), c.folded + 1) << c.summary;
+    }
+}
+
 TEST(OutlookItemTest, OutsideBytesAreBounded)
 {
     const std::string longText(kOlMaxTextBytes + 100, 'a');

@@ -1,5 +1,7 @@
 #include "vxext/SpecCharEdit.h"
 
+#include "ui/MessageBox.h"
+
 #include <QtCore/QMimeData>
 #include <QtGui/QClipboard>
 #include <QtGui/QKeyEvent>
@@ -89,6 +91,36 @@ TEST(SpecCharMultiEdit, UserInputStopsAtByteLimit)
         MoveCaretToEnd(edit);
         c.input(edit);
         EXPECT_EQ(edit.GetWindowText(), c.expected) << c.name;
+    }
+}
+
+// Pasted text comes in as the code page holds it and a message says how many characters were
+// replaced; Japanese and pictographs come in as they are, without a message.
+TEST(SpecCharMultiEdit, PastedTextIsFoldedAndTheUserIsTold)
+{
+    MultiEditApp();
+    const struct {
+        const char* pasted;  // UTF-8
+        std::string stored;  // CP932
+        const char* message;  // null: none
+    } cases[] = {
+        {"写真です", "\x8E\xCA\x90\x5E\x82\xC5\x82\xB7", nullptr},
+        {"\xEE\x98\xBE", kDoCoMoSun, nullptr},  // the sun pictograph's private-use character
+        {"Café, naïve, Zoë – 10 € and 写真", "Cafe, naive, Zoe - 10 EUR and \x8E\xCA\x90\x5E",
+         "5 characters that cannot be stored were replaced:\nInserted text: 5"},
+        {"Grüße\n😀", "Grusse\r\n?", "3 characters that cannot be stored were replaced:\nInserted text: 3"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.pasted);
+        CMessageBoxScript boxes;
+        CSpecCharMultiEdit edit(CSpecChar::DoCoMo);
+        QApplication::clipboard()->setText(QString::fromUtf8(c.pasted));
+        edit.paste();
+        EXPECT_EQ(edit.GetWindowText(), c.stored);
+        ASSERT_EQ(boxes.asked().size(), c.message ? 1u : 0u);
+        if (c.message) {
+            EXPECT_EQ(boxes.asked()[0].text, c.message);
+        }
     }
 }
 

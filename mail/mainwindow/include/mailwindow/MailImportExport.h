@@ -67,6 +67,8 @@ bool ExportAttachmentsToArchive(const std::vector<const CInetMailAttachment*>& a
 // An ".eml" file as a new record (status 0, kind 0, origin 1, pictograph set 0, addresses
 // normalised, attachments copied); null when the file cannot be read, holds no message or
 // ends early, with *reason (when given) saying why: the system's text or the reader's.
-std::unique_ptr<CMailRecord> ReadEmlFile(const std::string& path, std::string* reason = nullptr);
+// A character CP932 cannot hold comes in as its plain form ("?" where none exists); *folded
+// (when given) counts them.
+std::unique_ptr<CMailRecord> ReadEmlFile(const std::string& path, std::string* reason = nullptr, int* folded = nullptr);
 
 } // namespace mailwindow

@@ -3,6 +3,8 @@
 // one virtual ".eml" file as "message/rfc822", the way Linux mail programs drag a message)
 // or the program's own mail drag ("VelantrixMailRecord", which is never read as e-mail).
 
+#include "ui/Cp932Text.h"
+
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -37,13 +39,15 @@ public:
 
     // Reads every e-mail into box (files preferred to the virtual file): a file that cannot
     // be read whole, or a text that is no message, is skipped. Returns the box's count, or
-    // 0 when no e-mail is present.
-    int ReadMails(const QMimeData& data, CMailBox& box) const;
+    // 0 when no e-mail is present. A character CP932 cannot hold comes in as its plain form
+    // ("?" where none exists); notice (when given) gets a line per mail that changed.
+    int ReadMails(const QMimeData& data, CMailBox& box, vxtext::FoldNotice* notice = nullptr) const;
 
     // The stream read in blocks of kBlockSize until a short block; false on an error.
     static bool ReadBlocks(IMailDropStream& stream, std::string& out);
-    // Appends a record parsed from the message text; false when it is no message.
-    static bool AddMail(const std::string& text, CMailBox& box);
+    // Appends a record parsed from the message text; false when it is no message. *folded
+    // (when given) counts the characters replaced.
+    static bool AddMail(const std::string& text, CMailBox& box, int* folded = nullptr);
 
 private:
     bool m_bEmail = false;

@@ -12,6 +12,7 @@
 #include "mailtools/CarrierTable.h"
 
 #include "mailstore/MailAddressBook.h"
+#include "ui/Cp932Text.h"
 
 #include <memory>
 #include <string>
@@ -148,6 +149,11 @@ public:
     const std::string& GetFilePath() const { return m_strFilePath; }
     const CCarrierTable& GetCarrierTable() const { return *m_pCarriers; }
 
+    // What the last import (phone book, desktop book, Outlook, vCard) changed to fit the code
+    // page: a line per entry with the characters replaced; empty when nothing was.
+    const vxtext::FoldNotice& GetImportNotice() const { return m_importNotice; }
+    vxtext::FoldNotice& ImportNotice() { return m_importNotice; }
+
     // IMailAddressBook: the limit of the first entry with that e-mail address.
     int GetMaxReceiveChars(const std::string& emailAddress) const override;
 
@@ -159,4 +165,5 @@ private:
     std::string m_strFilePath;
     std::vector<std::unique_ptr<CAddressEntry>> m_entries;
     std::unique_ptr<CCarrierTable> m_pCarriers;
+    vxtext::FoldNotice m_importNotice;
 };

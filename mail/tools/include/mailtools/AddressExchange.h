@@ -32,9 +32,12 @@ void AddAddressExchangeStrings(CStringTable& table);
 // Largest vCard file read.
 constexpr size_t kMaxVCardFileBytes = 16u << 20;
 
-// One card as read: CP932 texts, values decoded.
+// One card as read: CP932 texts, values decoded; folded counts the characters of a UTF-8 or
+// other charset's value the code page could not hold (each replaced by its plain form, "?"
+// where none exists).
 struct VCardValues {
     std::string n, fn, tel, email, memo;
+    int folded = 0;
 };
 
 // Reads vCard 2.1 text: each END:VCARD hands the card's values to sink. Values are decoded

@@ -146,6 +146,8 @@ public:
     explicit CAddCharDlg(QWidget* parent = nullptr);
     QLineEdit* Edit() const { return m_pEdit; }
     std::string GetText() const;
+    // Refuses a text CP932 cannot hold, naming the characters.
+    void accept() override;
 
 private:
     QLineEdit* m_pEdit = nullptr;

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <string_view>
 #include <vector>
 
@@ -74,7 +75,11 @@ public:
     long Open(const std::string& path);
     long GetRecordCount();
     long GetFieldCount(const std::string& fieldName);
+    // CP932; a character the code page cannot hold comes as its plain form ("?" where none
+    // exists), counted until TakeFoldedChars.
     std::string GetFieldText(long record, long valueIndex, const std::string& fieldName);
+    // The characters replaced since the last call.
+    int TakeFoldedChars() { return std::exchange(m_nFolded, 0); }
 
     // Milliseconds to wait for the start and for each answer.
     void SetTimeout(int ms) { m_nTimeoutMs = ms; }
@@ -85,6 +90,7 @@ private:
     QProcess* m_pProcess = nullptr;
     std::string m_pending;
     int m_nTimeoutMs = 10000;
+    int m_nFolded = 0;
 };
 
 // The program and its arguments of a LocalServer32 command line (CP932 in, UTF-8 out), split

@@ -97,7 +97,9 @@ void VxiSmtpDestroy(VxiSmtp* smtp);
 // before it are kept. A LIST answer with fewer entries than STAT's count fails the receive
 // before any message ("fewer than n messages listed"). A message that arrives cut (fewer bytes than the POP3 LIST answer's
 // octet count or the IMAP literal's length) fails the receive there and is not kept; a longer
-// one is kept. Texts are CP932; an index out of range gives empty values. GetLastError: why the
+// one is kept. Texts are CP932, a character the code page cannot hold as its plain form ("?"
+// where none exists), and FoldedChars counts those of a message; an index out of range gives
+// empty values. GetLastError: why the
 // receive failed (the server's refusal, the transfer's error text or the cut message), empty
 // after success; printable ASCII.
 struct VxiPop3;
@@ -115,6 +117,7 @@ std::string VxiPop3RetrieveMsgHeaderCc(const VxiPop3* pop3, int index);
 std::string VxiPop3RetrieveMsgHeaderBcc(const VxiPop3* pop3, int index);
 std::string VxiPop3RetrieveMsgHeaderSubject(const VxiPop3* pop3, int index);
 void VxiPop3SetProgress(VxiPop3* pop3, VxiProgress progress);
+int VxiPop3RetrieveMsgFoldedChars(const VxiPop3* pop3, int index);
 void VxiPop3Destroy(VxiPop3* pop3);
 
 struct VxiIMAP;
@@ -131,6 +134,7 @@ std::string VxiIMAPRetrieveMsgHeaderTo(const VxiIMAP* imap, int index);
 std::string VxiIMAPRetrieveMsgHeaderCc(const VxiIMAP* imap, int index);
 std::string VxiIMAPRetrieveMsgHeaderBcc(const VxiIMAP* imap, int index);
 std::string VxiIMAPRetrieveMsgHeaderSubject(const VxiIMAP* imap, int index);
+int VxiIMAPRetrieveMsgFoldedChars(const VxiIMAP* imap, int index);
 int VxiIMAPRetrieveMsgAttachmentNum(const VxiIMAP* imap, int index);
 std::string VxiIMAPRetrieveMsgAttachmentName(const VxiIMAP* imap, int index, int attachment);
 int VxiIMAPRetrieveMsgAttachmentDataSize(const VxiIMAP* imap, int index, int attachment);

@@ -78,8 +78,10 @@ public:
     // attachment disposition become attachments with their decoded bytes. False (fields
     // untouched) when the text is not a message. With problem (a file the user chose), a
     // message that ends early (cut in its headers or before a multipart's closing boundary)
-    // is refused too, and *problem says why in the reader's words.
-    bool ParseMimeString(const std::string& mime, std::string* problem = nullptr);
+    // is refused too, and *problem says why in the reader's words. A character the code page
+    // cannot hold becomes its plain form ("?" where none exists); folded (optional) receives
+    // how many were replaced.
+    bool ParseMimeString(const std::string& mime, std::string* problem = nullptr, int* folded = nullptr);
 
     bool operator==(const CInetMailMsg&) const = default;
 

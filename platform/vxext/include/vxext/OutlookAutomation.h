@@ -187,6 +187,8 @@ private:
 // One contact; texts in CP932.
 class OL8_DContactItem {
 public:
+    // CP932 texts; a character the code page cannot hold comes as its plain form ("?" where
+    // none exists), and GetFoldedChars counts those of every field.
     std::string GetFullName() const;
     std::string GetEmail1Address() const;
     std::string GetPrimaryTelephoneNumber() const;
@@ -194,6 +196,7 @@ public:
     std::string GetMobileTelephoneNumber() const;
     std::string GetHome2TelephoneNumber() const;
     std::string GetHomeTelephoneNumber() const;
+    int GetFoldedChars() const;
     void SetFullName(const std::string& v);
     void SetEmail1Address(const std::string& v);
     void SetHomeTelephoneNumber(const std::string& v);
@@ -251,6 +254,9 @@ public:
     OlDateTime GetStart() const { return m_start; }
     OlDateTime GetEnd() const { return m_end; }
     int GetMeetingStatus() const { return m_meetingStatus; }
+    // Characters of the file's texts that CP932 cannot hold: each is read as its plain form
+    // ("?" where none exists).
+    int GetFoldedChars() const { return m_folded; }
     // Null when not recurring.
     std::unique_ptr<OL9_RecurrencePattern> GetRecurrencePattern() const;
 
@@ -284,6 +290,7 @@ private:
     int m_reminderMinutes = 15;
     OlDateTime m_start, m_end;
     int m_meetingStatus = 0;
+    int m_folded = 0;
     OlRecurrenceData m_pattern;
     std::vector<OlExceptionData> m_exceptions;
     std::string m_uid;

@@ -6,6 +6,10 @@
 // pictograph that would pass it is refused whole. SetWindowText sets any text regardless of
 // the limit, so a longer text loads and reads back whole.
 //
+// Text pasted or dropped into the multi-line edit comes in as the code page holds it (a
+// character it cannot hold as its plain form, "?" where none exists), with a message saying
+// how many characters were replaced.
+//
 // Both edits show each pictograph of their set as its image, a square one line high; the
 // text itself keeps the character the code page gives the pictograph.
 
