@@ -28,7 +28,7 @@
 #include "ui/QtText.h"
 #include "vxext/ButtonCtrls.h"
 #include "vxext/SpecCharEdit.h"
-#include "vxext/TypedText.h"
+#include "ui/Cp932Text.h"
 #include "vxext/VxEmailUtil.h"
 
 #include <QtCore/QScopedValueRollback>
@@ -584,7 +584,7 @@ bool Dlg::UpdateData(bool save)
         {m_pSubject->text(), m_pSubject},        {m_pBody->toPlainText(), m_pBody},
     };
     for (const auto& [text, field] : typed)
-        if (!vxtyped::CheckStorable(text, field, this))
+        if (!vxtext::CheckStorable(text, field, this))
             return false;
 
     // 1. The sender holds addresses only.

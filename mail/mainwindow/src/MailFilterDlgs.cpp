@@ -8,7 +8,7 @@
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
-#include "vxext/TypedText.h"
+#include "ui/Cp932Text.h"
 #include "vxext/VxEmailUtil.h"
 
 #include <QtWidgets/QCheckBox>
@@ -97,7 +97,7 @@ void CFindMailDlg::UpdateControls()
 
 void CFindMailDlg::accept()
 {
-    if (!vxtyped::CheckStorable(m_pWhat->currentText(), m_pWhat, this))
+    if (!vxtext::CheckStorable(m_pWhat->currentText(), m_pWhat, this))
         return;
     const std::string text = m_pWhat->GetWindowText();
     const bool address = m_pAddress->isChecked(), subject = m_pSubject->isChecked(), body = m_pBody->isChecked();
@@ -164,7 +164,7 @@ void CLoveLoveDlg::UpdateControls() { m_pOk->setEnabled(!m_pAddress->GetWindowTe
 
 void CLoveLoveDlg::accept()
 {
-    if (!vxtyped::CheckStorable(m_pAddress->currentText(), m_pAddress, this))
+    if (!vxtext::CheckStorable(m_pAddress->currentText(), m_pAddress, this))
         return;
     const std::string text = m_pAddress->GetWindowText();
     if (text.empty())
@@ -250,7 +250,7 @@ void CFolderNameDlg::SetName(const std::string& name)
 void CFolderNameDlg::accept()
 {
     std::string name;
-    if (m_pName->text().isEmpty() || !vxtyped::StoreTyped(m_pName->text(), name, m_pName, this))
+    if (m_pName->text().isEmpty() || !vxtext::ToCp932OrRefuse(m_pName->text(), name, this, m_pName))
         return;
     if (!CMailFolderTree::IsValidFolderName(name)) {
         VxMessageBox(IDS_BAD_LETTERS, MB_OK | MB_ICONEXCLAMATION, this);

@@ -15,7 +15,7 @@
 #include "vxext/ButtonCtrls.h"
 #include "vxext/MyFileDialog.h"
 #include "vxext/SortHeaderCtrl.h"
-#include "vxext/TypedText.h"
+#include "ui/Cp932Text.h"
 #include "vxext/VxEmailUtil.h"
 
 #include <QtGui/QAction>
@@ -340,7 +340,7 @@ void CAddressNamePage::accept()
                                                      {memo->text(), memo}};
     std::string bytes[5];
     for (size_t i = 0; i < 5; ++i)
-        if (!vxtyped::StoreTyped(fields[i].first, bytes[i], fields[i].second, this))
+        if (!vxtext::ToCp932OrRefuse(fields[i].first, bytes[i], this, fields[i].second))
             return;
     m_pEntry->SetName(bytes[0]);
     m_pEntry->SetReading(bytes[1]);

@@ -10,7 +10,7 @@
 #include "ui/DragDrop.h"
 #include "ui/QtText.h"
 #include "vxext/SpecCharEdit.h"
-#include "vxext/TypedText.h"
+#include "ui/Cp932Text.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QDrag>
@@ -487,7 +487,7 @@ std::string CAddCharDlg::GetText() const
 
 void CAddCharDlg::accept()
 {
-    if (vxtyped::CheckStorable(m_pEdit->text(), m_pEdit, this))
+    if (vxtext::CheckStorable(m_pEdit->text(), m_pEdit, this))
         QDialog::accept();
 }
 

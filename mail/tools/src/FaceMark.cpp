@@ -10,7 +10,7 @@
 #include "core/StringTable.h"
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
-#include "vxext/TypedText.h"
+#include "ui/Cp932Text.h"
 #include "ui/QtText.h"
 #include "vxext/ButtonCtrls.h"
 #include "vxext/MyFileDialog.h"
@@ -521,7 +521,7 @@ void CFaceMarkEditDlg::accept()
         return;
     }
     // The name is a file name (any character); the text goes into mails as CP932.
-    if (!vxtyped::CheckStorable(m_pText->toPlainText(), m_pText, this))
+    if (!vxtext::CheckStorable(m_pText->toPlainText(), m_pText, this))
         return;
     QDialog::accept();
 }

@@ -8,7 +8,7 @@
 #include "inet/VxInet.h"
 #include "ui/ControlId.h"
 #include "ui/Edition.h"
-#include "vxext/TypedText.h"
+#include "ui/Cp932Text.h"
 #include "vxext/VxEmailUtil.h"
 
 #include <QtWidgets/QCheckBox>
@@ -112,9 +112,9 @@ void CInetSettingDlg::accept()
 {
     // A character the code page cannot hold would reach the server as "?": refused, named.
     for (QLineEdit* field : {m_pAccount, m_pPassword})
-        if (!vxtyped::CheckStorable(field->text(), field, this))
+        if (!vxtext::CheckStorable(field->text(), field, this))
             return;
-    if (!vxtyped::CheckStorable(m_pServer->currentText(), m_pServer, this))
+    if (!vxtext::CheckStorable(m_pServer->currentText(), m_pServer, this))
         return;
     const std::string account = InetDlgBytes(m_pAccount->text());
     const std::string server = m_pServer->GetWindowText();
@@ -176,7 +176,7 @@ CInetSettingImapDlg::CInetSettingImapDlg(QWidget* parent, std::string profileNam
 void CInetSettingImapDlg::accept()
 {
     for (QLineEdit* field : {m_pAccount, m_pPassword, m_pServer})
-        if (!vxtyped::CheckStorable(field->text(), field, this))
+        if (!vxtext::CheckStorable(field->text(), field, this))
             return;
     const std::string account = InetDlgBytes(m_pAccount->text());
     const std::string server = InetDlgBytes(m_pServer->text());

@@ -8,7 +8,7 @@
 #include "core/StringTable.h"
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
-#include "vxext/TypedText.h"
+#include "ui/Cp932Text.h"
 
 #include <QtWidgets/QDialogButtonBox>
 #include <QtWidgets/QHBoxLayout>
@@ -60,7 +60,7 @@ public:
         // A label the code page cannot hold is refused, naming the characters; the row keeps
         // its text.
         std::string text;
-        if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && vxtyped::StoreTyped(edit->text(), text, nullptr, m_pDlg))
+        if (auto* edit = qobject_cast<QLineEdit*>(editor); edit && vxtext::ToCp932OrRefuse(edit->text(), text, m_pDlg, nullptr))
             m_pDlg->OnEndLabelEdit(index.row(), text);
     }
 

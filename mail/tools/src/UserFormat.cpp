@@ -14,7 +14,7 @@
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 #include "vxext/SpecCharEdit.h"
-#include "vxext/TypedText.h"
+#include "ui/Cp932Text.h"
 #include "ui/WaitCursor.h"
 
 #include <QtCore/QCollator>
@@ -564,7 +564,7 @@ void CUserFormatEditDlg::TogglePalette(bool reactivate)
 
 void CUserFormatEditDlg::accept()
 {
-    if (!vxtyped::CheckStorable(m_pEdit->text(), m_pEdit, this))
+    if (!vxtext::CheckStorable(m_pEdit->text(), m_pEdit, this))
         return;
     if (m_pItem)
         m_pItem->m_strText = m_pEdit->GetWindowText();

@@ -185,12 +185,20 @@ bool ToCp932Strict(const QString& text, std::string& out)
     return true;
 }
 
-bool ToCp932OrRefuse(const QString& text, std::string& out, QWidget* parent)
+bool CheckStorable(const QString& text, QWidget* field, QWidget* parent)
 {
-    if (ToCp932Strict(text, out))
+    const QString message = UnstorableMessage(text);
+    if (message.isEmpty())
         return true;
-    VxMessageBoxQt(UnstorableMessage(text), MB_OK | MB_ICONEXCLAMATION, parent);
+    VxMessageBoxQt(message, MB_OK | MB_ICONEXCLAMATION, parent);
+    if (field)
+        field->setFocus();
     return false;
+}
+
+bool ToCp932OrRefuse(const QString& text, std::string& out, QWidget* parent, QWidget* field)
+{
+    return CheckStorable(text, field, parent) && ToCp932Strict(text, out);
 }
 
 bool ToCp932OrRefuse(QLineEdit* edit, std::string& out)

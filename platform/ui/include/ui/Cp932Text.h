@@ -27,8 +27,12 @@ QString UnstorableMessage(const QString& text);
 // Typed text into CP932. False, with out untouched, when a character cannot be stored.
 [[nodiscard]] bool ToCp932Strict(const QString& text, std::string& out);
 // The same where the text is typed: when a character cannot be stored, UnstorableMessage is
-// shown over parent (the dialog the caller keeps open) and false returned, out untouched.
-[[nodiscard]] bool ToCp932OrRefuse(const QString& text, std::string& out, QWidget* parent);
+// shown over parent (the dialog the caller keeps open), field (when given) gets the focus and
+// false is returned, out untouched.
+[[nodiscard]] bool ToCp932OrRefuse(const QString& text, std::string& out, QWidget* parent,
+                                   QWidget* field = nullptr);
+// The check alone, for text stored later: true when every character can be stored, else as above.
+[[nodiscard]] bool CheckStorable(const QString& text, QWidget* field, QWidget* parent);
 // The same for what is typed into edit, over its window; a refused edit gets the focus with its
 // text selected.
 [[nodiscard]] bool ToCp932OrRefuse(QLineEdit* edit, std::string& out);
