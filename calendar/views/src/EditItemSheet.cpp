@@ -7,6 +7,7 @@
 #include "core/Profile.h"
 #include "ui/ControlId.h"
 #include "ui/QtText.h"
+#include "vxdll/TypedText.h"
 #include "vxext/SpecCharEdit.h"
 
 #include <QtWidgets/QDateEdit>
@@ -401,6 +402,22 @@ void CItemDatePage::OnRepeatKind()
 
 bool CItemDatePage::ControlsToItem()
 {
+    // Typed texts first: one the file cannot hold keeps the page, and the item, as they were.
+    const auto title = VxuTakeTypedText(m_pTitle->text(), *m_pTitle);
+    if (!title)
+        return false;
+    const auto detail = VxuTakeTypedText(m_pDetail->text(), *m_pDetail);
+    if (!detail)
+        return false;
+    const auto location = VxuTakeTypedText(m_pLocation->text(), *m_pLocation);
+    if (!location)
+        return false;
+    const auto telNo = VxuTakeTypedText(m_pTelNo->text(), *m_pTelNo);
+    if (!telNo)
+        return false;
+    const auto url = VxuTakeTypedText(m_pUrl->text(), *m_pUrl);
+    if (!url)
+        return false;
     CScheduleItem& item = *m_pItem;
     item.SetBegin(Combine(*m_pBeginDate, *m_pBeginTime));
     item.SetEnd(Combine(*m_pEndDate, *m_pEndTime));
@@ -416,11 +433,11 @@ bool CItemDatePage::ControlsToItem()
     for (int d = 0; d < 7; ++d)
         wdays |= m_weekdays[size_t(d)]->isChecked() ? (1 << d) : 0;
     item.m_nRepeatWdays = wdays;
-    item.m_strTitle = m_pTitle->GetWindowText();
-    item.m_strContents = m_pDetail->GetWindowText();
-    item.m_strLocation = cp932::FromUtf8(m_pLocation->text().toStdString());
-    item.m_strTelNo = cp932::FromUtf8(m_pTelNo->text().toStdString());
-    item.m_strUrl = cp932::FromUtf8(m_pUrl->text().toStdString());
+    item.m_strTitle = *title;
+    item.m_strContents = *detail;
+    item.m_strLocation = *location;
+    item.m_strTelNo = *telNo;
+    item.m_strUrl = *url;
     return true;
 }
 
@@ -652,8 +669,16 @@ CEditItemSheet::CEditItemSheet(unsigned titleId, const CScheduleItem* item, cons
     m_nShownPage = m_pTabs->currentIndex();
     m_bAlarmShown = m_pTabs->currentWidget() == m_pAlarmPage;
     connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int now) {
-        if (auto* left = dynamic_cast<CItemPageBase*>(m_pTabs->widget(m_nShownPage)))
-            left->Save();
+        if (m_bTurningBack)
+            return;
+        auto* left = dynamic_cast<CItemPageBase*>(m_pTabs->widget(m_nShownPage));
+        if (left && !left->Save()) {
+            // A page whose data is refused keeps the user, as a property sheet does.
+            m_bTurningBack = true;
+            m_pTabs->setCurrentIndex(m_nShownPage);
+            m_bTurningBack = false;
+            return;
+        }
         m_nShownPage = now;
         m_bAlarmShown = m_bAlarmShown || m_pTabs->widget(now) == m_pAlarmPage;
     });
