@@ -13,6 +13,7 @@
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 #include "vxext/MyFileDialog.h"
+#include "vxdll/TypedText.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -418,9 +419,12 @@ void CSendMailDlg::accept()
         VxMessageBox(rtsend::SendingText(IDS_INPUT_RECIPIENT), MB_OK, this);
         return;
     }
+    const auto subject = VxuTakeTypedText(m_pSubject->text(), *m_pSubject);
+    if (!subject)
+        return;
     m_pRecipient->AddString(to);
     m_pRecipient->SaveHistory();
-    if (!SendMails(this, {{to, m_body}}, cp932::FromUtf8(m_pSubject->text().toStdString()), m_attachmentPath))
+    if (!SendMails(this, {{to, m_body}}, *subject, m_attachmentPath))
         VxMessageBox(rtsend::SendingText(IDS_MAIL_FAILED), MB_OK, this);
     QDialog::accept();
 }
