@@ -22,7 +22,9 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -403,21 +405,17 @@ void CItemDatePage::OnRepeatKind()
 bool CItemDatePage::ControlsToItem()
 {
     // Typed texts first: one the file cannot hold keeps the page, and the item, as they were.
-    const auto title = VxuTakeTypedText(m_pTitle->text(), *m_pTitle);
-    if (!title)
-        return false;
-    const auto detail = VxuTakeTypedText(m_pDetail->text(), *m_pDetail);
-    if (!detail)
-        return false;
-    const auto location = VxuTakeTypedText(m_pLocation->text(), *m_pLocation);
-    if (!location)
-        return false;
-    const auto telNo = VxuTakeTypedText(m_pTelNo->text(), *m_pTelNo);
-    if (!telNo)
-        return false;
-    const auto url = VxuTakeTypedText(m_pUrl->text(), *m_pUrl);
-    if (!url)
-        return false;
+    const std::pair<QLineEdit*, CItemText CScheduleItem::*> fields[] = {
+        {m_pTitle, &CScheduleItem::m_strTitle},       {m_pDetail, &CScheduleItem::m_strContents},
+        {m_pLocation, &CScheduleItem::m_strLocation}, {m_pTelNo, &CScheduleItem::m_strTelNo},
+        {m_pUrl, &CScheduleItem::m_strUrl}};
+    std::array<std::string, std::size(fields)> texts;
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        auto text = VxuTakeTypedText(fields[i].first->text(), *fields[i].first);
+        if (!text)
+            return false;
+        texts[i] = std::move(*text);
+    }
     CScheduleItem& item = *m_pItem;
     item.SetBegin(Combine(*m_pBeginDate, *m_pBeginTime));
     item.SetEnd(Combine(*m_pEndDate, *m_pEndTime));
@@ -433,11 +431,8 @@ bool CItemDatePage::ControlsToItem()
     for (int d = 0; d < 7; ++d)
         wdays |= m_weekdays[size_t(d)]->isChecked() ? (1 << d) : 0;
     item.m_nRepeatWdays = wdays;
-    item.m_strTitle = *title;
-    item.m_strContents = *detail;
-    item.m_strLocation = *location;
-    item.m_strTelNo = *telNo;
-    item.m_strUrl = *url;
+    for (size_t i = 0; i < std::size(fields); ++i)
+        item.*fields[i].second = texts[i];
     return true;
 }
 

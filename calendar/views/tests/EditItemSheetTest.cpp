@@ -206,7 +206,8 @@ const std::vector<SheetCase>& SheetCases()
     return cases;
 }
 
-class SheetRules : public schedviewtest::ConfigFolder, public testing::WithParamInterface<SheetCase> {
+// A fresh profile and a 24-hour clock.
+class SheetFixture : public schedviewtest::ConfigFolder {
 protected:
     void SetUp() override
     {
@@ -214,6 +215,8 @@ protected:
         CScheduleLocale::Current() = CScheduleLocale{"%Y/%m/%d", false};
     }
 };
+
+class SheetRules : public SheetFixture, public testing::WithParamInterface<SheetCase> {};
 
 TEST_P(SheetRules, Rule)
 {
@@ -278,14 +281,7 @@ QLineEdit* LocationField(CEditItemSheet& s) { return s.DatePage()->Location(); }
 QLineEdit* TelNoField(CEditItemSheet& s) { return s.DatePage()->TelNo(); }
 QLineEdit* UrlField(CEditItemSheet& s) { return s.DatePage()->Url(); }
 
-class SheetTypedText : public schedviewtest::ConfigFolder, public testing::WithParamInterface<TypedCase> {
-protected:
-    void SetUp() override
-    {
-        ConfigFolder::SetUp();
-        CScheduleLocale::Current() = CScheduleLocale{"%Y/%m/%d", false};
-    }
-};
+class SheetTypedText : public SheetFixture, public testing::WithParamInterface<TypedCase> {};
 
 TEST_P(SheetTypedText, RefusedNamingTheCharacters)
 {
