@@ -221,6 +221,11 @@ TEST_F(SendingPhoneTest, SmsGoesToNumberAtGatewayAndTheDialogRemembers)
         FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_DOMAIN)->setText("sms.example.jp");
         EXPECT_EQ(dlg.Recipient(), "5551234@sms.example.jp");
     }
+    // A domain the code page cannot hold is not remembered changed: the last one stays.
+    {
+        CTargetPhoneDlg dlg({"x"}, profile);
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_DOMAIN)->setText(QString::fromUtf8("sms.ex\xC3\xA4mple.jp"));
+    }
     CTargetPhoneDlg again({"x"}, profile);
     auto* carrier = FindControl<QComboBox>(&again, CTargetPhoneDlg::IDC_CARRIER);
     EXPECT_EQ(carrier->currentIndex(), carrier->count() - 1);
