@@ -441,16 +441,17 @@ void CScheduleList::CheckPassword(int32_t version)
     const auto entered = VxuGetPasswordToUnlock();
     if (!entered)
         ThrowArchiveException(CArchiveException::genericException, "password entry cancelled");
+    const std::string password = entered->password.substr(0, CPasswordDialogs::kMaxLength);
     bool unlocked = false;
-    {
+    if (entered->matchable) {
         const CWaitCursor wait;
-        unlocked = m_crypto.Unlock(entered->substr(0, CPasswordDialogs::kMaxLength));
+        unlocked = m_crypto.Unlock(password);
     }
     if (!unlocked) {
         VxMessageBox(ScheduleString(IDS_SCHED_WRONG_PASSWORD), MB_OK);
         ThrowArchiveException(CArchiveException::genericException, "wrong password");
     }
-    m_strPassword = entered->substr(0, CPasswordDialogs::kMaxLength);
+    m_strPassword = password;
     m_crypto.StartCheck(version);
 }
 

@@ -633,9 +633,10 @@ TEST_F(PasswordTest, RecordOfTheUnboundFormIsRefusedBeforeAsking)
 
 struct EntryCase {
     const char* name;
-    std::optional<std::string> entered;
+    std::optional<CPasswordEntry> entered;
     Cause want;
     bool wrongMessage;
+    std::string lockedWith = "Open Sesame";  // CP932
 };
 
 void PrintTo(const EntryCase& c, std::ostream* os) { *os << c.name; }
@@ -645,8 +646,11 @@ class PasswordEntry : public PasswordTest, public ::testing::WithParamInterface<
 TEST_P(PasswordEntry, OnLoad)
 {
     const auto& c = GetParam();
-    const auto bytes = ProtectedFile("Open Sesame");
-    m_passwords.Queue(c.entered);
+    const auto bytes = ProtectedFile(c.lockedWith);
+    if (c.entered)
+        m_passwords.Queue(*c.entered);
+    else
+        m_passwords.Queue(std::nullopt);
     CScheduleList list;
     EXPECT_EQ(Load(list, bytes), c.want);
     ASSERT_EQ(m_passwords.asked().size(), 2u);  // lock, then unlock
@@ -657,17 +661,28 @@ TEST_P(PasswordEntry, OnLoad)
         ASSERT_EQ(list.GetCount(), 2);
         EXPECT_EQ(list.GetAt(1)->m_strTitle, "Title 1");
         EXPECT_EQ(list.GetAt(0)->m_strContents, "Contents\r\nline 2");
-        EXPECT_EQ(list.GetPassword(), "Open Sesame");
+        EXPECT_EQ(list.GetPassword(), c.lockedWith);
     } else {
         EXPECT_EQ(list.GetCount(), 0);
     }
 }
 
+const std::string kJapanesePassword = "\x93\xFA\x96\x7B\x8C\xEA";  // CP932 of 日本語
+
+// An unmatchable entry is what the prompt gives for typed text such as "ééé", which once
+// became "???" and opened a file locked with "???".
 INSTANTIATE_TEST_SUITE_P(Cases, PasswordEntry, ::testing::Values(
     EntryCase{"Cancelled", std::nullopt, CArchiveException::genericException, false},
-    EntryCase{"Wrong", std::string("open sesame"), CArchiveException::genericException, true},
-    EntryCase{"Empty", std::string(), CArchiveException::genericException, true},
-    EntryCase{"Right", std::string("Open Sesame"), CArchiveException::none, false}),
+    EntryCase{"Wrong", CPasswordEntry{"open sesame"}, CArchiveException::genericException, true},
+    EntryCase{"Empty", CPasswordEntry{""}, CArchiveException::genericException, true},
+    EntryCase{"Right", CPasswordEntry{"Open Sesame"}, CArchiveException::none, false},
+    EntryCase{"JapaneseRight", CPasswordEntry{kJapanesePassword}, CArchiveException::none, false, kJapanesePassword},
+    EntryCase{"JapaneseNotByQuestionMarks", CPasswordEntry{"???"}, CArchiveException::genericException, true,
+              kJapanesePassword},
+    EntryCase{"UnstorableTypedNotByQuestionMarks", CPasswordEntry{"???", false}, CArchiveException::genericException,
+              true, "???"},
+    EntryCase{"UnstorableTypedOpensNothing", CPasswordEntry{"", false}, CArchiveException::genericException, true,
+              kJapanesePassword}),
     [](const auto& info) { return std::string(info.param.name); });
 
 TEST_F(PasswordTest, SavedAgainAfterUnlockOpensWithTheSamePassword)

@@ -7,6 +7,7 @@
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
+#include "vxdll/TypedText.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
@@ -303,7 +304,10 @@ CNewFolderDlg::CNewFolderDlg(const std::string& initial, QWidget* parent) : QDia
 
 void CNewFolderDlg::OnOK()
 {
-    m_strName = OlCp932(m_pEdit->text());
+    const auto name = VxuTakeTypedText(m_pEdit->text(), *m_pEdit);
+    if (!name)
+        return;
+    m_strName = *name;
     accept();
 }
 

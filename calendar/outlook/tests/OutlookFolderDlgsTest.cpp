@@ -8,7 +8,10 @@
 
 #include "vxtest/Screenshot.h"
 
+#include "ui/ControlId.h"
+
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QTreeWidgetItem>
 #include <QtWidgets/QPushButton>
 
@@ -168,6 +171,42 @@ TEST_F(FolderTreeTest, Screenshots)
         vxtest::ExpectMatchesReference(progress.grab().toImage(), "progress.png");
     }
     QApplication::setFont(saved);
+}
+
+// A typed folder name the code page cannot hold is refused at OK naming the characters; the
+// dialog stays open. Japanese goes in as CP932.
+TEST(NewFolderDlgTest, NameTheCodePageCannotHoldIsRefused)
+{
+    struct Case {
+        const char* typed;    // UTF-8
+        const char* refusal;  // empty when taken
+        const char* stored;   // CP932
+    };
+    const Case cases[] = {
+        {"Caf\xC3\xA9", "\xC3\xA9 cannot be stored in this file.", ""},
+        {"M\xC3\xBCller \xE2\x82\xAC", "\xC3\xBC \xE2\x82\xAC cannot be stored in this file.", ""},
+        {"1\xE2\x80\x93" "2", "\xE2\x80\x93 cannot be stored in this file.", ""},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80 cannot be stored in this file.", ""},
+        {"\xE6\x96\xB0\xE8\xA6\x8F", "", "\x90\x56\x8B\x4B"},
+    };
+    for (const Case& c : cases) {
+        CMessageBoxScript boxes;
+        CNewFolderDlg dlg("New Folder");
+        dlg.show();
+        FindControl<QLineEdit>(&dlg, CNewFolderDlg::IDC_NAME)->setText(QString::fromUtf8(c.typed));
+        dlg.OnOK();
+        const bool refused = *c.refusal != 0;
+        EXPECT_EQ(dlg.result() == QDialog::Accepted, !refused) << c.typed;
+        if (refused) {
+            EXPECT_TRUE(dlg.isVisible());
+            ASSERT_EQ(boxes.asked().size(), 1u) << c.typed;
+            EXPECT_TRUE(boxes.asked()[0].utf8);
+            EXPECT_EQ(boxes.asked()[0].text, c.refusal);
+        } else {
+            EXPECT_TRUE(boxes.asked().empty());
+            EXPECT_EQ(dlg.GetName(), c.stored);
+        }
+    }
 }
 
 TEST(OutlookProgressTest, CancelKeepsTheWindowAndStepReportsIt)

@@ -7,6 +7,7 @@
 #include "core/Profile.h"
 #include "ui/ControlId.h"
 #include "ui/QtText.h"
+#include "vxdll/TypedText.h"
 #include "vxext/SpecCharEdit.h"
 
 #include <QtWidgets/QDateEdit>
@@ -21,7 +22,9 @@
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
+#include <utility>
 
 namespace {
 
@@ -401,6 +404,18 @@ void CItemDatePage::OnRepeatKind()
 
 bool CItemDatePage::ControlsToItem()
 {
+    // Typed texts first: one the file cannot hold keeps the page, and the item, as they were.
+    const std::pair<QLineEdit*, CItemText CScheduleItem::*> fields[] = {
+        {m_pTitle, &CScheduleItem::m_strTitle},       {m_pDetail, &CScheduleItem::m_strContents},
+        {m_pLocation, &CScheduleItem::m_strLocation}, {m_pTelNo, &CScheduleItem::m_strTelNo},
+        {m_pUrl, &CScheduleItem::m_strUrl}};
+    std::array<std::string, std::size(fields)> texts;
+    for (size_t i = 0; i < std::size(fields); ++i) {
+        auto text = VxuTakeTypedText(fields[i].first->text(), *fields[i].first);
+        if (!text)
+            return false;
+        texts[i] = std::move(*text);
+    }
     CScheduleItem& item = *m_pItem;
     item.SetBegin(Combine(*m_pBeginDate, *m_pBeginTime));
     item.SetEnd(Combine(*m_pEndDate, *m_pEndTime));
@@ -416,11 +431,8 @@ bool CItemDatePage::ControlsToItem()
     for (int d = 0; d < 7; ++d)
         wdays |= m_weekdays[size_t(d)]->isChecked() ? (1 << d) : 0;
     item.m_nRepeatWdays = wdays;
-    item.m_strTitle = m_pTitle->GetWindowText();
-    item.m_strContents = m_pDetail->GetWindowText();
-    item.m_strLocation = cp932::FromUtf8(m_pLocation->text().toStdString());
-    item.m_strTelNo = cp932::FromUtf8(m_pTelNo->text().toStdString());
-    item.m_strUrl = cp932::FromUtf8(m_pUrl->text().toStdString());
+    for (size_t i = 0; i < std::size(fields); ++i)
+        item.*fields[i].second = texts[i];
     return true;
 }
 
@@ -652,8 +664,16 @@ CEditItemSheet::CEditItemSheet(unsigned titleId, const CScheduleItem* item, cons
     m_nShownPage = m_pTabs->currentIndex();
     m_bAlarmShown = m_pTabs->currentWidget() == m_pAlarmPage;
     connect(m_pTabs, &QTabWidget::currentChanged, this, [this](int now) {
-        if (auto* left = dynamic_cast<CItemPageBase*>(m_pTabs->widget(m_nShownPage)))
-            left->Save();
+        if (m_bTurningBack)
+            return;
+        auto* left = dynamic_cast<CItemPageBase*>(m_pTabs->widget(m_nShownPage));
+        if (left && !left->Save()) {
+            // A page whose data is refused keeps the user, as a property sheet does.
+            m_bTurningBack = true;
+            m_pTabs->setCurrentIndex(m_nShownPage);
+            m_bTurningBack = false;
+            return;
+        }
         m_nShownPage = now;
         m_bAlarmShown = m_bAlarmShown || m_pTabs->widget(now) == m_pAlarmPage;
     });

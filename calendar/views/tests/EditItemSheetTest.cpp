@@ -5,6 +5,7 @@
 #include "calendarviews/ScheduleViewStrings.h"
 #include "core/CodePage.h"
 #include "core/Profile.h"
+#include "ui/MessageBox.h"
 #include "vxext/SpecCharEdit.h"
 
 #include <QtWidgets/QDateEdit>
@@ -205,7 +206,8 @@ const std::vector<SheetCase>& SheetCases()
     return cases;
 }
 
-class SheetRules : public schedviewtest::ConfigFolder, public testing::WithParamInterface<SheetCase> {
+// A fresh profile and a 24-hour clock.
+class SheetFixture : public schedviewtest::ConfigFolder {
 protected:
     void SetUp() override
     {
@@ -213,6 +215,8 @@ protected:
         CScheduleLocale::Current() = CScheduleLocale{"%Y/%m/%d", false};
     }
 };
+
+class SheetRules : public SheetFixture, public testing::WithParamInterface<SheetCase> {};
 
 TEST_P(SheetRules, Rule)
 {
@@ -256,6 +260,88 @@ TEST_F(SheetState, TwelveHourClockAndTheLastPageReopened)
     EXPECT_EQ(again.Tabs()->currentIndex(), 1);
     EXPECT_EQ(again.DatePage()->BeginTime()->displayFormat(), QStringLiteral("HH:mm"));
     EXPECT_EQ(again.windowTitle(), QStringLiteral("New"));
+}
+
+// Typed text the file cannot hold is refused at OK, naming the characters: the sheet stays
+// open and the item keeps what it held. Text the code page holds goes in as typed.
+struct TypedCase {
+    const char* name;
+    QLineEdit* (*field)(CEditItemSheet&);
+    const char* typed;    // UTF-8
+    const char* refusal;  // the message; empty when taken
+    CItemText CScheduleItem::*stored;
+    const char* storedText;  // CP932, when taken
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+QLineEdit* TitleField(CEditItemSheet& s) { return s.DatePage()->Title(); }
+QLineEdit* DetailField(CEditItemSheet& s) { return s.DatePage()->Detail(); }
+QLineEdit* LocationField(CEditItemSheet& s) { return s.DatePage()->Location(); }
+QLineEdit* TelNoField(CEditItemSheet& s) { return s.DatePage()->TelNo(); }
+QLineEdit* UrlField(CEditItemSheet& s) { return s.DatePage()->Url(); }
+
+class SheetTypedText : public SheetFixture, public testing::WithParamInterface<TypedCase> {};
+
+TEST_P(SheetTypedText, RefusedNamingTheCharacters)
+{
+    const TypedCase& c = GetParam();
+    CMessageBoxScript boxes;
+    auto cap = BareCapability();
+    const CScheduleItem item = SheetItem();
+    CEditItemSheet sheet(IDS_VIEW_EDIT_CAPTION, &item, cap.get(), 0, nullptr);
+    c.field(sheet)->setText(QString::fromUtf8(c.typed));
+    sheet.accept();
+    const bool refused = *c.refusal != 0;
+    if (refused) {
+        EXPECT_NE(sheet.result(), QDialog::Accepted);
+        ASSERT_EQ(boxes.asked().size(), 1u);
+        EXPECT_TRUE(boxes.asked()[0].utf8);
+        EXPECT_EQ(boxes.asked()[0].text, c.refusal);
+        EXPECT_EQ((sheet.GetItem().*c.stored).view(), (item.*c.stored).view());
+        EXPECT_EQ(c.field(sheet)->text(), QString::fromUtf8(c.typed)) << "the typing is kept for mending";
+    } else {
+        EXPECT_EQ(sheet.result(), QDialog::Accepted);
+        EXPECT_TRUE(boxes.asked().empty());
+        EXPECT_EQ((sheet.GetItem().*c.stored).view(), c.storedText);
+    }
+}
+
+using I = CScheduleItem;
+INSTANTIATE_TEST_SUITE_P(Fields, SheetTypedText, testing::Values(
+    TypedCase{"TitleCafe", TitleField, "Caf\xC3\xA9", "\xC3\xA9 cannot be stored in this file.",
+              &I::m_strTitle, ""},
+    TypedCase{"TitleOfTheReport", TitleField, "Caf\xC3\xA9 Zo\xC3\xAB \xE2\x82\xAC" "5 na\xC3\xAFve",
+              "\xC3\xA9 \xC3\xAB \xE2\x82\xAC \xC3\xAF cannot be stored in this file.", &I::m_strTitle, ""},
+    TypedCase{"TitleEmoji", TitleField, "Party \xF0\x9F\x98\x80",
+              "\xF0\x9F\x98\x80 cannot be stored in this file.", &I::m_strTitle, ""},
+    TypedCase{"DetailUmlaut", DetailField, "F\xC3\xBCr", "\xC3\xBC cannot be stored in this file.", &I::m_strContents, ""},
+    TypedCase{"LocationEnDash", LocationField, "Hall 1\xE2\x80\x93" "2", "\xE2\x80\x93 cannot be stored in this file.",
+              &I::m_strLocation, ""},
+    TypedCase{"TelNoEuro", TelNoField, "\xE2\x82\xAC" "12", "\xE2\x82\xAC cannot be stored in this file.", &I::m_strTelNo, ""},
+    TypedCase{"UrlAccent", UrlField, "http://caf\xC3\xA9.example", "\xC3\xA9 cannot be stored in this file.", &I::m_strUrl,
+              ""},
+    TypedCase{"TitleJapanese", TitleField, "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", "", &I::m_strTitle,
+              "\x93\xFA\x96\x7B\x8C\xEA"},
+    TypedCase{"LocationJapanese", LocationField, "\xE6\x97\xA5\xE6\x9C\xAC", "", &I::m_strLocation, "\x93\xFA\x96\x7B"},
+    TypedCase{"TitlePlain", TitleField, "Cafe", "", &I::m_strTitle, "Cafe"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST_F(SheetState, LeavingAPageWithRefusedTextKeepsThePage)
+{
+    CMessageBoxScript boxes;
+    auto cap = BareCapability();
+    const CScheduleItem item = SheetItem();
+    CEditItemSheet sheet(IDS_VIEW_EDIT_CAPTION, &item, cap.get(), 0, nullptr);
+    sheet.DatePage()->Title()->setText(QString::fromUtf8("Caf\xC3\xA9"));
+    sheet.Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(sheet.Tabs()->currentIndex(), 0);
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"\xC3\xA9 cannot be stored in this file."});
+    EXPECT_EQ(sheet.GetItem().m_strTitle.view(), item.m_strTitle.view());
+    sheet.DatePage()->Title()->setText(QStringLiteral("Cafe"));
+    sheet.Tabs()->setCurrentIndex(1);
+    EXPECT_EQ(sheet.Tabs()->currentIndex(), 1);
+    EXPECT_EQ(sheet.GetItem().m_strTitle.view(), "Cafe");
 }
 
 } // namespace

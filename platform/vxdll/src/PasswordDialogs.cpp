@@ -1,6 +1,7 @@
 #include "vxdll/PasswordDialogs.h"
 
 #include "core/CodePage.h"
+#include "ui/Cp932Text.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -29,9 +30,11 @@ QLineEdit* AddMaskedField(QDialog& dlg, QVBoxLayout& layout, const QString& prom
 
 // Masked entry; the text is cut to kMaxLength bytes of CP932 without splitting a character.
 // With a confirmation prompt a second masked field must repeat a non-empty entry before OK
-// is enabled; both start with initial, so keeping it needs no retyping.
-std::optional<std::string> AskPassword(const QString& title, const QString& prompt, const std::string& initial,
-                                       const QString& confirmPrompt = {})
+// is enabled; both start with initial, so keeping it needs no retyping. There a line names
+// any character of either field the code page cannot hold, and OK stays disabled meanwhile.
+// Without one, such an entry comes back unmatchable.
+std::optional<CPasswordEntry> AskPassword(const QString& title, const QString& prompt, const std::string& initial,
+                                          const QString& confirmPrompt = {})
 {
     if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
         return std::nullopt;
@@ -42,40 +45,60 @@ std::optional<std::string> AskPassword(const QString& title, const QString& prom
     QLineEdit* edit = AddMaskedField(dlg, *layout, prompt, initialText);
     edit->setObjectName(QStringLiteral("password"));
     QLineEdit* confirm = nullptr;
+    QLabel* refusal = nullptr;
     if (!confirmPrompt.isEmpty()) {
         confirm = AddMaskedField(dlg, *layout, confirmPrompt, initialText);
         confirm->setObjectName(QStringLiteral("confirm"));
+        refusal = new QLabel(&dlg);
+        refusal->setObjectName(QStringLiteral("unstorable"));
+        refusal->setWordWrap(true);
+        layout->addWidget(refusal);
     }
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    const auto matches = [edit, confirm] { return !confirm || edit->text().isEmpty() || edit->text() == confirm->text(); };
+    const auto acceptable = [edit, confirm] {
+        if (!confirm)
+            return true;
+        const bool matches = edit->text().isEmpty() || edit->text() == confirm->text();
+        return matches && vxtext::IsStorable(edit->text()) && vxtext::IsStorable(confirm->text());
+    };
     QPushButton* ok = buttons->button(QDialogButtonBox::Ok);
     if (confirm) {
-        const auto update = [ok, matches] { ok->setEnabled(matches()); };
+        const auto update = [ok, acceptable, edit, confirm, refusal] {
+            const QString message = vxtext::UnstorableMessage(edit->text() + confirm->text());
+            refusal->setText(message);
+            refusal->setVisible(!message.isEmpty());
+            ok->setEnabled(acceptable());
+        };
         QObject::connect(edit, &QLineEdit::textChanged, ok, update);
         QObject::connect(confirm, &QLineEdit::textChanged, ok, update);
+        update();
     }
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&dlg, matches] {
-        if (matches())
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&dlg, acceptable] {
+        if (acceptable())
             dlg.accept();
     });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     layout->addWidget(buttons);
-    if (dlg.exec() != QDialog::Accepted || !matches())
+    if (dlg.exec() != QDialog::Accepted || !acceptable())
         return std::nullopt;
-    return cp932::CutBytes(cp932::FromUtf8(edit->text().toStdString()), CPasswordDialogs::kMaxLength);
+    std::string bytes;
+    if (!vxtext::ToCp932Strict(edit->text(), bytes))
+        return CPasswordEntry{{}, false};
+    return CPasswordEntry{cp932::CutBytes(bytes, CPasswordDialogs::kMaxLength)};
 }
 
 class CQtPasswordDialogs : public CPasswordDialogs {
 public:
-    std::optional<std::string> GetPasswordToUnlock() override
+    std::optional<CPasswordEntry> GetPasswordToUnlock() override
     {
         return AskPassword(QObject::tr("Password"), QObject::tr("Enter the password of this file:"), {});
     }
     std::optional<std::string> GetPasswordToLock(const std::string& current) override
     {
-        return AskPassword(QObject::tr("Password Setting"),
-                           QObject::tr("Enter the new password (leave it empty for none):"), current,
-                           QObject::tr("Enter the new password again:"));
+        const auto entry = AskPassword(QObject::tr("Password Setting"),
+                                       QObject::tr("Enter the new password (leave it empty for none):"), current,
+                                       QObject::tr("Enter the new password again:"));
+        return entry ? std::optional<std::string>(entry->password) : std::nullopt;
     }
 };
 
@@ -106,7 +129,7 @@ CPasswordDialogScript* CPasswordDialogScript::Active()
     return g_script;
 }
 
-std::optional<std::string> CPasswordDialogScript::Next()
+std::optional<CPasswordEntry> CPasswordDialogScript::Next()
 {
     if (m_answers.empty())
         return std::nullopt;
@@ -115,7 +138,7 @@ std::optional<std::string> CPasswordDialogScript::Next()
     return answer;
 }
 
-std::optional<std::string> CPasswordDialogScript::GetPasswordToUnlock()
+std::optional<CPasswordEntry> CPasswordDialogScript::GetPasswordToUnlock()
 {
     m_asked.push_back({Kind::unlock, {}});
     return Next();
@@ -124,10 +147,11 @@ std::optional<std::string> CPasswordDialogScript::GetPasswordToUnlock()
 std::optional<std::string> CPasswordDialogScript::GetPasswordToLock(const std::string& current)
 {
     m_asked.push_back({Kind::lock, current});
-    return Next();
+    const auto answer = Next();
+    return answer ? std::optional<std::string>(answer->password) : std::nullopt;
 }
 
-std::optional<std::string> VxuGetPasswordToUnlock()
+std::optional<CPasswordEntry> VxuGetPasswordToUnlock()
 {
     return CPasswordDialogs::Current().GetPasswordToUnlock();
 }

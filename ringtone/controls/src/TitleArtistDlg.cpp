@@ -4,6 +4,7 @@
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
+#include "vxdll/TypedText.h"
 #include "vxext/SpecCharEdit.h"
 
 #include <QtWidgets/QLabel>
@@ -65,15 +66,20 @@ int CTitleArtistDlg::DoModal()
 
 void CTitleArtistDlg::accept()
 {
-    const std::string artist = cp932::FromUtf8(m_pArtistEdit->text().toStdString());
-    if (artist.size() > size_t(kMaxLength)) {
+    const auto title = VxuTakeTypedText(m_pTitleEdit->text(), *m_pTitleEdit);
+    if (!title)
+        return;
+    const auto artist = VxuTakeTypedText(m_pArtistEdit->text(), *m_pArtistEdit);
+    if (!artist)
+        return;
+    if (artist->size() > size_t(kMaxLength)) {
         char text[64];
         std::snprintf(text, sizeof text, kTooLong, kMaxLength);
         VxMessageBox(text, MB_OK | MB_ICONEXCLAMATION, this);
         m_pArtistEdit->setFocus();
         return;
     }
-    m_strArtist = artist;
-    m_strTitle = m_pTitleEdit->GetWindowText();
+    m_strArtist = *artist;
+    m_strTitle = *title;
     QDialog::accept();
 }

@@ -104,3 +104,68 @@ TEST(TitleArtistDlg, TextsStopAt300Bytes)
     EXPECT_EQ(dlg.m_strArtist, "fits");
     EXPECT_EQ(dlg.m_strTitle, std::string(299, 'x'));
 }
+
+namespace {
+
+// Typed text the song file cannot hold is refused at OK, naming the characters: the dialog
+// stays open and the song keeps its title and artist. Text the code page holds goes in.
+struct TypedCase {
+    const char* name;
+    const char* title;    // UTF-8 typed
+    const char* artist;   // UTF-8 typed
+    const char* refusal;  // the message; empty when taken
+    const char* storedTitle;   // CP932, when taken
+    const char* storedArtist;  // CP932, when taken
+};
+
+void PrintTo(const TypedCase& c, std::ostream* os) { *os << c.name; }
+
+class TitleArtistTyped : public ::testing::TestWithParam<TypedCase> {};
+
+TEST_P(TitleArtistTyped, RefusedNamingTheCharacters)
+{
+    const TypedCase& c = GetParam();
+    const bool refused = *c.refusal != 0;
+    CTitleArtistDlg dlg(0);
+    dlg.m_strTitle = "Old";
+    dlg.m_strArtist = "Old artist";
+    CMessageBoxScript boxes;
+    bool stayed = false;
+    const int result = RunDialog(dlg, [&](CTitleArtistDlg& d) {
+        FindControl<QLineEdit>(&d, CTitleArtistDlg::IDC_TITLE)->setText(QString::fromUtf8(c.title));
+        FindControl<QLineEdit>(&d, CTitleArtistDlg::IDC_ARTIST)->setText(QString::fromUtf8(c.artist));
+        Click(d, IDOK);
+        stayed = d.isVisible();
+        if (stayed)
+            Click(d, IDCANCEL);
+    });
+    EXPECT_EQ(stayed, refused);
+    if (refused) {
+        EXPECT_EQ(result, IDCANCEL);
+        ASSERT_EQ(boxes.asked().size(), 1u);
+        EXPECT_TRUE(boxes.asked()[0].utf8);
+        EXPECT_EQ(boxes.asked()[0].text, c.refusal);
+        EXPECT_EQ(dlg.m_strTitle, "Old");
+        EXPECT_EQ(dlg.m_strArtist, "Old artist");
+    } else {
+        EXPECT_EQ(result, IDOK);
+        EXPECT_TRUE(boxes.asked().empty());
+        EXPECT_EQ(dlg.m_strTitle, c.storedTitle);
+        EXPECT_EQ(dlg.m_strArtist, c.storedArtist);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, TitleArtistTyped, ::testing::Values(
+    TypedCase{"TitleUmlaut", "F\xC3\xBCr Elise", "Beethoven", "\xC3\xBC cannot be stored in this file.", "", ""},
+    TypedCase{"TitleAccentAndEuro", "Caf\xC3\xA9 \xE2\x82\xAC" "5", "", "\xC3\xA9 \xE2\x82\xAC cannot be stored in this file.",
+              "", ""},
+    TypedCase{"TitleEnDash", "Part 1\xE2\x80\x93" "2", "", "\xE2\x80\x93 cannot be stored in this file.", "", ""},
+    TypedCase{"TitleEmoji", "Smile \xF0\x9F\x98\x80", "", "\xF0\x9F\x98\x80 cannot be stored in this file.", "", ""},
+    TypedCase{"ArtistAccents", "Elise", "Zo\xC3\xAB na\xC3\xAFve", "\xC3\xAB \xC3\xAF cannot be stored in this file.", "",
+              ""},
+    TypedCase{"Japanese", "\xE3\x82\xA8\xE3\x83\xAA\xE3\x83\xBC\xE3\x82\xBC", "\xE6\x97\xA5\xE6\x9C\xAC", "",
+              "\x83\x47\x83\x8A\x81\x5B\x83\x5B", "\x93\xFA\x96\x7B"},
+    TypedCase{"Plain", "Fur Elise", "Beethoven", "", "Fur Elise", "Beethoven"}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+} // namespace

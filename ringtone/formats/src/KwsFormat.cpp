@@ -6,6 +6,7 @@
 #include "core/File.h"
 #include "ringtone/Song.h"
 #include "ringtone/SongSource.h"
+#include "ui/Cp932Text.h"
 
 #include <algorithm>
 
@@ -41,7 +42,8 @@ bool ReadKwsAt(CFile& file, uint64_t offset, uint8_t* buf, size_t count)
     return true;
 }
 
-// The file name without folder and extension; the dot is looked for in the name only.
+// The file name without folder and extension; the dot is looked for in the name only. A
+// character the code page cannot hold takes its plain form ("Fur Elise" for "Für Elise").
 std::string KwsTitleOf(const std::string& path)
 {
     const size_t slash = path.find_last_of('/');
@@ -49,7 +51,7 @@ std::string KwsTitleOf(const std::string& path)
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos)
         name.erase(dot);
-    return cp932::FromUtf8(name);
+    return vxtext::FoldUtf8ToCp932(name);
 }
 
 // Into 59..83 by whole octaves.

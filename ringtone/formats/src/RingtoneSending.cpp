@@ -9,10 +9,12 @@
 #include "inet/VxInet.h"
 #include "ringtone/RingtonePhoneInfo.h"
 #include "ui/ControlId.h"
+#include "ui/Cp932Text.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 #include "vxext/MyFileDialog.h"
+#include "vxdll/TypedText.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -290,11 +292,14 @@ CTargetPhoneDlg::CTargetPhoneDlg(std::vector<std::string> texts, CProfile& profi
 
 CTargetPhoneDlg::~CTargetPhoneDlg()
 {
-    // Number and carrier (the typed domain for "Other") are kept for the next time.
+    // Number and carrier (the typed domain for "Other") are kept for the next time; a text the
+    // code page cannot hold is not, as it would come back changed.
     const bool other = m_pCarrier->currentIndex() == m_pCarrier->count() - 1;
-    m_profile.WriteProfileString(kSection, "TargetNumber", cp932::FromUtf8(m_pNumber->text().toStdString()));
-    m_profile.WriteProfileString(kSection, "TargetProvider",
-                                 cp932::FromUtf8((other ? m_pDomain->text() : m_pCarrier->currentText()).toStdString()));
+    std::string number, provider;
+    if (vxtext::ToCp932Strict(m_pNumber->text(), number))
+        m_profile.WriteProfileString(kSection, "TargetNumber", number);
+    if (vxtext::ToCp932Strict(other ? m_pDomain->text() : m_pCarrier->currentText(), provider))
+        m_profile.WriteProfileString(kSection, "TargetProvider", provider);
 }
 
 void CTargetPhoneDlg::UpdateControls()
@@ -418,9 +423,12 @@ void CSendMailDlg::accept()
         VxMessageBox(rtsend::SendingText(IDS_INPUT_RECIPIENT), MB_OK, this);
         return;
     }
+    const auto subject = VxuTakeTypedText(m_pSubject->text(), *m_pSubject);
+    if (!subject)
+        return;
     m_pRecipient->AddString(to);
     m_pRecipient->SaveHistory();
-    if (!SendMails(this, {{to, m_body}}, cp932::FromUtf8(m_pSubject->text().toStdString()), m_attachmentPath))
+    if (!SendMails(this, {{to, m_body}}, *subject, m_attachmentPath))
         VxMessageBox(rtsend::SendingText(IDS_MAIL_FAILED), MB_OK, this);
     QDialog::accept();
 }

@@ -5,6 +5,7 @@
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
+#include "vxdll/TypedText.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -58,8 +59,11 @@ int CRtttlInputDlg::DoModal()
 
 void CRtttlInputDlg::accept()
 {
+    const auto text = VxuTakeTypedText(m_pEdit->toPlainText(), *m_pEdit);
+    if (!text)
+        return;
     if (VxMessageBox(RingtonePhoneText(IDS_UNABLE_TO_CANCEL), MB_OKCANCEL | MB_ICONINFORMATION, this) != IDOK)
         return;
-    m_strText = cp932::FromUtf8(m_pEdit->toPlainText().toStdString());
+    m_strText = *text;
     QDialog::accept();
 }

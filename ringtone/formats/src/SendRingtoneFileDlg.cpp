@@ -3,6 +3,7 @@
 #include "core/CodePage.h"
 #include "core/FileUtil.h"
 #include "ui/ControlId.h"
+#include "vxdll/TypedText.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -114,7 +115,11 @@ void CSendRingtoneFileDlg::OnBrowse() {
 }
 
 void CSendRingtoneFileDlg::OnSend() {
+    // The title starts as the file's name: one the phone cannot hold is for the user to mend.
+    const auto title = VxuTakeTypedText(m_pTitleEdit->text(), *m_pTitleEdit);
+    if (!title)
+        return;
     m_strPath = QFile::encodeName(m_pPathEdit->text()).toStdString();
-    m_strTitle = cp932::FromUtf8(m_pTitleEdit->text().toStdString());
+    m_strTitle = *title;
     accept();
 }

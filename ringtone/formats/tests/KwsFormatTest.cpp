@@ -158,6 +158,11 @@ TEST(KwsRead, TitleFromThePath)
         {"/tones.v2/Bell", "Bell"},
         {"/tones/Bell.old.kws", "Bell.old"},
         {"/tones/\xE9\x88\xB4.kws", "\x97\xE9"},  // UTF-8 file name, CP932 title
+        // A character the code page cannot hold takes its plain form, "?" where none exists.
+        {"/tones/F\xC3\xBCr Elise.kws", "Fur Elise"},
+        {"/tones/Caf\xC3\xA9 \xE2\x82\xAC" "5.kws", "Cafe EUR5"},
+        {"/tones/1\xE2\x80\x93" "2.kws", "1-2"},
+        {"/tones/\xF0\x9F\x98\x80.kws", "?"},
     };
     for (const TitleCase& c : cases) {
         CKwsFormat format;

@@ -221,6 +221,11 @@ TEST_F(SendingPhoneTest, SmsGoesToNumberAtGatewayAndTheDialogRemembers)
         FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_DOMAIN)->setText("sms.example.jp");
         EXPECT_EQ(dlg.Recipient(), "5551234@sms.example.jp");
     }
+    // A domain the code page cannot hold is not remembered changed: the last one stays.
+    {
+        CTargetPhoneDlg dlg({"x"}, profile);
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_DOMAIN)->setText(QString::fromUtf8("sms.ex\xC3\xA4mple.jp"));
+    }
     CTargetPhoneDlg again({"x"}, profile);
     auto* carrier = FindControl<QComboBox>(&again, CTargetPhoneDlg::IDC_CARRIER);
     EXPECT_EQ(carrier->currentIndex(), carrier->count() - 1);
@@ -444,6 +449,35 @@ TEST_F(SendingPhoneTest, RingtoneByMailArrivesByteForByte)
     EXPECT_EQ(read[2], "tone");
     EXPECT_EQ(read[4], "\xe7\x9d\x80\xe4\xbf\xa1.mmf 11");
     EXPECT_EQ(ReadText(Path("saved/\xe7\x9d\x80\xe4\xbf\xa1.mmf")), tone);
+}
+
+// A typed subject the mail cannot carry in the code page is refused at Send naming the
+// characters, before anything is sent; the dialog stays open.
+TEST_F(SendingPhoneTest, MailSubjectTheCodePageCannotHoldIsRefused)
+{
+    struct Case {
+        const char* subject;  // UTF-8
+        const char* refusal;
+    };
+    const Case cases[] = {
+        {"F\xC3\xBCr Elise", "\xC3\xBC cannot be stored in this file."},
+        {"Caf\xC3\xA9 \xE2\x82\xAC" "5", "\xC3\xA9 \xE2\x82\xAC cannot be stored in this file."},
+        {"1\xE2\x80\x93" "2", "\xE2\x80\x93 cannot be stored in this file."},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80 cannot be stored in this file."},
+    };
+    for (const Case& c : cases) {
+        const size_t before = m_boxes.asked().size();
+        CSendMailDlg dlg("", "tone.mmf");
+        dlg.show();
+        FindControl<QComboBox>(&dlg, CSendMailDlg::IDC_RECIPIENT)->setEditText("you@example.net");
+        FindControl<QLineEdit>(&dlg, CSendMailDlg::IDC_SUBJECT)->setText(QString::fromUtf8(c.subject));
+        static_cast<QDialog&>(dlg).accept();
+        EXPECT_TRUE(dlg.isVisible()) << c.subject;
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
+        ASSERT_EQ(m_boxes.asked().size(), before + 1) << c.subject;
+        EXPECT_TRUE(m_boxes.asked()[before].utf8);
+        EXPECT_EQ(m_boxes.asked()[before].text, c.refusal);
+    }
 }
 
 // --- Pictures ---

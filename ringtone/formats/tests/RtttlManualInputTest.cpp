@@ -161,4 +161,43 @@ TEST(RtttlManualInput, TrackThatCannotBeWrittenShowsNoDialog)
     EXPECT_EQ(input.Read(), nullptr);
 }
 
+// Typed text the file cannot hold is refused at OK, naming the characters, before the
+// question: the dialog stays open and nothing is read.
+struct RefusedCase {
+    const char* name;
+    const char* typed;  // UTF-8
+    const char* refusal;
+};
+
+void PrintTo(const RefusedCase& c, std::ostream* os) { *os << c.name; }
+
+class RtttlManualInputRefused : public ::testing::TestWithParam<RefusedCase> {};
+
+TEST_P(RtttlManualInputRefused, NamesTheCharactersAndKeepsTheDialog)
+{
+    const RefusedCase& c = GetParam();
+    const auto song = TwoNoteSong();
+    CMessageBoxScript boxes;
+    bool open = false;
+    OnInputDialog([&](CRtttlInputDlg& dlg) {
+        TextEdit(dlg)->setPlainText(QString::fromUtf8(c.typed));
+        Click(dlg, IDOK);
+        open = dlg.isVisible();
+        Click(dlg, IDCANCEL);
+    });
+    CRtttlManualInput input(song.get(), 0);
+    EXPECT_TRUE(open);
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    EXPECT_TRUE(boxes.asked()[0].utf8);
+    EXPECT_EQ(boxes.asked()[0].text, c.refusal);
+    EXPECT_EQ(input.Read(), nullptr);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, RtttlManualInputRefused, ::testing::Values(
+    RefusedCase{"Umlaut", "F\xC3\xBCr Elise:d=8:c", "\xC3\xBC cannot be stored in this file."},
+    RefusedCase{"AccentAndEuro", "Caf\xC3\xA9 \xE2\x82\xAC:d=8:c", "\xC3\xA9 \xE2\x82\xAC cannot be stored in this file."},
+    RefusedCase{"EnDash", "a\xE2\x80\x93" "b:d=8:c", "\xE2\x80\x93 cannot be stored in this file."},
+    RefusedCase{"Emoji", "\xF0\x9F\x98\x80:d=8:c", "\xF0\x9F\x98\x80 cannot be stored in this file."}),
+    [](const auto& info) { return std::string(info.param.name); });
+
 } // namespace

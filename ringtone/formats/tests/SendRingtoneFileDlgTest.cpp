@@ -2,6 +2,9 @@
 #include "ringtone/SendRingtoneFileDlg.h"
 
 #include "ui/ControlId.h"
+#include "ui/MessageBox.h"
+
+#include <QtCore/QFile>
 
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -85,6 +88,36 @@ TEST_F(SendFileDialog, ChosenFileFillsPathTitleAndKind) {
     EXPECT_EQ(m_dlg.GetPath(), "/music/My Tune.MMF");
     EXPECT_EQ(m_dlg.GetTitle(), "Tune \x83\x65");  // CP932
     EXPECT_EQ(m_dlg.GetKind(), CSendRingtoneFileDlg::kindMmf);
+}
+
+// A title the phone cannot hold, as a file's name gives it, is refused at Send naming the
+// characters; the dialog stays open until the user mends it.
+TEST_F(SendFileDialog, TitleThePhoneCannotHoldIsRefusedNamingTheCharacters) {
+    struct Case {
+        const char* file;     // UTF-8
+        const char* refusal;  // UTF-8
+    };
+    const Case cases[] = {
+        {"/music/F\xC3\xBCr Elise.mid", "\xC3\xBC cannot be stored in this file."},
+        {"/music/Caf\xC3\xA9 \xE2\x82\xAC.mid", "\xC3\xA9 \xE2\x82\xAC cannot be stored in this file."},
+        {"/music/1\xE2\x80\x93" "2.mid", "\xE2\x80\x93 cannot be stored in this file."},
+        {"/music/\xF0\x9F\x98\x80.mid", "\xF0\x9F\x98\x80 cannot be stored in this file."},
+    };
+    for (const Case& c : cases) {
+        CMessageBoxScript boxes;
+        Choose(QFile::encodeName(QString::fromUtf8(c.file)).toStdString());
+        m_send->click();
+        EXPECT_NE(m_dlg.result(), QDialog::Accepted) << c.file;
+        EXPECT_TRUE(m_dlg.isVisible()) << c.file;
+        ASSERT_EQ(boxes.asked().size(), 1u) << c.file;
+        EXPECT_TRUE(boxes.asked()[0].utf8);
+        EXPECT_EQ(boxes.asked()[0].text, c.refusal);
+        EXPECT_TRUE(m_dlg.GetTitle().empty());
+    }
+    m_title->setText(QString::fromUtf8("\xE3\x83\x86 Fur Elise"));
+    m_send->click();
+    EXPECT_EQ(m_dlg.result(), QDialog::Accepted);
+    EXPECT_EQ(m_dlg.GetTitle(), "\x83\x65 Fur Elise");  // CP932
 }
 
 TEST_F(SendFileDialog, FileWithoutTitleLeavesTheTitleEditDisabled) {

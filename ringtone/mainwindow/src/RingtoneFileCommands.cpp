@@ -15,6 +15,7 @@
 #include "ringtone/RingtoneCommands.h"
 #include "ringtone/RtttlManualInput.h"
 #include "ringtone/TitleArtistDlg.h"
+#include "ui/Cp932Text.h"
 #include "ui/MessageBox.h"
 
 #include <QtCore/QFile>
@@ -175,8 +176,9 @@ bool CRingtoneComposerDlg::OpenByDialog(bool allTypes)
     if (!chosen)
         return false;
     m_strOpenPath = *chosen;
-    // Send Ringtone File shows it and sends it to the phone: CP932, like every title.
-    m_strOpenTitle = cp932::FromUtf8(QFile::decodeName(QByteArray::fromStdString(FileTitle(*chosen))).toStdString());
+    // Send Ringtone File shows it and sends it to the phone: CP932, like every title; a
+    // character of the file's name the code page cannot hold takes its plain form.
+    m_strOpenTitle = vxtext::FoldToCp932(QFile::decodeName(QByteArray::fromStdString(FileTitle(*chosen))));
 
     std::string ext = vxfs::FileExtension(*chosen);
     if (!ext.empty())

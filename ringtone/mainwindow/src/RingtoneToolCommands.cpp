@@ -8,6 +8,7 @@
 #include "core/FileUtil.h"
 #include "ringtone/RingtoneCommands.h"
 #include "ringtone/RingtoneComposerApp.h"
+#include "ui/Cp932Text.h"
 #include "ui/MessageBox.h"
 #include "ui/VxUtil.h"
 #include "vxext/VxAppBase.h"
@@ -56,11 +57,11 @@ bool IsInsideFolder(const std::string& path, const std::string& folder)
 
 std::string Mp3EditorPath() { return vxfs::ProgramFolder() + "/" + kMp3EditorModule; }
 
-// Name without folder and extension, as a CP932 title.
+// Name without folder and extension, as a CP932 title (a character the code page cannot hold
+// takes its plain form).
 std::string FileTitleCp932(const std::string& path)
 {
-    const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).completeBaseName();
-    return cp932::FromUtf8(name.toStdString());
+    return vxtext::FoldToCp932(QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).completeBaseName());
 }
 
 // Clears the phone's no-question flag however the write ends.

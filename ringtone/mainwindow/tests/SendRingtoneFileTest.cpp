@@ -144,6 +144,11 @@ struct OpenSendCase {
 const OpenSendCase kOpenSends[] = {
     {"Ascii", "Ring Tone.mmf", "Ring Tone"},
     {"Japanese", "着信音.mmf", "\x92\x85\x90M\x89\xB9"},
+    // A character the code page cannot hold takes its plain form, "?" where none exists.
+    {"Umlaut", "F\xC3\xBCr Elise.mmf", "Fur Elise"},
+    {"AccentAndEuro", "Caf\xC3\xA9 \xE2\x82\xAC" "5.mmf", "Cafe EUR5"},
+    {"EnDash", "1\xE2\x80\x93" "2.mmf", "1-2"},
+    {"Emoji", "\xF0\x9F\x98\x80.mmf", "?"},
 };
 
 class OpenSendTest : public SendFileTest, public testing::WithParamInterface<OpenSendCase> {};

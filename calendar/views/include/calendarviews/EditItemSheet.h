@@ -65,7 +65,8 @@ public:
 
     // The capability, then the item into the controls, then the font.
     void OnInitDialog();
-    // Reads the controls into the item; false refuses the page's data.
+    // Reads the controls into the item; false refuses the page's data (the user was told why)
+    // and leaves the item as it was.
     bool Save() { return ControlsToItem(); }
     bool Is24Hour() const { return m_b24Hour; }
 
@@ -137,6 +138,10 @@ public:
     CNumComboBox* RepeatNum() const { return m_pRepeatNum; }
     QDateEdit* RepeatUntilDate() const { return m_pRepeatUntilDate; }
     CSpecCharEdit* Title() const { return m_pTitle; }
+    CSpecCharEdit* Detail() const { return m_pDetail; }
+    QLineEdit* Location() const { return m_pLocation; }
+    QLineEdit* TelNo() const { return m_pTelNo; }
+    QLineEdit* Url() const { return m_pUrl; }
 
 private:
     bool RepeatTimesSupported() const;
@@ -264,6 +269,7 @@ private:
     CItemAlarmPage* m_pAlarmPage = nullptr;
     int m_nShownPage = 0;
     bool m_bAlarmShown = false;  // the alarm page has been on top
+    bool m_bTurningBack = false;  // back to a page whose data was refused
     bool m_bDestroyed = false;
 };
 
