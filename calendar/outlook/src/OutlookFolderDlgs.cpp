@@ -7,7 +7,7 @@
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
-#include "vxdll/TypedText.h"
+#include "ui/Cp932Text.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QEventLoop>
@@ -304,7 +304,7 @@ CNewFolderDlg::CNewFolderDlg(const std::string& initial, QWidget* parent) : QDia
 
 void CNewFolderDlg::OnOK()
 {
-    const auto name = VxuTakeTypedText(m_pEdit->text(), *m_pEdit);
+    const auto name = vxtext::TakeTyped(m_pEdit->text(), *m_pEdit);
     if (!name)
         return;
     m_strName = *name;

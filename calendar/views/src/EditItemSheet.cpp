@@ -7,7 +7,7 @@
 #include "core/Profile.h"
 #include "ui/ControlId.h"
 #include "ui/QtText.h"
-#include "vxdll/TypedText.h"
+#include "ui/Cp932Text.h"
 #include "vxext/SpecCharEdit.h"
 
 #include <QtWidgets/QDateEdit>
@@ -411,7 +411,7 @@ bool CItemDatePage::ControlsToItem()
         {m_pUrl, &CScheduleItem::m_strUrl}};
     std::array<std::string, std::size(fields)> texts;
     for (size_t i = 0; i < std::size(fields); ++i) {
-        auto text = VxuTakeTypedText(fields[i].first->text(), *fields[i].first);
+        auto text = vxtext::TakeTyped(fields[i].first->text(), *fields[i].first);
         if (!text)
             return false;
         texts[i] = std::move(*text);

@@ -210,6 +210,14 @@ bool ToCp932OrRefuse(QLineEdit* edit, std::string& out)
     return false;
 }
 
+std::optional<std::string> TakeTyped(const QString& text, QWidget& field)
+{
+    std::string bytes;
+    if (!ToCp932OrRefuse(text, bytes, field.window(), &field))
+        return std::nullopt;
+    return bytes;
+}
+
 std::string FoldToCp932(const QString& text, int* changed)
 {
     int count = 0;

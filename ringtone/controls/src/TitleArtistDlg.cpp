@@ -4,7 +4,7 @@
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
-#include "vxdll/TypedText.h"
+#include "ui/Cp932Text.h"
 #include "vxext/SpecCharEdit.h"
 
 #include <QtWidgets/QLabel>
@@ -66,10 +66,10 @@ int CTitleArtistDlg::DoModal()
 
 void CTitleArtistDlg::accept()
 {
-    const auto title = VxuTakeTypedText(m_pTitleEdit->text(), *m_pTitleEdit);
+    const auto title = vxtext::TakeTyped(m_pTitleEdit->text(), *m_pTitleEdit);
     if (!title)
         return;
-    const auto artist = VxuTakeTypedText(m_pArtistEdit->text(), *m_pArtistEdit);
+    const auto artist = vxtext::TakeTyped(m_pArtistEdit->text(), *m_pArtistEdit);
     if (!artist)
         return;
     if (artist->size() > size_t(kMaxLength)) {

@@ -14,7 +14,6 @@
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 #include "vxext/MyFileDialog.h"
-#include "vxdll/TypedText.h"
 
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QLabel>
@@ -423,7 +422,7 @@ void CSendMailDlg::accept()
         VxMessageBox(rtsend::SendingText(IDS_INPUT_RECIPIENT), MB_OK, this);
         return;
     }
-    const auto subject = VxuTakeTypedText(m_pSubject->text(), *m_pSubject);
+    const auto subject = vxtext::TakeTyped(m_pSubject->text(), *m_pSubject);
     if (!subject)
         return;
     m_pRecipient->AddString(to);

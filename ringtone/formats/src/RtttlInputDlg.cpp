@@ -5,7 +5,7 @@
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
-#include "vxdll/TypedText.h"
+#include "ui/Cp932Text.h"
 
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPlainTextEdit>
@@ -59,7 +59,7 @@ int CRtttlInputDlg::DoModal()
 
 void CRtttlInputDlg::accept()
 {
-    const auto text = VxuTakeTypedText(m_pEdit->toPlainText(), *m_pEdit);
+    const auto text = vxtext::TakeTyped(m_pEdit->toPlainText(), *m_pEdit);
     if (!text)
         return;
     if (VxMessageBox(RingtonePhoneText(IDS_UNABLE_TO_CANCEL), MB_OKCANCEL | MB_ICONINFORMATION, this) != IDOK)

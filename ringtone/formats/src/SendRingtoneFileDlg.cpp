@@ -3,7 +3,7 @@
 #include "core/CodePage.h"
 #include "core/FileUtil.h"
 #include "ui/ControlId.h"
-#include "vxdll/TypedText.h"
+#include "ui/Cp932Text.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -116,7 +116,7 @@ void CSendRingtoneFileDlg::OnBrowse() {
 
 void CSendRingtoneFileDlg::OnSend() {
     // The title starts as the file's name: one the phone cannot hold is for the user to mend.
-    const auto title = VxuTakeTypedText(m_pTitleEdit->text(), *m_pTitleEdit);
+    const auto title = vxtext::TakeTyped(m_pTitleEdit->text(), *m_pTitleEdit);
     if (!title)
         return;
     m_strPath = QFile::encodeName(m_pPathEdit->text()).toStdString();

@@ -7,6 +7,7 @@
 #include <QtCore/QString>
 #include <QtCore/QStringList>
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -31,6 +32,9 @@ QString UnstorableMessage(const QString& text);
 // false is returned, out untouched.
 [[nodiscard]] bool ToCp932OrRefuse(const QString& text, std::string& out, QWidget* parent,
                                    QWidget* field = nullptr);
+// The same at a dialog's OK for the text of field, over field's window: the CP932 form, or
+// nullopt after telling the user.
+std::optional<std::string> TakeTyped(const QString& text, QWidget& field);
 // The check alone, for text stored later: true when every character can be stored, else as above.
 [[nodiscard]] bool CheckStorable(const QString& text, QWidget* field, QWidget* parent);
 // The same for what is typed into edit, over its window; a refused edit gets the focus with its
