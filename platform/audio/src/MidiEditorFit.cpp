@@ -1,0 +1,664 @@
+// How the notes of a file without a tempo event become written lengths: the tempo fits, the
+// grid, and the split of a channel into the block's pieces.
+#include "audio/MidiEditor.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <set>
+#include <tuple>
+
+namespace vxmidifit {
+
+constexpr int kDrumChannel = 9;
+constexpr uint8_t kTieFlag = 0x40;
+constexpr uint8_t kTripletFlag = 0x10;
+constexpr int64_t kGrid = 6;  // thirty-second at 48 ticks a quarter
+constexpr int kMaxTempo = 255;
+constexpr int kFileTempo = 120;  // what a file without a tempo event plays at
+constexpr size_t kMaxFittedNotes = 100000;  // more than a song's first tracks hold; larger files are not fitted
+constexpr int64_t kNoCost = std::numeric_limits<int64_t>::max() / 4;
+// A reading's weight is its pieces' weight times this plus its triplet pieces and the ranks
+// of its releases, so that of two readings of as many pieces the plainer goes first.
+constexpr int kWeightShift = 20;
+
+// Lengths the pieces of a note are cut into, longest first, with their length codes.
+struct LengthStep {
+    int64_t ticks;
+    uint8_t code;
+};
+constexpr LengthStep kLengthSteps[] = {{288, 0}, {192, 1}, {144, 2}, {96, 3}, {72, 4}, {48, 5},
+                                       {36, 6},  {24, 7},  {18, 8},  {12, 9}, {6, 11}};
+
+// Triplet lengths that are no plain length (two thirds of a plain one), with their codes: a
+// triplet of a dotted length lasts a plain length and reads as one.
+constexpr LengthStep kTripletSteps[] = {{128, 1}, {64, 3}, {32, 5}, {16, 7}, {8, 9}, {4, 11}};
+constexpr LengthStep kDottedThirtySecond = {9, 10};
+
+bool IsPlainLength(int64_t t)
+{
+    return t == kDottedThirtySecond.ticks ||
+           std::any_of(std::begin(kLengthSteps), std::end(kLengthSteps), [t](const LengthStep& l) { return l.ticks == t; });
+}
+
+// Index into kTripletSteps, or -1.
+int TripletIndex(int64_t t)
+{
+    const auto it = std::find_if(std::begin(kTripletSteps), std::end(kTripletSteps),
+                                 [t](const LengthStep& l) { return l.ticks == t; });
+    return it == std::end(kTripletSteps) ? -1 : int(it - std::begin(kTripletSteps));
+}
+
+// What a release takes off a note of length L at its end, in tenths of L, and its rank among
+// readings of as many pieces (the export's own releases first): a fifth (plain notes), a
+// tenth (tenuto, slur), a half (staccato), none (a file that holds written lengths).
+struct Release {
+    int64_t tenths;
+    int rank;
+};
+constexpr Release kReleases[] = {{2, 0}, {1, 1}, {5, 2}, {0, 3}};
+
+int64_t Sounding(int64_t length, int64_t tenths) { return length - length * tenths / 10; }
+
+// The triplet group a split leaves open: 0 none; else the group's length (index into
+// kTripletSteps) and the members it still needs, 1 or 2.
+constexpr int kGroupStates = 1 + 2 * int(std::size(kTripletSteps));
+int GroupState(int step, int members) { return members == 0 ? 0 : 1 + step * 2 + members - 1; }
+
+// How a stretch may be split: way 0 plain lengths (a note of a triplet length opens a group);
+// way 1 + 2 x step + (members - 1) a rest of plain lengths, then the first one or two members
+// of a triplet group of that step.
+constexpr int kPlainWay = 0;
+constexpr int kSplitWays = 1 + 2 * int(std::size(kTripletSteps));
+
+} // namespace vxmidifit
+
+using namespace vxmidifit;
+
+// Scratch space of the readings, kept over the tempos tried.
+struct CMidiEditorFile::FitBuffers {
+    struct Candidate {
+        int64_t end;
+        int rank;  // of its release
+    };
+    std::vector<Note> exact[16];
+    std::vector<Candidate> candidates;
+    std::vector<size_t> firstCandidate;  // per note and start (2 a note), and one past the last
+    std::vector<int32_t> back;           // per note, next start and state: the way there (FitLine)
+    std::vector<int64_t> nextOns;        // per note, the next later start; -1 for none
+    size_t heard = 0;                    // notes of the reading heard from their own start
+
+    // One stretch (a note of the given index, or a rest for -1) split from the group state
+    // state; false when the way does not fit it. pieces (optional) get the pieces.
+    static bool SplitStretch(int state, int64_t left, long index, int way, int& next, int64_t& cost,
+                             std::vector<Piece>* pieces);
+    static int64_t CloseGroup(int state, std::vector<Piece>* pieces);
+    // The cheapest ends of a channel of one note at a time; false when none splits.
+    bool FitLine(std::vector<Note>& notes, int64_t bound, int64_t& cost);
+};
+
+bool CMidiEditorFile::FitBuffers::SplitStretch(int state, int64_t left, long index, int way, int& next, int64_t& cost,
+                                               std::vector<Piece>* pieces)
+{
+    cost = 0;
+    const auto add = [&](const LengthStep& step, uint8_t flags, int64_t count) {
+        const Piece piece{step.code, flags, index};
+        cost += count * ((PieceCost(piece) << kWeightShift) + (flags & kTripletFlag ? 1 : 0));
+        for (int64_t i = 0; pieces && i < count && pieces->size() < kMaxBlockNotes; ++i)
+            pieces->push_back(piece);
+    };
+    // Plain lengths, longest first; an odd number of sixths ends on a dotted thirty-second.
+    const auto plain = [&](int64_t length, bool last) {
+        if (length % 3 != 0 || length < kGrid || length / kLengthSteps[0].ticks > int64_t(kMaxBlockNotes))
+            return false;  // no sum of plain lengths, or longer than a block holds
+        const bool dottedEnd = length % kGrid != 0;
+        int64_t rest = length - (dottedEnd ? kDottedThirtySecond.ticks : 0);
+        const uint8_t tie = index >= 0 ? kTieFlag : 0;
+        const auto tieUnlessLast = [&] { return uint8_t(rest > 0 || dottedEnd || !last ? tie : 0); };
+        if (const int64_t longest = rest / kLengthSteps[0].ticks; longest > 0) {  // a long rest at once
+            rest -= longest * kLengthSteps[0].ticks;
+            add(kLengthSteps[0], tie, longest - 1);
+            add(kLengthSteps[0], tieUnlessLast(), 1);
+        }
+        for (const LengthStep& l : kLengthSteps) {
+            if (l.ticks <= rest) {
+                rest -= l.ticks;
+                add(l, tieUnlessLast(), 1);
+            }
+        }
+        if (dottedEnd)
+            add(kDottedThirtySecond, uint8_t(last ? 0 : tie), 1);
+        return true;
+    };
+    int step = state ? (state - 1) / 2 : 0;
+    int members = state ? (state - 1) % 2 + 1 : 0;
+    // An open group goes on with a note of its length or a rest holding members.
+    while (members > 0 && left > 0) {
+        const LengthStep& g = kTripletSteps[step];
+        if (left < g.ticks || (index >= 0 && left != g.ticks))
+            return false;
+        add(g, kTripletFlag, 1);
+        left -= g.ticks;
+        --members;
+    }
+    next = GroupState(step, members);
+    if (left == 0)
+        return way == kPlainWay;
+    if (way == kPlainWay) {
+        if (index >= 0 && (step = TripletIndex(left)) >= 0) {  // a note opens a group
+            add(kTripletSteps[step], kTripletFlag, 1);
+            next = GroupState(step, 2);
+            return true;
+        }
+        return plain(left, true);
+    }
+    // A rest ends on the first members of a group.
+    step = (way - 1) / 2;
+    const int opened = (way - 1) % 2 + 1;
+    const int64_t before = left - opened * kTripletSteps[step].ticks;
+    if (index >= 0 || before < 0 || (before > 0 && !plain(before, false)))
+        return false;
+    add(kTripletSteps[step], kTripletFlag, opened);
+    next = GroupState(step, 3 - opened);
+    return true;
+}
+
+// The weight of the rests that close the group a track ends in (the export writes no rest
+// after the last note), and those rests into pieces when given.
+int64_t CMidiEditorFile::FitBuffers::CloseGroup(int state, std::vector<Piece>* pieces)
+{
+    if (state == 0)
+        return 0;
+    const LengthStep& g = kTripletSteps[(state - 1) / 2];
+    const int members = (state - 1) % 2 + 1;
+    for (int i = 0; pieces && i < members && pieces->size() < kMaxBlockNotes; ++i)
+        pieces->push_back({g.code, kTripletFlag, -1});
+    return members * ((int64_t(4) << kWeightShift) + 1);
+}
+
+bool CMidiEditorFile::SplitExact(const std::vector<Segment>& segments, std::vector<Piece>* pieces, int64_t& cost)
+{
+    // best[k][s]: the least weight of the first k segments leaving group state s; how[k][s]:
+    // the state before and the way of segment k - 1.
+    const size_t n = segments.size();
+    std::vector<std::array<int64_t, kGroupStates>> best(n + 1);
+    std::vector<std::array<uint8_t, kGroupStates>> how(n + 1);
+    for (auto& b : best)
+        b.fill(kNoCost);
+    best[0][0] = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const Segment& seg = segments[k];
+        for (int s = 0; s < kGroupStates; ++s) {
+            if (best[k][s] == kNoCost)
+                continue;
+            for (int way = 0; way < kSplitWays; ++way) {
+                int next = 0;
+                int64_t c = 0;
+                if (FitBuffers::SplitStretch(s, seg.end - seg.start, seg.index, way, next, c, nullptr) &&
+                    best[k][s] + c < best[k + 1][next]) {
+                    best[k + 1][next] = best[k][s] + c;
+                    how[k + 1][next] = uint8_t(s * kSplitWays + way);
+                }
+            }
+        }
+    }
+    size_t last = 0;
+    cost = kNoCost;
+    for (int s = 0; s < kGroupStates; ++s) {
+        if (best[n][s] != kNoCost && best[n][s] + FitBuffers::CloseGroup(s, nullptr) < cost) {
+            cost = best[n][s] + FitBuffers::CloseGroup(s, nullptr);
+            last = size_t(s);
+        }
+    }
+    if (cost == kNoCost)
+        return false;
+    if (pieces) {
+        std::vector<uint8_t> ways(n);
+        for (size_t k = n, s = last; k > 0; --k) {
+            ways[k - 1] = how[k][s];
+            s = how[k][s] / kSplitWays;
+        }
+        for (size_t k = 0; k < n; ++k) {
+            int next = 0;
+            int64_t c = 0;
+            FitBuffers::SplitStretch(ways[k] / kSplitWays, segments[k].end - segments[k].start, segments[k].index,
+                                     ways[k] % kSplitWays, next, c, pieces);
+        }
+        FitBuffers::CloseGroup(int(last), pieces);
+    }
+    return true;
+}
+
+bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t bound, int64_t& cost)
+{
+    // Stretches in order: the rest before the first note, then each note and the rest up to
+    // the next start. cur[a][s]: the least weight so far with the next note on its start a
+    // and group state s.
+    using Row = std::array<int64_t, kGroupStates>;
+    const size_t n = notes.size();
+    const auto slot = [this](size_t i, int a) { return std::make_pair(firstCandidate[2 * i + size_t(a)], firstCandidate[2 * i + size_t(a) + 1]); };
+    const auto has = [&](size_t i, int a) { return slot(i, a).first < slot(i, a).second; };
+    back.assign(n * 2 * kGroupStates, -1);
+    const auto relax = [](int64_t value, int s, Row& to, const auto& record) {
+        if (value < to[s]) {
+            to[s] = value;
+            record(s);
+        }
+    };
+    // A rest from group state s at value, into the states of to.
+    const auto relaxRest = [&](int64_t value, int s, int64_t gap, Row& to, const auto& record) {
+        if (gap == 0)
+            return relax(value, s, to, record);
+        for (int way = 0; way < kSplitWays; ++way) {
+            int next = 0;
+            int64_t c = 0;
+            if (SplitStretch(s, gap, -1, way, next, c, nullptr))
+                relax(value + c, next, to, record);
+        }
+    };
+    Row cur[2], nxt[2];
+    for (int a = 0; a < 2; ++a) {
+        cur[a].fill(kNoCost);
+        if (has(0, a))
+            relaxRest(0, 0, notes[0].on + a, cur[a], [](int) {});
+    }
+    for (size_t i = 0; i < n; ++i) {
+        nxt[0].fill(kNoCost);
+        nxt[1].fill(kNoCost);
+        for (int a = 0; a < 2; ++a) {
+            for (size_t k = slot(i, a).first; k < slot(i, a).second; ++k) {
+                const Candidate& cand = candidates[k];
+                const int64_t on = notes[i].on + a;
+                const int32_t record = int32_t(k - slot(i, a).first) * 2 * kGroupStates + a * kGroupStates;
+                for (int s = 0; s < kGroupStates; ++s) {
+                    int after = 0;
+                    int64_t c = 0;
+                    if (cur[a][s] == kNoCost || !SplitStretch(s, cand.end - on, long(i), kPlainWay, after, c, nullptr))
+                        continue;
+                    const int64_t value = cur[a][s] + c + cand.rank;
+                    for (int nextA = 0; nextA < 2; ++nextA) {
+                        if (i + 1 == n ? nextA > 0 : !has(i + 1, nextA))
+                            continue;
+                        const int64_t gap = i + 1 < n ? notes[i + 1].on + nextA - cand.end : 0;
+                        if (gap >= 0)
+                            relaxRest(value, after, gap, nxt[nextA], [&](int to) {
+                                back[(i * 2 + size_t(nextA)) * kGroupStates + size_t(to)] = record + s;
+                            });
+                    }
+                }
+            }
+        }
+        cur[0] = nxt[0];
+        cur[1] = nxt[1];
+        if (std::min(*std::min_element(cur[0].begin(), cur[0].end()), *std::min_element(cur[1].begin(), cur[1].end())) > bound)
+            return false;
+    }
+    size_t last = 0;
+    cost = kNoCost;
+    for (int s = 0; s < kGroupStates; ++s) {
+        if (cur[0][s] != kNoCost && cur[0][s] + CloseGroup(s, nullptr) < cost) {
+            cost = cur[0][s] + CloseGroup(s, nullptr);
+            last = size_t(s);
+        }
+    }
+    if (cost == kNoCost || cost > bound)
+        return false;
+    for (size_t i = n, s = last, nextA = 0; i-- > 0;) {
+        const int32_t r = back[(i * 2 + nextA) * kGroupStates + s];
+        const size_t a = size_t(r / kGroupStates % 2);
+        notes[i].on += int64_t(a);
+        notes[i].off = candidates[slot(i, int(a)).first + size_t(r / (2 * kGroupStates))].end;
+        s = size_t(r % kGroupStates);
+        nextA = a;
+    }
+    return true;
+}
+
+bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t bound, FitBuffers& b, Channel* fitted,
+                               int64_t& cost) const
+{
+    // A song tick lasts num / den file ticks; the export writes floor(ticks * num / den).
+    const int64_t num = 5 * ppqn, den = 2 * int64_t(tempo);
+    if (num * 2 < den)
+        return false;  // more than two song ticks a file tick: the file cannot tell them
+    const auto fileTime = [num, den](int64_t t) { return t * num / den; };
+    const auto firstSongTick = [num, den](int64_t x) { return (x * den + num - 1) / num; };  // of file time x
+    // Every start on a song tick first: most tempos end here. Where a song tick is shorter
+    // than a file tick, a start may lie on the next song tick too.
+    for (int ch = 0; ch < 16; ++ch) {
+        const std::vector<Note>& notes = m_channels[ch].notes;
+        std::vector<Note>& exact = b.exact[ch];
+        exact.assign(notes.begin(), notes.end());
+        for (Note& n : exact) {
+            n.on = firstSongTick(n.on);
+            if (fileTime(n.on) != notes[size_t(&n - exact.data())].on)
+                return false;
+        }
+    }
+    cost = 0;
+    b.heard = 0;
+    for (int ch = 0; ch < 16; ++ch) {
+        const std::vector<Note>& notes = m_channels[ch].notes;
+        std::vector<Note>& exact = b.exact[ch];
+        if (notes.empty())
+            continue;
+        const auto secondStart = [&](size_t i) { return fileTime(exact[i].on + 1) == notes[i].on; };
+        // Each note's possible ends from each of its starts: a written length (any length but
+        // with exactEnds) that a release shortens to where the file ends the note, up to the
+        // next later start (on the drum channel, where several tracks meet, a written length
+        // also past it).
+        const bool drums = ch == kDrumChannel;
+        bool oneLine = !drums;
+        b.candidates.clear();
+        b.firstCandidate.assign(1, 0);
+        int64_t nextOn = -1;
+        std::vector<int64_t>& nextOns = b.nextOns;
+        nextOns.resize(notes.size());
+        for (size_t i = notes.size(); i-- > 0;) {
+            if (i + 1 < notes.size() && exact[i + 1].on > exact[i].on)
+                nextOn = exact[i + 1].on + (secondStart(i + 1) ? 1 : 0);
+            nextOns[i] = nextOn;
+            oneLine = oneLine && (i + 1 == notes.size() || exact[i + 1].on > exact[i].on);
+        }
+        for (size_t i = 0; i < notes.size(); ++i) {
+            for (int64_t shift = 0; shift < 2; ++shift) {
+                const int64_t on = exact[i].on + shift;
+                const size_t first = b.candidates.size();
+                for (int64_t endTick = firstSongTick(notes[i].off); shift <= (secondStart(i) ? 1 : 0) &&
+                                                                    fileTime(endTick) == notes[i].off;
+                     ++endTick) {
+                    const int64_t sounding = endTick - on;
+                    for (const Release& r : kReleases) {
+                        if (sounding < 1 || (exactEnds && r.tenths != 0))
+                            continue;
+                        const int64_t guess = sounding * 10 / (10 - r.tenths);
+                        for (int64_t length = std::max<int64_t>(guess - 2, 1); length <= guess + 2; ++length) {
+                            const int64_t e = on + length;
+                            const bool written = IsPlainLength(length) || TripletIndex(length) >= 0;
+                            if (Sounding(length, r.tenths) != sounding || (exactEnds && !written) ||
+                                (nextOns[i] >= 0 && e > nextOns[i] && !(drums && written)))
+                                continue;
+                            auto same = std::find_if(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(),
+                                                     [e](const FitBuffers::Candidate& c) { return c.end == e; });
+                            if (same == b.candidates.end())
+                                b.candidates.push_back({e, r.rank});
+                            else
+                                same->rank = std::min(same->rank, r.rank);
+                        }
+                    }
+                }
+                b.firstCandidate.push_back(b.candidates.size());
+            }
+            if (b.firstCandidate[2 * i] == b.candidates.size())
+                return false;
+        }
+        int64_t channelCost = 0;
+        if (oneLine) {
+            if (!b.FitLine(exact, bound - cost, channelCost))
+                return false;
+            b.heard += exact.size();
+        } else {
+            // Chords and drums: each note its best end alone (a written length with its own
+            // release first, then one reaching the next start), then the cheapest split.
+            for (size_t i = 0; i < notes.size(); ++i) {
+                const size_t a = b.firstCandidate[2 * i] < b.firstCandidate[2 * i + 1] ? 0 : 1;
+                exact[i].on += int64_t(a);
+                const auto rank = [&](const FitBuffers::Candidate& c) {
+                    const int64_t length = c.end - exact[i].on;
+                    const bool written = IsPlainLength(length) || TripletIndex(length) >= 0;
+                    return std::make_tuple(!written, c.rank, c.end != nextOns[i]);
+                };
+                exact[i].off = std::min_element(b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a]),
+                                                b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a + 1]),
+                                                [&](const auto& x, const auto& y) { return rank(x) < rank(y); })
+                                   ->end;
+            }
+            if (!SplitExact(TopSegments(exact), nullptr, channelCost))
+                return false;
+            b.heard += HeardNotes(exact);
+        }
+        cost += channelCost;
+        if (cost > bound)
+            return false;
+    }
+    if (fitted)
+        for (int ch = 0; ch < 16; ++ch)
+            fitted[ch].notes = b.exact[ch];
+    return true;
+}
+
+void CMidiEditorFile::ChooseReading(int64_t ppqn)
+{
+    size_t noteCount = 0, heardInFile = 0;
+    for (const Channel& c : m_channels) {
+        noteCount += c.notes.size();
+        heardInFile += HeardNotes(c.notes);
+    }
+    if (noteCount > kMaxFittedNotes) {
+        QuantiseOnGrid(m_channels, ppqn, 1, false);
+        return;
+    }
+    FitBuffers buffers;
+    Channel fitted[16];
+    int64_t cost = 0;
+    const auto take = [&](int tempo) {
+        for (int ch = 0; ch < 16; ++ch)
+            m_channels[ch].notes = std::move(fitted[ch].notes);
+        m_nTempo = tempo;
+        m_bExact = true;
+    };
+    // Written lengths at 120 with their own ends.
+    if (FitTempo(ppqn, kFileTempo, true, kNoCost, buffers, fitted, cost) && buffers.heard == heardInFile) {
+        take(kFileTempo);
+        return;
+    }
+    // Else the fits and the grid at 120: the most notes heard, then the least weight, then a
+    // fit, then the tempo nearest to 120.
+    struct Reading {
+        int tempo;  // 0: the grid
+        size_t heard;
+        int64_t cost;
+    };
+    const auto distance = [](int t) { return std::abs(std::log(double(t) / kFileTempo)); };
+    const auto better = [&](const Reading& a, const Reading& b) {
+        if (a.heard != b.heard)
+            return a.heard > b.heard;
+        if (a.cost != b.cost)
+            return a.cost < b.cost;
+        if ((a.tempo == 0) != (b.tempo == 0))
+            return b.tempo == 0;
+        return a.tempo != 0 && distance(a.tempo) < distance(b.tempo);
+    };
+    Channel grid[16];
+    for (int ch = 0; ch < 16; ++ch)
+        grid[ch].notes = m_channels[ch].notes;
+    QuantiseOnGrid(grid, ppqn, 1, false);
+    Reading best{0, 0, 0};
+    for (const Channel& c : grid) {
+        std::vector<Piece> pieces;
+        SplitOnGrid(TopSegments(c.notes), pieces);
+        for (const Piece& p : pieces)
+            best.cost += PieceCost(p) << kWeightShift;
+        best.heard += HeardNotes(c.notes);
+    }
+    for (int t = 1; t <= kMaxTempo; ++t) {
+        // A fit hears no more notes than the file: past the best weight it cannot win.
+        const int64_t bound = best.heard >= heardInFile ? best.cost : kNoCost;
+        if (FitTempo(ppqn, t, false, bound, buffers, nullptr, cost)) {
+            if (const Reading r{t, buffers.heard, cost}; better(r, best))
+                best = r;
+        }
+    }
+    if (best.tempo) {
+        FitTempo(ppqn, best.tempo, false, kNoCost, buffers, fitted, cost);
+        take(best.tempo);
+        return;
+    }
+    if (best.heard >= heardInFile) {
+        for (int ch = 0; ch < 16; ++ch)
+            m_channels[ch].notes = std::move(grid[ch].notes);
+        return;
+    }
+    // The grid merges notes: a step of a sixty-fourth (the grid at 240), and where even that
+    // merges them, each start a step after the one before.
+    for (int ch = 0; ch < 16; ++ch)
+        grid[ch].notes = m_channels[ch].notes;
+    QuantiseOnGrid(grid, ppqn, 2, false);
+    size_t heard = 0;
+    for (const Channel& c : grid)
+        heard += HeardNotes(c.notes);
+    if (heard < heardInFile) {
+        for (int ch = 0; ch < 16; ++ch)
+            grid[ch].notes = m_channels[ch].notes;
+        QuantiseOnGrid(grid, ppqn, 2, true);
+    }
+    for (int ch = 0; ch < 16; ++ch)
+        m_channels[ch].notes = std::move(grid[ch].notes);
+    m_nTempo = 2 * kFileTempo;
+}
+
+void CMidiEditorFile::QuantiseOnGrid(Channel (&channels)[16], int64_t ppqn, int64_t scale, bool spread)
+{
+    // File ticks to 48 a quarter at 120 x scale on the 6-tick grid.
+    const auto quantise = [ppqn, scale](int64_t t) { return (t * 8 * scale + ppqn / 2) / ppqn * kGrid; };
+    for (Channel& c : channels) {
+        std::vector<Note>& notes = c.notes;
+        RestoreReleasedLengths(notes, ppqn);
+        const std::vector<Note> file = spread ? notes : std::vector<Note>();
+        for (size_t i = 0; i < notes.size(); ++i) {
+            Note& n = notes[i];
+            n.on = quantise(n.on);
+            // Spread: a later start stays later, one step on at least.
+            if (spread && i > 0)
+                n.on = file[i].on > file[i - 1].on ? std::max(n.on, notes[i - 1].on + kGrid) : notes[i - 1].on;
+            n.off = std::max(quantise(n.off), n.on + kGrid);
+        }
+        if (!spread)
+            continue;
+        // A note that ended before the next later start still does.
+        for (size_t i = 0, next = 0; i < notes.size(); ++i) {
+            next = std::max(next, i + 1);
+            while (next < notes.size() && file[next].on == file[i].on)
+                ++next;
+            if (next < notes.size() && file[i].off <= file[next].on)
+                notes[i].off = std::min(notes[i].off, notes[next].on);
+        }
+    }
+}
+
+size_t CMidiEditorFile::HeardNotes(const std::vector<Note>& notes)
+{
+    std::set<long> heard;
+    for (const Segment& s : TopSegments(notes))
+        if (s.index >= 0 && s.start == notes[size_t(s.index)].on)
+            heard.insert(s.index);
+    return heard.size();
+}
+
+void CMidiEditorFile::RestoreReleasedLengths(std::vector<Note>& notes, int64_t ppqn)
+{
+    // Players, and our own export, release a note a little before the next starts; read as
+    // written, nearly every note would be followed by a short rest. A gap of at most a third
+    // of the note before is its release and joins it, unless the note sounds exactly a
+    // written length (then the gap is a rest). When a channel's notes end early that way and
+    // none runs into the next, its other notes were shortened as much: each is lengthened to
+    // the next written length, by at most a quarter of its sounding length and not past the
+    // next start. Times are in file ticks; a written length is one of kLengthSteps.
+    const auto written = [ppqn](int64_t ticks) {
+        if (ticks * 48 % ppqn != 0)
+            return false;
+        const int64_t t = ticks * 48 / ppqn;
+        return t % 48 == 0 || std::any_of(std::begin(kLengthSteps), std::end(kLengthSteps),
+                                          [t](const LengthStep& l) { return l.ticks == t; });
+    };
+    std::vector<int64_t> nextOn(notes.size(), -1);  // the next later start; -1: none
+    for (size_t i = notes.size(); i-- > 1;)
+        nextOn[i - 1] = notes[i].on > notes[i - 1].on ? notes[i].on : nextOn[i];
+    bool released = false, legato = false;
+    std::vector<bool> joined(notes.size(), false);
+    for (size_t i = 0; i < notes.size(); ++i) {
+        if (nextOn[i] < 0 || notes[i].off > nextOn[i])
+            continue;
+        const int64_t gap = nextOn[i] - notes[i].off, sounding = notes[i].off - notes[i].on;
+        if (gap == 0) {
+            legato = true;
+        } else if (gap * 3 <= sounding && !written(sounding)) {
+            released = joined[i] = true;
+            notes[i].off = nextOn[i];
+        }
+    }
+    if (!released || legato)
+        return;
+    for (size_t i = 0; i < notes.size(); ++i) {
+        const int64_t sounding = notes[i].off - notes[i].on;
+        if (joined[i] || written(sounding))
+            continue;
+        // The shortest written length (in file ticks) the note reaches by a quarter more.
+        for (auto step = std::rbegin(kLengthSteps); step != std::rend(kLengthSteps); ++step) {
+            const int64_t length = (step->ticks * ppqn + 24) / 48;
+            if (length < sounding)
+                continue;
+            if (length * 4 <= sounding * 5 + ppqn / 2 && (nextOn[i] < 0 || notes[i].on + length <= nextOn[i]))
+                notes[i].off = notes[i].on + length;
+            break;
+        }
+    }
+}
+
+std::vector<CMidiEditorFile::Segment> CMidiEditorFile::TopSegments(const std::vector<Note>& notes)
+{
+    // The highest sounding note at each moment: segments between note boundaries.
+    struct Edge {
+        int64_t time;
+        bool on;
+        size_t index;
+    };
+    std::vector<Edge> edges;
+    edges.reserve(notes.size() * 2);
+    for (size_t i = 0; i < notes.size(); ++i) {
+        edges.push_back({notes[i].on, true, i});
+        edges.push_back({notes[i].off, false, i});
+    }
+    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
+        return a.time != b.time ? a.time < b.time : a.on < b.on;  // offs first
+    });
+    std::vector<Segment> segments;
+    std::set<std::pair<int, size_t>> sounding;  // key, note index
+    int64_t cursor = 0;
+    long top = -1;
+    for (size_t i = 0; i < edges.size();) {
+        const int64_t t = edges[i].time;
+        if (t > cursor) {
+            if (!segments.empty() && segments.back().index == top)
+                segments.back().end = t;
+            else
+                segments.push_back({cursor, t, top});
+            cursor = t;
+        }
+        for (; i < edges.size() && edges[i].time == t; ++i) {
+            const auto entry = std::make_pair(int(notes[edges[i].index].key), edges[i].index);
+            if (edges[i].on)
+                sounding.insert(entry);
+            else
+                sounding.erase(entry);
+        }
+        top = sounding.empty() ? -1 : long(sounding.rbegin()->second);
+    }
+    return segments;
+}
+
+void CMidiEditorFile::SplitOnGrid(const std::vector<Segment>& segments, std::vector<Piece>& pieces)
+{
+    for (const Segment& s : segments) {
+        int64_t left = s.end - s.start;
+        while (left >= kGrid && pieces.size() < kMaxBlockNotes) {
+            const auto step = std::find_if(std::begin(kLengthSteps), std::end(kLengthSteps),
+                                           [left](const LengthStep& l) { return l.ticks <= left; });
+            left -= step->ticks;
+            pieces.push_back({step->code, uint8_t(s.index >= 0 && left >= kGrid ? kTieFlag : 0), s.index});
+        }
+    }
+}
+
