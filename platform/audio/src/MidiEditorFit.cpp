@@ -20,9 +20,11 @@ constexpr int kMaxTempo = 255;
 constexpr int kFileTempo = 120;  // what a file without a tempo event plays at
 constexpr size_t kMaxFittedNotes = 100000;  // more than a song's first tracks hold; larger files are not fitted
 constexpr int64_t kNoCost = std::numeric_limits<int64_t>::max() / 4;
-// A reading's weight is its pieces' weight times this plus its triplet pieces and the ranks
-// of its releases, so that of two readings of as many pieces the plainer goes first.
-constexpr int kWeightShift = 20;
+// Weights of a reading: a piece weighs kPiece, a dotted one kDotted more, a triplet one
+// kTriplet more; so the fewest pieces go first, then the fewest dotted ones.
+constexpr int64_t kPiece = 100 << 10;
+constexpr int64_t kDotted = 2 << 10;
+constexpr int64_t kTriplet = 1;
 
 // Lengths the pieces of a note are cut into, longest first, with their length codes.
 struct LengthStep {
@@ -51,14 +53,14 @@ int TripletIndex(int64_t t)
     return it == std::end(kTripletSteps) ? -1 : int(it - std::begin(kTripletSteps));
 }
 
-// What a release takes off a note of length L at its end, in tenths of L, and its rank among
-// readings of as many pieces (the export's own releases first): a fifth (plain notes), a
-// tenth (tenuto, slur), a half (staccato), none (a file that holds written lengths).
+// What a release takes off a note of length L at its end, in tenths of L, and its rank: of
+// two readings of as many pieces the one with the export's own releases goes first (a written
+// length with its own release before a staccato note that swallows a rest).
 struct Release {
     int64_t tenths;
     int rank;
 };
-constexpr Release kReleases[] = {{2, 0}, {1, 1}, {5, 2}, {0, 3}};
+constexpr Release kReleases[] = {{2, 0}, {1, 1}, {5, 2}, {0, 3}};  // a fifth (plain), a tenth (tenuto), a half (staccato), none
 
 int64_t Sounding(int64_t length, int64_t tenths) { return length - length * tenths / 10; }
 
@@ -95,6 +97,10 @@ struct CMidiEditorFile::FitBuffers {
     static bool SplitStretch(int state, int64_t left, long index, int way, int& next, int64_t& cost,
                              std::vector<Piece>* pieces);
     static int64_t CloseGroup(int state, std::vector<Piece>* pieces);
+    static int64_t Weight(const Piece& p)
+    {
+        return kPiece + (p.flags & kTripletFlag ? kTriplet : p.code % 2 == 0 ? kDotted : 0);
+    }
     // The cheapest ends of a channel of one note at a time; false when none splits.
     bool FitLine(std::vector<Note>& notes, int64_t bound, int64_t& cost);
 };
@@ -105,7 +111,7 @@ bool CMidiEditorFile::FitBuffers::SplitStretch(int state, int64_t left, long ind
     cost = 0;
     const auto add = [&](const LengthStep& step, uint8_t flags, int64_t count) {
         const Piece piece{step.code, flags, index};
-        cost += count * ((PieceCost(piece) << kWeightShift) + (flags & kTripletFlag ? 1 : 0));
+        cost += count * Weight(piece);
         for (int64_t i = 0; pieces && i < count && pieces->size() < kMaxBlockNotes; ++i)
             pieces->push_back(piece);
     };
@@ -175,7 +181,7 @@ int64_t CMidiEditorFile::FitBuffers::CloseGroup(int state, std::vector<Piece>* p
     const int members = (state - 1) % 2 + 1;
     for (int i = 0; pieces && i < members && pieces->size() < kMaxBlockNotes; ++i)
         pieces->push_back({g.code, kTripletFlag, -1});
-    return members * ((int64_t(4) << kWeightShift) + 1);
+    return members * Weight({g.code, kTripletFlag, -1});
 }
 
 bool CMidiEditorFile::SplitExact(const std::vector<Segment>& segments, std::vector<Piece>* pieces, int64_t& cost)
@@ -308,8 +314,9 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
     for (size_t i = n, s = last, nextA = 0; i-- > 0;) {
         const int32_t r = back[(i * 2 + nextA) * kGroupStates + s];
         const size_t a = size_t(r / kGroupStates % 2);
+        const Candidate& chosen = candidates[slot(i, int(a)).first + size_t(r / (2 * kGroupStates))];
         notes[i].on += int64_t(a);
-        notes[i].off = candidates[slot(i, int(a)).first + size_t(r / (2 * kGroupStates))].end;
+        notes[i].off = chosen.end;
         s = size_t(r % kGroupStates);
         nextA = a;
     }
@@ -454,17 +461,20 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         take(kFileTempo);
         return;
     }
-    // Else the fits and the grid at 120: the most notes heard, then the least weight, then a
-    // fit, then the tempo nearest to 120.
+    // Else the fits and the grid at 120: the most notes heard, then every start where the
+    // file has it, then the least weight, then a fit, then the tempo nearest to 120.
     struct Reading {
         int tempo;  // 0: the grid
         size_t heard;
+        bool startsKept;
         int64_t cost;
     };
     const auto distance = [](int t) { return std::abs(std::log(double(t) / kFileTempo)); };
     const auto better = [&](const Reading& a, const Reading& b) {
         if (a.heard != b.heard)
             return a.heard > b.heard;
+        if (a.startsKept != b.startsKept)
+            return a.startsKept;
         if (a.cost != b.cost)
             return a.cost < b.cost;
         if ((a.tempo == 0) != (b.tempo == 0))
@@ -475,19 +485,22 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     for (int ch = 0; ch < 16; ++ch)
         grid[ch].notes = m_channels[ch].notes;
     QuantiseOnGrid(grid, ppqn, 1, false);
-    Reading best{0, 0, 0};
-    for (const Channel& c : grid) {
+    Reading best{0, 0, true, 0};
+    for (int ch = 0; ch < 16; ++ch) {
         std::vector<Piece> pieces;
-        SplitOnGrid(TopSegments(c.notes), pieces);
+        SplitOnGrid(TopSegments(grid[ch].notes), pieces);
         for (const Piece& p : pieces)
-            best.cost += PieceCost(p) << kWeightShift;
-        best.heard += HeardNotes(c.notes);
+            best.cost += FitBuffers::Weight(p);
+        best.heard += HeardNotes(grid[ch].notes);
+        for (const Note& n : m_channels[ch].notes)
+            best.startsKept = best.startsKept && n.on * 8 % ppqn == 0;  // on the grid already
     }
     for (int t = 1; t <= kMaxTempo; ++t) {
-        // A fit hears no more notes than the file: past the best weight it cannot win.
-        const int64_t bound = best.heard >= heardInFile ? best.cost : kNoCost;
+        // A fit hears no more notes than the file and keeps its starts: past the best weight
+        // it cannot win.
+        const int64_t bound = best.heard >= heardInFile && best.startsKept ? best.cost : kNoCost;
         if (FitTempo(ppqn, t, false, bound, buffers, nullptr, cost)) {
-            if (const Reading r{t, buffers.heard, cost}; better(r, best))
+            if (const Reading r{t, buffers.heard, true, cost}; better(r, best))
                 best = r;
         }
     }

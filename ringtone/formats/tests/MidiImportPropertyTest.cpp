@@ -4,6 +4,7 @@
 #include "ringtone/MidiEditorImport.h"
 
 #include "audio/MidiEditor.h"
+#include "core/File.h"
 #include "core/FileUtil.h"
 #include "ringtone/Song.h"
 #include "ui/MessageBox.h"
@@ -12,6 +13,7 @@
 
 #include <array>
 #include <cstdlib>
+#include <fstream>
 #include <iostream>
 #include <map>
 #include <memory>
@@ -127,6 +129,19 @@ struct Figures {
 
 // File ticks (96 a quarter at 120) of a song tick at tempo, as the export writes them.
 int64_t FileTime(int64_t ticks, int32_t tempo) { return ticks * 240 / tempo; }
+constexpr int64_t kGridStep = 6;  // file ticks of the finest grid a reading falls back to
+
+// Whether the tracks differ only in the written end of their last notes (the file holds no
+// later start to end them).
+bool LastEndsOnly(const Chains& read, const Chains& written)
+{
+    for (size_t t = 0; t < read.size(); ++t)
+        for (size_t n = 0; n < read[t].size(); ++n)
+            if (read[t][n].start != written[t][n].start || read[t][n].pitch != written[t][n].pitch ||
+                (n + 1 < read[t].size() && read[t][n].end != written[t][n].end))
+                return false;
+    return true;
+}
 
 TEST(MidiImportProperty, RandomSongsKeepTheirNotesAndMostlyComeBackAsWritten)
 {
@@ -139,11 +154,15 @@ TEST(MidiImportProperty, RandomSongsKeepTheirNotesAndMostlyComeBackAsWritten)
         CSong& song = *owned;
         const Chains written = ChainsOf(song);
         for (int format = 0; format < 2; ++format) {
-            const std::string path = dir.FilePath("song" + std::to_string(format) + ".mid");
+            // Written in memory, then to the file plainly (the export's save waits for the disk).
+            CMemFile bytes;
             if (format == 0)
-                ASSERT_TRUE(CSmfFormat0Writer(&song).SaveFile(path));
+                ASSERT_TRUE(CSmfFormat0Writer(&song).Write(bytes));
             else
-                ASSERT_TRUE(CSmfFormat1Writer(&song).SaveFile(path));
+                ASSERT_TRUE(CSmfFormat1Writer(&song).Write(bytes));
+            const std::string path = dir.FilePath("song" + std::to_string(format) + ".mid");
+            std::ofstream(path, std::ios::binary)
+                .write(reinterpret_cast<const char*>(bytes.Data().data()), std::streamsize(bytes.Data().size()));
             CMidiEditorScript editor;
             CMessageBoxScript boxes;
             CMidiEditorImport import(nullptr);
@@ -154,26 +173,32 @@ TEST(MidiImportProperty, RandomSongsKeepTheirNotesAndMostlyComeBackAsWritten)
             Figures& f = figures[format];
             ++f.songs;
             // Every note sounds again, at its pitch, in its order and where it started.
-            bool same = read.size() == written.size();
+            bool same = read.size() == written.size(), startsExact = same;
             for (size_t t = 0; same && t < read.size(); ++t) {
                 same = read[t].size() == written[t].size();
                 for (size_t n = 0; same && n < read[t].size(); ++n) {
                     const int64_t shift = std::abs(FileTime(read[t][n].start, back->m_nTempo) -
                                                    FileTime(written[t][n].start, song.m_nTempo));
                     worstShift = std::max(worstShift, shift);
-                    same = read[t][n].pitch == written[t][n].pitch && shift <= 6;
+                    same = read[t][n].pitch == written[t][n].pitch && shift <= kGridStep;
+                    startsExact = startsExact && shift == 0;
                 }
             }
             EXPECT_TRUE(same) << "format " << format << ", seed " << 7700 + i << ": " << Describe(song) << "\n  read "
                               << Describe(*back);
             f.sameNotes += same;
             f.rightTempo += back->m_nTempo == song.m_nTempo;
-            if (back->m_nTempo == song.m_nTempo && read == written) {
+            if (back->m_nTempo == song.m_nTempo && read == written)
                 ++f.exact;
-            } else {
-                const char* miss = back->m_nTempo == 120 || back->m_nTempo == 240 ? "read on the grid"
-                                   : back->m_nTempo != song.m_nTempo             ? "another tempo"
-                                                                                 : "other lengths";
+            // What the file cannot settle: with every start and pitch where the file has them,
+            // the song differs only in where a note's written length ends and its release (its
+            // mark) begins, or in a tempo whose written lengths fall on the same times.
+            const char* miss = back->m_nTempo == song.m_nTempo && read == written ? nullptr
+                               : !same || !startsExact                             ? "starts moved"
+                               : back->m_nTempo != song.m_nTempo                   ? "another tempo, same times"
+                               : LastEndsOnly(read, written)                       ? "last note's written end"
+                                                                                   : "a release or a rest";
+            if (miss) {
                 ++f.misses[miss];
                 if (std::getenv("VX_MIDI_PROPERTY_MISSES"))
                     std::cout << "miss (" << miss << ") format " << format << " seed " << 7700 + i << ": "
@@ -189,7 +214,9 @@ TEST(MidiImportProperty, RandomSongsKeepTheirNotesAndMostlyComeBackAsWritten)
             std::cout << " " << miss << " " << count << ";";
         std::cout << "\n";
         EXPECT_EQ(f.sameNotes, f.songs);
-        EXPECT_GE(f.exact * 100, f.songs * 95);
+        EXPECT_EQ(f.misses.count("starts moved"), 0u);
+        EXPECT_GE(f.rightTempo * 100, f.songs * 95);
+        EXPECT_GE(f.exact * 100, f.songs * 80);
     }
     std::cout << "largest start shift: " << worstShift << " file ticks\n";
 }

@@ -112,8 +112,6 @@ private:
     // The cheapest split of the segments into written lengths and triplet groups of three (a
     // rest may hold members of a group and open one); false when there is none.
     static bool SplitExact(const std::vector<Segment>& segments, std::vector<Piece>* pieces, int64_t& cost);
-    // How much a piece weighs in a reading: the number of pieces first, then the dotted ones.
-    static int64_t PieceCost(const Piece& p) { return p.code % 2 == 0 && !(p.flags & 0x10) ? 5 : 4; }
 
     Channel m_channels[16];
     bool m_bExact = false;  // the notes lie on written lengths at m_nTempo, triplets included
