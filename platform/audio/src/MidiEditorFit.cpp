@@ -20,10 +20,12 @@ constexpr int kMaxTempo = 255;
 constexpr int kFileTempo = 120;  // what a file without a tempo event plays at
 constexpr size_t kMaxFittedNotes = 100000;  // more than a song's first tracks hold; larger files are not fitted
 constexpr int64_t kNoCost = std::numeric_limits<int64_t>::max() / 4;
-// Weights of a reading: a piece weighs kPiece, a dotted one kDotted more, a triplet one
-// kTriplet more; so the fewest pieces go first, then the fewest dotted ones.
-constexpr int64_t kPiece = 100 << 10;
-constexpr int64_t kDotted = 2 << 10;
+// Weights of a reading: a piece weighs kPiece, a dotted one kDotted more; below kCoarse, a
+// triplet one kTriplet more and each note the rank of its release (see kReleases), which
+// decide only between readings of as many pieces.
+constexpr int kCoarseShift = 20;  // more than 3 ranks and a triplet piece a note of kMaxFittedNotes
+constexpr int64_t kPiece = int64_t(100) << kCoarseShift;
+constexpr int64_t kDotted = int64_t(2) << kCoarseShift;
 constexpr int64_t kTriplet = 1;
 
 // Lengths the pieces of a note are cut into, longest first, with their length codes.
@@ -462,7 +464,8 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         return;
     }
     // Else the fits and the grid at 120: the most notes heard, then every start where the
-    // file has it, then the least weight, then a fit, then the tempo nearest to 120.
+    // file has it, then the fewest pieces (then dotted ones), then a fit, then the plainest
+    // fit, then the tempo nearest to 120.
     struct Reading {
         int tempo;  // 0: the grid
         size_t heard;
@@ -475,10 +478,12 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
             return a.heard > b.heard;
         if (a.startsKept != b.startsKept)
             return a.startsKept;
-        if (a.cost != b.cost)
+        if (a.cost >> kCoarseShift != b.cost >> kCoarseShift)
             return a.cost < b.cost;
         if ((a.tempo == 0) != (b.tempo == 0))
             return b.tempo == 0;
+        if (a.cost != b.cost)
+            return a.cost < b.cost;
         return a.tempo != 0 && distance(a.tempo) < distance(b.tempo);
     };
     Channel grid[16];
@@ -498,7 +503,9 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     for (int t = 1; t <= kMaxTempo; ++t) {
         // A fit hears no more notes than the file and keeps its starts: past the best weight
         // it cannot win.
-        const int64_t bound = best.heard >= heardInFile && best.startsKept ? best.cost : kNoCost;
+        const int64_t bound = best.heard >= heardInFile && best.startsKept
+                                  ? (best.cost >> kCoarseShift << kCoarseShift) + (int64_t(1) << kCoarseShift) - 1
+                                  : kNoCost;
         if (FitTempo(ppqn, t, false, bound, buffers, nullptr, cost)) {
             if (const Reading r{t, buffers.heard, true, cost}; better(r, best))
                 best = r;
