@@ -2,6 +2,7 @@
 #include "audio/MidiEditorDlg.h"
 
 #include "core/CodePage.h"
+#include "core/FileError.h"
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
@@ -93,7 +94,8 @@ std::unique_ptr<CMelodyBlockHandle> VxMidiEditor(QWidget* owner, std::string pat
         return nullptr;  // no file given: nothing to edit
     CMidiEditorFile file;
     if (!file.LoadFile(path)) {
-        VxMessageBox("The MIDI file cannot be read.", MB_OK | MB_ICONEXCLAMATION, owner);
+        VxMessageBox(vxfs::FileErrorText("The MIDI file cannot be read.", path, file.reason()), MB_OK | MB_ICONEXCLAMATION,
+                     owner);
         return nullptr;
     }
     const auto channels = file.Channels();

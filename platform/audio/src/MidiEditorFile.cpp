@@ -1,8 +1,9 @@
 // Reading a MIDI file and building the melody block of chosen channels.
 #include "audio/MidiEditor.h"
 
+#include "core/FileError.h"
+
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
 #include <cstring>
 #include <fstream>
@@ -109,9 +110,9 @@ using namespace vxmidiedit;
 bool CMidiEditorFile::LoadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    if (const std::string reason = vxfs::ReadFailureReason(path); !in || !reason.empty()) {
         *this = CMidiEditorFile();
-        m_strReason = std::strerror(errno);
+        m_strReason = reason.empty() ? "it cannot be opened" : reason;
         return false;
     }
     std::vector<uint8_t> bytes;

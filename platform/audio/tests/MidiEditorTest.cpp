@@ -336,7 +336,17 @@ TEST_F(MidiEditorCall, CancelAndUnreadableFilesGiveNothing)
     EXPECT_FALSE(VxMidiEditor(nullptr, "", title, save, write, 0));  // no file given: silent
     EXPECT_TRUE(m_boxes.asked().empty());
     EXPECT_FALSE(VxMidiEditor(nullptr, m_dir + "/missing.mid", title, save, write, 0));
-    EXPECT_EQ(m_boxes.asked().size(), 1u);
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_boxes.asked()[0].text,
+              "The MIDI file cannot be read.\n\n" + m_dir + "/missing.mid: No such file or directory");
+    // A file that is there but no MIDI file: its path (Japanese too) and what is wrong with it.
+    const std::string wrong = m_dir + "/\xE6\x9B\xB2.mid";
+    std::ofstream(wrong) << "RIFF";
+    EXPECT_FALSE(VxMidiEditor(nullptr, wrong, title, save, write, 0));
+    std::remove(wrong.c_str());
+    ASSERT_EQ(m_boxes.asked().size(), 2u);
+    EXPECT_EQ(m_boxes.asked()[1].text,
+              "The MIDI file cannot be read.\n\n" + m_dir + "/\x8B\xC8.mid: it is no Standard MIDI file");
     EXPECT_EQ(m_script.shown().size(), 1u);  // only the readable file reached the window
 }
 
