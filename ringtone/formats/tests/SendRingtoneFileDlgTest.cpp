@@ -1,8 +1,14 @@
 // Dialog 271: picking the file to send and its title.
 #include "ringtone/SendRingtoneFileDlg.h"
 
+#include "core/FileUtil.h"
 #include "ui/ControlId.h"
+#include "vxext/MyFileDialog.h"
 
+#include <QtCore/QDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
@@ -100,6 +106,44 @@ TEST_F(SendFileDialog, ExitCancels) {
     FindControl<QPushButton>(&m_dlg, CSendRingtoneFileDlg::IDC_EXIT)->click();
     EXPECT_EQ(m_dlg.result(), QDialog::Rejected);
     EXPECT_TRUE(m_dlg.GetPath().empty());
+}
+
+// Browse asks the program's file dialog for an existing file of the offered kinds; it starts in
+// the documents folder (or home), not in the working folder.
+TEST_F(SendFileDialog, BrowseUsesTheProgramsFileDialog) {
+    struct Script : IFileDialogScript {
+        std::optional<std::string> Answer(const CMyFileDialog::Request& r) override {
+            requests.push_back(r);
+            return std::string("/music/\xE6\x9B\xB2.mmf");
+        }
+        std::vector<CMyFileDialog::Request> requests;
+    } script;
+    IFileDialogScript* previous = IFileDialogScript::Install(&script);
+    FindControl<QPushButton>(&m_dlg, CSendRingtoneFileDlg::IDC_BROWSE)->click();
+    IFileDialogScript::Install(previous);
+    ASSERT_EQ(script.requests.size(), 1u);
+    EXPECT_TRUE(script.requests[0].open);
+    EXPECT_TRUE(script.requests[0].flags & CMyFileDialog::OFN_FILEMUSTEXIST);
+    EXPECT_EQ(script.requests[0].filter, m_dlg.BrowseFilter());
+    EXPECT_EQ(m_path->text(), QString::fromUtf8("/music/\u66F2.mmf"));
+
+    // The dialog itself, shown from another working folder.
+    CVxTempFolder work("~VxSendFile");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(work.GetPath())));
+    QString shownIn;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shownIn] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            shownIn = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    closer.start(50);
+    FindControl<QPushButton>(&m_dlg, CSendRingtoneFileDlg::IDC_BROWSE)->click();
+    QDir::setCurrent(before);
+    EXPECT_FALSE(shownIn.isEmpty());
+    EXPECT_NE(shownIn, QString::fromStdString(work.GetPath()));
 }
 
 } // namespace
