@@ -118,19 +118,7 @@ TEST_F(SendFileDialog, BrowseUsesTheProgramsFileDialog) {
         }
         std::vector<CMyFileDialog::Request> requests;
     } script;
-    IFileDialogScript* previous = IFileDialogScript::Install(&script);
-    FindControl<QPushButton>(&m_dlg, CSendRingtoneFileDlg::IDC_BROWSE)->click();
-    IFileDialogScript::Install(previous);
-    ASSERT_EQ(script.requests.size(), 1u);
-    EXPECT_TRUE(script.requests[0].open);
-    EXPECT_TRUE(script.requests[0].flags & CMyFileDialog::OFN_FILEMUSTEXIST);
-    EXPECT_EQ(script.requests[0].filter, m_dlg.BrowseFilter());
-    EXPECT_EQ(m_path->text(), QString::fromUtf8("/music/\u66F2.mmf"));
-
-    // The dialog itself, shown from another working folder.
-    CVxTempFolder work("~VxSendFile");
-    const QString before = QDir::currentPath();
-    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(work.GetPath())));
+    // A real file dialog is noted where it starts and closed.
     QString shownIn;
     QTimer closer;
     QObject::connect(&closer, &QTimer::timeout, [&shownIn] {
@@ -140,6 +128,22 @@ TEST_F(SendFileDialog, BrowseUsesTheProgramsFileDialog) {
         }
     });
     closer.start(50);
+    IFileDialogScript* previous = IFileDialogScript::Install(&script);
+    FindControl<QPushButton>(&m_dlg, CSendRingtoneFileDlg::IDC_BROWSE)->click();
+    IFileDialogScript::Install(previous);
+    EXPECT_EQ(script.requests.size(), 1u);
+    for (const CMyFileDialog::Request& r : script.requests) {
+        EXPECT_TRUE(r.open);
+        EXPECT_TRUE(r.flags & CMyFileDialog::OFN_FILEMUSTEXIST);
+        EXPECT_EQ(r.filter, m_dlg.BrowseFilter());
+        EXPECT_EQ(m_path->text(), QString::fromUtf8("/music/\u66F2.mmf"));
+    }
+
+    // The dialog itself, shown from another working folder.
+    CVxTempFolder work("~VxSendFile");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(work.GetPath())));
+    shownIn.clear();
     FindControl<QPushButton>(&m_dlg, CSendRingtoneFileDlg::IDC_BROWSE)->click();
     QDir::setCurrent(before);
     EXPECT_FALSE(shownIn.isEmpty());
