@@ -55,6 +55,19 @@ int TripletIndex(int64_t t)
     return it == std::end(kTripletSteps) ? -1 : int(it - std::begin(kTripletSteps));
 }
 
+// Whether a note of t ticks is one written length, plain or triplet (looked up: the fits ask
+// for every end of every note at every tempo).
+bool IsWritten(int64_t t)
+{
+    static const auto table = [] {
+        std::array<bool, 289> written{};
+        for (size_t i = 0; i < written.size(); ++i)
+            written[i] = IsPlainLength(int64_t(i)) || TripletIndex(int64_t(i)) >= 0;
+        return written;
+    }();
+    return t >= 0 && size_t(t) < table.size() && table[size_t(t)];
+}
+
 // What a release takes off a note of length L at its end, in tenths of L, and its rank: of
 // two readings of as many pieces the one with the export's own releases goes first (a written
 // length with its own release before a staccato note that swallows a rest).
@@ -384,10 +397,11 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                             continue;
                         const int64_t guess = sounding * 10 / (10 - r.tenths);
                         for (int64_t length = std::max<int64_t>(guess - 2, 1); length <= guess + 2; ++length) {
+                            if (Sounding(length, r.tenths) != sounding)
+                                continue;
                             const int64_t e = on + length;
-                            const bool written = IsPlainLength(length) || TripletIndex(length) >= 0;
-                            if (Sounding(length, r.tenths) != sounding || (exactEnds && !written) ||
-                                (nextOns[i] >= 0 && e > nextOns[i] && !(drums && written)))
+                            const bool written = IsWritten(length);
+                            if ((exactEnds && !written) || (nextOns[i] >= 0 && e > nextOns[i] && !(drums && written)))
                                 continue;
                             auto same = std::find_if(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(),
                                                      [e](const FitBuffers::Candidate& c) { return c.end == e; });
@@ -415,9 +429,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 const size_t a = b.firstCandidate[2 * i] < b.firstCandidate[2 * i + 1] ? 0 : 1;
                 exact[i].on += int64_t(a);
                 const auto rank = [&](const FitBuffers::Candidate& c) {
-                    const int64_t length = c.end - exact[i].on;
-                    const bool written = IsPlainLength(length) || TripletIndex(length) >= 0;
-                    return std::make_tuple(!written, c.rank, c.end != nextOns[i]);
+                    return std::make_tuple(!IsWritten(c.end - exact[i].on), c.rank, c.end != nextOns[i]);
                 };
                 exact[i].off = std::min_element(b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a]),
                                                 b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a + 1]),
