@@ -4,6 +4,7 @@
 // read's time per iteration and their ratio (x_raw_cpu, x_raw_wall).
 #include "audio/MidiEditor.h"
 
+#include "../tests/SmfBytes.h"
 #include "core/FileUtil.h"
 #include "vxtest/BenchTurns.h"
 
@@ -16,25 +17,6 @@
 
 namespace midiloadbench {
 
-void PutVarLen(std::vector<uint8_t>& out, uint32_t v)
-{
-    uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = uint8_t(v & 0x7F);
-        v >>= 7;
-    } while (v);
-    while (n > 1)
-        out.push_back(uint8_t(groups[--n] | 0x80));
-    out.push_back(groups[0]);
-}
-
-void PutU32(std::vector<uint8_t>& out, uint32_t v)
-{
-    for (int s = 24; s >= 0; s -= 8)
-        out.push_back(uint8_t(v >> s));
-}
-
 // Format 0, 96 ticks a quarter, one channel: quarters and eighths at tempo 90, each ending a
 // fifth of its length early (a song tick lasts 240 / 90 file ticks).
 std::vector<uint8_t> SongFile(int notes)
@@ -43,7 +25,7 @@ std::vector<uint8_t> SongFile(int notes)
     std::vector<uint8_t> events;
     int64_t songTick = 0, last = 0;
     const auto put = [&](int64_t time, uint8_t status, uint8_t key, uint8_t velocity) {
-        PutVarLen(events, uint32_t(time - last));
+        smfbytes::AppendVarLen(events, uint32_t(time - last));
         events.insert(events.end(), {status, key, velocity});
         last = time;
     };
@@ -56,7 +38,7 @@ std::vector<uint8_t> SongFile(int notes)
     }
     events.insert(events.end(), {0x00, 0xFF, 0x2F, 0x00});
     std::vector<uint8_t> file{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1, 0, 96, 'M', 'T', 'r', 'k'};
-    PutU32(file, uint32_t(events.size()));
+    smfbytes::AppendU32Be(file, uint32_t(events.size()));
     file.insert(file.end(), events.begin(), events.end());
     return file;
 }

@@ -1,6 +1,7 @@
 // The MIDI editor: hand-built MIDI files into melody blocks, its window and scripted answers.
 #include "audio/MidiEditor.h"
 #include "audio/MidiEditorDlg.h"
+#include "SmfBytes.h"
 
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
@@ -23,25 +24,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Standard MIDI file pieces, written from the file format itself.
-void AppendVarLen(Bytes& out, uint32_t v)
-{
-    uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = uint8_t(v & 0x7F);
-        v >>= 7;
-    } while (v);
-    while (n > 1)
-        out.push_back(uint8_t(groups[--n] | 0x80));
-    out.push_back(groups[0]);
-}
-
-void AppendU32Be(Bytes& out, uint32_t v)
-{
-    for (int s = 24; s >= 0; s -= 8)
-        out.push_back(uint8_t(v >> s));
-}
+using smfbytes::AppendU32Be;
+using smfbytes::AppendVarLen;
 
 struct Ev {
     uint32_t delta;
