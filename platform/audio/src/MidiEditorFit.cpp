@@ -110,8 +110,10 @@ struct CMidiEditorFile::FitBuffers {
     {
         return kPiece + (p.flags & kTripletFlag ? kTriplet : p.code % 2 == 0 ? kDotted : 0);
     }
-    // The cheapest ends of a channel of one note at a time; false when none splits.
-    bool FitLine(std::vector<Note>& notes, int64_t bound, int64_t& cost);
+    // The cheapest ends of a channel of one note at a time; false when none splits. generate(i)
+    // adds note i's candidates (false: it has none), asked for one note ahead of the fit.
+    template <class Generate>
+    bool FitLine(std::vector<Note>& notes, int64_t bound, int64_t& cost, const Generate& generate);
 };
 
 bool CMidiEditorFile::FitBuffers::SplitStretch(int state, int64_t left, long index, int way, int& next, int64_t& cost,
@@ -246,7 +248,8 @@ bool CMidiEditorFile::SplitExact(const std::vector<Segment>& segments, std::vect
     return true;
 }
 
-bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t bound, int64_t& cost)
+template <class Generate>
+bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t bound, int64_t& cost, const Generate& generate)
 {
     // Stretches in order: the rest before the first note, then each note and the rest up to
     // the next start. cur[a][s]: the least weight so far with the next note on its start a
@@ -255,7 +258,8 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
     const size_t n = notes.size();
     const auto slot = [this](size_t i, int a) { return std::make_pair(firstCandidate[2 * i + size_t(a)], firstCandidate[2 * i + size_t(a) + 1]); };
     const auto has = [&](size_t i, int a) { return slot(i, a).first < slot(i, a).second; };
-    back.assign(n * 2 * kGroupStates, -1);
+    if (back.size() < n * 2 * kGroupStates)
+        back.resize(n * 2 * kGroupStates);  // each entry the backtrack reads is written by this fit first
     const auto relax = [](int64_t value, int s, Row& to, const auto& record) {
         if (value < to[s]) {
             to[s] = value;
@@ -273,6 +277,8 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
                 relax(value + c, next, to, record);
         }
     };
+    if (!generate(0))
+        return false;
     Row cur[2], nxt[2];
     for (int a = 0; a < 2; ++a) {
         cur[a].fill(kNoCost);
@@ -280,6 +286,8 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
             relaxRest(0, 0, notes[0].on + a, cur[a], [](int) {});
     }
     for (size_t i = 0; i < n; ++i) {
+        if (i + 1 < n && !generate(i + 1))
+            return false;
         nxt[0].fill(kNoCost);
         nxt[1].fill(kNoCost);
         for (int a = 0; a < 2; ++a) {
@@ -307,8 +315,10 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
         }
         cur[0] = nxt[0];
         cur[1] = nxt[1];
-        if (std::min(*std::min_element(cur[0].begin(), cur[0].end()), *std::min_element(cur[1].begin(), cur[1].end())) > bound)
-            return false;
+        const int64_t least = std::min(*std::min_element(cur[0].begin(), cur[0].end()),
+                                       *std::min_element(cur[1].begin(), cur[1].end()));
+        if (least == kNoCost || least > bound)
+            return false;  // no split goes on, or none stays within the bound
     }
     size_t last = 0;
     cost = kNoCost;
@@ -378,7 +388,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
             nextOns[i] = nextOn;
             oneLine = oneLine && (i + 1 == notes.size() || exact[i + 1].on > exact[i].on);
         }
-        for (size_t i = 0; i < notes.size(); ++i) {
+        // Candidates of note i from each of its starts (read as the line's fit asks for them);
+        // false when it has none.
+        const auto generate = [&](size_t i) {
             for (int64_t shift = 0; shift < 2; ++shift) {
                 const int64_t on = exact[i].on + shift;
                 const size_t first = b.candidates.size();
@@ -408,17 +420,19 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 }
                 b.firstCandidate.push_back(b.candidates.size());
             }
-            if (b.firstCandidate[2 * i] == b.candidates.size())
-                return false;
-        }
+            return b.firstCandidate[2 * i] < b.candidates.size();
+        };
         int64_t channelCost = 0;
         if (oneLine) {
-            if (!b.FitLine(exact, bound - cost, channelCost))
+            if (!b.FitLine(exact, bound - cost, channelCost, generate))
                 return false;
             b.heard += exact.size();
         } else {
             // Chords and drums: each note its best end alone (a written length with its own
             // release first, then one reaching the next start), then the cheapest split.
+            for (size_t i = 0; i < notes.size(); ++i)
+                if (!generate(i))
+                    return false;
             for (size_t i = 0; i < notes.size(); ++i) {
                 const size_t a = b.firstCandidate[2 * i] < b.firstCandidate[2 * i + 1] ? 0 : 1;
                 exact[i].on += int64_t(a);
