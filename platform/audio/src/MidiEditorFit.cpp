@@ -353,15 +353,14 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
     const auto firstSongTick = [num, den](int64_t x) { return (x * den + num - 1) / num; };  // of file time x
     // Every start on a song tick first: most tempos end here. Where a song tick is shorter
     // than a file tick, a start may lie on the next song tick too.
-    for (int ch = 0; ch < 16; ++ch) {
-        const std::vector<Note>& notes = m_channels[ch].notes;
-        std::vector<Note>& exact = b.exact[ch];
-        exact.assign(notes.begin(), notes.end());
-        for (Note& n : exact) {
-            n.on = firstSongTick(n.on);
-            if (fileTime(n.on) != notes[size_t(&n - exact.data())].on)
+    for (const Channel& c : m_channels)
+        for (const Note& n : c.notes)
+            if (fileTime(firstSongTick(n.on)) != n.on)
                 return false;
-        }
+    for (int ch = 0; ch < 16; ++ch) {
+        b.exact[ch].assign(m_channels[ch].notes.begin(), m_channels[ch].notes.end());
+        for (Note& n : b.exact[ch])
+            n.on = firstSongTick(n.on);
     }
     cost = 0;
     b.heard = 0;
