@@ -4,9 +4,6 @@
 #include <cstddef>
 #include <cstdint>
 
-// libsmf keeps its file object when it gives up on a file; only our own leaks count.
-extern "C" const char* __lsan_default_suppressions() { return "leak:libsmf.so"; }
-
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     CMidiEditorFile file;

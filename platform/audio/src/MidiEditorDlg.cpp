@@ -1,6 +1,8 @@
 // The MIDI editor's window, its scripted answers and the call that runs it.
 #include "audio/MidiEditorDlg.h"
 
+#include "core/CodePage.h"
+#include "core/FileError.h"
 #include "ui/ControlId.h"
 #include "ui/Cp932Text.h"
 #include "ui/MessageBox.h"
@@ -105,7 +107,8 @@ std::unique_ptr<CMelodyBlockHandle> VxMidiEditor(QWidget* owner, std::string pat
         return nullptr;  // no file given: nothing to edit
     CMidiEditorFile file;
     if (!file.LoadFile(path)) {
-        VxMessageBox("The MIDI file cannot be read.", MB_OK | MB_ICONEXCLAMATION, owner);
+        VxMessageBox(vxfs::FileErrorText("The MIDI file cannot be read.", path, file.reason()), MB_OK | MB_ICONEXCLAMATION,
+                     owner);
         return nullptr;
     }
     const auto channels = file.Channels();

@@ -1,6 +1,7 @@
 // The MIDI editor: hand-built MIDI files into melody blocks, its window and scripted answers.
 #include "audio/MidiEditor.h"
 #include "audio/MidiEditorDlg.h"
+#include "SmfBytes.h"
 
 #include "TypedTitleRows.h"
 
@@ -25,25 +26,8 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
-// Standard MIDI file pieces, written from the file format itself.
-void AppendVarLen(Bytes& out, uint32_t v)
-{
-    uint8_t groups[5];
-    int n = 0;
-    do {
-        groups[n++] = uint8_t(v & 0x7F);
-        v >>= 7;
-    } while (v);
-    while (n > 1)
-        out.push_back(uint8_t(groups[--n] | 0x80));
-    out.push_back(groups[0]);
-}
-
-void AppendU32Be(Bytes& out, uint32_t v)
-{
-    for (int s = 24; s >= 0; s -= 8)
-        out.push_back(uint8_t(v >> s));
-}
+using smfbytes::AppendU32Be;
+using smfbytes::AppendVarLen;
 
 struct Ev {
     uint32_t delta;
@@ -73,6 +57,7 @@ Bytes Smf(uint16_t format, uint16_t division, const std::vector<Bytes>& tracks)
     return out;
 }
 
+Ev Tempo120() { return {0, {0xFF, 0x51, 0x03, 0x07, 0xA1, 0x20}}; }  // 500000 us a quarter
 Ev On(uint32_t delta, int ch, int key, int vel) { return {delta, {uint8_t(0x90 | ch), uint8_t(key), uint8_t(vel)}}; }
 Ev Off(uint32_t delta, int ch, int key) { return {delta, {uint8_t(0x80 | ch), uint8_t(key), 0x40}}; }
 
@@ -125,10 +110,10 @@ const QuantiseCase kQuantise[] = {
      {{60, 5, 100, 0}, {62, 7, 80, 0}}},
     {"LeadingGapAndGapsAreRests", 96, {On(48, 0, 60, 100), Off(96, 0, 60), On(24, 0, 64, 90), Off(96, 0, 64)},
      {{R, 7, 0, 0}, {60, 5, 100, 0}, {R, 9, 0, 0}, {64, 5, 90, 0}}},
-    // Seven quarters: a dotted whole tied to a quarter.
-    {"LongNoteTied", 480, {On(0, 0, 67, 70), Off(480 * 7, 0, 67)}, {{67, 0, 70, T}, {67, 5, 70, 0}}},
+    // Seven quarters at a tempo the file gives: a dotted whole tied to a quarter.
+    {"LongNoteTied", 480, {Tempo120(), On(0, 0, 67, 70), Off(480 * 7, 0, 67)}, {{67, 0, 70, T}, {67, 5, 70, 0}}},
     // Five sixteenths: a quarter tied to a sixteenth.
-    {"OddLengthTiedChain", 96, {On(0, 0, 50, 60), Off(120, 0, 50)}, {{50, 5, 60, T}, {50, 9, 60, 0}}},
+    {"OddLengthTiedChain", 96, {Tempo120(), On(0, 0, 50, 60), Off(120, 0, 50)}, {{50, 5, 60, T}, {50, 9, 60, 0}}},
     // A chord sounds its highest note; the lower one goes on alone.
     {"ChordKeepsTheHighest", 96,
      {On(0, 0, 60, 100), On(0, 0, 67, 90), On(0, 0, 64, 80), Off(96, 0, 67), Off(0, 0, 64), Off(96, 0, 60)},
@@ -224,16 +209,51 @@ TEST(MidiEditorFile, RefusesWhatItCannotRead)
         {"NoEndOfTrack", noEnd},
         {"FewerTracksThanDeclared", fewerTracks},
         {"FormatTwo", Smf(2, 96, {notes})},
-        {"EscapeEvent", Smf(0, 96, {Track({{0, {0xF7, 0x01, 0xF8}}, On(0, 0, 60, 100), Off(10, 0, 60)})})},
         {"DataByteWithoutStatus", Smf(0, 96, {Track({{0, {0x3C, 0x64}}})})},
         {"DataByteAbove127", Smf(0, 96, {Track({{0, {0x90, 0x3C, 0x80}}})})},
     };
     for (const auto& [name, bytes] : cases) {
         CMidiEditorFile file;
         EXPECT_FALSE(file.Load(bytes.data(), bytes.size())) << name;
+        EXPECT_FALSE(file.reason().empty()) << name;
+        EXPECT_TRUE(file.Channels().empty()) << name;
     }
     CMidiEditorFile file;
     EXPECT_FALSE(file.LoadFile("/nonexistent/x.mid"));
+    EXPECT_EQ(file.reason(), "No such file or directory");
+
+    // A system exclusive escape (0xF7) is skipped like any other message.
+    const Bytes escape = Smf(0, 96, {Track({{0, {0xF7, 0x01, 0xF8}}, On(0, 0, 60, 100), Off(96, 0, 60)})});
+    ASSERT_TRUE(file.Load(escape.data(), escape.size()));
+    EXPECT_EQ(TracksOf(file.BuildMelodyBlock({0}))[0].notes, (std::vector<BlockNote>{{60, 5, 100, 0}}));
+}
+
+// Starts closer than the grid at 120 steps, of a file no tempo fits: a finer grid keeps every
+// start and pitch (the grid at 240); where even that merges them, each start a step apart.
+TEST(MidiEditorFile, CloseStartsFallBackToAFinerGrid)
+{
+    struct Case {
+        const char* name;
+        std::vector<Ev> events;
+        std::vector<BlockNote> notes;
+    };
+    const Case cases[] = {
+        {"FortyTicksApart",
+         {On(0, 0, 60, 90), Off(35, 0, 60), On(6, 0, 62, 90), Off(36, 0, 62), On(2, 0, 64, 90), Off(39, 0, 64),
+          On(4, 0, 65, 90), Off(38, 0, 65), On(1, 0, 67, 90), Off(339, 0, 67)},
+         {{60, 11, 90, 0}, {62, 9, 90, 0}, {64, 11, 90, 0}, {65, 11, 90, 0}, {67, 4, 90, 0}}},
+        {"SevenTicksApart",
+         {On(0, 0, 60, 90), Off(6, 0, 60), On(1, 0, 62, 90), Off(6, 0, 62), On(1, 0, 64, 90), Off(6, 0, 64),
+          On(1, 0, 65, 90), Off(6, 0, 65), On(1, 0, 67, 90), Off(452, 0, 67)},
+         {{60, 11, 90, 0}, {62, 11, 90, 0}, {64, 11, 90, 0}, {65, 11, 90, 0}, {67, 4, 90, T}, {67, 11, 90, 0}}},
+    };
+    for (const Case& c : cases) {
+        const Bytes smf = Smf(0, 480, {Track(c.events)});
+        CMidiEditorFile file;
+        ASSERT_TRUE(file.Load(smf.data(), smf.size())) << c.name;
+        EXPECT_EQ(file.Tempo(), 240) << c.name;
+        EXPECT_EQ(TracksOf(file.BuildMelodyBlock({0}))[0].notes, c.notes) << c.name;
+    }
 }
 
 TEST(MidiEditorFile, LongGapsStopAtTheBlockLimit)
@@ -302,7 +322,17 @@ TEST_F(MidiEditorCall, CancelAndUnreadableFilesGiveNothing)
     EXPECT_FALSE(VxMidiEditor(nullptr, "", title, save, write, 0));  // no file given: silent
     EXPECT_TRUE(m_boxes.asked().empty());
     EXPECT_FALSE(VxMidiEditor(nullptr, m_dir + "/missing.mid", title, save, write, 0));
-    EXPECT_EQ(m_boxes.asked().size(), 1u);
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_boxes.asked()[0].text,
+              "The MIDI file cannot be read.\n\n" + m_dir + "/missing.mid: No such file or directory");
+    // A file that is there but no MIDI file: its path (Japanese too) and what is wrong with it.
+    const std::string wrong = m_dir + "/\xE6\x9B\xB2.mid";
+    std::ofstream(wrong) << "RIFF";
+    EXPECT_FALSE(VxMidiEditor(nullptr, wrong, title, save, write, 0));
+    std::remove(wrong.c_str());
+    ASSERT_EQ(m_boxes.asked().size(), 2u);
+    EXPECT_EQ(m_boxes.asked()[1].text,
+              "The MIDI file cannot be read.\n\n" + m_dir + "/\x8B\xC8.mid: it is no Standard MIDI file");
     EXPECT_EQ(m_script.shown().size(), 1u);  // only the readable file reached the window
 }
 

@@ -4,10 +4,11 @@
 #include "core/FileUtil.h"
 #include "ui/ControlId.h"
 #include "ui/Cp932Text.h"
+#include "ui/MessageBox.h"
+#include "vxext/MyFileDialog.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
-#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGridLayout>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -16,25 +17,11 @@
 
 namespace {
 
-// "Text (*.a;*.b)|*.a;*.b||" -> "Text (*.a;*.b) (*.a *.b)" entries joined by ";;".
-QString QtFilter(const std::string& filter) {
-    QStringList parts = QString::fromStdString(filter).split(QLatin1Char('|'));
-    QStringList entries;
-    for (int i = 0; i + 1 < parts.size(); i += 2) {
-        if (parts[i].isEmpty())
-            break;
-        QString patterns = parts[i + 1];
-        patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        entries << parts[i] + QStringLiteral(" (") + patterns + QLatin1Char(')');
-    }
-    return entries.join(QStringLiteral(";;"));
-}
-
 std::optional<std::string> ShowOpenDialog(QWidget* parent, const std::string& filter) {
-    const QString path = QFileDialog::getOpenFileName(parent, QString(), QString(), QtFilter(filter));
-    if (path.isEmpty())
+    CMyFileDialog dlg(true, {}, {}, CMyFileDialog::OFN_HIDEREADONLY | CMyFileDialog::OFN_FILEMUSTEXIST, filter, parent);
+    if (dlg.DoModal() != IDOK)
         return std::nullopt;
-    return QFile::encodeName(path).toStdString();
+    return dlg.GetPathName();
 }
 
 } // namespace

@@ -55,6 +55,19 @@ CSmafExporter::CSmafExporter(CSong* song, uint32_t copyStatus, const uint8_t* pF
     m_bOverlap = false;
 }
 
+bool CSmafExporter::WritesANote(const CSong& song)
+{
+    for (int t = 0; t < song.GetSize(); ++t) {
+        const CTrack& track = *song.GetAt(t);
+        const bool percussion = track.m_nInstrument == CTrack::kPercussion;
+        for (const auto& note : track.m_notes)
+            if (!note->IsRest() && (!percussion || (note->m_nPitch >= smafexport::kPercussionMin &&
+                                                    note->m_nPitch <= smafexport::kPercussionMax)))
+                return true;
+    }
+    return false;
+}
+
 bool CSmafExporter::HasKeyOutOfRange() const
 {
     for (const CChannelRecord& r : m_records) {

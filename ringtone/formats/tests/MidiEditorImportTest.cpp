@@ -13,7 +13,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <memory>
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
@@ -523,6 +525,23 @@ const RoundTripCase kRoundTrips[] = {
      {{7, 60, TRI}, {7, 62, TRI}, {7, 64, TRI}, {5, 65, 0}},
      120,
      {{7, 60, TRI}, {7, 62, TRI}, {7, 64, TRI}, {5, 65, 0}}},
+    // Plain quarters C D E F, which came back as 15, 11 and 18 tied pieces at 120.
+    {"QuartersAt120", 120, {{5, 60, 0}, {5, 62, 0}, {5, 64, 0}, {5, 65, 0}}, 120,
+     {{5, 60, 0}, {5, 62, 0}, {5, 64, 0}, {5, 65, 0}}},
+    {"QuartersAt60", 60, {{5, 60, 0}, {5, 62, 0}, {5, 64, 0}, {5, 65, 0}}, 60,
+     {{5, 60, 0}, {5, 62, 0}, {5, 64, 0}, {5, 65, 0}}},
+    {"QuartersAt40", 40, {{5, 60, 0}, {5, 62, 0}, {5, 64, 0}, {5, 65, 0}}, 40,
+     {{5, 60, 0}, {5, 62, 0}, {5, 64, 0}, {5, 65, 0}}},
+    // An eighth before a rest that opens a triplet group: its release and the rest also read
+    // as a staccato note that no length splits.
+    {"EighthBeforeATripletRest", 90, {{7, 60, 0}, {7, REST, TRI}, {7, 62, TRI}, {7, 64, TRI}, {5, 65, 0}, {5, 67, 0}},
+     90, {{7, 60, 0}, {7, REST, TRI}, {7, 62, TRI}, {7, 64, TRI}, {5, 65, 0}, {5, 67, 0}}},
+    {"TripletGroupOpenedByARest", 100, {{5, 60, 0}, {7, REST, TRI}, {7, 62, TRI}, {7, 64, TRI}, {3, 65, 0}}, 100,
+     {{5, 60, 0}, {7, REST, TRI}, {7, 62, TRI}, {7, 64, TRI}, {3, 65, 0}}},
+    // Notes closer than the grid at 120 steps, which lost the D there. At 199 the export
+    // writes the same file as at 200; the nearer to 120 is taken.
+    {"CloseNotesAt200", 200, {{11, 60, 0}, {11, 62, 0}, {10, 64, 0}, {9, 65, 0}, {5, 67, 0}}, 199,
+     {{11, 60, 0}, {11, 62, 0}, {10, 64, 0}, {9, 65, 0}, {5, 67, 0}}},
 };
 
 class MidiRoundTrip : public testing::TestWithParam<RoundTripCase> {};
@@ -572,5 +591,60 @@ TEST(MidiImportThroughEditor, OutsideFileWithoutTempoReadsAtTempo120)
     EXPECT_EQ(NotesOf(*song->GetAt(0)),
               (std::vector<NoteTuple>{{5, 60, 0}, {7, 62, 0}, {5, REST, 0}, {4, 64, 0}, {7, 65, 0}, {3, 67, 0}}));
 }
+
+// Files of other programs without a tempo event, eight quarters held 75 to 100 % of their
+// length (midi_gate_songs.py): each reads with no more pieces than the reader before the
+// tempo fit gave them, every note kept.
+struct GateCase {
+    const char* file;
+    size_t piecesBefore;
+};
+void PrintTo(const GateCase& c, std::ostream* os) { *os << c.file; }
+
+const GateCase kGates[] = {
+    {"gate_96_75", 15},  {"gate_96_80", 8},  {"gate_96_81.25", 8},  {"gate_96_87.5", 8},  {"gate_96_90", 8},
+    {"gate_96_95", 8},   {"gate_96_100", 8}, {"gate_480_75", 15},   {"gate_480_80", 8},   {"gate_480_81.25", 8},
+    {"gate_480_87.5", 8}, {"gate_480_90", 8}, {"gate_480_95", 8},   {"gate_480_100", 8},  {"gate_960_75", 15},
+    {"gate_960_80", 8},  {"gate_960_81.25", 8}, {"gate_960_87.5", 8}, {"gate_960_90", 8}, {"gate_960_95", 8},
+    {"gate_960_100", 8},
+};
+
+class MidiGateFiles : public testing::TestWithParam<GateCase> {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_TRUE(MidoPresent());
+        s_dir = std::make_unique<CVxTempFolder>("~VxMidiGates");
+        const std::string command = "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/midi_gate_songs.py' '" +
+                                    s_dir->GetPath() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    static void TearDownTestSuite() { s_dir.reset(); }
+    static inline std::unique_ptr<CVxTempFolder> s_dir;
+};
+
+TEST_P(MidiGateFiles, ReadNoWorseThanBeforeTheFit)
+{
+    ImportThroughEditor editor;
+    const CSong* song = editor.Read(s_dir->FilePath(std::string(GetParam().file) + ".mid"));
+    ASSERT_TRUE(song);
+    ASSERT_EQ(song->GetSize(), 1);
+    const std::vector<NoteTuple> notes = NotesOf(*song->GetAt(0));
+    EXPECT_LE(notes.size(), GetParam().piecesBefore);
+    std::vector<int32_t> keys;  // the sounding notes: a tied piece goes on into the next
+    bool tied = false;
+    for (const auto& [length, pitch, attr] : notes) {
+        if (pitch != REST && !tied)
+            keys.push_back(pitch);
+        tied = pitch != REST && (attr & CNote::attrTie);
+    }
+    EXPECT_EQ(keys, (std::vector<int32_t>{60, 62, 64, 65, 67, 69, 71, 72}));
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, MidiGateFiles, testing::ValuesIn(kGates), [](const auto& info) {
+    std::string name = info.param.file;
+    std::replace(name.begin(), name.end(), '.', '_');
+    return name;
+});
 
 } // namespace midiimporttest

@@ -1,11 +1,17 @@
 // Dialog 271: picking the file to send and its title.
 #include "ringtone/SendRingtoneFileDlg.h"
 
+#include "core/FileUtil.h"
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
+#include "vxext/MyFileDialog.h"
 
 #include <QtCore/QFile>
 
+#include <QtCore/QDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
@@ -133,6 +139,48 @@ TEST_F(SendFileDialog, ExitCancels) {
     FindControl<QPushButton>(&m_dlg, CSendRingtoneFileDlg::IDC_EXIT)->click();
     EXPECT_EQ(m_dlg.result(), QDialog::Rejected);
     EXPECT_TRUE(m_dlg.GetPath().empty());
+}
+
+// Browse asks the program's file dialog for an existing file of the offered kinds; it starts in
+// the documents folder (or home), not in the working folder.
+TEST_F(SendFileDialog, BrowseUsesTheProgramsFileDialog) {
+    struct Script : IFileDialogScript {
+        std::optional<std::string> Answer(const CMyFileDialog::Request& r) override {
+            requests.push_back(r);
+            return std::string("/music/\xE6\x9B\xB2.mmf");
+        }
+        std::vector<CMyFileDialog::Request> requests;
+    } script;
+    // A real file dialog is noted where it starts and closed.
+    QString shownIn;
+    QTimer closer;
+    QObject::connect(&closer, &QTimer::timeout, [&shownIn] {
+        if (auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget())) {
+            shownIn = dialog->directory().absolutePath();
+            dialog->reject();
+        }
+    });
+    closer.start(50);
+    IFileDialogScript* previous = IFileDialogScript::Install(&script);
+    FindControl<QPushButton>(&m_dlg, CSendRingtoneFileDlg::IDC_BROWSE)->click();
+    IFileDialogScript::Install(previous);
+    EXPECT_EQ(script.requests.size(), 1u);
+    for (const CMyFileDialog::Request& r : script.requests) {
+        EXPECT_TRUE(r.open);
+        EXPECT_TRUE(r.flags & CMyFileDialog::OFN_FILEMUSTEXIST);
+        EXPECT_EQ(r.filter, m_dlg.BrowseFilter());
+        EXPECT_EQ(m_path->text(), QString::fromUtf8("/music/\u66F2.mmf"));
+    }
+
+    // The dialog itself, shown from another working folder.
+    CVxTempFolder work("~VxSendFile");
+    const QString before = QDir::currentPath();
+    ASSERT_TRUE(QDir::setCurrent(QString::fromStdString(work.GetPath())));
+    shownIn.clear();
+    FindControl<QPushButton>(&m_dlg, CSendRingtoneFileDlg::IDC_BROWSE)->click();
+    QDir::setCurrent(before);
+    EXPECT_FALSE(shownIn.isEmpty());
+    EXPECT_NE(shownIn, QString::fromStdString(work.GetPath()));
 }
 
 } // namespace

@@ -94,19 +94,20 @@ bool HoldsMidiNotes(const CTrack* track)
 }
 
 // Whether the tracks export id writes hold melody notes: MFi every track it takes (version 1
-// no percussion), MIDI every track it gives a note, SMAF every track that is not all rests (an
-// audio track without WAVE entries is the writer's own error), RTTTL the current track, the
-// other text formats the first track.
+// no percussion), MIDI every track it gives a note, SMAF every note it keeps (percussion keys
+// 13..91; an audio track without WAVE entries is the writer's own error), RTTTL the current
+// track, the other text formats the first track.
 bool HasMelodyToExport(unsigned id, const CSong& song, int currentTrack)
 {
     switch (id) {
     case ID_EXPORT_SMF0:
     case ID_EXPORT_SMF1:
-    case ID_EXPORT_SMAF:
         for (int t = 0; t < song.GetSize(); ++t)
-            if (id == ID_EXPORT_SMAF ? !song.GetAt(t)->IsAllRests() : HoldsMidiNotes(song.GetAt(t)))
+            if (HoldsMidiNotes(song.GetAt(t)))
                 return true;
         return false;
+    case ID_EXPORT_SMAF:
+        return CSmafExporter::WritesANote(song);
     case ID_EXPORT_MFI1:
     case ID_EXPORT_MFI2:
         for (int t = 0; t < song.GetSize(); ++t)

@@ -441,6 +441,16 @@ TEST_F(ExportRulesTest, NoMelodyToExportIsSaidAndNothingIsWritten)
         e.SetTrackProperties(CTrack::kPercussion, 100, {});
         e.InsertNote(36);
     };
+    // Keys the SMAF export drops (above 91 on the drum track), then one it keeps.
+    const auto percussionAboveSmafKeys = [](CScoreEditor& e) {
+        e.SetTrackProperties(CTrack::kPercussion, 100, {});
+        for (int32_t key = 92; key <= 96; ++key)
+            e.InsertNote(key);
+    };
+    const auto percussionOneSmafKey = [&](CScoreEditor& e) {
+        percussionAboveSmafKeys(e);
+        e.InsertNote(91);
+    };
     const auto empty = [](CScoreEditor&) {};
     const auto restTracks = [](CScoreEditor& e) {
         e.InsertNote(CNote::kRest);
@@ -480,6 +490,9 @@ TEST_F(ExportRulesTest, NoMelodyToExportIsSaidAndNothingIsWritten)
         {"SmafRestsOnly", 32837, restTracks, true},
         {"SmafOneNote", 32837, oneNote, false},
         {"SmafAudioOnly", 32837, audioOnly, false},
+        {"SmafPercussionAboveItsKeys", 32837, percussionAboveSmafKeys, true},
+        {"SmafPercussionOneKeyKept", 32837, percussionOneSmafKey, false},
+        {"Smf0PercussionAboveSmafKeys", 32835, percussionAboveSmafKeys, false},
     };
     // A dialog that should not have come is closed, so that its row fails instead of waiting.
     QTimer closeStray;

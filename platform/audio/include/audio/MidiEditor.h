@@ -1,5 +1,5 @@
 #pragma once
-// The MIDI editor: reads a MIDI file (libsmf), lets the user tick channels and hands the melody
+// The MIDI editor: reads a MIDI file, lets the user tick channels and hands the melody
 // back as a melody block (little-endian):
 //   0-1 zero; 2 key signature (signed sharps); 3 mode (0 major); 4 time-signature denominator;
 //   5 numerator; 6-7 first-beat offset; 8-519 zero; 520-521 tempo; 522-523 track count;
@@ -31,10 +31,13 @@ private:
 // notes, first program and first volume. Notes released a little before the next starts (as
 // players and our own export write them) get their written length back instead of a rest.
 // A file without a tempo event plays at 120, with any song tempo folded into its times (as our
-// own export writes them): when its notes do not fall on written lengths at 120 (or need
-// triplets there), the tempo of 1..255 whose scale puts every start and end on them, ends
-// early by a note's release as the export writes it, is the song's, and its triplets come
-// back as triplets.
+// own export writes them). Its reading, in this order:
+// - notes whose starts and own ends fall on written lengths at 120 (triplets too) are read so;
+// - else of the tempos 1..255 whose scale puts every start on written lengths and every end
+//   where a release (a fifth, a tenth, a half of the note, or none) puts it, and the 6-tick
+//   grid at 120, the reading that keeps the most note starts, then needs the fewest notes (a
+//   dotted one weighing more), then is a tempo's, then lies nearest to 120;
+// - when the grid is taken and merges notes, a grid fine enough to keep every start and pitch.
 class CMidiEditorFile {
 public:
     static constexpr size_t kMaxFileSize = 16u << 20;
@@ -49,9 +52,11 @@ public:
         int noteCount = 0;
     };
 
-    // False for data libsmf cannot read, a SMPTE time base or more than kMaxFileSize bytes.
+    // False for data that is no Standard MIDI file of format 0 or 1 (its chunks and events
+    // are checked whole), a SMPTE time base or more than kMaxFileSize bytes; reason() says why.
     bool Load(const uint8_t* data, size_t size);
     bool LoadFile(const std::string& path);
+    const std::string& reason() const { return m_strReason; }
 
     // Channels holding notes, in channel order.
     std::vector<ChannelInfo> Channels() const;
@@ -62,7 +67,7 @@ public:
 
 private:
     struct Note {
-        int64_t on = 0;   // ticks at 48 a quarter, on the 6-tick grid (exact with a fitted tempo)
+        int64_t on = 0;   // ticks at 48 a quarter, on the grid (exact with a fitted tempo)
         int64_t off = 0;
         uint8_t key = 0;
         uint8_t velocity = 0;
@@ -71,8 +76,6 @@ private:
         std::vector<Note> notes;
         int program = -1;
         int volume = -1;
-        int64_t programTime = 0;
-        int64_t volumeTime = 0;
     };
     // A stretch of time with one top note (index into the notes) or a rest (-1).
     struct Segment {
@@ -85,22 +88,30 @@ private:
         uint8_t flags;
         long index;
     };
+    struct FitBuffers;  // the readings' scratch space, kept over the tempos tried
+
+    bool ReadEvents(const uint8_t* data, size_t size, int64_t& ppqn, bool& tempoSeen);
     void AppendTrackRecord(std::vector<uint8_t>& block, int channel) const;
+
+    // The readings of a file without a tempo event (MidiEditorFit.cpp).
+    void ChooseReading(int64_t ppqn);
+    // Whether the notes (file ticks, in m_channels) fall on written lengths at tempo, their
+    // ends exact and written (exactEnds) or released as a player or the export releases
+    // them; cost is the reading's weight (scaled, see FitChannel), fitted (optional) gets the
+    // notes in exact ticks. False too when the cost passes bound.
+    bool FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t bound, FitBuffers& buffers, Channel* fitted,
+                  int64_t& cost) const;
+    // File ticks to 48 a quarter on the 6-tick grid at 120 x scale, releases restored; with
+    // spread, notes that would meet on one grid step are moved apart by a step.
+    static void QuantiseOnGrid(Channel (&channels)[16], int64_t ppqn, int64_t scale, bool spread);
     static void RestoreReleasedLengths(std::vector<Note>& notes, int64_t ppqn);
     static std::vector<Segment> TopSegments(const std::vector<Note>& notes);
+    // Notes whose start begins a stretch of their own (those not hidden or merged).
+    static size_t HeardNotes(const std::vector<Note>& notes);
     static void SplitOnGrid(const std::vector<Segment>& segments, std::vector<Piece>& pieces);
-    // False when a segment is no sum of written lengths or a triplet is not one of three.
-    static bool SplitExact(const std::vector<Segment>& segments, std::vector<Piece>& pieces, int64_t& cost);
-    // How much a piece weighs in a reading: the number of pieces first, then the dotted ones.
-    static int64_t PieceCost(const Piece& p) { return p.code % 2 == 0 && !(p.flags & 0x10) ? 5 : 4; }
-    // Whether the notes (file ticks, in m_channels) of a file without a tempo event fall on
-    // written lengths at tempo, their ends exact or (exactEnds false) released as the export
-    // releases them; fitted (optional) gets them in exact ticks at 48 a quarter.
-    bool FitTempo(int64_t ppqn, int tempo, bool exactEnds, Channel* fitted, int64_t& cost) const;
-    // File ticks to 48 a quarter on the 6-tick grid, releases restored.
-    static void QuantiseOnGrid(Channel (&channels)[16], int64_t ppqn);
-    // The weight of the grid's reading of the notes.
-    int64_t GridCost(int64_t ppqn) const;
+    // The cheapest split of the segments into written lengths and triplet groups of three (a
+    // rest may hold members of a group and open one); false when there is none.
+    static bool SplitExact(const std::vector<Segment>& segments, std::vector<Piece>* pieces, int64_t& cost);
 
     Channel m_channels[16];
     bool m_bExact = false;  // the notes lie on written lengths at m_nTempo, triplets included
@@ -109,6 +120,7 @@ private:
     int m_nMode = 0;
     int m_nNumerator = 4;
     int m_nDenominator = 4;
+    std::string m_strReason;
 };
 
 // Scripted answers for tests: while one is installed no window is shown and each call takes

@@ -18,6 +18,11 @@ public:
     // 13..108 (melodic) and 13..91 (percussion) and drops notes whose key still sounds.
     CSmafExporter(CSong* song, uint32_t copyStatus, const uint8_t* pFourOp);
 
+    // Whether the export of song writes a note: a percussion note of a key in 13..91, or any
+    // other note that is not a rest (an audio track's note without a WAVE entry is the
+    // export's own error later).
+    static bool WritesANote(const CSong& song);
+
     // Prepare, then WriteFile, under the wait cursor.
     bool Write(CFile& file) override;
 

@@ -1,0 +1,559 @@
+// How the notes of a file without a tempo event become written lengths: the tempo fits, the
+// grid, and the split of a channel into the block's pieces.
+#include "audio/MidiEditor.h"
+
+#include "MidiLengths.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <iterator>
+#include <limits>
+#include <set>
+#include <tuple>
+
+namespace vxmidifit {
+
+using namespace vxmidilen;
+
+constexpr int kDrumChannel = 9;
+constexpr uint8_t kTripletFlag = 0x10;
+constexpr int kMaxTempo = 255;
+constexpr int kFileTempo = 120;  // what a file without a tempo event plays at
+constexpr size_t kMaxFittedNotes = 100000;  // more than a song's first tracks hold; larger files are not fitted
+constexpr int64_t kNoCost = std::numeric_limits<int64_t>::max() / 4;
+// Weights of a reading: a piece weighs kPiece, a dotted one kDotted more; below kCoarse, a
+// triplet one kTriplet more and each note the rank of its release (see kReleases), which
+// decide only between readings of as many pieces.
+constexpr int kCoarseShift = 20;  // more than 3 ranks and a triplet piece a note of kMaxFittedNotes
+constexpr int64_t kPiece = int64_t(100) << kCoarseShift;
+constexpr int64_t kDotted = int64_t(2) << kCoarseShift;
+constexpr int64_t kTriplet = 1;
+
+// Triplet lengths that are no plain length (two thirds of a plain one), with their codes: a
+// triplet of a dotted length lasts a plain length and reads as one.
+constexpr LengthStep kTripletSteps[] = {{128, 1}, {64, 3}, {32, 5}, {16, 7}, {8, 9}, {4, 11}};
+constexpr LengthStep kDottedThirtySecond = {9, 10};
+
+bool IsPlainLength(int64_t t)
+{
+    return t == kDottedThirtySecond.ticks ||
+           std::any_of(std::begin(kLengthSteps), std::end(kLengthSteps), [t](const LengthStep& l) { return l.ticks == t; });
+}
+
+// Index into kTripletSteps, or -1.
+int TripletIndex(int64_t t)
+{
+    const auto it = std::find_if(std::begin(kTripletSteps), std::end(kTripletSteps),
+                                 [t](const LengthStep& l) { return l.ticks == t; });
+    return it == std::end(kTripletSteps) ? -1 : int(it - std::begin(kTripletSteps));
+}
+
+// Whether a note of t ticks is one written length, plain or triplet (looked up: the fits ask
+// for every end of every note at every tempo).
+bool IsWritten(int64_t t)
+{
+    static const auto table = [] {
+        std::array<bool, 289> written{};
+        for (size_t i = 0; i < written.size(); ++i)
+            written[i] = IsPlainLength(int64_t(i)) || TripletIndex(int64_t(i)) >= 0;
+        return written;
+    }();
+    return t >= 0 && size_t(t) < table.size() && table[size_t(t)];
+}
+
+// What a release takes off a note of length L at its end, in tenths of L, and its rank: of
+// two readings of as many pieces the one with the export's own releases goes first (a written
+// length with its own release before a staccato note that swallows a rest).
+struct Release {
+    int64_t tenths;
+    int rank;
+};
+constexpr Release kReleases[] = {{2, 0}, {1, 1}, {5, 2}, {0, 3}};  // a fifth (plain), a tenth (tenuto), a half (staccato), none
+
+int64_t Sounding(int64_t length, int64_t tenths) { return length - length * tenths / 10; }
+
+// The triplet group a split leaves open: 0 none; else the group's length (index into
+// kTripletSteps) and the members it still needs, 1 or 2.
+constexpr int kGroupStates = 1 + 2 * int(std::size(kTripletSteps));
+int GroupState(int step, int members) { return members == 0 ? 0 : 1 + step * 2 + members - 1; }
+
+// How a stretch may be split: way 0 plain lengths (a note of a triplet length opens a group);
+// way 1 + 2 x step + (members - 1) a rest of plain lengths, then the first one or two members
+// of a triplet group of that step.
+constexpr int kPlainWay = 0;
+constexpr int kSplitWays = 1 + 2 * int(std::size(kTripletSteps));
+
+} // namespace vxmidifit
+
+using namespace vxmidifit;
+
+// Scratch space of the readings, kept over the tempos tried.
+struct CMidiEditorFile::FitBuffers {
+    struct Candidate {
+        int64_t end;
+        int rank;  // of its release
+    };
+    std::vector<Note> exact[16];
+    std::vector<Candidate> candidates;
+    std::vector<size_t> firstCandidate;  // per note and start (2 a note), and one past the last
+    std::vector<int32_t> back;           // per note, next start and state: the way there (FitLine)
+    std::vector<int64_t> nextOns;        // per note, the next later start; -1 for none
+    size_t heard = 0;                    // notes of the reading heard from their own start
+
+    // One stretch (a note of the given index, or a rest for -1) split from the group state
+    // state; false when the way does not fit it. pieces (optional) get the pieces.
+    static bool SplitStretch(int state, int64_t left, long index, int way, int& next, int64_t& cost,
+                             std::vector<Piece>* pieces);
+    static int64_t CloseGroup(int state, std::vector<Piece>* pieces);
+    static int64_t Weight(const Piece& p)
+    {
+        return kPiece + (p.flags & kTripletFlag ? kTriplet : p.code % 2 == 0 ? kDotted : 0);
+    }
+    // The cheapest ends of a channel of one note at a time; false when none splits. generate(i)
+    // adds note i's candidates (false: it has none), asked for one note ahead of the fit.
+    template <class Generate>
+    bool FitLine(std::vector<Note>& notes, int64_t bound, int64_t& cost, const Generate& generate);
+};
+
+bool CMidiEditorFile::FitBuffers::SplitStretch(int state, int64_t left, long index, int way, int& next, int64_t& cost,
+                                               std::vector<Piece>* pieces)
+{
+    cost = 0;
+    const auto add = [&](const LengthStep& step, uint8_t flags, int64_t count) {
+        const Piece piece{step.code, flags, index};
+        cost += count * Weight(piece);
+        for (int64_t i = 0; pieces && i < count && pieces->size() < kMaxBlockNotes; ++i)
+            pieces->push_back(piece);
+    };
+    // Plain lengths, longest first; an odd number of sixths ends on a dotted thirty-second.
+    const auto plain = [&](int64_t length, bool last) {
+        if (length % 3 != 0 || length < kGrid || length / kLengthSteps[0].ticks > int64_t(kMaxBlockNotes))
+            return false;  // no sum of plain lengths, or longer than a block holds
+        const bool dottedEnd = length % kGrid != 0;
+        int64_t rest = length - (dottedEnd ? kDottedThirtySecond.ticks : 0);
+        const uint8_t tie = index >= 0 ? kTieFlag : 0;
+        const auto tieUnlessLast = [&] { return uint8_t(rest > 0 || dottedEnd || !last ? tie : 0); };
+        if (const int64_t longest = rest / kLengthSteps[0].ticks; longest > 0) {  // a long rest at once
+            rest -= longest * kLengthSteps[0].ticks;
+            add(kLengthSteps[0], tie, longest - 1);
+            add(kLengthSteps[0], tieUnlessLast(), 1);
+        }
+        for (const LengthStep& l : kLengthSteps) {
+            if (l.ticks <= rest) {
+                rest -= l.ticks;
+                add(l, tieUnlessLast(), 1);
+            }
+        }
+        if (dottedEnd)
+            add(kDottedThirtySecond, uint8_t(last ? 0 : tie), 1);
+        return true;
+    };
+    int step = state ? (state - 1) / 2 : 0;
+    int members = state ? (state - 1) % 2 + 1 : 0;
+    // An open group goes on with a note of its length or a rest holding members.
+    while (members > 0 && left > 0) {
+        const LengthStep& g = kTripletSteps[step];
+        if (left < g.ticks || (index >= 0 && left != g.ticks))
+            return false;
+        add(g, kTripletFlag, 1);
+        left -= g.ticks;
+        --members;
+    }
+    next = GroupState(step, members);
+    if (left == 0)
+        return way == kPlainWay;
+    if (way == kPlainWay) {
+        if (index >= 0 && (step = TripletIndex(left)) >= 0) {  // a note opens a group
+            add(kTripletSteps[step], kTripletFlag, 1);
+            next = GroupState(step, 2);
+            return true;
+        }
+        return plain(left, true);
+    }
+    // A rest ends on the first members of a group.
+    step = (way - 1) / 2;
+    const int opened = (way - 1) % 2 + 1;
+    const int64_t before = left - opened * kTripletSteps[step].ticks;
+    if (index >= 0 || before < 0 || (before > 0 && !plain(before, false)))
+        return false;
+    add(kTripletSteps[step], kTripletFlag, opened);
+    next = GroupState(step, 3 - opened);
+    return true;
+}
+
+// The weight of the rests that close the group a track ends in (the export writes no rest
+// after the last note), and those rests into pieces when given.
+int64_t CMidiEditorFile::FitBuffers::CloseGroup(int state, std::vector<Piece>* pieces)
+{
+    if (state == 0)
+        return 0;
+    const LengthStep& g = kTripletSteps[(state - 1) / 2];
+    const int members = (state - 1) % 2 + 1;
+    for (int i = 0; pieces && i < members && pieces->size() < kMaxBlockNotes; ++i)
+        pieces->push_back({g.code, kTripletFlag, -1});
+    return members * Weight({g.code, kTripletFlag, -1});
+}
+
+bool CMidiEditorFile::SplitExact(const std::vector<Segment>& segments, std::vector<Piece>* pieces, int64_t& cost)
+{
+    // best[k][s]: the least weight of the first k segments leaving group state s; how[k][s]:
+    // the state before and the way of segment k - 1.
+    const size_t n = segments.size();
+    std::vector<std::array<int64_t, kGroupStates>> best(n + 1);
+    std::vector<std::array<uint8_t, kGroupStates>> how(n + 1);
+    for (auto& b : best)
+        b.fill(kNoCost);
+    best[0][0] = 0;
+    for (size_t k = 0; k < n; ++k) {
+        const Segment& seg = segments[k];
+        for (int s = 0; s < kGroupStates; ++s) {
+            if (best[k][s] == kNoCost)
+                continue;
+            for (int way = 0; way < kSplitWays; ++way) {
+                int next = 0;
+                int64_t c = 0;
+                if (FitBuffers::SplitStretch(s, seg.end - seg.start, seg.index, way, next, c, nullptr) &&
+                    best[k][s] + c < best[k + 1][next]) {
+                    best[k + 1][next] = best[k][s] + c;
+                    how[k + 1][next] = uint8_t(s * kSplitWays + way);
+                }
+            }
+        }
+    }
+    size_t last = 0;
+    cost = kNoCost;
+    for (int s = 0; s < kGroupStates; ++s) {
+        if (best[n][s] != kNoCost && best[n][s] + FitBuffers::CloseGroup(s, nullptr) < cost) {
+            cost = best[n][s] + FitBuffers::CloseGroup(s, nullptr);
+            last = size_t(s);
+        }
+    }
+    if (cost == kNoCost)
+        return false;
+    if (pieces) {
+        std::vector<uint8_t> ways(n);
+        for (size_t k = n, s = last; k > 0; --k) {
+            ways[k - 1] = how[k][s];
+            s = how[k][s] / kSplitWays;
+        }
+        for (size_t k = 0; k < n; ++k) {
+            int next = 0;
+            int64_t c = 0;
+            FitBuffers::SplitStretch(ways[k] / kSplitWays, segments[k].end - segments[k].start, segments[k].index,
+                                     ways[k] % kSplitWays, next, c, pieces);
+        }
+        FitBuffers::CloseGroup(int(last), pieces);
+    }
+    return true;
+}
+
+template <class Generate>
+bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t bound, int64_t& cost, const Generate& generate)
+{
+    // Stretches in order: the rest before the first note, then each note and the rest up to
+    // the next start. cur[a][s]: the least weight so far with the next note on its start a
+    // and group state s.
+    using Row = std::array<int64_t, kGroupStates>;
+    const size_t n = notes.size();
+    const auto slot = [this](size_t i, int a) { return std::make_pair(firstCandidate[2 * i + size_t(a)], firstCandidate[2 * i + size_t(a) + 1]); };
+    const auto has = [&](size_t i, int a) { return slot(i, a).first < slot(i, a).second; };
+    if (back.size() < n * 2 * kGroupStates)
+        back.resize(n * 2 * kGroupStates);  // each entry the backtrack reads is written by this fit first
+    const auto relax = [](int64_t value, int s, Row& to, const auto& record) {
+        if (value < to[s]) {
+            to[s] = value;
+            record(s);
+        }
+    };
+    // A rest from group state s at value, into the states of to.
+    const auto relaxRest = [&](int64_t value, int s, int64_t gap, Row& to, const auto& record) {
+        if (gap == 0)
+            return relax(value, s, to, record);
+        for (int way = 0; way < kSplitWays; ++way) {
+            int next = 0;
+            int64_t c = 0;
+            if (SplitStretch(s, gap, -1, way, next, c, nullptr))
+                relax(value + c, next, to, record);
+        }
+    };
+    if (!generate(0))
+        return false;
+    Row cur[2], nxt[2];
+    for (int a = 0; a < 2; ++a) {
+        cur[a].fill(kNoCost);
+        if (has(0, a))
+            relaxRest(0, 0, notes[0].on + a, cur[a], [](int) {});
+    }
+    for (size_t i = 0; i < n; ++i) {
+        if (i + 1 < n && !generate(i + 1))
+            return false;
+        nxt[0].fill(kNoCost);
+        nxt[1].fill(kNoCost);
+        for (int a = 0; a < 2; ++a) {
+            for (size_t k = slot(i, a).first; k < slot(i, a).second; ++k) {
+                const Candidate& cand = candidates[k];
+                const int64_t on = notes[i].on + a;
+                const int32_t record = int32_t(k - slot(i, a).first) * 2 * kGroupStates + a * kGroupStates;
+                for (int s = 0; s < kGroupStates; ++s) {
+                    int after = 0;
+                    int64_t c = 0;
+                    if (cur[a][s] == kNoCost || !SplitStretch(s, cand.end - on, long(i), kPlainWay, after, c, nullptr))
+                        continue;
+                    const int64_t value = cur[a][s] + c + cand.rank;
+                    for (int nextA = 0; nextA < 2; ++nextA) {
+                        if (i + 1 == n ? nextA > 0 : !has(i + 1, nextA))
+                            continue;
+                        const int64_t gap = i + 1 < n ? notes[i + 1].on + nextA - cand.end : 0;
+                        if (gap >= 0)
+                            relaxRest(value, after, gap, nxt[nextA], [&](int to) {
+                                back[(i * 2 + size_t(nextA)) * kGroupStates + size_t(to)] = record + s;
+                            });
+                    }
+                }
+            }
+        }
+        cur[0] = nxt[0];
+        cur[1] = nxt[1];
+        const int64_t least = std::min(*std::min_element(cur[0].begin(), cur[0].end()),
+                                       *std::min_element(cur[1].begin(), cur[1].end()));
+        if (least == kNoCost || least > bound)
+            return false;  // no split goes on, or none stays within the bound
+    }
+    size_t last = 0;
+    cost = kNoCost;
+    for (int s = 0; s < kGroupStates; ++s) {
+        if (cur[0][s] != kNoCost && cur[0][s] + CloseGroup(s, nullptr) < cost) {
+            cost = cur[0][s] + CloseGroup(s, nullptr);
+            last = size_t(s);
+        }
+    }
+    if (cost == kNoCost || cost > bound)
+        return false;
+    for (size_t i = n, s = last, nextA = 0; i-- > 0;) {
+        const int32_t r = back[(i * 2 + nextA) * kGroupStates + s];
+        const size_t a = size_t(r / kGroupStates % 2);
+        const Candidate& chosen = candidates[slot(i, int(a)).first + size_t(r / (2 * kGroupStates))];
+        notes[i].on += int64_t(a);
+        notes[i].off = chosen.end;
+        s = size_t(r % kGroupStates);
+        nextA = a;
+    }
+    return true;
+}
+
+bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t bound, FitBuffers& b, Channel* fitted,
+                               int64_t& cost) const
+{
+    // A song tick lasts num / den file ticks; the export writes floor(ticks * num / den).
+    const int64_t num = 5 * ppqn, den = 2 * int64_t(tempo);
+    if (num * 2 < den)
+        return false;  // more than two song ticks a file tick: the file cannot tell them
+    const auto fileTime = [num, den](int64_t t) { return t * num / den; };
+    const auto firstSongTick = [num, den](int64_t x) { return (x * den + num - 1) / num; };  // of file time x
+    // Every start on a song tick first: most tempos end here. Where a song tick is shorter
+    // than a file tick, a start may lie on the next song tick too.
+    for (const Channel& c : m_channels)
+        for (const Note& n : c.notes)
+            if (fileTime(firstSongTick(n.on)) != n.on)
+                return false;
+    for (int ch = 0; ch < 16; ++ch) {
+        b.exact[ch].assign(m_channels[ch].notes.begin(), m_channels[ch].notes.end());
+        for (Note& n : b.exact[ch])
+            n.on = firstSongTick(n.on);
+    }
+    cost = 0;
+    b.heard = 0;
+    for (int ch = 0; ch < 16; ++ch) {
+        const std::vector<Note>& notes = m_channels[ch].notes;
+        std::vector<Note>& exact = b.exact[ch];
+        if (notes.empty())
+            continue;
+        const auto secondStart = [&](size_t i) { return fileTime(exact[i].on + 1) == notes[i].on; };
+        // Each note's possible ends from each of its starts: a written length (any length but
+        // with exactEnds) that a release shortens to where the file ends the note, up to the
+        // next later start (on the drum channel, where several tracks meet, a written length
+        // also past it).
+        const bool drums = ch == kDrumChannel;
+        bool oneLine = !drums;
+        b.candidates.clear();
+        b.firstCandidate.assign(1, 0);
+        int64_t nextOn = -1;
+        std::vector<int64_t>& nextOns = b.nextOns;
+        nextOns.resize(notes.size());
+        for (size_t i = notes.size(); i-- > 0;) {
+            if (i + 1 < notes.size() && exact[i + 1].on > exact[i].on)
+                nextOn = exact[i + 1].on + (secondStart(i + 1) ? 1 : 0);
+            nextOns[i] = nextOn;
+            oneLine = oneLine && (i + 1 == notes.size() || exact[i + 1].on > exact[i].on);
+        }
+        // Candidates of note i from each of its starts (read as the line's fit asks for them);
+        // false when it has none.
+        const auto generate = [&](size_t i) {
+            for (int64_t shift = 0; shift < 2; ++shift) {
+                const int64_t on = exact[i].on + shift;
+                const size_t first = b.candidates.size();
+                for (int64_t endTick = firstSongTick(notes[i].off); shift <= (secondStart(i) ? 1 : 0) &&
+                                                                    fileTime(endTick) == notes[i].off;
+                     ++endTick) {
+                    const int64_t sounding = endTick - on;
+                    for (const Release& r : kReleases) {
+                        if (sounding < 1 || (exactEnds && r.tenths != 0))
+                            continue;
+                        const int64_t guess = sounding * 10 / (10 - r.tenths);
+                        for (int64_t length = std::max<int64_t>(guess - 2, 1); length <= guess + 2; ++length) {
+                            if (Sounding(length, r.tenths) != sounding)
+                                continue;
+                            const int64_t e = on + length;
+                            const bool written = IsWritten(length);
+                            if ((exactEnds && !written) || (nextOns[i] >= 0 && e > nextOns[i] && !(drums && written)))
+                                continue;
+                            auto same = std::find_if(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(),
+                                                     [e](const FitBuffers::Candidate& c) { return c.end == e; });
+                            if (same == b.candidates.end())
+                                b.candidates.push_back({e, r.rank});
+                            else
+                                same->rank = std::min(same->rank, r.rank);
+                        }
+                    }
+                }
+                b.firstCandidate.push_back(b.candidates.size());
+            }
+            return b.firstCandidate[2 * i] < b.candidates.size();
+        };
+        int64_t channelCost = 0;
+        if (oneLine) {
+            if (!b.FitLine(exact, bound - cost, channelCost, generate))
+                return false;
+            b.heard += exact.size();
+        } else {
+            // Chords and drums: each note its best end alone (a written length with its own
+            // release first, then one reaching the next start), then the cheapest split.
+            for (size_t i = 0; i < notes.size(); ++i)
+                if (!generate(i))
+                    return false;
+            for (size_t i = 0; i < notes.size(); ++i) {
+                const size_t a = b.firstCandidate[2 * i] < b.firstCandidate[2 * i + 1] ? 0 : 1;
+                exact[i].on += int64_t(a);
+                const auto rank = [&](const FitBuffers::Candidate& c) {
+                    return std::make_tuple(!IsWritten(c.end - exact[i].on), c.rank, c.end != nextOns[i]);
+                };
+                exact[i].off = std::min_element(b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a]),
+                                                b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a + 1]),
+                                                [&](const auto& x, const auto& y) { return rank(x) < rank(y); })
+                                   ->end;
+            }
+            if (!SplitExact(TopSegments(exact), nullptr, channelCost))
+                return false;
+            b.heard += HeardNotes(exact);
+        }
+        cost += channelCost;
+        if (cost > bound)
+            return false;
+    }
+    if (fitted)
+        for (int ch = 0; ch < 16; ++ch)
+            fitted[ch].notes = b.exact[ch];
+    return true;
+}
+
+void CMidiEditorFile::ChooseReading(int64_t ppqn)
+{
+    size_t noteCount = 0, heardInFile = 0;
+    for (const Channel& c : m_channels) {
+        noteCount += c.notes.size();
+        heardInFile += HeardNotes(c.notes);
+    }
+    if (noteCount > kMaxFittedNotes) {
+        QuantiseOnGrid(m_channels, ppqn, 1, false);
+        return;
+    }
+    FitBuffers buffers;
+    Channel fitted[16];
+    int64_t cost = 0;
+    const auto take = [&](int tempo) {
+        for (int ch = 0; ch < 16; ++ch)
+            m_channels[ch].notes = std::move(fitted[ch].notes);
+        m_nTempo = tempo;
+        m_bExact = true;
+    };
+    // Written lengths at 120 with their own ends.
+    if (FitTempo(ppqn, kFileTempo, true, kNoCost, buffers, fitted, cost) && buffers.heard == heardInFile) {
+        take(kFileTempo);
+        return;
+    }
+    // Else the fits and the grid at 120: the most notes heard, then every start where the
+    // file has it, then the fewest pieces (then dotted ones), then a fit, then the plainest
+    // fit, then the tempo nearest to 120.
+    struct Reading {
+        int tempo;  // 0: the grid
+        size_t heard;
+        bool startsKept;
+        int64_t cost;
+    };
+    const auto distance = [](int t) { return std::abs(std::log(double(t) / kFileTempo)); };
+    const auto better = [&](const Reading& a, const Reading& b) {
+        if (a.heard != b.heard)
+            return a.heard > b.heard;
+        if (a.startsKept != b.startsKept)
+            return a.startsKept;
+        if (a.cost >> kCoarseShift != b.cost >> kCoarseShift)
+            return a.cost < b.cost;
+        if ((a.tempo == 0) != (b.tempo == 0))
+            return b.tempo == 0;
+        if (a.cost != b.cost)
+            return a.cost < b.cost;
+        return a.tempo != 0 && distance(a.tempo) < distance(b.tempo);
+    };
+    Channel grid[16];
+    for (int ch = 0; ch < 16; ++ch)
+        grid[ch].notes = m_channels[ch].notes;
+    QuantiseOnGrid(grid, ppqn, 1, false);
+    Reading best{0, 0, true, 0};
+    for (int ch = 0; ch < 16; ++ch) {
+        std::vector<Piece> pieces;
+        SplitOnGrid(TopSegments(grid[ch].notes), pieces);
+        for (const Piece& p : pieces)
+            best.cost += FitBuffers::Weight(p);
+        best.heard += HeardNotes(grid[ch].notes);
+        for (const Note& n : m_channels[ch].notes)
+            best.startsKept = best.startsKept && n.on * 8 % ppqn == 0;  // on the grid already
+    }
+    for (int t = 1; t <= kMaxTempo; ++t) {
+        // A fit hears no more notes than the file and keeps its starts: past the best weight
+        // it cannot win.
+        const int64_t bound = best.heard >= heardInFile && best.startsKept
+                                  ? (best.cost >> kCoarseShift << kCoarseShift) + (int64_t(1) << kCoarseShift) - 1
+                                  : kNoCost;
+        if (FitTempo(ppqn, t, false, bound, buffers, nullptr, cost)) {
+            if (const Reading r{t, buffers.heard, true, cost}; better(r, best))
+                best = r;
+        }
+    }
+    if (best.tempo) {
+        FitTempo(ppqn, best.tempo, false, kNoCost, buffers, fitted, cost);
+        take(best.tempo);
+        return;
+    }
+    if (best.heard >= heardInFile) {
+        for (int ch = 0; ch < 16; ++ch)
+            m_channels[ch].notes = std::move(grid[ch].notes);
+        return;
+    }
+    // The grid merges notes: a step of a sixty-fourth (the grid at 240), and where even that
+    // merges them, each start a step after the one before.
+    for (int ch = 0; ch < 16; ++ch)
+        grid[ch].notes = m_channels[ch].notes;
+    QuantiseOnGrid(grid, ppqn, 2, false);
+    size_t heard = 0;
+    for (const Channel& c : grid)
+        heard += HeardNotes(c.notes);
+    if (heard < heardInFile) {
+        for (int ch = 0; ch < 16; ++ch)
+            grid[ch].notes = m_channels[ch].notes;
+        QuantiseOnGrid(grid, ppqn, 2, true);
+    }
+    for (int ch = 0; ch < 16; ++ch)
+        m_channels[ch].notes = std::move(grid[ch].notes);
+    m_nTempo = 2 * kFileTempo;
+}
