@@ -17,6 +17,11 @@ inline int FuzzLoad(const uint8_t* sig, size_t sigLen, const uint8_t* data, size
         // What was read must also be writable.
         std::vector<uint8_t> out;
         lead.SaveMemory(&out, FILE_PNG, 0, 0);
+        // Frames of a file are composed when shown: every one, on screens of modest size.
+        if ((long long)lead.GetBitmapWidth() * lead.GetBitmapHeight() <= (1 << 20))
+            for (int f = 1; f < lead.GetBitmapListCount(); ++f)
+                if (lead.SetBitmapListIndex(f) != IMG_SUCCESS || !lead.Bitmap())
+                    __builtin_trap();
     }
     return 0;
 }

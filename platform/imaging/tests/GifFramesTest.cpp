@@ -277,16 +277,14 @@ TEST_P(GifSaved, LaterFramesHoldTheChangeAndReadBackExactly)
     }
 }
 
-// Many frames that change nothing go as one-pixel frames while the reader's allowance of
-// screen copies beyond the pixels decoded lasts (small screens: all of them), whole after
-// that; the file still opens, every frame.
+// Many frames that change nothing go as one-pixel frames, at any screen size; the file
+// still opens, every frame.
 TEST(GifSavedStill, ManyStillFramesReopen)
 {
     ASSERT_TRUE(testimg::HavePillow());
     struct Row {
         int w, h, frames;
-        bool someWhole;  // later frames written whole
-    } rows[] = {{320, 240, 60, false}, {1000, 1000, 24, true}};
+    } rows[] = {{320, 240, 60}, {1000, 1000, 24}};
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
         CMyLead lead;
@@ -307,8 +305,8 @@ TEST(GifSavedStill, ManyStillFramesReopen)
             onePixel += line == "0 0 1 1";
         }
         EXPECT_EQ(lines, r.frames);
-        EXPECT_EQ(wholeLater > 0, r.someWhole) << wholeLater;
-        EXPECT_GT(onePixel, 0);
+        EXPECT_EQ(wholeLater, 0);
+        EXPECT_EQ(onePixel, r.frames - 1);
         CMyLead back;
         ASSERT_EQ(back.Load(path, 0, 1, 0), 0) << back.GetLastErrorText();
         ASSERT_EQ(back.GetBitmapListCount(), r.frames);
