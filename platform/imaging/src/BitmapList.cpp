@@ -45,7 +45,7 @@ void FrameComposer::Draw(const DrawnFrames& file, size_t index)
 {
     const DrawnFrame& f = file.frames[index];
     const Clip c = ClipToScreen(f, m_screen);
-    if (f.disposal == 3) {
+    if (f.disposal == 3 && index > 0) {
         m_under.clear();
         for (int y = c.y0; y < c.y1; ++y) {
             const uint8_t* row = m_screen.Row(y) + size_t(c.x0) * 3;
@@ -70,12 +70,13 @@ void FrameComposer::Draw(const DrawnFrames& file, size_t index)
 }
 
 // Disposal 2 goes back to the background: the global table's background colour, or white
-// where the image has a transparent index. Disposal 3 puts back what was under it.
+// where the image has a transparent index. Disposal 3 puts back what was under it; the
+// first image has nothing before it and stays.
 void FrameComposer::Dispose(const DrawnFrames& file, size_t index)
 {
     const DrawnFrame& f = file.frames[index];
     const Clip c = ClipToScreen(f, m_screen);
-    if (f.disposal == 3) {
+    if (f.disposal == 3 && index > 0) {
         const uint8_t* from = m_under.data();
         for (int y = c.y0; y < c.y1; ++y, from += size_t(c.x1 - c.x0) * 3)
             std::memcpy(m_screen.Row(y) + size_t(c.x0) * 3, from, size_t(c.x1 - c.x0) * 3);

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <zlib.h>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -314,6 +315,88 @@ TEST(GifSavedStill, ManyStillFramesReopen)
             EXPECT_EQ(back.BitmapListItem(f)->Pixels(), still.Pixels()) << "frame " << f;
     }
 }
+
+// Animations as Pillow writes them (each frame after the first as its changed rectangle),
+// alone and after gifsicle -O3: every frame opens and is composed as Pillow composes it,
+// whatever the frame count.
+struct PillowCase {
+    const char* name;
+    int w, h, frames;
+    int disposal;      // 1 none, 2 background, 3 previous
+    int transparent;   // 1: index 0 transparent, drawn on every other frame
+    bool optimised;    // passed through gifsicle -O3
+};
+
+const PillowCase kPillow[] = {
+    {"dot_640x480x300", 640, 480, 300, 1, 0, false},
+    {"dot_640x480x300_O3", 640, 480, 300, 1, 0, true},
+    {"dot_1280x720x100", 1280, 720, 100, 1, 0, false},
+    {"dot_1280x720x100_O3", 1280, 720, 100, 1, 0, true},
+    {"dot_1920x1080x60", 1920, 1080, 60, 1, 0, false},
+    {"dot_1920x1080x60_O3", 1920, 1080, 60, 1, 0, true},
+    {"disposal_none_transparent", 320, 240, 40, 1, 1, false},
+    {"disposal_background", 320, 240, 40, 2, 0, false},
+    {"disposal_background_transparent", 320, 240, 40, 2, 1, false},
+    {"disposal_previous", 320, 240, 40, 3, 0, false},
+    {"disposal_previous_transparent_O3", 320, 240, 40, 3, 1, true},
+};
+
+class GifPillow : public ::testing::TestWithParam<PillowCase> {};
+
+void PrintTo(const PillowCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(GifPillow, EveryFrameAsPillowComposesIt)
+{
+    const PillowCase& c = GetParam();
+    ASSERT_TRUE(testimg::HavePillow());
+    ASSERT_TRUE(testimg::HaveTool("command -v gifsicle")) << "gifsicle is missing: run scripts/setup";
+    testimg::TempDir dir;
+    std::string path = dir.File("dot.gif");
+    testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() + "/pil_animation.py " + path + " " +
+                     std::to_string(c.w) + " " + std::to_string(c.h) + " " + std::to_string(c.frames) + " " +
+                     std::to_string(c.disposal) + " " + std::to_string(c.transparent));
+    if (c.optimised) {
+        const std::string o3 = dir.File("dot-O3.gif");
+        testimg::Capture("gifsicle -O3 " + path + " -o " + o3);
+        path = o3;
+    }
+    const std::string info = testimg::Capture("gifsicle --info " + path + " 2>&1");
+    ASSERT_NE(info.find(" " + std::to_string(c.frames) + " images"), std::string::npos) << info;
+    EXPECT_EQ(info.find("warning"), std::string::npos) << info;
+    // Later frames are rectangles smaller than the screen.
+    if (c.disposal == 1) {
+        EXPECT_EQ(info.find("+ image #1 " + std::to_string(c.w) + "x" + std::to_string(c.h)), std::string::npos) << info;
+    }
+
+    std::istringstream pil(testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() +
+                                            "/pil_crcs.py " + path));
+    int w = 0, h = 0;
+    pil >> w >> h;
+    std::vector<unsigned long> want;
+    for (unsigned long crc = 0; pil >> crc;)
+        want.push_back(crc);
+    ASSERT_EQ(want.size(), size_t(c.frames));
+    CMyLead lead;
+    ASSERT_EQ(lead.Load(path, 0, 1, 0), 0) << lead.GetLastErrorText();
+    ASSERT_EQ(lead.GetBitmapListCount(), c.frames);
+    auto crcOf = [&](int f) {
+        const CLeadBitmap* ours = lead.BitmapListItem(f);
+        EXPECT_EQ(ours->Width(), w);
+        EXPECT_EQ(ours->Height(), h);
+        return crc32(0, ours->Pixels().data(), uInt(ours->Pixels().size()));
+    };
+    int differing = 0;
+    for (int f = 0; f < c.frames; ++f)
+        if (crcOf(f) != want[size_t(f)] && differing++ < 5)
+            ADD_FAILURE() << "frame " << f << " differs from Pillow's";
+    EXPECT_EQ(differing, 0);
+    // Stepping back composes again from the first frame.
+    for (int f : {c.frames - 1, c.frames / 2, 1, 0, 2})
+        EXPECT_EQ(crcOf(f), want[size_t(f)]) << "frame " << f << " shown again";
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GifPillow, ::testing::ValuesIn(kPillow),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Animations, GifSaved, ::testing::ValuesIn(kSaved),
                          [](const auto& info) { return std::string(info.param.name); });
