@@ -138,6 +138,7 @@ def main():
     for name, data in [("end_padded_six_2000", tiny_frames(2000, 6, 1650)),
                        ("end_padded_eight_4000", tiny_frames(4000, 8, 5990)),
                        ("end_padded_two_8000", tiny_frames(8000, 2, 48000)),
+                       ("two_1x1_8191", tiny_frames(8191, 2)),
                        ("one_1x1_4096", tiny_frames(4096, 1, 0, True)),
                        ("tiny_frames_3000_on_4000", tiny_frames(4000, 3000)),
                        ("too_many_frames_120000_on_16", tiny_frames(16, 120000)),

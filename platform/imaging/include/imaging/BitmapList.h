@@ -98,6 +98,8 @@ public:
     void Replace(size_t i, CLeadBitmap bmp);
     // Frame i as pixels of its own, to be changed in place.
     CLeadBitmap& Edit(size_t i);
+    // Lets the screen composed for a frame of the file go; the next call composes it again.
+    void ForgetComposed() const { m_composer.Clear(); }
     // Frames [first, first + count) taken out as a list sharing this one's file.
     CBitmapList Slice(size_t first, size_t count) &&;
 
