@@ -9,6 +9,7 @@
 #include <zlib.h>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -393,6 +394,60 @@ TEST_P(GifPillow, EveryFrameAsPillowComposesIt)
     // Stepping back composes again from the first frame.
     for (int f : {c.frames - 1, c.frames / 2, 1, 0, 2})
         EXPECT_EQ(crcOf(f), want[size_t(f)]) << "frame " << f << " shown again";
+}
+
+// Seeded random animations (at most 200 colours a frame, rectangles painted over the frame
+// before) written and read back: every frame and delay comes back exactly, and as Pillow
+// composes the file.
+TEST(GifRoundTrip, SeededAnimationsComeBackExactly)
+{
+    ASSERT_TRUE(testimg::HavePillow());
+    constexpr int kSeeds = 24;
+    int exact = 0;
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng{unsigned(seed)};
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        std::vector<COLORREF> pool;
+        for (int i = 0; i < 200; ++i)
+            pool.push_back(RGB(pick(0, 255), pick(0, 255), pick(0, 255)));
+        const int w = pick(1, 50), h = pick(1, 50), frames = pick(1, 5);
+        CMyLead lead;
+        CLeadBitmap frame(w, h, 24, pool[0]);
+        for (int f = 0; f < frames; ++f) {
+            for (int r = pick(0, 4); r > 0; --r) {
+                const int x0 = pick(0, w - 1), y0 = pick(0, h - 1), x1 = pick(x0, w - 1), y1 = pick(y0, h - 1);
+                const COLORREF c = pool[size_t(pick(0, 199))];
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                        frame.SetPixel(x, y, c);
+            }
+            ASSERT_EQ(lead.InsertBitmapListItem(-1, frame, 10 * pick(0, 50)), 0);
+        }
+        testimg::TempDir dir;
+        const std::string path = dir.File("seeded.gif");
+        ASSERT_EQ(lead.Save(path, FILE_GIF, 8, 25, 0), 0);
+        CMyLead back;
+        ASSERT_EQ(back.Load(path, 0, 1, 0), 0) << back.GetLastErrorText();
+        ASSERT_EQ(back.GetBitmapListCount(), frames);
+        std::istringstream pil(testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() +
+                                                "/pil_crcs.py " + path));
+        int pw = 0, ph = 0;
+        pil >> pw >> ph;
+        bool same = true;
+        for (int f = 0; f < frames; ++f) {
+            const CLeadBitmap& ours = *back.BitmapListItem(f);
+            unsigned long want = 0;
+            pil >> want;
+            EXPECT_EQ(crc32(0, ours.Pixels().data(), uInt(ours.Pixels().size())), want) << "Pillow, frame " << f;
+            const bool equal = ours.Pixels() == lead.BitmapListItem(f)->Pixels() &&
+                               back.GetBitmapListItemDelay(f) == lead.GetBitmapListItemDelay(f);
+            EXPECT_TRUE(equal) << "frame " << f;
+            same = same && equal;
+        }
+        exact += same;
+    }
+    std::printf("[ seeded   ] %d of %d animations came back exactly\n", exact, kSeeds);
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, GifPillow, ::testing::ValuesIn(kPillow),
