@@ -10,9 +10,12 @@ struct Clip {
     int x0, y0, x1, y1;  // the image's rectangle within the screen, ends exclusive
 };
 
+// Empty for an image wholly beyond the screen's right or bottom edge.
 Clip ClipToScreen(const DrawnFrame& f, const CLeadBitmap& screen)
 {
-    return {f.left, f.top, std::min(screen.Width(), f.left + f.width), std::min(screen.Height(), f.top + f.height)};
+    const int x0 = std::min(f.left, screen.Width()), y0 = std::min(f.top, screen.Height());
+    return {x0, y0, std::max(x0, std::min(screen.Width(), f.left + f.width)),
+            std::max(y0, std::min(screen.Height(), f.top + f.height))};
 }
 
 }  // namespace

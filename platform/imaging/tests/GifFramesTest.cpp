@@ -396,6 +396,25 @@ TEST_P(GifPillow, EveryFrameAsPillowComposesIt)
         EXPECT_EQ(crcOf(f), want[size_t(f)]) << "frame " << f << " shown again";
 }
 
+// Frames placed wholly beyond the screen's right or bottom edge (disposal 3, then 2) draw,
+// keep and restore nothing: the frame shown is the one before them.
+TEST(GifFrames, FrameBeyondTheScreenDrawsNothing)
+{
+    Bytes b = gifbytes::Screen(3, 2, kGlobal);
+    gifbytes::Image(b, 0, 0, 3, 2, Pattern(3, 2, 0));
+    gifbytes::Control(b, 3, 10);
+    gifbytes::Image(b, 247, 0, 3, 2, Pattern(3, 2, 4));
+    gifbytes::Control(b, 2, 10);
+    gifbytes::Image(b, 1, 5, 2, 2, Pattern(2, 2, 2));
+    gifbytes::Trailer(b);
+    CMyLead lead;
+    ASSERT_EQ(lead.LoadMemory(b, 0, 1, 0), 0) << lead.GetLastErrorText();
+    ASSERT_EQ(lead.GetBitmapListCount(), 3);
+    const std::vector<uint8_t> first = lead.BitmapListItem(0)->Pixels();
+    EXPECT_EQ(lead.BitmapListItem(1)->Pixels(), first);
+    EXPECT_EQ(lead.BitmapListItem(2)->Pixels(), first);
+}
+
 // Seeded random animations (at most 200 colours a frame, rectangles painted over the frame
 // before) written and read back: every frame and delay comes back exactly, and as Pillow
 // composes the file.
