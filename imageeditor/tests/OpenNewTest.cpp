@@ -25,6 +25,16 @@ protected:
 
 std::string Fixture(const char* name) { return std::string(vxtest::DataDir()) + "/data/" + name; }
 
+// "GIF89a", a logical screen of 8200 x 8200 with a two-entry global table (flags 0x80), one
+// 1 x 1 image at the origin and its LZW data (minimum code size 2: clear, index 1, end), trailer.
+std::string OversizedGif()
+{
+    static const unsigned char bytes[] = {'G', 'I', 'F', '8', '9', 'a', 0x08, 0x20, 0x08, 0x20, 0x80, 0, 0,
+                                          255, 255, 255, 0, 0, 0, ',', 0, 0, 0, 0, 1, 0, 1, 0, 0,
+                                          2, 2, 0x4C, 0x01, 0, ';'};
+    return std::string(reinterpret_cast<const char*>(bytes), sizeof bytes);
+}
+
 TEST(OpenNew, OpenKeepsEveryFrameAndItsDelay)
 {
     MessageDoc doc;
@@ -65,6 +75,8 @@ TEST(OpenNew, UnreadableFileShowsItsPathAndWhyAndKeepsTheDocument)
         {"folder is a file", Case::FolderIsAFile, {}, "Not a directory"},
         {"text named .gif", Case::Bytes, "this is only some text, not a picture", "unknown image file format"},
         {"truncated PNG", Case::CutPng, {}, "PNG: a chunk runs past the end of the data"},
+        // A valid GIF whose 8200 x 8200 screen is beyond the pixel limit: too large, not corrupt.
+        {"screen over the limit", Case::Bytes, OversizedGif(), "the picture is too large (8200 x 8200)"},
     };
     const std::string root = ::testing::TempDir() + "vxscreen_open_errors";
     std::filesystem::remove_all(root);

@@ -276,18 +276,20 @@ void CAnimationEffectDlg::CollectImages(CVxScreenDoc& doc, const std::vector<CVx
     for (CVxScreenDoc* other : others)
         if (other && other != &doc)
             AddDocumentImages(*other);
-    // Every image fitted into the frame size and centred on a white canvas of that size.
-    const QSize frame(m_nFrameWidth, m_nFrameHeight);
-    for (CLeadBitmap& img : m_images) {
-        if (img.IsEmpty())
-            continue;
-        const QSize s = animeffect::ShrinkInto(QSize(img.Width(), img.Height()), frame);
-        const CLeadBitmap scaled = imaging::ResizeBitmap(img, s.width(), s.height(), 2);
-        CLeadBitmap canvas(m_nFrameWidth, m_nFrameHeight, 24, RGB(255, 255, 255));
-        imaging::Combine(canvas, (m_nFrameWidth - s.width()) / 2, (m_nFrameHeight - s.height()) / 2, s.width(),
-                         s.height(), scaled, 0, 0, COMBINE_COPY);
-        img = std::move(canvas);
-    }
+}
+
+// The image fitted into the frame size and centred on a white canvas of that size: only
+// fitted copies are kept, never the documents' frames at full size.
+CLeadBitmap CAnimationEffectDlg::Fitted(const CLeadBitmap& img) const
+{
+    if (img.IsEmpty())
+        return img;
+    const QSize s = animeffect::ShrinkInto(QSize(img.Width(), img.Height()), QSize(m_nFrameWidth, m_nFrameHeight));
+    const CLeadBitmap scaled = imaging::ResizeBitmap(img, s.width(), s.height(), 2);
+    CLeadBitmap canvas(m_nFrameWidth, m_nFrameHeight, 24, RGB(255, 255, 255));
+    imaging::Combine(canvas, (m_nFrameWidth - s.width()) / 2, (m_nFrameHeight - s.height()) / 2, s.width(),
+                     s.height(), scaled, 0, 0, COMBINE_COPY);
+    return canvas;
 }
 
 void CAnimationEffectDlg::AddDocumentImages(CVxScreenDoc& doc)
@@ -298,14 +300,14 @@ void CAnimationEffectDlg::AddDocumentImages(CVxScreenDoc& doc)
         return;
     if (m_images.empty()) {
         m_names.push_back(animeffect::kDefaultSetting);
-        m_images.push_back(*lead.BitmapListItem(0));
+        m_images.push_back(Fitted(*lead.BitmapListItem(0)));
     }
     const std::string name = doc.GetDisplayName(screenstr::kNewData);
     for (int i = 0; i < count; ++i) {
         char suffix[16];
         std::snprintf(suffix, sizeof suffix, "-%d", i + 1);
         m_names.push_back(count > 1 ? name + suffix : name);
-        m_images.push_back(*lead.BitmapListItem(i));
+        m_images.push_back(Fitted(*lead.BitmapListItem(i)));
     }
 }
 

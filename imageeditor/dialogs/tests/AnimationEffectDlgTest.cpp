@@ -65,6 +65,33 @@ TEST_F(AnimationDialogTest, OneSingleFrameImageGivesOneFrame)
     EXPECT_EQ(generated.GetLead().GetBitmapListCount(), 1);
 }
 
+// An opened GIF whose later frames are only the rectangles that changed: each image of
+// the dialog is the whole frame as shown, fitted.
+TEST_F(AnimationDialogTest, FramesOfAnOpenedGifComeComposed)
+{
+    CMyLead source;
+    CLeadBitmap frame(40, 40, 24, RGB(0, 0, 255));
+    for (int f = 0; f < 3; ++f) {
+        for (int y = 16; y < 24; ++y)
+            frame.SetPixel(4 + 12 * f, y, RGB(255, 0, 0));  // one more red mark a frame
+        source.InsertBitmapListItem(-1, frame, 100);
+    }
+    const std::string path = (fs::temp_directory_path() / "vx_anim_marks.gif").string();
+    ASSERT_EQ(source.Save(path, FILE_GIF, 8, 25, 0), 0);
+    CVxScreenDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    CAnimationEffectDlg dlg(40, 40, doc, {&doc});
+    for (int slot = 0; slot < 3; ++slot) {
+        const CLeadBitmap& shown = dlg.SlotImage(slot);
+        ASSERT_FALSE(shown.IsEmpty()) << slot;
+        EXPECT_EQ(shown.GetPixel(39, 0), RGB(0, 0, 255)) << slot;
+        for (int mark = 0; mark < 3; ++mark)
+            EXPECT_EQ(shown.GetPixel(4 + 12 * mark, 20), mark <= slot ? RGB(255, 0, 0) : RGB(0, 0, 255))
+                << "slot " << slot << ", mark " << mark;
+    }
+    fs::remove(path);
+}
+
 TEST_F(AnimationDialogTest, ImagesComeFromEveryDocumentFittedIntoTheFrame)
 {
     CVxScreenDoc doc, other;

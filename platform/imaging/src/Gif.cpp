@@ -1,5 +1,6 @@
-// GIF through giflib: every frame composed onto the logical screen, with its delay and
-// the animation loop count; writer of animations with a local palette per differing frame.
+// GIF through giflib: every image held as the file gives it (composed onto the logical
+// screen when shown), with its delay and the animation loop count; writer of animations
+// with a local palette per differing frame.
 #include "Codecs.h"
 
 #include <gif_lib.h>
@@ -49,62 +50,48 @@ struct FrameControl {
 
 [[noreturn]] void Corrupt(const char* what) { ThrowImaging(IMG_ERROR_FILE_CORRUPT, what); }
 
-// Every frame is held as a full copy of the screen. The copies may exceed the pixels the
-// frames decode (their own rectangles, which the LZW data must really give) by this many
-// pixels: 48 MiB at 24 bits. Bytes of the file never count: sub-blocks may go on after the
-// end code, and clear codes decode nothing.
-constexpr long long kScreenAllowance = 1LL << 24;
+// What a frame holds besides its indices: its record in the file's list and in a frame
+// list, and the heap blocks behind them.
+constexpr long long kFrameHeld = 192;
+// Held bytes besides the indices (frame records and colour tables) may exceed three bytes
+// per decoded pixel by this much. Bytes of the file never count: sub-blocks may go on after
+// the end code, and clear codes decode nothing.
+constexpr long long kRecordAllowance = 16LL << 20;
 
-bool ScreenCopiesPaid(long long copies, long long screen, long long decoded)
+// A colour table as RGB triples.
+std::vector<uint8_t> Table(const ColorMapObject& map)
 {
-    return copies * screen <= decoded + kScreenAllowance;
+    std::vector<uint8_t> rgb;
+    rgb.reserve(size_t(map.ColorCount) * 3);
+    for (int i = 0; i < map.ColorCount; ++i) {
+        rgb.push_back(map.Colors[i].Red);
+        rgb.push_back(map.Colors[i].Green);
+        rgb.push_back(map.Colors[i].Blue);
+    }
+    return rgb;
 }
 
-// Frames and the pixels of their rectangles as the blocks after the header declare them,
-// walked without decoding; stops at the trailer or at the first block it cannot walk.
-struct DeclaredFrames {
-    long long count = 0;
-    long long pixels = 0;
-};
-
-DeclaredFrames DeclareFrames(const uint8_t* data, size_t size)
+// The frame's indices in display order, growing only with the rows the data really gives.
+std::vector<uint8_t> ReadIndices(GifFileType* gif, const GifImageDesc& desc)
 {
-    DeclaredFrames d;
-    if (size < 13)
-        return d;
-    size_t pos = 13;
-    if (data[10] & 0x80)
-        pos += 3 * (size_t(2) << (data[10] & 7));  // global table
-    auto skipSubBlocks = [&] {
-        while (pos < size) {
-            const size_t n = data[pos];
-            pos += 1 + n;
-            if (n == 0)
-                return true;
-        }
-        return false;
-    };
-    while (pos < size) {
-        if (data[pos] == 0x21) {  // extension: introducer, label, sub-blocks
-            pos += 2;
-            if (!skipSubBlocks())
-                break;
-        } else if (data[pos] == 0x2C && size - pos >= 10) {  // image descriptor
-            const long long w = data[pos + 5] | (data[pos + 6] << 8), h = data[pos + 7] | (data[pos + 8] << 8);
-            const uint8_t flags = data[pos + 9];
-            pos += 10;
-            if (flags & 0x80)
-                pos += 3 * (size_t(2) << (flags & 7));  // local table
-            ++pos;                                      // LZW minimum code size
-            ++d.count;
-            d.pixels += w * h;
-            if (!skipSubBlocks())
-                break;
-        } else {
-            break;
-        }
+    std::vector<GifPixelType> rows;
+    for (int row = 0; row < desc.Height; ++row) {
+        rows.resize(rows.size() + size_t(desc.Width));
+        if (DGifGetLine(gif, rows.data() + size_t(row) * size_t(desc.Width), desc.Width) == GIF_ERROR)
+            Corrupt("GIF pixel data ends early or is malformed");
     }
-    return d;
+    if (!desc.Interlace) {
+        rows.shrink_to_fit();
+        return rows;
+    }
+    std::vector<uint8_t> display(rows.size());
+    static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
+    size_t row = 0;
+    for (int pass = 0; pass < 4; ++pass)
+        for (int y = start[pass]; y < desc.Height; y += step[pass], ++row)
+            std::memcpy(display.data() + size_t(y) * size_t(desc.Width),
+                        rows.data() + row * size_t(desc.Width), size_t(desc.Width));
+    return display;
 }
 
 }  // namespace
@@ -122,29 +109,26 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
         Corrupt("GIF screen has no pixels");
     CheckImageSize(sw, sh);
 
-    // Frames that could never be paid for are refused before anything is allocated.
-    const DeclaredFrames declared = DeclareFrames(data, size);
-    if (!ScreenCopiesPaid(declared.count, (long long)sw * sh, declared.pixels))
-        Corrupt("GIF screen larger than its frames can fill");
-
+    auto file = std::make_shared<DrawnFrames>();
+    file->width = sw;
+    file->height = sh;
+    size_t globalTable = 0;
+    if (gif->SColorMap && gif->SColorMap->Colors && gif->SColorMap->ColorCount > 0) {
+        file->tables.push_back(Table(*gif->SColorMap));
+        file->background = gif->SBackGroundColor;
+    }
     DecodedImage img;
     img.format = FILE_GIF;
     img.width = sw;
     img.height = sh;
-    // The screen the next frame is drawn on is the last frame's copy after that frame's
-    // disposal; a frame of disposal 3 keeps the screen from before it in `restore`.
-    CLeadBitmap restore;
-    int lastDisposal = 0;
-    int lastLeft = 0, lastTop = 0, lastWidth = 0, lastHeight = 0;
-    uint8_t lastFill[3] = {255, 255, 255};
     FrameControl control;
-    long long decoded = 0;  // pixels of the frames' rectangles decoded so far
-    std::vector<GifPixelType> indices;
+    long long decoded = 0;  // pixels of the frames' rectangles
+    long long held = 0;     // bytes of records and tables
 
     for (;;) {
         GifRecordType type;
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) {
-            if (!img.frames.empty())
+            if (!file->frames.empty())
                 break;  // a missing trailer after complete frames is tolerated
             Corrupt("GIF data ends early");
         }
@@ -184,94 +168,36 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
         if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
             Corrupt("GIF frame has no pixels");
         CheckImageSize(desc.Width, desc.Height);
-        const ColorMapObject* map = desc.ColorMap ? desc.ColorMap : gif->SColorMap;
-        if (!map || !map->Colors || map->ColorCount <= 0)
+        const bool local = desc.ColorMap && desc.ColorMap->Colors && desc.ColorMap->ColorCount > 0;
+        if (!local && file->tables.empty())
             Corrupt("GIF frame without a colour table");
 
-        // The frame's own pixels first, rows in the file's order: what they hold grows only
-        // with the rows the data really gives.
-        indices.clear();
-        for (int row = 0; row < desc.Height; ++row) {
-            indices.resize(indices.size() + size_t(desc.Width));
-            if (DGifGetLine(gif.get(), indices.data() + size_t(row) * size_t(desc.Width), desc.Width) == GIF_ERROR)
-                Corrupt("GIF pixel data ends early or is malformed");
-        }
+        DrawnFrame frame;
+        frame.left = desc.Left, frame.top = desc.Top, frame.width = desc.Width, frame.height = desc.Height;
+        frame.disposal = control.disposal;
+        frame.transparent = control.transparent;
+        frame.delay = control.delayCs * 10;
+        frame.indices = ReadIndices(gif.get(), desc);
         decoded += (long long)desc.Width * desc.Height;
-        const long long copies = (long long)img.frames.size() + 1 + (control.disposal == 3 ? 1 : 0);
-        if (copies * sw * sh > kMaxTotalPixels)
-            ThrowImaging(IMG_ERROR_TOO_LARGE, "GIF frames too large together");
-        if (!ScreenCopiesPaid(copies, (long long)sw * sh, decoded))
-            Corrupt("GIF screen larger than its frames can fill");
-
-        CLeadBitmap frame;
-        if (img.frames.empty()) {
-            frame = CLeadBitmap(sw, sh, 8);
-        } else if (lastDisposal == 3) {
-            frame = std::move(restore);
-            restore = CLeadBitmap();
+        held += kFrameHeld + (local ? desc.ColorMap->ColorCount * 3 : 0);
+        if (held > kRecordAllowance + 3 * decoded)
+            ThrowImaging(IMG_ERROR_TOO_LARGE, "GIF holds too many frames for the pixels they draw");
+        if (local) {
+            frame.table = file->tables.size();
+            file->tables.push_back(Table(*desc.ColorMap));
         } else {
-            frame = img.frames.back().bitmap;
-            if (lastDisposal == 2)
-                for (int y = lastTop; y < std::min(sh, lastTop + lastHeight); ++y) {
-                    uint8_t* p = frame.Row(y) + size_t(lastLeft) * 3;
-                    for (int x = lastLeft; x < std::min(sw, lastLeft + lastWidth); ++x, p += 3)
-                        std::memcpy(p, lastFill, 3);
-                }
+            frame.table = globalTable;
         }
-        if (control.disposal == 3)
-            restore = frame;
-
-        static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
-        int pass = 0, y = 0;
-        for (int row = 0; row < desc.Height; ++row) {
-            // Display row of the row'th row in the file.
-            if (!desc.Interlace) {
-                y = row;
-            } else {
-                if (row == 0)
-                    y = start[0];
-                else if ((y += step[pass]) >= desc.Height)
-                    while (++pass < 4 && (y = start[pass]) >= desc.Height) {
-                    }
-            }
-            if (desc.Top + y >= sh)
-                continue;
-            const GifPixelType* line = indices.data() + size_t(row) * size_t(desc.Width);
-            uint8_t* dst = frame.Row(desc.Top + y);
-            for (int x = 0; x < desc.Width && desc.Left + x < sw; ++x) {
-                const int index = line[size_t(x)];
-                if (index == control.transparent)
-                    continue;
-                uint8_t* p = dst + size_t(desc.Left + x) * 3;
-                if (index < map->ColorCount) {
-                    p[0] = map->Colors[index].Red;
-                    p[1] = map->Colors[index].Green;
-                    p[2] = map->Colors[index].Blue;
-                } else {
-                    p[0] = p[1] = p[2] = 0;
-                }
-            }
-        }
-
-        frame.SetBits(std::clamp(map->BitsPerPixel, 1, 8));
-        if (img.frames.empty())
-            img.bits = frame.Bits();
-        img.frames.push_back({std::move(frame), control.delayCs * 10});
-
-        // Disposal 2 goes back to the background: the global table's background colour, or
-        // white where the frame has a transparent index.
-        lastDisposal = control.disposal;
-        lastLeft = desc.Left, lastTop = desc.Top, lastWidth = desc.Width, lastHeight = desc.Height;
-        lastFill[0] = lastFill[1] = lastFill[2] = 255;
-        const ColorMapObject* global = gif->SColorMap;
-        if (control.transparent < 0 && global && global->Colors && gif->SBackGroundColor < global->ColorCount) {
-            const GifColorType& c = global->Colors[gif->SBackGroundColor];
-            lastFill[0] = c.Red, lastFill[1] = c.Green, lastFill[2] = c.Blue;
-        }
+        const ColorMapObject* map = local ? desc.ColorMap : gif->SColorMap;
+        frame.bits = std::clamp(map->BitsPerPixel, 1, 8);
+        if (file->frames.empty())
+            img.bits = frame.bits;
+        file->frames.push_back(std::move(frame));
         control = FrameControl{};
     }
-    if (img.frames.empty())
+    if (file->frames.empty())
         Corrupt("GIF holds no image");
+    img.frames = CBitmapList(std::move(file));
     return img;
 }
 
@@ -362,18 +288,17 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
     const size_t maxColours = size_t(1) << std::clamp(bits, 1, 8);
 
     int sw = 0, sh = 0;
-    for (const auto& f : frames) {
-        sw = std::max(sw, f.bitmap.Width());
-        sh = std::max(sh, f.bitmap.Height());
+    for (size_t i = 0; i < frames.size(); ++i) {
+        sw = std::max(sw, frames.Width(i));
+        sh = std::max(sh, frames.Height(i));
     }
-    std::vector<IndexedImage> indexed;
-    for (const auto& f : frames)
-        indexed.push_back(ToIndexed(f.bitmap, maxColours));
+    // One frame is composed and indexed at a time.
+    IndexedImage frame = ToIndexed(frames.Frame(0), maxColours);
 
     const bool animated = frames.size() > 1;
     // Tables keep the saved depth, which a reader reports back; an entry after the
     // colours is the transparent index of later frames.
-    const Palette& globalPal = indexed[0].palette;
+    const Palette globalPal = frame.palette;
     const int tableSize = int(maxColours);
     EGifSetGifVersion(gif, true);
     MapPtr global = MakeMap(globalPal, tableSize);
@@ -388,11 +313,11 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
     }
 
     ShownScreen screen{sw, sh, false, std::vector<uint32_t>(animated ? size_t(sw) * size_t(sh) : 0)};
-    long long decoded = 0;  // pixels of the frames' rectangles written so far
     std::vector<uint8_t> rect;
     for (size_t i = 0; i < frames.size(); ++i) {
-        const int w = frames[i].bitmap.Width(), h = frames[i].bitmap.Height();
-        const IndexedImage& frame = indexed[i];
+        const int w = frames.Width(i), h = frames.Height(i);
+        if (i > 0)
+            frame = ToIndexed(frames.Frame(i), maxColours);
         const bool useGlobal = frame.palette == globalPal;
         const int transparent = screen.known && frame.palette.size() < maxColours ? int(frame.palette.size()) : -1;
         Rect area{0, 0, w, h};
@@ -401,8 +326,8 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
             if (area.width == 0)
                 area = {0, 0, 1, 1};  // nothing changed: one transparent (or same) pixel
         }
-        const int cs = std::clamp((frames[i].delay + 5) / 10, 0, 65535);
-        const bool control = animated || frames[i].delay > 0;
+        const int cs = std::clamp((frames.Delay(i) + 5) / 10, 0, 65535);
+        const bool control = animated || frames.Delay(i) > 0;
 
         // Writes the frame over `r`; unchanged pixels become `transparent` when set.
         auto put = [&](const Rect& r, int transparentIndex) {
@@ -430,16 +355,7 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
             }
         };
 
-        const long long areaPixels = (long long)area.width * area.height;
-        if (!ScreenCopiesPaid((long long)i + 1, (long long)sw * sh, decoded + areaPixels)) {
-            // More screen copies than the reader allows for the pixels decoded: the frame
-            // goes whole and opaque, as a full copy would.
-            area = {0, 0, w, h};
-            put(area, -1);
-        } else {
-            put(area, transparent);
-        }
-        decoded += (long long)area.width * area.height;
+        put(area, transparent);
         if (animated)
             screen.Paint(frame, w, h);
     }

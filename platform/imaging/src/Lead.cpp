@@ -53,6 +53,14 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
     return true;
 }
 
+// Frames changed as a whole each become pixels of their own; together they stay within
+// the pixel limit of an image.
+void CheckWholeFrames(size_t count, long long width, long long height)
+{
+    if ((long long)count * width * height > kMaxTotalPixels)
+        ThrowImaging(IMG_ERROR_TOO_LARGE, "the frames are too large together for this change");
+}
+
 }  // namespace
 
 short CLead13::Fail(short code, const std::string& text)
@@ -90,14 +98,14 @@ short CLead13::SetBitmapListIndex(int index)
 
 int CLead13::GetBitmapListItemDelay(int index) const
 {
-    return index >= 0 && index < GetBitmapListCount() ? m_list[size_t(index)].delay : 0;
+    return index >= 0 && index < GetBitmapListCount() ? m_list.Delay(size_t(index)) : 0;
 }
 
 short CLead13::SetBitmapListItemDelay(int index, int delayMs)
 {
     if (index < 0 || index >= GetBitmapListCount() || delayMs < 0)
         return Fail(IMG_ERROR_INV_PARAMETER, "bitmap list index out of range");
-    m_list[size_t(index)].delay = delayMs;
+    m_list.SetDelay(size_t(index), delayMs);
     return IMG_SUCCESS;
 }
 
@@ -108,8 +116,7 @@ short CLead13::InsertBitmapListItem(int index, const CLeadBitmap& bmp, int delay
     if (index < -1 || index > GetBitmapListCount())
         return Fail(IMG_ERROR_INV_PARAMETER, "bitmap list index out of range");
     return Run("InsertBitmapListItem", [&] {
-        const size_t at = index < 0 ? m_list.size() : size_t(index);
-        m_list.insert(m_list.begin() + long(at), CBitmapListItem{bmp, delayMs});
+        m_list.Insert(index < 0 ? m_list.size() : size_t(index), bmp, delayMs);
     });
 }
 
@@ -118,7 +125,7 @@ short CLead13::DeleteBitmapListItems(int index, int count)
     if (index < 0 || index >= GetBitmapListCount() || count < -1)
         return Fail(IMG_ERROR_INV_PARAMETER, "bitmap list index out of range");
     const size_t end = count < 0 ? m_list.size() : std::min(m_list.size(), size_t(index) + size_t(count));
-    m_list.erase(m_list.begin() + index, m_list.begin() + long(end));
+    m_list.Erase(size_t(index), end);
     if (m_nIndex >= GetBitmapListCount())
         m_nIndex = std::max(0, GetBitmapListCount() - 1);
     return IMG_SUCCESS;
@@ -132,7 +139,7 @@ void CLead13::SetBitmapList(CBitmapList list)
 
 const CLeadBitmap* CLead13::Bitmap() const
 {
-    return m_list.empty() ? nullptr : &m_list[size_t(m_nIndex)].bitmap;
+    return m_list.empty() ? nullptr : &m_list.Frame(size_t(m_nIndex));
 }
 
 CLeadBitmap CLead13::GetBitmap() const
@@ -144,15 +151,15 @@ CLeadBitmap CLead13::GetBitmap() const
 short CLead13::SetBitmap(const CLeadBitmap* bmp)
 {
     if (!bmp || bmp->IsEmpty()) {
-        m_list.clear();
+        m_list = CBitmapList();
         m_nIndex = 0;
         return IMG_SUCCESS;
     }
     return Run("SetBitmap", [&] {
         if (m_list.empty())
-            m_list.push_back(CBitmapListItem{*bmp, 0});
+            m_list.Insert(0, *bmp, 0);
         else
-            m_list[size_t(m_nIndex)].bitmap = *bmp;
+            m_list.Replace(size_t(m_nIndex), *bmp);
     });
 }
 
@@ -176,11 +183,11 @@ short CLead13::SetDIB(const uint8_t* dib, size_t size)
     file.insert(file.end(), dib, dib + size);
     return Run("SetDIB", [&] {
         imaging::DecodedImage img = imaging::DecodeBmp(file.data(), file.size());
-        const CLeadBitmap& bmp = img.frames.front().bitmap;
+        const CLeadBitmap& bmp = img.frames.Frame(0);
         if (m_list.empty())
-            m_list.push_back(CBitmapListItem{bmp, 0});
+            m_list.Insert(0, bmp, 0);
         else
-            m_list[size_t(m_nIndex)].bitmap = bmp;
+            m_list.Replace(size_t(m_nIndex), bmp);
     });
 }
 
@@ -188,15 +195,15 @@ short CLead13::CreateBitmap(int width, int height, int bits, COLORREF fill)
 {
     return Run("CreateBitmap", [&] {
         CLeadBitmap bmp(width, height, bits, fill);
-        m_list.clear();
-        m_list.push_back(CBitmapListItem{std::move(bmp), 0});
+        m_list = CBitmapList();
+        m_list.Insert(0, std::move(bmp), 0);
         m_nIndex = 0;
     });
 }
 
-int CLead13::GetBitmapWidth() const { return Bitmap() ? Bitmap()->Width() : 0; }
-int CLead13::GetBitmapHeight() const { return Bitmap() ? Bitmap()->Height() : 0; }
-int CLead13::GetBitmapBits() const { return Bitmap() ? Bitmap()->Bits() : 0; }
+int CLead13::GetBitmapWidth() const { return m_list.empty() ? 0 : m_list.Width(size_t(m_nIndex)); }
+int CLead13::GetBitmapHeight() const { return m_list.empty() ? 0 : m_list.Height(size_t(m_nIndex)); }
+int CLead13::GetBitmapBits() const { return m_list.empty() ? 0 : m_list.Bits(size_t(m_nIndex)); }
 
 COLORREF CLead13::GetPixel(int x, int y) const { return Bitmap() ? Bitmap()->GetPixel(x, y) : 0; }
 
@@ -204,7 +211,7 @@ short CLead13::SetPixel(int x, int y, COLORREF c)
 {
     if (m_list.empty())
         return Fail(IMG_ERROR_NO_BITMAP, "no bitmap");
-    m_list[size_t(m_nIndex)].bitmap.SetPixel(x, y, c);
+    m_list.Edit(size_t(m_nIndex)).SetPixel(x, y, c);
     return IMG_SUCCESS;
 }
 
@@ -225,15 +232,14 @@ short CLead13::LoadBytes(const uint8_t* data, size_t size, int bits, int page, i
         const size_t first = size_t(std::max(page, 1) - 1);
         if (first >= img.frames.size())
             ThrowImaging(IMG_ERROR_PAGE_NOT_FOUND, "the file has no such page");
-        size_t count = img.frames.size() - first;
+        const size_t total = img.frames.size();
+        size_t count = total - first;
         if (pages > 0)
             count = std::min(count, size_t(pages));
-        CBitmapList list(std::make_move_iterator(img.frames.begin() + long(first)),
-                         std::make_move_iterator(img.frames.begin() + long(first + count)));
+        CBitmapList list = std::move(img.frames).Slice(first, count);
         if (bits != 0)
-            for (auto& item : list)
-                if (short rc = ReduceFrame(item.bitmap, bits, CRP_OPTIMIZEDPALETTE, 0, 0); rc != IMG_SUCCESS)
-                    ThrowImaging(rc, "invalid depth");
+            if (short rc = ReduceList(list, bits, CRP_OPTIMIZEDPALETTE, 0, 0); rc != IMG_SUCCESS)
+                ThrowImaging(rc, "invalid depth");
         m_list = std::move(list);
         m_nIndex = 0;
         m_nLoopCount = img.loopCount;
@@ -242,7 +248,7 @@ short CLead13::LoadBytes(const uint8_t* data, size_t size, int bits, int page, i
         m_nInfoBits = img.bits;
         m_nInfoWidth = img.width;
         m_nInfoHeight = img.height;
-        m_nInfoPages = int(img.frames.size());
+        m_nInfoPages = int(total);
     });
 }
 
@@ -357,18 +363,39 @@ short CLead13::ReduceFrame(CLeadBitmap& bmp, int bits, int paletteType, int dith
     return IMG_SUCCESS;
 }
 
+short CLead13::ReduceList(CBitmapList& list, int bits, int paletteType, int dither, int colors) const
+{
+    if (bits == 24 || bits == 32) {
+        // Only the nominal depth changes: frames of a file stay as the file gives them.
+        for (size_t i = 0; i < list.size(); ++i)
+            list.SetBits(i, bits);
+        return IMG_SUCCESS;
+    }
+    long long pixels = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        pixels += (long long)list.Width(i) * list.Height(i);
+    CheckWholeFrames(1, pixels, 1);
+    for (size_t i = 0; i < list.size(); ++i) {
+        CLeadBitmap frame = list.Frame(i);
+        if (short rc = ReduceFrame(frame, bits, paletteType, dither, colors); rc != IMG_SUCCESS)
+            return rc;
+        list.Replace(i, std::move(frame));
+    }
+    return IMG_SUCCESS;
+}
+
 short CLead13::ColorRes(int bits, int paletteType, int dither, int colors)
 {
     if (m_list.empty())
         return Fail(IMG_ERROR_NO_BITMAP, "no bitmap");
     short rc = IMG_SUCCESS;
     // Reduce a copy so that a refused call leaves the frame as it was.
-    CLeadBitmap reduced = m_list[size_t(m_nIndex)].bitmap;
+    CLeadBitmap reduced = m_list.Frame(size_t(m_nIndex));
     if (short failed = Run("ColorRes", [&] { rc = ReduceFrame(reduced, bits, paletteType, dither, colors); }))
         return failed;
     if (rc != IMG_SUCCESS)
         return Fail(rc, "invalid colour resolution arguments");
-    m_list[size_t(m_nIndex)].bitmap = std::move(reduced);
+    m_list.Replace(size_t(m_nIndex), std::move(reduced));
     return IMG_SUCCESS;
 }
 
@@ -379,11 +406,7 @@ short CLead13::ColorResList(int bits, int paletteType, int dither, int colors)
     short rc = IMG_SUCCESS;
     // Reduce copies so that a refused call leaves every frame as it was.
     CBitmapList reduced = m_list;
-    if (short failed = Run("ColorResList", [&] {
-            for (auto& item : reduced)
-                if ((rc = ReduceFrame(item.bitmap, bits, paletteType, dither, colors)) != IMG_SUCCESS)
-                    break;
-        }))
+    if (short failed = Run("ColorResList", [&] { rc = ReduceList(reduced, bits, paletteType, dither, colors); }))
         return failed;
     if (rc != IMG_SUCCESS)
         return Fail(rc, "invalid colour resolution arguments");
@@ -396,8 +419,7 @@ short CLead13::Size(int width, int height, int flags)
     if (m_list.empty())
         return Fail(IMG_ERROR_NO_BITMAP, "no bitmap");
     return Run("Size", [&] {
-        auto& bmp = m_list[size_t(m_nIndex)].bitmap;
-        bmp = imaging::ResizeBitmap(bmp, width, height, flags);
+        m_list.Replace(size_t(m_nIndex), imaging::ResizeBitmap(m_list.Frame(size_t(m_nIndex)), width, height, flags));
     });
 }
 
@@ -432,9 +454,10 @@ short CMyLead::SizeAll(int width, int height, int flags)
     if (m_list.empty())
         return Fail(IMG_ERROR_NO_BITMAP, "no bitmap");
     return Run("SizeAll", [&] {
+        CheckWholeFrames(m_list.size(), width, height);
         CBitmapList resized = m_list;
-        for (auto& item : resized)
-            item.bitmap = imaging::ResizeBitmap(item.bitmap, width, height, flags);
+        for (size_t i = 0; i < resized.size(); ++i)
+            resized.Replace(i, imaging::ResizeBitmap(resized.Frame(i), width, height, flags));
         m_list = std::move(resized);
     });
 }

@@ -8,8 +8,8 @@ void CheckImageSize(long long width, long long height)
 {
     if (width < 1 || height < 1 || width > kMaxImageDimension || height > kMaxImageDimension ||
         width * height > kMaxImagePixels)
-        ThrowImaging(IMG_ERROR_TOO_LARGE, "image size " + std::to_string(width) + "x" + std::to_string(height) +
-                                              " is beyond the limits");
+        ThrowImaging(IMG_ERROR_TOO_LARGE, "the picture is too large (" + std::to_string(width) + " x " +
+                                              std::to_string(height) + ")");
 }
 
 CLeadBitmap::CLeadBitmap(int width, int height, int bits, COLORREF fill)

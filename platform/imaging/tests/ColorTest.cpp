@@ -242,16 +242,16 @@ TEST(ColorResList, EveryFrameAndBackToTrueColour)
         ASSERT_EQ(lead.InsertBitmapListItem(-1, testimg::Gradient(30 + f, 20), 100 * f), 0);
     ASSERT_EQ(lead.ColorResList(4, CRP_OPTIMIZEDPALETTE, 1, 0), 0);
     const CBitmapList reduced = lead.GetBitmapList();
-    for (const auto& item : reduced) {
-        EXPECT_EQ(item.bitmap.Bits(), 4);
-        EXPECT_LE(testimg::Colours(item.bitmap).size(), 16u);
+    for (size_t i = 0; i < reduced.size(); ++i) {
+        EXPECT_EQ(reduced.Frame(i).Bits(), 4);
+        EXPECT_LE(testimg::Colours(reduced.Frame(i)).size(), 16u);
     }
     ASSERT_EQ(lead.ColorResList(24, CRP_BYTEORDERRGB, 0, 0), 0);
     const CBitmapList back = lead.GetBitmapList();
     for (size_t i = 0; i < back.size(); ++i) {
-        EXPECT_EQ(back[i].bitmap.Bits(), 24);
-        EXPECT_EQ(back[i].bitmap.Pixels(), reduced[i].bitmap.Pixels());
-        EXPECT_EQ(back[i].delay, int(100 * i));
+        EXPECT_EQ(back.Frame(i).Bits(), 24);
+        EXPECT_EQ(back.Frame(i).Pixels(), reduced.Frame(i).Pixels());
+        EXPECT_EQ(back.Delay(i), int(100 * i));
     }
 }
 

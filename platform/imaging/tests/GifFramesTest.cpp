@@ -6,8 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <zlib.h>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <sstream>
 
 namespace {
@@ -277,16 +279,14 @@ TEST_P(GifSaved, LaterFramesHoldTheChangeAndReadBackExactly)
     }
 }
 
-// Many frames that change nothing go as one-pixel frames while the reader's allowance of
-// screen copies beyond the pixels decoded lasts (small screens: all of them), whole after
-// that; the file still opens, every frame.
+// Many frames that change nothing go as one-pixel frames, at any screen size; the file
+// still opens, every frame.
 TEST(GifSavedStill, ManyStillFramesReopen)
 {
     ASSERT_TRUE(testimg::HavePillow());
     struct Row {
         int w, h, frames;
-        bool someWhole;  // later frames written whole
-    } rows[] = {{320, 240, 60, false}, {1000, 1000, 24, true}};
+    } rows[] = {{320, 240, 60}, {1000, 1000, 24}};
     for (const Row& r : rows) {
         SCOPED_TRACE(std::to_string(r.w) + "x" + std::to_string(r.h));
         CMyLead lead;
@@ -307,8 +307,8 @@ TEST(GifSavedStill, ManyStillFramesReopen)
             onePixel += line == "0 0 1 1";
         }
         EXPECT_EQ(lines, r.frames);
-        EXPECT_EQ(wholeLater > 0, r.someWhole) << wholeLater;
-        EXPECT_GT(onePixel, 0);
+        EXPECT_EQ(wholeLater, 0);
+        EXPECT_EQ(onePixel, r.frames - 1);
         CMyLead back;
         ASSERT_EQ(back.Load(path, 0, 1, 0), 0) << back.GetLastErrorText();
         ASSERT_EQ(back.GetBitmapListCount(), r.frames);
@@ -316,6 +316,161 @@ TEST(GifSavedStill, ManyStillFramesReopen)
             EXPECT_EQ(back.BitmapListItem(f)->Pixels(), still.Pixels()) << "frame " << f;
     }
 }
+
+// Animations as Pillow writes them (each frame after the first as its changed rectangle),
+// alone and after gifsicle -O3: every frame opens and is composed as Pillow composes it,
+// whatever the frame count.
+struct PillowCase {
+    const char* name;
+    int w, h, frames;
+    int disposal;      // 1 none, 2 background, 3 previous
+    int transparent;   // 1: index 0 transparent, drawn on every other frame
+    bool optimised;    // passed through gifsicle -O3
+};
+
+const PillowCase kPillow[] = {
+    {"dot_640x480x300", 640, 480, 300, 1, 0, false},
+    {"dot_640x480x300_O3", 640, 480, 300, 1, 0, true},
+    {"dot_1280x720x100", 1280, 720, 100, 1, 0, false},
+    {"dot_1280x720x100_O3", 1280, 720, 100, 1, 0, true},
+    {"dot_1920x1080x60", 1920, 1080, 60, 1, 0, false},
+    {"dot_1920x1080x60_O3", 1920, 1080, 60, 1, 0, true},
+    {"disposal_none_transparent", 320, 240, 40, 1, 1, false},
+    {"disposal_background", 320, 240, 40, 2, 0, false},
+    {"disposal_background_transparent", 320, 240, 40, 2, 1, false},
+    {"disposal_previous", 320, 240, 40, 3, 0, false},
+    {"disposal_previous_transparent_O3", 320, 240, 40, 3, 1, true},
+};
+
+class GifPillow : public ::testing::TestWithParam<PillowCase> {};
+
+void PrintTo(const PillowCase& c, std::ostream* os) { *os << c.name; }
+
+TEST_P(GifPillow, EveryFrameAsPillowComposesIt)
+{
+    const PillowCase& c = GetParam();
+    ASSERT_TRUE(testimg::HavePillow());
+    ASSERT_TRUE(testimg::HaveTool("command -v gifsicle")) << "gifsicle is missing: run scripts/setup";
+    testimg::TempDir dir;
+    std::string path = dir.File("dot.gif");
+    testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() + "/pil_animation.py " + path + " " +
+                     std::to_string(c.w) + " " + std::to_string(c.h) + " " + std::to_string(c.frames) + " " +
+                     std::to_string(c.disposal) + " " + std::to_string(c.transparent));
+    if (c.optimised) {
+        const std::string o3 = dir.File("dot-O3.gif");
+        testimg::Capture("gifsicle -O3 " + path + " -o " + o3);
+        path = o3;
+    }
+    const std::string info = testimg::Capture("gifsicle --info " + path + " 2>&1");
+    ASSERT_NE(info.find(" " + std::to_string(c.frames) + " images"), std::string::npos) << info;
+    EXPECT_EQ(info.find("warning"), std::string::npos) << info;
+    // Later frames are rectangles smaller than the screen.
+    if (c.disposal == 1) {
+        EXPECT_EQ(info.find("+ image #1 " + std::to_string(c.w) + "x" + std::to_string(c.h)), std::string::npos) << info;
+    }
+
+    std::istringstream pil(testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() +
+                                            "/pil_crcs.py " + path));
+    int w = 0, h = 0;
+    pil >> w >> h;
+    std::vector<unsigned long> want;
+    for (unsigned long crc = 0; pil >> crc;)
+        want.push_back(crc);
+    ASSERT_EQ(want.size(), size_t(c.frames));
+    CMyLead lead;
+    ASSERT_EQ(lead.Load(path, 0, 1, 0), 0) << lead.GetLastErrorText();
+    ASSERT_EQ(lead.GetBitmapListCount(), c.frames);
+    auto crcOf = [&](int f) {
+        const CLeadBitmap* ours = lead.BitmapListItem(f);
+        EXPECT_EQ(ours->Width(), w);
+        EXPECT_EQ(ours->Height(), h);
+        return crc32(0, ours->Pixels().data(), uInt(ours->Pixels().size()));
+    };
+    int differing = 0;
+    for (int f = 0; f < c.frames; ++f)
+        if (crcOf(f) != want[size_t(f)] && differing++ < 5)
+            ADD_FAILURE() << "frame " << f << " differs from Pillow's";
+    EXPECT_EQ(differing, 0);
+    // Stepping back composes again from the first frame.
+    for (int f : {c.frames - 1, c.frames / 2, 1, 0, 2})
+        EXPECT_EQ(crcOf(f), want[size_t(f)]) << "frame " << f << " shown again";
+}
+
+// Frames placed wholly beyond the screen's right or bottom edge (disposal 3, then 2) draw,
+// keep and restore nothing: the frame shown is the one before them.
+TEST(GifFrames, FrameBeyondTheScreenDrawsNothing)
+{
+    Bytes b = gifbytes::Screen(3, 2, kGlobal);
+    gifbytes::Image(b, 0, 0, 3, 2, Pattern(3, 2, 0));
+    gifbytes::Control(b, 3, 10);
+    gifbytes::Image(b, 247, 0, 3, 2, Pattern(3, 2, 4));
+    gifbytes::Control(b, 2, 10);
+    gifbytes::Image(b, 1, 5, 2, 2, Pattern(2, 2, 2));
+    gifbytes::Trailer(b);
+    CMyLead lead;
+    ASSERT_EQ(lead.LoadMemory(b, 0, 1, 0), 0) << lead.GetLastErrorText();
+    ASSERT_EQ(lead.GetBitmapListCount(), 3);
+    const std::vector<uint8_t> first = lead.BitmapListItem(0)->Pixels();
+    EXPECT_EQ(lead.BitmapListItem(1)->Pixels(), first);
+    EXPECT_EQ(lead.BitmapListItem(2)->Pixels(), first);
+}
+
+// Seeded random animations (at most 200 colours a frame, rectangles painted over the frame
+// before) written and read back: every frame and delay comes back exactly, and as Pillow
+// composes the file.
+TEST(GifRoundTrip, SeededAnimationsComeBackExactly)
+{
+    ASSERT_TRUE(testimg::HavePillow());
+    constexpr int kSeeds = 24;
+    int exact = 0;
+    for (int seed = 1; seed <= kSeeds; ++seed) {
+        SCOPED_TRACE("seed " + std::to_string(seed));
+        std::mt19937 rng{unsigned(seed)};
+        auto pick = [&](int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng); };
+        std::vector<COLORREF> pool;
+        for (int i = 0; i < 200; ++i)
+            pool.push_back(RGB(pick(0, 255), pick(0, 255), pick(0, 255)));
+        const int w = pick(1, 50), h = pick(1, 50), frames = pick(1, 5);
+        CMyLead lead;
+        CLeadBitmap frame(w, h, 24, pool[0]);
+        for (int f = 0; f < frames; ++f) {
+            for (int r = pick(0, 4); r > 0; --r) {
+                const int x0 = pick(0, w - 1), y0 = pick(0, h - 1), x1 = pick(x0, w - 1), y1 = pick(y0, h - 1);
+                const COLORREF c = pool[size_t(pick(0, 199))];
+                for (int y = y0; y <= y1; ++y)
+                    for (int x = x0; x <= x1; ++x)
+                        frame.SetPixel(x, y, c);
+            }
+            ASSERT_EQ(lead.InsertBitmapListItem(-1, frame, 10 * pick(0, 50)), 0);
+        }
+        testimg::TempDir dir;
+        const std::string path = dir.File("seeded.gif");
+        ASSERT_EQ(lead.Save(path, FILE_GIF, 8, 25, 0), 0);
+        CMyLead back;
+        ASSERT_EQ(back.Load(path, 0, 1, 0), 0) << back.GetLastErrorText();
+        ASSERT_EQ(back.GetBitmapListCount(), frames);
+        std::istringstream pil(testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() +
+                                                "/pil_crcs.py " + path));
+        int pw = 0, ph = 0;
+        pil >> pw >> ph;
+        bool same = true;
+        for (int f = 0; f < frames; ++f) {
+            const CLeadBitmap& ours = *back.BitmapListItem(f);
+            unsigned long want = 0;
+            pil >> want;
+            EXPECT_EQ(crc32(0, ours.Pixels().data(), uInt(ours.Pixels().size())), want) << "Pillow, frame " << f;
+            const bool equal = ours.Pixels() == lead.BitmapListItem(f)->Pixels() &&
+                               back.GetBitmapListItemDelay(f) == lead.GetBitmapListItemDelay(f);
+            EXPECT_TRUE(equal) << "frame " << f;
+            same = same && equal;
+        }
+        exact += same;
+    }
+    std::printf("[ seeded   ] %d of %d animations came back exactly\n", exact, kSeeds);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GifPillow, ::testing::ValuesIn(kPillow),
+                         [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Animations, GifSaved, ::testing::ValuesIn(kSaved),
                          [](const auto& info) { return std::string(info.param.name); });

@@ -90,12 +90,12 @@ TEST(SizeAll, EveryFrameResized)
         const CBitmapList list = lead.GetBitmapList();
         ASSERT_EQ(list.size(), 2u);
         for (size_t i = 0; i < list.size(); ++i) {
-            EXPECT_EQ(list[i].bitmap.Width(), c.w);
-            EXPECT_EQ(list[i].bitmap.Height(), c.h);
-            EXPECT_EQ(list[i].bitmap.Bits(), 8);
-            EXPECT_EQ(list[i].delay, int(100 * (i + 1)));
+            EXPECT_EQ(list.Frame(i).Width(), c.w);
+            EXPECT_EQ(list.Frame(i).Height(), c.h);
+            EXPECT_EQ(list.Frame(i).Bits(), 8);
+            EXPECT_EQ(list.Delay(i), int(100 * (i + 1)));
             // A uniform frame stays uniform at any size and with either filter.
-            EXPECT_EQ(testimg::Colours(list[i].bitmap).size(), 1u);
+            EXPECT_EQ(testimg::Colours(list.Frame(i)).size(), 1u);
         }
     }
 }

@@ -1,5 +1,5 @@
 // Small files that declare huge images: the readers refuse a size their data cannot fill
-// before allocating it. Peak allocation is measured by counting operator new, which holds
+// before allocating it, and a GIF holds what its frames draw plus the screen shown. Peak allocation is measured by counting operator new, which holds
 // every frame, canvas and index buffer of the readers. This program has its own
 // allocator, so it is built apart from the other imaging tests.
 #include "GifBytes.h"
@@ -157,50 +157,73 @@ Bytes FlatAnimation(int w, int h, int frames)
     return out;
 }
 
+// A screen of size x size with 1 x 1 frames that each set one more pixel: valid, and as
+// small as frames get.
+Bytes TinyFrames(int size, int frames)
+{
+    Bytes b = gifbytes::Screen(size, size, {RGB(255, 255, 255), RGB(0, 0, 0)});
+    for (int f = 0; f < frames; ++f)
+        gifbytes::Image(b, f % size, (f / size) % size, 1, 1, {1});
+    gifbytes::Trailer(b);
+    return b;
+}
+
 struct BoundCase {
     const char* name;
     std::function<Bytes()> make;
     int width, height;     // size the file declares
     short code;            // result of loading
-    long long ceiling;     // peak bytes allocated while loading
+    long long ceiling;     // peak bytes allocated while loading and showing every frame
     int validFrames = 0;   // frames gifsicle and Pillow read in the file (0: not asked)
 };
 
 constexpr long long kMiB = 1 << 20;
 
+// What opening and showing a GIF may hold: 4 bytes for each pixel the frames' own
+// rectangles decode and for the one screen composed, and a mebibyte.
+constexpr long long Drawn(long long decoded, long long screen) { return 4 * (decoded + screen) + kMiB; }
+
 const BoundCase kBoundCases[] = {
-    {"gif_two_1x1_frames", TwoTinyFramesOnHugeScreen, 8191, 8191, IMG_ERROR_FILE_CORRUPT, kMiB},
-    {"gif_padded_six_2000", [] { return PaddedTinyFrames(2000, 6, 10000); }, 2000, 2000, IMG_ERROR_FILE_CORRUPT,
-     kMiB},
-    {"gif_padded_eight_4000", [] { return PaddedTinyFrames(4000, 8, 48000); }, 4000, 4000, IMG_ERROR_FILE_CORRUPT,
-     kMiB},
+    // Files whose frames draw next to nothing on large screens open: they hold what they
+    // draw and one screen.
+    {"gif_two_1x1_frames", TwoTinyFramesOnHugeScreen, 8191, 8191, IMG_SUCCESS, Drawn(2, 8191LL * 8191)},
+    {"gif_padded_six_2000", [] { return PaddedTinyFrames(2000, 6, 10000); }, 2000, 2000, IMG_SUCCESS,
+     Drawn(6, 2000 * 2000)},
+    {"gif_padded_eight_4000", [] { return PaddedTinyFrames(4000, 8, 48000); }, 4000, 4000, IMG_SUCCESS,
+     Drawn(8, 4000 * 4000)},
     {"bmp_rle8_end_only", [] { return Rle8(8192, 8192, {0, 1}); }, 8192, 8192, IMG_ERROR_FILE_CORRUPT, kMiB},
     {"bmp_rle8_one_run", [] { return Rle8(8192, 8192, {255, 3, 0, 0, 0, 1}); }, 8192, 8192, IMG_ERROR_FILE_CORRUPT, kMiB},
     {"fuzz_gif_767x27648", [] { return Unit("fuzz_imaging_gif", "slow_screen_767x27648", "GIF89a"); }, 767, 27648,
-     IMG_ERROR_FILE_CORRUPT, kMiB},
+     IMG_SUCCESS, Drawn(64, 767 * 27648)},
     {"fuzz_gif_8451x3071", [] { return Unit("fuzz_imaging_gif", "slow_screen_8451x3071", "GIF89a"); }, 8451, 3071,
-     IMG_ERROR_FILE_CORRUPT, kMiB},
+     IMG_SUCCESS, Drawn(64, 8451 * 3071)},
     {"fuzz_bmp_29702x515", [] { return Unit("fuzz_imaging_bmp", "slow_rle8_29702x515", "BM"); }, 29702, 515,
      IMG_ERROR_FILE_CORRUPT, kMiB},
     {"fuzz_bmp_1028x25411", [] { return Unit("fuzz_imaging_bmp", "slow_rle8_1028x25411", "BM"); }, 1028, 25411,
      IMG_ERROR_FILE_CORRUPT, kMiB},
     // Padding after the end codes: about 10 KB, 48 KB and 96 KB files, and one frame.
-    {"gif_end_padded_six_2000", [] { return EndPaddedTinyFrames(2000, 6, 1650); }, 2000, 2000,
-     IMG_ERROR_FILE_CORRUPT, kMiB, 6},
-    {"gif_end_padded_eight_4000", [] { return EndPaddedTinyFrames(4000, 8, 5990); }, 4000, 4000,
-     IMG_ERROR_FILE_CORRUPT, kMiB, 8},
-    {"gif_end_padded_two_8000", [] { return EndPaddedTinyFrames(8000, 2, 48000); }, 8000, 8000,
-     IMG_ERROR_FILE_CORRUPT, kMiB, 2},
-    {"gif_end_padded_one_8000", [] { return EndPaddedTinyFrames(8000, 1, 96000); }, 8000, 8000,
-     IMG_ERROR_FILE_CORRUPT, kMiB, 1},
-    // Real files of the same sizes still load, within what their pixels need; one 1 x 1
-    // frame on a 2000 x 2000 screen is within the allowance for the screen.
+    {"gif_end_padded_six_2000", [] { return EndPaddedTinyFrames(2000, 6, 1650); }, 2000, 2000, IMG_SUCCESS,
+     Drawn(6, 2000 * 2000), 6},
+    {"gif_end_padded_eight_4000", [] { return EndPaddedTinyFrames(4000, 8, 5990); }, 4000, 4000, IMG_SUCCESS,
+     Drawn(8, 4000 * 4000), 8},
+    {"gif_end_padded_two_8000", [] { return EndPaddedTinyFrames(8000, 2, 48000); }, 8000, 8000, IMG_SUCCESS,
+     Drawn(2, 8000 * 8000), 2},
+    {"gif_end_padded_one_8000", [] { return EndPaddedTinyFrames(8000, 1, 96000); }, 8000, 8000, IMG_SUCCESS,
+     Drawn(1, 8000 * 8000), 1},
     {"gif_end_padded_one_2000", [] { return EndPaddedTinyFrames(2000, 1, 10000); }, 2000, 2000, IMG_SUCCESS,
-     2000 * 2000 * 3 + kMiB, 1},
+     Drawn(1, 2000 * 2000), 1},
+    // One 1 x 1 frame on 4096 x 4096, and many tiny frames on a large screen: each frame
+    // costs what it draws, never a screen.
+    {"gif_one_1x1_4096", [] { return TinyFrames(4096, 1); }, 4096, 4096, IMG_SUCCESS, Drawn(1, 4096 * 4096), 1},
+    {"gif_tiny_frames_4000", [] { return TinyFrames(4000, 3000); }, 4000, 4000, IMG_SUCCESS,
+     Drawn(3000, 4000 * 4000) + 3000 * 256},
+    // Frames so many that their records outweigh what they draw are refused, within the
+    // records' allowance.
+    {"gif_too_many_frames", [] { return TinyFrames(16, 120000); }, 16, 16, IMG_ERROR_TOO_LARGE, 24 * kMiB},
     {"bmp_rle8_flat", [] { return Rle8(1500, 1000, FlatRle8(1500, 1000)); }, 1500, 1000, IMG_SUCCESS,
      1500 * 1000 * 4 + kMiB},
     {"gif_flat_animation", [] { return FlatAnimation(1500, 1000, 2); }, 1500, 1000, IMG_SUCCESS,
-     2 * 1500 * 1000 * 3 + 1500 * 1000 * 3 + kMiB},
+     Drawn(2 * 1500 * 1000, 1500 * 1000)},
 };
 
 void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
@@ -218,6 +241,10 @@ TEST_P(MemoryBound, PeakWithinCeiling)
     const long long base = g_live.load();
     g_peak = base;
     const short rc = lead.LoadMemory(bytes.data(), bytes.size(), 0, 1, 0);
+    for (int f = 0; f < lead.GetBitmapListCount(); ++f) {  // shown one after the other, as played
+        ASSERT_EQ(lead.SetBitmapListIndex(f), 0);
+        ASSERT_NE(lead.Bitmap(), nullptr);
+    }
     const long long peak = g_peak.load() - base;
     std::printf("[ peak     ] %s: %zu bytes declaring %dx%d: rc %d, peak %lld bytes\n", c.name, bytes.size(),
                 c.width, c.height, int(rc), peak);

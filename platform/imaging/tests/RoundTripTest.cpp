@@ -93,7 +93,7 @@ TEST_P(RoundTrip, WritesAndReadsBack)
     EXPECT_EQ(back.GetBitmapBits(), c.readBits);
     ASSERT_EQ(back.GetBitmapListCount(), c.frames);
     for (int f = 0; f < c.frames; ++f) {
-        const CLeadBitmap got = back.GetBitmapList()[size_t(f)].bitmap;
+        const CLeadBitmap got = back.GetBitmapList().Frame(size_t(f));
         const CLeadBitmap want = Source(c, f);
         ASSERT_EQ(got.Width(), want.Width());
         ASSERT_EQ(got.Height(), want.Height());

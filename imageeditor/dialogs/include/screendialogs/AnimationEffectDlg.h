@@ -75,6 +75,7 @@ public:
 private:
     void CollectImages(CVxScreenDoc& doc, const std::vector<CVxScreenDoc*>& others);
     void AddDocumentImages(CVxScreenDoc& doc);
+    CLeadBitmap Fitted(const CLeadBitmap& img) const;
     void ShowSlotImage(int slot, int entry);
     void ClearSlot(int slot, bool enableBox);
     void ApplyMode();

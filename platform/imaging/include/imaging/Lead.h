@@ -7,6 +7,7 @@
 // ImagingResult on failure; with method errors enabled (the default) a failure raises
 // CImagingException instead.
 
+#include "imaging/BitmapList.h"
 #include "imaging/ColorReduce.h"
 #include "imaging/ImagingError.h"
 #include "imaging/LeadBitmap.h"
@@ -36,13 +37,6 @@ enum ColorResPalette : int {
     CRP_USERPALETTE = 16,  // the palette of SetUserPaletteEntries or SetDefaultPalette
 };
 
-struct CBitmapListItem {
-    CLeadBitmap bitmap;
-    int delay = 0;  // milliseconds
-    bool operator==(const CBitmapListItem&) const = default;
-};
-using CBitmapList = std::vector<CBitmapListItem>;
-
 class CLead13 {
 public:
     CLead13() = default;
@@ -68,14 +62,17 @@ public:
     CBitmapList GetBitmapList() const { return m_list; }
     void SetBitmapList(CBitmapList list);
 
-    // The current frame, or null when the list is empty.
+    // The current frame, or null when the list is empty (as BitmapListItem).
     const CLeadBitmap* Bitmap() const;
-    // Item of the list without a copy, or null outside the list.
+    // Item of the list, or null outside the list. A frame of a file is composed for the
+    // call: the pointer holds until the list changes or another frame is asked for.
     const CLeadBitmap* BitmapListItem(int index) const
     {
-        return index >= 0 && index < GetBitmapListCount() ? &m_list[size_t(index)].bitmap : nullptr;
+        return index >= 0 && index < GetBitmapListCount() ? &m_list.Frame(size_t(index)) : nullptr;
     }
     bool HasBitmap() const { return !m_list.empty(); }
+    // Lets the screen composed for a frame of a file go, once a copy of it is held elsewhere.
+    void ForgetComposedFrame() const { m_list.ForgetComposed(); }
     // A copy of the current frame (empty when there is none).
     CLeadBitmap GetBitmap() const;
     // Replaces the current frame by a copy (an empty list gets one item); null or an
@@ -144,6 +141,8 @@ protected:
     short Run(const char* what, const std::function<void()>& body);
     short LoadBytes(const uint8_t* data, size_t size, int bits, int page, int pages);
     short ReduceFrame(CLeadBitmap& bmp, int bits, int paletteType, int dither, int colors) const;
+    // Every frame of the list; a failure may leave some reduced.
+    short ReduceList(CBitmapList& list, int bits, int paletteType, int dither, int colors) const;
 
     CBitmapList m_list;
     int m_nIndex = 0;

@@ -1,0 +1,173 @@
+#!/usr/bin/python3
+"""Peak memory of VxScreen opening GIF files: animations as Pillow writes them (and after
+gifsicle -O3) and hostile files (1 x 1 frames on large screens). Each file is opened by the
+real program under an X display with a fresh HOME; its peak RSS (VmHWM) is read from /proc
+once memory has settled, then the program is ended. Whether the picture opened is read from
+the window titles ("Hor/Vert:" appears only for an opened picture).
+
+The bound checked for every file: peak <= idle peak + 64 MiB + 4 bytes x (pixels the frames'
+rectangles decode + 3 screens). Exit status 1 when a file exceeds it.
+
+Usage: gif_open_rss.py VxScreen DISPLAY [VxScreen-before]   (DISPLAY: a running X server)
+"""
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import tempfile
+import time
+
+HERE = os.path.dirname(os.path.abspath(__file__))
+PIL_ANIMATION = os.path.join(HERE, "../../../platform/imaging/tests/pil_animation.py")
+MIB = 1 << 20
+
+
+def screen(w, h, colours=((255, 255, 255), (0, 0, 0))):
+    # Header, logical screen descriptor with a 2-entry global table, background 0.
+    b = bytearray(b"GIF89a") + struct.pack("<HHBBB", w, h, 0x80, 0, 0)
+    for c in colours:
+        b += bytes(c)
+    return b
+
+
+def tiny_frame(x, y, padding=0):
+    # Image descriptor of a 1 x 1 frame and its LZW data (minimum code size 2: clear code 4,
+    # index 1, end code 5 in 3-bit codes), then `padding` zero bytes after the end code in
+    # further sub-blocks.
+    data = bytes([0x4C, 0x01]) + bytes(padding)
+    b = bytearray(b",") + struct.pack("<HHHHB", x, y, 1, 1, 0) + b"\x02"
+    for i in range(0, len(data), 255):
+        chunk = data[i:i + 255]
+        b += bytes([len(chunk)]) + chunk
+    return b + b"\x00"
+
+
+def tiny_frames(size, frames, padding=0, control=False):
+    b = screen(size, size)
+    if control:  # loop block: forever
+        b += b"\x21\xFF\x0BNETSCAPE2.0\x03\x01\x00\x00\x00"
+    for f in range(frames):
+        if control:  # graphic control extension: no disposal, 0.1 s
+            b += b"\x21\xF9\x04\x04\x0A\x00\x00\x00"
+        b += tiny_frame(f % size, (f // size) % size, padding)
+    return bytes(b + b";")
+
+
+def write(path, data):
+    with open(path, "wb") as f:
+        f.write(data)
+
+
+def pillow(path, w, h, n, optimise):
+    subprocess.run(["/usr/bin/python3", PIL_ANIMATION, path, str(w), str(h), str(n), "1", "0"], check=True)
+    if optimise:
+        subprocess.run(["gifsicle", "-O3", path, "-o", path], check=True)
+
+
+def info(path):
+    """Frames, screen and decoded pixels as gifsicle reads the file."""
+    out = subprocess.run(["gifsicle", "--info", path], capture_output=True, text=True).stdout
+    frames, decoded, sw, sh = 0, 0, 0, 0
+    for line in out.splitlines():
+        line = line.strip()
+        if line.startswith("logical screen "):
+            sw, sh = map(int, line.split()[2].split("x"))
+        elif line.startswith("+ image #"):
+            w, h = map(int, line.split()[3].split("x"))
+            frames += 1
+            decoded += w * h
+    return frames, sw, sh, decoded
+
+
+def hwm(pid):
+    with open("/proc/%d/status" % pid) as f:
+        for line in f:
+            if line.startswith("VmHWM:"):
+                return int(line.split()[1]) * 1024
+    return 0
+
+
+def titles(display):
+    out = subprocess.run(["xdotool", "search", "--name", "."], capture_output=True, text=True,
+                         env=dict(os.environ, DISPLAY=display)).stdout
+    names = []
+    for wid in out.split():
+        names.append(subprocess.run(["xdotool", "getwindowname", wid], capture_output=True, text=True,
+                                    env=dict(os.environ, DISPLAY=display)).stdout.strip())
+    return names
+
+
+def run(program, display, path):
+    """Peak RSS of the program opening the file (None: no file), and whether it opened."""
+    home = tempfile.mkdtemp(prefix="vxrss-")
+    env = dict(os.environ, HOME=home, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+    proc = subprocess.Popen([program] + ([path] if path else []), env=env, stdout=subprocess.DEVNULL,
+                            stderr=subprocess.DEVNULL)
+    try:
+        last, still, start = -1, 0, time.time()
+        while time.time() - start < 60:
+            time.sleep(0.25)
+            if proc.poll() is not None:
+                break
+            peak = hwm(proc.pid)
+            still = still + 1 if peak == last else 0
+            last = peak
+            if still >= 12 and time.time() - start > 4:
+                break
+        opened = any("Hor/Vert:" in t for t in titles(display))
+        return last, opened
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        proc.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def main():
+    program, display = sys.argv[1], sys.argv[2]
+    before = sys.argv[3] if len(sys.argv) > 3 else None
+    work = tempfile.mkdtemp(prefix="vxgifs-")
+    rows = []
+    for name, w, h, n, o3 in [("pillow_640x480x300", 640, 480, 300, False), ("pillow_640x480x300_O3", 640, 480, 300, True),
+                              ("pillow_1280x720x100", 1280, 720, 100, False), ("pillow_1280x720x100_O3", 1280, 720, 100, True),
+                              ("pillow_1920x1080x60", 1920, 1080, 60, False), ("pillow_1920x1080x60_O3", 1920, 1080, 60, True)]:
+        path = os.path.join(work, name + ".gif")
+        pillow(path, w, h, n, o3)
+        rows.append((name, path))
+    for name, data in [("end_padded_six_2000", tiny_frames(2000, 6, 1650)),
+                       ("end_padded_eight_4000", tiny_frames(4000, 8, 5990)),
+                       ("end_padded_two_8000", tiny_frames(8000, 2, 48000)),
+                       ("two_1x1_8191", tiny_frames(8191, 2)),
+                       ("one_1x1_4096", tiny_frames(4096, 1, 0, True)),
+                       ("tiny_frames_3000_on_4000", tiny_frames(4000, 3000)),
+                       ("too_many_frames_120000_on_16", tiny_frames(16, 120000)),
+                       ("screen_over_limit_8200x8200", bytes(screen(8200, 8200) + tiny_frame(0, 0) + b";"))]:
+        path = os.path.join(work, name + ".gif")
+        write(path, data)
+        rows.append((name, path))
+
+    idle_after, _ = run(program, display, None)
+    idle_before = run(before, display, None)[0] if before else None
+    print("idle peak: after %.1f MB%s" % (idle_after / 1e6, "" if before is None else ", before %.1f MB" % (idle_before / 1e6)))
+    print("| file | size (B) | frames | screen | decoded px | bound (MB) | before (MB) | after (MB) | before | after |")
+    print("|---|---|---|---|---|---|---|---|---|---|")
+    failed = False
+    for name, path in rows:
+        frames, sw, sh, decoded = info(path)
+        bound = idle_after + 64 * MIB + 4 * (decoded + 3 * sw * sh)
+        peak, opened = run(program, display, path)
+        b_peak, b_opened = run(before, display, path) if before else (None, None)
+        over = peak > bound
+        failed |= over
+        print("| %s | %d | %d | %dx%d | %d | %.1f | %s | %.1f%s | %s | %s |" % (
+            name, os.path.getsize(path), frames, sw, sh, decoded, bound / 1e6,
+            "-" if b_peak is None else "%.1f" % (b_peak / 1e6), peak / 1e6, " OVER" if over else "",
+            "-" if b_opened is None else ("opened" if b_opened else "refused"), "opened" if opened else "refused"))
+        sys.stdout.flush()
+    shutil.rmtree(work, ignore_errors=True)
+    return 1 if failed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

@@ -1,0 +1,119 @@
+#pragma once
+// The frames of an imaging control. A frame holds pixels of its own (a new or an edited
+// frame) or is one image of a GIF file, held as the file gives it (its rectangle, palette
+// indices and disposal) and composed onto the file's screen when it is asked for. Copies
+// of a list share the images of the file; only the screen being shown is composed.
+
+#include "imaging/LeadBitmap.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace imaging {
+
+// One image of a GIF file: its rectangle on the screen, its indices (rows in display
+// order), the colour table it draws with, its transparent index and its disposal.
+struct DrawnFrame {
+    int left = 0, top = 0, width = 0, height = 0;
+    int disposal = 0;
+    int transparent = -1;
+    int bits = 8;      // depth of its colour table
+    int delay = 0;     // milliseconds
+    size_t table = 0;  // index into DrawnFrames::tables
+    std::vector<uint8_t> indices;
+};
+
+// The images of a file in order on its logical screen. Tables hold RGB triples.
+struct DrawnFrames {
+    int width = 0, height = 0;
+    std::vector<std::vector<uint8_t>> tables;
+    int background = -1;  // global table's background index, -1 without a global table
+    std::vector<DrawnFrame> frames;
+};
+
+// The screen as shown at one image of a file, kept for the next call: stepping forward
+// draws one image more, stepping back draws again from the first.
+class FrameComposer {
+public:
+    FrameComposer() = default;
+    // A copy starts empty: the screen is a cache, not part of the value.
+    FrameComposer(const FrameComposer&) {}
+    FrameComposer& operator=(const FrameComposer&)
+    {
+        Clear();
+        return *this;
+    }
+
+    CLeadBitmap& Compose(const DrawnFrames& file, size_t index);
+    void Clear();
+
+private:
+    void Draw(const DrawnFrames& file, size_t index);
+    void Dispose(const DrawnFrames& file, size_t index);
+
+    const DrawnFrames* m_file = nullptr;
+    CLeadBitmap m_screen;
+    size_t m_shown = 0;          // image m_screen shows, when m_file is set
+    std::vector<uint8_t> m_under;  // pixels under the shown image before it was drawn (disposal 3)
+};
+
+}  // namespace imaging
+
+struct CBitmapListItem {
+    CLeadBitmap bitmap;
+    int delay = 0;  // milliseconds
+};
+
+class CBitmapList {
+public:
+    CBitmapList() = default;
+    // Every image of the file, in order.
+    explicit CBitmapList(std::shared_ptr<const imaging::DrawnFrames> file);
+
+    size_t size() const { return m_slots.size(); }
+    bool empty() const { return m_slots.empty(); }
+
+    // Frame i with its nominal depth. The reference holds until the list is changed or
+    // another frame is asked for.
+    const CLeadBitmap& Frame(size_t i) const;
+    int Width(size_t i) const;
+    int Height(size_t i) const;
+    int Bits(size_t i) const { return m_slots[i].bits; }
+    void SetBits(size_t i, int bits)
+    {
+        m_slots[i].bits = bits;
+        m_slots[i].own.SetBits(bits);
+    }
+    int Delay(size_t i) const { return m_slots[i].delay; }
+    void SetDelay(size_t i, int ms) { m_slots[i].delay = ms; }
+    // Whether frame i holds pixels of its own (it was given or edited).
+    bool OwnsPixels(size_t i) const { return m_slots[i].drawn < 0; }
+
+    void Insert(size_t at, CLeadBitmap bmp, int delay);
+    void push_back(CBitmapListItem item) { Insert(size(), std::move(item.bitmap), item.delay); }
+    void Erase(size_t from, size_t to);
+    // Frame i becomes the given pixels (the nominal depth is the bitmap's).
+    void Replace(size_t i, CLeadBitmap bmp);
+    // Frame i as pixels of its own, to be changed in place.
+    CLeadBitmap& Edit(size_t i);
+    // Lets the screen composed for a frame of the file go; the next call composes it again.
+    void ForgetComposed() const { m_composer.Clear(); }
+    // Frames [first, first + count) taken out as a list sharing this one's file.
+    CBitmapList Slice(size_t first, size_t count) &&;
+
+    // Frame by frame: pixels, nominal depth and delay.
+    bool operator==(const CBitmapList& other) const;
+
+private:
+    struct Slot {
+        CLeadBitmap own;
+        long drawn = -1;  // image of the file, or -1 for pixels of its own
+        int bits = 24;
+        int delay = 0;
+    };
+    std::vector<Slot> m_slots;
+    std::shared_ptr<const imaging::DrawnFrames> m_file;
+    mutable imaging::FrameComposer m_composer;
+};

@@ -1,0 +1,170 @@
+#include "imaging/BitmapList.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace imaging {
+namespace {
+
+struct Clip {
+    int x0, y0, x1, y1;  // the image's rectangle within the screen, ends exclusive
+};
+
+// Empty for an image wholly beyond the screen's right or bottom edge.
+Clip ClipToScreen(const DrawnFrame& f, const CLeadBitmap& screen)
+{
+    const int x0 = std::min(f.left, screen.Width()), y0 = std::min(f.top, screen.Height());
+    return {x0, y0, std::max(x0, std::min(screen.Width(), f.left + f.width)),
+            std::max(y0, std::min(screen.Height(), f.top + f.height))};
+}
+
+}  // namespace
+
+void FrameComposer::Clear()
+{
+    m_file = nullptr;
+    m_screen = CLeadBitmap();
+    m_under.clear();
+    m_under.shrink_to_fit();
+    m_shown = 0;
+}
+
+CLeadBitmap& FrameComposer::Compose(const DrawnFrames& file, size_t index)
+{
+    if (m_file != &file || index < m_shown || m_screen.IsEmpty()) {
+        Clear();
+        m_screen = CLeadBitmap(file.width, file.height, 8);
+        m_file = &file;
+        Draw(file, 0);
+    }
+    while (m_shown < index) {
+        Dispose(file, m_shown);
+        Draw(file, ++m_shown);
+    }
+    return m_screen;
+}
+
+void FrameComposer::Draw(const DrawnFrames& file, size_t index)
+{
+    const DrawnFrame& f = file.frames[index];
+    const Clip c = ClipToScreen(f, m_screen);
+    if (f.disposal == 3 && index > 0) {
+        m_under.clear();
+        for (int y = c.y0; y < c.y1; ++y) {
+            const uint8_t* row = m_screen.Row(y) + size_t(c.x0) * 3;
+            m_under.insert(m_under.end(), row, row + size_t(c.x1 - c.x0) * 3);
+        }
+    }
+    const std::vector<uint8_t>& table = file.tables[f.table];
+    const size_t colours = table.size() / 3;
+    for (int y = c.y0; y < c.y1; ++y) {
+        const uint8_t* line = f.indices.data() + size_t(y - f.top) * size_t(f.width);
+        uint8_t* p = m_screen.Row(y) + size_t(c.x0) * 3;
+        for (int x = c.x0; x < c.x1; ++x, p += 3) {
+            const int index = line[x - f.left];
+            if (index == f.transparent)
+                continue;
+            if (size_t(index) < colours)
+                std::memcpy(p, table.data() + size_t(index) * 3, 3);
+            else
+                p[0] = p[1] = p[2] = 0;
+        }
+    }
+}
+
+// Disposal 2 goes back to the background: the global table's background colour, or white
+// where the image has a transparent index. Disposal 3 puts back what was under it; the
+// first image has nothing before it and stays.
+void FrameComposer::Dispose(const DrawnFrames& file, size_t index)
+{
+    const DrawnFrame& f = file.frames[index];
+    const Clip c = ClipToScreen(f, m_screen);
+    if (f.disposal == 3 && index > 0) {
+        const uint8_t* from = m_under.data();
+        for (int y = c.y0; y < c.y1; ++y, from += size_t(c.x1 - c.x0) * 3)
+            std::memcpy(m_screen.Row(y) + size_t(c.x0) * 3, from, size_t(c.x1 - c.x0) * 3);
+        m_under.clear();
+        return;
+    }
+    if (f.disposal != 2)
+        return;
+    uint8_t fill[3] = {255, 255, 255};
+    if (f.transparent < 0 && file.background >= 0 && !file.tables.empty() &&
+        size_t(file.background) * 3 < file.tables[0].size())
+        std::memcpy(fill, file.tables[0].data() + size_t(file.background) * 3, 3);
+    for (int y = c.y0; y < c.y1; ++y) {
+        uint8_t* p = m_screen.Row(y) + size_t(c.x0) * 3;
+        for (int x = c.x0; x < c.x1; ++x, p += 3)
+            std::memcpy(p, fill, 3);
+    }
+}
+
+}  // namespace imaging
+
+CBitmapList::CBitmapList(std::shared_ptr<const imaging::DrawnFrames> file) : m_file(std::move(file))
+{
+    for (size_t i = 0; i < m_file->frames.size(); ++i)
+        m_slots.push_back(Slot{CLeadBitmap(), long(i), m_file->frames[i].bits, m_file->frames[i].delay});
+}
+
+const CLeadBitmap& CBitmapList::Frame(size_t i) const
+{
+    const Slot& s = m_slots[i];
+    if (s.drawn < 0)
+        return s.own;
+    CLeadBitmap& screen = m_composer.Compose(*m_file, size_t(s.drawn));
+    screen.SetBits(s.bits);
+    return screen;
+}
+
+int CBitmapList::Width(size_t i) const { return m_slots[i].drawn < 0 ? m_slots[i].own.Width() : m_file->width; }
+int CBitmapList::Height(size_t i) const { return m_slots[i].drawn < 0 ? m_slots[i].own.Height() : m_file->height; }
+
+void CBitmapList::Insert(size_t at, CLeadBitmap bmp, int delay)
+{
+    const int bits = bmp.Bits();
+    m_slots.insert(m_slots.begin() + long(at), Slot{std::move(bmp), -1, bits, delay});
+}
+
+void CBitmapList::Erase(size_t from, size_t to)
+{
+    m_slots.erase(m_slots.begin() + long(from), m_slots.begin() + long(to));
+    if (std::none_of(m_slots.begin(), m_slots.end(), [](const Slot& s) { return s.drawn >= 0; })) {
+        m_file.reset();
+        m_composer.Clear();
+    }
+}
+
+void CBitmapList::Replace(size_t i, CLeadBitmap bmp)
+{
+    Slot& s = m_slots[i];
+    s.bits = bmp.Bits();
+    s.own = std::move(bmp);
+    s.drawn = -1;
+}
+
+CLeadBitmap& CBitmapList::Edit(size_t i)
+{
+    if (m_slots[i].drawn >= 0)
+        Replace(i, Frame(i));
+    return m_slots[i].own;
+}
+
+CBitmapList CBitmapList::Slice(size_t first, size_t count) &&
+{
+    CBitmapList out;
+    out.m_file = m_file;
+    out.m_slots.assign(std::make_move_iterator(m_slots.begin() + long(first)),
+                       std::make_move_iterator(m_slots.begin() + long(first + count)));
+    return out;
+}
+
+bool CBitmapList::operator==(const CBitmapList& other) const
+{
+    if (size() != other.size())
+        return false;
+    for (size_t i = 0; i < size(); ++i)
+        if (Delay(i) != other.Delay(i) || !(Frame(i) == other.Frame(i)))
+            return false;
+    return true;
+}
