@@ -6,6 +6,7 @@
 #include "core/FileError.h"
 #include "core/FileUtil.h"
 #include "ui/MessageBox.h"
+#include "ui/QtText.h"
 
 #include <algorithm>
 #include <cstring>
@@ -313,7 +314,13 @@ void CVxScheduleDoc::OnImportOutlook()
     const int appended = AppendList(result);
     result.RemoveAll();  // what did not fit
     if (n != 0) {
-        VxMessageBox(FormatScheduleString(IDS_SCHED_IMPORTED, {std::to_string(n)}), MB_OK | MB_ICONINFORMATION);
+        const std::string imported = FormatScheduleString(IDS_SCHED_IMPORTED, {std::to_string(n)});
+        const std::string notice = Exchange().ImportNotice();
+        if (notice.empty())
+            VxMessageBox(imported, MB_OK | MB_ICONINFORMATION);
+        else
+            VxMessageBoxQt(Cp932ToQString(imported) + QStringLiteral("\n\n") + QString::fromStdString(notice),
+                           MB_OK | MB_ICONINFORMATION);
         if (appended > 0) {
             SetModifiedFlag();
             UpdateAllViews(nullptr, hintItemsAdded);

@@ -55,6 +55,9 @@ public:
     virtual void WritePhone(CScheduleList& list);
     // Runs the import dialog; true when it ended with OK and result holds its items.
     virtual bool ImportOutlook(CScheduleList& result);
+    // What the last import read as plain forms of characters CP932 cannot hold (UTF-8, a line
+    // per item); empty when nothing.
+    virtual std::string ImportNotice() const { return {}; }
     virtual void ExportOutlook(CScheduleList& list);
 
     static const std::string& NotAvailableText();

@@ -178,6 +178,7 @@ void CImportOutlookDlg::OnImportOK()
                              m_pMeeting->isChecked(), ui.get());
     const bool ok = engine.Import();
     QGuiApplication::restoreOverrideCursor();
+    m_foldNotice = engine.GetFoldNotice().Text().toStdString();
     if (!ok) {
         VxMessageBox(OutlookString(IDS_OL_IMPORT_FAILED), MB_OK | MB_ICONEXCLAMATION, parent);
         GetDialog()->reject();
@@ -232,9 +233,11 @@ const CScheduleCapability* COutlookScheduleExchange::Capability() const
 
 bool COutlookScheduleExchange::ImportOutlook(CScheduleList& result)
 {
+    m_importNotice.clear();
     CImportOutlookDlg dlg(Capability(), m_pParent, m_uiFactory);
     if (m_runDialog(dlg) != 1)
         return false;
+    m_importNotice = dlg.FoldNotice();
     result.AppendFrom(dlg.Items());
     return true;
 }

@@ -6,6 +6,7 @@
 #include "core/FileError.h"
 #include "core/VxTrace.h"
 #include "ui/MessageBox.h"
+#include "ui/QtText.h"
 
 #include <chrono>
 
@@ -62,6 +63,14 @@ void COutlookSchedules::SortByStart(std::vector<std::unique_ptr<COutlookAppointm
 }
 
 void COutlookSchedules::TakeAppointment(const OL9_AppointmentItem& item)
+{
+    const size_t before = m_records.size();
+    TakeRecords(item);
+    if (m_records.size() > before)
+        m_foldNotice.Add(Cp932ToQString(item.GetSubject()), item.GetFoldedChars());
+}
+
+void COutlookSchedules::TakeRecords(const OL9_AppointmentItem& item)
 {
     if (!item.GetIsRecurring()) {
         COutlookAppointment a;
@@ -138,6 +147,7 @@ COutlookSchedules::FolderResult COutlookSchedules::ImportFolder(const OL8_MAPIFo
 bool COutlookSchedules::Import()
 {
     m_records.clear();
+    m_foldNotice = vxtext::FoldNotice();
     std::vector<OL8_MAPIFolder> folders;
     if (m_pUi->ChooseFolders(true, folders) != IDOK)
         return false;

@@ -478,6 +478,38 @@ TEST_F(ImportDialogTest, FiveImportedWithTwoDuplicatesAddsThree)
     EXPECT_EQ(m_boxes.Texts(), (std::vector<std::string>{"2 data has been imported", "5 data has been imported"}));
 }
 
+// Subjects the calendar file cannot hold come in as their plain forms, and the import's message
+// names each item changed.
+TEST_F(ImportDialogTest, TextsTheFileCannotHoldArePlainAndTheMessageNamesTheItems)
+{
+    OutlookTestStore::WriteFile(m_folder + "/a.ics", OlSingle("Caf\xC3\xA9 \xE2\x80\x93 10 \xE2\x82\xAC", "20250110T090000", "20250110T100000"));
+    OutlookTestStore::WriteFile(m_folder + "/b.ics", OlSingle("\xE4\xBC\x9A\xE8\xAD\xB0", "20250110T110000", "20250110T120000"));
+    OutlookTestStore::WriteFile(m_folder + "/c.ics", OlSingle("Party \xF0\x9F\x98\x80", "20250110T130000", "20250110T140000"));
+    COutlookScheduleExchange exchange([] { return nullptr; }, [] { return std::nullopt; }, nullptr);
+    exchange.SetUiFactory(Factory());
+    exchange.SetDialogRunner([](CDlgOutlookImpExpBase& dlg) {
+        dlg.OnInitDialog();
+        dlg.GetDialog()->findChild<QDateEdit*>()->setDate(QDate(2025, 1, 10));
+        dlg.GetDialog()->findChild<QComboBox*>()->setCurrentIndex(0);
+        static_cast<CImportOutlookDlg&>(dlg).OnImportOK();
+        return dlg.GetDialog()->result() == QDialog::Accepted ? 1 : 2;
+    });
+    CVxScheduleDoc doc;
+    doc.SetExchange(&exchange);
+    doc.OnCmdMsg(ID_SCHED_IMPORT_OUTLOOK);
+    ASSERT_EQ(doc.GetList().GetCount(), 3);
+    std::vector<std::string> titles;
+    for (int i = 0; i < 3; ++i)
+        titles.emplace_back(doc.GetList().GetAt(i)->m_strTitle.view());
+    // 会議 is 89EF 8B63 in CP932.
+    EXPECT_EQ(titles, (std::vector<std::string>{"Cafe - 10 EUR", "\x89\xEF\x8B\x63", "Party ?"}));
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_TRUE(m_boxes.asked()[0].utf8);
+    EXPECT_EQ(m_boxes.asked()[0].text,
+              "3 data has been imported\n\n4 characters that cannot be stored were replaced:\n"
+              "Cafe - 10 EUR: 3\nParty ?: 1");
+}
+
 TEST_F(ImportDialogTest, ExportTakesTheItemsThatBeginInTheRange)
 {
     COutlookScheduleExchange exchange([] { return nullptr; }, [] { return std::nullopt; }, nullptr);

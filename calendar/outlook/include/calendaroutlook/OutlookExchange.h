@@ -43,6 +43,8 @@ public:
     // converts its records; 15002 and Cancel when it fails.
     void OnImportOK();
     CScheduleList& Items() { return m_items; }
+    // The import's notice of folded characters (UTF-8); empty when nothing was folded.
+    const std::string& FoldNotice() const { return m_foldNotice; }
     QCheckBox* AppointmentBox() const { return m_pAppointment; }
     QCheckBox* MeetingBox() const { return m_pMeeting; }
 
@@ -51,6 +53,7 @@ private:
     QCheckBox* m_pMeeting;
     OutlookUiFactory m_uiFactory;
     CScheduleList m_items;
+    std::string m_foldNotice;
 };
 
 class CExportOutlookDlg : public CDlgOutlookImpExpBase {
@@ -73,6 +76,7 @@ public:
     COutlookScheduleExchange(PhoneGetter phone, RangePrompt range, QWidget* parent);
 
     bool ImportOutlook(CScheduleList& result) override;
+    std::string ImportNotice() const override { return m_importNotice; }
     // Dialog 220; the items that begin in the range become records; 15017 when none.
     void ExportOutlook(CScheduleList& list) override;
 
@@ -88,4 +92,5 @@ private:
     QWidget* m_pParent;
     OutlookUiFactory m_uiFactory;
     DialogRunner m_runDialog;
+    std::string m_importNotice;
 };

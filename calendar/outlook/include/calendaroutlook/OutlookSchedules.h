@@ -5,6 +5,7 @@
 // IOutlookExchangeUi; messages are message boxes, trace lines go to VXTrace.
 
 #include "calendaroutlook/OutlookAppointment.h"
+#include "ui/Cp932Text.h"
 
 #include <memory>
 #include <string>
@@ -50,18 +51,25 @@ public:
     static void SortByStart(std::vector<std::unique_ptr<COutlookAppointment>>& records);
     bool meetImportCondition(const COutlookAppointment& a) const;
 
+    // The items of the last import whose texts held characters CP932 cannot hold, read as
+    // their plain forms, by subject.
+    const vxtext::FoldNotice& GetFoldNotice() const { return m_foldNotice; }
+
     const OlDateTime& RangeStart() const { return m_rangeStart; }
     const OlDateTime& RangeEnd() const { return m_rangeEnd; }
 
 private:
     enum class FolderResult { ok, failed, cancelled };
     FolderResult ImportFolder(const OL8_MAPIFolder& folder, const std::string& text, int position, int range);
+    // Takes the item's records (a recurring item's occurrences in the range) and notes its folds.
     void TakeAppointment(const OL9_AppointmentItem& item);
+    void TakeRecords(const OL9_AppointmentItem& item);
     bool HasEqual(const OL9_Items& items, const COutlookAppointment& record) const;
     // Empty when added; else why not, with *path the item's file ("" when no item was made).
     static std::string AddItem(const OL9_Items& items, const COutlookAppointment& record, std::string* path);
 
     std::vector<std::unique_ptr<COutlookAppointment>> m_records;
+    vxtext::FoldNotice m_foldNotice;
     OlDateTime m_rangeStart;
     OlDateTime m_rangeEnd;
     bool m_bImportAppointments;
