@@ -452,6 +452,19 @@ TEST_F(ImportDialogTest, CancelKeepsTheStoredSpanAndFlags)
     EXPECT_EQ(profile.GetProfileInt(CImportOutlookDlg::kSection, "Meeting", -1), 0);
 }
 
+// Presses OK on the import dialog from 10 January 2025 over the span chosen (an index of its
+// span box, read when the dialog runs).
+COutlookScheduleExchange::DialogRunner PressImportOk(const int& span)
+{
+    return [&span](CDlgOutlookImpExpBase& dlg) {
+        dlg.OnInitDialog();
+        dlg.GetDialog()->findChild<QDateEdit*>()->setDate(QDate(2025, 1, 10));
+        dlg.GetDialog()->findChild<QComboBox*>()->setCurrentIndex(span);
+        static_cast<CImportOutlookDlg&>(dlg).OnImportOK();
+        return dlg.GetDialog()->result() == QDialog::Accepted ? 1 : 2;
+    };
+}
+
 TEST_F(ImportDialogTest, FiveImportedWithTwoDuplicatesAddsThree)
 {
     for (int i = 0; i < 5; ++i)
@@ -461,13 +474,7 @@ TEST_F(ImportDialogTest, FiveImportedWithTwoDuplicatesAddsThree)
     int span = 0;  // "1 Day" first: 10 and 11 January
     COutlookScheduleExchange exchange([] { return nullptr; }, [] { return std::nullopt; }, nullptr);
     exchange.SetUiFactory(Factory());
-    exchange.SetDialogRunner([&span](CDlgOutlookImpExpBase& dlg) {
-        dlg.OnInitDialog();
-        dlg.GetDialog()->findChild<QDateEdit*>()->setDate(QDate(2025, 1, 10));
-        dlg.GetDialog()->findChild<QComboBox*>()->setCurrentIndex(span);
-        static_cast<CImportOutlookDlg&>(dlg).OnImportOK();
-        return dlg.GetDialog()->result() == QDialog::Accepted ? 1 : 2;
-    });
+    exchange.SetDialogRunner(PressImportOk(span));
     CVxScheduleDoc doc;
     doc.SetExchange(&exchange);
     doc.OnCmdMsg(ID_SCHED_IMPORT_OUTLOOK);
@@ -487,13 +494,8 @@ TEST_F(ImportDialogTest, TextsTheFileCannotHoldArePlainAndTheMessageNamesTheItem
     OutlookTestStore::WriteFile(m_folder + "/c.ics", OlSingle("Party \xF0\x9F\x98\x80", "20250110T130000", "20250110T140000"));
     COutlookScheduleExchange exchange([] { return nullptr; }, [] { return std::nullopt; }, nullptr);
     exchange.SetUiFactory(Factory());
-    exchange.SetDialogRunner([](CDlgOutlookImpExpBase& dlg) {
-        dlg.OnInitDialog();
-        dlg.GetDialog()->findChild<QDateEdit*>()->setDate(QDate(2025, 1, 10));
-        dlg.GetDialog()->findChild<QComboBox*>()->setCurrentIndex(0);
-        static_cast<CImportOutlookDlg&>(dlg).OnImportOK();
-        return dlg.GetDialog()->result() == QDialog::Accepted ? 1 : 2;
-    });
+    const int oneDay = 0;
+    exchange.SetDialogRunner(PressImportOk(oneDay));
     CVxScheduleDoc doc;
     doc.SetExchange(&exchange);
     doc.OnCmdMsg(ID_SCHED_IMPORT_OUTLOOK);
