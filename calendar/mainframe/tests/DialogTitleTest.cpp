@@ -1,0 +1,101 @@
+// Every dialog of the calendar shows its whole title under a window manager.
+#include "vxtest/DialogTitles.h"
+
+#include "calendar/ScheduleItem.h"
+#include "calendaroutlook/OutlookExchange.h"
+#include "calendaroutlook/OutlookFolderDlgs.h"
+#include "calendarphone/DateRangeDlg.h"
+#include "calendarphone/ScheduleCapability.h"
+#include "calendarviews/BackgroundColorDlg.h"
+#include "calendarviews/ColumnSelectDlg.h"
+#include "calendarviews/EditItemSheet.h"
+#include "calendarviews/PrintSetupDlg.h"
+#include "calendarviews/ScheduleColumnSet.h"
+#include "calendarviews/ScheduleViewStrings.h"
+#include "calendarviews/VxxCalendar.h"
+#include "calendarviews/WallpaperSettings.h"
+
+#include <QtCore/QTemporaryDir>
+#include <QtPrintSupport/QPrinter>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace {
+
+// What the dialogs of one row read: a phone that stores every field, an item, a printer.
+struct CalendarDialogModels {
+    CScheduleCapability capability{0};
+    CScheduleItem item;
+    CScheduleColumnSet columns{&capability, true};
+    QPrinter printer;
+    CVxxCalendar control;
+    CWallpaperSet wallpapers;
+};
+
+template <typename Dlg, typename Make>
+vxtest::TitledWindow WithCalendarModels(Make make)
+{
+    auto models = std::make_shared<CalendarDialogModels>();
+    std::shared_ptr<Dlg> dlg = make(*models);
+    QWidget* window = nullptr;
+    if constexpr (std::is_base_of_v<QWidget, Dlg>)
+        window = dlg.get();
+    else
+        window = dlg->GetDialog();
+    return {std::make_shared<std::pair<std::shared_ptr<CalendarDialogModels>, std::shared_ptr<Dlg>>>(models, dlg), window};
+}
+
+using CM = CalendarDialogModels;
+
+const vxtest::DialogTitleRow kCalendarDialogs[] = {
+    {"WriteScheduleDataToMobilePhone", [] { return WithCalendarModels<CConfirmCommPutDlg>([](CM& m) { return std::make_shared<CConfirmCommPutDlg>(&m.capability); }); }},
+    {"ImportOutlook", [] { return WithCalendarModels<CImportOutlookDlg>([](CM& m) { return std::make_shared<CImportOutlookDlg>(&m.capability); }); }},
+    {"ExportOutlook", [] { return WithCalendarModels<CExportOutlookDlg>([](CM& m) { return std::make_shared<CExportOutlookDlg>(&m.capability); }); }},
+    {"OutlookNewFolder", [] { return vxtest::MakeTitled<CNewFolderDlg>(std::string("\x97\x5c\x92\xe8")); }},
+    {"OutlookFolderImport", [] { return vxtest::MakeTitled<COutlookFolderDlg>(true); }},
+    {"OutlookFolderExport", [] { return vxtest::MakeTitled<COutlookFolderDlg>(false); }},
+    {"OutlookProgress", [] { return vxtest::MakeTitled<COutlookProgressDlg>(); }},
+    {"BackgroundColor", [] { return vxtest::MakeTitled<CBackgroundColorDlg>(nullptr, CBackgroundColorDlg::IDS_COLOR_PALETTE, 1033); }},
+    {"BackgroundColour", [] { return vxtest::MakeTitled<CBackgroundColorDlg>(nullptr, CBackgroundColorDlg::IDS_COLOUR_PALETTE, 3081); }},
+    {"ColumnSelect", [] { return WithCalendarModels<CColumnSelectDlg>([](CM& m) { return std::make_shared<CColumnSelectDlg>(&m.columns); }); }},
+    {"EditItem", [] { return WithCalendarModels<CEditItemSheet>([](CM& m) { return std::make_shared<CEditItemSheet>(IDS_VIEW_EDIT_CAPTION, &m.item, &m.capability, 0, nullptr); }); }},
+    {"NewItem", [] { return WithCalendarModels<CEditItemSheet>([](CM& m) { return std::make_shared<CEditItemSheet>(IDS_VIEW_NEW_CAPTION, &m.item, &m.capability, 0, nullptr); }); }},
+    {"PrintSetup", [] { return WithCalendarModels<CPrintSetupDlg>([](CM& m) { return std::make_shared<CPrintSetupDlg>(m.printer); }); }},
+    {"ResetHoliday", [] { return vxtest::MakeTitled<CResetHolidayDlg>(); }},
+    {"Wallpaper", [] { return WithCalendarModels<CWallpaperDlg>([](CM& m) { return std::make_shared<CWallpaperDlg>(&m.control, m.wallpapers, 1033); }); }},
+};
+
+class CalendarDialogTitles : public testing::TestWithParam<vxtest::DialogTitleRow> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            m_oldConfig = old;
+        setenv("XDG_CONFIG_HOME", m_config.path().toUtf8().constData(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_oldConfig)
+            setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+    QTemporaryDir m_config;
+    std::optional<std::string> m_oldConfig;
+};
+
+TEST_P(CalendarDialogTitles, ShowTheirWholeTitle)
+{
+    const vxtest::TitledWindow made = GetParam().make();
+    ASSERT_NE(made.window, nullptr);
+    vxtest::ExpectWholeTitleWhenShown(*made.window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, CalendarDialogTitles, testing::ValuesIn(kCalendarDialogs), vxtest::DialogTitleRowName);
+
+}  // namespace

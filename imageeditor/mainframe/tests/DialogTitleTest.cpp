@@ -1,0 +1,140 @@
+// Every dialog and the pan window of the image editor show their whole title under a window
+// manager.
+#include "vxtest/DialogTitles.h"
+
+#include "imageeditor/DialogStrings.h"
+#include "imageeditor/VxScreenDoc.h"
+#include "imagephone/ImageWrite.h"
+#include "imaging/Lead.h"
+#include "imaging/Region.h"
+#include "screencontrol/LeadDlg.h"
+#include "screencontrol/MyLeadWnd.h"
+#include "screendialogs/AnimationEffectDlg.h"
+#include "screendialogs/CustomFontDlg.h"
+#include "screendialogs/FrameStampDlgs.h"
+#include "screendialogs/ImageDialogs.h"
+#include "screendialogs/PhoneWriteDlgs.h"
+#include "screendialogs/WizardDlgs.h"
+#include "screendialogs/WriteFormatDlg.h"
+#include "screendoc/InternetSendDlg.h"
+#include "screendoc/ScreenSources.h"
+
+#include <QtCore/QTemporaryDir>
+
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <type_traits>
+
+namespace {
+
+// What the dialogs of one row read: a 20 x 16 picture in a document and in the control.
+struct ScreenDialogModels {
+    ScreenDialogModels()
+    {
+        CLeadBitmap bmp(20, 16, 24, RGB(10, 20, 30));
+        lead.InsertBitmapListItem(-1, bmp, 0);
+        doc.GetLead().InsertBitmapListItem(-1, bmp, 0);
+        imaging.SetBitmap(&bmp);
+        dlg.SetBitmap(lead.Bitmap());
+    }
+    CMyLead lead;
+    CVxScreenDoc doc;
+    CLeadBitmap stamp{8, 8, 24, RGB(0, 0, 0)};
+    CLeadRegion shape;
+    CLead13 imaging;
+    ImageWriteFormat format;
+    VxLogFont font;
+    CDialogTexts texts;
+    CMyLeadDlg dlg{&texts};
+    CMyLeadWnd control;
+};
+
+template <typename Dlg, typename Make>
+vxtest::TitledWindow WithScreenModels(Make make)
+{
+    auto models = std::make_shared<ScreenDialogModels>();
+    std::shared_ptr<Dlg> dlg = make(*models);
+    QWidget* window = dlg.get();
+    return {std::make_shared<std::pair<std::shared_ptr<ScreenDialogModels>, std::shared_ptr<Dlg>>>(models, dlg), window};
+}
+
+// One of the imaging control's dialogs (made by CMyLeadDlg, owned by the row).
+vxtest::TitledWindow ControlDialog(QDialog* (CMyLeadDlg::*make)(QWidget*), uint32_t flags)
+{
+    auto models = std::make_shared<ScreenDialogModels>();
+    models->dlg.SetUIFlags(flags);
+    std::shared_ptr<QDialog> dlg((models->dlg.*make)(nullptr));
+    QWidget* window = dlg.get();
+    return {std::make_shared<std::pair<std::shared_ptr<ScreenDialogModels>, std::shared_ptr<QDialog>>>(models, dlg),
+            window};
+}
+
+// The control's pan window, titled and sized as the view sets it up for a small picture.
+vxtest::TitledWindow PanWindow(const char* title)
+{
+    auto models = std::make_shared<ScreenDialogModels>();
+    models->control.resize(300, 200);
+    models->control.show();
+    models->control.SetPanWindowSize(110, 30);
+    models->control.SetPanWindowTitle(title);
+    return {models, models->control.PanWindow()};
+}
+
+using SM = ScreenDialogModels;
+
+const vxtest::DialogTitleRow kScreenDialogs[] = {
+    {"PanWindowFitPreview", [] { return PanWindow("Fit Preview"); }},
+    {"PanWindowFullScalePreview", [] { return PanWindow("Full Scale Preview"); }},
+    {"AnimationEffect", [] { return WithScreenModels<CAnimationEffectDlg>([](SM& m) { return std::make_shared<CAnimationEffectDlg>(20, 16, m.doc, std::vector<CVxScreenDoc*>{}); }); }},
+    {"CustomFont", [] { return WithScreenModels<CCustomFontDlg>([](SM& m) { return std::make_shared<CCustomFontDlg>(m.font, 0u, 96); }); }},
+    {"FrameSelect", [] { return WithScreenModels<CFrameSelectDlg>([](SM& m) { return std::make_shared<CFrameSelectDlg>(*m.lead.Bitmap()); }); }},
+    {"StampSelect", [] { return WithScreenModels<CStampSelectDlg>([](SM& m) { return std::make_shared<CStampSelectDlg>(m.stamp, m.shape); }); }},
+    {"ColorDepth", [] { return vxtest::MakeTitled<CColorDepthDlg>(24, 24, true, false); }},
+    {"ColourDepth", [] { return vxtest::MakeTitled<CColorDepthDlg>(8, 24, false, true); }},
+    {"ImageSize", [] { return vxtest::MakeTitled<CImageSizeDlg>(20, 16); }},
+    {"InternetSend", [] { return WithScreenModels<CInternetSendDlg>([](SM& m) { return std::make_shared<CInternetSendDlg>(m.lead, 24, 0, m.format); }); }},
+    {"PhoneFileName", [] { return vxtest::MakeTitled<CPhoneFileNameDlg>(std::vector<std::string>{"\x89\xe6\x91\x9c"}, std::string(".png")); }},
+    {"PhoneImageArea", [] { return vxtest::MakeTitled<CPhoneImageAreaDlg>(std::vector<std::string>{"Wallpaper", "Caller"}); }},
+    {"ScannerSelect", [] { return vxtest::MakeTitled<vxscan::CScannerSelectDlg>(std::vector<vxscan::Device>{{"test:0", "Test scanner"}}, std::string()); }},
+    {"FinishWizard", [] { return vxtest::MakeTitled<CFinishWizardDlg>(); }},
+    {"WelcomeWizard", [] { return vxtest::MakeTitled<CWelcomeWizardDlg>(std::string("VxScreen")); }},
+    {"WriteFormat", [] { return WithScreenModels<CWriteFormatDlg>([](SM& m) { return std::make_shared<CWriteFormatDlg>(m.imaging, true, true, true, true, 24); }); }},
+    {"Gradient", [] { return ControlDialog(&CMyLeadDlg::MakeGradientDlg, 0); }},
+    {"Brightness", [] { return ControlDialog(&CMyLeadDlg::MakeChangeDlg, CMyLeadDlg::kChangeBrightness); }},
+    {"Mosaic", [] { return ControlDialog(&CMyLeadDlg::MakeChangeDlg, CMyLeadDlg::kChangeMosaic); }},
+    {"Rotate", [] { return ControlDialog(&CMyLeadDlg::MakeAngleDlg, CMyLeadDlg::kAngleRotate); }},
+    {"Shear", [] { return ControlDialog(&CMyLeadDlg::MakeAngleDlg, CMyLeadDlg::kAngleShear); }},
+};
+
+class ScreenDialogTitles : public testing::TestWithParam<vxtest::DialogTitleRow> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            m_oldConfig = old;
+        setenv("XDG_CONFIG_HOME", m_config.path().toUtf8().constData(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_oldConfig)
+            setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+    QTemporaryDir m_config;
+    std::optional<std::string> m_oldConfig;
+};
+
+TEST_P(ScreenDialogTitles, ShowTheirWholeTitle)
+{
+    const vxtest::TitledWindow made = GetParam().make();
+    ASSERT_NE(made.window, nullptr);
+    vxtest::ExpectWholeTitleWhenShown(*made.window);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, ScreenDialogTitles, testing::ValuesIn(kScreenDialogs), vxtest::DialogTitleRowName);
+
+}  // namespace
