@@ -15,11 +15,8 @@
 #include "calendarviews/VxxCalendar.h"
 #include "calendarviews/WallpaperSettings.h"
 
-#include <QtCore/QTemporaryDir>
 #include <QtPrintSupport/QPrinter>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -68,33 +65,9 @@ const vxtest::DialogTitleRow kCalendarDialogs[] = {
     {"Wallpaper", [] { return WithCalendarModels<CWallpaperDlg>([](CM& m) { return std::make_shared<CWallpaperDlg>(&m.control, m.wallpapers, 1033); }); }},
 };
 
-class CalendarDialogTitles : public testing::TestWithParam<vxtest::DialogTitleRow> {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_config.isValid());
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            m_oldConfig = old;
-        setenv("XDG_CONFIG_HOME", m_config.path().toUtf8().constData(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_oldConfig)
-            setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
+class CalendarDialogTitles : public vxtest::DialogTitleTest {};
 
-    QTemporaryDir m_config;
-    std::optional<std::string> m_oldConfig;
-};
-
-TEST_P(CalendarDialogTitles, ShowTheirWholeTitle)
-{
-    const vxtest::TitledWindow made = GetParam().make();
-    ASSERT_NE(made.window, nullptr);
-    vxtest::ExpectWholeTitleWhenShown(*made.window);
-}
+TEST_P(CalendarDialogTitles, ShowTheirWholeTitle) { vxtest::ExpectRowShowsWholeTitle(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, CalendarDialogTitles, testing::ValuesIn(kCalendarDialogs), vxtest::DialogTitleRowName);
 

@@ -19,10 +19,7 @@
 #include "screendoc/InternetSendDlg.h"
 #include "screendoc/ScreenSources.h"
 
-#include <QtCore/QTemporaryDir>
 
-#include <cstdlib>
-#include <optional>
 #include <string>
 #include <type_traits>
 
@@ -107,33 +104,9 @@ const vxtest::DialogTitleRow kScreenDialogs[] = {
     {"Shear", [] { return ControlDialog(&CMyLeadDlg::MakeAngleDlg, CMyLeadDlg::kAngleShear); }},
 };
 
-class ScreenDialogTitles : public testing::TestWithParam<vxtest::DialogTitleRow> {
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(m_config.isValid());
-        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
-            m_oldConfig = old;
-        setenv("XDG_CONFIG_HOME", m_config.path().toUtf8().constData(), 1);
-    }
-    void TearDown() override
-    {
-        if (m_oldConfig)
-            setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
-        else
-            unsetenv("XDG_CONFIG_HOME");
-    }
+class ScreenDialogTitles : public vxtest::DialogTitleTest {};
 
-    QTemporaryDir m_config;
-    std::optional<std::string> m_oldConfig;
-};
-
-TEST_P(ScreenDialogTitles, ShowTheirWholeTitle)
-{
-    const vxtest::TitledWindow made = GetParam().make();
-    ASSERT_NE(made.window, nullptr);
-    vxtest::ExpectWholeTitleWhenShown(*made.window);
-}
+TEST_P(ScreenDialogTitles, ShowTheirWholeTitle) { vxtest::ExpectRowShowsWholeTitle(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, ScreenDialogTitles, testing::ValuesIn(kScreenDialogs), vxtest::DialogTitleRowName);
 

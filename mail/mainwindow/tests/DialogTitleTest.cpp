@@ -75,12 +75,7 @@ const vxtest::DialogTitleRow kMailDialogs[] = {
 
 class MailDialogTitles : public MailMainTest, public testing::WithParamInterface<vxtest::DialogTitleRow> {};
 
-TEST_P(MailDialogTitles, ShowTheirWholeTitle)
-{
-    const vxtest::TitledWindow made = GetParam().make();
-    ASSERT_NE(made.window, nullptr);
-    vxtest::ExpectWholeTitleWhenShown(*made.window);
-}
+TEST_P(MailDialogTitles, ShowTheirWholeTitle) { vxtest::ExpectRowShowsWholeTitle(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, MailDialogTitles, testing::ValuesIn(kMailDialogs), vxtest::DialogTitleRowName);
 

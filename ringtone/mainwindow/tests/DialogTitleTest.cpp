@@ -68,12 +68,7 @@ const vxtest::DialogTitleRow kRingtoneDialogs[] = {
 
 class RingtoneDialogTitles : public MainWindowTest, public testing::WithParamInterface<vxtest::DialogTitleRow> {};
 
-TEST_P(RingtoneDialogTitles, ShowTheirWholeTitle)
-{
-    const vxtest::TitledWindow made = GetParam().make();
-    ASSERT_NE(made.window, nullptr);
-    vxtest::ExpectWholeTitleWhenShown(*made.window);
-}
+TEST_P(RingtoneDialogTitles, ShowTheirWholeTitle) { vxtest::ExpectRowShowsWholeTitle(GetParam()); }
 
 INSTANTIATE_TEST_SUITE_P(Dialogs, RingtoneDialogTitles, testing::ValuesIn(kRingtoneDialogs), vxtest::DialogTitleRowName);
 

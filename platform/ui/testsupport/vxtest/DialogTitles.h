@@ -6,12 +6,15 @@
 #include "ui/MessageBox.h"
 #include "ui/WholeTitles.h"
 
+#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QWidget>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
 
@@ -50,5 +53,37 @@ inline void ExpectWholeTitleWhenShown(QWidget& window)
     EXPECT_GE(window.width(), VxTitleMinimumWidth(window)) << window.windowTitle().toStdString();
     window.hide();
 }
+
+// Makes the row's window and checks it as shown.
+inline void ExpectRowShowsWholeTitle(const DialogTitleRow& row)
+{
+    const TitledWindow made = row.make();
+    ASSERT_NE(made.window, nullptr);
+    ExpectWholeTitleWhenShown(*made.window);
+}
+
+// The rows of a program whose test has no fixture of its own: each in a fresh configuration
+// folder, so that the dialogs' stored sizes and choices come from nothing.
+class DialogTitleTest : public testing::TestWithParam<DialogTitleRow> {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_config.isValid());
+        if (const char* old = std::getenv("XDG_CONFIG_HOME"))
+            m_oldConfig = old;
+        setenv("XDG_CONFIG_HOME", m_config.path().toUtf8().constData(), 1);
+    }
+    void TearDown() override
+    {
+        if (m_oldConfig)
+            setenv("XDG_CONFIG_HOME", m_oldConfig->c_str(), 1);
+        else
+            unsetenv("XDG_CONFIG_HOME");
+    }
+
+private:
+    QTemporaryDir m_config;
+    std::optional<std::string> m_oldConfig;
+};
 
 }  // namespace vxtest
