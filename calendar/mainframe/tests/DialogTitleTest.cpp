@@ -18,7 +18,6 @@
 #include <QtPrintSupport/QPrinter>
 
 #include <string>
-#include <type_traits>
 
 namespace {
 
@@ -32,37 +31,24 @@ struct CalendarDialogModels {
     CWallpaperSet wallpapers;
 };
 
-template <typename Dlg, typename Make>
-vxtest::TitledWindow WithCalendarModels(Make make)
-{
-    auto models = std::make_shared<CalendarDialogModels>();
-    std::shared_ptr<Dlg> dlg = make(*models);
-    QWidget* window = nullptr;
-    if constexpr (std::is_base_of_v<QWidget, Dlg>)
-        window = dlg.get();
-    else
-        window = dlg->GetDialog();
-    return {std::make_shared<std::pair<std::shared_ptr<CalendarDialogModels>, std::shared_ptr<Dlg>>>(models, dlg), window};
-}
-
 using CM = CalendarDialogModels;
 
 const vxtest::DialogTitleRow kCalendarDialogs[] = {
-    {"WriteScheduleDataToMobilePhone", [] { return WithCalendarModels<CConfirmCommPutDlg>([](CM& m) { return std::make_shared<CConfirmCommPutDlg>(&m.capability); }); }},
-    {"ImportOutlook", [] { return WithCalendarModels<CImportOutlookDlg>([](CM& m) { return std::make_shared<CImportOutlookDlg>(&m.capability); }); }},
-    {"ExportOutlook", [] { return WithCalendarModels<CExportOutlookDlg>([](CM& m) { return std::make_shared<CExportOutlookDlg>(&m.capability); }); }},
+    {"WriteScheduleDataToMobilePhone", [] { return vxtest::WithModels<CalendarDialogModels, CConfirmCommPutDlg>([](CM& m) { return std::make_shared<CConfirmCommPutDlg>(&m.capability); }); }},
+    {"ImportOutlook", [] { return vxtest::WithModels<CalendarDialogModels, CImportOutlookDlg>([](CM& m) { return std::make_shared<CImportOutlookDlg>(&m.capability); }); }},
+    {"ExportOutlook", [] { return vxtest::WithModels<CalendarDialogModels, CExportOutlookDlg>([](CM& m) { return std::make_shared<CExportOutlookDlg>(&m.capability); }); }},
     {"OutlookNewFolder", [] { return vxtest::MakeTitled<CNewFolderDlg>(std::string("\x97\x5c\x92\xe8")); }},
     {"OutlookFolderImport", [] { return vxtest::MakeTitled<COutlookFolderDlg>(true); }},
     {"OutlookFolderExport", [] { return vxtest::MakeTitled<COutlookFolderDlg>(false); }},
     {"OutlookProgress", [] { return vxtest::MakeTitled<COutlookProgressDlg>(); }},
     {"BackgroundColor", [] { return vxtest::MakeTitled<CBackgroundColorDlg>(nullptr, CBackgroundColorDlg::IDS_COLOR_PALETTE, 1033); }},
     {"BackgroundColour", [] { return vxtest::MakeTitled<CBackgroundColorDlg>(nullptr, CBackgroundColorDlg::IDS_COLOUR_PALETTE, 3081); }},
-    {"ColumnSelect", [] { return WithCalendarModels<CColumnSelectDlg>([](CM& m) { return std::make_shared<CColumnSelectDlg>(&m.columns); }); }},
-    {"EditItem", [] { return WithCalendarModels<CEditItemSheet>([](CM& m) { return std::make_shared<CEditItemSheet>(IDS_VIEW_EDIT_CAPTION, &m.item, &m.capability, 0, nullptr); }); }},
-    {"NewItem", [] { return WithCalendarModels<CEditItemSheet>([](CM& m) { return std::make_shared<CEditItemSheet>(IDS_VIEW_NEW_CAPTION, &m.item, &m.capability, 0, nullptr); }); }},
-    {"PrintSetup", [] { return WithCalendarModels<CPrintSetupDlg>([](CM& m) { return std::make_shared<CPrintSetupDlg>(m.printer); }); }},
+    {"ColumnSelect", [] { return vxtest::WithModels<CalendarDialogModels, CColumnSelectDlg>([](CM& m) { return std::make_shared<CColumnSelectDlg>(&m.columns); }); }},
+    {"EditItem", [] { return vxtest::WithModels<CalendarDialogModels, CEditItemSheet>([](CM& m) { return std::make_shared<CEditItemSheet>(IDS_VIEW_EDIT_CAPTION, &m.item, &m.capability, 0, nullptr); }); }},
+    {"NewItem", [] { return vxtest::WithModels<CalendarDialogModels, CEditItemSheet>([](CM& m) { return std::make_shared<CEditItemSheet>(IDS_VIEW_NEW_CAPTION, &m.item, &m.capability, 0, nullptr); }); }},
+    {"PrintSetup", [] { return vxtest::WithModels<CalendarDialogModels, CPrintSetupDlg>([](CM& m) { return std::make_shared<CPrintSetupDlg>(m.printer); }); }},
     {"ResetHoliday", [] { return vxtest::MakeTitled<CResetHolidayDlg>(); }},
-    {"Wallpaper", [] { return WithCalendarModels<CWallpaperDlg>([](CM& m) { return std::make_shared<CWallpaperDlg>(&m.control, m.wallpapers, 1033); }); }},
+    {"Wallpaper", [] { return vxtest::WithModels<CalendarDialogModels, CWallpaperDlg>([](CM& m) { return std::make_shared<CWallpaperDlg>(&m.control, m.wallpapers, 1033); }); }},
 };
 
 class CalendarDialogTitles : public vxtest::DialogTitleTest {};

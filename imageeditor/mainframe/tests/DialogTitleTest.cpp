@@ -21,7 +21,6 @@
 
 
 #include <string>
-#include <type_traits>
 
 namespace {
 
@@ -46,15 +45,6 @@ struct ScreenDialogModels {
     CMyLeadDlg dlg{&texts};
     CMyLeadWnd control;
 };
-
-template <typename Dlg, typename Make>
-vxtest::TitledWindow WithScreenModels(Make make)
-{
-    auto models = std::make_shared<ScreenDialogModels>();
-    std::shared_ptr<Dlg> dlg = make(*models);
-    QWidget* window = dlg.get();
-    return {std::make_shared<std::pair<std::shared_ptr<ScreenDialogModels>, std::shared_ptr<Dlg>>>(models, dlg), window};
-}
 
 // One of the imaging control's dialogs (made by CMyLeadDlg, owned by the row).
 vxtest::TitledWindow ControlDialog(QDialog* (CMyLeadDlg::*make)(QWidget*), uint32_t flags)
@@ -83,20 +73,20 @@ using SM = ScreenDialogModels;
 const vxtest::DialogTitleRow kScreenDialogs[] = {
     {"PanWindowFitPreview", [] { return PanWindow("Fit Preview"); }},
     {"PanWindowFullScalePreview", [] { return PanWindow("Full Scale Preview"); }},
-    {"AnimationEffect", [] { return WithScreenModels<CAnimationEffectDlg>([](SM& m) { return std::make_shared<CAnimationEffectDlg>(20, 16, m.doc, std::vector<CVxScreenDoc*>{}); }); }},
-    {"CustomFont", [] { return WithScreenModels<CCustomFontDlg>([](SM& m) { return std::make_shared<CCustomFontDlg>(m.font, 0u, 96); }); }},
-    {"FrameSelect", [] { return WithScreenModels<CFrameSelectDlg>([](SM& m) { return std::make_shared<CFrameSelectDlg>(*m.lead.Bitmap()); }); }},
-    {"StampSelect", [] { return WithScreenModels<CStampSelectDlg>([](SM& m) { return std::make_shared<CStampSelectDlg>(m.stamp, m.shape); }); }},
+    {"AnimationEffect", [] { return vxtest::WithModels<ScreenDialogModels, CAnimationEffectDlg>([](SM& m) { return std::make_shared<CAnimationEffectDlg>(20, 16, m.doc, std::vector<CVxScreenDoc*>{}); }); }},
+    {"CustomFont", [] { return vxtest::WithModels<ScreenDialogModels, CCustomFontDlg>([](SM& m) { return std::make_shared<CCustomFontDlg>(m.font, 0u, 96); }); }},
+    {"FrameSelect", [] { return vxtest::WithModels<ScreenDialogModels, CFrameSelectDlg>([](SM& m) { return std::make_shared<CFrameSelectDlg>(*m.lead.Bitmap()); }); }},
+    {"StampSelect", [] { return vxtest::WithModels<ScreenDialogModels, CStampSelectDlg>([](SM& m) { return std::make_shared<CStampSelectDlg>(m.stamp, m.shape); }); }},
     {"ColorDepth", [] { return vxtest::MakeTitled<CColorDepthDlg>(24, 24, true, false); }},
     {"ColourDepth", [] { return vxtest::MakeTitled<CColorDepthDlg>(8, 24, false, true); }},
     {"ImageSize", [] { return vxtest::MakeTitled<CImageSizeDlg>(20, 16); }},
-    {"InternetSend", [] { return WithScreenModels<CInternetSendDlg>([](SM& m) { return std::make_shared<CInternetSendDlg>(m.lead, 24, 0, m.format); }); }},
+    {"InternetSend", [] { return vxtest::WithModels<ScreenDialogModels, CInternetSendDlg>([](SM& m) { return std::make_shared<CInternetSendDlg>(m.lead, 24, 0, m.format); }); }},
     {"PhoneFileName", [] { return vxtest::MakeTitled<CPhoneFileNameDlg>(std::vector<std::string>{"\x89\xe6\x91\x9c"}, std::string(".png")); }},
     {"PhoneImageArea", [] { return vxtest::MakeTitled<CPhoneImageAreaDlg>(std::vector<std::string>{"Wallpaper", "Caller"}); }},
     {"ScannerSelect", [] { return vxtest::MakeTitled<vxscan::CScannerSelectDlg>(std::vector<vxscan::Device>{{"test:0", "Test scanner"}}, std::string()); }},
     {"FinishWizard", [] { return vxtest::MakeTitled<CFinishWizardDlg>(); }},
     {"WelcomeWizard", [] { return vxtest::MakeTitled<CWelcomeWizardDlg>(std::string("VxScreen")); }},
-    {"WriteFormat", [] { return WithScreenModels<CWriteFormatDlg>([](SM& m) { return std::make_shared<CWriteFormatDlg>(m.imaging, true, true, true, true, 24); }); }},
+    {"WriteFormat", [] { return vxtest::WithModels<ScreenDialogModels, CWriteFormatDlg>([](SM& m) { return std::make_shared<CWriteFormatDlg>(m.imaging, true, true, true, true, 24); }); }},
     {"Gradient", [] { return ControlDialog(&CMyLeadDlg::MakeGradientDlg, 0); }},
     {"Brightness", [] { return ControlDialog(&CMyLeadDlg::MakeChangeDlg, CMyLeadDlg::kChangeBrightness); }},
     {"Mosaic", [] { return ControlDialog(&CMyLeadDlg::MakeChangeDlg, CMyLeadDlg::kChangeMosaic); }},

@@ -34,43 +34,34 @@ struct MailDialogModels {
     CMsgCenterList centers{0};
 };
 
-template <typename Dlg, typename Make>
-vxtest::TitledWindow WithMailModels(Make make)
-{
-    auto models = std::make_shared<MailDialogModels>();
-    std::shared_ptr<Dlg> dlg = make(*models);
-    QWidget* window = dlg.get();
-    return {std::make_shared<std::pair<std::shared_ptr<MailDialogModels>, std::shared_ptr<Dlg>>>(models, dlg), window};
-}
-
 using MM = MailDialogModels;
 
 const vxtest::DialogTitleRow kMailDialogs[] = {
-    {"AddressBook", [] { return WithMailModels<CAddressBookDlg>([](MM& m) { return std::make_shared<CAddressBookDlg>(m.book, &m.profile); }); }},
-    {"AddressSelect", [] { return WithMailModels<CAddressSelectDlg>([](MM& m) { return std::make_shared<CAddressSelectDlg>(m.book, "", "", "", &m.profile); }); }},
+    {"AddressBook", [] { return vxtest::WithModels<MailDialogModels, CAddressBookDlg>([](MM& m) { return std::make_shared<CAddressBookDlg>(m.book, &m.profile); }); }},
+    {"AddressSelect", [] { return vxtest::WithModels<MailDialogModels, CAddressSelectDlg>([](MM& m) { return std::make_shared<CAddressSelectDlg>(m.book, "", "", "", &m.profile); }); }},
     {"DialUpStatus", [] { return vxtest::MakeTitled<CDialUpStatusDlg>(); }},
     {"ModemSelect", [] { return vxtest::MakeTitled<CModemSelectDlg>(std::vector<std::string>{"modem0"}); }},
     {"AddChar", [] { return vxtest::MakeTitled<CAddCharDlg>(); }},
-    {"CreateMap", [] { return WithMailModels<CCreateMapDlg>([](MM& m) { return std::make_shared<CCreateMapDlg>(&m.profile); }); }},
-    {"AllMails", [] { return WithMailModels<CAllMailsDlg>([](MM& m) { return std::make_shared<CAllMailsDlg>(m.box); }); }},
-    {"FaceMark", [] { return WithMailModels<CFaceMarkDlg>([](MM& m) { return std::make_shared<CFaceMarkDlg>(std::string("/nonexistent"), &m.profile); }); }},
+    {"CreateMap", [] { return vxtest::WithModels<MailDialogModels, CCreateMapDlg>([](MM& m) { return std::make_shared<CCreateMapDlg>(&m.profile); }); }},
+    {"AllMails", [] { return vxtest::WithModels<MailDialogModels, CAllMailsDlg>([](MM& m) { return std::make_shared<CAllMailsDlg>(m.box); }); }},
+    {"FaceMark", [] { return vxtest::WithModels<MailDialogModels, CFaceMarkDlg>([](MM& m) { return std::make_shared<CFaceMarkDlg>(std::string("/nonexistent"), &m.profile); }); }},
     {"FaceMarkEdit", [] { return vxtest::MakeTitled<CFaceMarkEditDlg>(std::string("(^_^)"), std::string("smile")); }},
     {"FaceMarkGenre", [] { return vxtest::MakeTitled<CFaceMarkGenreDlg>(std::string("\x8a\xe7")); }},
     {"InetSetting", [] { return vxtest::MakeTitled<CInetSettingDlg>(); }},
     {"InetSettingImap", [] { return vxtest::MakeTitled<CInetSettingImapDlg>(); }},
     {"DateTimeFormat", [] { return vxtest::MakeTitled<CDateTimeFormatDlg>(); }},
-    {"FindMail", [] { return WithMailModels<CFindMailDlg>([](MM& m) { return std::make_shared<CFindMailDlg>(m.profile); }); }},
+    {"FindMail", [] { return vxtest::WithModels<MailDialogModels, CFindMailDlg>([](MM& m) { return std::make_shared<CFindMailDlg>(m.profile); }); }},
     {"FolderName", [] { return vxtest::MakeTitled<CFolderNameDlg>(); }},
-    {"LoveLove", [] { return WithMailModels<CLoveLoveDlg>([](MM& m) { return std::make_shared<CLoveLoveDlg>(m.profile); }); }},
+    {"LoveLove", [] { return vxtest::WithModels<MailDialogModels, CLoveLoveDlg>([](MM& m) { return std::make_shared<CLoveLoveDlg>(m.profile); }); }},
     {"MorvanImport", [] { return vxtest::MakeTitled<CMorvanImportDlg>(); }},
-    {"MsgCenter", [] { return WithMailModels<CMsgCenterDlg>([](MM& m) { return std::make_shared<CMsgCenterDlg>(m.centers); }); }},
+    {"MsgCenter", [] { return vxtest::WithModels<MailDialogModels, CMsgCenterDlg>([](MM& m) { return std::make_shared<CMsgCenterDlg>(m.centers); }); }},
     {"NuisanceMailNotice", [] { return vxtest::MakeTitled<CNuisanceMailNoticeDlg>(); }},
     {"OldMailImport", [] { return vxtest::MakeTitled<COldMailImportDlg>(); }},
     {"OutlookExport", [] { return vxtest::MakeTitled<COutlookExportDlg>(); }},
     {"OutlookExportProgress", [] { return vxtest::MakeTitled<COutlookExportProgressDlg>(); }},
     {"Progress", [] { return vxtest::MakeTitled<CProgressDlg>(); }},
-    {"SpecChar", [] { return WithMailModels<CSpecCharDlg>([](MM& m) { return std::make_shared<CSpecCharDlg>(0, &m.profile); }); }},
-    {"UserFormat", [] { return WithMailModels<CUserFormatDlg>([](MM& m) { return std::make_shared<CUserFormatDlg>(&m.profile); }); }},
+    {"SpecChar", [] { return vxtest::WithModels<MailDialogModels, CSpecCharDlg>([](MM& m) { return std::make_shared<CSpecCharDlg>(0, &m.profile); }); }},
+    {"UserFormat", [] { return vxtest::WithModels<MailDialogModels, CUserFormatDlg>([](MM& m) { return std::make_shared<CUserFormatDlg>(&m.profile); }); }},
 };
 
 class MailDialogTitles : public MailMainTest, public testing::WithParamInterface<vxtest::DialogTitleRow> {};

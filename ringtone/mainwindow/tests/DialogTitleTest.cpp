@@ -25,6 +25,11 @@ namespace {
 
 // What the dialogs of one row read: a song of three notes and the program's profile.
 struct RingtoneDialogModels {
+    RingtoneDialogModels()
+    {
+        for (int i = 0; i < 3; ++i)
+            editor.InsertNote(60 + i);
+    }
     CScoreEditor editor{nullptr, 120};
     CProfile profile{"VxRingtone"};
     CWaveEntryArray waves;
@@ -32,38 +37,26 @@ struct RingtoneDialogModels {
     std::array<std::uint8_t, 16> smafFlags{};
 };
 
-template <typename Dlg, typename Make>
-vxtest::TitledWindow WithModels(Make make)
-{
-    auto models = std::make_shared<RingtoneDialogModels>();
-    for (int i = 0; i < 3; ++i)
-        models->editor.InsertNote(60 + i);
-    std::shared_ptr<Dlg> dlg = make(*models);
-    QWidget* window = dlg.get();
-    return {std::make_shared<std::pair<std::shared_ptr<RingtoneDialogModels>, std::shared_ptr<Dlg>>>(models, dlg),
-            window};
-}
-
 using M = RingtoneDialogModels;
 
 const vxtest::DialogTitleRow kRingtoneDialogs[] = {
-    {"AutoEnsemble", [] { return WithModels<CAutoEnsembleDlg>([](M& m) { return std::make_shared<CAutoEnsembleDlg>(m.editor, m.profile); }); }},
-    {"ChordProgression", [] { return WithModels<CChordProgressionDlg>([](M& m) { return std::make_shared<CChordProgressionDlg>(m.editor.Song()); }); }},
-    {"EditCodes", [] { return WithModels<CEditCodesDlg>([](M& m) { return std::make_shared<CEditCodesDlg>(m.chords, 0); }); }},
-    {"EditTrack", [] { return WithModels<CEditTrackDlg>([](M& m) { return std::make_shared<CEditTrackDlg>(0, 100, m.waves, m.profile); }); }},
+    {"AutoEnsemble", [] { return vxtest::WithModels<RingtoneDialogModels, CAutoEnsembleDlg>([](M& m) { return std::make_shared<CAutoEnsembleDlg>(m.editor, m.profile); }); }},
+    {"ChordProgression", [] { return vxtest::WithModels<RingtoneDialogModels, CChordProgressionDlg>([](M& m) { return std::make_shared<CChordProgressionDlg>(m.editor.Song()); }); }},
+    {"EditCodes", [] { return vxtest::WithModels<RingtoneDialogModels, CEditCodesDlg>([](M& m) { return std::make_shared<CEditCodesDlg>(m.chords, 0); }); }},
+    {"EditTrack", [] { return vxtest::WithModels<RingtoneDialogModels, CEditTrackDlg>([](M& m) { return std::make_shared<CEditTrackDlg>(0, 100, m.waves, m.profile); }); }},
     {"InputCode", [] { return vxtest::MakeTitled<CInputCodeDlg>(std::string("4c4 4d4")); }},
     {"InputText", [] { return vxtest::MakeTitled<CInputTextDlg>(); }},
     {"ManualInputType", [] { return vxtest::MakeTitled<CManualInputTypeDlg>(); }},
     {"SendInternet", [] { return vxtest::MakeTitled<CSendInternetDlg>(std::string("/tmp/a.mid"), std::string("/tmp/a.html")); }},
     {"SendMail", [] { return vxtest::MakeTitled<CSendMailDlg>(std::string("body"), std::string("/tmp/a.mid")); }},
-    {"TargetPhone", [] { return WithModels<CTargetPhoneDlg>([](M& m) { return std::make_shared<CTargetPhoneDlg>(std::vector<std::string>{"A", "B"}, m.profile); }); }},
+    {"TargetPhone", [] { return vxtest::WithModels<RingtoneDialogModels, CTargetPhoneDlg>([](M& m) { return std::make_shared<CTargetPhoneDlg>(std::vector<std::string>{"A", "B"}, m.profile); }); }},
     {"RtttlInput", [] { return vxtest::MakeTitled<CRtttlInputDlg>(); }},
     {"SendRingtoneFile", [] { return vxtest::MakeTitled<CSendRingtoneFileDlg>(); }},
-    {"SetKey", [] { return WithModels<CSetKeyDlg>([](M& m) { return std::make_shared<CSetKeyDlg>(m.editor.Song()); }); }},
-    {"SmafOperator", [] { return WithModels<CSmafOperatorDlg>([](M& m) { return std::make_shared<CSmafOperatorDlg>(m.smafFlags.data()); }); }},
+    {"SetKey", [] { return vxtest::WithModels<RingtoneDialogModels, CSetKeyDlg>([](M& m) { return std::make_shared<CSetKeyDlg>(m.editor.Song()); }); }},
+    {"SmafOperator", [] { return vxtest::WithModels<RingtoneDialogModels, CSmafOperatorDlg>([](M& m) { return std::make_shared<CSmafOperatorDlg>(m.smafFlags.data()); }); }},
     {"SmafSetting", [] { return vxtest::MakeTitled<CSmafSettingDlg>(); }},
     {"TitleArtist", [] { return vxtest::MakeTitled<CTitleArtistDlg>(0); }},
-    {"TrackVolume", [] { return WithModels<CTrackVolumeDlg>([](M& m) { return std::make_shared<CTrackVolumeDlg>(m.editor); }); }},
+    {"TrackVolume", [] { return vxtest::WithModels<RingtoneDialogModels, CTrackVolumeDlg>([](M& m) { return std::make_shared<CTrackVolumeDlg>(m.editor); }); }},
 };
 
 class RingtoneDialogTitles : public MainWindowTest, public testing::WithParamInterface<vxtest::DialogTitleRow> {};

@@ -17,6 +17,8 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 namespace vxtest {
 
@@ -32,6 +34,21 @@ TitledWindow MakeTitled(Args&&... args)
     auto w = std::make_shared<T>(std::forward<Args>(args)...);
     QWidget* window = w.get();
     return {std::move(w), window};
+}
+
+// A window made by make from a fresh Models (what the dialog reads), kept alive together; a
+// dialog class that is no widget gives its window by GetDialog().
+template <typename Models, typename Dlg, typename Make>
+TitledWindow WithModels(Make make)
+{
+    auto models = std::make_shared<Models>();
+    std::shared_ptr<Dlg> dlg = make(*models);
+    QWidget* window = nullptr;
+    if constexpr (std::is_base_of_v<QWidget, Dlg>)
+        window = dlg.get();
+    else
+        window = dlg->GetDialog();
+    return {std::make_shared<std::pair<std::shared_ptr<Models>, std::shared_ptr<Dlg>>>(models, dlg), window};
 }
 
 struct DialogTitleRow {
