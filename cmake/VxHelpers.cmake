@@ -148,7 +148,8 @@ function(vx_add_test name)
   set(results ${CMAKE_BINARY_DIR}/test-results)
   math(EXPR last "${A_SHARDS} - 1")
   foreach(i RANGE ${last})
-    set(env "QT_QPA_PLATFORM=offscreen")
+    vx_sanitizer_test_env(env)
+    list(APPEND env "QT_QPA_PLATFORM=offscreen")
     if(A_SHARDS GREATER 1)
       set(entry ${name}/${i})
       list(APPEND env GTEST_TOTAL_SHARDS=${A_SHARDS} GTEST_SHARD_INDEX=${i})
@@ -162,6 +163,16 @@ function(vx_add_test name)
     # Shards of the long programs start first.
     set_tests_properties(${entry} PROPERTIES ENVIRONMENT "${env}" TIMEOUT 900 COST ${A_SHARDS})
   endforeach()
+endfunction()
+
+# The environment a test of an address-sanitized tree runs in: the leak checker leaves out the
+# system libraries' own leaks (scripts/lsan-suppressions); empty in other trees.
+function(vx_sanitizer_test_env out)
+  set(env "")
+  if(VX_FUZZ OR VX_SANITIZE MATCHES "address")
+    set(env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions:print_suppressions=0")
+  endif()
+  set(${out} "${env}" PARENT_SCOPE)
 endfunction()
 
 # vx_add_fuzz(name SOURCES file LIBS ...) -> libFuzzer target when VX_FUZZ is on.

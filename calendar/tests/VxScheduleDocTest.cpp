@@ -11,6 +11,7 @@
 #include "vxext/FileFilter.h"
 #include "vxext/MyFileDialog.h"
 #include "vxtest/FileAccess.h"
+#include "vxtest/FullDisk.h"
 
 #include <QtCore/QDir>
 
@@ -423,6 +424,46 @@ INSTANTIATE_TEST_SUITE_P(Commands, SaveFails,
                          [](const auto& info) {
                              return std::string(std::get<0>(info.param) == ID_SCHED_FILE_SAVE ? "Save_" : "SaveAs_") +
                                     std::get<1>(info.param).name;
+                         });
+
+class FullDiskSaves : public DocTest, public ::testing::WithParamInterface<std::tuple<unsigned, vxtest::FullDisk::Kind>> {};
+
+// Save and Save As (onto the calendar's own file) on a full disk: the message names the file
+// and the system's reason, the old file stays byte for byte, no temporary file is left, and
+// the changes stay in the window.
+TEST_P(FullDiskSaves, NameTheFileAndTheReasonAndKeepTheOldFile)
+{
+    const auto& [command, kind] = GetParam();
+    vxtest::FullDisk disk(kind);
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Reason();
+    const std::string name = "\xe4\xbb\x95\xe4\xba\x8b.vxs";  // 仕事.vxs
+    const std::string path = disk.Path(name);
+    AddItems(1);
+    ASSERT_TRUE(m_doc.OnSaveDocument(path));
+    std::ifstream in(path, std::ios::binary);
+    const std::string before((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    AddItems(3);
+    m_doc.SetModifiedFlag();
+    m_files.typed = path;
+    ASSERT_TRUE(disk.MakeFull());
+
+    ASSERT_TRUE(m_doc.OnCmdMsg(command));
+    ASSERT_FALSE(m_boxes.Texts().empty());
+    EXPECT_EQ(m_boxes.Texts().back(), FileMessage(path, kSaveText, "No space left on device"));
+    std::ifstream after(path, std::ios::binary);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(after)), std::istreambuf_iterator<char>()), before);
+    EXPECT_EQ(disk.Names(), std::vector<std::string>{name});
+    EXPECT_TRUE(m_doc.IsModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, FullDiskSaves,
+                         ::testing::Combine(::testing::Values(unsigned(ID_SCHED_FILE_SAVE), unsigned(ID_SCHED_FILE_SAVE_AS)),
+                                            ::testing::Values(vxtest::FullDisk::kSeam, vxtest::FullDisk::kTmpfs)),
+                         [](const auto& info) {
+                             return std::string(std::get<0>(info.param) == ID_SCHED_FILE_SAVE ? "Save_" : "SaveAs_") +
+                                    vxtest::KindName(std::get<1>(info.param));
                          });
 
 // Save As with the calendar's filter: the typed name gets the ".vxs" the Open dialog lists, the

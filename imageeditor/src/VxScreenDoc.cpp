@@ -7,6 +7,7 @@
 
 #include "core/CodePage.h"
 #include "core/FileError.h"
+#include "core/FileUtil.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -183,51 +184,32 @@ bool CVxScreenDoc::WriteImageFile(const std::string& path, int depth, int qualit
     m_Lead.SetAnimationLoopCount(m_nLoopCount);
     const int frames = m_Lead.GetBitmapListCount();
 
-    // Every page and the patch go to a temporary file beside the target, renamed over it at
-    // the end: a failure leaves an existing file whole.
-    const std::filesystem::path target(path);
-    std::string temp = (target.parent_path().empty() ? std::filesystem::path(".") : target.parent_path()).string() +
-                       "/.~vxsave-XXXXXX";
-    const int fd = mkstemp(temp.data());
-    std::string reason = fd < 0 ? vxfs::SystemReason(errno) : std::string();
-    short rc = fd < 0 ? short(IMG_ERROR_FILE_OPEN) : short(IMG_SUCCESS);
-    if (fd >= 0)
-        close(fd);
-
+    // The whole file is made in memory (PCX: one page after another) and written by the
+    // atomic save: a failure leaves an existing file whole and names the system's reason.
+    std::vector<uint8_t> bytes;
+    short rc = IMG_SUCCESS;
     m_Lead.SetEnableMethodErrors(false);
-    if (rc == IMG_SUCCESS && m_nFormat == FILE_PCX) {
+    if (m_nFormat == FILE_PCX) {
         for (int i = 0; i < frames && rc == IMG_SUCCESS; ++i) {
             m_Lead.SetBitmapListIndex(i);
-            rc = m_Lead.Save(temp, FILE_PCX, depth, quality, i == 0 ? m_nFirstPageSaveMode : 1);
+            std::vector<uint8_t> page;
+            rc = m_Lead.SaveMemory(&page, FILE_PCX, depth, quality);
+            bytes.insert(bytes.end(), page.begin(), page.end());
         }
-    } else if (rc == IMG_SUCCESS) {
-        rc = m_Lead.Save(temp, m_nFormat, depth, quality, 0);
+    } else {
+        rc = m_Lead.SaveMemory(&bytes, m_nFormat, depth, quality);
     }
-    if (rc != IMG_SUCCESS && reason.empty())
-        reason = m_Lead.GetLastErrorText();
+    std::string reason = rc != IMG_SUCCESS ? m_Lead.GetLastErrorText() : std::string();
     m_Lead.SetBitmapListIndex(m_nCurrentFrame);
     m_Lead.SetEnableMethodErrors(true);
-    std::error_code ec;
-    if (rc == IMG_SUCCESS && m_nFormat == FILE_GIF && frames > 1 && !PatchGifFileLoopCount(temp, m_nLoopCount)) {
-        std::filesystem::remove(temp, ec);
-        ShowMessage(imagestr::IDS_PATCH_OPEN_FAILED, imagestr::kPatchOpenFailed);
-        return false;
-    }
-    if (rc == IMG_SUCCESS) {
-        // The temporary file is private; the saved one keeps the old file's permissions.
-        const auto old = std::filesystem::status(target, ec);
-        const auto perms = std::filesystem::exists(old) ? old.permissions()
-                                                        : std::filesystem::perms(0644);
-        std::filesystem::permissions(temp, perms, ec);
-        std::filesystem::rename(temp, target, ec);
-        if (ec) {
-            rc = IMG_ERROR_FILE_OPEN;
-            reason = vxfs::SystemReason(ec.value());
-        }
+    if (rc == IMG_SUCCESS && m_nFormat == FILE_GIF && frames > 1)
+        PatchGifLoopCount(bytes.data(), bytes.size(), m_nLoopCount);
+    int osError = 0;
+    if (rc == IMG_SUCCESS && !vxfs::AtomicWriteBytes(path, bytes, &osError)) {
+        rc = IMG_ERROR_FILE_OPEN;
+        reason = vxfs::SystemReason(osError);
     }
     if (rc != IMG_SUCCESS) {
-        if (fd >= 0)
-            std::filesystem::remove(temp, ec);
         ShowMessage(imagestr::IDS_SAVE_FAILED, vxfs::FileErrorText(imagestr::kSaveFailed, path, reason));
         return false;
     }

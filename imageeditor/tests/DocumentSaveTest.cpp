@@ -8,6 +8,7 @@
 
 #include "vxtest/Command.h"
 #include "vxtest/DataDir.h"
+#include "vxtest/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -349,6 +350,51 @@ TEST(DocumentSave, FailedSaveNamesTheFileAndWhy)
                   std::vector<std::string>{"Failed to save file.\n\n" + cp932::FromUtf8(r.path) + ": " + r.reason});
     }
 }
+
+// A save refused by a full disk names the file and the system's reason, leaves the old file as
+// it was and no temporary file beside it: one frame, an animated GIF (patched after writing)
+// and PCX pages.
+struct FullDiskRow {
+    const char* name;
+    int format;
+    int frames;
+};
+
+void PrintTo(const FullDiskRow& r, std::ostream* os) { *os << r.name; }
+
+class FullDiskSave : public testing::TestWithParam<std::tuple<vxtest::FullDisk::Kind, FullDiskRow>> {};
+
+TEST_P(FullDiskSave, NamesTheFileAndTheReasonAndKeepsTheOldFile)
+{
+    const auto& [kind, row] = GetParam();
+    vxtest::FullDisk disk(kind);
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Reason();
+    const std::string name = "\xe7\x94\xbb\xe5\x83\x8f.img";  // 画像.img
+    const std::string path = disk.Path(name);
+    std::ofstream(path) << "old contents";
+    ASSERT_TRUE(disk.MakeFull());
+    SaveTestDoc doc;
+    FillFrames(doc, row.frames, 8);
+    doc.SetFormat(row.format);
+    EXPECT_FALSE(doc.OnSaveDocument(path));
+    EXPECT_EQ(doc.messages, std::vector<int>{imagestr::IDS_SAVE_FAILED});
+    EXPECT_EQ(doc.messageTexts,
+              std::vector<std::string>{"Failed to save file.\n\n" + cp932::FromUtf8(path) + ": No space left on device"});
+    std::ifstream in(path);
+    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "old contents");
+    EXPECT_EQ(disk.Names(), std::vector<std::string>{name});
+    EXPECT_TRUE(doc.GetPathName().empty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Kinds, FullDiskSave,
+    testing::Combine(testing::Values(vxtest::FullDisk::kSeam, vxtest::FullDisk::kTmpfs),
+                     testing::Values(FullDiskRow{"Bmp", FILE_BMP, 1}, FullDiskRow{"AnimatedGif", FILE_GIF, 3},
+                                     FullDiskRow{"PcxPages", FILE_PCX, 2})),
+    [](const auto& info) {
+        return std::string(vxtest::KindName(std::get<0>(info.param))) + std::get<1>(info.param).name;
+    });
 
 TEST(DocumentSave, SaveAsProposals)
 {

@@ -143,7 +143,7 @@ void CVxScheduleCalView::OnUpdate(CScheduleDocObserver* sender, int hint)
             const CScheduleItem& item = *items[i];
             m_pControl->AddItem(int(i), CalViewDateTime(item.m_nBeginDate, item.m_nBeginTime),
                                 CalViewDateTime(item.m_nEndDate, item.m_nEndTime), Cp932ToQString(item.m_strTitle),
-                                Cp932ToQString(item.m_strContents));
+                                Cp932ToQString(item.m_strContents), item.m_bAllDay != 0);
         }
     }
     m_pControl->SetRedraw(1);

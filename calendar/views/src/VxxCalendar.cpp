@@ -112,9 +112,9 @@ void CVxxCalendar::RemoveAllItems()
 }
 
 void CVxxCalendar::AddItem(int index, const QDateTime& begin, const QDateTime& end, const QString& title,
-                           const QString& contents)
+                           const QString& contents, bool allDay)
 {
-    m_items.push_back({index, begin, end, title, contents});
+    m_items.push_back({index, begin, end, title, contents, allDay});
     Redraw();
 }
 
@@ -471,7 +471,7 @@ void CVxxCalendar::Draw(QPainter& painter, const QRect& area) const
             if (it == m_items.end())
                 continue;
             QString text = it->title;
-            if (m_bShowTime && it->begin.date() == day)
+            if (m_bShowTime && !it->allDay && it->begin.date() == day)
                 text = it->begin.time().toString(QStringLiteral("HH:mm")) + QLatin1Char(' ') + text;
             text = text.section(QLatin1Char('\n'), 0, 0).remove(QLatin1Char('\r'));
             const bool chosen = std::find(m_selectedItems.begin(), m_selectedItems.end(), line.index) != m_selectedItems.end();

@@ -7,6 +7,7 @@
 #include "calendarviews/VxScheduleListView.h"
 #include "calendarviews/VxxCalendar.h"
 #include "calendarviews/WallpaperSettings.h"
+#include "core/CodePage.h"
 #include "core/Profile.h"
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
@@ -17,6 +18,8 @@
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPageSize>
+#include <QtGui/QPaintEngine>
+#include <QtGui/QPainter>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
 #include <QtWidgets/QComboBox>
@@ -24,6 +27,7 @@
 #include <QtWidgets/QSlider>
 
 #include <algorithm>
+#include <map>
 
 namespace {
 
@@ -231,6 +235,100 @@ TEST_F(CalViewTest, AFullDayCountsTheItemsItDoesNotShow)
             dark += qGray(full.pixel(x, y)) < 128;
     EXPECT_GT(dark, 3) << "no \"+n\" drawn";
 }
+
+// ---- the text drawn for each item ----
+
+// A paint device that keeps the text runs drawn on it; runs on one baseline join in x order.
+class DrawnTextRecorder : public QPaintDevice {
+public:
+    QStringList Lines() const
+    {
+        std::map<qreal, std::vector<std::pair<qreal, QString>>> byLine;
+        for (const auto& [pos, text] : m_engine.runs)
+            byLine[pos.y()].emplace_back(pos.x(), text);
+        QStringList lines;
+        for (auto& [y, runs] : byLine) {
+            std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+            QString line;
+            for (const auto& run : runs)
+                line += run.second;
+            lines << line;
+        }
+        return lines;
+    }
+    QPaintEngine* paintEngine() const override { return &m_engine; }
+
+protected:
+    int metric(PaintDeviceMetric m) const override
+    {
+        switch (m) {
+        case PdmWidth: return 700;
+        case PdmHeight: return 500;
+        case PdmDpiX: case PdmDpiY: case PdmPhysicalDpiX: case PdmPhysicalDpiY: return 96;
+        case PdmDepth: return 32;
+        case PdmDevicePixelRatio: return 1;
+        case PdmDevicePixelRatioScaled: return int(devicePixelRatioFScale());
+        default: return 0;
+        }
+    }
+
+private:
+    struct Engine : QPaintEngine {
+        Engine() : QPaintEngine(QPaintEngine::AllFeatures) {}
+        bool begin(QPaintDevice*) override { return true; }
+        bool end() override { return true; }
+        void updateState(const QPaintEngineState&) override {}
+        void drawPixmap(const QRectF&, const QPixmap&, const QRectF&) override {}
+        void drawImage(const QRectF&, const QImage&, const QRectF&, Qt::ImageConversionFlags) override {}
+        void drawPath(const QPainterPath&) override {}
+        void drawPolygon(const QPointF*, int, PolygonDrawMode) override {}
+        void drawTextItem(const QPointF& p, const QTextItem& item) override { runs.emplace_back(p, item.text()); }
+        Type type() const override { return QPaintEngine::User; }
+        std::vector<std::pair<QPointF, QString>> runs;
+    };
+    mutable Engine m_engine;
+};
+
+struct ItemTextCase {
+    const char* name;
+    int32_t time;
+    int32_t allDay;
+    const char* title;  // UTF-8
+    const char* drawn;  // the item's line as drawn, UTF-8
+};
+
+void PrintTo(const ItemTextCase& c, std::ostream* os) { *os << c.name; }
+
+class CalItemText : public CalViewTest, public testing::WithParamInterface<ItemTextCase> {};
+
+TEST_P(CalItemText, AnAllDayItemIsDrawnWithoutATime)
+{
+    const ItemTextCase& c = GetParam();
+    MakeViews();
+    CScheduleItem* item = CalItem(20240612, 20240612, c.time, cp932::FromUtf8(c.title));
+    item->m_bAllDay = c.allDay;
+    Add(item);
+    m_doc->UpdateAllViews(nullptr, hintItemsAdded);
+    Control().SetDate(CalDay(2024, 6, 12));
+    ASSERT_TRUE(Control().GetShowTime());
+
+    DrawnTextRecorder device;
+    QPainter painter(&device);
+    Control().Print(painter, QRect(0, 0, 700, 500));
+    painter.end();
+    const QStringList lines = device.Lines();
+    EXPECT_TRUE(lines.contains(QString::fromUtf8(c.drawn))) << lines.join(QLatin1Char('|')).toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Items, CalItemText,
+    testing::Values(ItemTextCase{"AllDayHoliday", 0, 1, "Holiday", "Holiday"},
+                    ItemTextCase{"AllDayWithAStoredTime", 93000, 1, "Trip", "Trip"},
+                    ItemTextCase{"AllDayJapanese", 0, 1, "\xE7\xA5\x9D\xE6\x97\xA5", "\xE7\xA5\x9D\xE6\x97\xA5"},
+                    ItemTextCase{"TimedAtMidnight", 0, 0, "Launch", "00:00 Launch"},
+                    ItemTextCase{"Timed", 93000, 0, "Dentist", "09:30 Dentist"},
+                    ItemTextCase{"TimedJapanese", 93000, 0, "\xE4\xBC\x9A\xE8\xAD\xB0", "09:30 \xE4\xBC\x9A\xE8\xAD\xB0"}),
+    [](const testing::TestParamInfo<ItemTextCase>& info) { return std::string(info.param.name); });
 
 // ---- events ----
 

@@ -16,6 +16,7 @@
 
 #include "core/Profile.h"
 #include "ui/CommandRouter.h"
+#include "ui/MessageBox.h"
 #include "ui/VxUtil.h"
 #include "vxext/ProgramIcon.h"
 #include "vxext/VxAppBase.h"
@@ -37,6 +38,7 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -784,7 +786,8 @@ TEST_P(ScreenOpenWayTest, ChildIsShownInTheAreaWithItsPanWindow)
     EXPECT_TRUE(pan->isWindow());
     EXPECT_TRUE(pan->isVisible());
     EXPECT_EQ(pan->windowTitle().toStdString(), c.panTitle);
-    EXPECT_EQ(pan->size(), QSize(c.panWidth, c.panHeight));
+    // As wide as the layout asks, or as its whole title needs under a window manager.
+    EXPECT_EQ(pan->size(), QSize(std::max(c.panWidth, VxTitleMinimumWidth(*pan)), c.panHeight));
     // First placed at the fitted view's top-right corner.
     EXPECT_EQ(pan->pos(), view->mapToGlobal(QPoint(view->width(), 0)));
     app->ExitInstance();

@@ -9,6 +9,7 @@
 
 #include "ui/DragDrop.h"
 #include "vxext/SpecCharEdit.h"
+#include "vxtest/FullDisk.h"
 
 #include <QtCore/QMimeData>
 #include <QtGui/QDropEvent>
@@ -240,6 +241,37 @@ const SaveCase kSaveCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Commands, MailBoxSaveCommandTest, testing::ValuesIn(kSaveCases),
                          [](const testing::TestParamInfo<SaveCase>& i) { return std::string(i.param.name); });
+
+class FullDiskMailSave : public MailBoxSaveTest, public testing::WithParamInterface<vxtest::FullDisk::Kind> {};
+
+// A move on a full disk: the message names the folder, its file and the system's reason; every
+// file stays as it was and no temporary file is left.
+TEST_P(FullDiskMailSave, AMoveNamesTheFileAndTheReasonAndKeepsTheFiles)
+{
+    vxtest::FullDisk disk(GetParam());
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Reason();
+    for (const auto& e : fs::directory_iterator(m_data))
+        fs::copy(e.path(), disk.Path(e.path().filename().string()), fs::copy_options::recursive);
+    m_data = disk.Folder();
+    SaveDlg& dlg = Open();
+    const FolderContents before = BoxesOnDisk(m_data);
+    const std::vector<std::string> names = disk.Names();
+    ASSERT_TRUE(disk.MakeFull());
+
+    SelectMail(dlg, "Inbox", "a");
+    dlg.OnDropMailData(TreeIndex(dlg, kJapanese));
+    ASSERT_EQ(m_boxes->Texts().size(), 1u);
+    EXPECT_EQ(m_boxes->Texts()[0], "Unable to save the mail folder '" + kJapanese + "'.\n" +
+                                       cp932::FromUtf8(m_data + "/" + cp932::ToUtf8(kJapanese) + ".zml") +
+                                       ": No space left on device");
+    EXPECT_EQ(BoxesOnDisk(m_data), before);
+    EXPECT_EQ(disk.Names(), names);
+    m_dlg.reset();
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FullDiskMailSave, testing::Values(vxtest::FullDisk::kSeam, vxtest::FullDisk::kTmpfs),
+                         [](const auto& info) { return std::string(vxtest::KindName(info.param)); });
 
 // A folder whose file cannot be written keeps the mails moved into it in their source, in the
 // window and on disk, after a message naming the folder, the file and the reason.

@@ -5,6 +5,7 @@
 #include "core/File.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -111,6 +112,13 @@ void SyncFolder(const std::string& folder)
 
 namespace vxfs {
 
+namespace {
+std::atomic<int> g_diskFullSeams{0};
+}
+
+CAtomicSaveDiskFull::CAtomicSaveDiskFull() { ++g_diskFullSeams; }
+CAtomicSaveDiskFull::~CAtomicSaveDiskFull() { --g_diskFullSeams; }
+
 bool AtomicSave(const std::string& target, const std::function<void(CFile&)>& writer, int* osError)
 {
     int err = 0;
@@ -140,6 +148,8 @@ bool AtomicSave(const std::string& target, const std::function<void(CFile&)>& wr
     }
     try {
         writer(file);
+        if (g_diskFullSeams > 0)
+            ThrowFileException(CFileException::diskFull, ENOSPC, temp);
         file.Flush();
         if (fsync(file.Descriptor()) != 0)
             ThrowFileException(CFileException::genericException, errno, temp);

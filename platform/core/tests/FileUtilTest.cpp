@@ -3,6 +3,7 @@
 #include "core/Exceptions.h"
 #include "core/File.h"
 #include "CoreTestSupport.h"
+#include "vxtest/FullDisk.h"
 
 #include <gtest/gtest.h>
 
@@ -77,6 +78,31 @@ INSTANTIATE_TEST_SUITE_P(Writers, AtomicSaveFailure, ::testing::Values(
         ThrowArchiveException(CArchiveException::badIndex);
     }, EIO}),
     [](const auto& info) { return string(info.param.name); });
+
+// A full disk, real or through the seam: the save fails with ENOSPC, the old file stays and no
+// temporary file is left.
+class AtomicSaveOnAFullDisk : public ::testing::TestWithParam<vxtest::FullDisk::Kind> {};
+
+TEST_P(AtomicSaveOnAFullDisk, FailsWithTheReasonAndLeavesTheOldFile)
+{
+    vxtest::FullDisk disk(GetParam());
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Reason();
+    const string target = disk.Path("\xe6\x9b\xb2.mld");  // a Japanese name
+    WriteText(target, kOld);
+    ASSERT_TRUE(disk.MakeFull());
+    for (const size_t size : {size_t(1), size_t(100000)}) {
+        SCOPED_TRACE(size);
+        int err = 0;
+        EXPECT_FALSE(vxfs::AtomicWriteBytes(target, std::vector<uint8_t>(size, 'n'), &err));
+        EXPECT_EQ(err, ENOSPC);
+        EXPECT_EQ(ReadText(target), kOld);
+        EXPECT_EQ(disk.Names(), std::vector<string>{"\xe6\x9b\xb2.mld"});
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, AtomicSaveOnAFullDisk, ::testing::Values(vxtest::FullDisk::kSeam, vxtest::FullDisk::kTmpfs),
+                         [](const auto& info) { return string(vxtest::KindName(info.param)); });
 
 TEST(AtomicSave, ReplacesContentsAndKeepsMode)
 {

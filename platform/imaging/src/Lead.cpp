@@ -27,27 +27,38 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out)
     return bool(in.read(reinterpret_cast<char*>(out->data()), size));
 }
 
-// Temporary file beside the target, flushed, then renamed over it.
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes)
+// Temporary file beside the target, flushed, then renamed over it; errno of the failing step
+// in *osError.
+bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, int* osError)
 {
     std::string tmp = path + ".~VXXXXXX";
     std::vector<char> name(tmp.begin(), tmp.end());
     name.push_back('\0');
     const int fd = mkstemp(name.data());
-    if (fd < 0)
+    if (fd < 0) {
+        *osError = errno;
         return false;
+    }
     size_t done = 0;
-    while (done < bytes.size()) {
+    int err = 0;
+    while (done < bytes.size() && err == 0) {
         const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
         if (n < 0 && errno == EINTR)
             continue;
         if (n <= 0)
-            break;
-        done += size_t(n);
+            err = n < 0 ? errno : ENOSPC;
+        else
+            done += size_t(n);
     }
-    const bool ok = done == bytes.size() && fsync(fd) == 0;
-    if (close(fd) != 0 || !ok || std::rename(name.data(), path.c_str()) != 0) {
+    if (err == 0 && fsync(fd) != 0)
+        err = errno;
+    if (close(fd) != 0 && err == 0)
+        err = errno;
+    if (err == 0 && std::rename(name.data(), path.c_str()) != 0)
+        err = errno;
+    if (err != 0) {
         std::remove(name.data());
+        *osError = err;
         return false;
     }
     return true;
@@ -321,8 +332,9 @@ short CLead13::Save(const std::string& path, int format, int bits, int quality, 
         existing.insert(existing.end(), bytes.begin(), bytes.end());
         bytes.swap(existing);
     }
-    if (!WriteFileAtomically(path, bytes))
-        return Fail(IMG_ERROR_FILE_OPEN, "cannot write " + path);
+    int osError = 0;
+    if (!WriteFileAtomically(path, bytes, &osError))
+        return Fail(IMG_ERROR_FILE_OPEN, "cannot write " + path + ": " + std::strerror(osError));
     return IMG_SUCCESS;
 }
 

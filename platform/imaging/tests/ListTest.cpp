@@ -139,4 +139,30 @@ TEST(FileCalls, MissingFileAndUnknownFormat)
     EXPECT_EQ(lead.GetInfoTotalPages(), 1);
 }
 
+// A refused write names the file and the system's reason, and leaves no temporary file.
+TEST(FileCalls, RefusedWriteNamesTheFileAndTheReason)
+{
+    testimg::TempDir dir;
+    std::filesystem::create_directories(dir.File("taken/inside"));
+    CMyLead lead;
+    lead.SetEnableMethodErrors(false);
+    ASSERT_EQ(lead.InsertBitmapListItem(-1, Tagged(1)), 0);
+    const struct {
+        std::string path;
+        const char* reason;
+    } rows[] = {
+        {dir.File("no/such/folder.bmp"), "No such file or directory"},
+        {dir.File("taken"), "Is a directory"},  // a folder where the file goes
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.path);
+        EXPECT_EQ(lead.Save(r.path, FILE_BMP, 24, 0, 0), IMG_ERROR_FILE_OPEN);
+        EXPECT_EQ(lead.GetLastErrorText(), "cannot write " + r.path + ": " + r.reason);
+    }
+    std::vector<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(dir.File("")))
+        names.push_back(e.path().filename().string());
+    EXPECT_EQ(names, std::vector<std::string>{"taken"});
+}
+
 }  // namespace

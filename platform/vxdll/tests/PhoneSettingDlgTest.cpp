@@ -3,7 +3,13 @@
 
 #include "vxdll/PhoneSettingDlg.h"
 
+#include "vxdll/ImagePrep.h"
+#include "vxdll/PasswordDialogs.h"
+
+#include "imaging/LeadBitmap.h"
 #include "ui/ControlId.h"
+#include "ui/MessageBox.h"
+#include "ui/WholeTitles.h"
 
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
@@ -11,6 +17,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QSpinBox>
 
+#include <functional>
 #include <spawn.h>
 #include <sys/wait.h>
 
@@ -96,5 +103,50 @@ TEST_F(PhoneSettingDlg, CancelChangesNothing) {
     EXPECT_EQ(device, CE_DEVICE_CABLE);
     EXPECT_EQ(CCommSet().GetPHONEID(), kModel);
 }
+
+// The function library's dialogs, shown by every program, show their whole title under a
+// window manager: each is opened as a program opens it, measured once up, and cancelled.
+struct LibraryDialogRow {
+    const char* name;
+    std::function<void()> open;  // runs the dialog modally
+};
+
+void PrintTo(const LibraryDialogRow& r, std::ostream* os) { *os << r.name; }
+
+const LibraryDialogRow kLibraryDialogs[] = {
+    {"CommunicationSetting", [] {
+         int device = 0;
+         VxuPhoneSettingDialogEx(5, &device, nullptr, nullptr, 0);
+     }},
+    {"PasswordToUnlock", [] { (void)VxuGetPasswordToUnlock(); }},
+    {"PasswordToLock", [] { (void)VxuGetPasswordToLock(""); }},
+    {"TrimImage", [] {
+         const CLeadBitmap image(40, 30, 24, RGB(1, 2, 3));
+         CTrimImageDlg dlg(image, 20, 15);
+         dlg.exec();
+     }},
+};
+
+class LibraryDialogTitles : public PhoneFolders, public testing::WithParamInterface<LibraryDialogRow> {};
+
+TEST_P(LibraryDialogTitles, ShowTheirWholeTitle)
+{
+    App();
+    ASSERT_TRUE(VxKeepTitlesWhole());
+    bool seen = false;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        seen = true;
+        EXPECT_FALSE(dlg->windowTitle().isEmpty());
+        EXPECT_GE(dlg->width(), VxTitleMinimumWidth(*dlg)) << dlg->windowTitle().toStdString();
+        dlg->reject();
+    });
+    GetParam().open();
+    EXPECT_TRUE(seen);
+}
+
+INSTANTIATE_TEST_SUITE_P(Dialogs, LibraryDialogTitles, testing::ValuesIn(kLibraryDialogs),
+                         [](const testing::TestParamInfo<LibraryDialogRow>& info) { return std::string(info.param.name); });
 
 } // namespace

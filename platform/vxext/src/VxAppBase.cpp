@@ -14,6 +14,7 @@
 #include "ui/QtText.h"
 #include "ui/UiLanguage.h"
 #include "ui/VxUtil.h"
+#include "ui/WholeTitles.h"
 
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -35,6 +36,7 @@ CVxAppBase::~CVxAppBase() = default;
 
 bool CVxAppBase::InitInstance()
 {
+    VxKeepTitlesWhole();
     m_pStartup = std::make_unique<CAppStartup>(m_strMutexName, m_lockFolder, m_programFolder);
     if (!m_pStartup->InitInstance())
         return false;

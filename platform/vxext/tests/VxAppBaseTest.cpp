@@ -12,6 +12,7 @@
 #include "ui/VxUtil.h"
 
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -169,6 +170,21 @@ TEST_F(VxAppBaseTest, VoiceGuideIsWrittenBackOnlyWhenItWasRead)
     app.OnOptionVoiceGuide();
     app.ExitInstance();
     EXPECT_EQ(CProfile("VxAppBaseTest").GetProfileInt("MainOptions", "VoiceGuide", -1), 1);
+}
+
+// Once the program has started, any dialog it shows is as wide as its whole title.
+TEST_F(VxAppBaseTest, AStartedProgramsDialogsShowTheirWholeTitle)
+{
+    VxAppBaseTestApp();
+    RecordingApp app(m_root);
+    ASSERT_TRUE(app.InitInstance());
+    QDialog dlg;
+    dlg.setFixedSize(100, 60);
+    dlg.setWindowTitle(QStringLiteral("Write Schedule to Mobile Phone"));
+    dlg.show();
+    QApplication::processEvents();
+    EXPECT_GE(dlg.width(), VxTitleMinimumWidth(dlg));
+    app.ExitInstance();
 }
 
 TEST_F(VxAppBaseTest, SharedCommandsUnderTheProgramsIds)

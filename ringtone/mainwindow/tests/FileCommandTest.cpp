@@ -8,6 +8,7 @@
 #include "ringtone/RtttlInputDlg.h"
 #include "ringtone/TitleArtistDlg.h"
 #include "ui/ControlId.h"
+#include "vxtest/FullDisk.h"
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
@@ -22,6 +23,7 @@
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
 
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -386,6 +388,36 @@ TEST_F(FileCommandTest, FailedSaveIsReportedAndKeepsTheName)
     EXPECT_TRUE(dlg->Editor().IsModified());
     EXPECT_TRUE(vxfs::DirectoryExists(folder));
 }
+
+class FullDiskSongSave : public MainWindowTest, public testing::WithParamInterface<vxtest::FullDisk::Kind> {};
+
+// Save on a full disk: the message names the song file and the system's reason, the old file
+// stays byte for byte and no temporary file is left beside it.
+TEST_P(FullDiskSongSave, NamesTheFileAndTheReasonAndKeepsTheOldFile)
+{
+    vxtest::FullDisk disk(GetParam());
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Reason();
+    const std::string name = "\xe6\xad\x8c.vxm";  // 歌.vxm
+    const std::string song = disk.Path(name);
+    std::filesystem::copy_file(WriteSong("keep.vxm", "Keep"), song);
+    const std::string before = ReadAll(song);
+    auto dlg = MakeWindow();
+    dlg->OnInitDialog();
+    Drop(*dlg, {song});
+    dlg->OnKeyboardKey(70);
+    ASSERT_TRUE(disk.MakeFull());
+    const bool saved = dlg->ExecuteCommand(57603) && !dlg->Editor().IsModified();
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(m_boxes.Texts(),
+              std::vector<std::string>{"Failed to open file.\n\n" + cp932::FromUtf8(song) + ": No space left on device"});
+    EXPECT_EQ(ReadAll(song), before);
+    EXPECT_EQ(disk.Names(), std::vector<std::string>{name});
+    EXPECT_TRUE(dlg->Editor().IsModified());
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, FullDiskSongSave, testing::Values(vxtest::FullDisk::kSeam, vxtest::FullDisk::kTmpfs),
+                         [](const auto& info) { return std::string(vxtest::KindName(info.param)); });
 
 TEST_F(FileCommandTest, FailedSaveLeavesTheOldFileWhole)
 {

@@ -4,10 +4,12 @@
 #include "ringtone/ScoreEditor.h"
 #include "ui/UiLanguage.h"
 #include "vxext/CommSet.h"
+#include "vxext/VxAppBase.h"
 #include "vxtest/DataDir.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
+#include <QtWidgets/QWidget>
 
 #include <cstdlib>
 #include <string>
@@ -84,6 +86,10 @@ void MainWindowTest::SetUp()
 
 void MainWindowTest::TearDown()
 {
+    // A splash a start left open would hold back the next test's start-up phone check.
+    if (QWidget* splash = CVxAppBase::SplashWindow())
+        splash->close();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     m_app.reset();
     MainWindowServices::Current().fileDialogs = nullptr;
     CVxUtil::SetUrlOpener(nullptr);

@@ -70,9 +70,10 @@ public:
     // ---- methods ----
     void RemoveAllItems();  // 14
     void Print(QPainter& painter, const QRect& rect);  // 15
-    // 17: index is the item's position in the document's list; texts are shown as given.
+    // 17: index is the item's position in the document's list; texts are shown as given. An
+    // all-day item is drawn without a time.
     void AddItem(int index, const QDateTime& begin, const QDateTime& end, const QString& title,
-                 const QString& contents);
+                 const QString& contents, bool allDay = false);
     void SetRedraw(int flag);  // 18: 0 stops redrawing, 1 resumes
     // 19: drags the items at indexes (source day 0); 1 when they were dropped, else 0.
     int16_t StartDrag(const std::vector<int>& indexes);
@@ -134,6 +135,7 @@ private:
         QDateTime end;
         QString title;
         QString contents;
+        bool allDay = false;
     };
     struct ItemLine {
         QRect rect;

@@ -20,6 +20,17 @@ bool AtomicSave(const std::string& target, const std::function<void(CFile&)>& wr
                 int* osError = nullptr);
 bool AtomicWriteBytes(const std::string& target, const std::vector<uint8_t>& bytes, int* osError = nullptr);
 
+// Test seam: while one lives, every AtomicSave fails as on a full disk once the writer has
+// handed over its bytes (ENOSPC, "No space left on device"): the temporary file is removed
+// and the target left as it was.
+class CAtomicSaveDiskFull {
+public:
+    CAtomicSaveDiskFull();
+    ~CAtomicSaveDiskFull();
+    CAtomicSaveDiskFull(const CAtomicSaveDiskFull&) = delete;
+    CAtomicSaveDiskFull& operator=(const CAtomicSaveDiskFull&) = delete;
+};
+
 // True when name is a plain file name: not empty, not "." or "..", no '/', no NUL,
 // and at most 255 bytes. Use before joining a name taken from data to a folder.
 bool IsSafeFileName(const std::string& name);

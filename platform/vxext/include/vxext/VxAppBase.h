@@ -32,7 +32,8 @@ public:
     CVxAppBase(const CVxAppBase&) = delete;
     CVxAppBase& operator=(const CVxAppBase&) = delete;
 
-    // The base initialisation: false when another instance runs. Reads the edition.
+    // The base initialisation: false when another instance runs. Reads the edition and keeps
+    // every dialog's title whole (ui/WholeTitles.h).
     virtual bool InitInstance();
     // Writes the voice-guide setting back when it was read (a refused start leaves it alone).
     virtual int ExitInstance();
