@@ -13,6 +13,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <string_view>
 #include <malloc.h>
 #include <new>
 
@@ -230,9 +231,25 @@ void PrintTo(const BoundCase& c, std::ostream* os) { *os << c.name; }
 
 class MemoryBound : public ::testing::TestWithParam<BoundCase> {};
 
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kAddressSanitizer = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kAddressSanitizer = true;
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+#else
+constexpr bool kAddressSanitizer = false;
+#endif
+
 TEST_P(MemoryBound, PeakWithinCeiling)
 {
     const BoundCase& c = GetParam();
+    // giflib grows its frame array one frame at a time; the address sanitizer's realloc copies
+    // the whole array each time, so 120,000 frames take many minutes there (0.4 s in a plain build).
+    if (kAddressSanitizer && std::string_view(c.name) == "gif_too_many_frames")
+        GTEST_SKIP() << "quadratic under the address sanitizer's realloc";
     const Bytes bytes = c.make();
     ASSERT_GT(bytes.size(), 8u);
     CMyLead lead;
