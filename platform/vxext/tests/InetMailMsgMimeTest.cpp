@@ -389,6 +389,162 @@ TEST(InetMailMsgMime, PythonEmailReadsTheSameMessage)
 
 namespace {
 
+// --- Japanese mail charsets: the code page's vendor characters ------------------------------
+
+// A vendor character: its JIS row and cell bytes (NEC row 13; NEC-selected IBM rows 89-92), its
+// Shift_JIS forms as mailers write them, and the CP932 bytes stored.
+struct VendorChar {
+    const char* name;
+    std::string jis;
+    std::vector<std::string> sjis;
+    std::vector<std::string> euc;  // besides the JIS row with the high bits set
+    std::string stored;
+};
+
+const VendorChar kVendorChars[] = {
+    {"circled1", "\x2D\x21", {"\x87\x40"}, {}, "\x87\x40"},                   // ① 13-01
+    {"kabushiki", "\x2D\x6A", {"\x87\x8A"}, {}, "\x87\x8A"},                  // ㈱ 13-74
+    {"heisei", "\x2D\x5F", {"\x87\x7E"}, {}, "\x87\x7E"},                     // ㍻ 13-63
+    {"roman3", "\x2D\x37", {"\x87\x56"}, {}, "\x87\x56"},                     // Ⅲ 13-23
+    {"numero", "\x2D\x62", {"\x87\x82"}, {"\x8F\xA2\xF1"}, "\x87\x82"},       // № 13-66; JIS X 0212 2-81
+    {"taka", "\x7C\x62", {"\xEE\xE0", "\xFB\xFC"}, {"\x8F\xF4\xFB"}, "\xFB\xFC"},  // 髙 92-66; IBM FBFC
+    {"saki", "\x79\x75", {"\xED\x95", "\xFA\xB1"}, {}, "\xFA\xB1"},           // 﨑 89-85; IBM FAB1
+};
+
+const std::string kShashinJis = "\x3C\x4C\x3F\x3F";  // 写真 (JIS X 0208 28-44, 31-31)
+const std::string kShashinSjis = "\x8E\xCA\x90\x5E";
+
+std::string High(const std::string& jis)
+{
+    std::string out = jis;
+    for (char& c : out)
+        c = char(c | 0x80);
+    return out;
+}
+
+std::string B64(const std::string& bytes)
+{
+    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned v = (unsigned char)bytes[i] << 16;
+        if (i + 1 < bytes.size())
+            v |= (unsigned char)bytes[i + 1] << 8;
+        if (i + 2 < bytes.size())
+            v |= (unsigned char)bytes[i + 2];
+        out += a[v >> 18];
+        out += a[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? a[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? a[v & 63] : '=';
+    }
+    return out;
+}
+
+std::string Percent(const std::string& bytes)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
+}
+
+// A mail as Japanese mailers write it (RFC 2045-2047, 2231): subject "写真<c>" as a B word,
+// the body "<c>" + CRLF, one attachment named "<c>.txt" by an encoded word and one by RFC 2231.
+// text gives the charset's bytes of 写真 + c.
+std::string JapaneseMail(const std::string& charset, const std::string& shashin, const std::string& c,
+                         const std::string& cte)
+{
+    const std::string body = cte == "base64" ? B64(c + "\r\n") : c + "\r\n";
+    return "From: a@example.jp\r\nTo: b@example.jp\r\nSubject: =?" + charset + "?B?" + B64(shashin + c) + "?=\r\n"
+           "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+           "--b\r\nContent-Type: text/plain; charset=" + charset + "\r\nContent-Transfer-Encoding: " + cte +
+           "\r\n\r\n" + body + "\r\n"
+           "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"=?" +
+           charset + "?B?" + B64(c + ".txt") + "?=\"\r\nContent-Transfer-Encoding: base64\r\n\r\nAAE=\r\n"
+           "--b\r\nContent-Type: application/octet-stream; name*=" + charset + "''" + Percent(c) + ".txt\r\n"
+           "Content-Disposition: attachment\r\nContent-Transfer-Encoding: base64\r\n\r\nAAE=\r\n--b--\r\n";
+}
+
+TEST(InetMailMsgMime, JapaneseCharsetsKeepTheVendorCharacters)
+{
+    struct Form {
+        std::string label, text, cte;
+    };
+    for (const VendorChar& v : kVendorChars) {
+        const std::string iso = "\x1B$B" + v.jis + "\x1B(B";
+        std::vector<Form> forms{{"ISO-2022-JP", iso, "7bit"}, {"iso-2022-jp", iso, "7bit"},
+                                {"EUC-JP", High(v.jis), "8bit"}};
+        for (const std::string& sj : v.sjis) {
+            forms.push_back({"Shift_JIS", sj, "8bit"});
+            forms.push_back({"x-sjis", sj, "base64"});
+        }
+        for (const std::string& e : v.euc)
+            forms.push_back({"euc-jp", e, "8bit"});
+        for (const Form& f : forms) {
+            SCOPED_TRACE(std::string(v.name) + " in " + f.label + " " + Hex(f.text));
+            const bool jis = f.label == "ISO-2022-JP" || f.label == "iso-2022-jp";
+            const bool euc = f.label == "EUC-JP" || f.label == "euc-jp";
+            const std::string shashin = jis ? "\x1B$B" + kShashinJis + "\x1B(B" : euc ? High(kShashinJis) : kShashinSjis;
+            CInetMailMsg m;
+            int folded = -1;
+            ASSERT_TRUE(m.ParseMimeString(JapaneseMail(f.label, shashin, f.text, f.cte), nullptr, &folded));
+            EXPECT_EQ(m.GetSubject(), kShashinSjis + v.stored);
+            EXPECT_EQ(m.GetBody(), v.stored + "\r\n");
+            ASSERT_EQ(m.GetAttachments().size(), 2u);
+            EXPECT_EQ(m.GetAttachments()[0].name, v.stored + ".txt");
+            EXPECT_EQ(m.GetAttachments()[1].name, v.stored + ".txt");
+            EXPECT_EQ(folded, 0);
+        }
+    }
+}
+
+// What the words and parameters of these charsets carry besides: a character split across two
+// adjacent words, Q words, RFC 2231 continuations, half-width katakana, and bytes that are no
+// character (each stored as "?" and counted).
+TEST(InetMailMsgMime, JapaneseWordsAndParametersReadWhole)
+{
+    struct Row {
+        const char* what;
+        std::string subject;  // the raw header value
+        std::string disposition;
+        std::string storedSubject, storedName;
+        int folded;
+    };
+    const std::string circled = "\x87\x40", kabu = "\x87\x8A";
+    const Row rows[] = {
+        {"Shift_JIS character split across words",
+         "=?Shift_JIS?B?" + B64("\x87") + "?= =?Shift_JIS?B?" + B64("\x40\x87\x8A") + "?=",
+         "attachment; filename*0*=Shift_JIS''%87%40; filename*1*=%87%8A.txt", circled + kabu, circled + kabu + ".txt", 0},
+        {"Q words", "=?SHIFT_JIS?Q?=87=40_x?= =?iso-2022-jp?Q?=1B$B-j=1B(B?=",
+         "attachment; filename*0*=ISO-2022-JP''%1B%24B%2D%21; filename*1*=%1B%28B; filename*2=\".txt\"", circled + " x" + kabu,
+         "\x87\x40.txt", 0},
+        {"half-width katakana", "=?ISO-2022-JP?B?" + B64("\x1B(I\x31\x1B(B") + "?= =?EUC-JP?B?" + B64("\x8E\xB1") + "?=",
+         "attachment; filename=\"=?x-sjis?B?" + B64("\xB1.txt") + "?=\"", "\xB1\xB1", "\xB1.txt", 0},
+        {"bytes that are no character",
+         "=?ISO-2022-JP?B?" + B64("\x1B$B-\x1B(B") + "?= =?EUC-JP?B?" + B64("\xA1") + "?= =?Shift_JIS?B?" +
+             B64("\x87") + "?=",
+         "attachment; filename*=EUC-JP''%F5%A1.txt", "???", "?.txt", 4},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string mime = "From: a@example.jp\r\nSubject: " + r.subject + "\r\nMIME-Version: 1.0\r\n"
+            "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nx\r\n"
+            "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: " + r.disposition +
+            "\r\nContent-Transfer-Encoding: base64\r\n\r\nAAE=\r\n--b--\r\n";
+        CInetMailMsg m;
+        int folded = -1;
+        ASSERT_TRUE(m.ParseMimeString(mime, nullptr, &folded));
+        EXPECT_EQ(m.GetSubject(), r.storedSubject);
+        ASSERT_EQ(m.GetAttachments().size(), 1u);
+        EXPECT_EQ(m.GetAttachments()[0].name, r.storedName);
+        EXPECT_EQ(folded, r.folded);
+    }
+}
+
 // Adjacent padded "B" words of one charset must decode whole (GMime alone stops at the pad).
 TEST(InetMailMsgMime, AdjacentPaddedWordsDecodeWhole)
 {
