@@ -1,12 +1,15 @@
 #include "vxext/InetMailMsg.h"
+#include "core/CodePage.h"
 #include "vxtest/Command.h"
 
+#include <QtCore/QString>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -543,6 +546,127 @@ TEST(InetMailMsgMime, JapaneseWordsAndParametersReadWhole)
         EXPECT_EQ(m.GetAttachments()[0].name, r.storedName);
         EXPECT_EQ(folded, r.folded);
     }
+}
+
+// Every character of the code page in a mail body of each Japanese charset, written by Python:
+// Shift_JIS by its cp932 codec; ISO-2022-JP and EUC-JP from the same bytes by the arithmetic of
+// JIS X 0208 Annex 1 (EUC-JP by Python's euc_jp codec where it has the character). Characters
+// whose Shift_JIS bytes lie beyond row 94 have no JIS form. Characters that NFC changes are left
+// to the shared rule's own table. Prints per charset: label, the mail and the expected text (hex).
+const char kEveryCharacterMails[] = R"PY(
+import base64, unicodedata
+chars = []
+for lead in list(range(0x81, 0xA0)) + list(range(0xE0, 0xFD)):
+    for trail in list(range(0x40, 0x7F)) + list(range(0x80, 0xFD)):
+        try:
+            c = bytes([lead, trail]).decode('cp932')
+        except UnicodeDecodeError:
+            continue
+        if 0xE000 <= ord(c) <= 0xF8FF or c in chars or unicodedata.normalize('NFC', c) != c:
+            continue
+        chars.append(c)
+chars += [bytes([b]).decode('cp932') for b in range(0xA1, 0xE0)]
+def jis(c):
+    s1, s2 = c.encode('cp932')
+    row = (s1 - (0x70 if s1 <= 0x9F else 0xB0)) * 2
+    return bytes([row - 1, s2 - (0x1F if s2 < 0x80 else 0x20)]) if s2 < 0x9F else bytes([row, s2 - 0x7E])
+def lines(cs):
+    return [cs[i:i + 40] for i in range(0, len(cs), 40)]
+def mail(label, body):
+    return (b'Subject: all\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=' + label.encode() +
+            b'\r\nContent-Transfer-Encoding: base64\r\n\r\n' + base64.encodebytes(body))
+def out(label, body, text):
+    print(label, mail(label, body).hex(), text.encode('utf-8').hex())
+out('Shift_JIS', b''.join(c.encode('cp932') + b'\r\n' for c in chars), ''.join(c + '\r\n' for c in chars))
+wide = [c for c in chars if len(c.encode('cp932')) == 2 and c.encode('cp932')[0] <= 0xEF]
+kana = [c for c in chars if len(c.encode('cp932')) == 1]
+iso = b''.join(b'\x1b$B' + b''.join(jis(c) for c in l) + b'\x1b(B\r\n' for l in lines(wide))
+iso += b''.join(b'\x1b(I' + bytes([c.encode('cp932')[0] & 0x7F for c in l]) + b'\x1b(B\r\n' for l in lines(kana))
+text = ''.join(''.join(l) + '\r\n' for l in lines(wide) + lines(kana))
+out('ISO-2022-JP', iso, text)
+def euc(c):
+    try:
+        return c.encode('euc_jp')
+    except UnicodeEncodeError:
+        return bytes(b | 0x80 for b in jis(c))
+out('EUC-JP', b''.join(b''.join(euc(c) for c in l) + b'\r\n' for l in lines(wide) + lines(kana)), text)
+)PY";
+
+std::string Unhex(const std::string& hex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+TEST(InetMailMsgMime, EveryCodePageCharacterComesBackFromEachJapaneseCharset)
+{
+    std::istringstream lines(RunPythonScript(kEveryCharacterMails, {}));
+    int charsets = 0;
+    for (std::string label, mail, text; lines >> label >> mail >> text; ++charsets) {
+        SCOPED_TRACE(label);
+        CInetMailMsg m;
+        int folded = -1;
+        ASSERT_TRUE(m.ParseMimeString(Unhex(mail), nullptr, &folded));
+        // Line by line, so that a miss names its characters.
+        std::istringstream want(cp932::FromUtf8(Unhex(text))), got(m.GetBody());
+        int rows = 0, misses = 0;
+        for (std::string w, g; std::getline(want, w); ++rows) {
+            std::getline(got, g);
+            if (w != g && ++misses <= 5)
+                ADD_FAILURE() << "expected " << Hex(w) << "\n     got " << Hex(g);
+        }
+        EXPECT_GT(rows, 180);
+        EXPECT_EQ(misses, 0);
+        EXPECT_EQ(folded, 0);
+    }
+    EXPECT_EQ(charsets, 3);
+}
+
+// Seeded random texts of the code page's characters (its canonical bytes; those NFC changes are
+// the shared rule's) as subject, body and attachment name: what is written reads back exactly.
+TEST(InetMailMsgMime, RandomCodePageTextsReadBackAsWritten)
+{
+    std::vector<std::string> chars;
+    for (int c = 0x20; c < 0x7F; ++c)
+        chars.push_back(std::string(1, char(c)));
+    for (int c = 0xA1; c < 0xE0; ++c)
+        chars.push_back(std::string(1, char(c)));
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        for (int trail = 0x40; trail <= 0xFC && cp932::IsLeadByte(lead); ++trail) {
+            const std::string c{char(lead), char(trail)};
+            bool lossy = false;
+            const std::string u = cp932::ToUtf8(c, &lossy);
+            const QString q = QString::fromStdString(u);
+            if (!lossy && trail != 0x7F && cp932::FromUtf8(u) == c && q.normalized(QString::NormalizationForm_C) == q)
+                chars.push_back(c);
+        }
+    }
+    ASSERT_GT(chars.size(), 7000u);
+    std::mt19937 rng(83);
+    auto text = [&](size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += chars[rng() % chars.size()];
+        return s;
+    };
+    int exact = 0;
+    const int rounds = 300;
+    for (int i = 0; i < rounds; ++i) {
+        CInetMailMsg m("a@b.jp", "c@d.jp", "", "", text(1 + rng() % 30), text(rng() % 200) + "\r\n", CMailTime());
+        m.AddAttachment(text(1 + rng() % 12) + ".bin", "x");
+        CInetMailMsg back;
+        int folded = -1;
+        ASSERT_TRUE(back.ParseMimeString(m.GetMimeString(), nullptr, &folded));
+        const bool same = back.GetSubject() == m.GetSubject() && back.GetBody() == m.GetBody() &&
+                          back.GetAttachments() == m.GetAttachments() && folded == 0;
+        exact += same;
+        if (!same && rounds - exact <= 3)
+            ADD_FAILURE() << "subject " << Hex(m.GetSubject()) << " -> " << Hex(back.GetSubject()) << "\nbody "
+                          << Hex(m.GetBody()) << " -> " << Hex(back.GetBody());
+    }
+    EXPECT_EQ(exact, rounds);
 }
 
 // Adjacent padded "B" words of one charset must decode whole (GMime alone stops at the pad).
