@@ -300,6 +300,16 @@ bool IsJapaneseCharset(std::string_view charset)
     return FamilyOf(charset) != JpFamily::none;
 }
 
+bool LooksLikeRawJis(std::string_view text)
+{
+    if (!IsAscii(text))
+        return false;
+    for (std::string_view escape : {"\x1B$B", "\x1B$@", "\x1B(I", "\x1B$(D"})
+        if (text.find(escape) != std::string_view::npos)
+            return true;
+    return false;
+}
+
 std::string Cp932ToUtf8(std::string_view cp932)
 {
     return cp932::ToUtf8(cp932);

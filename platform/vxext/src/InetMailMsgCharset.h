@@ -30,5 +30,8 @@ bool IsAscii(std::string_view s);
 // character become U+FFFD. False, utf8 untouched, when charset is none of these.
 bool JapaneseToUtf8(std::string_view bytes, std::string_view charset, std::string& utf8);
 bool IsJapaneseCharset(std::string_view charset);
+// 7-bit text with the escapes of ISO-2022-JP's double-byte or katakana sets, as old Japanese
+// mailers write headers and unlabelled bodies.
+bool LooksLikeRawJis(std::string_view text);
 
 } // namespace inetmail

@@ -352,7 +352,11 @@ std::string TextOf(GMimeTextPart* part, int& folded)
 {
     std::string utf8;
     const char* charset = g_mime_text_part_get_charset(part);
-    if (!charset || !inetmail::JapaneseToUtf8(DecodedContent(GMIME_PART(part)), charset, utf8)) {
+    const std::string bytes = DecodedContent(GMIME_PART(part));
+    // Unlabelled ISO-2022-JP (no charset, or us-ascii) is read as such.
+    if ((!charset || g_ascii_strcasecmp(charset, "us-ascii") == 0) && inetmail::LooksLikeRawJis(bytes))
+        charset = "ISO-2022-JP";
+    if (!charset || !inetmail::JapaneseToUtf8(bytes, charset, utf8)) {
         GString_ text(g_mime_text_part_get_text(part));
         if (!text)
             return {};

@@ -77,8 +77,11 @@ std::string QWord(const std::string& charset, const std::string& bytes)
 
 } // namespace
 
-std::string ReadableWords(const std::string& raw)
+std::string ReadableWords(const std::string& header)
 {
+    std::string raw = header;
+    if (std::string utf8; LooksLikeRawJis(raw) && JapaneseToUtf8(raw, "ISO-2022-JP", utf8))
+        raw = utf8;
     std::string out;
     size_t pos = 0;
     while (pos < raw.size()) {

@@ -5,7 +5,8 @@
 
 namespace inetmail {
 
-// Header text with its encoded words as GMime should read them. A run of adjacent words of a
+// Header text with its encoded words as GMime should read them; raw ISO-2022-JP text is read
+// first (as UTF-8, with the vendor rows). A run of adjacent words of a
 // Japanese charset is read with the code page's vendor rows (GMime's tables lack them) and given
 // as one UTF-8 word. Other "B" words become "Q" words of the same bytes: GMime runs the payloads
 // of adjacent "B" words of one charset into one base64 decoder, so a padded word would end the

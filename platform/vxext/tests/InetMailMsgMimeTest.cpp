@@ -527,6 +527,8 @@ TEST(InetMailMsgMime, JapaneseWordsAndParametersReadWhole)
          "\x87\x40.txt", 0},
         {"half-width katakana", "=?ISO-2022-JP?B?" + B64("\x1B(I\x31\x1B(B") + "?= =?EUC-JP?B?" + B64("\x8E\xB1") + "?=",
          "attachment; filename=\"=?x-sjis?B?" + B64("\xB1.txt") + "?=\"", "\xB1\xB1", "\xB1.txt", 0},
+        {"raw ISO-2022-JP, no encoded words", "\x1B$B-!\x1B(B x =?Shift_JIS?B?" + B64("\x87\x8A") + "?=",
+         "attachment; filename=\"\x1B$B-!\x1B(B.txt\"", circled + " x " + kabu, circled + ".txt", 0},
         {"bytes that are no character",
          "=?ISO-2022-JP?B?" + B64("\x1B$B-\x1B(B") + "?= =?EUC-JP?B?" + B64("\xA1") + "?= =?Shift_JIS?B?" +
              B64("\x87") + "?=",
@@ -545,6 +547,15 @@ TEST(InetMailMsgMime, JapaneseWordsAndParametersReadWhole)
         ASSERT_EQ(m.GetAttachments().size(), 1u);
         EXPECT_EQ(m.GetAttachments()[0].name, r.storedName);
         EXPECT_EQ(folded, r.folded);
+    }
+    // A body in ISO-2022-JP without a charset, or labelled us-ascii, as old mailers send it.
+    for (const char* type : {"", "Content-Type: text/plain; charset=us-ascii\r\n"}) {
+        CInetMailMsg m;
+        int folded = -1;
+        ASSERT_TRUE(m.ParseMimeString(std::string("From: a@example.jp\r\n") + type + "\r\n\x1B$B-!\x1B(B\r\n",
+                                      nullptr, &folded));
+        EXPECT_EQ(m.GetBody(), circled + "\r\n") << type;
+        EXPECT_EQ(folded, 0);
     }
 }
 
