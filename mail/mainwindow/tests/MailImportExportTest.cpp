@@ -24,6 +24,7 @@
 #include "vxext/LumettaReader.h"
 #include "vxext/MyFileDialog.h"
 #include "vxtest/Command.h"
+#include "vxtest/LoopbackServer.h"
 
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
@@ -541,6 +542,27 @@ TEST_F(MailImportExportTest, EmailWrittenByPythonBecomesAFileMail)
         EXPECT_EQ(m.GetBody(), "Cafe, naive, Zoe - 10 EUR and \x8E\xCA\x90\x5E ?\r\n");
         ASSERT_EQ(boxes.asked().size(), 1u);
         EXPECT_EQ(boxes.asked()[0].text, "9 characters that cannot be stored were replaced:\ncaf\xC3\xA9.eml: 9");
+        dlg.Outbox()->DeleteRow(2);
+    }
+
+    // Japanese mails as Japanese mailers write them: the vendor characters arrive whole, untold.
+    for (const char* charset : {"iso-2022-jp", "shift_jis"}) {
+        SCOPED_TRACE(charset);
+        const std::string jp = m_out + "/" + charset + ".eml";
+        int code = -1;
+        const std::string log = vxtest::LoopbackServer::RunScript(
+            "make_jp_mail.py", {jp, charset, "写真①㈱㍻髙", "本文①㈱㍻髙です", "添付①㈱㍻髙.txt"}, &code);
+        ASSERT_EQ(code, 0) << log;
+        m_files.answers = {jp};
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_IMPORT_EMAIL));
+        ASSERT_EQ(dlg.Outbox()->GetItemCount(), 3);
+        const CInetMailMsg& m = dlg.Outbox()->GetRecord(2)->m_mail;
+        EXPECT_EQ(m.GetSubject(), cp932::FromUtf8("写真①㈱㍻髙"));
+        EXPECT_EQ(m.GetBody(), cp932::FromUtf8("本文①㈱㍻髙です") + "\r\n");
+        ASSERT_EQ(m.GetAttachments().size(), 1u);
+        EXPECT_EQ(m.GetAttachments()[0].name, cp932::FromUtf8("添付①㈱㍻髙.txt"));
+        EXPECT_TRUE(m_boxes->asked().empty());
         dlg.Outbox()->DeleteRow(2);
     }
 

@@ -12,6 +12,7 @@
 #include <cerrno>
 #include <fstream>
 #include <iconv.h>
+#include <iterator>
 
 namespace mailtools {
 
@@ -65,11 +66,28 @@ std::string VcDecodeQp(std::string_view v)
     return r;
 }
 
-// Converts text in charset to CP932, a character the code page cannot hold as its plain form
-// (counted in folded); the text as it stands when the charset is unknown.
-std::string VcToCp932(const std::string& text, const std::string& charset, int& folded)
+// Text whose charset is unknown or whose bytes are not of it: its ASCII stays, every other byte
+// becomes "?" and is counted.
+std::string VcAsciiOnly(const std::string& text, int& folded)
 {
-    const std::string cs = cp932::ToUpperAscii(charset);
+    std::string out = text;
+    for (char& c : out) {
+        if (static_cast<unsigned char>(c) >= 0x80) {
+            c = '?';
+            ++folded;
+        }
+    }
+    return out;
+}
+
+// Converts text in charset to CP932, a character the code page cannot hold as its plain form
+// (counted in folded). Without a CHARSET, a vCard 2.1 value is the code page's own text and a
+// 3.0 or 4.0 value is UTF-8, as their standards say.
+std::string VcToCp932(const std::string& text, const std::string& charset, bool utf8Default, int& folded)
+{
+    std::string cs = cp932::ToUpperAscii(charset);
+    if (cs.empty() && utf8Default)
+        cs = "UTF-8";
     if (cs.empty() || cs == "SHIFT_JIS" || cs == "SHIFT-JIS" || cs == "CP932" || cs == "WINDOWS-31J" || cs == "SJIS")
         return text;
     int changed = 0;
@@ -80,7 +98,7 @@ std::string VcToCp932(const std::string& text, const std::string& charset, int& 
     }
     iconv_t cd = iconv_open("UTF-8", cs.c_str());
     if (cd == reinterpret_cast<iconv_t>(-1))
-        return text;
+        return VcAsciiOnly(text, folded);
     std::string out(text.size() * 4 + 16, '\0');
     char* in = const_cast<char*>(text.data());
     size_t inLeft = text.size();
@@ -89,7 +107,7 @@ std::string VcToCp932(const std::string& text, const std::string& charset, int& 
     const size_t rc = iconv(cd, &in, &inLeft, &dst, &outLeft);
     iconv_close(cd);
     if (rc == size_t(-1))
-        return text;
+        return VcAsciiOnly(text, folded);
     out.resize(out.size() - outLeft);
     std::string folding = vxtext::FoldUtf8ToCp932(out, &changed);
     folded += changed;
@@ -181,6 +199,11 @@ size_t ReadVCard21(std::string_view bytes, const std::function<void(const VCardV
     VCardValues v;
     bool inCard = false;
     size_t begun = 0;
+    // Values are converted at the card's end, when its VERSION is known.
+    struct Raw {
+        std::string value, charset;
+        bool set = false;
+    };
     struct Prop {
         const char* a;
         const char* b;
@@ -190,31 +213,48 @@ size_t ReadVCard21(std::string_view bytes, const std::function<void(const VCardV
     static const Prop props[] = {{"N:", "N;", &VCardValues::n, false},          {"FN:", "FN;", &VCardValues::fn, true},
                                  {"TEL;", "TEL:", &VCardValues::tel, false},    {"EMAIL;", "EMAIL:", &VCardValues::email, false},
                                  {"MEMO;", "MEMO:", &VCardValues::memo, true}};
+    constexpr size_t kProps = std::size(props);
+    Raw raw[kProps];
+    bool utf8Default = false;
     for (const std::string& line : VcLogicalLines(bytes)) {
         if (VcStartsNoCase(line, "BEGIN:VCARD")) {
             inCard = true;
             ++begun;
             continue;
         }
+        if (VcStartsNoCase(line, "VERSION:")) {
+            const std::string version = line.substr(8);
+            utf8Default = version.rfind("3", 0) == 0 || version.rfind("4", 0) == 0;
+            continue;
+        }
         if (VcStartsNoCase(line, "END:VCARD")) {
+            for (size_t i = 0; i < kProps; ++i) {
+                if (!raw[i].set)
+                    continue;
+                std::string& field = v.*(props[i].field);
+                field = VcToCp932(raw[i].value, raw[i].charset, utf8Default, v.folded);
+                if (props[i].text)
+                    field = UnescapeVCardText(field);
+                raw[i] = Raw{};
+            }
             sink(v);
             v = VCardValues{};
+            utf8Default = false;
             inCard = false;
             continue;
         }
-        for (const Prop& p : props) {
+        for (size_t i = 0; i < kProps; ++i) {
+            const Prop& p = props[i];
             if (!VcStartsNoCase(line, p.a) && !VcStartsNoCase(line, p.b))
                 continue;
             const size_t colon = line.find(':');
-            std::string& field = v.*(p.field);
-            if (inCard && colon != std::string::npos && colon != 0 && field.empty()) {
+            if (inCard && colon != std::string::npos && colon != 0 && !raw[i].set) {
                 const std::string_view head = std::string_view(line).substr(0, colon);
                 std::string value = line.substr(colon + 1);
                 if (VcIsQp(line))
                     value = VcDecodeQp(value);
-                field = VcToCp932(value, VcCharset(head), v.folded);
-                if (p.text)
-                    field = UnescapeVCardText(field);
+                if (!value.empty())
+                    raw[i] = {value, VcCharset(head), true};
             }
             break;
         }

@@ -162,6 +162,59 @@ TEST_F(AddressExchangeTest, VCardValuesAreDecoded)
     }
 }
 
+// vCard 3.0 and 4.0 are UTF-8 by their standards, with or without CHARSET; a charset the
+// reader does not know is told in the notice, never taken as it stands.
+TEST_F(AddressExchangeTest, VCard3And4ValuesAreUtf8)
+{
+    // An ordinary address book's 3.0 card, written by vobject.
+    auto vobject = [&](const std::string& family, const std::string& given) {
+        return Python("import sys, vobject\n"
+                      "c = vobject.vCard()\n"
+                      "c.add('n').value = vobject.vcard.Name(family=sys.argv[1], given=sys.argv[2])\n"
+                      "c.add('fn').value = sys.argv[1] + ' ' + sys.argv[2]\n"
+                      "c.add('email').value = 'a@example.com'\n"
+                      "sys.stdout.buffer.write(c.serialize().encode('utf-8'))\n",
+                      "'" + family + "' '" + given + "'");
+    };
+    struct Row {
+        const char* what;
+        std::string card;
+        std::string name;
+        const char* notice;
+    };
+    const std::string tail = "EMAIL:a@example.com\r\nEND:VCARD\r\n";
+    const Row rows[] = {
+        {"3.0 by vobject, accents (N and FN)", vobject("Müller", "Jürgen"), "Muller;Jurgen;;;",
+         "4 characters that cannot be stored were replaced:\nMuller;Jurgen;;;: 4"},
+        {"3.0 by vobject, Japanese", vobject("山田", "太郎"), "\x8E\x52\x93\x63;\x91\xBE\x98\x59;;;", ""},
+        {"4.0", "BEGIN:VCARD\r\nVERSION:4.0\r\nN:山田;太郎;;;\r\nFN:山田 太郎\r\n" + tail,
+         "\x8E\x52\x93\x63;\x91\xBE\x98\x59;;;", ""},
+        {"3.0, VERSION after the values", "BEGIN:VCARD\r\nN:Müller;Jürgen;;;\r\nVERSION:3.0\r\n" + tail,
+         "Muller;Jurgen;;;", "2 characters that cannot be stored were replaced:\nMuller;Jurgen;;;: 2"},
+        {"3.0 with a CHARSET", "BEGIN:VCARD\r\nVERSION:3.0\r\nN;CHARSET=SHIFT_JIS:" + kYamadaSjis + "\r\n" + tail,
+         kYamadaSjis, ""},
+        {"2.1 without CHARSET stays the code page", "BEGIN:VCARD\r\nVERSION:2.1\r\nN:" + kYamadaSjis + "\r\n" + tail,
+         kYamadaSjis, ""},
+        {"unknown charset", "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=X-NO-SUCH:Zo\xEB\r\n" + tail, "Zo?",
+         "1 character that cannot be stored was replaced:\nZo?: 1"},
+        {"bytes not of their charset", "BEGIN:VCARD\r\nVERSION:2.1\r\nN;CHARSET=EUC-JP:Zo\xEB\r\n" + tail, "Zo?",
+         "1 character that cannot be stored was replaced:\nZo?: 1"},
+    };
+    for (const Row& r : rows) {
+        CAddressBook book;
+        ASSERT_TRUE(book.ImportVCard(Write("v3.vcf", r.card))) << r.what;
+        ASSERT_EQ(book.GetCount(), 1) << r.what;
+        EXPECT_EQ(book.GetAt(0)->GetName(), r.name) << r.what;
+        EXPECT_EQ(book.GetImportNotice().Text().toStdString(), r.notice) << r.what;
+        // The export writes the code page's bytes under its label.
+        const std::string out = (m_dir / "v3out.vcf").string();
+        ASSERT_TRUE(book.ExportVCard(out));
+        EXPECT_NE(Read(out).find("FN;CHARSET=SHIFT_JIS:" + mailtools::EscapeVCardText(r.name) + "\r\n"),
+                  std::string::npos)
+            << r.what;
+    }
+}
+
 TEST_F(AddressExchangeTest, VCardExportReadsBack)
 {
     CAddressBook book;

@@ -3,6 +3,7 @@
 #include "inet/VxInet.h"
 
 #include "core/CodePage.h"
+#include "vxext/InetMailMsg.h"
 #include "vxtest/LoopbackServer.h"
 
 #include <QtCore/QTemporaryDir>
@@ -10,6 +11,7 @@
 
 #include <arpa/inet.h>
 #include <fstream>
+#include <iterator>
 #include <ifaddrs.h>
 #include <memory>
 #include <netinet/in.h>
@@ -187,6 +189,132 @@ TEST_F(InetReceiveTest, ImapGivesHeadersBodiesAndAttachmentBytes)
     EXPECT_EQ(VxiIMAPRetrieveMsgAttachmentName(imap, 1, 2), "");
     EXPECT_EQ(VxiIMAPRetrieveMsgAttachmentDataSize(imap, 1, -1), 0);
     VxiIMAPDestroy(imap);
+}
+
+// --- Japanese mail charsets with the code page's vendor characters ----------------------
+
+// A mail as Japanese mailers write it (make_jp_mail.py: Python's cp932 codec and the JIS X 0208
+// rows written out by hand), subject, body and attachment name in charset.
+std::string MakeJpMail(const std::string& out, const std::string& charset, const std::string& subject,
+                       const std::string& body, const std::string& name, const std::string& nameForm)
+{
+    int code = -1;
+    const std::string log = LoopbackServer::RunScript("make_jp_mail.py", {out, charset, subject, body, name, nameForm},
+                                                      &code);
+    EXPECT_EQ(code, 0) << log;
+    return out;
+}
+
+struct JpRow {
+    std::string charset, subject, body, name, nameForm;
+};
+
+// Each vendor character in each charset, in the subject, the body and the attachment name.
+std::vector<JpRow> VendorRows()
+{
+    std::vector<JpRow> rows;
+    for (const char* charset : {"iso-2022-jp", "shift_jis", "x-sjis", "euc-jp"}) {
+        rows.push_back({charset, "写真①㈱", "写真①㈱", "写真①㈱.txt", "word"});
+        int i = 0;
+        for (const char* ch : {"①", "㈱", "㍻", "Ⅲ", "№", "髙", "﨑"}) {
+            const std::string c = ch;
+            rows.push_back({charset, "写真" + c, "本文" + c + "です", "添付" + c + ".txt", i++ % 2 ? "rfc2231" : "word"});
+        }
+    }
+    return rows;
+}
+
+TEST_F(InetReceiveTest, JapaneseCharsetsKeepTheVendorCharactersOverPop3AndImap)
+{
+    const std::vector<JpRow> rows = VendorRows();
+    std::vector<std::string> files;
+    for (const JpRow& r : rows)
+        files.push_back(MakeJpMail(Path(std::to_string(files.size() + 1) + ".eml"), r.charset, r.subject, r.body,
+                                   r.name, r.nameForm));
+    auto server = Start(files);
+    ASSERT_GT(server->Port(), 0);
+    VxiPop3* pop3 = VxiPop3Create("127.0.0.1:" + std::to_string(server->Port()), "taro", "pa ss", nullptr);
+    VxiIMAP* imap = VxiIMAPCreate("127.0.0.1:" + std::to_string(server->ImapPort()), "taro", "pa ss", nullptr);
+    ASSERT_TRUE(pop3 && imap);
+    EXPECT_TRUE(VxiPop3ReceiveMessages(pop3)) << VxiPop3GetLastError(pop3);
+    EXPECT_TRUE(VxiIMAPReceiveMessages(imap));
+    ASSERT_EQ(VxiPop3RetrieveNumMsg(pop3), int(rows.size()));
+    ASSERT_EQ(VxiIMAPRetrieveNumMsg(imap), int(rows.size()));
+    for (int i = 0; i < int(rows.size()); ++i) {
+        const JpRow& r = rows[i];
+        SCOPED_TRACE(r.charset + " " + r.body + " " + r.nameForm);
+        EXPECT_EQ(VxiPop3RetrieveMsgHeaderSubject(pop3, i), cp932::FromUtf8(r.subject));
+        EXPECT_EQ(VxiPop3RetrieveMsgBody(pop3, i), cp932::FromUtf8(r.body) + "\r\n");
+        EXPECT_EQ(VxiPop3RetrieveMsgFoldedChars(pop3, i), 0);
+        EXPECT_EQ(VxiIMAPRetrieveMsgHeaderSubject(imap, i), cp932::FromUtf8(r.subject));
+        EXPECT_EQ(VxiIMAPRetrieveMsgBody(imap, i), cp932::FromUtf8(r.body) + "\r\n");
+        EXPECT_EQ(VxiIMAPRetrieveMsgAttachmentName(imap, i, 0), cp932::FromUtf8(r.name));
+        EXPECT_EQ(VxiIMAPRetrieveMsgAttachmentData(imap, i, 0), "data");
+        EXPECT_EQ(VxiIMAPRetrieveMsgFoldedChars(imap, i), 0);
+    }
+    VxiPop3Destroy(pop3);
+    VxiIMAPDestroy(imap);
+}
+
+// A mail in ISO-2022-JP and one in Shift_JIS arrive whole, are exported to an .eml file and
+// imported back unchanged, and forwarded to an SMTP server, where Python reads the same texts.
+TEST_F(InetReceiveTest, JapaneseMailsArriveExportImportAndForwardUnchanged)
+{
+    const std::string subject = "写真①㈱㍻髙", body = "本文①㈱㍻髙です", name = "添付①㈱㍻髙.txt";
+    const std::vector<std::string> charsets{"iso-2022-jp", "shift_jis"};
+    std::vector<std::string> files;
+    for (const std::string& c : charsets)
+        files.push_back(MakeJpMail(Path(c + ".eml"), c, subject, body, name, "word"));
+    auto server = Start(files);
+    ASSERT_GT(server->Port(), 0);
+    VxiPop3* pop3 = VxiPop3Create("127.0.0.1:" + std::to_string(server->Port()), "taro", "pa ss", nullptr);
+    VxiIMAP* imap = VxiIMAPCreate("127.0.0.1:" + std::to_string(server->ImapPort()), "taro", "pa ss", nullptr);
+    ASSERT_TRUE(pop3 && imap);
+    ASSERT_TRUE(VxiPop3ReceiveMessages(pop3));
+    ASSERT_TRUE(VxiIMAPReceiveMessages(imap));
+    LoopbackServer sink(LoopbackServer::Kind::smtp, Path("sink"));
+    ASSERT_GT(sink.Port(), 0) << sink.Error();
+    VxiSmtp* smtp = VxiSmtpCreate("smtp://127.0.0.1:" + std::to_string(sink.Port()), nullptr);
+    ASSERT_NE(smtp, nullptr);
+    for (int i = 0; i < 2; ++i) {
+        SCOPED_TRACE(charsets[i]);
+        EXPECT_EQ(VxiPop3RetrieveMsgHeaderSubject(pop3, i), cp932::FromUtf8(subject));
+        EXPECT_EQ(VxiPop3RetrieveMsgBody(pop3, i), cp932::FromUtf8(body) + "\r\n");
+        EXPECT_EQ(VxiPop3RetrieveMsgFoldedChars(pop3, i), 0);
+        EXPECT_EQ(VxiIMAPRetrieveMsgFoldedChars(imap, i), 0);
+        CInetMailMsg got(VxiIMAPRetrieveMsgHeaderFrom(imap, i), VxiIMAPRetrieveMsgHeaderTo(imap, i), "", "",
+                         VxiIMAPRetrieveMsgHeaderSubject(imap, i), VxiIMAPRetrieveMsgBody(imap, i),
+                         VxiIMAPRetrieveMsgHeaderDate(imap, i));
+        got.AddAttachment(VxiIMAPRetrieveMsgAttachmentName(imap, i, 0), VxiIMAPRetrieveMsgAttachmentData(imap, i, 0));
+        EXPECT_EQ(got.GetSubject(), cp932::FromUtf8(subject));
+        EXPECT_EQ(got.GetBody(), cp932::FromUtf8(body) + "\r\n");
+        ASSERT_EQ(got.GetAttachments().size(), 1u);
+        EXPECT_EQ(got.GetAttachments()[0].name, cp932::FromUtf8(name));
+
+        const std::string eml = Path("export" + std::to_string(i) + ".eml");
+        std::ofstream(eml, std::ios::binary) << got.GetMimeString();
+        std::ifstream in(eml, std::ios::binary);
+        const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        CInetMailMsg back;
+        int folded = -1;
+        ASSERT_TRUE(back.ParseMimeString(text, nullptr, &folded));
+        EXPECT_EQ(folded, 0);
+        EXPECT_EQ(back.GetSubject(), got.GetSubject());
+        EXPECT_EQ(back.GetBody(), got.GetBody());
+        EXPECT_EQ(back.GetAttachments(), got.GetAttachments());
+
+        EXPECT_TRUE(VxiSmtpRegisterMsg(smtp, "taro@example.jp", "hanako@example.jp", "", "", back.GetSubject(),
+                                       back.GetBody(), {{back.GetAttachments()[0].name, back.GetAttachments()[0].data}}));
+    }
+    EXPECT_EQ(VxiSmtpSendMessages(smtp), 2) << VxiSmtpGetLastError(smtp);
+    VxiSmtpDestroy(smtp);
+    VxiPop3Destroy(pop3);
+    VxiIMAPDestroy(imap);
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), 2u);
+    for (const auto& mail : mails)
+        EXPECT_EQ(LoopbackServer::ReadMail(mail.path),
+                  (std::vector<std::string>{"taro@example.jp", "hanako@example.jp", subject, body, name + " 4"}));
 }
 
 // This machine's first IPv4 address outside loopback; empty when it has none.

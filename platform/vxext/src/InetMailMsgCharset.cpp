@@ -85,6 +85,174 @@ size_t Utf8SeqLen(unsigned char c)
     return c < 0xC0 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : 4;
 }
 
+enum class JpFamily { none, sjis, jis, euc };
+
+JpFamily FamilyOf(std::string_view charset)
+{
+    std::string c;
+    for (char ch : charset)
+        if (ch != ' ' && ch != '\t' && ch != '"')
+            c += g_ascii_tolower(ch);
+    static const std::pair<const char*, JpFamily> kNames[] = {
+        {"shift_jis", JpFamily::sjis},    {"shift-jis", JpFamily::sjis},   {"x-sjis", JpFamily::sjis},
+        {"sjis", JpFamily::sjis},         {"x-shift_jis", JpFamily::sjis}, {"ms_kanji", JpFamily::sjis},
+        {"csshiftjis", JpFamily::sjis},   {"windows-31j", JpFamily::sjis}, {"cswindows31j", JpFamily::sjis},
+        {"cp932", JpFamily::sjis},        {"ms932", JpFamily::sjis},       {"x-ms-cp932", JpFamily::sjis},
+        {"iso-2022-jp", JpFamily::jis},   {"csiso2022jp", JpFamily::jis},  {"iso-2022-jp-1", JpFamily::jis},
+        {"iso-2022-jp-ms", JpFamily::jis}, {"cp50220", JpFamily::jis},     {"cp50221", JpFamily::jis},
+        {"cp50222", JpFamily::jis},       {"euc-jp", JpFamily::euc},       {"x-euc-jp", JpFamily::euc},
+        {"eucjp", JpFamily::euc},         {"cseucpkdfmtjapanese", JpFamily::euc},
+        {"euc-jp-ms", JpFamily::euc},     {"eucjp-ms", JpFamily::euc},     {"eucjp-win", JpFamily::euc},
+        {"cp51932", JpFamily::euc},
+    };
+    for (const auto& [name, family] : kNames)
+        if (c == name)
+            return family;
+    return JpFamily::none;
+}
+
+// UTF-8 assembled from CP932 runs and single characters of other sets.
+class JpText {
+public:
+    void Ascii(char c) { m_cp932 += c; }
+    // A JIS X 0208 character (row and cell bytes 21-7E) at its CP932 place.
+    void Jis0208(unsigned char j1, unsigned char j2)
+    {
+        m_cp932 += char(((j1 + 1) >> 1) + (j1 <= 0x5E ? 0x70 : 0xB0));
+        m_cp932 += char(j2 + ((j1 & 1) ? (j2 < 0x60 ? 0x1F : 0x20) : 0x7E));
+    }
+    void Kana(unsigned char c) { m_cp932 += char(c | 0x80); }  // half-width katakana A1-DF
+    void Jis0212(unsigned char j1, unsigned char j2)
+    {
+        const char euc[] = {char(0x8F), char(j1 | 0x80), char(j2 | 0x80)};
+        std::string u;
+        Flush();
+        m_utf8 += Convert(std::string_view(euc, 3), "EUC-JP-MS", "UTF-8", u) ? u : kReplacement;
+    }
+    void Bad()
+    {
+        Flush();
+        m_utf8 += kReplacement;
+    }
+    std::string Take()
+    {
+        Flush();
+        return std::move(m_utf8);
+    }
+
+private:
+    static constexpr const char* kReplacement = "\xEF\xBF\xBD";
+    void Flush()
+    {
+        m_utf8 += cp932::ToUtf8(m_cp932);
+        m_cp932.clear();
+    }
+    std::string m_cp932;
+    std::string m_utf8;
+};
+
+bool InJisRange(unsigned char c)
+{
+    return c >= 0x21 && c <= 0x7E;
+}
+
+std::string JisToUtf8(std::string_view in)
+{
+    enum class Set { ascii, jis0208, kana, jis0212 } set = Set::ascii;
+    bool shiftedOut = false;  // SO: half-width katakana until SI
+    JpText out;
+    for (size_t i = 0; i < in.size();) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c == 0x1B) {
+            const std::string_view rest = in.substr(i + 1);
+            static const std::pair<std::string_view, Set> kEscapes[] = {
+                {"(B", Set::ascii},   {"(J", Set::ascii},   {"(H", Set::ascii}, {"$@", Set::jis0208},
+                {"$B", Set::jis0208}, {"&@\x1B$B", Set::jis0208}, {"$(B", Set::jis0208},
+                {"(I", Set::kana},    {"$(D", Set::jis0212},
+            };
+            bool known = false;
+            for (const auto& [seq, to] : kEscapes) {
+                if (rest.substr(0, seq.size()) == seq) {
+                    set = to;
+                    i += 1 + seq.size();
+                    known = true;
+                    break;
+                }
+            }
+            if (!known) {
+                out.Bad();
+                ++i;
+            }
+            continue;
+        }
+        if (c == 0x0E || c == 0x0F) {
+            shiftedOut = c == 0x0E;
+            ++i;
+            continue;
+        }
+        if (c < 0x21 || c == 0x7F) {  // controls and blanks stand for themselves in every set
+            out.Ascii(char(c));
+            ++i;
+            continue;
+        }
+        if (c >= 0x80) {
+            out.Bad();
+            ++i;
+            continue;
+        }
+        if (shiftedOut || set == Set::kana) {
+            if (c <= 0x5F)
+                out.Kana(c);
+            else
+                out.Bad();
+            ++i;
+        } else if (set == Set::ascii) {
+            out.Ascii(char(c));
+            ++i;
+        } else if (i + 1 < in.size() && InJisRange(static_cast<unsigned char>(in[i + 1]))) {
+            const unsigned char c2 = static_cast<unsigned char>(in[i + 1]);
+            if (set == Set::jis0208)
+                out.Jis0208(c, c2);
+            else
+                out.Jis0212(c, c2);
+            i += 2;
+        } else {
+            out.Bad();
+            ++i;
+        }
+    }
+    return out.Take();
+}
+
+std::string EucToUtf8(std::string_view in)
+{
+    JpText out;
+    auto high = [&](size_t at) {
+        return at < in.size() && static_cast<unsigned char>(in[at]) >= 0xA1 && static_cast<unsigned char>(in[at]) <= 0xFE;
+    };
+    for (size_t i = 0; i < in.size();) {
+        const unsigned char c = static_cast<unsigned char>(in[i]);
+        if (c < 0x80) {
+            out.Ascii(char(c));
+            ++i;
+        } else if (c == 0x8E && i + 1 < in.size() && static_cast<unsigned char>(in[i + 1]) >= 0xA1 &&
+                   static_cast<unsigned char>(in[i + 1]) <= 0xDF) {
+            out.Kana(static_cast<unsigned char>(in[i + 1]));
+            i += 2;
+        } else if (c == 0x8F && high(i + 1) && high(i + 2)) {
+            out.Jis0212(in[i + 1] & 0x7F, in[i + 2] & 0x7F);
+            i += 3;
+        } else if (high(i) && high(i + 1)) {
+            out.Jis0208(c & 0x7F, in[i + 1] & 0x7F);
+            i += 2;
+        } else {
+            out.Bad();
+            ++i;
+        }
+    }
+    return out.Take();
+}
+
 std::string Base64(const std::string& bytes)
 {
     gchar* b = g_base64_encode(reinterpret_cast<const guchar*>(bytes.data()), bytes.size());
@@ -107,6 +275,39 @@ bool Convert(std::string_view in, const char* from, const char* to, std::string&
 {
     Iconv cd(from, to);
     return cd.Ok() && cd.Whole(in, out);
+}
+
+bool JapaneseToUtf8(std::string_view bytes, std::string_view charset, std::string& utf8)
+{
+    switch (FamilyOf(charset)) {
+    case JpFamily::sjis:
+        utf8 = cp932::ToUtf8(bytes);
+        return true;
+    case JpFamily::jis:
+        utf8 = JisToUtf8(bytes);
+        return true;
+    case JpFamily::euc:
+        utf8 = EucToUtf8(bytes);
+        return true;
+    case JpFamily::none:
+        break;
+    }
+    return false;
+}
+
+bool IsJapaneseCharset(std::string_view charset)
+{
+    return FamilyOf(charset) != JpFamily::none;
+}
+
+bool LooksLikeRawJis(std::string_view text)
+{
+    if (!IsAscii(text))
+        return false;
+    for (std::string_view escape : {"\x1B$B", "\x1B$@", "\x1B(I", "\x1B$(D"})
+        if (text.find(escape) != std::string_view::npos)
+            return true;
+    return false;
 }
 
 std::string Cp932ToUtf8(std::string_view cp932)

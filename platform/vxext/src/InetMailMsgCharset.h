@@ -24,4 +24,14 @@ std::string EncodeHeaderWords(const std::string& utf8);
 
 bool IsAscii(std::string_view s);
 
+// Text of a Japanese mail charset as UTF-8, with the code page's vendor rows: the Shift_JIS
+// family is CP932 itself; ISO-2022-JP and EUC-JP take JIS X 0208 rows as CP932 does (NEC row 13,
+// the NEC-selected IBM rows 89-92) and JIS X 0212 as eucJP-ms (the IBM rows). Bytes that are no
+// character become U+FFFD. False, utf8 untouched, when charset is none of these.
+bool JapaneseToUtf8(std::string_view bytes, std::string_view charset, std::string& utf8);
+bool IsJapaneseCharset(std::string_view charset);
+// 7-bit text with the escapes of ISO-2022-JP's double-byte or katakana sets, as old Japanese
+// mailers write headers and unlabelled bodies.
+bool LooksLikeRawJis(std::string_view text);
+
 } // namespace inetmail

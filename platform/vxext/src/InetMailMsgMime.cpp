@@ -3,6 +3,7 @@
 #include "vxext/InetMailMsg.h"
 
 #include "InetMailMsgCharset.h"
+#include "InetMailMsgWords.h"
 
 #include <gmime/gmime.h>
 
@@ -240,54 +241,9 @@ std::string RawHeader(GMimeObject* obj, const char* name, bool joinAll)
     return out;
 }
 
-// GMime runs the payloads of adjacent "B" words of one charset into one base64 decoder, so a
-// padded word ends the text there. The same bytes as "Q" words decode whole.
-std::string BWordsAsQ(const std::string& raw)
-{
-    std::string out;
-    size_t pos = 0;
-    while (pos < raw.size()) {
-        const size_t start = raw.find("=?", pos);
-        if (start == std::string::npos)
-            break;
-        const size_t q1 = raw.find('?', start + 2);
-        const size_t q2 = q1 == std::string::npos ? q1 : raw.find('?', q1 + 1);
-        const size_t end = q2 == std::string::npos ? q2 : raw.find("?=", q2 + 1);
-        if (end == std::string::npos)
-            break;
-        if (q2 != q1 + 2 || (raw[q1 + 1] != 'B' && raw[q1 + 1] != 'b')
-            || raw.find_first_of(" \t", start) < end) {
-            out.append(raw, pos, start + 2 - pos);
-            pos = start + 2;
-            continue;
-        }
-        out.append(raw, pos, start - pos);
-        const std::string payload = raw.substr(q2 + 1, end - q2 - 1);
-        gsize len = 0;
-        guchar* bytes = g_base64_decode(payload.c_str(), &len);
-        out += raw.substr(start, q1 - start) + "?Q?";
-        static const char* hex = "0123456789ABCDEF";
-        for (gsize i = 0; i < len; ++i) {
-            const unsigned char c = bytes[i];
-            if (g_ascii_isalnum(c)) {
-                out += char(c);
-            } else {
-                out += '=';
-                out += hex[c >> 4];
-                out += hex[c & 15];
-            }
-        }
-        g_free(bytes);
-        out += "?=";
-        pos = end + 2;
-    }
-    out.append(raw, pos, std::string::npos);
-    return out;
-}
-
 std::string DecodedHeaderText(GMimeObject* obj, const char* name)
 {
-    GString_ text(g_mime_utils_header_decode_text(nullptr, BWordsAsQ(RawHeader(obj, name, false)).c_str()));
+    GString_ text(g_mime_utils_header_decode_text(nullptr, inetmail::ReadableWords(RawHeader(obj, name, false)).c_str()));
     return text ? text.get() : "";
 }
 
@@ -295,7 +251,7 @@ std::string Utf8OrEmpty(const char* s, int& folded);
 
 std::string AddressesOf(GMimeObject* obj, const char* name, int& folded)
 {
-    const std::string raw = BWordsAsQ(RawHeader(obj, name, true));
+    const std::string raw = inetmail::ReadableWords(RawHeader(obj, name, true));
     GPtr<InternetAddressList> list(internet_address_list_parse(nullptr, raw.c_str()));
     if (!list || internet_address_list_length(list.get()) == 0)
         return {};
@@ -307,14 +263,19 @@ std::string AddressesOf(GMimeObject* obj, const char* name, int& folded)
 std::string FileNameOf(GMimeObject* obj, int& folded)
 {
     std::string raw = RawHeader(obj, "Content-Disposition", false);
+    std::string utf8;
+    if (inetmail::JapaneseParameter(raw, "filename", utf8))
+        return Utf8OrEmpty(utf8.c_str(), folded);
     if (!raw.empty()) {
-        GPtr<GMimeContentDisposition> d(g_mime_content_disposition_parse(nullptr, BWordsAsQ(raw).c_str()));
+        GPtr<GMimeContentDisposition> d(g_mime_content_disposition_parse(nullptr, inetmail::ReadableWords(raw).c_str()));
         if (const char* fn = d ? g_mime_content_disposition_get_parameter(d.get(), "filename") : nullptr)
             return Utf8OrEmpty(fn, folded);
     }
     raw = RawHeader(obj, "Content-Type", false);
+    if (inetmail::JapaneseParameter(raw, "name", utf8))
+        return Utf8OrEmpty(utf8.c_str(), folded);
     if (!raw.empty()) {
-        GPtr<GMimeContentType> ct(g_mime_content_type_parse(nullptr, BWordsAsQ(raw).c_str()));
+        GPtr<GMimeContentType> ct(g_mime_content_type_parse(nullptr, inetmail::ReadableWords(raw).c_str()));
         if (const char* fn = ct ? g_mime_content_type_get_parameter(ct.get(), "name") : nullptr)
             return Utf8OrEmpty(fn, folded);
     }
@@ -389,10 +350,19 @@ public:
 
 std::string TextOf(GMimeTextPart* part, int& folded)
 {
-    GString_ text(g_mime_text_part_get_text(part));
-    if (!text)
-        return {};
-    return inetmail::Utf8ToCp932(LfToCrLf(ToLf(text.get())), &folded);
+    std::string utf8;
+    const char* charset = g_mime_text_part_get_charset(part);
+    const std::string bytes = DecodedContent(GMIME_PART(part));
+    // Unlabelled ISO-2022-JP (no charset, or us-ascii) is read as such.
+    if ((!charset || g_ascii_strcasecmp(charset, "us-ascii") == 0) && inetmail::LooksLikeRawJis(bytes))
+        charset = "ISO-2022-JP";
+    if (!charset || !inetmail::JapaneseToUtf8(bytes, charset, utf8)) {
+        GString_ text(g_mime_text_part_get_text(part));
+        if (!text)
+            return {};
+        utf8 = text.get();
+    }
+    return inetmail::Utf8ToCp932(LfToCrLf(ToLf(utf8)), &folded);
 }
 
 } // namespace

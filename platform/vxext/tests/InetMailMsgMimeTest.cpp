@@ -1,12 +1,15 @@
 #include "vxext/InetMailMsg.h"
+#include "core/CodePage.h"
 #include "vxtest/Command.h"
 
+#include <QtCore/QString>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
 #include <map>
+#include <random>
 #include <sstream>
 #include <unistd.h>
 #include <vector>
@@ -388,6 +391,294 @@ TEST(InetMailMsgMime, PythonEmailReadsTheSameMessage)
 } // namespace
 
 namespace {
+
+// --- Japanese mail charsets: the code page's vendor characters ------------------------------
+
+// A vendor character: its JIS row and cell bytes (NEC row 13; NEC-selected IBM rows 89-92), its
+// Shift_JIS forms as mailers write them, and the CP932 bytes stored.
+struct VendorChar {
+    const char* name;
+    std::string jis;
+    std::vector<std::string> sjis;
+    std::vector<std::string> euc;  // besides the JIS row with the high bits set
+    std::string stored;
+};
+
+const VendorChar kVendorChars[] = {
+    {"circled1", "\x2D\x21", {"\x87\x40"}, {}, "\x87\x40"},                   // ① 13-01
+    {"kabushiki", "\x2D\x6A", {"\x87\x8A"}, {}, "\x87\x8A"},                  // ㈱ 13-74
+    {"heisei", "\x2D\x5F", {"\x87\x7E"}, {}, "\x87\x7E"},                     // ㍻ 13-63
+    {"roman3", "\x2D\x37", {"\x87\x56"}, {}, "\x87\x56"},                     // Ⅲ 13-23
+    {"numero", "\x2D\x62", {"\x87\x82"}, {"\x8F\xA2\xF1"}, "\x87\x82"},       // № 13-66; JIS X 0212 2-81
+    {"taka", "\x7C\x62", {"\xEE\xE0", "\xFB\xFC"}, {"\x8F\xF4\xFB"}, "\xFB\xFC"},  // 髙 92-66; IBM FBFC
+    {"saki", "\x79\x75", {"\xED\x95", "\xFA\xB1"}, {}, "\xFA\xB1"},           // 﨑 89-85; IBM FAB1
+};
+
+const std::string kShashinJis = "\x3C\x4C\x3F\x3F";  // 写真 (JIS X 0208 28-44, 31-31)
+const std::string kShashinSjis = "\x8E\xCA\x90\x5E";
+
+std::string High(const std::string& jis)
+{
+    std::string out = jis;
+    for (char& c : out)
+        c = char(c | 0x80);
+    return out;
+}
+
+std::string B64(const std::string& bytes)
+{
+    static const char* a = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    for (size_t i = 0; i < bytes.size(); i += 3) {
+        unsigned v = (unsigned char)bytes[i] << 16;
+        if (i + 1 < bytes.size())
+            v |= (unsigned char)bytes[i + 1] << 8;
+        if (i + 2 < bytes.size())
+            v |= (unsigned char)bytes[i + 2];
+        out += a[v >> 18];
+        out += a[(v >> 12) & 63];
+        out += i + 1 < bytes.size() ? a[(v >> 6) & 63] : '=';
+        out += i + 2 < bytes.size() ? a[v & 63] : '=';
+    }
+    return out;
+}
+
+std::string Percent(const std::string& bytes)
+{
+    static const char* hex = "0123456789ABCDEF";
+    std::string out;
+    for (unsigned char c : bytes) {
+        out += '%';
+        out += hex[c >> 4];
+        out += hex[c & 15];
+    }
+    return out;
+}
+
+// A mail as Japanese mailers write it (RFC 2045-2047, 2231): subject "写真<c>" as a B word,
+// the body "<c>" + CRLF, one attachment named "<c>.txt" by an encoded word and one by RFC 2231.
+// text gives the charset's bytes of 写真 + c.
+std::string JapaneseMail(const std::string& charset, const std::string& shashin, const std::string& c,
+                         const std::string& cte)
+{
+    const std::string body = cte == "base64" ? B64(c + "\r\n") : c + "\r\n";
+    return "From: a@example.jp\r\nTo: b@example.jp\r\nSubject: =?" + charset + "?B?" + B64(shashin + c) + "?=\r\n"
+           "MIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=\"b\"\r\n\r\n"
+           "--b\r\nContent-Type: text/plain; charset=" + charset + "\r\nContent-Transfer-Encoding: " + cte +
+           "\r\n\r\n" + body + "\r\n"
+           "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: attachment; filename=\"=?" +
+           charset + "?B?" + B64(c + ".txt") + "?=\"\r\nContent-Transfer-Encoding: base64\r\n\r\nAAE=\r\n"
+           "--b\r\nContent-Type: application/octet-stream; name*=" + charset + "''" + Percent(c) + ".txt\r\n"
+           "Content-Disposition: attachment\r\nContent-Transfer-Encoding: base64\r\n\r\nAAE=\r\n--b--\r\n";
+}
+
+TEST(InetMailMsgMime, JapaneseCharsetsKeepTheVendorCharacters)
+{
+    struct Form {
+        std::string label, text, cte;
+    };
+    for (const VendorChar& v : kVendorChars) {
+        const std::string iso = "\x1B$B" + v.jis + "\x1B(B";
+        std::vector<Form> forms{{"ISO-2022-JP", iso, "7bit"}, {"iso-2022-jp", iso, "7bit"},
+                                {"EUC-JP", High(v.jis), "8bit"}};
+        for (const std::string& sj : v.sjis) {
+            forms.push_back({"Shift_JIS", sj, "8bit"});
+            forms.push_back({"x-sjis", sj, "base64"});
+        }
+        for (const std::string& e : v.euc)
+            forms.push_back({"euc-jp", e, "8bit"});
+        for (const Form& f : forms) {
+            SCOPED_TRACE(std::string(v.name) + " in " + f.label + " " + Hex(f.text));
+            const bool jis = f.label == "ISO-2022-JP" || f.label == "iso-2022-jp";
+            const bool euc = f.label == "EUC-JP" || f.label == "euc-jp";
+            const std::string shashin = jis ? "\x1B$B" + kShashinJis + "\x1B(B" : euc ? High(kShashinJis) : kShashinSjis;
+            CInetMailMsg m;
+            int folded = -1;
+            ASSERT_TRUE(m.ParseMimeString(JapaneseMail(f.label, shashin, f.text, f.cte), nullptr, &folded));
+            EXPECT_EQ(m.GetSubject(), kShashinSjis + v.stored);
+            EXPECT_EQ(m.GetBody(), v.stored + "\r\n");
+            ASSERT_EQ(m.GetAttachments().size(), 2u);
+            EXPECT_EQ(m.GetAttachments()[0].name, v.stored + ".txt");
+            EXPECT_EQ(m.GetAttachments()[1].name, v.stored + ".txt");
+            EXPECT_EQ(folded, 0);
+        }
+    }
+}
+
+// What the words and parameters of these charsets carry besides: a character split across two
+// adjacent words, Q words, RFC 2231 continuations, half-width katakana, and bytes that are no
+// character (each stored as "?" and counted).
+TEST(InetMailMsgMime, JapaneseWordsAndParametersReadWhole)
+{
+    struct Row {
+        const char* what;
+        std::string subject;  // the raw header value
+        std::string disposition;
+        std::string storedSubject, storedName;
+        int folded;
+    };
+    const std::string circled = "\x87\x40", kabu = "\x87\x8A";
+    const Row rows[] = {
+        {"Shift_JIS character split across words",
+         "=?Shift_JIS?B?" + B64("\x87") + "?= =?Shift_JIS?B?" + B64("\x40\x87\x8A") + "?=",
+         "attachment; filename*0*=Shift_JIS''%87%40; filename*1*=%87%8A.txt", circled + kabu, circled + kabu + ".txt", 0},
+        {"Q words", "=?SHIFT_JIS?Q?=87=40_x?= =?iso-2022-jp?Q?=1B$B-j=1B(B?=",
+         "attachment; filename*0*=ISO-2022-JP''%1B%24B%2D%21; filename*1*=%1B%28B; filename*2=\".txt\"", circled + " x" + kabu,
+         "\x87\x40.txt", 0},
+        {"half-width katakana", "=?ISO-2022-JP?B?" + B64("\x1B(I\x31\x1B(B") + "?= =?EUC-JP?B?" + B64("\x8E\xB1") + "?=",
+         "attachment; filename=\"=?x-sjis?B?" + B64("\xB1.txt") + "?=\"", "\xB1\xB1", "\xB1.txt", 0},
+        {"raw ISO-2022-JP, no encoded words", "\x1B$B-!\x1B(B x =?Shift_JIS?B?" + B64("\x87\x8A") + "?=",
+         "attachment; filename=\"\x1B$B-!\x1B(B.txt\"", circled + " x " + kabu, circled + ".txt", 0},
+        {"bytes that are no character",
+         "=?ISO-2022-JP?B?" + B64("\x1B$B-\x1B(B") + "?= =?EUC-JP?B?" + B64("\xA1") + "?= =?Shift_JIS?B?" +
+             B64("\x87") + "?=",
+         "attachment; filename*=EUC-JP''%F5%A1.txt", "???", "?.txt", 4},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string mime = "From: a@example.jp\r\nSubject: " + r.subject + "\r\nMIME-Version: 1.0\r\n"
+            "Content-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: text/plain\r\n\r\nx\r\n"
+            "--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: " + r.disposition +
+            "\r\nContent-Transfer-Encoding: base64\r\n\r\nAAE=\r\n--b--\r\n";
+        CInetMailMsg m;
+        int folded = -1;
+        ASSERT_TRUE(m.ParseMimeString(mime, nullptr, &folded));
+        EXPECT_EQ(m.GetSubject(), r.storedSubject);
+        ASSERT_EQ(m.GetAttachments().size(), 1u);
+        EXPECT_EQ(m.GetAttachments()[0].name, r.storedName);
+        EXPECT_EQ(folded, r.folded);
+    }
+    // A body in ISO-2022-JP without a charset, or labelled us-ascii, as old mailers send it.
+    for (const char* type : {"", "Content-Type: text/plain; charset=us-ascii\r\n"}) {
+        CInetMailMsg m;
+        int folded = -1;
+        ASSERT_TRUE(m.ParseMimeString(std::string("From: a@example.jp\r\n") + type + "\r\n\x1B$B-!\x1B(B\r\n",
+                                      nullptr, &folded));
+        EXPECT_EQ(m.GetBody(), circled + "\r\n") << type;
+        EXPECT_EQ(folded, 0);
+    }
+}
+
+// Every character of the code page in a mail body of each Japanese charset, written by Python:
+// Shift_JIS by its cp932 codec; ISO-2022-JP and EUC-JP from the same bytes by the arithmetic of
+// JIS X 0208 Annex 1 (EUC-JP by Python's euc_jp codec where it has the character). Characters
+// whose Shift_JIS bytes lie beyond row 94 have no JIS form. Characters that NFC changes are left
+// to the shared rule's own table. Prints per charset: label, the mail and the expected text (hex).
+const char kEveryCharacterMails[] = R"PY(
+import base64, unicodedata
+chars = []
+for lead in list(range(0x81, 0xA0)) + list(range(0xE0, 0xFD)):
+    for trail in list(range(0x40, 0x7F)) + list(range(0x80, 0xFD)):
+        try:
+            c = bytes([lead, trail]).decode('cp932')
+        except UnicodeDecodeError:
+            continue
+        if 0xE000 <= ord(c) <= 0xF8FF or c in chars or unicodedata.normalize('NFC', c) != c:
+            continue
+        chars.append(c)
+chars += [bytes([b]).decode('cp932') for b in range(0xA1, 0xE0)]
+def jis(c):
+    s1, s2 = c.encode('cp932')
+    row = (s1 - (0x70 if s1 <= 0x9F else 0xB0)) * 2
+    return bytes([row - 1, s2 - (0x1F if s2 < 0x80 else 0x20)]) if s2 < 0x9F else bytes([row, s2 - 0x7E])
+def lines(cs):
+    return [cs[i:i + 40] for i in range(0, len(cs), 40)]
+def mail(label, body):
+    return (b'Subject: all\r\nMIME-Version: 1.0\r\nContent-Type: text/plain; charset=' + label.encode() +
+            b'\r\nContent-Transfer-Encoding: base64\r\n\r\n' + base64.encodebytes(body))
+def out(label, body, text):
+    print(label, mail(label, body).hex(), text.encode('utf-8').hex())
+out('Shift_JIS', b''.join(c.encode('cp932') + b'\r\n' for c in chars), ''.join(c + '\r\n' for c in chars))
+wide = [c for c in chars if len(c.encode('cp932')) == 2 and c.encode('cp932')[0] <= 0xEF]
+kana = [c for c in chars if len(c.encode('cp932')) == 1]
+iso = b''.join(b'\x1b$B' + b''.join(jis(c) for c in l) + b'\x1b(B\r\n' for l in lines(wide))
+iso += b''.join(b'\x1b(I' + bytes([c.encode('cp932')[0] & 0x7F for c in l]) + b'\x1b(B\r\n' for l in lines(kana))
+text = ''.join(''.join(l) + '\r\n' for l in lines(wide) + lines(kana))
+out('ISO-2022-JP', iso, text)
+def euc(c):
+    try:
+        return c.encode('euc_jp')
+    except UnicodeEncodeError:
+        return bytes(b | 0x80 for b in jis(c))
+out('EUC-JP', b''.join(b''.join(euc(c) for c in l) + b'\r\n' for l in lines(wide) + lines(kana)), text)
+)PY";
+
+std::string Unhex(const std::string& hex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+TEST(InetMailMsgMime, EveryCodePageCharacterComesBackFromEachJapaneseCharset)
+{
+    std::istringstream lines(RunPythonScript(kEveryCharacterMails, {}));
+    int charsets = 0;
+    for (std::string label, mail, text; lines >> label >> mail >> text; ++charsets) {
+        SCOPED_TRACE(label);
+        CInetMailMsg m;
+        int folded = -1;
+        ASSERT_TRUE(m.ParseMimeString(Unhex(mail), nullptr, &folded));
+        // Line by line, so that a miss names its characters.
+        std::istringstream want(cp932::FromUtf8(Unhex(text))), got(m.GetBody());
+        int rows = 0, misses = 0;
+        for (std::string w, g; std::getline(want, w); ++rows) {
+            std::getline(got, g);
+            if (w != g && ++misses <= 5)
+                ADD_FAILURE() << "expected " << Hex(w) << "\n     got " << Hex(g);
+        }
+        EXPECT_GT(rows, 180);
+        EXPECT_EQ(misses, 0);
+        EXPECT_EQ(folded, 0);
+    }
+    EXPECT_EQ(charsets, 3);
+}
+
+// Seeded random texts of the code page's characters (its canonical bytes; those NFC changes are
+// the shared rule's) as subject, body and attachment name: what is written reads back exactly.
+TEST(InetMailMsgMime, RandomCodePageTextsReadBackAsWritten)
+{
+    std::vector<std::string> chars;
+    for (int c = 0x20; c < 0x7F; ++c)
+        chars.push_back(std::string(1, char(c)));
+    for (int c = 0xA1; c < 0xE0; ++c)
+        chars.push_back(std::string(1, char(c)));
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        for (int trail = 0x40; trail <= 0xFC && cp932::IsLeadByte(lead); ++trail) {
+            const std::string c{char(lead), char(trail)};
+            bool lossy = false;
+            const std::string u = cp932::ToUtf8(c, &lossy);
+            const QString q = QString::fromStdString(u);
+            if (!lossy && trail != 0x7F && cp932::FromUtf8(u) == c && q.normalized(QString::NormalizationForm_C) == q)
+                chars.push_back(c);
+        }
+    }
+    ASSERT_GT(chars.size(), 7000u);
+    std::mt19937 rng(83);
+    auto text = [&](size_t n) {
+        std::string s;
+        for (size_t i = 0; i < n; ++i)
+            s += chars[rng() % chars.size()];
+        return s;
+    };
+    int exact = 0;
+    const int rounds = 300;
+    for (int i = 0; i < rounds; ++i) {
+        CInetMailMsg m("a@b.jp", "c@d.jp", "", "", text(1 + rng() % 30), text(rng() % 200) + "\r\n", CMailTime());
+        m.AddAttachment(text(1 + rng() % 12) + ".bin", "x");
+        CInetMailMsg back;
+        int folded = -1;
+        ASSERT_TRUE(back.ParseMimeString(m.GetMimeString(), nullptr, &folded));
+        const bool same = back.GetSubject() == m.GetSubject() && back.GetBody() == m.GetBody() &&
+                          back.GetAttachments() == m.GetAttachments() && folded == 0;
+        exact += same;
+        if (!same && rounds - exact <= 3)
+            ADD_FAILURE() << "subject " << Hex(m.GetSubject()) << " -> " << Hex(back.GetSubject()) << "\nbody "
+                          << Hex(m.GetBody()) << " -> " << Hex(back.GetBody());
+    }
+    EXPECT_EQ(exact, rounds);
+}
 
 // Adjacent padded "B" words of one charset must decode whole (GMime alone stops at the pad).
 TEST(InetMailMsgMime, AdjacentPaddedWordsDecodeWhole)

@@ -41,7 +41,9 @@ struct VCardValues {
 };
 
 // Reads vCard 2.1 text: each END:VCARD hands the card's values to sink. Values are decoded
-// (quoted-printable with soft line breaks, folded lines joined without their folding blank, CHARSET converted to CP932);
+// (quoted-printable with soft line breaks, folded lines joined without their folding blank, CHARSET converted to CP932;
+// without CHARSET, a 3.0 or 4.0 card's values are UTF-8 and a 2.1 card's are CP932; an unknown charset
+// or bytes not of it keep their ASCII, each other byte "?" counted in folded);
 // in the text values FN and MEMO, "\;", "\," and "\\" stand for ';', ',' and '\'. Returns how
 // many cards began (BEGIN:VCARD lines); 0 for text that is no vCard.
 size_t ReadVCard21(std::string_view bytes, const std::function<void(const VCardValues&)>& sink);
