@@ -32,17 +32,27 @@ const ImportCase kImports[] = {
      {{5, 60}}},
 };
 
-class ImportMelodyTest : public MainWindowTest, public testing::WithParamInterface<ImportCase> {};
+// A new window that has opened a file of the given name and bytes.
+class ImportTest : public MainWindowTest {
+protected:
+    std::unique_ptr<CRingtoneComposerDlg> OpenFile(const char* file, const std::string& bytes)
+    {
+        const std::string path = Path(file);
+        WriteImportFile(path, bytes);
+        auto dlg = MakeWindow();
+        dlg->OnInitDialog();
+        m_dialogs.openAnswers.push_back(path);
+        EXPECT_TRUE(dlg->ExecuteCommand(57601));
+        return dlg;
+    }
+};
+
+class ImportMelodyTest : public ImportTest, public testing::WithParamInterface<ImportCase> {};
 
 TEST_P(ImportMelodyTest, OpenGivesTheSongUnmodifiedTitledNew)
 {
     const ImportCase& c = GetParam();
-    const std::string path = Path(c.file);
-    WriteImportFile(path, c.bytes);
-    auto dlg = MakeWindow();
-    dlg->OnInitDialog();
-    m_dialogs.openAnswers.push_back(path);
-    ASSERT_TRUE(dlg->ExecuteCommand(57601));
+    const auto dlg = OpenFile(c.file, c.bytes);
     const CSong& song = dlg->Editor().Song();
     EXPECT_EQ(song.m_strTitle, c.title);
     EXPECT_EQ(song.m_nTempo, c.tempo);
@@ -89,17 +99,12 @@ const TitleCase kTitles[] = {
     {"RtttlCodePageJapanese", "tune.txt", "\x8E\xCA\x90\x5E:d=4,o=5,b=63:c", "\x8E\xCA\x90\x5E", nullptr},
 };
 
-class ImportTitleTest : public MainWindowTest, public testing::WithParamInterface<TitleCase> {};
+class ImportTitleTest : public ImportTest, public testing::WithParamInterface<TitleCase> {};
 
 TEST_P(ImportTitleTest, WhatTheCodePageChangedIsToldOnce)
 {
     const TitleCase& c = GetParam();
-    const std::string path = Path(c.file);
-    WriteImportFile(path, c.bytes);
-    auto dlg = MakeWindow();
-    dlg->OnInitDialog();
-    m_dialogs.openAnswers.push_back(path);
-    ASSERT_TRUE(dlg->ExecuteCommand(57601));
+    const auto dlg = OpenFile(c.file, c.bytes);
     EXPECT_EQ(dlg->Editor().Song().m_strTitle, c.title);
     EXPECT_EQ(m_boxes.Texts(), c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
 }
