@@ -221,6 +221,13 @@ QLabel* AddSendLabel(QDialog* dlg, const CDialogUnits& du, const char* text, int
     return label;
 }
 
+// One plain mail address in ASCII: what goes out as it is typed.
+bool IsSendableAddress(const std::string& address)
+{
+    return std::all_of(address.begin(), address.end(), [](char c) { return (c & 0x80) == 0; }) &&
+           vxinet::IsPlainAddress(address);
+}
+
 // The typed address as it is sent and kept, or nullopt after telling the user: the box is
 // empty, holds a character the code page cannot hold, or not one plain ASCII address.
 std::optional<std::string> TakeAddress(CMailRecipientComboBox& box, QWidget* dlg)
@@ -232,8 +239,7 @@ std::optional<std::string> TakeAddress(CMailRecipientComboBox& box, QWidget* dlg
         VxMessageBox(rtsend::SendingText(IDS_INPUT_RECIPIENT), MB_OK, dlg);
         return std::nullopt;
     }
-    const bool ascii = std::all_of(address.begin(), address.end(), [](char c) { return (c & 0x80) == 0; });
-    if (!ascii || !vxinet::IsPlainAddress(address)) {
+    if (!IsSendableAddress(address)) {
         VxMessageBox(rtsend::kInvalidAddress, MB_OK | MB_ICONEXCLAMATION, dlg);
         box.setFocus();
         return std::nullopt;
@@ -340,7 +346,7 @@ std::string CTargetPhoneDlg::Recipient() const
     const std::string domain = index >= 0 && index < int(gateways.size()) ? std::string(gateways[size_t(index)].domain)
                                                                           : m_pDomain->text().toStdString();
     const std::string address = m_pNumber->text().toStdString() + "@" + domain;
-    return vxinet::IsPlainAddress(address) ? address : std::string();
+    return IsSendableAddress(address) ? address : std::string();
 }
 
 void CTargetPhoneDlg::accept()

@@ -264,6 +264,30 @@ TEST_F(SendingPhoneTest, SmsFailuresShowTheMailMessage)
     EXPECT_TRUE(sink.Mails().empty());
 }
 
+// The SMS recipient is number@domain as typed: only one plain ASCII address goes out.
+TEST_F(SendingPhoneTest, SmsRecipientIsOnePlainAsciiAddress)
+{
+    CProfile profile = CProfile::AtPath(Path("ringtone.ini"));
+    const struct {
+        const char* number;  // UTF-8
+        const char* domain;
+        const char* recipient;
+    } rows[] = {
+        {"5551234", "sms.example.jp", "5551234@sms.example.jp"},
+        {"5551234", "sms.ex\xC3\xA4mple.jp", ""},
+        {"\xEF\xBC\x95\xEF\xBC\x95\xEF\xBC\x95", "sms.example.jp", ""},  // full-width digits
+        {"5551234", "\xE6\x90\xBA\xE5\xB8\xAF.jp", ""},
+    };
+    for (const auto& row : rows) {
+        CTargetPhoneDlg dlg({"x"}, profile);
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->setText(QString::fromUtf8(row.number));
+        auto* carrier = FindControl<QComboBox>(&dlg, CTargetPhoneDlg::IDC_CARRIER);
+        carrier->setCurrentIndex(carrier->count() - 1);
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_DOMAIN)->setText(QString::fromUtf8(row.domain));
+        EXPECT_EQ(dlg.Recipient(), row.recipient) << row.number << "@" << row.domain;
+    }
+}
+
 TEST_F(SendingPhoneTest, SmsByMelodyFormat)
 {
     auto song = rttest::MakeSong({{0, {60, 62}}});

@@ -93,7 +93,7 @@ public:
 
     // IDOK (sent or failed, after telling) or IDCANCEL.
     int DoModal();
-    // The recipient of the current entries; empty when it is not a plain address.
+    // The recipient of the current entries; empty when it is not one plain ASCII address.
     std::string Recipient() const;
 
 protected:
