@@ -39,6 +39,16 @@ std::string NameLine(const std::string& text)
 
 void PrintTo(const Reader& r, std::ostream* os) { *os << r.name; }
 
+// An iMelody or eMelody read; the song lives until the next read.
+template <class Format>
+CSong* ReadMelodyText(const std::string& text, vxread::TitleFold& fold)
+{
+    static Format format;
+    CSong* song = format.Read(text);
+    fold = format.GetTitleFold();
+    return song;
+}
+
 const std::vector<Reader>& Readers()
 {
     static const std::vector<Reader> readers = {
@@ -46,23 +56,13 @@ const std::vector<Reader>& Readers()
          [](const std::string& name) {
              return "BEGIN:IMELODY\r\nVERSION:1.2\r\nFORMAT:CLASS1.0\r\nNAME:" + name + "\r\nMELODY:*5c2\r\nEND:IMELODY\r\n";
          },
-         [](const std::string& text, vxread::TitleFold& fold) {
-             static CIMelodyFormat format;
-             CSong* song = format.Read(text);
-             fold = format.GetTitleFold();
-             return song;
-         },
+         ReadMelodyText<CIMelodyFormat>,
          [](const CSong& song, std::string& text) { return CIMelodyFormat().Write(song, text); }, NameLine},
         {"eMelody",
          [](const std::string& name) {
              return "BEGIN:EMELODY\r\nVERSION:1.0\r\nNAME:" + name + "\r\nMELODY:c\r\nEND:EMELODY\r\n";
          },
-         [](const std::string& text, vxread::TitleFold& fold) {
-             static CEMelodyFormat format;
-             CSong* song = format.Read(text);
-             fold = format.GetTitleFold();
-             return song;
-         },
+         ReadMelodyText<CEMelodyFormat>,
          [](const CSong& song, std::string& text) { return CEMelodyFormat().Write(song, text); }, NameLine},
         {"RTTTL", [](const std::string& name) { return name + ":d=4,o=5,b=63:c"; },
          [](const std::string& text, vxread::TitleFold& fold) -> CSong* {
