@@ -1,7 +1,8 @@
 // RTTTL text into a song.
-#include "ringtone/Rtttl.h"
+#include "MelodyTextFuzz.h"
 
 #include "core/File.h"
+#include "ringtone/Rtttl.h"
 
 #include <cstdint>
 #include <vector>
@@ -9,8 +10,7 @@
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     CMemFile file(std::vector<uint8_t>(data, data + size));
     CRtttlFileReader reader(file);
-    // A refused text always says why.
-    if ((reader.Read() == nullptr) == reader.GetError().empty())
-        __builtin_trap();
+    const CSong* song = reader.Read();
+    CheckMelodyRead(song, reader.GetError(), reader.GetTitleFold());
     return 0;
 }

@@ -76,6 +76,7 @@ CEMelodyFormat::~CEMelodyFormat() = default;
 CSong* CEMelodyFormat::Read(std::string_view text)
 {
     m_strError.clear();
+    m_title = {};
     if (text.empty()) {
         m_strError = vxread::kEmpty;
         return nullptr;
@@ -90,7 +91,7 @@ CSong* CEMelodyFormat::Read(std::string_view text)
         return nullptr;
     }
 
-    const auto melody = vxmeltext::ApplyHeader(keyed, editor, m_nBeat);
+    const auto melody = vxmeltext::ApplyHeader(keyed, editor, m_nBeat, m_title);
     CNoteArray notes;
     if (!ParseEMelodyNotes(*melody, notes)) {
         m_strError = "a \"(\" in the melody is not \"(b)\"";

@@ -75,6 +75,7 @@ CIMelodyFormat::~CIMelodyFormat() = default;
 CSong* CIMelodyFormat::Read(std::string_view text)
 {
     m_strError.clear();
+    m_title = {};
     if (text.empty()) {
         m_strError = vxread::kEmpty;
         return nullptr;
@@ -89,7 +90,7 @@ CSong* CIMelodyFormat::Read(std::string_view text)
         return nullptr;
     }
 
-    const auto melody = vxmeltext::ApplyHeader(keyed, editor, m_nBeat);
+    const auto melody = vxmeltext::ApplyHeader(keyed, editor, m_nBeat, m_title);
     CNoteArray notes;
     ParseIMelodyNotes(*melody, m_nDefault1, notes);
     return vxmeltext::FinishSong(editor, notes);

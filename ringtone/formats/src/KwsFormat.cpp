@@ -6,7 +6,7 @@
 #include "core/File.h"
 #include "ringtone/Song.h"
 #include "ringtone/SongSource.h"
-#include "ui/Cp932Text.h"
+#include "ringtone/TitleFromFile.h"
 
 #include <algorithm>
 
@@ -43,15 +43,16 @@ bool ReadKwsAt(CFile& file, uint64_t offset, uint8_t* buf, size_t count)
 }
 
 // The file name without folder and extension; the dot is looked for in the name only. A
-// character the code page cannot hold takes its plain form ("Fur Elise" for "Für Elise").
-std::string KwsTitleOf(const std::string& path)
+// character the code page cannot hold takes its plain form ("Fur Elise" for "Für Elise"),
+// counted in title.
+std::string KwsTitleOf(const std::string& path, vxread::TitleFold& title)
 {
     const size_t slash = path.find_last_of('/');
     std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
     const size_t dot = name.find_last_of('.');
     if (dot != std::string::npos)
         name.erase(dot);
-    return vxtext::FoldUtf8ToCp932(name);
+    return vxread::TitleFromFileName(name, &title);
 }
 
 // Into 59..83 by whole octaves.
@@ -121,6 +122,7 @@ CSong* CKwsFormat::Read(CFile& file)
 {
     m_notes.clear();
     m_strError.clear();
+    m_title = {};
     const auto refuse = [this](const char* why) -> CSong* {
         m_strError = why;
         return nullptr;
@@ -168,7 +170,7 @@ CSong* CKwsFormat::Read(CFile& file)
         m_notes.push_back(std::make_unique<CNote>(LengthOfDuration(ms), pitch, 0));
     }
 
-    m_pEditor->SetTitleArtist(KwsTitleOf(m_strPath), std::string());
+    m_pEditor->SetTitleArtist(KwsTitleOf(m_strPath, m_title), std::string());
     m_pEditor->AddTrack(CScoreEditor::kDefaultInstrument, CScoreEditor::kDefaultVolume, {});
     m_pEditor->InsertNotes(m_notes);
     return m_pEditor->GetSong();

@@ -5,6 +5,7 @@
 #include "ringtone/ScoreEditor.h"
 #include "ringtone/Song.h"
 #include "ringtone/SongSource.h"
+#include "ringtone/TitleFromFile.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -67,11 +68,13 @@ inline int32_t SaturatedNumber(std::string_view value);
 inline std::string TrimBlanks(const std::string& s);
 
 // Applies the NAME and BEAT lines of keyed (keywords upper-cased) to editor, beat takes the
-// BEAT value as read; the MELODY value, nullopt without one.
-inline std::optional<std::string_view> ApplyHeader(std::string_view keyed, CScoreEditor& editor, int32_t& beat)
+// BEAT value as read and title what became of the name; the MELODY value, nullopt without one.
+inline std::optional<std::string_view> ApplyHeader(std::string_view keyed, CScoreEditor& editor, int32_t& beat,
+                                                   vxread::TitleFold& title)
 {
+    title = {};
     if (const auto name = KeywordValue(keyed, "NAME:"))
-        editor.SetTitleArtist(std::string(*name), std::string());
+        editor.SetTitleArtist(vxread::TitleFromBytes(*name, &title), std::string());
     if (const auto value = KeywordValue(keyed, "BEAT:")) {
         beat = SaturatedNumber(*value);
         if (beat >= 1 && beat <= 999)

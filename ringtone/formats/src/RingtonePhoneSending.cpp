@@ -13,6 +13,7 @@
 #include "ringtone/SmafExporter.h"
 #include "ringtone/SmafSettingDlg.h"
 #include "ringtone/SmartMsgEncoder.h"
+#include "ringtone/TitleFromFile.h"
 #include "ringtone/Song.h"
 #include "ui/MessageBox.h"
 
@@ -169,6 +170,10 @@ bool CRingtonePhone::SendRingtoneByMail()
         return false;
     if (!rtsend::ConfirmSize(size, 0, GetCurRingtoneInfo()))
         return false;
+    // The attachment is named in the mail's code page.
+    vxread::TitleFold fold;
+    (void)vxread::TitleFromFileName(std::filesystem::path(path).filename().string(), &fold);
+    vxread::TellTitleFold(fold, nullptr);
     CSendMailDlg dlg({}, path);
     return dlg.DoModal() == IDOK;
 }

@@ -20,8 +20,10 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 
 namespace rtsend {
 
@@ -219,6 +221,32 @@ QLabel* AddSendLabel(QDialog* dlg, const CDialogUnits& du, const char* text, int
     return label;
 }
 
+// One plain mail address in ASCII: what goes out as it is typed.
+bool IsSendableAddress(const std::string& address)
+{
+    return std::all_of(address.begin(), address.end(), [](char c) { return (c & 0x80) == 0; }) &&
+           vxinet::IsPlainAddress(address);
+}
+
+// The typed address as it is sent and kept, or nullopt after telling the user: the box is
+// empty, holds a character the code page cannot hold, or not one plain ASCII address.
+std::optional<std::string> TakeAddress(CMailRecipientComboBox& box, QWidget* dlg)
+{
+    std::string address;
+    if (!box.GetStorableText(address))
+        return std::nullopt;
+    if (address.empty()) {
+        VxMessageBox(rtsend::SendingText(IDS_INPUT_RECIPIENT), MB_OK, dlg);
+        return std::nullopt;
+    }
+    if (!IsSendableAddress(address)) {
+        VxMessageBox(rtsend::kInvalidAddress, MB_OK | MB_ICONEXCLAMATION, dlg);
+        box.setFocus();
+        return std::nullopt;
+    }
+    return address;
+}
+
 // The SMTP server and sender, the handle and one send; false when anything failed.
 bool SendMails(QWidget* owner, const std::vector<std::pair<std::string, std::string>>& toAndBody,
                const std::string& subject, const std::string& attachment)
@@ -318,7 +346,7 @@ std::string CTargetPhoneDlg::Recipient() const
     const std::string domain = index >= 0 && index < int(gateways.size()) ? std::string(gateways[size_t(index)].domain)
                                                                           : m_pDomain->text().toStdString();
     const std::string address = m_pNumber->text().toStdString() + "@" + domain;
-    return vxinet::IsPlainAddress(address) ? address : std::string();
+    return IsSendableAddress(address) ? address : std::string();
 }
 
 void CTargetPhoneDlg::accept()
@@ -358,11 +386,10 @@ int CSendInternetDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : ID
 
 void CSendInternetDlg::accept()
 {
-    const std::string address = m_pAddress->GetWindowText();
-    if (address.empty()) {
-        VxMessageBox(rtsend::SendingText(IDS_INPUT_RECIPIENT), MB_OK, this);
+    const auto typed = TakeAddress(*m_pAddress, this);
+    if (!typed)
         return;
-    }
+    const std::string& address = *typed;
     m_pAddress->AddString(address);
     m_pAddress->SaveHistory();
     std::string base, account;
@@ -417,11 +444,10 @@ int CSendMailDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANC
 
 void CSendMailDlg::accept()
 {
-    const std::string to = m_pRecipient->GetWindowText();
-    if (to.empty()) {
-        VxMessageBox(rtsend::SendingText(IDS_INPUT_RECIPIENT), MB_OK, this);
+    const auto typed = TakeAddress(*m_pRecipient, this);
+    if (!typed)
         return;
-    }
+    const std::string& to = *typed;
     const auto subject = vxtext::TakeTyped(m_pSubject->text(), *m_pSubject);
     if (!subject)
         return;

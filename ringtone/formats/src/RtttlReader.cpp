@@ -142,7 +142,7 @@ bool ParseRtttlToken(std::string_view t, const RtttlDefaults& d, int32_t& prevLe
 
 namespace vxrtttl {
 
-CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string* why)
+CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string* why, vxread::TitleFold* title)
 {
     const auto refuse = [why](const char* reason) -> CSong* {
         if (why)
@@ -164,8 +164,12 @@ CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string
     if (section.empty() || section.size() > kRtttlMaxDefaults)
         return refuse(kRtttlNotThisKind);
 
-    if (nameEnd > 0)
-        editor.SetTitleArtist(std::string(text.substr(0, nameEnd)), std::string());
+    if (title)
+        *title = {};
+    if (nameEnd > 0) {
+        const std::string_view name = text.substr(0, nameEnd);
+        editor.SetTitleArtist(title ? vxread::TitleFromBytes(name, title) : std::string(name), std::string());
+    }
     const RtttlDefaults d = ParseRtttlDefaults(section);
     if (d.tempo >= 1 && d.tempo <= 999)
         editor.SetTempo(d.tempo);
@@ -227,5 +231,5 @@ CRtttlFileReader::CRtttlFileReader(CFile& file) : m_file(file)
 CSong* CRtttlFileReader::Read()
 {
     CScoreEditor& editor = NewEditor();
-    return vxrtttl::ReadText(editor, m_text.data(), m_nLength, &m_strError);
+    return vxrtttl::ReadText(editor, m_text.data(), m_nLength, &m_strError, &m_title);
 }

@@ -151,18 +151,20 @@ TEST(KwsRead, TitleFromThePath)
     struct TitleCase {
         const char* path;
         std::string title;
+        int changed;  // counted for the user's notice
     };
     const TitleCase cases[] = {
-        {"/tones/Bell.kws", "Bell"},
-        {"Bell.kws", "Bell"},
-        {"/tones.v2/Bell", "Bell"},
-        {"/tones/Bell.old.kws", "Bell.old"},
-        {"/tones/\xE9\x88\xB4.kws", "\x97\xE9"},  // UTF-8 file name, CP932 title
+        {"/tones/Bell.kws", "Bell", 0},
+        {"Bell.kws", "Bell", 0},
+        {"/tones.v2/Bell", "Bell", 0},
+        {"/tones/Bell.old.kws", "Bell.old", 0},
+        {"/tones/\xE9\x88\xB4.kws", "\x97\xE9", 0},  // UTF-8 file name, CP932 title
+        {"/tones/\xE7\x9D\x80\xE4\xBF\xA1.kws", "\x92\x85\x90\x4D", 0},
         // A character the code page cannot hold takes its plain form, "?" where none exists.
-        {"/tones/F\xC3\xBCr Elise.kws", "Fur Elise"},
-        {"/tones/Caf\xC3\xA9 \xE2\x82\xAC" "5.kws", "Cafe EUR5"},
-        {"/tones/1\xE2\x80\x93" "2.kws", "1-2"},
-        {"/tones/\xF0\x9F\x98\x80.kws", "?"},
+        {"/tones/F\xC3\xBCr Elise.kws", "Fur Elise", 1},
+        {"/tones/Caf\xC3\xA9 \xE2\x82\xAC" "5.kws", "Cafe EUR5", 2},
+        {"/tones/1\xE2\x80\x93" "2.kws", "1-2", 1},
+        {"/tones/\xF0\x9F\x98\x80.kws", "?", 1},
     };
     for (const TitleCase& c : cases) {
         CKwsFormat format;
@@ -170,6 +172,7 @@ TEST(KwsRead, TitleFromThePath)
         ASSERT_NE(song, nullptr) << c.path;
         EXPECT_EQ(song->m_strTitle, c.title) << c.path;
         EXPECT_EQ(song->m_strArtist, "");
+        EXPECT_EQ(format.GetTitleFold().changed, c.changed) << c.path;
     }
 }
 

@@ -264,6 +264,30 @@ TEST_F(SendingPhoneTest, SmsFailuresShowTheMailMessage)
     EXPECT_TRUE(sink.Mails().empty());
 }
 
+// The SMS recipient is number@domain as typed: only one plain ASCII address goes out.
+TEST_F(SendingPhoneTest, SmsRecipientIsOnePlainAsciiAddress)
+{
+    CProfile profile = CProfile::AtPath(Path("ringtone.ini"));
+    const struct {
+        const char* number;  // UTF-8
+        const char* domain;
+        const char* recipient;
+    } rows[] = {
+        {"5551234", "sms.example.jp", "5551234@sms.example.jp"},
+        {"5551234", "sms.ex\xC3\xA4mple.jp", ""},
+        {"\xEF\xBC\x95\xEF\xBC\x95\xEF\xBC\x95", "sms.example.jp", ""},  // full-width digits
+        {"5551234", "\xE6\x90\xBA\xE5\xB8\xAF.jp", ""},
+    };
+    for (const auto& row : rows) {
+        CTargetPhoneDlg dlg({"x"}, profile);
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->setText(QString::fromUtf8(row.number));
+        auto* carrier = FindControl<QComboBox>(&dlg, CTargetPhoneDlg::IDC_CARRIER);
+        carrier->setCurrentIndex(carrier->count() - 1);
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_DOMAIN)->setText(QString::fromUtf8(row.domain));
+        EXPECT_EQ(dlg.Recipient(), row.recipient) << row.number << "@" << row.domain;
+    }
+}
+
 TEST_F(SendingPhoneTest, SmsByMelodyFormat)
 {
     auto song = rttest::MakeSong({{0, {60, 62}}});
@@ -478,6 +502,104 @@ TEST_F(SendingPhoneTest, MailSubjectTheCodePageCannotHoldIsRefused)
         EXPECT_TRUE(m_boxes.asked()[before].utf8);
         EXPECT_EQ(m_boxes.asked()[before].text, c.refusal);
     }
+}
+
+// A typed address the code page cannot hold (its characters named) or that is not one plain
+// ASCII address is refused at Send in both dialogs: nothing goes to the server or the history,
+// and the dialog stays open.
+TEST_F(SendingPhoneTest, TypedAddressesAreRefusedUnsent)
+{
+    LoopbackServer sink(LoopbackServer::Kind::smtp, Path("sink"));
+    ASSERT_GT(sink.Port(), 0) << sink.Error();
+    LoopbackServer web(LoopbackServer::Kind::put, Path("www"));
+    ASSERT_GT(web.Port(), 0) << web.Error();
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::smtp,
+                                {"smtp://127.0.0.1:" + std::to_string(sink.Port()), "me@example.org", "", ""}));
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::http, {"http://127.0.0.1:" + std::to_string(web.Port()), "", "", ""}));
+    std::ofstream(Path("melody.mid"), std::ios::binary) << "MThd-bytes";
+    struct Case {
+        const char* typed;  // UTF-8
+        const char* told;
+    };
+    const Case cases[] = {
+        {"j\xC3\xBCrgen@example.net", "\xC3\xBC cannot be stored in this file."},
+        {"caf\xC3\xA9@phone.example.net", "\xC3\xA9 cannot be stored in this file."},
+        {"\xE5\x86\x99\xE7\x9C\x9F@example.jp", rtsend::kInvalidAddress},  // held by the code page, not by mail
+        {"a@b.org X-Evil: 1", rtsend::kInvalidAddress},
+        {"a@b.org, c@d.org", rtsend::kInvalidAddress},
+        {"name.example.net", rtsend::kInvalidAddress},
+    };
+    for (const bool mail : {true, false}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(mail ? "mail " : "upload ") + c.typed);
+            const size_t before = m_boxes.asked().size();
+            std::unique_ptr<QDialog> dlg;
+            if (mail)
+                dlg = std::make_unique<CSendMailDlg>("", Path("melody.mid"));
+            else
+                dlg = std::make_unique<CSendInternetDlg>(Path("melody.mid"), Path("melody.mid"));
+            dlg->show();
+            auto* box = FindControl<QComboBox>(dlg.get(), mail ? int(CSendMailDlg::IDC_RECIPIENT)
+                                                               : int(CSendInternetDlg::IDC_ADDRESS));
+            box->setEditText(QString::fromUtf8(c.typed));
+            dlg->accept();
+            EXPECT_TRUE(dlg->isVisible());
+            EXPECT_NE(dlg->result(), QDialog::Accepted);
+            const std::vector<std::string> texts = m_boxes.Texts();
+            EXPECT_EQ(std::vector<std::string>(texts.begin() + long(before), texts.end()), std::vector<std::string>{c.told});
+            CMailRecipientComboBox history;
+            history.LoadHistory();
+            EXPECT_EQ(history.count(), 0);
+        }
+    }
+    EXPECT_TRUE(sink.Mails().empty());
+    EXPECT_FALSE(std::filesystem::exists(Path("www/requests.log")));
+}
+
+// A ringtone mail names its attachment after the chosen file in the code page: a name it
+// cannot hold is folded and the user told once, before the mail is written.
+TEST_F(SendingPhoneTest, AttachmentNameTheCodePageCannotHoldIsTold)
+{
+    LoopbackServer sink(LoopbackServer::Kind::smtp, Path("sink"));
+    ASSERT_GT(sink.Port(), 0) << sink.Error();
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::smtp,
+                                {"smtp://127.0.0.1:" + std::to_string(sink.Port()), "me@example.org", "", ""}));
+    m_info->MelodyFormat = 6;
+    m_info->MaxDataSize = 0;
+    const std::string tone("MMMD\0\0\0\x10\xFF\x00\x01", 11);
+    struct Case {
+        const char* file;      // UTF-8
+        const char* attached;  // the name the mail carries, UTF-8
+        std::vector<std::string> told;
+    };
+    const Case cases[] = {
+        {"F\xC3\xBCr Elise.mmf", "Fur Elise.mmf",
+         {"1 character that cannot be stored was replaced:\nF\xC3\xBCr Elise.mmf: 1"}},
+        {"\xE7\x9D\x80\xE4\xBF\xA1.mmf", "\xE7\x9D\x80\xE4\xBF\xA1.mmf", {}},
+    };
+    ScriptedOpen script;
+    IFileDialogScript* previous = IFileDialogScript::Install(&script);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        std::ofstream(Path(c.file), std::ios::binary) << tone;
+        script.answer = Path(c.file);
+        const size_t before = m_boxes.asked().size();
+        const size_t sent = sink.Mails().size();
+        WhenUp<CSendMailDlg>([](CSendMailDlg& d) {
+            FindControl<QComboBox>(&d, CSendMailDlg::IDC_RECIPIENT)->setEditText("you@example.net");
+            static_cast<QDialog&>(d).accept();
+        });
+        EXPECT_TRUE(m_phone->SendRingtoneByMail());
+        const std::vector<std::string> texts = m_boxes.Texts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + long(before), texts.end()), c.told);
+        const auto mails = sink.Mails();
+        ASSERT_EQ(mails.size(), sent + 1);
+        std::filesystem::create_directories(Path("saved"));
+        const auto read = LoopbackServer::ReadMail(mails.back().path, Path("saved"));
+        ASSERT_EQ(read.size(), 5u) << testing::PrintToString(read);
+        EXPECT_EQ(read[4], std::string(c.attached) + " 11");
+    }
+    IFileDialogScript::Install(previous);
 }
 
 // --- Pictures ---

@@ -15,7 +15,7 @@
 #include "ringtone/RingtoneCommands.h"
 #include "ringtone/RtttlManualInput.h"
 #include "ringtone/TitleArtistDlg.h"
-#include "ui/Cp932Text.h"
+#include "ringtone/TitleFromFile.h"
 #include "ui/MessageBox.h"
 
 #include <QtCore/QFile>
@@ -31,6 +31,7 @@
 #include <iterator>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <vector>
 
 using namespace rtcmd;
@@ -178,7 +179,8 @@ bool CRingtoneComposerDlg::OpenByDialog(bool allTypes)
     m_strOpenPath = *chosen;
     // Send Ringtone File shows it and sends it to the phone: CP932, like every title; a
     // character of the file's name the code page cannot hold takes its plain form.
-    m_strOpenTitle = vxtext::FoldToCp932(QFile::decodeName(QByteArray::fromStdString(FileTitle(*chosen))));
+    m_strOpenTitle = vxread::TitleFromFileName(
+        QFile::decodeName(QByteArray::fromStdString(FileTitle(*chosen))).toStdString(), &m_openTitleFold);
 
     std::string ext = vxfs::FileExtension(*chosen);
     if (!ext.empty())
@@ -201,6 +203,7 @@ bool CRingtoneComposerDlg::OpenByDialog(bool allTypes)
         m_bSendFileAsks = false;
         OnSendRingtoneFile();
     }
+    m_openTitleFold = {};  // told by the command that used the title, if any
     return true;
 }
 
@@ -219,6 +222,8 @@ void CRingtoneComposerDlg::OnImport(unsigned id)
                                       const std::string& name) {
             return MainWindowServices::Current().FileDialogs().GetSaveFileName(parent, filter, ext, name);
         });
+        // The editor shows the title: what the code page changed in it is told first.
+        vxread::TellTitleFold(std::exchange(m_openTitleFold, {}), this);
         const CSong* song = import.Read();
         m_bMidiEditorWrite = import.GetWriteRequest();
         if (song) {
@@ -238,6 +243,7 @@ void CRingtoneComposerDlg::OnImport(unsigned id)
     }
     CSong* song = nullptr;
     std::string why;
+    vxread::TitleFold title;
     CIMelodyFormat imy;
     CEMelodyFormat emy;
     CKwsFormat kws;
@@ -249,12 +255,14 @@ void CRingtoneComposerDlg::OnImport(unsigned id)
             break;
         song = id == ID_IMPORT_IMELODY ? imy.Read(*text) : emy.Read(*text);
         why = id == ID_IMPORT_IMELODY ? imy.GetError() : emy.GetError();
+        title = id == ID_IMPORT_IMELODY ? imy.GetTitleFold() : emy.GetTitleFold();
         break;
     }
     case ID_IMPORT_KWS:
         kws.Reset(m_strOpenPath);
         song = kws.Read();
         why = kws.GetError();
+        title = kws.GetTitleFold();
         break;
     default:
         return;
@@ -267,6 +275,7 @@ void CRingtoneComposerDlg::OnImport(unsigned id)
     m_pEditor->SetSong(*song, false);
     SetCurrentFile(m_strOpenPath);  // not a song file: the title shows New
     RefreshAfterSongChange();
+    vxread::TellTitleFold(title, this);
 }
 
 void CRingtoneComposerDlg::ImportOlderFile(unsigned id)
@@ -299,6 +308,8 @@ void CRingtoneComposerDlg::ImportOlderFile(unsigned id)
     // An RTTTL text is no song file: the title shows New either way.
     SetCurrentFile(id == ID_IMPORT_RTTTL ? m_strOpenPath : std::string());
     RefreshAfterSongChange();
+    if (id == ID_IMPORT_RTTTL)
+        vxread::TellTitleFold(static_cast<const CRtttlFileReader&>(*reader).GetTitleFold(), this);
 }
 
 void CRingtoneComposerDlg::OnSendRingtoneFile()
@@ -314,6 +325,7 @@ void CRingtoneComposerDlg::OnSendRingtoneFile()
     } else {
         // Reached from Open: the chosen file is filled in.
         request.title = m_strOpenTitle;
+        vxread::TellTitleFold(std::exchange(m_openTitleFold, {}), this);
         request.path = m_strOpenPath;
         m_bSendFileAsks = true;
     }

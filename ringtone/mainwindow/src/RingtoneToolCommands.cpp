@@ -8,7 +8,7 @@
 #include "core/FileUtil.h"
 #include "ringtone/RingtoneCommands.h"
 #include "ringtone/RingtoneComposerApp.h"
-#include "ui/Cp932Text.h"
+#include "ringtone/TitleFromFile.h"
 #include "ui/MessageBox.h"
 #include "ui/VxUtil.h"
 #include "vxext/VxAppBase.h"
@@ -58,10 +58,11 @@ bool IsInsideFolder(const std::string& path, const std::string& folder)
 std::string Mp3EditorPath() { return vxfs::ProgramFolder() + "/" + kMp3EditorModule; }
 
 // Name without folder and extension, as a CP932 title (a character the code page cannot hold
-// takes its plain form).
-std::string FileTitleCp932(const std::string& path)
+// takes its plain form, counted in fold).
+std::string FileTitleCp932(const std::string& path, vxread::TitleFold& fold)
 {
-    return vxtext::FoldToCp932(QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).completeBaseName());
+    const QString name = QFileInfo(QFile::decodeName(QByteArray::fromStdString(path))).completeBaseName();
+    return vxread::TitleFromFileName(name.toStdString(), &fold);
 }
 
 // Clears the phone's no-question flag however the write ends.
@@ -126,7 +127,10 @@ void CRingtoneComposerDlg::OnMp3Editor()
     } else if (const auto chosen =
                    MainWindowServices::Current().FileDialogs().GetOpenFileName(this, rttoolcmd::kMp3Filter)) {
         m_strOpenPath = *chosen;
-        RunMp3Editor(*chosen, rttoolcmd::FileTitleCp932(*chosen));
+        vxread::TitleFold fold;
+        std::string title = rttoolcmd::FileTitleCp932(*chosen, fold);
+        vxread::TellTitleFold(fold, this);
+        RunMp3Editor(*chosen, std::move(title));
         // The editor makes no index file beside the MP3, so none is deleted: one there is the user's.
     }
     m_strFilePath.clear();

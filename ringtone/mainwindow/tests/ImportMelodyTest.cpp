@@ -32,17 +32,27 @@ const ImportCase kImports[] = {
      {{5, 60}}},
 };
 
-class ImportMelodyTest : public MainWindowTest, public testing::WithParamInterface<ImportCase> {};
+// A new window that has opened a file of the given name and bytes.
+class ImportTest : public MainWindowTest {
+protected:
+    std::unique_ptr<CRingtoneComposerDlg> OpenFile(const char* file, const std::string& bytes)
+    {
+        const std::string path = Path(file);
+        WriteImportFile(path, bytes);
+        auto dlg = MakeWindow();
+        dlg->OnInitDialog();
+        m_dialogs.openAnswers.push_back(path);
+        EXPECT_TRUE(dlg->ExecuteCommand(57601));
+        return dlg;
+    }
+};
+
+class ImportMelodyTest : public ImportTest, public testing::WithParamInterface<ImportCase> {};
 
 TEST_P(ImportMelodyTest, OpenGivesTheSongUnmodifiedTitledNew)
 {
     const ImportCase& c = GetParam();
-    const std::string path = Path(c.file);
-    WriteImportFile(path, c.bytes);
-    auto dlg = MakeWindow();
-    dlg->OnInitDialog();
-    m_dialogs.openAnswers.push_back(path);
-    ASSERT_TRUE(dlg->ExecuteCommand(57601));
+    const auto dlg = OpenFile(c.file, c.bytes);
     const CSong& song = dlg->Editor().Song();
     EXPECT_EQ(song.m_strTitle, c.title);
     EXPECT_EQ(song.m_nTempo, c.tempo);
@@ -59,6 +69,48 @@ TEST_P(ImportMelodyTest, OpenGivesTheSongUnmodifiedTitledNew)
 
 INSTANTIATE_TEST_SUITE_P(Formats, ImportMelodyTest, testing::ValuesIn(kImports),
                          [](const testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
+
+// A title read from the file or made of its name that the code page cannot hold is folded and
+// the user told once; one it holds is stored as itself without a word.
+struct TitleCase {
+    const char* name;
+    const char* file;  // UTF-8
+    std::string bytes;
+    std::string title;  // CP932
+    const char* told;   // nullptr for no notice
+};
+
+const std::string kOneKwsNote("\xF1\xFF\xFF\xFF\x01\x00\x02\x04\xF6\x01\xF1\xFF\xFF\xFF", 14);
+
+const TitleCase kTitles[] = {
+    {"KwsAccentedName", "F\xC3\xBCr Elise.kws", kOneKwsNote, "Fur Elise",
+     "1 character that cannot be stored was replaced:\nF\xC3\xBCr Elise: 1"},
+    {"KwsJapaneseName", "\xE7\x9D\x80\xE4\xBF\xA1.kws", kOneKwsNote, "\x92\x85\x90\x4D", nullptr},
+    {"IMelodyUtf8Name", "tune.imy", "BEGIN:IMELODY\r\nVERSION:1.2\r\nNAME:F\xC3\xBCr Elise\r\nMELODY:c2\r\nEND:IMELODY\r\n",
+     "Fur Elise", "1 character that cannot be stored was replaced:\nF\xC3\xBCr Elise: 1"},
+    {"IMelodyUtf8Japanese", "tune.imy", "BEGIN:IMELODY\r\nVERSION:1.2\r\nNAME:\xE5\x86\x99\xE7\x9C\x9F\r\nMELODY:c2\r\nEND:IMELODY\r\n",
+     "\x8E\xCA\x90\x5E", nullptr},
+    {"EMelodyLatin1Name", "tune.emy", "BEGIN:EMELODY\r\nVERSION:1.0\r\nNAME:F\xFCr\r\nMELODY:c\r\nEND:EMELODY\r\n", "Fur",
+     "1 character that cannot be stored was replaced:\nF\xC3\xBCr: 1"},
+    {"EMelodyCodePageJapanese", "tune.emy", "BEGIN:EMELODY\r\nVERSION:1.0\r\nNAME:\x8E\xCA\x90\x5E\r\nMELODY:c\r\nEND:EMELODY\r\n",
+     "\x8E\xCA\x90\x5E", nullptr},
+    {"RtttlUtf8Name", "tune.txt", "F\xC3\xBCr Elise:d=4,o=5,b=63:c", "Fur Elise",
+     "1 character that cannot be stored was replaced:\nF\xC3\xBCr Elise: 1"},
+    {"RtttlCodePageJapanese", "tune.txt", "\x8E\xCA\x90\x5E:d=4,o=5,b=63:c", "\x8E\xCA\x90\x5E", nullptr},
+};
+
+class ImportTitleTest : public ImportTest, public testing::WithParamInterface<TitleCase> {};
+
+TEST_P(ImportTitleTest, WhatTheCodePageChangedIsToldOnce)
+{
+    const TitleCase& c = GetParam();
+    const auto dlg = OpenFile(c.file, c.bytes);
+    EXPECT_EQ(dlg->Editor().Song().m_strTitle, c.title);
+    EXPECT_EQ(m_boxes.Texts(), c.told ? std::vector<std::string>{c.told} : std::vector<std::string>{});
+}
+
+INSTANTIATE_TEST_SUITE_P(Titles, ImportTitleTest, testing::ValuesIn(kTitles),
+                         [](const testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
 
 class ImportMelodyFailTest : public MainWindowTest {};
 

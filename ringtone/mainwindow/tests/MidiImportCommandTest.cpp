@@ -63,6 +63,37 @@ TEST_F(MidiImportCommandTest, SongFromTheEditorIsModifiedAndHasNoSongFile)
     EXPECT_TRUE(m_boxes.asked().empty());
 }
 
+// The editor is shown the file's name as the title: what the code page changed in it is told
+// once, before the editor opens; a Japanese name goes as itself without a word.
+TEST_F(MidiImportCommandTest, TitleFromTheFileNameIsTold)
+{
+    const struct {
+        const char* file;   // UTF-8
+        const char* shown;  // CP932
+        std::vector<std::string> told;
+    } rows[] = {
+        {"F\xC3\xBCr Elise.mid", "Fur Elise", {"1 character that cannot be stored was replaced:\nF\xC3\xBCr Elise: 1"}},
+        {"\xE7\x9D\x80\xE4\xBF\xA1.mid", "\x92\x85\x90\x4D", {}},
+    };
+    for (const auto& row : rows) {
+        SCOPED_TRACE(row.file);
+        const std::string midi = WriteTwoNoteMidi(Path(row.file));
+        CMidiEditorScript editor;
+        CMidiEditorScript::Answer ok;
+        ok.title = "Tune";
+        editor.Queue(ok);
+        auto dlg = MakeWindow();
+        dlg->OnInitDialog();
+        const size_t before = m_boxes.asked().size();
+        m_dialogs.openAnswers.push_back(midi);
+        ASSERT_TRUE(dlg->ExecuteCommand(57601));
+        ASSERT_EQ(editor.shown().size(), 1u);
+        EXPECT_EQ(editor.shown()[0].title, row.shown);
+        const std::vector<std::string> texts = m_boxes.Texts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + long(before), texts.end()), row.told);
+    }
+}
+
 TEST_F(MidiImportCommandTest, CancelInTheEditorKeepsSongAndFile)
 {
     const std::string song = WriteSong("kept.vxm", "Kept");

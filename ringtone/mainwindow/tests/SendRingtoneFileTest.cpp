@@ -12,6 +12,7 @@
 
 #include <QtCore/QDir>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 
@@ -139,16 +140,20 @@ struct OpenSendCase {
     const char* name;
     const char* file;   // UTF-8, as the file system names it
     const char* title;  // CP932, as the dialog and the phone take it
+    const char* told;   // the notice before the dialog; nullptr for none
 };
 
 const OpenSendCase kOpenSends[] = {
-    {"Ascii", "Ring Tone.mmf", "Ring Tone"},
-    {"Japanese", "着信音.mmf", "\x92\x85\x90M\x89\xB9"},
-    // A character the code page cannot hold takes its plain form, "?" where none exists.
-    {"Umlaut", "F\xC3\xBCr Elise.mmf", "Fur Elise"},
-    {"AccentAndEuro", "Caf\xC3\xA9 \xE2\x82\xAC" "5.mmf", "Cafe EUR5"},
-    {"EnDash", "1\xE2\x80\x93" "2.mmf", "1-2"},
-    {"Emoji", "\xF0\x9F\x98\x80.mmf", "?"},
+    {"Ascii", "Ring Tone.mmf", "Ring Tone", nullptr},
+    {"Japanese", "着信音.mmf", "\x92\x85\x90M\x89\xB9", nullptr},
+    // A character the code page cannot hold takes its plain form, "?" where none exists, and
+    // the user is told.
+    {"Umlaut", "F\xC3\xBCr Elise.mmf", "Fur Elise",
+     "1 character that cannot be stored was replaced:\nF\xC3\xBCr Elise: 1"},
+    {"AccentAndEuro", "Caf\xC3\xA9 \xE2\x82\xAC" "5.mmf", "Cafe EUR5",
+     "2 characters that cannot be stored were replaced:\nCaf\xC3\xA9 \xE2\x82\xAC" "5: 2"},
+    {"EnDash", "1\xE2\x80\x93" "2.mmf", "1-2", "1 character that cannot be stored was replaced:\n1\xE2\x80\x93" "2: 1"},
+    {"Emoji", "\xF0\x9F\x98\x80.mmf", "?", "1 character that cannot be stored was replaced:\n\xF0\x9F\x98\x80: 1"},
 };
 
 class OpenSendTest : public SendFileTest, public testing::WithParamInterface<OpenSendCase> {};
@@ -168,6 +173,15 @@ TEST_P(OpenSendTest, OpenOfASmafFileFillsTheDialogAndSends)
     ASSERT_EQ(m_send.requests.size(), 1u);
     EXPECT_EQ(m_send.requests[0].path, path);
     EXPECT_EQ(m_send.requests[0].title, c.title);
+    // Told once, before the dialog and the phone's own messages.
+    const std::vector<std::string> texts = m_boxes.Texts();
+    const auto notices = std::count_if(texts.begin(), texts.end(),
+                                       [](const std::string& t) { return t.find("cannot be stored") != std::string::npos; });
+    EXPECT_EQ(notices, c.told ? 1 : 0);
+    if (c.told) {
+        ASSERT_FALSE(texts.empty());
+        EXPECT_EQ(texts.front(), c.told);
+    }
     EXPECT_FALSE(m_send.requests[0].mmfAllowed);  // the record of a phone not yet asked
     EXPECT_FALSE(m_send.requests[0].mp3Allowed);
     const auto stored = Stored();

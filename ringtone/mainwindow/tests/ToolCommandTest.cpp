@@ -380,6 +380,21 @@ TEST_F(Mp3EditorCommandTest, FinishedCutGoesByPathAndIsRemovedAfterwards)
     EXPECT_TRUE(m_boxes.asked().empty());
 }
 
+// The editor is shown the file's name as the title: what the code page changed in it is told
+// once before the editor opens.
+TEST_F(Mp3EditorCommandTest, TitleTheCodePageCannotHoldIsTold)
+{
+    InstallModule();
+    const std::string mp3 = WriteMp3("F\xC3\xBCr Elise.mp3");
+    m_dialogs.openAnswers.push_back(mp3);
+    auto dlg = WindowWithSong();
+    ASSERT_TRUE(dlg->ExecuteCommand(kMp3Editor));
+    ASSERT_EQ(m_script.shown.size(), 1u);
+    EXPECT_EQ(m_script.shown[0].title, "Fur Elise");
+    EXPECT_EQ(m_boxes.Texts(),
+              std::vector<std::string>{"1 character that cannot be stored was replaced:\nF\xC3\xBCr Elise: 1"});
+}
+
 struct Mp3StopCase {
     const char* name;
     bool chooseFile;

@@ -3,6 +3,7 @@
 // as at tempo 120 (a quarter lasts 500 ms).
 
 #include "ringtone/ScoreEditor.h"
+#include "ringtone/TitleFromFile.h"
 #include "ringtone/Track.h"
 
 #include <cstdint>
@@ -32,6 +33,8 @@ public:
     CSong* Read(CFile& file);
     // Why the last Read gave nullptr (UTF-8); empty after a song.
     const std::string& GetError() const { return m_strError; }
+    // The file name of the last read and what storing it as the title changed.
+    const vxread::TitleFold& GetTitleFold() const { return m_title; }
     // Replaces image with the file of the song's first track; false (image empty) for a song
     // without tracks. Pitches outside 59..83 are moved by octaves into that range.
     static bool Write(const CSong& song, std::vector<uint8_t>& image);
@@ -45,6 +48,7 @@ private:
     CNoteArray m_notes;
     std::string m_strPath;
     std::string m_strError;
+    vxread::TitleFold m_title;
     uint32_t m_nSize = 0;
     uint32_t m_nCount = 0;
 };

@@ -3,6 +3,7 @@
 // first track of a song.
 
 #include "ringtone/ScoreEditor.h"
+#include "ringtone/TitleFromFile.h"
 
 #include <cstdint>
 #include <memory>
@@ -26,6 +27,8 @@ public:
     CSong* Read(std::string_view text);
     // Why the last Read gave nullptr (UTF-8); empty after a song.
     const std::string& GetError() const { return m_strError; }
+    // The NAME of the last read and what storing it as the title changed.
+    const vxread::TitleFold& GetTitleFold() const { return m_title; }
     // Replaces text with the eMelody of the song's first track (lines end in CR LF); false and
     // text empty for a song without tracks.
     bool Write(const CSong& song, std::string& text) const;
@@ -36,6 +39,7 @@ private:
     int32_t m_nBeat = 63;  // the BEAT value of the last read
     std::string m_strText;
     std::string m_strError;
+    vxread::TitleFold m_title;
     std::unique_ptr<CScoreEditor> m_pEditor;
 };
 
@@ -53,6 +57,8 @@ public:
     CSong* Read(std::string_view text);
     // Why the last Read gave nullptr (UTF-8); empty after a song.
     const std::string& GetError() const { return m_strError; }
+    // The NAME of the last read and what storing it as the title changed.
+    const vxread::TitleFold& GetTitleFold() const { return m_title; }
     // Replaces text with the iMelody of the song's first track (lines end in CR LF); false and
     // text empty for a song without tracks.
     bool Write(const CSong& song, std::string& text) const;
@@ -64,5 +70,6 @@ private:
     int32_t m_nBeat = 63;     // the BEAT value of the last read
     std::string m_strText;
     std::string m_strError;
+    vxread::TitleFold m_title;
     std::unique_ptr<CScoreEditor> m_pEditor;
 };

@@ -39,6 +39,9 @@ enum : unsigned {
 
 namespace rtsend {
 
+// Told when a typed recipient is not one plain ASCII mail address.
+inline constexpr const char* kInvalidAddress = "Enter a mail address such as name@example.com.";
+
 // One carrier's e-mail-to-SMS gateway: its domain and "Carrier (domain)".
 struct SmsGatewayEntry {
     const char* domain;
@@ -90,7 +93,7 @@ public:
 
     // IDOK (sent or failed, after telling) or IDCANCEL.
     int DoModal();
-    // The recipient of the current entries; empty when it is not a plain address.
+    // The recipient of the current entries; empty when it is not one plain ASCII address.
     std::string Recipient() const;
 
 protected:

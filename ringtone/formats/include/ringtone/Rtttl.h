@@ -2,6 +2,7 @@
 // RTTTL text: one track written out, and songs read back from such text.
 
 #include "ringtone/SongSource.h"
+#include "ringtone/TitleFromFile.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -39,8 +40,11 @@ namespace vxrtttl {
 // Builds a song from RTTTL text in a fresh state of editor; nullptr when the name or the
 // defaults section is malformed, and then *why (when given) says so: vxread::kEmpty, "not an
 // RTTTL file", or vxread::kEndsEarly for a text that ends within a defaults section of
-// allowed length. Reads no byte at or after data + size nor past a NUL.
-CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string* why = nullptr);
+// allowed length. Reads no byte at or after data + size nor past a NUL. The name is code-page
+// text as typed; with title it is text from a file (vxread::TitleFromBytes), and title receives
+// what became of it.
+CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string* why = nullptr,
+                vxread::TitleFold* title = nullptr);
 } // namespace vxrtttl
 
 // An RTTTL text file, read whole at construction (a file error throws CFileException); GetError
@@ -49,9 +53,12 @@ class CRtttlFileReader : public CSongSource {
 public:
     explicit CRtttlFileReader(CFile& file);
     CSong* Read() override;
+    // The name of the last read and what storing it as the title changed.
+    const vxread::TitleFold& GetTitleFold() const { return m_title; }
 
 private:
     CFile& m_file;
     uint32_t m_nLength = 0;
     std::vector<char> m_text;
+    vxread::TitleFold m_title;
 };

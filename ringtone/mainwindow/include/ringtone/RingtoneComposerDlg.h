@@ -8,6 +8,7 @@
 #include "ringtone/MainWindowServices.h"
 #include "ringtone/RingtoneMenus.h"
 #include "ringtone/ScoreEditor.h"
+#include "ringtone/TitleFromFile.h"
 
 #include <QtWidgets/QDialog>
 #include <functional>
@@ -267,6 +268,7 @@ private:
     std::string m_strFilePath;
     std::string m_strOpenPath;
     std::string m_strOpenTitle;
+    vxread::TitleFold m_openTitleFold;  // what the code page changed in m_strOpenTitle
     EditionFlags m_edition;
     unsigned m_nWriteMode = 0;
     int m_nWriteImage = -1;
