@@ -413,6 +413,22 @@ TEST_F(MailPop3Test, ThreeMessagesPutTheThirdOnTopAndAWrongPasswordSaysWhy)
     EXPECT_TRUE(m_boxes->asked().empty());
 }
 
+// A server that cannot be used ends the receive with a message saying why, never in silence.
+TEST_F(MailPop3Test, AServerThatCannotBeUsedIsSaid)
+{
+    CMailListCtrl& inbox = OpenWithOlderOnly();
+    for (const char* server : {":41110", "host:99999", "a b"}) {
+        SCOPED_TRACE(server);
+        Answer(server, "secret");
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
+        std::string url, why;
+        EXPECT_FALSE(vxinet::MailServerUrl(vxinet::MailProtocol::pop3, server, url, why));
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{why});
+        m_boxes = std::make_unique<CMessageBoxScript>();
+    }
+    EXPECT_EQ(mailmaintest::Subjects(inbox), std::vector<std::string>{"older"});
+}
+
 // Mails in UTF-8 are stored in their plain form ("?" where none exists) and the receive's one
 // message names each mail that changed and how many characters; a Japanese mail changes nothing.
 TEST_F(MailPop3Test, ForeignLettersAreStoredPlainAndTheNoticeNamesTheMail)
@@ -750,6 +766,36 @@ TEST_F(MailImapTest, MailsArriveOverTheDialledEntryWhichIsHungUpAfterwards)
     // The same mails again: the merge finds them, nothing is added.
     m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
     EXPECT_EQ(inbox.GetItemCount(), 3);
+}
+
+// Passwords as typed go to dovecot as UTF-8 and log in, POP3 and IMAP alike, whatever the code
+// page holds of them.
+TEST_F(MailImapTest, PasswordsAsTypedLogIn)
+{
+    ServiceEntry(true);
+    Open();
+    CMailListCtrl& inbox = *m_dlg->Inbox();
+    for (const char* password : {"café", "日本語", "pass¦", "¥500"}) {
+        SCOPED_TRACE(password);
+        auto server = LoopbackServer::StartMail("taro", password, {MakeMail("1.eml", "first", "one")});
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        while (inbox.GetItemCount() > 0)
+            inbox.DeleteRow(0);
+        Answer("127.0.0.1:" + std::to_string(server->Port()), password);
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
+        EXPECT_EQ(mailmaintest::Subjects(inbox), std::vector<std::string>{"first"});
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{});
+        while (inbox.GetItemCount() > 0)
+            inbox.DeleteRow(0);
+        AnswerImap(server->ImapPort(), password);
+        {
+            DiallerRecordsFirst recorded;
+            m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
+        }
+        EXPECT_EQ(mailmaintest::Subjects(inbox), std::vector<std::string>{"first"});
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Received 1 mail(s) from the carrier's mail server."});
+        m_boxes = std::make_unique<CMessageBoxScript>();
+    }
 }
 
 // A server that cuts a FETCH literal half-way: the mails before it are merged, the cut one is
