@@ -21,6 +21,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <random>
 
 namespace inetsettingdlgtest {
 
@@ -196,14 +197,72 @@ TEST_F(InetDlgFixture, SettingsOfAnEarlierVersionStillRead)
     std::ofstream(folder + "/VxMailTest.ini", std::ios::binary)
         << "[DialogInetSettingImap]\r\nAccount=" << taro << "\r\nPassword=" << nihongo
         << "\r\nServer=imap.au.example\r\nSavePassword=1\r\n";
+    {
+        CInetSettingDlg pop3(nullptr, kProduct);
+        EXPECT_EQ(pop3.m_strAccount, "太郎");
+        EXPECT_EQ(pop3.m_strPassword, "日本語");
+        EXPECT_EQ(pop3.m_strServer, "pop.example.jp");
+        CInetSettingImapDlg imap(nullptr, "VxMailTest");
+        EXPECT_EQ(imap.m_strAccount, "太郎");
+        EXPECT_EQ(imap.m_strPassword, "日本語");
+        EXPECT_EQ(imap.m_strServer, "imap.au.example");
+        // Stored again by OK, they read the same.
+        pop3.accept();
+        imap.accept();
+        EXPECT_EQ(pop3.result(), QDialog::Accepted);
+        EXPECT_EQ(imap.result(), QDialog::Accepted);
+    }
     const CInetSettingDlg pop3(nullptr, kProduct);
     EXPECT_EQ(pop3.m_strAccount, "太郎");
     EXPECT_EQ(pop3.m_strPassword, "日本語");
-    EXPECT_EQ(pop3.m_strServer, "pop.example.jp");
     const CInetSettingImapDlg imap(nullptr, "VxMailTest");
     EXPECT_EQ(imap.m_strAccount, "太郎");
     EXPECT_EQ(imap.m_strPassword, "日本語");
-    EXPECT_EQ(imap.m_strServer, "imap.au.example");
+}
+
+// Random accounts and passwords of ASCII, Latin-1, signs, Japanese and characters outside the
+// code page come back from the stored settings exactly.
+TEST_F(InetDlgFixture, RandomAccountsAndPasswordsComeBackExactly)
+{
+    const std::vector<std::string> pieces = {"a", "Z", "0", " ", "\\", "~", "é", "ü", "ß", "¥", "¦", "¯", "£",
+                                             "Ω", "Ω", "€", "–", "日", "本", "ｶ", "①", "髙", "﨑", "😀", "か\u3099"};
+    std::mt19937 random(20261218);
+    int exact = 0;
+    constexpr int kRuns = 60;
+    for (int run = 0; run < kRuns; ++run) {
+        auto make = [&](size_t least) {
+            std::string text;
+            const size_t length = least + random() % 12;
+            for (size_t i = 0; i < length; ++i)
+                text += pieces[random() % pieces.size()];
+            return text;
+        };
+        std::string account = make(1);
+        while (account.front() == ' ' || account.back() == ' ')
+            account = make(1);
+        const std::string password = make(0);
+        {
+            CInetSettingDlg pop3(nullptr, kProduct);
+            Type(&pop3, CInetSettingDlg::IDC_ACCOUNT, account);
+            Type(&pop3, CInetSettingDlg::IDC_PASSWORD, password);
+            Ctl<QCheckBox>(&pop3, CInetSettingDlg::IDC_SAVE_PASSWORD)->setChecked(true);
+            pop3.ServerCombo()->SetWindowText("pop.example.jp");
+            pop3.accept();
+            CInetSettingImapDlg imap(nullptr, "VxMailTest");
+            Type(&imap, CInetSettingImapDlg::IDC_ACCOUNT, account);
+            Type(&imap, CInetSettingImapDlg::IDC_PASSWORD, password);
+            Ctl<QCheckBox>(&imap, CInetSettingImapDlg::IDC_SAVE_PASSWORD)->setChecked(true);
+            Type(&imap, CInetSettingImapDlg::IDC_SERVER, "imap.example.jp");
+            imap.accept();
+        }
+        const CInetSettingDlg pop3(nullptr, kProduct);
+        const CInetSettingImapDlg imap(nullptr, "VxMailTest");
+        const bool same = pop3.m_strAccount == account && pop3.m_strPassword == password &&
+                          imap.m_strAccount == account && imap.m_strPassword == password;
+        EXPECT_TRUE(same) << account << " / " << password;
+        exact += same ? 1 : 0;
+    }
+    EXPECT_EQ(exact, kRuns);
 }
 
 // A server the internet library cannot use is refused at OK saying why, and the dialog stays;
