@@ -143,6 +143,35 @@ TEST_F(MailInternetTest, SentMailsArriveWithTheSettingsSenderAndAreMarked)
     EXPECT_EQ(list.GetRecord(2)->m_mail.GetFrom(), "old@x.jp");
 }
 
+// Settings of an earlier version with the server as host:port send; one that cannot be used
+// sends nothing and says why.
+TEST_F(MailInternetTest, AStoredServerIsTakenAsTypedOrItsFaultSaid)
+{
+    Open();
+    StartSink();
+    const std::string port = std::to_string(m_sink->Port());
+    struct Case {
+        std::string server;
+        const char* box;  // null: sent
+    } cases[] = {
+        {"127.0.0.1:" + port, nullptr},
+        {"host:99999", "Sending stopped: 0 of 1 mail(s) were sent.\n\nThe mail server \"host:99999\" cannot be used: "
+                       "Port number was not a decimal number between 0 and 65535."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        ASSERT_TRUE(CProfile("VxInet").WriteProfileString("Smtp", "Address", c.server));
+        CMailListCtrl& list = Outbox({});
+        list.AddRecord(0, Outgoing("taro@example.jp", "plain", "one"));
+        ListSelectItem(list, 0, true);
+        EXPECT_TRUE(m_dlg->ExecuteCommand(CMailMainDlg::ID_SEND_INET));
+        EXPECT_EQ(Sent(*list.GetRecord(0)), c.box == nullptr);
+        EXPECT_EQ(m_boxes->Texts(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+        m_boxes = std::make_unique<CMessageBoxScript>();
+    }
+    EXPECT_EQ(m_sink->Mails().size(), 1u);
+}
+
 TEST_F(MailInternetTest, LongMailsSplitAfterYesAndNothingGoesAfterNo)
 {
     for (int answer : {IDNO, IDYES}) {
