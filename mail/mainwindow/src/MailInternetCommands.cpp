@@ -3,6 +3,7 @@
 // dial-up service.
 #include "mailwindow/MailMainDlg.h"
 
+#include "core/CodePage.h"
 #include "core/StringTable.h"
 #include "inet/VxInet.h"
 #include "mailstore/MailBox.h"
@@ -86,6 +87,13 @@ private:
     int m_done = -1;
     int m_total = 0;
 };
+
+// Why the library refused server; a server it takes but still refused leaves the account.
+std::string UnusableServer(vxinet::MailProtocol protocol, const std::string& server)
+{
+    std::string url, why;
+    return vxinet::MailServerUrl(protocol, server, url, why) ? std::string("No account is given.") : why;
+}
 
 // A received mail as the notice of folded characters names it: sender and subject as stored.
 QString ReceivedMailName(const std::string& from, const std::string& subject)
@@ -224,7 +232,7 @@ bool InetCmdDlg::OnSendInternet()
     VxiSmtp* smtp = VxiSmtpCreate(server, this);
     if (!smtp) {
         VxMessageBox(InetFailureText(kIdsInetSendFailed, {0, int(rows.size())},
-                                     "The server is not an smtp:// or smtps:// address: " + server),
+                                     UnusableServer(vxinet::MailProtocol::smtp, server)),
                      MB_OK | MB_ICONEXCLAMATION, this);
         return false;
     }
@@ -272,9 +280,13 @@ bool InetCmdDlg::OnPop3Receive()
     CInetSettingDlg dlg(this);
     if (RunDialog(dlg) != QDialog::Accepted)
         return false;
-    VxiPop3* pop3 = VxiPop3Create(dlg.m_strServer, dlg.m_strAccount, dlg.m_strPassword, this);
-    if (!pop3)
+    const std::string server = cp932::ToUtf8(dlg.m_strServer);
+    VxiPop3* pop3 = VxiPop3Create(server, dlg.m_strAccount, dlg.m_strPassword, this);
+    if (!pop3) {
+        VxMessageBox(InetFailureText(kIdsInetReceiveFailed, {0}, UnusableServer(vxinet::MailProtocol::pop3, server)),
+                     MB_OK | MB_ICONEXCLAMATION, this);
         return false;
+    }
     bool received = false;
     {
         CInetProgressBox progress(this, kIdsInetReceiveTitle, kIdsInetReceiving);
@@ -330,9 +342,12 @@ bool InetCmdDlg::OnImapReceive()
         CMyRas::HangUp(conn);
         return false;
     }
-    VxiIMAP* imap = VxiIMAPCreate(dlg.m_strServer, dlg.m_strAccount, dlg.m_strPassword, this);
+    const std::string server = cp932::ToUtf8(dlg.m_strServer);
+    VxiIMAP* imap = VxiIMAPCreate(server, dlg.m_strAccount, dlg.m_strPassword, this);
     if (!imap) {
         CMyRas::HangUp(conn);
+        VxMessageBox(InetFailureText(kIdsInetReceiveFailed, {0}, UnusableServer(vxinet::MailProtocol::imap, server)),
+                     MB_OK | MB_ICONEXCLAMATION, this);
         return false;
     }
     bool received = false;

@@ -143,6 +143,35 @@ TEST_F(MailInternetTest, SentMailsArriveWithTheSettingsSenderAndAreMarked)
     EXPECT_EQ(list.GetRecord(2)->m_mail.GetFrom(), "old@x.jp");
 }
 
+// Settings of an earlier version with the server as host:port send; one that cannot be used
+// sends nothing and says why.
+TEST_F(MailInternetTest, AStoredServerIsTakenAsTypedOrItsFaultSaid)
+{
+    Open();
+    StartSink();
+    const std::string port = std::to_string(m_sink->Port());
+    struct Case {
+        std::string server;
+        const char* box;  // null: sent
+    } cases[] = {
+        {"127.0.0.1:" + port, nullptr},
+        {"host:99999", "Sending stopped: 0 of 1 mail(s) were sent.\n\nThe mail server \"host:99999\" cannot be used: "
+                       "Port number was not a decimal number between 0 and 65535."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.server);
+        ASSERT_TRUE(CProfile("VxInet").WriteProfileString("Smtp", "Address", c.server));
+        CMailListCtrl& list = Outbox({});
+        list.AddRecord(0, Outgoing("taro@example.jp", "plain", "one"));
+        ListSelectItem(list, 0, true);
+        EXPECT_TRUE(m_dlg->ExecuteCommand(CMailMainDlg::ID_SEND_INET));
+        EXPECT_EQ(Sent(*list.GetRecord(0)), c.box == nullptr);
+        EXPECT_EQ(m_boxes->Texts(), c.box ? std::vector<std::string>{c.box} : std::vector<std::string>{});
+        m_boxes = std::make_unique<CMessageBoxScript>();
+    }
+    EXPECT_EQ(m_sink->Mails().size(), 1u);
+}
+
 TEST_F(MailInternetTest, LongMailsSplitAfterYesAndNothingGoesAfterNo)
 {
     for (int answer : {IDNO, IDYES}) {
@@ -411,6 +440,22 @@ TEST_F(MailPop3Test, ThreeMessagesPutTheThirdOnTopAndAWrongPasswordSaysWhy)
     EXPECT_EQ(top.m_mail.GetFrom(), "sender@example.com");
     EXPECT_EQ(top.m_mail.GetBody().rfind("three", 0), 0u);
     EXPECT_TRUE(m_boxes->asked().empty());
+}
+
+// A server that cannot be used ends the receive with a message saying why, never in silence.
+TEST_F(MailPop3Test, AServerThatCannotBeUsedIsSaid)
+{
+    CMailListCtrl& inbox = OpenWithOlderOnly();
+    for (const char* server : {":41110", "host:99999", "a b"}) {
+        SCOPED_TRACE(server);
+        Answer(server, "secret");
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
+        std::string url, why;
+        EXPECT_FALSE(vxinet::MailServerUrl(vxinet::MailProtocol::pop3, server, url, why));
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{why});
+        m_boxes = std::make_unique<CMessageBoxScript>();
+    }
+    EXPECT_EQ(mailmaintest::Subjects(inbox), std::vector<std::string>{"older"});
 }
 
 // Mails in UTF-8 are stored in their plain form ("?" where none exists) and the receive's one
@@ -750,6 +795,36 @@ TEST_F(MailImapTest, MailsArriveOverTheDialledEntryWhichIsHungUpAfterwards)
     // The same mails again: the merge finds them, nothing is added.
     m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
     EXPECT_EQ(inbox.GetItemCount(), 3);
+}
+
+// Passwords as typed go to dovecot as UTF-8 and log in, POP3 and IMAP alike, whatever the code
+// page holds of them.
+TEST_F(MailImapTest, PasswordsAsTypedLogIn)
+{
+    ServiceEntry(true);
+    Open();
+    CMailListCtrl& inbox = *m_dlg->Inbox();
+    for (const char* password : {"café", "日本語", "pass¦", "¥500"}) {
+        SCOPED_TRACE(password);
+        auto server = LoopbackServer::StartMail("taro", password, {MakeMail("1.eml", "first", "one")});
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        while (inbox.GetItemCount() > 0)
+            inbox.DeleteRow(0);
+        Answer("127.0.0.1:" + std::to_string(server->Port()), password);
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
+        EXPECT_EQ(mailmaintest::Subjects(inbox), std::vector<std::string>{"first"});
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{});
+        while (inbox.GetItemCount() > 0)
+            inbox.DeleteRow(0);
+        AnswerImap(server->ImapPort(), password);
+        {
+            DiallerRecordsFirst recorded;
+            m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
+        }
+        EXPECT_EQ(mailmaintest::Subjects(inbox), std::vector<std::string>{"first"});
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"Received 1 mail(s) from the carrier's mail server."});
+        m_boxes = std::make_unique<CMessageBoxScript>();
+    }
 }
 
 // A server that cuts a FETCH literal half-way: the mails before it are merged, the cut one is

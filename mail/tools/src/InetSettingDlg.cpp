@@ -9,6 +9,7 @@
 #include "ui/ControlId.h"
 #include "ui/Edition.h"
 #include "ui/Cp932Text.h"
+#include "ui/MessageBox.h"
 #include "vxext/VxEmailUtil.h"
 
 #include <QtWidgets/QCheckBox>
@@ -42,6 +43,27 @@ namespace {
 
 QString InetDlgText(const std::string& cp932Text) { return QString::fromStdString(cp932::ToUtf8(cp932Text)); }
 std::string InetDlgBytes(const QString& text) { return cp932::FromUtf8(text.toStdString()); }
+
+// Account and password of a file without the UTF-8 mark (an earlier version's, or the system's
+// default account) are code-page bytes.
+void InetDlgAccountToUtf8(bool utf8, std::string& account, std::string& password)
+{
+    if (utf8)
+        return;
+    account = cp932::ToUtf8(account);
+    password = cp932::ToUtf8(password);
+}
+
+// Whether server can be used for protocol; else says why and keeps the focus on field.
+bool InetDlgServerUsable(vxinet::MailProtocol protocol, const std::string& utf8, QWidget* field, QWidget* parent)
+{
+    std::string url, why;
+    if (vxinet::MailServerUrl(protocol, utf8, url, why))
+        return true;
+    VxMessageBox(why, MB_OK | MB_ICONEXCLAMATION, parent);
+    field->setFocus();
+    return false;
+}
 
 // The stored form of a password: protected when saved, else empty.
 std::string InetDlgStoredPassword(const std::string& password, bool save)
@@ -94,10 +116,12 @@ void CInetSettingDlg::Load()
     m_nSavePass = profile.GetProfileInt(kSection, "Pop3SavePass", m_nSavePass);
     m_pServer->LoadHistory(profile, std::string(kSection) + "\\Pop3Servers");
     m_strServer = profile.GetProfileString(kSection, "Pop3Server", "");
+    bool utf8 = profile.GetProfileInt(kSection, kUtf8Key, 0) != 0;
     if (m_strAccount.empty() || m_strServer.empty())
-        CVxEmailUtil::GetDefaultMailAccount(m_strServer, m_strAccount, m_strPassword);
-    m_pAccount->setText(InetDlgText(m_strAccount));
-    m_pPassword->setText(InetDlgText(m_strPassword));
+        utf8 = !CVxEmailUtil::GetDefaultMailAccount(m_strServer, m_strAccount, m_strPassword) && utf8;
+    InetDlgAccountToUtf8(utf8, m_strAccount, m_strPassword);
+    m_pAccount->setText(QString::fromStdString(m_strAccount));
+    m_pPassword->setText(QString::fromStdString(m_strPassword));
     m_pSave->setChecked(m_nSavePass != 0);
     m_pServer->SetWindowText(m_strServer);
     if (!m_strServer.empty())
@@ -110,18 +134,17 @@ void CInetSettingDlg::Load()
 
 void CInetSettingDlg::accept()
 {
-    // A character the code page cannot hold would reach the server as "?": refused, named.
-    for (QLineEdit* field : {m_pAccount, m_pPassword})
-        if (!vxtext::CheckStorable(field->text(), field, this))
-            return;
     if (!vxtext::CheckStorable(m_pServer->currentText(), m_pServer, this))
         return;
-    const std::string account = InetDlgBytes(m_pAccount->text());
+    // Account and password go to the server as typed (UTF-8).
+    const std::string account = m_pAccount->text().toStdString();
     const std::string server = m_pServer->GetWindowText();
     if (account.empty() || server.empty())
         return;
+    if (!InetDlgServerUsable(vxinet::MailProtocol::pop3, cp932::ToUtf8(server), m_pServer, this))
+        return;
     m_strAccount = account;
-    m_strPassword = InetDlgBytes(m_pPassword->text());
+    m_strPassword = m_pPassword->text().toStdString();
     m_nSavePass = m_pSave->isChecked() ? 1 : 0;
     m_strServer = server;
     CProfile profile(m_profileName);
@@ -131,6 +154,7 @@ void CInetSettingDlg::accept()
     profile.WriteProfileString(kSection, "Pop3Account", m_strAccount);
     profile.WriteProfileString(kSection, "Pop3Password", InetDlgStoredPassword(m_strPassword, m_nSavePass != 0));
     profile.WriteProfileInt(kSection, "Pop3SavePass", m_nSavePass);
+    profile.WriteProfileInt(kSection, kUtf8Key, 1);
     QDialog::accept();
 }
 
@@ -167,29 +191,32 @@ CInetSettingImapDlg::CInetSettingImapDlg(QWidget* parent, std::string profileNam
     m_strPassword = mailtools::ReadStoredPassword(profile.GetProfileString(kSection, "Password", ""));
     m_strServer = profile.GetProfileString(kSection, "Server", m_strServer);
     m_nSavePassword = profile.GetProfileInt(kSection, "SavePassword", m_nSavePassword);
-    m_pAccount->setText(InetDlgText(m_strAccount));
-    m_pPassword->setText(InetDlgText(m_strPassword));
+    InetDlgAccountToUtf8(profile.GetProfileInt(kSection, kUtf8Key, 0) != 0, m_strAccount, m_strPassword);
+    m_pAccount->setText(QString::fromStdString(m_strAccount));
+    m_pPassword->setText(QString::fromStdString(m_strPassword));
     m_pServer->setText(InetDlgText(m_strServer));
     m_pSave->setChecked(m_nSavePassword != 0);
 }
 
 void CInetSettingImapDlg::accept()
 {
-    for (QLineEdit* field : {m_pAccount, m_pPassword, m_pServer})
-        if (!vxtext::CheckStorable(field->text(), field, this))
-            return;
-    const std::string account = InetDlgBytes(m_pAccount->text());
+    if (!vxtext::CheckStorable(m_pServer->text(), m_pServer, this))
+        return;
+    const std::string account = m_pAccount->text().toStdString();
     const std::string server = InetDlgBytes(m_pServer->text());
     if (account.empty() || server.empty())
         return;
+    if (!InetDlgServerUsable(vxinet::MailProtocol::imap, m_pServer->text().toStdString(), m_pServer, this))
+        return;
     m_strAccount = account;
     m_strServer = server;
-    m_strPassword = InetDlgBytes(m_pPassword->text());
+    m_strPassword = m_pPassword->text().toStdString();
     m_nSavePassword = m_pSave->isChecked() ? 1 : 0;
     CProfile profile(m_profileName);
     profile.WriteProfileString(kSection, "Account", m_strAccount);
     profile.WriteProfileString(kSection, "Password", InetDlgStoredPassword(m_strPassword, m_nSavePassword != 0));
     profile.WriteProfileString(kSection, "Server", m_strServer);
     profile.WriteProfileInt(kSection, "SavePassword", m_nSavePassword);
+    profile.WriteProfileInt(kSection, kUtf8Key, 1);
     QDialog::accept();
 }

@@ -240,12 +240,11 @@ struct VxiIMAP : VxiReceiverBase {};
 namespace vxinet {
 namespace {
 
-// Fills the connection part of r from server; false for an address of another scheme.
-bool SetServer(VxiReceiverBase& r, const std::string& server, const char* plain, const char* tls)
+// Fills the connection part of r from server; false for an address that cannot be used.
+bool SetServer(VxiReceiverBase& r, const std::string& server, MailProtocol protocol, const char* tls)
 {
-    const std::string url = server.find("://") == std::string::npos ? std::string(plain) + "://" + server : server;
-    std::string scheme, host;
-    if (!SplitUrl(url, scheme, host) || (scheme != plain && scheme != tls))
+    std::string url, why, scheme, host;
+    if (!MailServerUrl(protocol, server, url, why) || !SplitUrl(url, scheme, host))
         return false;
     CURLU* u = curl_url();
     if (!u)
@@ -271,12 +270,12 @@ bool SetServer(VxiReceiverBase& r, const std::string& server, const char* plain,
 
 template <class T>
 T* CreateReceiver(const std::string& server, const std::string& account, const std::string& password,
-                  const char* plain, const char* tls)
+                  MailProtocol protocol, const char* tls)
 {
     if (account.empty())
         return nullptr;
     auto r = std::make_unique<T>();
-    if (!SetServer(*r, server, plain, tls))
+    if (!SetServer(*r, server, protocol, tls))
         return nullptr;
     r->account = account;
     r->password = password;
@@ -295,7 +294,7 @@ std::string Field(const T* r, int index, const std::string& (CInetMailMsg::*get)
 
 VxiPop3* VxiPop3Create(const std::string& server, const std::string& account, const std::string& password, QWidget*)
 {
-    return vxinet::CreateReceiver<VxiPop3>(server, account, password, "pop3", "pop3s");
+    return vxinet::CreateReceiver<VxiPop3>(server, account, password, vxinet::MailProtocol::pop3, "pop3s");
 }
 
 namespace vxinet {
@@ -382,7 +381,7 @@ void VxiPop3Destroy(VxiPop3* pop3) { delete pop3; }
 
 VxiIMAP* VxiIMAPCreate(const std::string& server, const std::string& account, const std::string& password, QWidget*)
 {
-    return vxinet::CreateReceiver<VxiIMAP>(server, account, password, "imap", "imaps");
+    return vxinet::CreateReceiver<VxiIMAP>(server, account, password, vxinet::MailProtocol::imap, "imaps");
 }
 
 bool VxiIMAPReceiveMessages(VxiIMAP* imap) { return vxinet::Receive(imap, vxinet::ReceiveImap); }

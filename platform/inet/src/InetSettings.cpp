@@ -2,6 +2,7 @@
 
 #include "core/FileUtil.h"
 #include "core/Profile.h"
+#include "ui/MessageBox.h"
 
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
@@ -95,7 +96,16 @@ bool RunSettingsDialog(VxiServerKind kind, VxiServerSettings& settings, QWidget*
         form->addRow(QStringLiteral("Account:"), login);
     form->addRow(QStringLiteral("Password:"), password);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, &QDialog::accept);
+    // A mail server that cannot be used is refused, saying why, and the dialog stays.
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&dlg, address, smtp] {
+        std::string url, why;
+        if (smtp && !MailServerUrl(MailProtocol::smtp, address->text().trimmed().toStdString(), url, why)) {
+            VxMessageBoxQt(QString::fromStdString(why), MB_OK | MB_ICONEXCLAMATION, &dlg);
+            address->setFocus();
+            return;
+        }
+        dlg.accept();
+    });
     QObject::connect(buttons, &QDialogButtonBox::rejected, &dlg, &QDialog::reject);
     form->addRow(buttons);
     if (dlg.exec() != QDialog::Accepted)
@@ -172,13 +182,18 @@ bool VxiSaveSettings(VxiServerKind kind, const VxiServerSettings& settings)
 {
     CProfile profile(vxinet::kProfileName);
     const char* section = vxinet::SectionOf(kind);
+    // A mail server is stored as the URL it is used by; one that cannot be used is not stored.
+    std::string address = settings.address, why;
+    if (kind == VxiServerKind::smtp &&
+        !vxinet::MailServerUrl(vxinet::MailProtocol::smtp, settings.address, address, why))
+        return false;
     std::string stored;
     if (!settings.password.empty()) {
         stored = vxinet::ProtectSecret(settings.password);
         if (stored.empty())
             return false;
     }
-    return profile.WriteProfileString(section, "Address", settings.address) &&
+    return profile.WriteProfileString(section, "Address", address) &&
            profile.WriteProfileString(section, "User", settings.user) &&
            profile.WriteProfileString(section, "Account", settings.login) &&
            profile.WriteProfileString(section, "Password", stored) &&
@@ -202,7 +217,8 @@ int GetSetting(VxiServerKind kind, std::string* first, size_t firstMax, std::str
     VxiServerSettings settings;
     const bool stored = VxiLoadSettings(kind, settings);
     if (mode == 1 || !stored) {
-        if (!AskSettings(kind, settings, nullptr) || settings.address.empty() || !VxiSaveSettings(kind, settings))
+        if (!AskSettings(kind, settings, nullptr) || settings.address.empty() || !VxiSaveSettings(kind, settings) ||
+            !VxiLoadSettings(kind, settings))
             return 0;
         if (mode == 1)
             return 1;

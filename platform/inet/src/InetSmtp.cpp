@@ -226,11 +226,11 @@ struct VxiSmtp {
 
 VxiSmtp* VxiSmtpCreate(const std::string& server, QWidget*)
 {
-    std::string scheme, host;
-    if (!vxinet::SplitUrl(server, scheme, host) || (scheme != "smtp" && scheme != "smtps"))
+    std::string url, why, scheme, host;
+    if (!vxinet::MailServerUrl(vxinet::MailProtocol::smtp, server, url, why) || !vxinet::SplitUrl(url, scheme, host))
         return nullptr;
     auto* smtp = new VxiSmtp;
-    smtp->server = server;
+    smtp->server = url;
     smtp->implicitTls = scheme == "smtps";
     smtp->loopback = vxinet::IsLoopbackHost(host);
     return smtp;
@@ -309,7 +309,10 @@ int VxiSmtpSendMessages(VxiSmtp* smtp)
     if (!smtp)
         return 0;
     VxiServerSettings settings;
-    const bool stored = VxiLoadSettings(VxiServerKind::smtp, settings) && settings.address == smtp->server;
+    std::string storedUrl, why;
+    const bool stored = VxiLoadSettings(VxiServerKind::smtp, settings) &&
+                        vxinet::MailServerUrl(vxinet::MailProtocol::smtp, settings.address, storedUrl, why) &&
+                        storedUrl == smtp->server;
     int sent = 0;
     vxinet::CTransferReport report;
     for (const VxiSmtp::Message& m : smtp->messages) {

@@ -388,6 +388,16 @@ TEST(InetReceiveRules, ServerAddressesAndAccounts)
         {"https://mail.example.jp", "taro", true, false},
         {"mail.example.jp", "", true, false},              // no account
         {"", "taro", false, false},
+        {"", "taro", true, false},
+        {"127.0.0.1:41110", "taro", true, true},
+        {"127.0.0.1:41143", "taro", false, true},
+        {"pop3://127.0.0.1:41110", "taro", true, true},
+        {":41110", "taro", true, false},
+        {":41143", "taro", false, false},
+        {"host:99999", "taro", true, false},
+        {"host:99999", "taro", false, false},
+        {"a b", "taro", true, false},
+        {"a b", "taro", false, false},
     };
     for (const Case& c : cases) {
         bool created = false;

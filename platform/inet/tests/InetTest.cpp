@@ -3,10 +3,17 @@
 #include "inet/VxInet.h"
 
 #include "core/Profile.h"
+#include "ui/MessageBox.h"
 #include "vxtest/LoopbackServer.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
+#include <QtWidgets/QDialogButtonBox>
+#include <QtWidgets/QLineEdit>
+#include <QtWidgets/QPushButton>
 #include <gtest/gtest.h>
 
 #include <filesystem>
@@ -121,6 +128,59 @@ TEST(InetRules, PlainAddressesAndLoopbackHosts)
         EXPECT_EQ(vxinet::IsLoopbackHost(h), loopback) << h;
 }
 
+// A mail server as a user types it: a host and host:port take the protocol's plain scheme, a URL
+// of the protocol stays; what cannot be used is refused saying why.
+TEST(InetRules, TypedMailServers)
+{
+    using P = vxinet::MailProtocol;
+    struct Case {
+        P protocol;
+        const char* typed;
+        const char* url;  // null: refused
+        const char* why;
+    };
+    const std::string noHost = "cannot be used: No host part in the URL.";
+    const std::string badPort = "cannot be used: Port number was not a decimal number between 0 and 65535.";
+    const Case cases[] = {
+        {P::smtp, "smtp.example.com", "smtp://smtp.example.com", ""},
+        {P::smtp, "127.0.0.1:41025", "smtp://127.0.0.1:41025", ""},
+        {P::smtp, "smtp://127.0.0.1:41025", "smtp://127.0.0.1:41025", ""},
+        {P::smtp, "SMTPS://mail.example.org:465", "SMTPS://mail.example.org:465", ""},
+        {P::smtp, "::1", "smtp://[::1]", ""},
+        {P::smtp, "[::1]:2525", "smtp://[::1]:2525", ""},
+        {P::pop3, "pop.example.jp", "pop3://pop.example.jp", ""},
+        {P::pop3, "127.0.0.1:41110", "pop3://127.0.0.1:41110", ""},
+        {P::pop3, "pop3s://pop.example.jp:995", "pop3s://pop.example.jp:995", ""},
+        {P::imap, "imap.example.jp", "imap://imap.example.jp", ""},
+        {P::imap, "127.0.0.1:41143", "imap://127.0.0.1:41143", ""},
+        {P::imap, "imaps://imap.example.jp:993", "imaps://imap.example.jp:993", ""},
+        {P::smtp, ":41025", nullptr, "The mail server \":41025\" cannot be used: No host part in the URL."},
+        {P::pop3, ":41110", nullptr, "The mail server \":41110\" cannot be used: No host part in the URL."},
+        {P::imap, ":41143", nullptr, "The mail server \":41143\" cannot be used: No host part in the URL."},
+        {P::smtp, "host:99999", nullptr, "The mail server \"host:99999\" cannot be used: Port number was not a decimal number between 0 and 65535."},
+        {P::pop3, "host:99999", nullptr, "The mail server \"host:99999\" cannot be used: Port number was not a decimal number between 0 and 65535."},
+        {P::imap, "host:99999", nullptr, "The mail server \"host:99999\" cannot be used: Port number was not a decimal number between 0 and 65535."},
+        {P::smtp, "host:0", nullptr, "The mail server \"host:0\" cannot be used: Port number was not a decimal number between 0 and 65535."},
+        {P::smtp, "a b", nullptr, "The mail server \"a b\" holds a blank or a control character."},
+        {P::pop3, "a b", nullptr, "The mail server \"a b\" holds a blank or a control character."},
+        {P::imap, "a b", nullptr, "The mail server \"a b\" holds a blank or a control character."},
+        {P::smtp, "host\r\nRCPT", nullptr, "The mail server \"host??RCPT\" holds a blank or a control character."},
+        {P::smtp, "", nullptr, "No mail server is given."},
+        {P::pop3, "", nullptr, "No mail server is given."},
+        {P::imap, "", nullptr, "No mail server is given."},
+        {P::smtp, "pop3://host", nullptr, "The mail server \"pop3://host\" is not a host name, host:port or a smtp:// or smtps:// address."},
+        {P::pop3, "smtp://host", nullptr, "The mail server \"smtp://host\" is not a host name, host:port or a pop3:// or pop3s:// address."},
+        {P::imap, "https://host", nullptr, "The mail server \"https://host\" is not a host name, host:port or a imap:// or imaps:// address."},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed);
+        std::string url = "x", why = "x";
+        EXPECT_EQ(vxinet::MailServerUrl(c.protocol, c.typed, url, why), c.url != nullptr);
+        EXPECT_EQ(url, c.url ? c.url : "");
+        EXPECT_EQ(why, c.why);
+    }
+}
+
 // --- SMTP ---
 
 TEST_F(InetTest, MessagesReachTheSinkAndPythonReadsThem)
@@ -153,6 +213,71 @@ TEST_F(InetTest, MessagesReachTheSinkAndPythonReadsThem)
                                                 "tone.mmf 8"}));
     EXPECT_EQ(ReadFileText(Path("saved/tone.mmf")), attachment);
     EXPECT_EQ(ReadFileText(mails[1].path).find("hidden@"), std::string::npos);  // Bcc only in the envelope
+}
+
+// The server as a user types it reaches the sink; settings stored by an earlier version as
+// host:port send with their account.
+TEST_F(InetTest, TypedServersReachTheSink)
+{
+    LoopbackServer sink(LoopbackServer::Kind::smtp, Path("sink"));
+    ASSERT_GT(sink.Port(), 0) << sink.Error();
+    const std::string port = std::to_string(sink.Port());
+    const std::string typed[] = {"127.0.0.1:" + port, "localhost:" + port, "smtp://127.0.0.1:" + port};
+    for (const std::string& server : typed) {
+        VxiSmtp* smtp = VxiSmtpCreate(server, nullptr);
+        ASSERT_NE(smtp, nullptr) << server;
+        ASSERT_TRUE(VxiSmtpRegisterMsg(smtp, "me@example.org", "0901@sms.example.net", "", "", "", server));
+        EXPECT_EQ(VxiSmtpSendMessages(smtp), 1) << VxiSmtpGetLastError(smtp);
+        VxiSmtpDestroy(smtp);
+    }
+    const auto mails = sink.Mails();
+    ASSERT_EQ(mails.size(), std::size(typed));
+    for (size_t i = 0; i < mails.size(); ++i)
+        EXPECT_EQ(LoopbackServer::ReadMail(mails[i].path).back(), typed[i]);
+    for (const char* bad : {":41025", "host:99999", "a b", ""})
+        EXPECT_EQ(VxiSmtpCreate(bad, nullptr), nullptr) << bad;
+}
+
+// The settings dialog on screen refuses a server it cannot use, saying why, and stays open;
+// a host:port is stored as the URL it is used by.
+TEST_F(InetTest, SettingsDialogRefusesAServerThatCannotBeUsed)
+{
+    VxiSetSettingsDialog(nullptr);
+    CMessageBoxScript boxes;
+    const char* refused[] = {":41025", "host:99999", "a b", "pop3://host"};
+    std::vector<bool> stayed;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        EXPECT_EQ(dlg->windowTitle(), "Mail Server Settings");
+        const QList<QLineEdit*> edits = dlg->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 4);
+        QPushButton* ok = dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        edits[1]->setText("me@example.org");
+        for (const char* server : refused) {
+            edits[0]->setText(server);
+            ok->click();
+            stayed.push_back(dlg->isVisible() && dlg->result() != QDialog::Accepted);
+        }
+        edits[0]->setText(" 127.0.0.1:2525 ");
+        ok->click();
+    });
+    EXPECT_EQ(VxiGetSmtpSetting(nullptr, 0, nullptr, 0, 1), 1);
+    EXPECT_EQ(stayed, std::vector<bool>(std::size(refused), true));
+    std::vector<std::string> why;
+    for (const char* server : refused) {
+        std::string url, text;
+        EXPECT_FALSE(vxinet::MailServerUrl(vxinet::MailProtocol::smtp, server, url, text));
+        why.push_back(text);
+    }
+    EXPECT_EQ(boxes.Texts(), why);
+    VxiServerSettings stored;
+    ASSERT_TRUE(VxiLoadSettings(VxiServerKind::smtp, stored));
+    EXPECT_EQ(stored.address, "smtp://127.0.0.1:2525");
+    // The model call refuses it too, so nothing unusable is stored.
+    EXPECT_FALSE(VxiSaveSettings(VxiServerKind::smtp, {"a b", "me@example.org", "", ""}));
+    ASSERT_TRUE(VxiLoadSettings(VxiServerKind::smtp, stored));
+    EXPECT_EQ(stored.address, "smtp://127.0.0.1:2525");
 }
 
 TEST_F(InetTest, RefusedAddressesAndAStoppedServerSendNothing)

@@ -97,6 +97,7 @@ const std::string& SendingText(unsigned id)
         {IDS_SIZE_EXCEEDS, "The ringtone size exceeds the recommended file size and might not sound right on the "
                            "phone.\nWould you like to send the ringtone anyway?"},
         {IDS_SEND_MFI_NOW, "Send the MFi melody now?"},
+        {IDS_CHANGE_MAIL_SETTINGS, "Change the mail server settings?"},
     };
     const CStringTable& program = CStringTable::Current();
     return program.Contains(id) ? program.Get(id) : own.Get(id);
@@ -247,16 +248,33 @@ std::optional<std::string> TakeAddress(CMailRecipientComboBox& box, QWidget* dlg
     return address;
 }
 
-// The SMTP server and sender, the handle and one send; false when anything failed.
-bool SendMails(QWidget* owner, const std::vector<std::pair<std::string, std::string>>& toAndBody,
-               const std::string& subject, const std::string& attachment)
+// A failed send: the failure, the library's reason and the offer to change the mail server
+// settings, which Yes opens (the way back to them once stored).
+void ReportMailFailure(QWidget* owner, const std::string& reason)
 {
+    const std::string text = rtsend::SendingText(IDS_MAIL_FAILED) + "\n\n" + reason + "\n\n" +
+                             rtsend::SendingText(IDS_CHANGE_MAIL_SETTINGS);
+    if (VxMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2, owner) == IDYES)
+        (void)VxiGetSmtpSetting(nullptr, 0, nullptr, 0, 1);
+}
+
+// The SMTP server and sender, the handle and one send; false when anything failed (a failure
+// after the settings were given already reported).
+bool SendMails(QWidget* owner, const std::vector<std::pair<std::string, std::string>>& toAndBody,
+               const std::string& subject, const std::string& attachment, bool& reported)
+{
+    reported = false;
     std::string server, sender;
     if (!VxiGetSmtpSetting(&server, 256, &sender, 256, 0))
         return false;
+    reported = true;
     VxiSmtp* smtp = VxiSmtpCreate(server, owner);
-    if (!smtp)
+    if (!smtp) {
+        std::string url, why;
+        (void)vxinet::MailServerUrl(vxinet::MailProtocol::smtp, server, url, why);
+        ReportMailFailure(owner, why);
         return false;
+    }
     bool registered = true;
     for (const auto& [to, body] : toAndBody) {
         registered = attachment.empty()
@@ -266,7 +284,10 @@ bool SendMails(QWidget* owner, const std::vector<std::pair<std::string, std::str
             break;
     }
     const bool sent = registered && VxiSmtpSendMessages(smtp) == int(toAndBody.size());
+    const std::string reason = VxiSmtpGetLastError(smtp);
     VxiSmtpDestroy(smtp);
+    if (!sent)
+        ReportMailFailure(owner, reason);
     return sent;
 }
 
@@ -355,7 +376,8 @@ void CTargetPhoneDlg::accept()
     std::vector<std::pair<std::string, std::string>> mails;
     for (const std::string& text : m_texts)
         mails.emplace_back(to, text);
-    if (to.empty() || !SendMails(this, mails, "", ""))
+    bool reported = false;
+    if (to.empty() || (!SendMails(this, mails, "", "", reported) && !reported))
         VxMessageBox(rtsend::SendingText(IDS_MAIL_FAILED), MB_OK, this);
     QDialog::accept();
 }
@@ -453,7 +475,8 @@ void CSendMailDlg::accept()
         return;
     m_pRecipient->AddString(to);
     m_pRecipient->SaveHistory();
-    if (!SendMails(this, {{to, m_body}}, *subject, m_attachmentPath))
+    bool reported = false;
+    if (!SendMails(this, {{to, m_body}}, *subject, m_attachmentPath, reported) && !reported)
         VxMessageBox(rtsend::SendingText(IDS_MAIL_FAILED), MB_OK, this);
     QDialog::accept();
 }

@@ -259,7 +259,7 @@ TEST_F(SendingPhoneTest, SmsFailuresShowTheMailMessage)
         WhenUp<CTargetPhoneDlg>([](CTargetPhoneDlg& d) { static_cast<QDialog&>(d).accept(); });
         EXPECT_EQ(dlg.DoModal(), IDOK);
         ASSERT_EQ(m_boxes.asked().size(), before + 1);
-        EXPECT_EQ(m_boxes.asked().back().text, "Failed to send via mail.");
+        EXPECT_EQ(m_boxes.asked().back().text.rfind("Failed to send via mail.", 0), 0u);
     }
     EXPECT_TRUE(sink.Mails().empty());
 }
@@ -286,6 +286,61 @@ TEST_F(SendingPhoneTest, SmsRecipientIsOnePlainAsciiAddress)
         FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_DOMAIN)->setText(QString::fromUtf8(row.domain));
         EXPECT_EQ(dlg.Recipient(), row.recipient) << row.number << "@" << row.domain;
     }
+}
+
+// The first send asks for the mail server: one typed as host:port reaches the sink. A failed
+// send names the library's reason and offers the settings, whose Yes opens them with what is
+// stored; a server an earlier version stored that cannot be used is said the same way.
+TEST_F(SendingPhoneTest, TypedServerReachesTheSinkAndAFailureOffersTheSettings)
+{
+    LoopbackServer sink(LoopbackServer::Kind::smtp, Path("sink"));
+    ASSERT_GT(sink.Port(), 0) << sink.Error();
+    const std::string port = std::to_string(sink.Port());
+    int asked = 0;
+    std::string shown;
+    VxiSetSettingsDialog([&](VxiServerKind, VxiServerSettings& s, QWidget*) {
+        ++asked;
+        shown = s.address;
+        s = {"127.0.0.1:" + port, "me@example.org", "", ""};
+        return true;
+    });
+    CProfile profile = CProfile::AtPath(Path("ringtone.ini"));
+    auto sendSms = [&] {
+        CTargetPhoneDlg dlg({"text one"}, profile);
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->setText("5551234");
+        FindControl<QComboBox>(&dlg, CTargetPhoneDlg::IDC_CARRIER)->setCurrentIndex(1);
+        WhenUp<CTargetPhoneDlg>([](CTargetPhoneDlg& d) { static_cast<QDialog&>(d).accept(); });
+        EXPECT_EQ(dlg.DoModal(), IDOK);
+    };
+    sendSms();
+    EXPECT_EQ(asked, 1);
+    EXPECT_TRUE(m_boxes.Texts().empty());
+    ASSERT_EQ(sink.Mails().size(), 1u);
+    EXPECT_EQ(LoopbackServer::ReadMail(sink.Mails()[0].path).back(), "text one");
+
+    sink.Stop();
+    const std::string change = "\n\nChange the mail server settings?";
+    m_boxes.Queue(IDNO);
+    sendSms();
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    const std::string text = m_boxes.asked().back().text;
+    EXPECT_EQ(text.rfind("Failed to send via mail.\n\n", 0), 0u) << text;
+    EXPECT_NE(text.find("Couldn't connect to server"), std::string::npos) << text;
+    EXPECT_EQ(text.substr(text.size() - change.size()), change);
+    EXPECT_EQ(m_boxes.asked().back().type & 0xF, unsigned(MB_YESNO));
+    EXPECT_EQ(asked, 1);
+    m_boxes.Queue(IDYES);
+    sendSms();
+    EXPECT_EQ(asked, 2);
+    EXPECT_EQ(shown, "smtp://127.0.0.1:" + port);
+
+    ASSERT_TRUE(CProfile("VxInet").WriteProfileString("Smtp", "Address", "host:99999"));
+    m_boxes.Queue(IDNO);
+    sendSms();
+    EXPECT_EQ(m_boxes.asked().back().text,
+              "Failed to send via mail.\n\nThe mail server \"host:99999\" cannot be used: Port number was not a "
+              "decimal number between 0 and 65535." + change);
+    EXPECT_EQ(asked, 2);
 }
 
 TEST_F(SendingPhoneTest, SmsByMelodyFormat)

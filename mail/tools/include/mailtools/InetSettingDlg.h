@@ -3,7 +3,9 @@
 // name) and the carrier mail server (IMAP, under the mail program's profile name). Both load
 // their values when they open and store them on OK; passwords are stored protected by the
 // per-user key (a clear value of an earlier version is still read) and only when "Save
-// Password" is set. Texts are CP932 bytes.
+// Password" is set. OK refuses a server the internet library cannot use, saying why. Account
+// and password are UTF-8, kept and sent as typed (a section without the UTF-8 mark, written by
+// an earlier version, holds them as CP932 and still reads); the server is CP932 bytes.
 
 #include <QtWidgets/QDialog>
 
@@ -26,12 +28,13 @@ public:
                          IDC_SERVER = 2098;
     static constexpr int kMaxChars = 100;
     static constexpr const char* kSection = "InetSettingDialog";
+    static constexpr const char* kUtf8Key = "Pop3TextUtf8";
 
     // profileName empty: the product-wide one.
     explicit CInetSettingDlg(QWidget* parent = nullptr, std::string profileName = {});
     int DoModal() { return exec(); }
     // Stores the values and closes; stays open without a message when account or server is
-    // empty.
+    // empty, with one when the server cannot be used.
     void accept() override;
 
     std::string m_strAccount;
@@ -57,6 +60,7 @@ public:
                          IDC_SAVE_PASSWORD = 2223;
     static constexpr int kMaxChars = 100;
     static constexpr const char* kSection = "DialogInetSettingImap";
+    static constexpr const char* kUtf8Key = "TextUtf8";
     static constexpr const char* kProgramProfile = "VxMail";
 
     explicit CInetSettingImapDlg(QWidget* parent = nullptr, std::string profileName = kProgramProfile);

@@ -29,7 +29,8 @@ struct VxiAttachment {
 
 // The stored settings of one server kind.
 struct VxiServerSettings {
-    std::string address;   // SMTP: "smtp://host[:port]" or "smtps://..."; HTTP: the base address
+    std::string address;   // SMTP: "smtp://host[:port]" or "smtps://..." (host[:port] of earlier
+                           // files too); HTTP: the base address
     std::string user;      // SMTP: the sender's mail address; HTTP: the account
     std::string login;     // SMTP only: the account for authentication (empty: none)
     std::string password;  // clear text in memory only
@@ -67,8 +68,9 @@ using VxiProgress = std::function<bool(int done, int total)>;
 
 // SMTP.
 struct VxiSmtp;
-// A handle for server (as VxiGetSmtpSetting gives it); null for an address that is not an
-// smtp:// or smtps:// URL. The owner window parents any message the library shows.
+// A handle for server (as VxiGetSmtpSetting gives it: a host, host:port or an smtp:// or
+// smtps:// URL, see vxinet::MailServerUrl, which says why one cannot be used); null for an
+// address that cannot be used. The owner window parents any message the library shows.
 VxiSmtp* VxiSmtpCreate(const std::string& server, QWidget* owner);
 // Registers one message (addresses are comma-separated lists; CP932 texts); false when the
 // message cannot be built or an address is not a plain address.
@@ -91,7 +93,8 @@ void VxiSmtpDestroy(VxiSmtp* smtp);
 
 // POP3 and IMAP receive. server is a host name ("host" or "host:port", plain port with
 // STARTTLS) or a pop3://, pop3s://, imap:// or imaps:// address; a plain connection without
-// TLS only to loopback. Create gives null for another address or an empty account. Receive
+// TLS only to loopback. Create gives null for an address vxinet::MailServerUrl refuses or an
+// empty account. Account and password are sent as given (UTF-8 from the dialogs). Receive
 // fetches every message of the mailbox (POP3 leaves them on the server; IMAP reads the
 // folder INBOX) and turns each into a message; false on any failure, the messages fetched
 // before it are kept. A LIST answer with fewer entries than STAT's count fails the receive
@@ -164,6 +167,12 @@ bool VxiCertifyHttpServer(QWidget* parent = nullptr);
 bool VxiIsHttpServerCertified();
 
 namespace vxinet {
+// A mail server as a user types it: "host", "host:port" (a bare IPv6 address, or "[v6]:port") or
+// a URL of the protocol's plain or TLS scheme. True with its URL (the plain scheme added to a
+// host); false with why it cannot be used (printable ASCII): empty, a blank or control
+// character, another scheme, no host, a port outside 1..65535.
+enum class MailProtocol { smtp, pop3, imap };
+bool MailServerUrl(MailProtocol protocol, const std::string& typed, std::string& url, std::string& why);
 // Whether host (a URL's host part, IPv6 without brackets) is a loopback address.
 bool IsLoopbackHost(const std::string& host);
 // A plain mail address: one "@", non-empty local part and domain, no blanks, control

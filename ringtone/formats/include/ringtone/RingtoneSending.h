@@ -35,6 +35,7 @@ enum : unsigned {
     IDS_RINGTONE_CREATE_FAILED = 10097,
     IDS_SIZE_EXCEEDS = 10098,
     IDS_SEND_MFI_NOW = 10135,
+    IDS_CHANGE_MAIL_SETTINGS = 10136,
 };
 
 namespace rtsend {
