@@ -113,8 +113,10 @@ TEST_F(MailFilterDlgsTest, FindOkNeedsTextAndAFlagAndKeepsTheChoice)
     EXPECT_EQ(again.WhatCombo()->GetItemText(0), "needle");
 }
 
-// A search text is kept in the history; one CP932 cannot hold is refused naming the characters,
-// the dialog stays open and nothing is written. Japanese is kept as typed.
+// A search text is kept in the history; one CP932 cannot hold is refused naming the characters
+// and saying it cannot be used here, the dialog stays open and nothing is written. Japanese is
+// kept as typed, and what was checked is what is searched for: ¥ as ￥ (818F), ¦ as ￤ (FA55),
+// ¯ as ￣ (8150), Ω U+2126 as Ω (83B6), a decomposed が as が (82AA), Å U+212B as 81F0.
 TEST_F(MailFilterDlgsTest, SearchTextsTheCodePageCannotHoldAreRefused)
 {
     const struct {
@@ -123,9 +125,15 @@ TEST_F(MailFilterDlgsTest, SearchTextsTheCodePageCannotHoldAreRefused)
         const char* message;  // when refused
     } cases[] = {
         {"写真", "\x8E\xCA\x90\x5E", nullptr},
-        {"Café", "", "é cannot be stored in this file."},
-        {"Müller – 10 €", "", "ü – € cannot be stored in this file."},
-        {"😀", "", "😀 cannot be stored in this file."},
+        {"¥500", "\x81\x8F" "500", nullptr},
+        {"写真¦", "\x8E\xCA\x90\x5E\xFA\x55", nullptr},
+        {"¯", "\x81\x50", nullptr},
+        {"10\u2126", "10\x83\xB6", nullptr},
+        {"\u304B\u3099", "\x82\xAA", nullptr},
+        {"\u212B", "\x81\xF0", nullptr},
+        {"Café", "", "é cannot be used here."},
+        {"Müller – 10 €", "", "ü – € cannot be used here."},
+        {"😀", "", "😀 cannot be used here."},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -41,7 +41,6 @@ std::string ReadStoredPassword(const std::string& stored)
 namespace {
 
 QString InetDlgText(const std::string& cp932Text) { return QString::fromStdString(cp932::ToUtf8(cp932Text)); }
-std::string InetDlgBytes(const QString& text) { return cp932::FromUtf8(text.toStdString()); }
 
 // The stored form of a password: protected when saved, else empty.
 std::string InetDlgStoredPassword(const std::string& password, bool save)
@@ -111,17 +110,19 @@ void CInetSettingDlg::Load()
 void CInetSettingDlg::accept()
 {
     // A character the code page cannot hold would reach the server as "?": refused, named.
-    for (QLineEdit* field : {m_pAccount, m_pPassword})
-        if (!vxtext::CheckStorable(field->text(), field, this))
-            return;
-    if (!vxtext::CheckStorable(m_pServer->currentText(), m_pServer, this))
+    const auto account = vxtext::TakeTyped(m_pAccount->text(), *m_pAccount, vxtext::TextUse::Sent);
+    if (!account)
         return;
-    const std::string account = InetDlgBytes(m_pAccount->text());
-    const std::string server = m_pServer->GetWindowText();
-    if (account.empty() || server.empty())
+    const auto password = vxtext::TakeTyped(m_pPassword->text(), *m_pPassword, vxtext::TextUse::Sent);
+    if (!password)
         return;
-    m_strAccount = account;
-    m_strPassword = InetDlgBytes(m_pPassword->text());
+    std::string server;
+    if (!m_pServer->GetStorableText(server, vxtext::TextUse::UsedHere))
+        return;
+    if (account->empty() || server.empty())
+        return;
+    m_strAccount = *account;
+    m_strPassword = *password;
     m_nSavePass = m_pSave->isChecked() ? 1 : 0;
     m_strServer = server;
     CProfile profile(m_profileName);
@@ -175,16 +176,20 @@ CInetSettingImapDlg::CInetSettingImapDlg(QWidget* parent, std::string profileNam
 
 void CInetSettingImapDlg::accept()
 {
-    for (QLineEdit* field : {m_pAccount, m_pPassword, m_pServer})
-        if (!vxtext::CheckStorable(field->text(), field, this))
-            return;
-    const std::string account = InetDlgBytes(m_pAccount->text());
-    const std::string server = InetDlgBytes(m_pServer->text());
-    if (account.empty() || server.empty())
+    const auto account = vxtext::TakeTyped(m_pAccount->text(), *m_pAccount, vxtext::TextUse::Sent);
+    if (!account)
         return;
-    m_strAccount = account;
-    m_strServer = server;
-    m_strPassword = InetDlgBytes(m_pPassword->text());
+    const auto password = vxtext::TakeTyped(m_pPassword->text(), *m_pPassword, vxtext::TextUse::Sent);
+    if (!password)
+        return;
+    const auto server = vxtext::TakeTyped(m_pServer->text(), *m_pServer, vxtext::TextUse::UsedHere);
+    if (!server)
+        return;
+    if (account->empty() || server->empty())
+        return;
+    m_strAccount = *account;
+    m_strServer = *server;
+    m_strPassword = *password;
     m_nSavePassword = m_pSave->isChecked() ? 1 : 0;
     CProfile profile(m_profileName);
     profile.WriteProfileString(kSection, "Account", m_strAccount);

@@ -134,7 +134,8 @@ TEST_F(InetDlgFixture, EmptyAccountOrServerKeepsTheDialogOpenAndStoresNothing)
 }
 
 // A character CP932 cannot hold would reach the server as "?" (a password "ééé" would then be
-// "???"): refused naming it, the dialog stays open and nothing is stored.
+// "???"): refused naming it and saying it cannot be sent, the dialog stays open and nothing is
+// stored.
 TEST_F(InetDlgFixture, TextTheCodePageCannotHoldIsRefusedAndNothingStored)
 {
     struct Case {
@@ -142,10 +143,10 @@ TEST_F(InetDlgFixture, TextTheCodePageCannotHoldIsRefusedAndNothingStored)
         const char* password;
         const char* message;
     } cases[] = {
-        {"taro", "ééé", "é cannot be stored in this file."},
-        {"taro", "pass€", "€ cannot be stored in this file."},
-        {"jürgen", "secret", "ü cannot be stored in this file."},
-        {"taro", "😀–", "😀 – cannot be stored in this file."},
+        {"taro", "ééé", "é cannot be sent."},
+        {"taro", "pass€", "€ cannot be sent."},
+        {"jürgen", "secret", "ü cannot be sent."},
+        {"taro", "😀–", "😀 – cannot be sent."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.password);
