@@ -15,9 +15,12 @@
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStyle>
+#include "vxtest/StoredAsChecked.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -115,26 +118,22 @@ TEST_F(MailFilterDlgsTest, FindOkNeedsTextAndAFlagAndKeepsTheChoice)
 
 // A search text is kept in the history; one CP932 cannot hold is refused naming the characters
 // and saying it cannot be used here, the dialog stays open and nothing is written. Japanese is
-// kept as typed, and what was checked is what is searched for: ¥ as ￥ (818F), ¦ as ￤ (FA55),
-// ¯ as ￣ (8150), Ω U+2126 as Ω (83B6), a decomposed が as が (82AA), Å U+212B as 81F0.
+// kept as typed, and what was checked is what is searched for (vxtest::kStoredAsChecked).
 TEST_F(MailFilterDlgsTest, SearchTextsTheCodePageCannotHoldAreRefused)
 {
-    const struct {
+    struct Case {
         const char* typed;
         std::string stored;   // CP932, when accepted
         const char* message;  // when refused
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"写真", "\x8E\xCA\x90\x5E", nullptr},
-        {"¥500", "\x81\x8F" "500", nullptr},
-        {"写真¦", "\x8E\xCA\x90\x5E\xFA\x55", nullptr},
-        {"¯", "\x81\x50", nullptr},
-        {"10\u2126", "10\x83\xB6", nullptr},
-        {"\u304B\u3099", "\x82\xAA", nullptr},
-        {"\u212B", "\x81\xF0", nullptr},
         {"Café", "", "é cannot be used here."},
         {"Müller – 10 €", "", "ü – € cannot be used here."},
         {"😀", "", "😀 cannot be used here."},
     };
+    for (const auto& r : vxtest::kStoredAsChecked)
+        cases.push_back({r.typed, r.cp932, nullptr});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         for (bool find : {true, false}) {

@@ -20,9 +20,12 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include "vxtest/StoredAsChecked.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -417,24 +420,20 @@ TEST_F(CharMapFixture, AddDialogKeysAndDelete)
 }
 
 // A letter the map cannot hold in CP932 is refused naming it; Japanese is taken, and what was
-// checked is what the map gets: ¥ as ￥ (818F), ¦ as ￤ (FA55), ¯ as ￣ (8150), Ω U+2126 as Ω
-// (83B6), a decomposed が as が (82AA), Å U+212B as 81F0.
+// checked is what the map gets (vxtest::kStoredAsChecked).
 TEST_F(CharMapFixture, AddDialogRefusesWhatTheCodePageCannotHold)
 {
-    const struct {
+    struct Case {
         const char* typed;
         std::string taken;    // CP932, when accepted
         const char* message;  // null: accepted
-    } cases[] = {{"写", "\x8E\xCA", nullptr},
-                 {"¥", "\x81\x8F", nullptr},
-                 {"¦", "\xFA\x55", nullptr},
-                 {"¯", "\x81\x50", nullptr},
-                 {"\u2126", "\x83\xB6", nullptr},
-                 {"\u304B\u3099", "\x82\xAA", nullptr},
-                 {"\u212B", "\x81\xF0", nullptr},
-                 {"é€", "", "é € cannot be stored in this file."},
-                 {"ü–", "", "ü – cannot be stored in this file."},
-                 {"😀", "", "😀 cannot be stored in this file."}};
+    };
+    std::vector<Case> cases = {{"写", "\x8E\xCA", nullptr},
+                               {"é€", "", "é € cannot be stored in this file."},
+                               {"ü–", "", "ü – cannot be stored in this file."},
+                               {"😀", "", "😀 cannot be stored in this file."}};
+    for (const auto& r : vxtest::kStoredAsChecked)
+        cases.push_back({r.typed, r.cp932, nullptr});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         CMessageBoxScript boxes;

@@ -22,12 +22,15 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
+#include "vxtest/StoredAsChecked.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -377,26 +380,22 @@ TEST_F(UserFormatFixture, EditReplacesOnlyOnOkAndNeedsOneRow)
 
 // A format's text goes to the phone as CP932: typed text it cannot hold is refused naming the
 // characters and the item keeps its text; Japanese is taken, and what was checked is what is
-// stored: ¥ as ￥ (818F), ¦ as ￤ (FA55), ¯ as ￣ (8150), Ω U+2126 as Ω (83B6), a decomposed が
-// as が (82AA), Å U+212B as 81F0.
+// stored (vxtest::kStoredAsChecked).
 TEST_F(UserFormatFixture, TypedTextTheCodePageCannotHoldIsRefused)
 {
-    const struct {
+    struct Case {
         const char* typed;
         std::string stored;   // CP932 afterwards
         const char* message;  // null: none
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"写真", "\x8E\xCA\x90\x5E", nullptr},
-        {"¥500", "\x81\x8F" "500", nullptr},
-        {"写真¦", "\x8E\xCA\x90\x5E\xFA\x55", nullptr},
-        {"¯", "\x81\x50", nullptr},
-        {"10\u2126", "10\x83\xB6", nullptr},
-        {"\u304B\u3099", "\x82\xAA", nullptr},
-        {"\u212B", "\x81\xF0", nullptr},
         {"Café", "old", "é cannot be stored in this file."},
         {"Grüße – 10 €", "old", "ü ß – € cannot be stored in this file."},
         {"😀", "old", "😀 cannot be stored in this file."},
     };
+    for (const auto& r : vxtest::kStoredAsChecked)
+        cases.push_back({r.typed, r.cp932, nullptr});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         const size_t before = m_script.asked().size();
