@@ -49,17 +49,17 @@ void CHistoryComboBox::AddString(const std::string& text)
 
 std::string CHistoryComboBox::GetItemText(int index) const
 {
-    return index >= 0 && index < count() ? cp932::FromUtf8(itemText(index).toStdString()) : std::string();
+    return index >= 0 && index < count() ? vxtext::ToCp932Marked(itemText(index)) : std::string();
 }
 
 std::string CHistoryComboBox::GetWindowText() const
 {
-    return cp932::FromUtf8(currentText().toStdString());
+    return vxtext::ToCp932Marked(currentText());
 }
 
-bool CHistoryComboBox::GetStorableText(std::string& text)
+bool CHistoryComboBox::GetStorableText(std::string& text, vxtext::TextUse use)
 {
-    return vxtext::ToCp932OrRefuse(lineEdit(), text);
+    return vxtext::ToCp932OrRefuse(lineEdit(), text, use);
 }
 
 void CHistoryComboBox::SetWindowText(const std::string& text)

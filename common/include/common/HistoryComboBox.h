@@ -3,6 +3,7 @@
 // section as "NumItems" and "Item000", "Item001", ... Texts are CP932.
 
 #include "common/LimitControls.h"
+#include "ui/Cp932Text.h"
 
 #include <string>
 
@@ -20,11 +21,11 @@ public:
     // an empty text is ignored.
     void AddString(const std::string& text);
     std::string GetItemText(int index) const;
-    // The edit's text ("?" for a character CP932 cannot hold).
+    // The edit's text as stored ("?" for a character CP932 cannot hold).
     std::string GetWindowText() const;
     // The edit's text where it is used: false, with the characters CP932 cannot hold named
-    // over the box's window and the edit focused, text untouched, when it holds any.
-    [[nodiscard]] bool GetStorableText(std::string& text);
+    // over the box's window (worded by use) and the edit focused, text untouched, when it holds any.
+    [[nodiscard]] bool GetStorableText(std::string& text, vxtext::TextUse use = vxtext::TextUse::Stored);
     void SetWindowText(const std::string& text);
 
     // Replaces the entries by the section's; at most the maximum, empty ones skipped.

@@ -209,7 +209,7 @@ void CInternetSendDlg::accept()
     if (depth > 8 && m_lead.GetBitmapListCount() > 1)
         depth = 8;
     std::string address;
-    if (!m_pAddress->GetStorableText(address))
+    if (!m_pAddress->GetStorableText(address, vxtext::TextUse::Sent))
         return;
     // The address goes into a request header: a plain address or none.
     if (!address.empty() && !vxinet::IsPlainAddress(address)) {

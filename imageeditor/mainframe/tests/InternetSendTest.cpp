@@ -308,11 +308,11 @@ TEST_F(InternetSendTest, InvalidAddressIsRefusedUnsent)
         const char* told;
     } rows[] = {
         {"a@b.org X-Evil: 1", screenupload::kInvalidAddress},
-        {"j\xc3\xa9r\xc3\xb4me@b.org", "\xc3\xa9 \xc3\xb4 cannot be stored in this file."},
-        {"j\xc3\xbcrgen@b.org", "\xc3\xbc cannot be stored in this file."},
-        {"\xe2\x82\xac@b.org", "\xe2\x82\xac cannot be stored in this file."},
-        {"a\xe2\x80\x93" "b@b.org", "\xe2\x80\x93 cannot be stored in this file."},
-        {"\xf0\x9f\x98\x80@b.org", "\xf0\x9f\x98\x80 cannot be stored in this file."},
+        {"j\xc3\xa9r\xc3\xb4me@b.org", "\xc3\xa9 \xc3\xb4 cannot be sent."},
+        {"j\xc3\xbcrgen@b.org", "\xc3\xbc cannot be sent."},
+        {"\xe2\x82\xac@b.org", "\xe2\x82\xac cannot be sent."},
+        {"a\xe2\x80\x93" "b@b.org", "\xe2\x80\x93 cannot be sent."},
+        {"\xf0\x9f\x98\x80@b.org", "\xf0\x9f\x98\x80 cannot be sent."},
     };
     for (const auto& r : rows) {
         SCOPED_TRACE(r.typed);

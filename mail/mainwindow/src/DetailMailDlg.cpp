@@ -93,7 +93,7 @@ std::vector<int> DetailIdTable(const unsigned (&ids)[N])
     return out;
 }
 
-std::string DetailTextOf(const QString& s) { return cp932::FromUtf8(s.toStdString()); }
+std::string DetailTextOf(const QString& s) { return vxtext::ToCp932Marked(s); }
 
 struct DetailMenuItem {
     unsigned id;  // 0 with children: a submenu; 0 without: a separator
@@ -577,27 +577,30 @@ bool Dlg::UpdateData(bool save)
     if (!m_pShown)
         return false;
 
-    // 0. Nothing is stored while a field holds a character the code page cannot hold.
-    const std::pair<QString, QWidget*> typed[] = {
-        {m_pSender->text(), m_pSender},          {m_pCombos[0]->currentText(), m_pCombos[0]},
-        {m_pCombos[1]->currentText(), m_pCombos[1]}, {m_pCombos[2]->currentText(), m_pCombos[2]},
-        {m_pSubject->text(), m_pSubject},        {m_pBody->toPlainText(), m_pBody},
-    };
-    for (const auto& [text, field] : typed)
-        if (!vxtext::CheckStorable(text, field, this))
+    // 0. Nothing is stored while a field holds a character the code page cannot hold; what is
+    // stored is what was checked.
+    const auto sender = vxtext::TakeTyped(m_pSender->text(), *m_pSender);
+    if (!sender)
+        return false;
+    std::string texts[3];
+    for (int i = 0; i < 3; ++i)
+        if (!m_pCombos[i]->GetStorableText(texts[i]))
             return false;
+    const auto subject = m_pSubject->TakeText();
+    if (!subject)
+        return false;
+    const auto body = m_pBody->TakeText();
+    if (!body)
+        return false;
 
     // 1. The sender holds addresses only.
-    const std::string sender = DetailTextOf(m_pSender->text());
-    if (std::any_of(sender.begin(), sender.end(), [](unsigned char c) { return cp932::IsLeadByte(c); })) {
+    if (std::any_of(sender->begin(), sender->end(), [](unsigned char c) { return cp932::IsLeadByte(c); })) {
         VxMessageBox(mailwindow::IDS_DOUBLE_BYTE_ADDRESS, MB_OK | MB_ICONEXCLAMATION, this);
         m_pSender->setFocus();
         return false;
     }
     // 2. Every field is checked before anything is stored.
-    std::string texts[3];
     for (int i = 0; i < 3; ++i) {
-        texts[i] = m_pCombos[i]->GetWindowText();
         if (const unsigned message = mailwindow::CheckAddressField(texts[i], i == 0)) {
             VxMessageBox(message, MB_OK | MB_ICONEXCLAMATION, this);
             m_pCombos[i]->setFocus();
@@ -613,12 +616,12 @@ bool Dlg::UpdateData(bool save)
 
     // 3. The mail takes the window's texts.
     CMailRecord& mail = *m_pShown;
-    mail.m_mail.SetFrom(sender);
+    mail.m_mail.SetFrom(*sender);
     mail.m_mail.SetTo(texts[0]);
     mail.m_mail.SetCc(texts[1]);
     mail.m_mail.SetBcc(texts[2]);
-    mail.m_mail.SetSubject(m_pSubject->GetWindowText());
-    mail.m_mail.SetBody(m_pBody->GetWindowText());
+    mail.m_mail.SetSubject(*subject);
+    mail.m_mail.SetBody(*body);
     mail.m_nDeliveryReport = m_pReport->isChecked() ? 1 : 0;
     mail.m_nNewsflash = m_pNewsflash->isChecked() ? 1 : 0;
     mail.m_nPictSet = m_nPictSet;

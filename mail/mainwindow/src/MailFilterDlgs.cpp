@@ -97,9 +97,9 @@ void CFindMailDlg::UpdateControls()
 
 void CFindMailDlg::accept()
 {
-    if (!vxtext::CheckStorable(m_pWhat->currentText(), m_pWhat, this))
+    std::string text;
+    if (!m_pWhat->GetStorableText(text, vxtext::TextUse::UsedHere))
         return;
-    const std::string text = m_pWhat->GetWindowText();
     const bool address = m_pAddress->isChecked(), subject = m_pSubject->isChecked(), body = m_pBody->isChecked();
     if (text.empty() || !(address || subject || body))
         return;
@@ -164,9 +164,9 @@ void CLoveLoveDlg::UpdateControls() { m_pOk->setEnabled(!m_pAddress->GetWindowTe
 
 void CLoveLoveDlg::accept()
 {
-    if (!vxtext::CheckStorable(m_pAddress->currentText(), m_pAddress, this))
+    std::string text;
+    if (!m_pAddress->GetStorableText(text, vxtext::TextUse::UsedHere))
         return;
-    const std::string text = m_pAddress->GetWindowText();
     if (text.empty())
         return;
     m_strAddress = text;

@@ -241,7 +241,9 @@ TEST_F(DetailMailDlgTest, FailedChecksShowTheirMessageFocusTheFieldAndSaveNothin
 }
 
 // Typed text with a character CP932 cannot hold is refused in the field it was typed into,
-// naming the characters; the window stays open and the mail keeps its texts. Japanese saves.
+// naming the characters; the window stays open and the mail keeps its texts. Japanese saves,
+// and what was checked is what is stored: ¥ as ￥ (818F), ¦ as ￤ (FA55), ¯ as ￣ (8150),
+// Ω U+2126 as Ω (83B6), K U+212A as K, a decomposed が as が (82AA), Å U+212B as 81F0.
 TEST_F(DetailMailDlgTest, TypedTextTheCodePageCannotHoldIsRefusedNamingIt)
 {
     enum Field { Sender, To, Subject, Body };  // Subject, Cc and Bcc are hidden: only loaded texts
@@ -255,6 +257,14 @@ TEST_F(DetailMailDlgTest, TypedTextTheCodePageCannotHoldIsRefusedNamingIt)
     const Case cases[] = {
         {Subject, "写真", nullptr, "\x8E\xCA\x90\x5E", 0},
         {Body, "写真です", nullptr, "\x8E\xCA\x90\x5E\x82\xC5\x82\xB7", 0},
+        {Subject, "¥500", nullptr, "\x81\x8F" "500", 0},
+        {Subject, "写真¦¯", nullptr, "\x8E\xCA\x90\x5E\xFA\x55\x81\x50", 0},
+        {Subject, "10\u2126", nullptr, "10\x83\xB6", 0},
+        {Body, "¥500 ¦ ¯ \u2126", nullptr, "\x81\x8F" "500 \xFA\x55 \x81\x50 \x83\xB6", 0},
+        {Body, "\u304B\u3099\u212B", nullptr, "\x82\xAA\x81\xF0", 0},
+        {Subject, "\u304B\u3099", nullptr, "\x82\xAA", 0},
+        {Sender, "\u212Aen@x.jp", nullptr, "Ken@x.jp", 0},
+        {To, "\u212Aen@x.jp", nullptr, "Ken@x.jp", 0},
         {Body, "Café", "é cannot be stored in this file.", "", Dlg::IDC_BODY},
         {Body, "Grüße – 10 €", "ü ß – € cannot be stored in this file.", "", Dlg::IDC_BODY},
         {Body, "写真 😀", "😀 cannot be stored in this file.", "", Dlg::IDC_BODY},
@@ -280,7 +290,11 @@ TEST_F(DetailMailDlgTest, TypedTextTheCodePageCannotHoldIsRefusedNamingIt)
         EXPECT_TRUE(dlg->ExecuteCommand(Dlg::ID_SAVE_CLOSE));
         if (!c.message) {
             EXPECT_TRUE(boxes.asked().empty());
-            EXPECT_EQ(c.field == Subject ? mail->m_mail.GetSubject() : mail->m_mail.GetBody(), c.stored);
+            const std::string& stored = c.field == Sender ? mail->m_mail.GetFrom()
+                : c.field == To                       ? mail->m_mail.GetTo()
+                : c.field == Subject                  ? mail->m_mail.GetSubject()
+                                                      : mail->m_mail.GetBody();
+            EXPECT_EQ(stored, c.stored);
         } else {
             ASSERT_EQ(boxes.asked().size(), 1u);
             EXPECT_TRUE(boxes.asked()[0].utf8);

@@ -15,9 +15,12 @@
 #include <QtGui/QFontMetrics>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QStyle>
+#include "vxtest/StoredAsChecked.h"
+
 #include <gtest/gtest.h>
 
 #include <initializer_list>
+#include <vector>
 
 namespace {
 
@@ -113,20 +116,24 @@ TEST_F(MailFilterDlgsTest, FindOkNeedsTextAndAFlagAndKeepsTheChoice)
     EXPECT_EQ(again.WhatCombo()->GetItemText(0), "needle");
 }
 
-// A search text is kept in the history; one CP932 cannot hold is refused naming the characters,
-// the dialog stays open and nothing is written. Japanese is kept as typed.
+// A search text is kept in the history; one CP932 cannot hold is refused naming the characters
+// and saying it cannot be used here, the dialog stays open and nothing is written. Japanese is
+// kept as typed, and what was checked is what is searched for (vxtest::kStoredAsChecked).
 TEST_F(MailFilterDlgsTest, SearchTextsTheCodePageCannotHoldAreRefused)
 {
-    const struct {
+    struct Case {
         const char* typed;
         std::string stored;   // CP932, when accepted
         const char* message;  // when refused
-    } cases[] = {
-        {"写真", "\x8E\xCA\x90\x5E", nullptr},
-        {"Café", "", "é cannot be stored in this file."},
-        {"Müller – 10 €", "", "ü – € cannot be stored in this file."},
-        {"😀", "", "😀 cannot be stored in this file."},
     };
+    std::vector<Case> cases = {
+        {"写真", "\x8E\xCA\x90\x5E", nullptr},
+        {"Café", "", "é cannot be used here."},
+        {"Müller – 10 €", "", "ü – € cannot be used here."},
+        {"😀", "", "😀 cannot be used here."},
+    };
+    for (const auto& r : vxtest::kStoredAsChecked)
+        cases.push_back({r.typed, r.cp932, nullptr});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         for (bool find : {true, false}) {

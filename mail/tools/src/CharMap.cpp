@@ -482,12 +482,13 @@ CAddCharDlg::CAddCharDlg(QWidget* parent) : QDialog(parent)
 
 std::string CAddCharDlg::GetText() const
 {
-    return cp932::FromUtf8(m_pEdit->text().toStdString());
+    return m_taken ? *m_taken : vxtext::ToCp932Marked(m_pEdit->text());
 }
 
 void CAddCharDlg::accept()
 {
-    if (vxtext::CheckStorable(m_pEdit->text(), m_pEdit, this))
+    m_taken = vxtext::TakeTyped(m_pEdit->text(), *m_pEdit);
+    if (m_taken)
         QDialog::accept();
 }
 

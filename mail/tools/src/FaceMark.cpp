@@ -63,8 +63,6 @@ bool WriteFaceMark(const std::string& path, const std::string& text)
     return vxfs::AtomicWriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
 }
 
-std::string FromQt(const QString& s) { return cp932::FromUtf8(s.toStdString()); }
-
 } // namespace facemark
 
 namespace mailtools {
@@ -506,12 +504,17 @@ CFaceMarkEditDlg::CFaceMarkEditDlg(const std::string& text, const std::string& n
 
 std::string CFaceMarkEditDlg::GetName() const { return m_pName->text().toStdString(); }
 
-std::string CFaceMarkEditDlg::GetText() const
+QString CFaceMarkEditDlg::CrLfText() const
 {
     // Lines end in CR LF in the file, as typed text art is kept.
     QString t = m_pText->toPlainText();
     t.replace(QStringLiteral("\n"), QStringLiteral("\r\n"));
-    return facemark::FromQt(t);
+    return t;
+}
+
+std::string CFaceMarkEditDlg::GetText() const
+{
+    return m_taken ? *m_taken : vxtext::ToCp932Marked(CrLfText());
 }
 
 void CFaceMarkEditDlg::accept()
@@ -521,7 +524,8 @@ void CFaceMarkEditDlg::accept()
         return;
     }
     // The name is a file name (any character); the text goes into mails as CP932.
-    if (!vxtext::CheckStorable(m_pText->toPlainText(), m_pText, this))
+    m_taken = vxtext::TakeTyped(CrLfText(), *m_pText);
+    if (!m_taken)
         return;
     QDialog::accept();
 }

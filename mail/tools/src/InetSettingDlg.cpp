@@ -42,7 +42,6 @@ std::string ReadStoredPassword(const std::string& stored)
 namespace {
 
 QString InetDlgText(const std::string& cp932Text) { return QString::fromStdString(cp932::ToUtf8(cp932Text)); }
-std::string InetDlgBytes(const QString& text) { return cp932::FromUtf8(text.toStdString()); }
 
 // Account and password of a file without the UTF-8 mark (an earlier version's, or the system's
 // default account) are code-page bytes.
@@ -134,11 +133,11 @@ void CInetSettingDlg::Load()
 
 void CInetSettingDlg::accept()
 {
-    if (!vxtext::CheckStorable(m_pServer->currentText(), m_pServer, this))
+    std::string server;
+    if (!m_pServer->GetStorableText(server, vxtext::TextUse::UsedHere))
         return;
     // Account and password go to the server as typed (UTF-8).
     const std::string account = m_pAccount->text().toStdString();
-    const std::string server = m_pServer->GetWindowText();
     if (account.empty() || server.empty())
         return;
     if (!InetDlgServerUsable(vxinet::MailProtocol::pop3, cp932::ToUtf8(server), m_pServer, this))
@@ -200,16 +199,17 @@ CInetSettingImapDlg::CInetSettingImapDlg(QWidget* parent, std::string profileNam
 
 void CInetSettingImapDlg::accept()
 {
-    if (!vxtext::CheckStorable(m_pServer->text(), m_pServer, this))
+    const auto server = vxtext::TakeTyped(m_pServer->text(), *m_pServer, vxtext::TextUse::UsedHere);
+    if (!server)
         return;
+    // Account and password go to the server as typed (UTF-8).
     const std::string account = m_pAccount->text().toStdString();
-    const std::string server = InetDlgBytes(m_pServer->text());
-    if (account.empty() || server.empty())
+    if (account.empty() || server->empty())
         return;
-    if (!InetDlgServerUsable(vxinet::MailProtocol::imap, m_pServer->text().toStdString(), m_pServer, this))
+    if (!InetDlgServerUsable(vxinet::MailProtocol::imap, cp932::ToUtf8(*server), m_pServer, this))
         return;
     m_strAccount = account;
-    m_strServer = server;
+    m_strServer = *server;
     m_strPassword = m_pPassword->text().toStdString();
     m_nSavePassword = m_pSave->isChecked() ? 1 : 0;
     CProfile profile(m_profileName);

@@ -564,10 +564,11 @@ void CUserFormatEditDlg::TogglePalette(bool reactivate)
 
 void CUserFormatEditDlg::accept()
 {
-    if (!vxtext::CheckStorable(m_pEdit->text(), m_pEdit, this))
+    const auto text = m_pEdit->TakeText();
+    if (!text)
         return;
     if (m_pItem)
-        m_pItem->m_strText = m_pEdit->GetWindowText();
+        m_pItem->m_strText = *text;
     QDialog::accept();
 }
 

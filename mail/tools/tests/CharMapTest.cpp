@@ -20,9 +20,12 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
+#include "vxtest/StoredAsChecked.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <vector>
 
 namespace {
 
@@ -416,14 +419,21 @@ TEST_F(CharMapFixture, AddDialogKeysAndDelete)
     EXPECT_EQ(list.GetSelectedText(), "a");
 }
 
-// A letter the map cannot hold in CP932 is refused naming it; Japanese is taken.
+// A letter the map cannot hold in CP932 is refused naming it; Japanese is taken, and what was
+// checked is what the map gets (vxtest::kStoredAsChecked).
 TEST_F(CharMapFixture, AddDialogRefusesWhatTheCodePageCannotHold)
 {
-    const struct {
+    struct Case {
         const char* typed;
+        std::string taken;    // CP932, when accepted
         const char* message;  // null: accepted
-    } cases[] = {{"写", nullptr}, {"é€", "é € cannot be stored in this file."}, {"ü–", "ü – cannot be stored in this file."},
-                 {"😀", "😀 cannot be stored in this file."}};
+    };
+    std::vector<Case> cases = {{"写", "\x8E\xCA", nullptr},
+                               {"é€", "", "é € cannot be stored in this file."},
+                               {"ü–", "", "ü – cannot be stored in this file."},
+                               {"😀", "", "😀 cannot be stored in this file."}};
+    for (const auto& r : vxtest::kStoredAsChecked)
+        cases.push_back({r.typed, r.cp932, nullptr});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         CMessageBoxScript boxes;
@@ -435,7 +445,7 @@ TEST_F(CharMapFixture, AddDialogRefusesWhatTheCodePageCannotHold)
         if (c.message) {
             EXPECT_EQ(boxes.asked()[0].text, c.message);
         } else {
-            EXPECT_EQ(add.GetText(), "\x8E\xCA");
+            EXPECT_EQ(add.GetText(), c.taken);
         }
     }
 }

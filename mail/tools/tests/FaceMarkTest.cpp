@@ -17,12 +17,15 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
 #include <QtWidgets/QPushButton>
+#include "vxtest/StoredAsChecked.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <set>
+#include <vector>
 
 namespace {
 
@@ -257,18 +260,24 @@ TEST_F(FaceMarkFixture, InvalidNamesAreRefusedWithTheirMessages)
 }
 
 // A face mark's text goes into mails as CP932: text it cannot hold is refused naming the
-// characters; a name (a file name) keeps every character.
+// characters; a name (a file name) keeps every character. What was checked is what is kept
+// (vxtest::kStoredAsChecked; ツ 8363), lines ending in CR LF.
 TEST_F(FaceMarkFixture, TextTheCodePageCannotHoldIsRefusedNamingIt)
 {
-    const struct {
+    struct Case {
         const char* text;
+        std::string kept;     // CP932, when accepted
         const char* message;  // null: accepted
-    } cases[] = {
-        {"(^_^) 写真", nullptr},
-        {"(^_^) Café", "é cannot be stored in this file."},
-        {"ü – 10 €", "ü – € cannot be stored in this file."},
-        {"😀", "😀 cannot be stored in this file."},
     };
+    std::vector<Case> cases = {
+        {"(^_^) 写真", "(^_^) \x8E\xCA\x90\x5E", nullptr},
+        {"¥500\n¯\\_(ツ)_/¯", "\x81\x8F" "500\r\n\x81\x50\\_(\x83\x63)_/\x81\x50", nullptr},
+        {"(^_^) Café", "", "é cannot be stored in this file."},
+        {"ü – 10 €", "", "ü – € cannot be stored in this file."},
+        {"😀", "", "😀 cannot be stored in this file."},
+    };
+    for (const auto& r : vxtest::kStoredAsChecked)
+        cases.push_back({r.typed, r.cp932, nullptr});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.text);
         const size_t before = boxes.asked().size();
@@ -281,6 +290,7 @@ TEST_F(FaceMarkFixture, TextTheCodePageCannotHoldIsRefusedNamingIt)
             EXPECT_EQ(boxes.asked().back().text, c.message);
         } else {
             EXPECT_EQ(edit.GetName(), "Zoë");
+            EXPECT_EQ(edit.GetText(), c.kept);
         }
     }
 }

@@ -22,12 +22,15 @@
 #include <QtGui/QKeyEvent>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QPushButton>
+#include "vxtest/StoredAsChecked.h"
+
 #include <gtest/gtest.h>
 
 #include <climits>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <vector>
 
 namespace {
 
@@ -376,19 +379,23 @@ TEST_F(UserFormatFixture, EditReplacesOnlyOnOkAndNeedsOneRow)
 }
 
 // A format's text goes to the phone as CP932: typed text it cannot hold is refused naming the
-// characters and the item keeps its text; Japanese is taken.
+// characters and the item keeps its text; Japanese is taken, and what was checked is what is
+// stored (vxtest::kStoredAsChecked).
 TEST_F(UserFormatFixture, TypedTextTheCodePageCannotHoldIsRefused)
 {
-    const struct {
+    struct Case {
         const char* typed;
         std::string stored;   // CP932 afterwards
         const char* message;  // null: none
-    } cases[] = {
+    };
+    std::vector<Case> cases = {
         {"写真", "\x8E\xCA\x90\x5E", nullptr},
         {"Café", "old", "é cannot be stored in this file."},
         {"Grüße – 10 €", "old", "ü ß – € cannot be stored in this file."},
         {"😀", "old", "😀 cannot be stored in this file."},
     };
+    for (const auto& r : vxtest::kStoredAsChecked)
+        cases.push_back({r.typed, r.cp932, nullptr});
     for (const auto& c : cases) {
         SCOPED_TRACE(c.typed);
         const size_t before = m_script.asked().size();

@@ -1,6 +1,7 @@
 // Feeds arbitrary bytes, as text from outside (a mail, an import, a drop), to the folding into
 // the code page and to the typed-text check, and checks that folded text always reads back and
-// stores again unchanged, and that the two agree on what can be stored.
+// stores again unchanged, and that the two agree on what can be stored (a Latin-1 sign stored
+// as its full-width twin is stored when typed and counted when folded).
 #include "ui/Cp932Text.h"
 #include "ui/DragDrop.h"
 
@@ -38,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     std::string strict = "untouched";
     const bool storable = vxtext::ToCp932Strict(text, strict);
     Check(storable == vxtext::UnstorableChars(text).isEmpty());
-    Check(storable == (changed == 0));
+    Check(changed > 0 || storable);
     Check(storable ? strict == folded : strict == "untouched");
+    Check(!storable || vxtext::ToCp932Marked(text) == strict);
 
     QMimeData mime;
     mime.setData(QStringLiteral("text/plain"), QByteArray(in.data(), static_cast<qsizetype>(in.size())));

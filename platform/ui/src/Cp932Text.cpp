@@ -17,19 +17,19 @@ QString CharText(char32_t c)
     return QString::fromUcs4(&c, 1);
 }
 
+// How the code page holds one character: its bytes, and whether they read back as another
+// character the user would see as a change.
+struct Held {
+    std::string bytes;
+    bool counted = false;
+};
+
 // The bytes that hold c, when the code page holds it. A character counts as held when it comes
 // back unchanged, or as its twin under the other Japanese mapping (U+301C and U+FF5E, U+2014
 // and U+2015, ...): never when iconv's one-way form is plain ASCII (U+00A5 to "\").
-// The Latin-1 signs of the full-width block are held as their full-width twins.
-std::optional<std::string> StoreForm(char32_t c)
+// The Latin-1 signs are held as their full-width twins, which read back as another character.
+std::optional<Held> StoreForm(char32_t c)
 {
-    const std::string utf8 = CharText(c).toStdString();
-    bool lossy = false;
-    std::string bytes = cp932::FromUtf8(utf8, &lossy);
-    if (!lossy && !bytes.empty()) {
-        if (cp932::ToUtf8(bytes) == utf8 || static_cast<unsigned char>(bytes[0]) >= 0x80)
-            return bytes;
-    }
     char32_t twin = 0;
     switch (c) {
     case U'\u00A2': twin = U'\uFFE0'; break;
@@ -38,12 +38,22 @@ std::optional<std::string> StoreForm(char32_t c)
     case U'\u00AF': twin = U'\uFFE3'; break;
     case U'\u00A6': twin = U'\uFFE4'; break;
     case U'\u00A5': twin = U'\uFFE5'; break;
-    default: return std::nullopt;
+    default: break;
     }
-    bytes = cp932::FromUtf8(CharText(twin).toStdString(), &lossy);
+    bool lossy = false;
+    if (twin) {
+        std::string bytes = cp932::FromUtf8(CharText(twin).toStdString(), &lossy);
+        if (lossy || bytes.empty())
+            return std::nullopt;
+        return Held{std::move(bytes), true};
+    }
+    const std::string utf8 = CharText(c).toStdString();
+    std::string bytes = cp932::FromUtf8(utf8, &lossy);
     if (lossy || bytes.empty())
         return std::nullopt;
-    return bytes;
+    if (cp932::ToUtf8(bytes) == utf8 || static_cast<unsigned char>(bytes[0]) >= 0x80)
+        return Held{std::move(bytes), false};
+    return std::nullopt;
 }
 
 // Plain forms that no decomposition gives.
@@ -113,8 +123,8 @@ std::optional<std::string> Fold(char32_t c)
     for (uint piece : pieces) {
         if (IsMark(piece))
             continue;
-        if (auto bytes = StoreForm(piece))
-            out += *bytes;
+        if (auto form = StoreForm(piece))
+            out += form->bytes;
         else if (const char* plain = PlainForm(piece))
             out += plain;
         else
@@ -126,9 +136,9 @@ std::optional<std::string> Fold(char32_t c)
 }
 
 // Fast path: the whole text round-trips unchanged.
-std::optional<std::string> WholeRoundTrip(const QString& nfc)
+std::optional<std::string> WholeRoundTrip(const QString& text)
 {
-    const std::string utf8 = nfc.toStdString();
+    const std::string utf8 = text.toStdString();
     bool lossy = false;
     std::string bytes = cp932::FromUtf8(utf8, &lossy);
     if (lossy || cp932::ToUtf8(bytes) != utf8)
@@ -136,22 +146,87 @@ std::optional<std::string> WholeRoundTrip(const QString& nfc)
     return bytes;
 }
 
+// What the code page makes of a text: the bytes stored (a character it cannot hold folded),
+// the characters it cannot hold and the number of characters changed.
+struct Conversion {
+    std::string bytes;
+    QStringList unstorable;
+    int changed = 0;
+};
+
+// A character with the marks that follow it, taken as it is when the code page holds every
+// piece (Å U+212B, 凞 U+FA15 stay themselves), else in NFC (a decomposed kana composes;
+// Ω U+2126 becomes the Greek letter the code page holds).
+Conversion Convert(const QString& text, bool fold = true)
+{
+    Conversion result;
+    if (auto whole = WholeRoundTrip(text)) {
+        result.bytes = std::move(*whole);
+        return result;
+    }
+    const QList<uint> chars = text.toUcs4();
+    for (qsizetype start = 0; start < chars.size();) {
+        qsizetype end = start + 1;
+        while (end < chars.size() && IsMark(chars[end]))
+            ++end;
+        std::string asIs;
+        int counted = 0;
+        bool held = true;
+        for (qsizetype i = start; i < end && held; ++i) {
+            if (auto form = StoreForm(chars[i])) {
+                asIs += form->bytes;
+                counted += form->counted;
+            } else {
+                held = false;
+            }
+        }
+        if (held) {
+            result.bytes += asIs;
+            result.changed += counted;
+            start = end;
+            continue;
+        }
+        const std::u32string piece(chars.begin() + start, chars.begin() + end);
+        const QString nfc = QString::fromUcs4(piece.data(), static_cast<qsizetype>(piece.size()))
+                                .normalized(QString::NormalizationForm_C);
+        for (uint c : nfc.toUcs4()) {
+            if (auto form = StoreForm(c)) {
+                result.bytes += form->bytes;
+                result.changed += form->counted;
+                continue;
+            }
+            ++result.changed;
+            const QString one = CharText(c);
+            if (!result.unstorable.contains(one))
+                result.unstorable.append(one);
+            if (auto plain = fold ? Fold(c) : std::nullopt)
+                result.bytes += *plain;
+            else
+                result.bytes += '?';
+        }
+        start = end;
+    }
+    return result;
+}
+
+QString Refusal(const QStringList& chars, TextUse use)
+{
+    if (chars.isEmpty())
+        return {};
+    const QString list = chars.join(QLatin1Char(' '));
+    switch (use) {
+    case TextUse::Sent: return QStringLiteral("%1 cannot be sent.").arg(list);
+    case TextUse::UsedHere: return QStringLiteral("%1 cannot be used here.").arg(list);
+    case TextUse::Stored: break;
+    }
+    return QStringLiteral("%1 cannot be stored in this file.").arg(list);
+}
+
 } // namespace
 
 QStringList UnstorableChars(const QString& text)
 {
-    QStringList chars;
-    const QString nfc = text.normalized(QString::NormalizationForm_C);
-    if (WholeRoundTrip(nfc))
-        return chars;
-    for (uint c : nfc.toUcs4()) {
-        if (StoreForm(c))
-            continue;
-        const QString one = CharText(c);
-        if (!chars.contains(one))
-            chars.append(one);
-    }
-    return chars;
+    return Convert(text).unstorable;
 }
 
 bool IsStorable(const QString& text)
@@ -159,88 +234,61 @@ bool IsStorable(const QString& text)
     return UnstorableChars(text).isEmpty();
 }
 
-QString UnstorableMessage(const QString& text)
+QString UnstorableMessage(const QString& text, TextUse use)
 {
-    const QStringList chars = UnstorableChars(text);
-    if (chars.isEmpty())
-        return {};
-    return QStringLiteral("%1 cannot be stored in this file.").arg(chars.join(QLatin1Char(' ')));
+    return Refusal(UnstorableChars(text), use);
 }
 
 bool ToCp932Strict(const QString& text, std::string& out)
 {
-    const QString nfc = text.normalized(QString::NormalizationForm_C);
-    if (auto whole = WholeRoundTrip(nfc)) {
-        out = std::move(*whole);
-        return true;
-    }
-    std::string bytes;
-    for (uint c : nfc.toUcs4()) {
-        auto form = StoreForm(c);
-        if (!form)
-            return false;
-        bytes += *form;
-    }
-    out = std::move(bytes);
+    Conversion c = Convert(text);
+    if (!c.unstorable.isEmpty())
+        return false;
+    out = std::move(c.bytes);
     return true;
 }
 
-bool CheckStorable(const QString& text, QWidget* field, QWidget* parent)
+bool ToCp932OrRefuse(const QString& text, std::string& out, QWidget* parent, QWidget* field, TextUse use)
 {
-    const QString message = UnstorableMessage(text);
-    if (message.isEmpty())
+    Conversion c = Convert(text);
+    if (c.unstorable.isEmpty()) {
+        out = std::move(c.bytes);
         return true;
-    VxMessageBoxQt(message, MB_OK | MB_ICONEXCLAMATION, parent);
+    }
+    VxMessageBoxQt(Refusal(c.unstorable, use), MB_OK | MB_ICONEXCLAMATION, parent);
     if (field)
         field->setFocus();
     return false;
 }
 
-bool ToCp932OrRefuse(const QString& text, std::string& out, QWidget* parent, QWidget* field)
+bool ToCp932OrRefuse(QLineEdit* edit, std::string& out, TextUse use)
 {
-    return CheckStorable(text, field, parent) && ToCp932Strict(text, out);
-}
-
-bool ToCp932OrRefuse(QLineEdit* edit, std::string& out)
-{
-    if (ToCp932OrRefuse(edit->text(), out, edit->window()))
+    if (ToCp932OrRefuse(edit->text(), out, edit->window(), nullptr, use))
         return true;
     edit->setFocus();
     edit->selectAll();
     return false;
 }
 
-std::optional<std::string> TakeTyped(const QString& text, QWidget& field)
+std::optional<std::string> TakeTyped(const QString& text, QWidget& field, TextUse use)
 {
     std::string bytes;
-    if (!ToCp932OrRefuse(text, bytes, field.window(), &field))
+    if (!ToCp932OrRefuse(text, bytes, field.window(), &field, use))
         return std::nullopt;
     return bytes;
 }
 
+std::string ToCp932Marked(const QString& text)
+{
+    return Convert(text, false).bytes;
+}
+
 std::string FoldToCp932(const QString& text, int* changed)
 {
-    int count = 0;
-    const QString nfc = text.normalized(QString::NormalizationForm_C);
-    std::string out;
-    if (auto whole = WholeRoundTrip(nfc)) {
-        out = std::move(*whole);
-    } else {
-        for (uint c : nfc.toUcs4()) {
-            if (auto form = StoreForm(c)) {
-                out += *form;
-                continue;
-            }
-            ++count;
-            if (auto plain = Fold(c))
-                out += *plain;
-            else
-                out += '?';
-        }
-    }
+    Conversion c = Convert(text);
     if (changed)
-        *changed = count;
-    return out;
+        *changed = c.changed;
+    return std::move(c.bytes);
 }
 
 std::string FoldUtf8ToCp932(std::string_view utf8, int* changed)

@@ -7,7 +7,7 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
+#include <vector>
 #include <random>
 
 #include <string>
@@ -17,7 +17,8 @@ namespace {
 using std::string;
 
 // Expected bytes are CP932 codes from the code table: 写 8ECA, 真 905E, が 82AA, ～ 8160,
-// ― 815C, ￥ 818F, ￡ 8192, halfwidth ｱ B1.
+// ― 815C, ￥ 818F, ￡ 8192, ￤ FA55, ￣ 8150, Ω 83B6, 〈 8171, Å 81F0, 凞 FB58, 蘒 FB9F,
+// 豈 E6AF, halfwidth ｱ B1.
 struct TypedCase {
     const char* name;
     const char* utf8;
@@ -74,6 +75,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, TypedText, ::testing::Values(
     TypedCase{"EmDashOfTheJisMapping", "—", true, "\x81\x5C", ""},
     TypedCase{"YenSignAsItsFullWidthTwin", "¥100", true, "\x81\x8F" "100", ""},
     TypedCase{"PoundSignAsItsFullWidthTwin", "£5", true, "\x81\x92" "5", ""},
+    TypedCase{"YenBeforeDigits", "¥500", true, "\x81\x8F" "500", ""},
+    TypedCase{"BrokenBarAsItsTwin", "写真¦", true, "\x8E\xCA\x90\x5E\xFA\x55", ""},
+    TypedCase{"MacronAsItsTwin", "¯", true, "\x81\x50", ""},
+    TypedCase{"OhmSignAsOmega", "10\u2126", true, "10\x83\xB6", ""},
+    TypedCase{"KelvinSignAsK", "5\u212A", true, "5K", ""},
+    TypedCase{"AngleBracketsAsJapanese", "\u2329写真\u232A", true, "\x81\x71\x8E\xCA\x90\x5E\x81\x72", ""},
+    TypedCase{"CompatibilityIdeographAsUnified", "\uF900", true, "\xE6\xAF", ""},
+    TypedCase{"AngstromSignAsItself", "\u212B", true, "\x81\xF0", ""},
+    TypedCase{"CompatibilityIdeographsTheCodePageHolds", "\uFA15\uFA20", true, "\xFB\x58\xFB\x9F", ""},
     TypedCase{"CafeRefused", "Café Zoë €5 naïve", false, "", "é ë € ï cannot be stored in this file."},
     TypedCase{"UmlautRefused", "Für Elise", false, "", "ü cannot be stored in this file."},
     TypedCase{"EnDashRefusedOnce", "a – b – c", false, "", "– cannot be stored in this file."},
@@ -111,7 +121,14 @@ INSTANTIATE_TEST_SUITE_P(Rows, FoldedText, ::testing::Values(
     FoldCase{"ZeroWidthDropped", "a\xE2\x80\x8B" "b", "ab", 1},
     FoldCase{"NoPlainForm", "😀 ok", "? ok", 1},
     FoldCase{"HangulHasNoPlainForm", "\xEA\xB0\x80", "?", 1},
-    FoldCase{"InvalidUtf8", "a\xFF" "b", "a?b", 1}),
+    FoldCase{"InvalidUtf8", "a\xFF" "b", "a?b", 1},
+    FoldCase{"LatinSignsAsTheirTwinsAreCounted", "Résumé £10 ¥500",
+             "Resume \x81\x92" "10 \x81\x8F" "500", 4},
+    FoldCase{"EveryLatinSignCounted", "¢¬¦¯", "\x81\x91\x81\xCA\xFA\x55\x81\x50", 4},
+    FoldCase{"JapaneseTwinsAreTheSameCharacter", "〜—‖−", "\x81\x60\x81\x5C\x81\x61\x81\x7C", 0},
+    FoldCase{"DecomposedKana", "写真\xE3\x81\x8B\xE3\x82\x99", "\x8E\xCA\x90\x5E\x82\xAA", 0},
+    FoldCase{"CanonicalEquivalentsStore", "\u2126\u212A\u2329\uF900", "\x83\xB6K\x81\x71\xE6\xAF", 0},
+    FoldCase{"HeldAsThemselves", "\u212B \uFA15\uFA20", "\x81\xF0 \xFB\x58\xFB\x9F", 0}),
     [](const auto& info) { return string(info.param.name); });
 
 TEST(FoldNotice, ListsAFewItemsThenHowManyMore)
@@ -129,77 +146,168 @@ TEST(FoldNotice, ListsAFewItemsThenHowManyMore)
               "Jürgen Müller: Café: 4\n写真: 1\nand 2 more");
 }
 
-// Seeded random texts from characters of every kind (ASCII, kana, kanji, half-width kana, the
-// Japanese mapping's twins, pictographs, accents, signs, emoji, Hangul, a combining accent):
-// typed text stored is the same text when read back (a twin reads back as the character the
-// file holds); text from outside always folds to bytes that read back and store again, with
-// every character the code page cannot hold counted.
-TEST(Cp932TextProperty, StoredTextReadsBackAndFoldedTextStores)
+TEST(RefusalWording, SaysWhatHappensToTheText)
 {
-    const char32_t pool[] = {U'a', U'Z', U'7', U' ', U'-', U'\\', U'~', U'\u3042', U'\u30AB', U'\u5199', U'\u771F',
-                             U'\uFF71', U'\u301C', U'\u2014', U'\u00A5', U'\u00A3', U'\uE63E', U'\u00E9',
-                             U'\u00FC', U'\u00DF', U'\u20AC', U'\u2013', U'\u00A0', U'\U0001F600', U'\uAC00',
-                             U'\u0301', U'\u201C', U'\u2460'};
+    const QString text = QStringLiteral("café €");
+    EXPECT_EQ(vxtext::UnstorableMessage(text).toStdString(), "é € cannot be stored in this file.");
+    EXPECT_EQ(vxtext::UnstorableMessage(text, vxtext::TextUse::Sent).toStdString(), "é € cannot be sent.");
+    EXPECT_EQ(vxtext::UnstorableMessage(text, vxtext::TextUse::UsedHere).toStdString(), "é € cannot be used here.");
+    CMessageBoxScript boxes;
+    QLineEdit edit(text);
+    string out = "untouched";
+    EXPECT_FALSE(vxtext::ToCp932OrRefuse(&edit, out, vxtext::TextUse::Sent));
+    EXPECT_FALSE(vxtext::TakeTyped(text, edit, vxtext::TextUse::UsedHere));
+    ASSERT_EQ(boxes.asked().size(), 2u);
+    EXPECT_EQ(boxes.asked()[0].text, "é € cannot be sent.");
+    EXPECT_EQ(boxes.asked()[1].text, "é € cannot be used here.");
+    EXPECT_EQ(out, "untouched");
+}
+
+// Every character of the code page, read from its bytes by iconv's table (ASCII without the
+// controls, half-width kana, every double-byte code but the user-defined rows; a character
+// with two codes counts twice): typed or from outside, it stores as itself, unchanged and
+// uncounted.
+struct CodePageChar {
+    string bytes;
+    QString text;
+};
+
+std::vector<CodePageChar> CodePageChars()
+{
+    std::vector<CodePageChar> chars;
+    const auto add = [&chars](string bytes) {
+        bool lossy = true;
+        const string utf8 = cp932::ToUtf8(bytes, &lossy);
+        if (lossy)
+            return;
+        const QString text = QString::fromStdString(utf8);
+        const QList<uint> ucs = text.toUcs4();
+        if (ucs.size() != 1 || (ucs[0] >= 0xE000 && ucs[0] < 0xF900))
+            return;
+        chars.push_back({std::move(bytes), text});
+    };
+    for (int b = 0x20; b < 0x7F; ++b)
+        add(string(1, static_cast<char>(b)));
+    for (int b = 0xA1; b <= 0xDF; ++b)
+        add(string(1, static_cast<char>(b)));
+    for (int lead = 0x81; lead <= 0xFC; ++lead) {
+        if (lead >= 0xA0 && lead < 0xE0)
+            continue;
+        for (int trail = 0x40; trail <= 0xFC; ++trail)
+            if (trail != 0x7F)
+                add(string{static_cast<char>(lead), static_cast<char>(trail)});
+    }
+    return chars;
+}
+
+TEST(Cp932TextCodePage, EveryCharacterStoresAsItself)
+{
+    const std::vector<CodePageChar> chars = CodePageChars();
+    ASSERT_EQ(chars.size(), 7882u);
+    std::vector<string> missed;
+    for (const CodePageChar& c : chars) {
+        string typed;
+        int changed = -1;
+        const string folded = vxtext::FoldToCp932(c.text, &changed);
+        const bool ok = vxtext::ToCp932Strict(c.text, typed) && cp932::ToUtf8(typed) == c.text.toStdString()
+            && folded == typed && changed == 0;
+        if (!ok)
+            missed.push_back(c.text.toStdString());
+    }
+    string shown;
+    for (size_t i = 0; i < missed.size() && i < 20; ++i)
+        shown += missed[i] + " ";
+    EXPECT_TRUE(missed.empty()) << missed.size() << " do not store as themselves: " << shown;
+}
+
+// Seeded random texts of pieces whose fate is known from the tables, not from the rule: every
+// code-page character (itself), the Japanese twins (read back as the twin, uncounted), the
+// Latin-1 signs (their full-width twins, counted), canonical equivalents the code page holds
+// in NFC (Ω U+2126, K U+212A, 〈 U+2329, compatibility ideographs, decomposed kana: read back
+// in NFC, uncounted) and characters it cannot hold (refused when typed, one change each from
+// outside). Typed text stores whole or is refused for exactly the last kind; what it stores
+// reads back as the pieces' known forms; folded text counts every change and stores again.
+struct Piece {
+    QString text;
+    QString back;    // how it reads back; empty when the code page cannot hold it
+    int counted;
+};
+
+TEST(Cp932TextProperty, WhatStoresStoresAsItselfAndWhatChangesIsCounted)
+{
+    std::vector<Piece> pieces;
+    for (const CodePageChar& c : CodePageChars())
+        pieces.push_back({c.text, c.text, 0});
+    const auto add = [&pieces](const char* text, const char* back, int counted) {
+        pieces.push_back({QString::fromUtf8(text), QString::fromUtf8(back), counted});
+    };
+    add("\u301C", "\uFF5E", 0);
+    add("\u2014", "\u2015", 0);
+    add("\u2016", "\u2225", 0);
+    add("\u2212", "\uFF0D", 0);
+    add("\u00A2", "\uFFE0", 1);
+    add("\u00A3", "\uFFE1", 1);
+    add("\u00AC", "\uFFE2", 1);
+    add("\u00AF", "\uFFE3", 1);
+    add("\u00A6", "\uFFE4", 1);
+    add("\u00A5", "\uFFE5", 1);
+    add("\u2126", "\u03A9", 0);
+    add("\u212A", "K", 0);
+    add("\u2329", "\u3008", 0);
+    add("\u232A", "\u3009", 0);
+    add("\uF900", "\u8C48", 0);
+    add("\uF902", "\u8ECA", 0);
+    add("\u304B\u3099", "\u304C", 0);
+    add("\u30CF\u309A", "\u30D1", 0);
+    add("\u30A6\u3099", "\u30F4", 0);
+    for (const char* unstorable : {"\u00E9", "e\u0301", "\u00FC", "\u00DF", "\u20AC", "\u2013", "\u00A0",
+                                   "\U0001F600", "\uAC00", "\u00C5", "\u51DE", "\u3046\u3099", "\u200B"})
+        add(unstorable, "", 1);
+
     std::mt19937 random(5489);
-    std::uniform_int_distribution<size_t> pick(0, std::size(pool) - 1), length(1, 10);
-    int stored = 0, exact = 0, folded = 0;
-    std::map<std::string, int> twins;  // "typed>read back" for texts that read back otherwise
-    for (int i = 0; i < 3000; ++i) {
-        std::u32string chars(length(random), U' ');
-        for (char32_t& c : chars)
-            c = pool[pick(random)];
-        const QString text = QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size()));
-        const QString nfc = text.normalized(QString::NormalizationForm_C);
-        SCOPED_TRACE(nfc.toStdString());
-        string bytes;
-        const bool ok = vxtext::ToCp932Strict(text, bytes);
-        ASSERT_EQ(ok, vxtext::UnstorableChars(text).isEmpty());
-        int unstorable = 0;
-        for (uint c : nfc.toUcs4()) {
-            const char32_t one = c;
-            unstorable += !vxtext::IsStorable(QString::fromUcs4(&one, 1));
+    std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1), length(1, 12);
+    std::uniform_int_distribution<int> kind(0, 9);
+    const size_t firstOther = pieces.size() - 32;
+    std::uniform_int_distribution<size_t> pickOther(firstOther, pieces.size() - 1);
+    int stored = 0, refused = 0, folded = 0;
+    for (int i = 0; i < 20000; ++i) {
+        QString text, back;
+        bool storable = true;
+        int counted = 0;
+        for (size_t n = length(random); n > 0; --n) {
+            const Piece& p = pieces[kind(random) < 4 ? pickOther(random) : pick(random)];
+            text += p.text;
+            back += p.back;
+            storable = storable && !p.back.isEmpty();
+            counted += p.counted;
         }
-        if (ok) {
-            ++stored;
-            bool lossy = true;
-            const QString back = QString::fromStdString(cp932::ToUtf8(bytes, &lossy));
-            ASSERT_FALSE(lossy);
-            string again;
-            ASSERT_TRUE(vxtext::ToCp932Strict(back, again));
-            EXPECT_EQ(again, bytes);  // the same text in the file
-            if (back == nfc) {
-                ++exact;
-            } else {
-                const QList<uint> a = nfc.toUcs4(), b = back.toUcs4();
-                ASSERT_EQ(a.size(), b.size());
-                for (qsizetype k = 0; k < a.size(); ++k)
-                    if (a[k] != b[k]) {
-                        const char32_t pair[] = {a[k], U'>', b[k]};
-                        ++twins[QString::fromUcs4(pair, 3).toStdString()];
-                    }
-            }
-        }
+        SCOPED_TRACE(text.toStdString());
+        string typed = "untouched";
+        ASSERT_EQ(vxtext::ToCp932Strict(text, typed), storable);
+        EXPECT_EQ(vxtext::IsStorable(text), storable);
         int changed = -1;
         const string plain = vxtext::FoldToCp932(text, &changed);
-        EXPECT_EQ(changed, unstorable);
-        folded += changed > 0;
+        EXPECT_EQ(changed, counted);
         bool lossy = true;
-        const QString back = QString::fromStdString(cp932::ToUtf8(plain, &lossy));
+        const string plainBack = cp932::ToUtf8(plain, &lossy);
         ASSERT_FALSE(lossy);
         string again;
-        ASSERT_TRUE(vxtext::ToCp932Strict(back, again));
+        ASSERT_TRUE(vxtext::ToCp932Strict(QString::fromStdString(plainBack), again));
         EXPECT_EQ(again, plain);
-        if (ok) {
-            EXPECT_EQ(plain, bytes);
+        if (storable) {
+            ++stored;
+            EXPECT_EQ(cp932::ToUtf8(typed), back.toStdString());
+            EXPECT_EQ(plain, typed);
+        } else {
+            ++refused;
+            EXPECT_EQ(typed, "untouched");
         }
+        folded += changed > 0;
     }
-    std::string classes;
-    for (const auto& [pair, count] : twins)
-        classes += " " + pair + " " + std::to_string(count);
-    std::cout << "stored " << stored << " of 3000 (" << exact << " read back exactly; twins:" << classes << "), folded "
-              << folded << "\n";
-    EXPECT_GT(stored, 100);
-    EXPECT_GT(folded, 100);
+    std::cout << "stored " << stored << " as their pieces' forms, refused " << refused << ", folded " << folded
+              << " of 20000\n";
+    EXPECT_GT(stored, 1000);
+    EXPECT_GT(refused, 1000);
 }
 
 } // namespace

@@ -127,6 +127,10 @@ INSTANTIATE_TEST_SUITE_P(Cases, PasswordLockEntry, ::testing::Values(
     LockCase{"Emoji", "\xF0\x9F\x98\x80", nullptr, "\xF0\x9F\x98\x80 cannot be stored in this file.", ""},
     LockCase{"OnlyTheSecondField", "pass", "pass\xE2\x82\xAC", "\xE2\x82\xAC cannot be stored in this file.", ""},
     LockCase{"Japanese", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", nullptr, "", "\x93\xFA\x96\x7B\x8C\xEA"},
+    // Characters the code page holds are set as themselves: Å U+212B 81F0, 凞 U+FA15 FB58,
+    // 蘒 U+FA20 FB9F; ¥ as its full-width twin 818F.
+    LockCase{"HeldAsThemselves", "\xE2\x84\xAB\xEF\xA8\x95\xEF\xA8\xA0", nullptr, "", "\x81\xF0\xFB\x58\xFB\x9F"},
+    LockCase{"YenSign", "\xC2\xA5" "500", nullptr, "", "\x81\x8F" "500"},
     LockCase{"QuestionMarks", "???", nullptr, "", "???"},
     LockCase{"Plain", "pass", nullptr, "", "pass"}),
     [](const auto& info) { return std::string(info.param.name); });

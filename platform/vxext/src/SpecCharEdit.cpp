@@ -35,7 +35,7 @@ public:
 
     State validate(QString& input, int&) const override
     {
-        const size_t bytes = cp932::FromUtf8(input.toStdString()).size();
+        const size_t bytes = vxtext::ToCp932Marked(input).size();
         return bytes <= static_cast<size_t>(m_edit->GetLimitText()) ? Acceptable : Invalid;
     }
 
@@ -55,11 +55,16 @@ QString SpecCharCodeText(unsigned code)
 }
 
 // CP932 bytes of Qt text whose lines end in "\n", each line end counted as "\r\n".
-std::string MultiEditBytes(QString text)
+QString MultiEditCrLf(QString text)
 {
     text.replace(QChar::ParagraphSeparator, QLatin1Char('\n'));
     text.replace(QLatin1String("\n"), QLatin1String("\r\n"));
-    return cp932::FromUtf8(text.toStdString());
+    return text;
+}
+
+std::string MultiEditBytes(const QString& text)
+{
+    return vxtext::ToCp932Marked(MultiEditCrLf(text));
 }
 
 // Qt text of the longest prefix of the CP932 text, cut at a character start, that fits.
@@ -391,7 +396,12 @@ void CSpecCharEdit::SetWindowText(const std::string& text)
 
 std::string CSpecCharEdit::GetWindowText() const
 {
-    return cp932::FromUtf8(text().toStdString());
+    return vxtext::ToCp932Marked(text());
+}
+
+std::optional<std::string> CSpecCharEdit::TakeText(vxtext::TextUse use)
+{
+    return vxtext::TakeTyped(text(), *this, use);
 }
 
 void CSpecCharEdit::SetLimitText(int nMaxBytes)
@@ -415,7 +425,7 @@ bool CSpecCharEdit::Fits(const QString& inserted) const
     const int start = hasSelectedText() ? selectionStart() : cursorPosition();
     const int end = hasSelectedText() ? selectionEnd() : cursorPosition();
     const QString candidate = all.left(start) + inserted + all.mid(end);
-    return cp932::FromUtf8(candidate.toStdString()).size() <= static_cast<size_t>(m_nLimit);
+    return vxtext::ToCp932Marked(candidate).size() <= static_cast<size_t>(m_nLimit);
 }
 
 bool CSpecCharEdit::InsertText(const std::string& cp932Text)
@@ -479,6 +489,11 @@ void CSpecCharMultiEdit::SetWindowText(const std::string& text)
 std::string CSpecCharMultiEdit::GetWindowText() const
 {
     return MultiEditBytes(toPlainText());
+}
+
+std::optional<std::string> CSpecCharMultiEdit::TakeText(vxtext::TextUse use)
+{
+    return vxtext::TakeTyped(MultiEditCrLf(toPlainText()), *this, use);
 }
 
 int CSpecCharMultiEdit::GetWindowTextLength() const

@@ -234,7 +234,7 @@ bool IsSendableAddress(const std::string& address)
 std::optional<std::string> TakeAddress(CMailRecipientComboBox& box, QWidget* dlg)
 {
     std::string address;
-    if (!box.GetStorableText(address))
+    if (!box.GetStorableText(address, vxtext::TextUse::Sent))
         return std::nullopt;
     if (address.empty()) {
         VxMessageBox(rtsend::SendingText(IDS_INPUT_RECIPIENT), MB_OK, dlg);
@@ -470,7 +470,7 @@ void CSendMailDlg::accept()
     if (!typed)
         return;
     const std::string& to = *typed;
-    const auto subject = vxtext::TakeTyped(m_pSubject->text(), *m_pSubject);
+    const auto subject = vxtext::TakeTyped(m_pSubject->text(), *m_pSubject, vxtext::TextUse::Sent);
     if (!subject)
         return;
     m_pRecipient->AddString(to);

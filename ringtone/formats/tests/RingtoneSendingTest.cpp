@@ -531,7 +531,8 @@ TEST_F(SendingPhoneTest, RingtoneByMailArrivesByteForByte)
 }
 
 // A typed subject the mail cannot carry in the code page is refused at Send naming the
-// characters, before anything is sent; the dialog stays open.
+// characters and saying it cannot be sent (no file is involved), before anything is sent;
+// the dialog stays open.
 TEST_F(SendingPhoneTest, MailSubjectTheCodePageCannotHoldIsRefused)
 {
     struct Case {
@@ -539,10 +540,10 @@ TEST_F(SendingPhoneTest, MailSubjectTheCodePageCannotHoldIsRefused)
         const char* refusal;
     };
     const Case cases[] = {
-        {"F\xC3\xBCr Elise", "\xC3\xBC cannot be stored in this file."},
-        {"Caf\xC3\xA9 \xE2\x82\xAC" "5", "\xC3\xA9 \xE2\x82\xAC cannot be stored in this file."},
-        {"1\xE2\x80\x93" "2", "\xE2\x80\x93 cannot be stored in this file."},
-        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80 cannot be stored in this file."},
+        {"F\xC3\xBCr Elise", "\xC3\xBC cannot be sent."},
+        {"Caf\xC3\xA9 \xE2\x82\xAC" "5", "\xC3\xA9 \xE2\x82\xAC cannot be sent."},
+        {"1\xE2\x80\x93" "2", "\xE2\x80\x93 cannot be sent."},
+        {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80 cannot be sent."},
     };
     for (const Case& c : cases) {
         const size_t before = m_boxes.asked().size();
@@ -559,7 +560,7 @@ TEST_F(SendingPhoneTest, MailSubjectTheCodePageCannotHoldIsRefused)
     }
 }
 
-// A typed address the code page cannot hold (its characters named) or that is not one plain
+// A typed address the code page cannot hold (its characters named, "cannot be sent") or that is not one plain
 // ASCII address is refused at Send in both dialogs: nothing goes to the server or the history,
 // and the dialog stays open.
 TEST_F(SendingPhoneTest, TypedAddressesAreRefusedUnsent)
@@ -577,8 +578,8 @@ TEST_F(SendingPhoneTest, TypedAddressesAreRefusedUnsent)
         const char* told;
     };
     const Case cases[] = {
-        {"j\xC3\xBCrgen@example.net", "\xC3\xBC cannot be stored in this file."},
-        {"caf\xC3\xA9@phone.example.net", "\xC3\xA9 cannot be stored in this file."},
+        {"j\xC3\xBCrgen@example.net", "\xC3\xBC cannot be sent."},
+        {"caf\xC3\xA9@phone.example.net", "\xC3\xA9 cannot be sent."},
         {"\xE5\x86\x99\xE7\x9C\x9F@example.jp", rtsend::kInvalidAddress},  // held by the code page, not by mail
         {"a@b.org X-Evil: 1", rtsend::kInvalidAddress},
         {"a@b.org, c@d.org", rtsend::kInvalidAddress},

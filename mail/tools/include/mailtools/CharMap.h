@@ -11,6 +11,7 @@
 #include <QtWidgets/QWidget>
 
 #include <memory>
+#include <optional>
 #include <string>
 
 class CProfile;
@@ -145,12 +146,14 @@ public:
 
     explicit CAddCharDlg(QWidget* parent = nullptr);
     QLineEdit* Edit() const { return m_pEdit; }
+    // The CP932 text OK took (as shown before).
     std::string GetText() const;
     // Refuses a text CP932 cannot hold, naming the characters.
     void accept() override;
 
 private:
     QLineEdit* m_pEdit = nullptr;
+    std::optional<std::string> m_taken;
 };
 
 class CCreateMapDlg : public CResizeDlgBase {

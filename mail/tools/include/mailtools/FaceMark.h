@@ -7,6 +7,7 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QTreeWidget>
 
+#include <optional>
 #include <string>
 
 class CDropMenuButton;
@@ -106,14 +107,18 @@ public:
 
     CFaceMarkEditDlg(const std::string& text, const std::string& name, QWidget* parent = nullptr);
     std::string GetName() const;
+    // The CP932 text OK took (as shown before).
     std::string GetText() const;
     QLineEdit* NameEdit() const { return m_pName; }
     QPlainTextEdit* TextEdit() const { return m_pText; }
     void accept() override;
 
 private:
+    QString CrLfText() const;
+
     QLineEdit* m_pName = nullptr;
     QPlainTextEdit* m_pText = nullptr;
+    std::optional<std::string> m_taken;
 };
 
 class CFaceMarkGenreDlg : public QDialog {

@@ -2,7 +2,9 @@
 // Text crossing from Qt into the code page (CP932) the models, files and phone records hold.
 // Typed text is refused when a character cannot be stored; text from outside (mail, imports,
 // clipboard, drops) is folded to the nearest plain form and the change is counted, so nothing
-// is altered without a word. Both normalise to NFC first, so decomposed kana still store.
+// is altered without a word. Each call hands back the bytes it checked, so what is checked is
+// what is stored. A character the code page holds is stored as itself (Å U+212B, 凞 U+FA15);
+// only what it does not hold is normalised to NFC first, so decomposed kana still store.
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>
@@ -17,34 +19,45 @@ class QWidget;
 
 namespace vxtext {
 
+// What happens to typed text, for the refusal's wording.
+enum class TextUse {
+    Stored,    // "… cannot be stored in this file."
+    Sent,      // "… cannot be sent." (a mail, a server)
+    UsedHere,  // "… cannot be used here." (a search, a setting)
+};
+
 // Each character of text that CP932 cannot hold, once, in order of first appearance.
 QStringList UnstorableChars(const QString& text);
 bool IsStorable(const QString& text);
 
-// "é € cannot be stored in this file." for the characters of text that cannot be stored;
-// empty when every character can.
-QString UnstorableMessage(const QString& text);
+// "é € cannot be stored in this file." (worded by use) for the characters of text that cannot
+// be stored; empty when every character can.
+QString UnstorableMessage(const QString& text, TextUse use = TextUse::Stored);
 
 // Typed text into CP932. False, with out untouched, when a character cannot be stored.
+// A Latin-1 sign is stored as its full-width twin (¥ as ￥).
 [[nodiscard]] bool ToCp932Strict(const QString& text, std::string& out);
 // The same where the text is typed: when a character cannot be stored, UnstorableMessage is
 // shown over parent (the dialog the caller keeps open), field (when given) gets the focus and
 // false is returned, out untouched.
 [[nodiscard]] bool ToCp932OrRefuse(const QString& text, std::string& out, QWidget* parent,
-                                   QWidget* field = nullptr);
+                                   QWidget* field = nullptr, TextUse use = TextUse::Stored);
 // The same at a dialog's OK for the text of field, over field's window: the CP932 form, or
 // nullopt after telling the user.
-std::optional<std::string> TakeTyped(const QString& text, QWidget& field);
-// The check alone, for text stored later: true when every character can be stored, else as above.
-[[nodiscard]] bool CheckStorable(const QString& text, QWidget* field, QWidget* parent);
+std::optional<std::string> TakeTyped(const QString& text, QWidget& field, TextUse use = TextUse::Stored);
 // The same for what is typed into edit, over its window; a refused edit gets the focus with its
 // text selected.
-[[nodiscard]] bool ToCp932OrRefuse(QLineEdit* edit, std::string& out);
+[[nodiscard]] bool ToCp932OrRefuse(QLineEdit* edit, std::string& out, TextUse use = TextUse::Stored);
+
+// What an edit shows, as the code page would store it: the typed form, with "?" for each
+// character it cannot hold (for lengths and lookups; what is stored goes through the calls above).
+std::string ToCp932Marked(const QString& text);
 
 // Text from outside into CP932: a character the code page cannot hold becomes its plain form
 // (the letter without its accent, an ASCII dash, quote or space for a typographic one, "EUR"
 // for the euro sign), "?" where none exists. changed (optional) receives the number of
-// characters replaced or dropped.
+// characters replaced or dropped, a Latin-1 sign stored as its full-width twin (£ as ￡)
+// included; the Japanese twins (〜 and ～, — and ―, ‖ and ∥, − and －) are the same character.
 std::string FoldToCp932(const QString& text, int* changed = nullptr);
 std::string FoldUtf8ToCp932(std::string_view utf8, int* changed = nullptr);
 

@@ -14,9 +14,11 @@
 // text itself keeps the character the code page gives the pictograph.
 
 #include "vxext/SpecChar.h"
+#include "ui/Cp932Text.h"
 
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPlainTextEdit>
+#include <optional>
 #include <string>
 
 class QSyntaxHighlighter;
@@ -33,7 +35,11 @@ public:
     const CSpecChar& GetSpecChar() const { return m_specChar; }
 
     void SetWindowText(const std::string& text);
+    // The text as stored, "?" for a character CP932 cannot hold.
     std::string GetWindowText() const;
+    // The text where it is used: its CP932 bytes, or nullopt after naming the characters CP932
+    // cannot hold (worded by use) and focusing the edit.
+    std::optional<std::string> TakeText(vxtext::TextUse use = vxtext::TextUse::Stored);
 
     // Most CP932 bytes the user may enter; 0 or less means kMaxLimit.
     void SetLimitText(int nMaxBytes);
@@ -71,6 +77,8 @@ public:
     // Lines end in "\r\n" in CP932 text ("\n" alone is taken too).
     void SetWindowText(const std::string& text);
     std::string GetWindowText() const;
+    // As CSpecCharEdit::TakeText, with lines ending in "\r\n".
+    std::optional<std::string> TakeText(vxtext::TextUse use = vxtext::TextUse::Stored);
     // CP932 bytes of GetWindowText().
     int GetWindowTextLength() const;
 
