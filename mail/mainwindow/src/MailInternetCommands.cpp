@@ -161,7 +161,7 @@ void AddInternetStrings(CStringTable& t)
     t.Add(kIdsInetSending, "Sending mail %d of %d...");
     t.Add(kIdsInetReceiveTitle, "Receiving Mail");
     t.Add(kIdsInetSendTitle, "Sending Mail");
-    t.Add(kIdsInetConnected, "Connected. Waiting for the server's list of mails...");
+    t.Add(kIdsInetConnected, "Connected. Waiting for the server...");
     mailtools::AddDialUpStrings(t);
 }
 

@@ -635,7 +635,7 @@ TEST_F(MailPop3Test, TheBoxSaysConnectedOnceTheConnectionIsMade)
         watcher.start(50);
         m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
         watcher.stop();
-        EXPECT_EQ(status.toStdString(), "Connected. Waiting for the server's list of mails...");
+        EXPECT_EQ(status.toStdString(), "Connected. Waiting for the server...");
         Close();
         m_boxes = std::make_unique<CMessageBoxScript>();
     }
