@@ -110,8 +110,8 @@ bool CTransferWatch::Tick(curl_off_t counted)
     // kernel counts nothing of.
     const Traffic traffic = Measure();
     const unsigned long long moved = traffic.bytes + static_cast<unsigned long long>(counted);
-    const bool connectedNow = traffic.connected != m_connected;
-    if (moved != m_moved || connectedNow) {
+    const bool connectionChanged = traffic.connected != m_connected;
+    if (moved != m_moved || connectionChanged) {
         m_moved = moved;
         m_lastMove = now;
     }
@@ -119,7 +119,7 @@ bool CTransferWatch::Tick(curl_off_t counted)
     // Connecting, too, may take the limit, no longer.
     if (now - m_lastMove >= std::chrono::seconds(VxiGetStallSeconds())) {
         StopBecause(m_connected ? Stop::stalled : Stop::unreachable);
-    } else if (m_progress && (connectedNow || now - m_lastCall >= kProgressEvery)) {
+    } else if (m_progress && (connectionChanged || now - m_lastCall >= kProgressEvery)) {
         m_lastCall = now;
         if (m_progress(m_done, m_total, m_connected))
             StopBecause(Stop::cancelled);
