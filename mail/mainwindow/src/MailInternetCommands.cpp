@@ -41,6 +41,7 @@ constexpr unsigned kIdsInetReceiving = 15183;
 constexpr unsigned kIdsInetSending = 15184;
 constexpr unsigned kIdsInetReceiveTitle = 15185;
 constexpr unsigned kIdsInetSendTitle = 15186;
+constexpr unsigned kIdsInetConnected = 15187;
 
 // The string id's text with its "%d"s replaced by the counts in order and "%s" by the server's
 // answer.
@@ -55,8 +56,9 @@ std::string InetFailureText(unsigned id, std::vector<int> counts, const std::str
     return text;
 }
 
-// The progress box over the window while a send or receive runs: the window repaints behind
-// it, its text follows the library's counts and its Cancel ends the transfer.
+// The progress box over the window while a send or receive runs, until its connection is
+// closed: the window repaints behind it, its text follows the library's connection and counts
+// and its Cancel ends the transfer.
 class CInetProgressBox {
 public:
     CInetProgressBox(QWidget* parent, unsigned titleId, unsigned stepId) : m_dlg(parent), m_stepId(stepId)
@@ -71,11 +73,22 @@ public:
 
     VxiProgress Hook()
     {
-        return [this](int done, int total) {
-            if (total > 0 && (done != m_done || total != m_total)) {
+        return [this](int done, int total, bool connected) {
+            if (done != m_done || total != m_total || connected != m_connected) {
                 m_done = done;
                 m_total = total;
-                m_dlg.SetPos(done * 100 / total, InetFailureText(m_stepId, {done + 1, total}, {}).c_str());
+                m_connected = connected;
+                // Connecting, then the step under way; once all are done the last text stays
+                // while the connection closes.
+                if (!connected)
+                    m_dlg.SetPos(total > 0 ? done * 100 / total : 0,
+                                 CStringTable::Current().Get(kIdsInetConnecting).c_str());
+                else if (total <= 0)
+                    m_dlg.SetPos(0, CStringTable::Current().Get(kIdsInetConnected).c_str());
+                else if (done < total)
+                    m_dlg.SetPos(done * 100 / total, InetFailureText(m_stepId, {done + 1, total}, {}).c_str());
+                else
+                    m_dlg.SetPos(100);
             }
             return m_dlg.PumpMessages();
         };
@@ -86,6 +99,7 @@ private:
     unsigned m_stepId;
     int m_done = -1;
     int m_total = 0;
+    bool m_connected = false;
 };
 
 // Why the library refused server; a server it takes but still refused leaves the account.
@@ -155,6 +169,7 @@ void AddInternetStrings(CStringTable& t)
     t.Add(kIdsInetSending, "Sending mail %d of %d...");
     t.Add(kIdsInetReceiveTitle, "Receiving Mail");
     t.Add(kIdsInetSendTitle, "Sending Mail");
+    t.Add(kIdsInetConnected, "Connected. Waiting for the server...");
     mailtools::AddDialUpStrings(t);
 }
 

@@ -656,6 +656,36 @@ TEST_F(MailPop3Test, AStalledReceiveShowsAProgressBoxWhoseCancelKeepsTheWholeMai
               std::vector<std::string>{"Receiving stopped: 1 mail(s) were received.\n\nMessage 2: Cancelled."});
 }
 
+// While a receive waits for the server once connected (for its greeting, or for the list
+// after login), the box says so instead of "Connecting to the server...".
+TEST_F(MailPop3Test, TheBoxSaysConnectedOnceTheConnectionIsMade)
+{
+    for (const char* mode : {"stall-connect", "stall-list"}) {
+        SCOPED_TRACE(mode);
+        auto server = StartCut("pop3", mode, {MakeMail("1.eml", "first", "one")});
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        OpenWithOlderOnly();
+        Answer("127.0.0.1:" + std::to_string(server->Port()), "secret");
+        const vxtest::StallLimit limit(3);
+        QString status;  // a second into the receive
+        const auto start = Clock::now();
+        QTimer watcher;
+        QObject::connect(&watcher, &QTimer::timeout, [&] {
+            if (!status.isEmpty() || SecondsSince(start) < 1.0)
+                return;
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* p = dynamic_cast<CProgressDlg*>(w); p && p->isVisible())
+                    status = p->GetStatusText();
+        });
+        watcher.start(50);
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
+        watcher.stop();
+        EXPECT_EQ(status.toStdString(), "Connected. Waiting for the server...");
+        Close();
+        m_boxes = std::make_unique<CMessageBoxScript>();
+    }
+}
+
 // The carrier IMAP receive over the dial-up service: a peers folder of the test's own, a
 // stand-in dialler that records its arguments and runs until ended, dovecot on loopback.
 class MailImapTest : public MailPop3Test {

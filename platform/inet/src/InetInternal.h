@@ -40,6 +40,8 @@ public:
     curl_off_t ReplyBytes() const { return m_replyBytes; }
     // -1 when no literal was announced since Reset.
     long long LiteralLength() const { return m_literal; }
+    // Whether an SMTP server answered 250 to the end of a message's data since Reset.
+    bool DataAccepted() const { return m_accepted; }
 
 private:
     static size_t OnHeader(char* data, size_t size, size_t count, void* user);
@@ -47,17 +49,23 @@ private:
     std::string m_lastReply;
     std::string m_refusal;
     long long m_literal = -1;
+    bool m_dataInvited = false;  // a 354 came, its message's reply not yet
+    bool m_accepted = false;
     curl_off_t m_replyBytes = 0;
     char m_error[CURL_ERROR_SIZE] = {};
 };
 
 // Runs the transfers of one send or receive on a multi handle of its own (a connection stays
-// for the next transfer) and watches each: once connected, a transfer that moves no byte for
-// the stall limit stops, and the progress function runs about ten times a second, also while
-// libcurl waits for a reply inside a call (there about once a second); its true cancels at once.
+// for the next transfer) and watches each: every byte that moves on the connection either way
+// counts (received as it arrives, sent as the peer takes it, from the kernel's counts), and
+// one that moves none for the stall limit stops, while connecting, greeting, logging in,
+// transferring and closing alike. The progress function runs about ten times a second, also
+// while libcurl waits for a reply inside a call (there about once a second); its true cancels
+// at once.
 class CTransferWatch {
 public:
     CTransferWatch(const CTransferReport& report, VxiProgress progress);
+    // Ends what is left of the connection without waiting for the server.
     ~CTransferWatch();
     CTransferWatch(const CTransferWatch&) = delete;
     CTransferWatch& operator=(const CTransferWatch&) = delete;
@@ -65,31 +73,42 @@ public:
     // The counts the progress function is given.
     void SetCounts(int done, int total);
     // One transfer of curl, its options set: libcurl's code, or a timeout or abort code when
-    // the watch stopped it.
+    // the watch stopped it. With CURLOPT_FORBID_REUSE the connection's closing command and its
+    // reply are part of the transfer.
     CURLcode Perform(CURL* curl);
     // The text for a failed Perform: the stall or the cancel, else the report's.
     std::string FailureText(CURLcode code) const;
+    // Whether the watch stopped the last transfer (a stall or a cancel).
+    bool Stopped() const { return m_stop != Stop::none; }
+    // Whether a connection stands that the server has not closed.
+    bool Connected() const;
 
 private:
-    enum class Stop { none, stalled, cancelled };
+    enum class Stop { none, unreachable, stalled, cancelled };
+    // What the kernel counts on the watch's sockets: bytes received plus bytes the peer
+    // acknowledged, and whether a connection stands.
+    struct Traffic {
+        unsigned long long bytes = 0;
+        bool connected = false;
+    };
     static int OnProgress(void* user, curl_off_t, curl_off_t dlnow, curl_off_t, curl_off_t ulnow);
     static int OnSocketOpened(void* user, curl_socket_t socket, curlsocktype purpose);
     static int OnSocketClosed(void* user, curl_socket_t socket);
+    Traffic Measure() const;
     // Notes what moved; true when the transfer must stop.
-    bool Tick(curl_off_t moved);
+    bool Tick(curl_off_t counted);
     // Shuts the connection's sockets down.
     void StopBecause(Stop why);
 
     const CTransferReport& m_report;
     VxiProgress m_progress;
     CURLM* m_multi = nullptr;
-    CURL* m_curl = nullptr;
     std::set<curl_socket_t> m_sockets;  // open, of this watch's connections
     bool m_connected = false;
     Stop m_stop = Stop::none;
     int m_done = 0;
     int m_total = 0;
-    curl_off_t m_moved = 0;
+    unsigned long long m_moved = 0;
     std::chrono::steady_clock::time_point m_lastMove;
     std::chrono::steady_clock::time_point m_lastCall;
 };

@@ -181,6 +181,21 @@ struct VxiReceiverBase {
         return ok;
     }
 
+    // Ends the connection with its closing command under the watch: a NOOP whose transfer may
+    // not keep the connection, so the wait for the server's last reply stops at the stall
+    // limit and the progress function (Cancel too) runs meanwhile. Nothing for a connection
+    // the server or the watch has ended; the receive's outcome stays as it was.
+    void Close(CURL* curl)
+    {
+        if (watch->Stopped() || !watch->Connected())
+            return;
+        const std::string kept = lastError;
+        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
+        std::string reply;
+        (void)Command(curl, base + "/", "NOOP", reply);
+        lastError = kept;
+    }
+
     // A handle for one receive; its connection lives in the watch, which outlives it.
     std::unique_ptr<CURL, vxinet::RecvCurlDeleter> Open()
     {
@@ -230,6 +245,7 @@ struct VxiReceiverBase {
                 ok = false;
             }
         }
+        watch->SetCounts(done, done);
         return ok;
     }
 };
@@ -300,12 +316,10 @@ VxiPop3* VxiPop3Create(const std::string& server, const std::string& account, co
 namespace vxinet {
 namespace {
 
-bool ReceivePop3(VxiPop3* pop3)
+bool ReceivePop3(VxiPop3* pop3, CURL* curl)
 {
-    auto curl = pop3->Open();
     std::string stat, list;
-    if (!curl || !pop3->Command(curl.get(), pop3->base + "/", "STAT", stat) ||
-        !pop3->Fetch(curl.get(), pop3->base + "/", list))
+    if (!pop3->Command(curl, pop3->base + "/", "STAT", stat) || !pop3->Fetch(curl, pop3->base + "/", list))
         return false;
     // libcurl ends a LIST answer without error when the connection closes before its "."
     // line; STAT's one line says how many it must hold.
@@ -323,29 +337,34 @@ bool ReceivePop3(VxiPop3* pop3)
         return false;
     }
     // RETR only: the messages stay on the server.
-    return pop3->FetchAll(curl.get(), wanted, pop3->base + "/");
+    return pop3->FetchAll(curl, wanted, pop3->base + "/");
 }
 
-bool ReceiveImap(VxiIMAP* imap)
+bool ReceiveImap(VxiIMAP* imap, CURL* curl)
 {
-    auto curl = imap->Open();
     std::string search;
-    if (!curl || !imap->Fetch(curl.get(), imap->base + "/INBOX?ALL", search))
+    if (!imap->Fetch(curl, imap->base + "/INBOX?ALL", search))
         return false;
     std::vector<VxiReceiverBase::Wanted> wanted;
     for (unsigned n : vxinet::ParseImapSearch(search))
         wanted.push_back({n, 0});
-    return imap->FetchAll(curl.get(), wanted, imap->base + "/INBOX;MAILINDEX=");
+    return imap->FetchAll(curl, wanted, imap->base + "/INBOX;MAILINDEX=");
 }
 
 template <class T>
-bool Receive(T* r, bool (*receive)(T*))
+bool Receive(T* r, bool (*receive)(T*, CURL*))
 {
     if (!r)
         return false;
     r->lastError.clear();
-    const bool ok = receive(r);
-    r->watch.reset();  // ends the connection
+    auto curl = r->Open();
+    bool ok = false;
+    if (curl) {
+        ok = receive(r, curl.get());
+        r->Close(curl.get());
+    }
+    curl.reset();
+    r->watch.reset();
     return ok;
 }
 

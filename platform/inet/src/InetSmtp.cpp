@@ -136,6 +136,8 @@ void CTransferReport::Reset()
     m_lastReply.clear();
     m_refusal.clear();
     m_literal = -1;
+    m_dataInvited = false;
+    m_accepted = false;
     m_error[0] = '\0';
 }
 
@@ -151,6 +153,14 @@ size_t CTransferReport::OnHeader(char* data, size_t size, size_t count, void* us
         self->m_literal = literal > 0x7FFFFFFFFFFFFFFFull ? 0x7FFFFFFFFFFFFFFFll : (long long)literal;
     if (std::string refusal = ServerRefusal(line); !refusal.empty())
         self->m_refusal = std::move(refusal);
+    // SMTP: the last line of the reply that follows 354 answers the message's data.
+    const bool lastLine = line.size() == 3 || (line.size() > 3 && line[3] == ' ');
+    if (lastLine && line.rfind("354", 0) == 0) {
+        self->m_dataInvited = true;
+    } else if (lastLine && self->m_dataInvited) {
+        self->m_dataInvited = false;
+        self->m_accepted = line.rfind("250", 0) == 0;
+    }
     self->m_lastReply = std::move(line);
     return size * count;
 }
@@ -315,7 +325,16 @@ int VxiSmtpSendMessages(VxiSmtp* smtp)
                         storedUrl == smtp->server;
     int sent = 0;
     vxinet::CTransferReport report;
+    // The mail under way counts as done once the server has taken it.
+    VxiProgress progress;
+    if (smtp->progress)
+        progress = [&sent, &report, user = smtp->progress](int, int total, bool connected) {
+            return user(sent + (report.DataAccepted() ? 1 : 0), total, connected);
+        };
+    // One connection for every message, closed by the last one's transfer under the watch.
+    vxinet::CTransferWatch watch(report, progress);
     for (const VxiSmtp::Message& m : smtp->messages) {
+        const bool last = &m == &smtp->messages.back();
         std::unique_ptr<CURL, vxinet::CurlDeleter> curl(curl_easy_init());
         if (!curl) {
             smtp->lastError = "The transfer library could not start.";
@@ -349,20 +368,20 @@ int VxiSmtpSendMessages(VxiSmtp* smtp)
         curl_easy_setopt(curl.get(), CURLOPT_READFUNCTION, vxinet::ReadMessage);
         curl_easy_setopt(curl.get(), CURLOPT_READDATA, &cursor);
         curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
-        // One connection per message, ended with the watch.
-        vxinet::CTransferWatch watch(report, smtp->progress);
+        curl_easy_setopt(curl.get(), CURLOPT_FORBID_REUSE, long(last));
         watch.SetCounts(sent, int(smtp->messages.size()));
         const CURLcode code = watch.Perform(curl.get());
-        // Sent means the server took the message: its reply to the end of DATA was 250.
-        long reply = 0;
-        curl_easy_getinfo(curl.get(), CURLINFO_RESPONSE_CODE, &reply);
-        if (code != CURLE_OK || reply != 250) {
-            smtp->lastError = code != CURLE_OK ? watch.FailureText(code)
-                                               : "The server did not confirm the message: " +
-                                                     vxinet::PrintableText(report.LastReply());
-            break;
+        // Sent means the server took the message: its reply to the end of DATA was 250. A stop
+        // after it (in the last one's closing QUIT) ends only the connection.
+        if (report.DataAccepted()) {
+            ++sent;
+            if (code == CURLE_OK || last)
+                continue;
         }
-        ++sent;
+        smtp->lastError = code != CURLE_OK ? watch.FailureText(code)
+                                           : "The server did not confirm the message: " +
+                                                 vxinet::PrintableText(report.LastReply());
+        break;
     }
     return sent;
 }

@@ -2,7 +2,9 @@
 #include "InetInternal.h"
 
 #include <atomic>
+#include <cstddef>
 
+#include <linux/tcp.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -10,6 +12,12 @@ namespace {
 std::atomic<int> g_stallSeconds{30};
 constexpr int kPollMs = 100;
 constexpr auto kProgressEvery = std::chrono::milliseconds(80);
+// libcurl's own limits, set beyond any wait: the watch is the only one.
+constexpr long kNoLimitSeconds = 24L * 60 * 60;
+// Kernel TCP states (include/net/tcp_states.h).
+constexpr unsigned char kTcpEstablished = 1;
+constexpr unsigned char kTcpSynSent = 2;
+constexpr unsigned char kTcpClose = 7;
 } // namespace
 
 void VxiSetStallSeconds(int seconds) { g_stallSeconds = seconds < 1 ? 1 : seconds; }
@@ -24,6 +32,10 @@ CTransferWatch::CTransferWatch(const CTransferReport& report, VxiProgress progre
 
 CTransferWatch::~CTransferWatch()
 {
+    // The cleanup would close a connection still open with a command whose reply nothing
+    // watches: it ends without one.
+    for (curl_socket_t socket : m_sockets)
+        ::shutdown(socket, SHUT_RDWR);
     if (m_multi)
         curl_multi_cleanup(m_multi);
 }
@@ -52,6 +64,34 @@ int CTransferWatch::OnSocketClosed(void* user, curl_socket_t socket)
     return ::close(socket);
 }
 
+CTransferWatch::Traffic CTransferWatch::Measure() const
+{
+    Traffic traffic;
+    constexpr socklen_t kCounted = offsetof(tcp_info, tcpi_bytes_received) + sizeof(tcp_info::tcpi_bytes_received);
+    for (curl_socket_t socket : m_sockets) {
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) != 0 || length < 1)
+            continue;
+        traffic.connected |= info.tcpi_state != kTcpSynSent && info.tcpi_state != kTcpClose;
+        if (length >= kCounted)
+            traffic.bytes += info.tcpi_bytes_received + info.tcpi_bytes_acked;
+    }
+    return traffic;
+}
+
+bool CTransferWatch::Connected() const
+{
+    for (curl_socket_t socket : m_sockets) {
+        tcp_info info{};
+        socklen_t length = sizeof info;
+        if (::getsockopt(socket, IPPROTO_TCP, TCP_INFO, &info, &length) == 0 && length >= 1 &&
+            info.tcpi_state == kTcpEstablished)
+            return true;
+    }
+    return false;
+}
+
 void CTransferWatch::StopBecause(Stop why)
 {
     m_stop = why;
@@ -61,27 +101,27 @@ void CTransferWatch::StopBecause(Stop why)
         ::shutdown(socket, SHUT_RDWR);
 }
 
-bool CTransferWatch::Tick(curl_off_t moved)
+bool CTransferWatch::Tick(curl_off_t counted)
 {
     if (m_stop != Stop::none)
         return true;
     const auto now = std::chrono::steady_clock::now();
-    if (moved != m_moved) {
+    // The kernel's counts take every byte as it moves; libcurl's besides, for a socket the
+    // kernel counts nothing of.
+    const Traffic traffic = Measure();
+    const unsigned long long moved = traffic.bytes + static_cast<unsigned long long>(counted);
+    const bool connectionChanged = traffic.connected != m_connected;
+    if (moved != m_moved || connectionChanged) {
         m_moved = moved;
         m_lastMove = now;
     }
-    if (!m_connected) {
-        // Until connected the connection's own limit applies; a reused one has no connect time.
-        curl_off_t connect = 0;
-        curl_easy_getinfo(m_curl, CURLINFO_CONNECT_TIME_T, &connect);
-        m_connected = connect > 0;
-        m_lastMove = now;
-    }
-    if (m_connected && now - m_lastMove >= std::chrono::seconds(VxiGetStallSeconds())) {
-        StopBecause(Stop::stalled);
-    } else if (m_progress && now - m_lastCall >= kProgressEvery) {
+    m_connected = traffic.connected;
+    // Connecting, too, may take the limit, no longer.
+    if (now - m_lastMove >= std::chrono::seconds(VxiGetStallSeconds())) {
+        StopBecause(m_connected ? Stop::stalled : Stop::unreachable);
+    } else if (m_progress && (connectionChanged || now - m_lastCall >= kProgressEvery)) {
         m_lastCall = now;
-        if (m_progress(m_done, m_total))
+        if (m_progress(m_done, m_total, m_connected))
             StopBecause(Stop::cancelled);
     }
     return m_stop != Stop::none;
@@ -91,10 +131,11 @@ CURLcode CTransferWatch::Perform(CURL* curl)
 {
     if (!m_multi)
         return CURLE_OUT_OF_MEMORY;
-    // The stall limit replaces the whole-transfer limit; libcurl's own wait for a reply is a
-    // little longer, for the waits where it calls nothing of ours.
+    // libcurl's limits (the connection's, which covers greeting and login, a reply's and the
+    // whole transfer's) would cut transfers that move: the stall limit replaces them all.
     curl_easy_setopt(curl, CURLOPT_TIMEOUT, 0L);
-    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, long(VxiGetStallSeconds() + 5));
+    curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, kNoLimitSeconds);
+    curl_easy_setopt(curl, CURLOPT_SERVER_RESPONSE_TIMEOUT, kNoLimitSeconds);
     curl_easy_setopt(curl, CURLOPT_NOPROGRESS, 0L);
     curl_easy_setopt(curl, CURLOPT_XFERINFOFUNCTION, &CTransferWatch::OnProgress);
     curl_easy_setopt(curl, CURLOPT_XFERINFODATA, this);
@@ -102,9 +143,7 @@ CURLcode CTransferWatch::Perform(CURL* curl)
     curl_easy_setopt(curl, CURLOPT_SOCKOPTDATA, this);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &CTransferWatch::OnSocketClosed);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
-    m_curl = curl;
     m_stop = Stop::none;
-    m_moved = m_report.ReplyBytes();
     m_lastMove = std::chrono::steady_clock::now();
     if (curl_multi_add_handle(m_multi, curl) != CURLM_OK)
         return CURLE_FAILED_INIT;
@@ -132,8 +171,7 @@ CURLcode CTransferWatch::Perform(CURL* curl)
             curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr);
     }
     curl_multi_remove_handle(m_multi, curl);
-    m_curl = nullptr;
-    if (m_stop == Stop::stalled)
+    if (m_stop == Stop::stalled || m_stop == Stop::unreachable)
         return CURLE_OPERATION_TIMEDOUT;
     if (m_stop == Stop::cancelled)
         return CURLE_ABORTED_BY_CALLBACK;
@@ -142,9 +180,11 @@ CURLcode CTransferWatch::Perform(CURL* curl)
 
 std::string CTransferWatch::FailureText(CURLcode code) const
 {
+    const std::string seconds = std::to_string(VxiGetStallSeconds());
     if (m_stop == Stop::stalled)
-        return "The server stopped answering: no data moved for " + std::to_string(VxiGetStallSeconds()) +
-               " seconds.";
+        return "The server stopped answering: no data moved for " + seconds + " seconds.";
+    if (m_stop == Stop::unreachable)
+        return "The server could not be reached within " + seconds + " seconds.";
     if (m_stop == Stop::cancelled)
         return "Cancelled.";
     return m_report.FailureText(code);

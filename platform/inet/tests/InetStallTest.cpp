@@ -1,6 +1,7 @@
 // Transfers against a server that stops answering (cut_server.py): each ends within the
 // stall limit, the progress function runs meanwhile and its cancel ends the transfer at once;
-// only whole messages are kept.
+// only whole messages are kept. Transfers that move slowly but steadily (a slow proxy, replies
+// at a byte a second) are never cut.
 #include "inet/VxInet.h"
 
 #include "vxtest/LoopbackServer.h"
@@ -12,6 +13,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 
 namespace inetstalltest {
 
@@ -23,24 +25,27 @@ struct Outcome {
     bool ok = false;
     int kept = 0;  // messages received, or sent
     std::string error;
-    int calls = 0;  // of the progress function
+    int calls = 0;         // of the progress function
+    int closingCalls = 0;  // of those, once every message was done
     double seconds = 0;
 };
 
-// One receive or send of two messages (the second 4000 bytes) against the server, the
-// progress function answering cancel on its third call while the second message is under way
-// (when cancel is set).
-Outcome Transfer(const std::string& protocol, const LoopbackServer& server, bool cancel)
+// Whether the progress function answers cancel, given done and total.
+using CancelRule = std::function<bool(int done, int total)>;
+
+// One receive or send of two messages through the port; a sent one's second body has
+// smtpSize bytes.
+Outcome Transfer(const std::string& protocol, int port, const CancelRule& cancel, size_t smtpSize = 4000)
 {
     Outcome out;
-    int onSecond = 0;
-    const VxiProgress progress = [&out, &onSecond, cancel](int done, int total) {
+    const VxiProgress progress = [&out, &cancel](int done, int total, bool) {
         EXPECT_LE(done, total);
         ++out.calls;
-        return cancel && done == 1 && ++onSecond == 3;
+        out.closingCalls += total > 0 && done == total;
+        return cancel && cancel(done, total);
     };
     const auto start = Clock::now();
-    const std::string address = "127.0.0.1:" + std::to_string(server.Port());
+    const std::string address = "127.0.0.1:" + std::to_string(port);
     if (protocol == "pop3") {
         VxiPop3* pop3 = VxiPop3Create(address, "taro", "secret", nullptr);
         VxiPop3SetProgress(pop3, progress);
@@ -58,8 +63,8 @@ Outcome Transfer(const std::string& protocol, const LoopbackServer& server, bool
     } else {
         VxiSmtp* smtp = VxiSmtpCreate("smtp://" + address, nullptr);
         VxiSmtpSetProgress(smtp, progress);
-        for (const char* to : {"a@example.jp", "b@example.jp"})
-            EXPECT_TRUE(VxiSmtpRegisterMsg(smtp, "me@example.jp", to, "", "", "s", std::string(4000, 'x')));
+        EXPECT_TRUE(VxiSmtpRegisterMsg(smtp, "me@example.jp", "a@example.jp", "", "", "s", "one"));
+        EXPECT_TRUE(VxiSmtpRegisterMsg(smtp, "me@example.jp", "b@example.jp", "", "", "s", std::string(smtpSize, 'x')));
         out.kept = VxiSmtpSendMessages(smtp);
         out.ok = out.kept == 2;
         out.error = VxiSmtpGetLastError(smtp);
@@ -69,15 +74,39 @@ Outcome Transfer(const std::string& protocol, const LoopbackServer& server, bool
     return out;
 }
 
+// The progress function answering cancel on its third call while the second message is under
+// way (when cancel is set).
+Outcome Transfer(const std::string& protocol, const LoopbackServer& server, bool cancel)
+{
+    int onSecond = 0;
+    return Transfer(protocol, server.Port(), [&onSecond, cancel](int done, int) {
+        return cancel && done == 1 && ++onSecond == 3;
+    });
+}
+
+// Two message files in the folder: a short one and one of bodySize bytes.
+std::vector<std::string> WriteMessages(const std::string& folder, size_t bodySize)
+{
+    std::vector<std::string> files;
+    for (const std::string& body : {std::string("one"), std::string(bodySize, 'y')}) {
+        files.push_back(folder + "/" + std::to_string(files.size() + 1) + ".eml");
+        std::ofstream(files.back()) << "From: a@example.jp\nTo: b@example.jp\nSubject: s\n\n" << body << "\n";
+    }
+    return files;
+}
+
+std::unique_ptr<LoopbackServer> StartServer(const std::string& protocol, const std::string& mode,
+                                            const std::string& smtpFolder, const std::vector<std::string>& files)
+{
+    return protocol == "smtp" ? LoopbackServer::StartCutSmtp(smtpFolder, mode)
+                              : LoopbackServer::StartCutMail(protocol, "taro", "secret", mode, files);
+}
+
 TEST(InetStallTest, AStalledTransferEndsWithinTheLimitAndCancelEndsItAtOnce)
 {
     QTemporaryDir tmp;
     ASSERT_TRUE(tmp.isValid());
-    std::vector<std::string> files;
-    for (const std::string& body : {std::string("one"), std::string(4000, 'y')}) {
-        files.push_back(tmp.path().toStdString() + "/" + std::to_string(files.size() + 1) + ".eml");
-        std::ofstream(files.back()) << "From: a@example.jp\nTo: b@example.jp\nSubject: s\n\n" << body << "\n";
-    }
+    const std::vector<std::string> files = WriteMessages(tmp.path().toStdString(), 4000);
     constexpr int kLimit = 1;
     struct Case {
         const char* protocol;
@@ -103,9 +132,7 @@ TEST(InetStallTest, AStalledTransferEndsWithinTheLimitAndCancelEndsItAtOnce)
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.protocol) + " " + c.mode + (c.cancel ? " cancelled" : ""));
         const std::string folder = tmp.path().toStdString() + "/smtp";
-        auto server = std::string(c.protocol) == "smtp" ? LoopbackServer::StartCutSmtp(folder, c.mode)
-                                                        : LoopbackServer::StartCutMail(c.protocol, "taro", "secret",
-                                                                                       c.mode, files);
+        auto server = StartServer(c.protocol, c.mode, folder, files);
         ASSERT_GT(server->Port(), 0) << server->Error();
         // A cancel comes long before the limit.
         const StallLimit limit(c.cancel ? 60 : kLimit);
@@ -125,6 +152,109 @@ TEST(InetStallTest, AStalledTransferEndsWithinTheLimitAndCancelEndsItAtOnce)
         }
         std::filesystem::remove_all(folder);
     }
+}
+
+// A slow transfer: the server's mode, the rate of a proxy in front of it (B/s; 0: none), the
+// stall limit (s), the second message's body size and the seconds it takes at that rate.
+struct SlowCase {
+    const char* protocol;
+    const char* mode;
+    int rate;
+    int limit;
+    size_t size;
+    double atLeast;
+};
+
+// Runs each case: every message arrives whole, and the transfer took several limits, so the
+// rule was tested, not a quick path.
+void ExpectNeverCut(const std::vector<SlowCase>& cases)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    for (const SlowCase& c : cases) {
+        SCOPED_TRACE(std::string(c.protocol) + " " + c.mode + " at " + std::to_string(c.rate));
+        const std::string folder = tmp.path().toStdString() + "/smtp";
+        const auto files = WriteMessages(tmp.path().toStdString(), c.size);
+        auto server = StartServer(c.protocol, c.mode, folder, files);
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        std::unique_ptr<LoopbackServer> proxy;
+        if (c.rate > 0) {
+            proxy = LoopbackServer::StartSlowProxy(server->Port(), c.rate);
+            ASSERT_GT(proxy->Port(), 0) << proxy->Error();
+        }
+        const StallLimit limit(c.limit);
+        const Outcome out = Transfer(c.protocol, proxy ? proxy->Port() : server->Port(), nullptr, c.size);
+        EXPECT_TRUE(out.ok);
+        EXPECT_EQ(out.error, "");
+        EXPECT_EQ(out.kept, 2);
+        if (std::string(c.protocol) == "smtp") {
+            EXPECT_EQ(server->Mails().size(), 2u);
+        }
+        EXPECT_GE(out.seconds, c.atLeast);
+        std::filesystem::remove_all(folder);
+    }
+}
+
+// A mail that takes several limits at 400 B/s through a slow proxy: received (the IMAP
+// FETCH's closing reply comes long after the command), or sent (the proxy takes the bytes at
+// that rate, in steps of 2.8 s, so the end of the mail waits in the socket's queue).
+TEST(InetStallTest, AMailAt400BytesASecondIsNeverCut)
+{
+    ExpectNeverCut({
+        {"pop3", "none", 400, 2, 2400, 5.5},
+        {"imap", "none", 400, 2, 3400, 8.0},
+        {"smtp", "none", 400, 4, 2800, 6.5},
+    });
+}
+
+// Replies before the mail commands at a byte a second (the POP3 greeting, the IMAP greeting
+// and LOGIN's reply, SMTP's greeting and EHLO's reply): every byte counts, not whole lines,
+// and the connection's own limit ends when it is made.
+TEST(InetStallTest, ALoginAtAByteASecondIsNeverCut)
+{
+    ExpectNeverCut({
+        {"pop3", "slow-login", 0, 2, 100, 3.5},
+        {"imap", "slow-login", 0, 2, 100, 12.0},
+        {"smtp", "slow-login", 0, 2, 100, 7.5},
+    });
+}
+
+// A server that answers every command but the closing QUIT or LOGOUT holds the transfer for
+// the stall limit, no longer; the progress function runs meanwhile and its cancel ends the wait
+// at once. Every message was whole before, so all are kept (sent) and the transfer succeeds.
+TEST(InetStallTest, AnUnansweredQuitEndsWithinTheLimitAndCancelEndsItAtOnce)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const auto files = WriteMessages(tmp.path().toStdString(), 4000);
+    constexpr int kLimit = 2;
+    for (const char* protocol : {"pop3", "imap", "smtp"})
+        for (bool cancel : {false, true}) {
+            SCOPED_TRACE(std::string(protocol) + (cancel ? " cancelled" : ""));
+            const std::string folder = tmp.path().toStdString() + "/smtp";
+            auto server = StartServer(protocol, "stall-quit", folder, files);
+            ASSERT_GT(server->Port(), 0) << server->Error();
+            const StallLimit limit(cancel ? 60 : kLimit);
+            int closing = 0;
+            const Outcome out = Transfer(protocol, server->Port(), [&closing, cancel](int done, int total) {
+                return cancel && total > 0 && done == total && ++closing == 2;
+            });
+            EXPECT_TRUE(out.ok);
+            EXPECT_EQ(out.error, "");
+            EXPECT_EQ(out.kept, 2);
+            if (std::string(protocol) == "smtp") {
+                EXPECT_EQ(server->Mails().size(), 2u);
+            }
+            // About once a second while the reply to the closing command is awaited.
+            EXPECT_GE(out.closingCalls, 2);
+            if (cancel) {
+                EXPECT_LT(out.seconds, 4.0);
+            } else {
+                EXPECT_GE(out.seconds, kLimit);
+                EXPECT_LT(out.seconds, kLimit + 2.0);
+            }
+            std::filesystem::remove_all(folder);
+        }
 }
 
 } // namespace inetstalltest

@@ -74,6 +74,14 @@ std::unique_ptr<LoopbackServer> LoopbackServer::StartCutSmtp(const std::string& 
     return server;
 }
 
+std::unique_ptr<LoopbackServer> LoopbackServer::StartSlowProxy(int port, int bytesPerSecond)
+{
+    std::unique_ptr<LoopbackServer> server(new LoopbackServer);
+    server->Start({ScriptPath("slow_proxy.py"), QString::number(port), QString::number(bytesPerSecond)},
+                  QProcessEnvironment::systemEnvironment());
+    return server;
+}
+
 void LoopbackServer::Start(const QStringList& args, const QProcessEnvironment& env)
 {
     m_process.setProcessEnvironment(env);

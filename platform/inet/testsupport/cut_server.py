@@ -20,6 +20,11 @@ and sends nothing more (nor reads, for SMTP) until the server is ended:
         no-reply:n    the n-th message is read to its end, then the connection closes unanswered
         stall-data:n  the n-th message's DATA is read half-way, then stalls
   all   stall-connect the connection is taken, then stalls before the greeting
+        slow-login    the replies before the mail commands come at one byte a second, cut short
+                      (POP3: the greeting; IMAP: the greeting and LOGIN's; SMTP: the first
+                      connection's greeting and EHLO's)
+        stall-quit    every command is answered but the closing one (QUIT, LOGOUT), which is
+                      read, then stalls
 SMTP stores each message it answers 250 as FOLDER/<k>.eml with its envelope in <k>.env (sender,
 then one recipient a line), as smtp_sink.py does. Messages are served with CRLF line ends;
 a wrong password gets the server's refusal."""
@@ -40,6 +45,28 @@ def parse_mode(text):
 
 async def stall():
     await asyncio.sleep(3600)
+
+
+async def trickle(writer, data):
+    for i in range(len(data)):
+        if i:
+            await asyncio.sleep(1)
+        writer.write(data[i:i + 1])
+        await writer.drain()
+
+
+async def greet(writer, normal, short, slow=True):
+    if mode[0] == "slow-login" and slow:
+        await trickle(writer, short)
+    else:
+        writer.write(normal)
+
+
+async def closing(writer, reply):
+    if mode[0] == "stall-quit":
+        await stall()
+    writer.write(reply)
+    await writer.drain()
 
 
 def crlf(data):
@@ -71,7 +98,7 @@ async def pop3(reader, writer):
     authed = False
     if what == "stall-connect":
         await stall()
-    writer.write(b"+OK ready\r\n")
+    await greet(writer, b"+OK ready\r\n", b"+OK\r\n")
     while line := await reader.readline():
         words = line.decode("latin-1").strip().split(" ", 1)
         cmd, arg = words[0].upper(), words[1] if len(words) > 1 else ""
@@ -83,8 +110,7 @@ async def pop3(reader, writer):
             authed = arg == password
             writer.write(b"+OK logged in\r\n" if authed else b"-ERR [AUTH] Authentication failed.\r\n")
         elif cmd == "QUIT":
-            writer.write(b"+OK bye\r\n")
-            await writer.drain()
+            await closing(writer, b"+OK bye\r\n")
             break
         elif not authed:
             writer.write(b"-ERR not logged in\r\n")
@@ -130,7 +156,7 @@ async def imap(reader, writer):
     authed = False
     if what == "stall-connect":
         await stall()
-    writer.write(b"* OK [CAPABILITY IMAP4rev1] ready\r\n")
+    await greet(writer, b"* OK [CAPABILITY IMAP4rev1] ready\r\n", b"* OK\r\n")
     while line := await reader.readline():
         words = line.decode("latin-1").strip().split(" ")
         tag, cmd, args = words[0], words[1].upper() if len(words) > 1 else "", words[2:]
@@ -139,12 +165,16 @@ async def imap(reader, writer):
         elif cmd == "LOGIN":
             given = [a.strip('"') for a in args]
             authed = given == [user, password]
-            writer.write(b"%s OK logged in\r\n" % tag.encode() if authed
-                         else b"%s NO [AUTHENTICATIONFAILED] Authentication failed.\r\n" % tag.encode())
+            if authed and what == "slow-login":
+                await trickle(writer, b"%s OK\r\n" % tag.encode())
+            else:
+                writer.write(b"%s OK logged in\r\n" % tag.encode() if authed
+                             else b"%s NO [AUTHENTICATIONFAILED] Authentication failed.\r\n" % tag.encode())
         elif cmd == "LOGOUT":
-            writer.write(b"* BYE\r\n%s OK bye\r\n" % tag.encode())
-            await writer.drain()
+            await closing(writer, b"* BYE\r\n%s OK bye\r\n" % tag.encode())
             break
+        elif cmd == "NOOP":
+            writer.write(b"%s OK done\r\n" % tag.encode())
         elif not authed:
             writer.write(b"%s NO not logged in\r\n" % tag.encode())
         elif cmd in ("SELECT", "EXAMINE"):
@@ -171,6 +201,7 @@ async def imap(reader, writer):
 
 
 class SmtpCounter:
+    connections = 0
     data_commands = 0
     stored = 0
 
@@ -180,19 +211,22 @@ async def smtp(reader, writer):
     envelope = []
     if what == "stall-connect":
         await stall()
-    writer.write(b"220 cut.example ESMTP\r\n")
+    SmtpCounter.connections += 1
+    slow = SmtpCounter.connections == 1
+    await greet(writer, b"220 cut.example ESMTP\r\n", b"220\r\n", slow)
     while line := await reader.readline():
         text = line.decode("latin-1").strip()
         cmd = text.split(" ", 1)[0].upper()
         if cmd in ("MAIL", "RCPT"):
             envelope = ([] if cmd == "MAIL" else envelope) + [text[text.find("<") + 1:text.rfind(">")]]
-        if cmd == "EHLO":
+        if cmd == "EHLO" and what == "slow-login" and slow:
+            await trickle(writer, b"250\r\n")
+        elif cmd == "EHLO":
             writer.write(b"250-cut.example\r\n250 8BITMIME\r\n")
         elif cmd in ("HELO", "MAIL", "RCPT", "RSET", "NOOP"):
             writer.write(b"250 OK\r\n")
         elif cmd == "QUIT":
-            writer.write(b"221 bye\r\n")
-            await writer.drain()
+            await closing(writer, b"221 bye\r\n")
             break
         elif cmd == "DATA":
             SmtpCounter.data_commands += 1

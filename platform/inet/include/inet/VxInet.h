@@ -8,9 +8,11 @@
 // address must be https:// unless its host is loopback.
 //
 // Calls block until done and run on the user-interface thread; a send or receive calls its
-// progress function meanwhile, which may pump the window's events. A mail transfer that moves
-// no byte for the stall limit once connected fails with a text that says so (the connection
-// itself has 30 s). Handles are owned by the caller and ended with their Destroy call.
+// progress function meanwhile, which may pump the window's events, until its connection is
+// closed. A mail transfer fails with a text that says so when no byte moves on its connection
+// either way for the stall limit, in every step from connecting to the closing QUIT; a
+// transfer whose bytes keep moving, however slowly, is never cut. Handles are owned by the
+// caller and ended with their Destroy call.
 
 #include "vxext/MailTime.h"
 
@@ -57,14 +59,18 @@ int VxiGetSmtpSetting(std::string* server, size_t serverMax, std::string* sender
 // The same for the upload: the base address and the account.
 int VxiGetHttpSetting(std::string* base, size_t baseMax, std::string* account, size_t accountMax, int mode);
 
-// The stall limit of mail transfers in seconds (30 unless set; at least 1).
+// The stall limit of mail transfers in seconds (30 unless set; at least 1): connecting, and
+// once connected, every wait for a byte.
 void VxiSetStallSeconds(int seconds);
 int VxiGetStallSeconds();
 
-// Called about ten times a second while a send or receive runs, also while nothing moves:
-// done of total messages (total 0 while not known). True cancels the transfer at once: it
-// fails with "Cancelled.", and the whole messages received before it stay.
-using VxiProgress = std::function<bool(int done, int total)>;
+// Called about ten times a second while a send or receive runs, also while nothing moves, and
+// at once when the connection is made: done of total messages (total 0 while not known; a
+// message is done once it arrived whole or the server took it, so done equals total while
+// the connection closes) and whether a connection to the server stands. True cancels the
+// transfer at once: it fails with "Cancelled.", and the whole messages received before it
+// stay; a cancel while the connection closes ends only the connection.
+using VxiProgress = std::function<bool(int done, int total, bool connected)>;
 
 // SMTP.
 struct VxiSmtp;

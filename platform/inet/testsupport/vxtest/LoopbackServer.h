@@ -2,7 +2,8 @@
 // Real servers on loopback for tests of the internet library and its users: the SMTP sink
 // (python3-aiosmtpd), the PUT server (Python's http.server) and a POP3 and IMAP server
 // (dovecot, its own configuration in a temporary folder), and a small server that breaks one
-// POP3, IMAP or SMTP transfer half-way or refuses a DATA (cut_server.py). Each binds 127.0.0.1 on free ports
+// POP3, IMAP or SMTP transfer half-way, refuses a DATA or answers slowly (cut_server.py), and a proxy
+// that moves bytes at a slow steady rate (slow_proxy.py). Each binds 127.0.0.1 on free ports
 // and prints them; the object ends it by its process id.
 
 #include <QtCore/QProcess>
@@ -31,6 +32,9 @@ public:
                                                         const std::vector<std::string>& messageFiles);
     // Its SMTP side, storing the messages it confirms into folder (read with Mails()).
     static std::unique_ptr<LoopbackServer> StartCutSmtp(const std::string& folder, const std::string& mode);
+    // A proxy to the loopback port that moves bytes both ways at a steady bytesPerSecond
+    // (slow_proxy.py).
+    static std::unique_ptr<LoopbackServer> StartSlowProxy(int port, int bytesPerSecond);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;
