@@ -102,7 +102,11 @@ bool CCharMapDropTarget::OnDrop(const QMimeData& data, QPoint pos)
     if (cell.x() < 0 || cell.y() < 0 || cell.x() >= CCharMapCtrl::kColumns || cell.y() >= CCharMapCtrl::kRows)
         return false;
     m_map.SetCursorCellAt(pos);
-    return m_map.InsertText(VxGetDropText(data).value_or(std::string()));
+    int folded = 0;
+    if (!m_map.InsertText(VxGetDropText(data, &folded).value_or(std::string())))
+        return false;
+    vxtext::TellFolded(QStringLiteral("Dropped text"), folded, &m_map);
+    return true;
 }
 
 // ---- map control

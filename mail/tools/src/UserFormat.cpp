@@ -370,10 +370,12 @@ Qt::DropAction CUserFormatDropTarget::OnDragOver(const QMimeData& data) const
 
 bool CUserFormatDropTarget::OnDrop(const QMimeData& data)
 {
-    const std::optional<std::string> text = VxGetDropText(data);
+    int folded = 0;
+    const std::optional<std::string> text = VxGetDropText(data, &folded);
     if (!text)
         return false;
-    m_list.DropText(*text);
+    if (m_list.DropText(*text))
+        vxtext::TellFolded(QStringLiteral("Dropped text"), folded, &m_list);
     return true;
 }
 

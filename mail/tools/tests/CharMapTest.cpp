@@ -188,6 +188,19 @@ TEST_F(CharMapFixture, DropsSplitIntoCellsAndLongTextsAreRefused)
     EXPECT_EQ(map->GetText(), "abc\r\n\r\n0123456789\r\n");
     QMimeData none;
     EXPECT_FALSE(target.OnDrop(none, cell0));
+
+    // Another program's text: what folding changed is told once; Japanese text is not changed.
+    CMessageBoxScript boxes;
+    QMimeData japanese;
+    japanese.setText(QString::fromUtf8("写真"));
+    ASSERT_TRUE(target.OnDrop(japanese, map->CellCentre(0, 8)));
+    EXPECT_TRUE(boxes.Texts().empty());
+    QMimeData accented;
+    accented.setText(QString::fromUtf8("Caf\u00E9"));
+    ASSERT_TRUE(target.OnDrop(accented, map->CellCentre(0, 9)));
+    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{"1 character that cannot be stored was replaced:\nDropped text: 1"});
+    EXPECT_EQ(map->MapGrid().GetCellText(0, 9), "Ca");
+    EXPECT_EQ(map->MapGrid().GetCellText(1, 9), "fe");
 }
 
 TEST_F(CharMapFixture, InsertWritesOnlyToTheLastColumn)

@@ -248,11 +248,29 @@ TEST_F(UserFormatFixture, ADroppedTextOfThreeLinesIsOneItem)
     EXPECT_TRUE(target.OnDrop(outside));
     ASSERT_EQ(list.GetItemCount(), 2);
     EXPECT_EQ(Texts(list)[1], "\x82\xA0\xF8\x9F");
+    // What folding changed is told once, over the list; Japanese text is not changed.
+    const struct {
+        const char* utf8;
+        const char* stored;
+        const char* told;
+    } rows[] = {
+        {"写真", "\x8E\xCA\x90\x5E", nullptr},
+        {"Café – 10 €", "Cafe - 10 EUR", "3 characters that cannot be stored were replaced:\nDropped text: 3"},
+    };
+    for (const auto& row : rows) {
+        CMessageBoxScript boxes;
+        QMimeData folded;
+        folded.setText(QString::fromUtf8(row.utf8));
+        EXPECT_TRUE(target.OnDrop(folded));
+        EXPECT_EQ(Texts(list).back(), row.stored);
+        EXPECT_EQ(boxes.Texts(), row.told ? std::vector<std::string>{row.told} : std::vector<std::string>{});
+    }
+    ASSERT_EQ(list.GetItemCount(), 4);
     // An empty text adds nothing but the drop still succeeds.
     QMimeData empty;
     VxSetDropText(empty, "");
     EXPECT_TRUE(target.OnDrop(empty));
-    EXPECT_EQ(list.GetItemCount(), 2);
+    EXPECT_EQ(list.GetItemCount(), 4);
 }
 
 TEST_F(UserFormatFixture, DeletingTheLastTwoOfFiveSelectsTheNewLastRow)

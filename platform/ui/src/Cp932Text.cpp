@@ -319,4 +319,12 @@ QString FoldNotice::Text() const
     return text;
 }
 
+void TellFolded(const QString& item, int changed, QWidget* parent)
+{
+    FoldNotice notice;
+    notice.Add(item, changed);
+    if (!notice.Empty())
+        VxMessageBoxQt(notice.Text(), MB_OK | MB_ICONINFORMATION, parent);
+}
+
 } // namespace vxtext

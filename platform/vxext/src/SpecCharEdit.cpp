@@ -579,10 +579,7 @@ void CSpecCharMultiEdit::insertFromMimeData(const QMimeData* source)
         return;
     }
     insertPlainText(text);
-    vxtext::FoldNotice notice;
-    notice.Add(QStringLiteral("Inserted text"), folded);
-    if (!notice.Empty())
-        VxMessageBoxQt(notice.Text(), MB_OK | MB_ICONINFORMATION, this);
+    vxtext::TellFolded(QStringLiteral("Inserted text"), folded, this);
 }
 
 QSize CSpecCharMultiEdit::CalcWholeWndSize(int width) const

@@ -86,4 +86,8 @@ private:
     std::vector<Item> m_items;
 };
 
+// Tells the user, over parent, what folding changed in one item of text from outside (a paste
+// or a drop); nothing when changed is 0.
+void TellFolded(const QString& item, int changed, QWidget* parent);
+
 } // namespace vxtext
