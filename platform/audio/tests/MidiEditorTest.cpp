@@ -110,10 +110,13 @@ const QuantiseCase kQuantise[] = {
      {{60, 5, 100, 0}, {62, 7, 80, 0}}},
     {"LeadingGapAndGapsAreRests", 96, {On(48, 0, 60, 100), Off(96, 0, 60), On(24, 0, 64, 90), Off(96, 0, 64)},
      {{R, 7, 0, 0}, {60, 5, 100, 0}, {R, 9, 0, 0}, {64, 5, 90, 0}}},
-    // Seven quarters at a tempo the file gives: a dotted whole tied to a quarter.
-    {"LongNoteTied", 480, {Tempo120(), On(0, 0, 67, 70), Off(480 * 7, 0, 67)}, {{67, 0, 70, T}, {67, 5, 70, 0}}},
-    // Five sixteenths: a quarter tied to a sixteenth.
-    {"OddLengthTiedChain", 96, {Tempo120(), On(0, 0, 50, 60), Off(120, 0, 50)}, {{50, 5, 60, T}, {50, 9, 60, 0}}},
+    // Seven quarters sounding whole at the tempo the file gives: the tied chain whose export,
+    // released a fifth, sounds them (a dotted whole, a half and a dotted eighth).
+    {"LongNoteTied", 480, {Tempo120(), On(0, 0, 67, 70), Off(480 * 7, 0, 67)},
+     {{67, 0, 70, T}, {67, 3, 70, T}, {67, 6, 70, 0}}},
+    // Five sixteenths sounding whole: a quarter, a dotted sixteenth and a dotted thirty-second.
+    {"OddLengthTiedChain", 96, {Tempo120(), On(0, 0, 50, 60), Off(120, 0, 50)},
+     {{50, 5, 60, T}, {50, 8, 60, T}, {50, 10, 60, 0}}},
     // A chord sounds its highest note; the lower one goes on alone.
     {"ChordKeepsTheHighest", 96,
      {On(0, 0, 60, 100), On(0, 0, 67, 90), On(0, 0, 64, 80), Off(96, 0, 67), Off(0, 0, 64), Off(96, 0, 60)},
@@ -317,21 +320,23 @@ TEST_F(MidiEditorCall, CancelAndUnreadableFilesGiveNothing)
     EXPECT_FALSE(save);  // cleared before the call
     EXPECT_FALSE(write);
     EXPECT_EQ(title, "Song");
-    EXPECT_TRUE(m_boxes.asked().empty());
+    // The song's tempo goes from 100 to 120: told once, before the window.
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_boxes.asked()[0].text, "The tempo changes of the file were not kept: it is read at tempo 100 throughout.");
 
     EXPECT_FALSE(VxMidiEditor(nullptr, "", title, save, write, 0));  // no file given: silent
-    EXPECT_TRUE(m_boxes.asked().empty());
+    EXPECT_EQ(m_boxes.asked().size(), 1u);
     EXPECT_FALSE(VxMidiEditor(nullptr, m_dir + "/missing.mid", title, save, write, 0));
-    ASSERT_EQ(m_boxes.asked().size(), 1u);
-    EXPECT_EQ(m_boxes.asked()[0].text,
+    ASSERT_EQ(m_boxes.asked().size(), 2u);
+    EXPECT_EQ(m_boxes.asked()[1].text,
               "The MIDI file cannot be read.\n\n" + m_dir + "/missing.mid: No such file or directory");
     // A file that is there but no MIDI file: its path (Japanese too) and what is wrong with it.
     const std::string wrong = m_dir + "/\xE6\x9B\xB2.mid";
     std::ofstream(wrong) << "RIFF";
     EXPECT_FALSE(VxMidiEditor(nullptr, wrong, title, save, write, 0));
     std::remove(wrong.c_str());
-    ASSERT_EQ(m_boxes.asked().size(), 2u);
-    EXPECT_EQ(m_boxes.asked()[1].text,
+    ASSERT_EQ(m_boxes.asked().size(), 3u);
+    EXPECT_EQ(m_boxes.asked()[2].text,
               "The MIDI file cannot be read.\n\n" + m_dir + "/\x8B\xC8.mid: it is no Standard MIDI file");
     EXPECT_EQ(m_script.shown().size(), 1u);  // only the readable file reached the window
 }

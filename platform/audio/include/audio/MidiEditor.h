@@ -64,6 +64,9 @@ public:
     std::vector<uint8_t> BuildMelodyBlock(const std::vector<int>& channels) const;
 
     int Tempo() const { return m_nTempo; }
+    // What the reading could not keep, one line each (empty when it kept everything): notes
+    // closer than the song's shortest length that were merged, tempo changes.
+    std::vector<std::string> Notices() const;
 
 private:
     struct Note {
@@ -90,10 +93,10 @@ private:
     };
     struct FitBuffers;  // the readings' scratch space, kept over the tempos tried
 
-    bool ReadEvents(const uint8_t* data, size_t size, int64_t& ppqn, bool& tempoSeen);
+    bool ReadEvents(const uint8_t* data, size_t size, int64_t& ppqn);
     void AppendTrackRecord(std::vector<uint8_t>& block, int channel) const;
 
-    // The readings of a file without a tempo event (MidiEditorFit.cpp).
+    // The readings of the file at its own tempo (MidiEditorFit.cpp).
     void ChooseReading(int64_t ppqn);
     // Whether the notes (file ticks, in m_channels) fall on written lengths at tempo, their
     // ends exact and written (exactEnds) or released as a player or the export releases
@@ -116,6 +119,10 @@ private:
     Channel m_channels[16];
     bool m_bExact = false;  // the notes lie on written lengths at m_nTempo, triplets included
     int m_nTempo = 120;
+    int m_nFileTempo = 120;   // the first tempo event's, 120 without one
+    bool m_bTempoEvent = false;
+    bool m_bTempoChanges = false;  // a later tempo event sets another tempo
+    size_t m_nMerged = 0;     // notes the reading could not keep apart
     int m_nSharps = 0;
     int m_nMode = 0;
     int m_nNumerator = 4;
