@@ -22,16 +22,18 @@ constexpr int kMaxTempo = 255;
 constexpr size_t kMaxFittedNotes = 100000;  // more than a song's first tracks hold; larger files are not fitted
 constexpr int64_t kMaxFittedTime = int64_t(1) << 31;  // file ticks; the fit's products stay in 64 bits
 constexpr int64_t kNoCost = std::numeric_limits<int64_t>::max() / 4;
-// Weights of a reading: a piece weighs kPiece, a dotted one kDotted more, a note released
-// otherwise than the export releases it (so that its export sounds otherwise) kOtherRelease
-// more; below kCoarse, a triplet piece kTriplet more and each note the rank of its release
-// (see kReleases), which decide only between readings of as much weight.
-constexpr int kCoarseShift = 20;  // more than 5 ranks and a triplet piece a note of kMaxFittedNotes
+// Weights of a reading. Above kCoarseShift: a piece weighs kPiece, a note released otherwise
+// than the export releases it (so that its export sounds otherwise) kOtherRelease more, and
+// one whose export would end a file tick off kNear more. Below it, which decides between
+// readings of as much weight after the tempo: a dotted piece kDotted more, a triplet piece
+// kTriplet more and each note the rank of its release (see kReleases).
+constexpr int kCoarseShift = 20;  // more than 5 ranks, a dot and a triplet piece a note of kMaxFittedNotes
 constexpr int64_t kPiece = int64_t(100) << kCoarseShift;
-constexpr int64_t kDotted = int64_t(2) << kCoarseShift;
-// One and a half pieces: a reading that sounds like the file wins over one of a piece fewer,
-// but a player's release of eight quarters does not turn into 23 tied pieces at another tempo.
+// A piece and a half: a reading that sounds like the file wins over one of a piece fewer, but
+// a player's release of eight quarters does not turn into 23 tied pieces at another tempo.
 constexpr int64_t kOtherRelease = int64_t(150) << kCoarseShift;
+constexpr int64_t kNear = int64_t(50) << kCoarseShift;
+constexpr int64_t kDotted = 2;
 constexpr int64_t kTriplet = 1;
 
 // Triplet lengths that are no plain length (two thirds of a plain one), with their codes: a
@@ -79,12 +81,12 @@ struct Release {
 };
 constexpr Release kReleases[] = {{2, 0}, {1, 2}, {5, 3}, {0, 4}};  // a fifth (plain), a tenth (tenuto), a half (staccato), none
 // A fifth that the export would write a file tick off (rank 1: a reading at another tempo
-// whose export rounds otherwise); a player's release: a note before a later start held three
-// quarters of its written length (or of the length up to that start) or more.
+// whose export rounds otherwise); a player's release: a note held three quarters of its written
+// length (or of the length up to the next start) or more.
 constexpr int kNearRank = 1;
 constexpr int kPlayerRank = 5;
 
-int64_t CandidateCost(int rank) { return rank + (rank ? kOtherRelease : 0); }
+int64_t CandidateCost(int rank) { return rank + (rank == kNearRank ? kNear : rank ? kOtherRelease : 0); }
 
 // Whether a note of t ticks splits into written lengths (a tied chain) or is a triplet length.
 bool Splittable(int64_t t) { return (t % 3 == 0 && t >= kGrid) || TripletIndex(t) >= 0; }
@@ -442,14 +444,14 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                             add(length, r.rank == 0 ? kNearRank : r.rank);
                     }
                 }
-                if (!exactEnds && nextOns[i] > on && shift <= (secondStart(i) ? 1 : 0)) {
+                if (!exactEnds && shift <= (secondStart(i) ? 1 : 0)) {
                     const auto held = [&](int64_t length) {
                         return (4 * on + 3 * length) * num <= 4 * (off + 1) * den && off * den <= (on + length) * num + den;
                     };
                     for (const int64_t length : kWrittenLengths)
                         if (held(length))
                             add(length, kPlayerRank);
-                    if (held(nextOns[i] - on))
+                    if (nextOns[i] > on && held(nextOns[i] - on))
                         add(nextOns[i] - on, kPlayerRank);
                 }
                 b.firstCandidate.push_back(b.candidates.size());
@@ -541,9 +543,8 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         return;
     }
     // Else the fits and the grid at the file's tempo: the most notes heard, then every start
-    // where the file has it, then the least weight (pieces, dotted ones, notes whose export
-    // would sound otherwise), then a fit, then the plainest fit, then the tempo nearest to the
-    // file's.
+    // where the file has it, then the least weight (pieces, notes whose export would sound
+    // otherwise), then a fit, then the tempo nearest to the file's, then the plainest fit.
     struct Reading {
         int tempo;  // 0: the grid
         size_t heard;
@@ -560,9 +561,9 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
             return a.cost < b.cost;
         if ((a.tempo == 0) != (b.tempo == 0))
             return b.tempo == 0;
-        if (a.cost != b.cost)
-            return a.cost < b.cost;
-        return a.tempo != 0 && distance(a.tempo) < distance(b.tempo);
+        if (a.tempo != 0 && distance(a.tempo) != distance(b.tempo))
+            return distance(a.tempo) < distance(b.tempo);
+        return a.cost < b.cost;
     };
     QuantiseOnGrid(grid, ppqn, 1, false);
     Reading best{0, 0, true, 0};

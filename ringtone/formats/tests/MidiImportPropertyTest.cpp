@@ -111,24 +111,15 @@ Bytes Export(CSong& song, int format)
 }
 
 // The song's notes timed in quarters (96 ticks, as the export writes at tempo 120) behind a
-// tempo event of the song's tempo (FF 51 03 and the microseconds a quarter, big-endian) at the
-// head of the first track chunk, whose length grows by the event's 7 bytes.
+// tempo event of the song's tempo.
 constexpr int32_t kSlowestTempoEvent = 4;  // its 24 bits hold 16,777,215 us a quarter: 3.58 a minute
 Bytes ExportWithTempoEvent(CSong& song, int format)
 {
     const int32_t tempo = song.m_nTempo;
     song.m_nTempo = 120;
-    Bytes bytes = Export(song, format);
+    const Bytes bytes = Export(song, format);
     song.m_nTempo = tempo;
-    const uint32_t us = uint32_t(std::lround(60e6 / tempo));
-    constexpr size_t kChunk = 14, kBody = kChunk + 8;
-    bytes.insert(bytes.begin() + kBody, {0x00, 0xFF, 0x51, 0x03, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)});
-    uint32_t length = uint32_t(bytes[kChunk + 4]) << 24 | uint32_t(bytes[kChunk + 5]) << 16 |
-                      uint32_t(bytes[kChunk + 6]) << 8 | bytes[kChunk + 7];
-    length += 7;
-    for (int i = 0; i < 4; ++i)
-        bytes[kChunk + 4 + size_t(i)] = uint8_t(length >> (24 - 8 * i));
-    return bytes;
+    return WithTempoEvent(bytes, tempo);
 }
 
 bool HasMarks(const CSong& song)

@@ -6,6 +6,7 @@
 #include "ringtone/Song.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <string>
 #include <tuple>
@@ -43,6 +44,21 @@ inline Chains ChainsOf(const CSong& song)
         out.push_back(chains);
     }
     return out;
+}
+
+// The file with a tempo event of tempo (FF 51 03, microseconds a quarter, big-endian) at the
+// head of its first track chunk, whose length grows by the event's 7 bytes; tempo 4 or more.
+inline std::vector<uint8_t> WithTempoEvent(std::vector<uint8_t> bytes, int32_t tempo)
+{
+    const uint32_t us = uint32_t(std::lround(60e6 / tempo));
+    constexpr size_t kChunk = 14, kBody = kChunk + 8;
+    bytes.insert(bytes.begin() + kBody, {0x00, 0xFF, 0x51, 0x03, uint8_t(us >> 16), uint8_t(us >> 8), uint8_t(us)});
+    uint32_t length = uint32_t(bytes[kChunk + 4]) << 24 | uint32_t(bytes[kChunk + 5]) << 16 |
+                      uint32_t(bytes[kChunk + 6]) << 8 | bytes[kChunk + 7];
+    length += 7;
+    for (int i = 0; i < 4; ++i)
+        bytes[kChunk + 4 + size_t(i)] = uint8_t(length >> (24 - 8 * i));
+    return bytes;
 }
 
 // Seconds of a song tick at tempo.
