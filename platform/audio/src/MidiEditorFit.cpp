@@ -29,9 +29,10 @@ constexpr int64_t kNoCost = std::numeric_limits<int64_t>::max() / 4;
 // kTriplet more and each note the rank of its release (see kReleases).
 constexpr int kCoarseShift = 20;  // more than 5 ranks, a dot and a triplet piece a note of kMaxFittedNotes
 constexpr int64_t kPiece = int64_t(100) << kCoarseShift;
-// A piece and a half: a reading that sounds like the file wins over one of a piece fewer, but
-// a player's release of eight quarters does not turn into 23 tied pieces at another tempo.
-constexpr int64_t kOtherRelease = int64_t(150) << kCoarseShift;
+// More than a piece: a reading that sounds like the file wins over one of a piece fewer, but
+// a player's release of eight quarters does not turn into 23 tied pieces at another tempo, and
+// a half held 85 % stays a half rather than a tied pair that ends a file tick off.
+constexpr int64_t kOtherRelease = int64_t(140) << kCoarseShift;
 constexpr int64_t kNear = int64_t(50) << kCoarseShift;
 constexpr int64_t kDotted = 2;
 constexpr int64_t kTriplet = 1;

@@ -155,15 +155,15 @@ TEST_F(MidiOutsideFiles, FilesWithATempoEventKeepTheirNotes)
 }
 
 // Files without a tempo event: triplet eighths held 75, 80 and 90 % (480 ticks) are triplet
-// eighths at 120, every start kept; the closing quarter is a quarter where its release is the
-// export's (80 %), else the tied pair whose export ends it where the file does. A
-// thirty-second after a dotted one keeps its start.
+// eighths at 120, every start kept, seven pieces; held 75 %, the closing quarter is the tied
+// pair whose export ends it where the file does. A thirty-second after a dotted one keeps its
+// start.
 TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
 {
     for (const char* gate : {"75", "80", "90"}) {
         const Reading r = Read(std::string("trip8_480_none_") + gate);
         EXPECT_EQ(r.tempo, 120) << gate;
-        EXPECT_EQ(r.pieces, gate == std::string("80") ? 7u : 8u) << gate;
+        EXPECT_EQ(r.pieces, gate == std::string("75") ? 8u : 7u) << gate;
         EXPECT_EQ(r.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96})) << gate;
         EXPECT_EQ(r.triplets, 6u) << gate;
     }
