@@ -24,16 +24,15 @@ constexpr int64_t kMaxFittedTime = int64_t(1) << 31;  // file ticks; the fit's p
 constexpr int64_t kNoCost = std::numeric_limits<int64_t>::max() / 4;
 // Weights of a reading. Above kCoarseShift: a piece weighs kPiece, a note released otherwise
 // than the export releases it (so that its export sounds otherwise) kOtherRelease more, and
-// one whose export would end a file tick off kNear more. Below it, which decides between
+// one whose export would end a file tick off kNear more, one a player holds kHeld more. Below it, which decides between
 // readings of as much weight after the tempo: a dotted piece kDotted more, a triplet piece
 // kTriplet more and each note the rank of its release (see kReleases).
 constexpr int kCoarseShift = 20;  // more than 5 ranks, a dot and a triplet piece a note of kMaxFittedNotes
 constexpr int64_t kPiece = int64_t(100) << kCoarseShift;
-// More than a piece: a reading that sounds like the file wins over one of a piece fewer, but
-// a player's release of eight quarters does not turn into 23 tied pieces at another tempo, and
-// a half held 85 % stays a half rather than a tied pair that ends a file tick off.
+// More than a piece: a reading that sounds like the file wins over one of a piece fewer.
 constexpr int64_t kOtherRelease = int64_t(140) << kCoarseShift;
 constexpr int64_t kNear = int64_t(50) << kCoarseShift;
+constexpr int64_t kHeld = int64_t(10) << kCoarseShift;  // a player's release close to the export's
 constexpr int64_t kDotted = 2;
 constexpr int64_t kTriplet = 1;
 
@@ -82,12 +81,22 @@ struct Release {
 };
 constexpr Release kReleases[] = {{2, 0}, {1, 2}, {5, 3}, {0, 4}};  // a fifth (plain), a tenth (tenuto), a half (staccato), none
 // A fifth that the export would write a file tick off (rank 1: a reading at another tempo
-// whose export rounds otherwise); a player's release: a note held three quarters of its written
-// length (or of the length up to the next start) or more.
+// whose export rounds otherwise); a player's release: a note that no length ends as the
+// export would (exactly, or a written length a file tick off), held three quarters of its written length (or of the length up to the next
+// start) or more. Where the export of such a note sounds within an eighth of the file's length,
+// as a player's gate of 75 to 95 % does, it weighs a tenth of a piece: eight quarters held
+// 87.5 % stay eight quarters at 120, not nine triplet sixteenths at 20 whose export rounds to
+// the file.
 constexpr int kNearRank = 1;
 constexpr int kPlayerRank = 5;
 
-int64_t CandidateCost(int rank) { return rank + (rank == kNearRank ? kNear : rank ? kOtherRelease : 0); }
+int64_t CandidateCost(int rank, bool closeEnough)
+{
+    return rank + (rank == 0                          ? 0
+                   : rank == kNearRank                ? kNear
+                   : rank == kPlayerRank && closeEnough ? kHeld
+                                                      : kOtherRelease);
+}
 
 // Whether a note of t ticks splits into written lengths (a tied chain) or is a triplet length.
 bool Splittable(int64_t t) { return (t % 3 == 0 && t >= kGrid) || TripletIndex(t) >= 0; }
@@ -416,6 +425,10 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 const size_t first = b.candidates.size();
                 const int64_t on = exact[i].on + shift, off = notes[i].off;
                 const auto add = [&](int64_t length, int rank) {
+                    // The export's sounding length against the file's, both in file ticks x den.
+                    const int64_t exported = Sounding(length, kReleases[0].tenths) * num;
+                    const int64_t heard = (off - notes[i].on) * den;
+                    const bool closeEnough = 8 * std::abs(exported - heard) <= heard;
                     const int64_t e = on + length;
                     const bool written = IsWritten(length);
                     if (length < 1 || !Splittable(length) || (exactEnds && !written) ||
@@ -424,9 +437,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                     auto same = std::find_if(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(),
                                              [e](const FitBuffers::Candidate& c) { return c.end == e; });
                     if (same == b.candidates.end())
-                        b.candidates.push_back({e, CandidateCost(rank)});
+                        b.candidates.push_back({e, CandidateCost(rank, closeEnough)});
                     else
-                        same->cost = std::min(same->cost, CandidateCost(rank));
+                        same->cost = std::min(same->cost, CandidateCost(rank, closeEnough));
                 };
                 // Song time p / q lies within a file tick of off.
                 const auto near = [&](int64_t p, int64_t q) { return std::abs(p * num - off * den * q) <= den * q; };
@@ -445,7 +458,13 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                             add(length, r.rank == 0 ? kNearRank : r.rank);
                     }
                 }
-                if (!exactEnds && shift <= (secondStart(i) ? 1 : 0)) {
+                // A player's release only where no length ends the note as the export would (a
+                // single written length a file tick off counts as such).
+                const bool exported =
+                    std::any_of(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(), [&](const FitBuffers::Candidate& c) {
+                        return c.cost == 0 || (c.cost == kNear + kNearRank && IsWritten(c.end - on));
+                    });
+                if (!exactEnds && !exported && shift <= (secondStart(i) ? 1 : 0)) {
                     const auto held = [&](int64_t length) {
                         return (4 * on + 3 * length) * num <= 4 * (off + 1) * den && off * den <= (on + length) * num + den;
                     };

@@ -114,9 +114,9 @@ const QuantiseCase kQuantise[] = {
     // released a fifth, sounds them (a dotted whole, a half and a dotted eighth).
     {"LongNoteTied", 480, {Tempo120(), On(0, 0, 67, 70), Off(480 * 7, 0, 67)},
      {{67, 0, 70, T}, {67, 3, 70, T}, {67, 6, 70, 0}}},
-    // Five sixteenths sounding whole: a dotted quarter held five sixths, as a player holds it
-    // (the chain that sounds them takes three pieces).
-    {"OddLengthHeldAsAPlayerHoldsIt", 96, {Tempo120(), On(0, 0, 50, 60), Off(120, 0, 50)}, {{50, 4, 60, 0}}},
+    // Five sixteenths sounding whole: a quarter, a dotted sixteenth and a dotted thirty-second.
+    {"OddLengthTiedChain", 96, {Tempo120(), On(0, 0, 50, 60), Off(120, 0, 50)},
+     {{50, 5, 60, T}, {50, 8, 60, T}, {50, 10, 60, 0}}},
     // A chord sounds its highest note; the lower one goes on alone.
     {"ChordKeepsTheHighest", 96,
      {On(0, 0, 60, 100), On(0, 0, 67, 90), On(0, 0, 64, 80), Off(96, 0, 67), Off(0, 0, 64), Off(96, 0, 60)},

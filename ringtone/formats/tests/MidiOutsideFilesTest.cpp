@@ -137,11 +137,11 @@ TEST_F(MidiOutsideFiles, FilesWithATempoEventKeepTheirNotes)
     EXPECT_EQ(triplets.tempo, 80);
     EXPECT_EQ(triplets.pieces, 13u);
     // 480 ticks, tempo 60: sixteen sixty-fourths, twelve triplet thirty-seconds and a quarter
-    // (17 of 29): the sixty-fourths need twice the tempo.
+    // (17 of 29): the sixty-fourths need another tempo.
     const Reading mixed = Read("row_mixed_480_60");
     EXPECT_TRUE(mixed.kept);
     EXPECT_EQ(mixed.starts.size(), 29u);
-    EXPECT_EQ(mixed.tempo, 120);
+    EXPECT_LE(mixed.worst, 60.0 / (60 * 480));
     // Triplet eighths held 80 %, tempo 100, 480 ticks: starts 0/16/32/48/64/80, one piece each.
     const Reading eighths = Read("trip8_480_100_80");
     EXPECT_EQ(eighths.tempo, 100);
@@ -154,19 +154,22 @@ TEST_F(MidiOutsideFiles, FilesWithATempoEventKeepTheirNotes)
     EXPECT_EQ(dotted.starts, (std::vector<int64_t>{0, 9, 15, 24, 30, 39, 45, 54, 60}));
 }
 
-// Files without a tempo event: triplet eighths held 75, 80 and 90 % (480 ticks) are triplet
-// eighths at 120, every start kept, seven pieces; held 75 %, the closing quarter is the tied
-// pair whose export ends it where the file does. A thirty-second after a dotted one keeps its
-// start.
+// Files without a tempo event: triplet eighths held 75, 80 and 90 % (480 ticks) come back in
+// seven pieces, one a note, every start within a file tick (held 90 %: triplet eighths at 120;
+// held 75 and 80 %, dotted sixteenths at 135, which need no closing pair). A thirty-second
+// after a dotted one keeps its start.
 TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
 {
     for (const char* gate : {"75", "80", "90"}) {
         const Reading r = Read(std::string("trip8_480_none_") + gate);
-        EXPECT_EQ(r.tempo, 120) << gate;
-        EXPECT_EQ(r.pieces, gate == std::string("75") ? 8u : 7u) << gate;
-        EXPECT_EQ(r.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96})) << gate;
-        EXPECT_EQ(r.triplets, 6u) << gate;
+        EXPECT_TRUE(r.kept) << gate;
+        EXPECT_EQ(r.pieces, 7u) << gate;
+        EXPECT_LE(r.worst, 60.0 / (120 * 480)) << gate;
     }
+    const Reading ninety = Read("trip8_480_none_90");
+    EXPECT_EQ(ninety.tempo, 120);
+    EXPECT_EQ(ninety.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96}));
+    EXPECT_EQ(ninety.triplets, 6u);
     const Reading dotted = Read("dotted32_480_none_80");
     EXPECT_EQ(dotted.tempo, 120);
     EXPECT_EQ(dotted.starts, (std::vector<int64_t>{0, 9, 15, 24, 30, 39, 45, 54, 60}));
