@@ -462,7 +462,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 // single written length a file tick off counts as such).
                 const bool exported =
                     std::any_of(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(), [&](const FitBuffers::Candidate& c) {
-                        return c.cost == 0 || (c.cost == kNear + kNearRank && IsWritten(c.end - on));
+                        const int64_t gap = nextOns[i] < 0 ? 0 : nextOns[i] - c.end;  // room for a rest after it
+                        return (c.cost == 0 || (c.cost == kNear + kNearRank && IsWritten(c.end - on))) &&
+                               (gap == 0 || Splittable(gap));
                     });
                 if (!exactEnds && !exported && shift <= (secondStart(i) ? 1 : 0)) {
                     const auto held = [&](int64_t length) {
