@@ -309,6 +309,32 @@ TEST_F(MidiEditorCall, OkHandsBackTheTickedChannelsAndTheAnswers)
     EXPECT_EQ(m_script.shown()[0].channels.size(), 2u);
 }
 
+// A file too large to fit (more than 100,000 notes) is read on the grid, which cannot keep
+// notes 3 ticks apart at 96 a quarter apart: told once, with the count, before the window.
+TEST_F(MidiEditorCall, MergedNotesAreTold)
+{
+    std::vector<Ev> events;
+    uint32_t now = 0;
+    for (uint32_t pair = 0; pair < 50001; ++pair) {  // 100,002 notes: each pair 3 ticks apart
+        for (const uint32_t at : {pair * 24, pair * 24 + 3}) {
+            const int key = at % 24 ? 62 : 60;
+            events.push_back(On(at - now, 0, key, 90));
+            events.push_back(Off(2, 0, key));
+            now = at + 2;
+        }
+    }
+    const Bytes smf = Smf(0, 96, {Track(events)});
+    const std::string path = m_dir + "/many.mid";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(smf.data()), long(smf.size()));
+    std::string title;
+    bool save = false, write = false;
+    EXPECT_TRUE(VxMidiEditor(nullptr, path, title, save, write, 0));
+    std::remove(path.c_str());
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_boxes.asked()[0].text,
+              "50001 notes lie closer to the one before than the shortest note length and were merged with it.");
+}
+
 TEST_F(MidiEditorCall, CancelAndUnreadableFilesGiveNothing)
 {
     CMidiEditorScript::Answer cancel;
