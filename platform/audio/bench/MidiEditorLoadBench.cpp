@@ -1,7 +1,8 @@
 // The MIDI editor's reading of a file of 1,000, 10,000 and 100,000 notes without a tempo event
 // (as the ringtone export writes them: a song at tempo 90 folded into the times, each note
-// released a fifth early), against a plain read of the same file. Reports the load's and the
-// read's time per iteration and their ratio (x_raw_cpu, x_raw_wall).
+// released a fifth early) and with one (the same notes in quarters behind a tempo event of 90),
+// against a plain read of the same file. Reports the load's and the read's time per iteration
+// and their ratio (x_raw_cpu, x_raw_wall).
 #include "audio/MidiEditor.h"
 
 #include "../tests/SmfBytes.h"
@@ -18,11 +19,14 @@
 namespace midiloadbench {
 
 // Format 0, 96 ticks a quarter, one channel: quarters and eighths at tempo 90, each ending a
-// fifth of its length early (a song tick lasts 240 / 90 file ticks).
-std::vector<uint8_t> SongFile(int notes)
+// fifth of its length early (a song tick lasts 240 / 90 file ticks; with the tempo event of
+// 666,667 us a quarter, 2).
+std::vector<uint8_t> SongFile(int notes, bool tempoEvent)
 {
-    constexpr int64_t kTempo = 90;
+    const int64_t kTempo = tempoEvent ? 120 : 90;
     std::vector<uint8_t> events;
+    if (tempoEvent)
+        events.insert(events.end(), {0x00, 0xFF, 0x51, 0x03, 0x0A, 0x2C, 0x2B});  // 666,667 us: 90
     int64_t songTick = 0, last = 0;
     const auto put = [&](int64_t time, uint8_t status, uint8_t key, uint8_t velocity) {
         smfbytes::AppendVarLen(events, uint32_t(time - last));
@@ -48,7 +52,7 @@ void BM_LoadAgainstRead(benchmark::State& state)
     const int notes = int(state.range(0));
     CVxTempFolder dir("~VxMidiLoadBench");
     const std::string path = dir.FilePath("song.mid");
-    const std::vector<uint8_t> bytes = SongFile(notes);
+    const std::vector<uint8_t> bytes = SongFile(notes, state.range(1) != 0);
     std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
     vxtest::TurnTimer turns;
     int tempo = 0;
@@ -67,6 +71,10 @@ void BM_LoadAgainstRead(benchmark::State& state)
     state.counters["tempo"] = tempo;
     state.counters["bytes"] = double(bytes.size());
 }
-BENCHMARK(BM_LoadAgainstRead)->Arg(1000)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(BM_LoadAgainstRead)
+    ->ArgsProduct({{1000, 10000, 100000}, {0, 1}})
+    ->ArgNames({"notes", "tempo_event"})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 } // namespace midiloadbench

@@ -111,6 +111,12 @@ std::unique_ptr<CMelodyBlockHandle> VxMidiEditor(QWidget* owner, std::string pat
                      owner);
         return nullptr;
     }
+    if (const auto notices = file.Notices(); !notices.empty()) {
+        std::string text;
+        for (const std::string& line : notices)
+            text += (text.empty() ? "" : "\n") + line;
+        VxMessageBox(text, MB_OK | MB_ICONINFORMATION, owner);
+    }
     const auto channels = file.Channels();
     std::vector<int> all;
     for (const auto& c : channels)

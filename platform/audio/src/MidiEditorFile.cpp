@@ -128,7 +128,7 @@ bool CMidiEditorFile::LoadFile(const std::string& path)
     return Load(bytes.data(), bytes.size());
 }
 
-bool CMidiEditorFile::ReadEvents(const uint8_t* data, size_t size, int64_t& ppqn, bool& tempoSeen)
+bool CMidiEditorFile::ReadEvents(const uint8_t* data, size_t size, int64_t& ppqn)
 {
     // Header chunk, then as many track chunks as it declares (chunks of other types skipped).
     if (size > kMaxFileSize) {
@@ -173,7 +173,6 @@ bool CMidiEditorFile::ReadEvents(const uint8_t* data, size_t size, int64_t& ppqn
     std::stable_sort(events.begin(), events.end(),
                      [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
 
-    tempoSeen = false;
     bool keySeen = false, timeSeen = false;
     std::vector<size_t> open[16][128];  // indices of sounding notes per channel and key
     int64_t end = 0;
@@ -181,11 +180,14 @@ bool CMidiEditorFile::ReadEvents(const uint8_t* data, size_t size, int64_t& ppqn
         end = e.time;
         if (e.status == 0xFF) {
             const uint8_t* d = data + e.metaPos;
-            if (e.metaType == 0x51 && !tempoSeen && e.metaLength == 3) {
+            if (e.metaType == 0x51 && e.metaLength == 3) {
                 const uint32_t usPerQuarter = uint32_t(d[0]) << 16 | uint32_t(d[1]) << 8 | d[2];
                 if (usPerQuarter > 0) {
-                    m_nTempo = int(std::clamp<long>(std::lround(60e6 / usPerQuarter), 1, 65535));
-                    tempoSeen = true;
+                    const int tempo = int(std::clamp<long>(std::lround(60e6 / usPerQuarter), 1, 65535));
+                    m_bTempoChanges = m_bTempoChanges || (m_bTempoEvent && tempo != m_nFileTempo);
+                    if (!m_bTempoEvent)
+                        m_nTempo = m_nFileTempo = tempo;
+                    m_bTempoEvent = true;
                 }
             } else if (e.metaType == 0x59 && !keySeen && e.metaLength == 2) {
                 m_nSharps = int8_t(d[0]);
@@ -227,14 +229,23 @@ bool CMidiEditorFile::Load(const uint8_t* data, size_t size)
 {
     *this = CMidiEditorFile();
     int64_t ppqn = 0;
-    bool tempoSeen = false;
-    if (!ReadEvents(data, size, ppqn, tempoSeen))
+    if (!ReadEvents(data, size, ppqn))
         return false;
-    if (tempoSeen)
-        QuantiseOnGrid(m_channels, ppqn, 1, false);
-    else
-        ChooseReading(ppqn);
+    ChooseReading(ppqn);
     return true;
+}
+
+std::vector<std::string> CMidiEditorFile::Notices() const
+{
+    std::vector<std::string> out;
+    if (m_nMerged > 0)
+        out.push_back(std::to_string(m_nMerged) + (m_nMerged == 1 ? " note lies" : " notes lie") +
+                      " closer to the one before than the shortest note length and " +
+                      (m_nMerged == 1 ? "was" : "were") + " merged with it.");
+    if (m_bTempoChanges)
+        out.push_back("The tempo changes of the file were not kept: it is read at tempo " + std::to_string(m_nTempo) +
+                      " throughout.");
+    return out;
 }
 
 std::vector<CMidiEditorFile::ChannelInfo> CMidiEditorFile::Channels() const

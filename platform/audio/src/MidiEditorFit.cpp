@@ -19,15 +19,21 @@ using namespace vxmidilen;
 constexpr int kDrumChannel = 9;
 constexpr uint8_t kTripletFlag = 0x10;
 constexpr int kMaxTempo = 255;
-constexpr int kFileTempo = 120;  // what a file without a tempo event plays at
 constexpr size_t kMaxFittedNotes = 100000;  // more than a song's first tracks hold; larger files are not fitted
+constexpr int64_t kMaxFittedTime = int64_t(1) << 31;  // file ticks; the fit's products stay in 64 bits
 constexpr int64_t kNoCost = std::numeric_limits<int64_t>::max() / 4;
-// Weights of a reading: a piece weighs kPiece, a dotted one kDotted more; below kCoarse, a
-// triplet one kTriplet more and each note the rank of its release (see kReleases), which
-// decide only between readings of as many pieces.
-constexpr int kCoarseShift = 20;  // more than 3 ranks and a triplet piece a note of kMaxFittedNotes
+// Weights of a reading. Above kCoarseShift: a piece weighs kPiece, a note released otherwise
+// than the export releases it (so that its export sounds otherwise) kOtherRelease more, and
+// one whose export would end a file tick off kNear more, one a player holds kHeld more. Below it, which decides between
+// readings of as much weight after the tempo: a dotted piece kDotted more, a triplet piece
+// kTriplet more and each note the rank of its release (see kReleases).
+constexpr int kCoarseShift = 20;  // more than 5 ranks, a dot and a triplet piece a note of kMaxFittedNotes
 constexpr int64_t kPiece = int64_t(100) << kCoarseShift;
-constexpr int64_t kDotted = int64_t(2) << kCoarseShift;
+// More than a piece: a reading that sounds like the file wins over one of a piece fewer.
+constexpr int64_t kOtherRelease = int64_t(140) << kCoarseShift;
+constexpr int64_t kNear = int64_t(50) << kCoarseShift;
+constexpr int64_t kHeld = int64_t(10) << kCoarseShift;  // a player's release close to the export's
+constexpr int64_t kDotted = 2;
 constexpr int64_t kTriplet = 1;
 
 // Triplet lengths that are no plain length (two thirds of a plain one), with their codes: a
@@ -62,14 +68,38 @@ bool IsWritten(int64_t t)
     return t >= 0 && size_t(t) < table.size() && table[size_t(t)];
 }
 
+// Every written length, plain or triplet, longest first.
+constexpr int64_t kWrittenLengths[] = {288, 192, 144, 128, 96, 72, 64, 48, 36, 32, 24, 18, 16, 12, 9, 8, 6, 4};
+
 // What a release takes off a note of length L at its end, in tenths of L, and its rank: of
-// two readings of as many pieces the one with the export's own releases goes first (a written
-// length with its own release before a staccato note that swallows a rest).
+// two readings of as much weight the one with the export's own releases goes first (a written
+// length with its own release before a staccato note that swallows a rest). A note-off within
+// a file tick of a release's end (exact, or as the export rounds it) counts as that release.
 struct Release {
     int64_t tenths;
     int rank;
 };
-constexpr Release kReleases[] = {{2, 0}, {1, 1}, {5, 2}, {0, 3}};  // a fifth (plain), a tenth (tenuto), a half (staccato), none
+constexpr Release kReleases[] = {{2, 0}, {1, 2}, {5, 3}, {0, 4}};  // a fifth (plain), a tenth (tenuto), a half (staccato), none
+// A fifth that the export would write a file tick off (rank 1: a reading at another tempo
+// whose export rounds otherwise); a player's release: a note that no length ends as the
+// export would (exactly, or a written length a file tick off), held three quarters of its written length (or of the length up to the next
+// start) or more. Where the export of such a note sounds within an eighth of the file's length,
+// as a player's gate of 75 to 95 % does, it weighs a tenth of a piece: eight quarters held
+// 87.5 % stay eight quarters at 120, not nine triplet sixteenths at 20 whose export rounds to
+// the file.
+constexpr int kNearRank = 1;
+constexpr int kPlayerRank = 5;
+
+int64_t CandidateCost(int rank, bool closeEnough)
+{
+    return rank + (rank == 0                          ? 0
+                   : rank == kNearRank                ? kNear
+                   : rank == kPlayerRank && closeEnough ? kHeld
+                                                      : kOtherRelease);
+}
+
+// Whether a note of t ticks splits into written lengths (a tied chain) or is a triplet length.
+bool Splittable(int64_t t) { return (t % 3 == 0 && t >= kGrid) || TripletIndex(t) >= 0; }
 
 int64_t Sounding(int64_t length, int64_t tenths) { return length - length * tenths / 10; }
 
@@ -92,7 +122,7 @@ using namespace vxmidifit;
 struct CMidiEditorFile::FitBuffers {
     struct Candidate {
         int64_t end;
-        int rank;  // of its release
+        int64_t cost;  // of its release (CandidateCost)
     };
     std::vector<Note> exact[16];
     std::vector<Candidate> candidates;
@@ -300,7 +330,7 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
                     int64_t c = 0;
                     if (cur[a][s] == kNoCost || !SplitStretch(s, cand.end - on, long(i), kPlainWay, after, c, nullptr))
                         continue;
-                    const int64_t value = cur[a][s] + c + cand.rank;
+                    const int64_t value = cur[a][s] + c + cand.cost;
                     for (int nextA = 0; nextA < 2; ++nextA) {
                         if (i + 1 == n ? nextA > 0 : !has(i + 1, nextA))
                             continue;
@@ -345,8 +375,9 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
 bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t bound, FitBuffers& b, Channel* fitted,
                                int64_t& cost) const
 {
-    // A song tick lasts num / den file ticks; the export writes floor(ticks * num / den).
-    const int64_t num = 5 * ppqn, den = 2 * int64_t(tempo);
+    // A song tick lasts num / den file ticks (the file plays at m_nFileTempo); the export
+    // writes floor(ticks * num / den).
+    const int64_t num = int64_t(m_nFileTempo) * ppqn, den = 48 * int64_t(tempo);
     if (num * 2 < den)
         return false;  // more than two song ticks a file tick: the file cannot tell them
     const auto fileTime = [num, den](int64_t t) { return t * num / den; };
@@ -371,9 +402,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
             continue;
         const auto secondStart = [&](size_t i) { return fileTime(exact[i].on + 1) == notes[i].on; };
         // Each note's possible ends from each of its starts: a written length (any length but
-        // with exactEnds) that a release shortens to where the file ends the note, up to the
-        // next later start (on the drum channel, where several tracks meet, a written length
-        // also past it).
+        // with exactEnds) whose release (or a player's) ends it within a file tick of where the
+        // file ends it, up to the next later start (on the drum channel, where several tracks
+        // meet, a written length also past it).
         const bool drums = ch == kDrumChannel;
         bool oneLine = !drums;
         b.candidates.clear();
@@ -391,31 +422,59 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
         // false when it has none.
         const auto generate = [&](size_t i) {
             for (int64_t shift = 0; shift < 2; ++shift) {
-                const int64_t on = exact[i].on + shift;
                 const size_t first = b.candidates.size();
-                for (int64_t endTick = firstSongTick(notes[i].off); shift <= (secondStart(i) ? 1 : 0) &&
-                                                                    fileTime(endTick) == notes[i].off;
-                     ++endTick) {
-                    const int64_t sounding = endTick - on;
-                    for (const Release& r : kReleases) {
-                        if (sounding < 1 || (exactEnds && r.tenths != 0))
-                            continue;
-                        const int64_t guess = sounding * 10 / (10 - r.tenths);
-                        for (int64_t length = std::max<int64_t>(guess - 2, 1); length <= guess + 2; ++length) {
-                            if (Sounding(length, r.tenths) != sounding)
-                                continue;
-                            const int64_t e = on + length;
-                            const bool written = IsWritten(length);
-                            if ((exactEnds && !written) || (nextOns[i] >= 0 && e > nextOns[i] && !(drums && written)))
-                                continue;
-                            auto same = std::find_if(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(),
-                                                     [e](const FitBuffers::Candidate& c) { return c.end == e; });
-                            if (same == b.candidates.end())
-                                b.candidates.push_back({e, r.rank});
-                            else
-                                same->rank = std::min(same->rank, r.rank);
-                        }
+                const int64_t on = exact[i].on + shift, off = notes[i].off;
+                const auto add = [&](int64_t length, int rank) {
+                    // The export's sounding length against the file's, both in file ticks x den.
+                    const int64_t exported = Sounding(length, kReleases[0].tenths) * num;
+                    const int64_t heard = (off - notes[i].on) * den;
+                    const bool closeEnough = 8 * std::abs(exported - heard) <= heard;
+                    const int64_t e = on + length;
+                    const bool written = IsWritten(length);
+                    if (length < 1 || !Splittable(length) || (exactEnds && !written) ||
+                        (nextOns[i] >= 0 && e > nextOns[i] && !(drums && written)))
+                        return;
+                    auto same = std::find_if(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(),
+                                             [e](const FitBuffers::Candidate& c) { return c.end == e; });
+                    if (same == b.candidates.end())
+                        b.candidates.push_back({e, CandidateCost(rank, closeEnough)});
+                    else
+                        same->cost = std::min(same->cost, CandidateCost(rank, closeEnough));
+                };
+                // Song time p / q lies within a file tick of off.
+                const auto near = [&](int64_t p, int64_t q) { return std::abs(p * num - off * den * q) <= den * q; };
+                for (int64_t k = 0; shift <= (secondStart(i) ? 1 : 0) && k < int64_t(std::size(kReleases)); ++k) {
+                    const Release& r = kReleases[k];
+                    if (exactEnds && r.tenths != 0)
+                        continue;
+                    const int64_t keep = 10 - r.tenths;  // tenths of the length that sound
+                    const int64_t centre = (off * den - on * num) * 10 / (num * keep);
+                    const int64_t span = 10 * den / (num * keep) + 2;
+                    for (int64_t length = std::max<int64_t>(centre - span, 1); length <= centre + span; ++length) {
+                        const int64_t end = on + Sounding(length, r.tenths);
+                        if (fileTime(end) == off)
+                            add(length, r.rank);
+                        else if (near(10 * on + length * keep, 10) || near(end, 1))
+                            add(length, r.rank == 0 ? kNearRank : r.rank);
                     }
+                }
+                // A player's release only where no length ends the note as the export would (a
+                // single written length a file tick off counts as such).
+                const bool exported =
+                    std::any_of(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(), [&](const FitBuffers::Candidate& c) {
+                        const int64_t gap = nextOns[i] < 0 ? 0 : nextOns[i] - c.end;  // room for a rest after it
+                        return (c.cost == 0 || (c.cost == kNear + kNearRank && IsWritten(c.end - on))) &&
+                               (gap == 0 || Splittable(gap));
+                    });
+                if (!exactEnds && !exported && shift <= (secondStart(i) ? 1 : 0)) {
+                    const auto held = [&](int64_t length) {
+                        return (4 * on + 3 * length) * num <= 4 * (off + 1) * den && off * den <= (on + length) * num + den;
+                    };
+                    for (const int64_t length : kWrittenLengths)
+                        if (held(length))
+                            add(length, kPlayerRank);
+                    if (nextOns[i] > on && held(nextOns[i] - on))
+                        add(nextOns[i] - on, kPlayerRank);
                 }
                 b.firstCandidate.push_back(b.candidates.size());
             }
@@ -436,7 +495,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 const size_t a = b.firstCandidate[2 * i] < b.firstCandidate[2 * i + 1] ? 0 : 1;
                 exact[i].on += int64_t(a);
                 const auto rank = [&](const FitBuffers::Candidate& c) {
-                    return std::make_tuple(!IsWritten(c.end - exact[i].on), c.rank, c.end != nextOns[i]);
+                    return std::make_tuple(!IsWritten(c.end - exact[i].on), c.cost, c.end != nextOns[i]);
                 };
                 exact[i].off = std::min_element(b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a]),
                                                 b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a + 1]),
@@ -459,13 +518,30 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
 
 void CMidiEditorFile::ChooseReading(int64_t ppqn)
 {
+    const int fileTempo = m_nFileTempo;
     size_t noteCount = 0, heardInFile = 0;
+    int64_t lastTime = 0;
     for (const Channel& c : m_channels) {
         noteCount += c.notes.size();
         heardInFile += HeardNotes(c.notes);
+        for (const Note& n : c.notes)
+            lastTime = std::max(lastTime, n.off);
     }
-    if (noteCount > kMaxFittedNotes) {
-        QuantiseOnGrid(m_channels, ppqn, 1, false);
+    const auto keep = [&](Channel (&grid)[16], int tempo) {
+        size_t heard = 0;
+        for (int ch = 0; ch < 16; ++ch) {
+            m_channels[ch].notes = std::move(grid[ch].notes);
+            heard += HeardNotes(m_channels[ch].notes);
+        }
+        m_nTempo = std::min(tempo, 65535);
+        m_nMerged = heardInFile > heard ? heardInFile - heard : 0;
+    };
+    Channel grid[16];
+    for (int ch = 0; ch < 16; ++ch)
+        grid[ch].notes = m_channels[ch].notes;
+    if (noteCount > kMaxFittedNotes || lastTime > kMaxFittedTime) {
+        QuantiseOnGrid(grid, ppqn, 1, false);
+        keep(grid, fileTempo);
         return;
     }
     FitBuffers buffers;
@@ -477,21 +553,27 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         m_nTempo = tempo;
         m_bExact = true;
     };
-    // Written lengths at 120 with their own ends.
-    if (FitTempo(ppqn, kFileTempo, true, kNoCost, buffers, fitted, cost) && buffers.heard == heardInFile) {
-        take(kFileTempo);
+    // Written lengths at the file's tempo with their own ends; with a tempo event, any fit at
+    // its tempo that keeps every note.
+    if (FitTempo(ppqn, fileTempo, true, kNoCost, buffers, fitted, cost) && buffers.heard == heardInFile) {
+        take(fileTempo);
         return;
     }
-    // Else the fits and the grid at 120: the most notes heard, then every start where the
-    // file has it, then the fewest pieces (then dotted ones), then a fit, then the plainest
-    // fit, then the tempo nearest to 120.
+    if (m_bTempoEvent && FitTempo(ppqn, fileTempo, false, kNoCost, buffers, fitted, cost) &&
+        buffers.heard == heardInFile) {
+        take(fileTempo);
+        return;
+    }
+    // Else the fits and the grid at the file's tempo: the most notes heard, then every start
+    // where the file has it, then the least weight (pieces, notes whose export would sound
+    // otherwise), then a fit, then the tempo nearest to the file's, then the plainest fit.
     struct Reading {
         int tempo;  // 0: the grid
         size_t heard;
         bool startsKept;
         int64_t cost;
     };
-    const auto distance = [](int t) { return std::abs(std::log(double(t) / kFileTempo)); };
+    const auto distance = [fileTempo](int t) { return std::abs(std::log(double(t) / fileTempo)); };
     const auto better = [&](const Reading& a, const Reading& b) {
         if (a.heard != b.heard)
             return a.heard > b.heard;
@@ -501,13 +583,10 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
             return a.cost < b.cost;
         if ((a.tempo == 0) != (b.tempo == 0))
             return b.tempo == 0;
-        if (a.cost != b.cost)
-            return a.cost < b.cost;
-        return a.tempo != 0 && distance(a.tempo) < distance(b.tempo);
+        if (a.tempo != 0 && distance(a.tempo) != distance(b.tempo))
+            return distance(a.tempo) < distance(b.tempo);
+        return a.cost < b.cost;
     };
-    Channel grid[16];
-    for (int ch = 0; ch < 16; ++ch)
-        grid[ch].notes = m_channels[ch].notes;
     QuantiseOnGrid(grid, ppqn, 1, false);
     Reading best{0, 0, true, 0};
     for (int ch = 0; ch < 16; ++ch) {
@@ -515,11 +594,13 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         SplitOnGrid(TopSegments(grid[ch].notes), pieces);
         for (const Piece& p : pieces)
             best.cost += FitBuffers::Weight(p);
-        best.heard += HeardNotes(grid[ch].notes);
+        const size_t heard = HeardNotes(grid[ch].notes);
+        best.heard += heard;
+        best.cost += int64_t(heard) * kOtherRelease;  // its releases are the grid's
         for (const Note& n : m_channels[ch].notes)
             best.startsKept = best.startsKept && n.on * 8 % ppqn == 0;  // on the grid already
     }
-    for (int t = 1; t <= kMaxTempo; ++t) {
+    const auto tryTempo = [&](int t) {
         // A fit hears no more notes than the file and keeps its starts: past the best weight
         // it cannot win.
         const int64_t bound = best.heard >= heardInFile && best.startsKept
@@ -529,19 +610,22 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
             if (const Reading r{t, buffers.heard, true, cost}; better(r, best))
                 best = r;
         }
-    }
+    };
+    for (int t = 1; t <= kMaxTempo; ++t)
+        tryTempo(t);
+    if (fileTempo > kMaxTempo)
+        tryTempo(fileTempo);
     if (best.tempo) {
         FitTempo(ppqn, best.tempo, false, kNoCost, buffers, fitted, cost);
         take(best.tempo);
         return;
     }
-    if (best.heard >= heardInFile) {
-        for (int ch = 0; ch < 16; ++ch)
-            m_channels[ch].notes = std::move(grid[ch].notes);
+    if (best.heard >= heardInFile && best.startsKept) {
+        keep(grid, fileTempo);
         return;
     }
-    // The grid merges notes: a step of a sixty-fourth (the grid at 240), and where even that
-    // merges them, each start a step after the one before.
+    // The grid merges notes or moves starts: a step of a sixty-fourth (the grid at twice the
+    // tempo), and where even that merges them, each start a step after the one before.
     for (int ch = 0; ch < 16; ++ch)
         grid[ch].notes = m_channels[ch].notes;
     QuantiseOnGrid(grid, ppqn, 2, false);
@@ -553,7 +637,5 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
             grid[ch].notes = m_channels[ch].notes;
         QuantiseOnGrid(grid, ppqn, 2, true);
     }
-    for (int ch = 0; ch < 16; ++ch)
-        m_channels[ch].notes = std::move(grid[ch].notes);
-    m_nTempo = 2 * kFileTempo;
+    keep(grid, 2 * fileTempo);
 }

@@ -110,10 +110,13 @@ const QuantiseCase kQuantise[] = {
      {{60, 5, 100, 0}, {62, 7, 80, 0}}},
     {"LeadingGapAndGapsAreRests", 96, {On(48, 0, 60, 100), Off(96, 0, 60), On(24, 0, 64, 90), Off(96, 0, 64)},
      {{R, 7, 0, 0}, {60, 5, 100, 0}, {R, 9, 0, 0}, {64, 5, 90, 0}}},
-    // Seven quarters at a tempo the file gives: a dotted whole tied to a quarter.
-    {"LongNoteTied", 480, {Tempo120(), On(0, 0, 67, 70), Off(480 * 7, 0, 67)}, {{67, 0, 70, T}, {67, 5, 70, 0}}},
-    // Five sixteenths: a quarter tied to a sixteenth.
-    {"OddLengthTiedChain", 96, {Tempo120(), On(0, 0, 50, 60), Off(120, 0, 50)}, {{50, 5, 60, T}, {50, 9, 60, 0}}},
+    // Seven quarters sounding whole at the tempo the file gives: the tied chain whose export,
+    // released a fifth, sounds them (a dotted whole, a half and a dotted eighth).
+    {"LongNoteTied", 480, {Tempo120(), On(0, 0, 67, 70), Off(480 * 7, 0, 67)},
+     {{67, 0, 70, T}, {67, 3, 70, T}, {67, 6, 70, 0}}},
+    // Five sixteenths sounding whole: a quarter, a dotted sixteenth and a dotted thirty-second.
+    {"OddLengthTiedChain", 96, {Tempo120(), On(0, 0, 50, 60), Off(120, 0, 50)},
+     {{50, 5, 60, T}, {50, 8, 60, T}, {50, 10, 60, 0}}},
     // A chord sounds its highest note; the lower one goes on alone.
     {"ChordKeepsTheHighest", 96,
      {On(0, 0, 60, 100), On(0, 0, 67, 90), On(0, 0, 64, 80), Off(96, 0, 67), Off(0, 0, 64), Off(96, 0, 60)},
@@ -306,6 +309,32 @@ TEST_F(MidiEditorCall, OkHandsBackTheTickedChannelsAndTheAnswers)
     EXPECT_EQ(m_script.shown()[0].channels.size(), 2u);
 }
 
+// A file too large to fit (more than 100,000 notes) is read on the grid, which cannot keep
+// notes 3 ticks apart at 96 a quarter apart: told once, with the count, before the window.
+TEST_F(MidiEditorCall, MergedNotesAreTold)
+{
+    std::vector<Ev> events;
+    uint32_t now = 0;
+    for (uint32_t pair = 0; pair < 50001; ++pair) {  // 100,002 notes: each pair 3 ticks apart
+        for (const uint32_t at : {pair * 24, pair * 24 + 3}) {
+            const int key = at % 24 ? 62 : 60;
+            events.push_back(On(at - now, 0, key, 90));
+            events.push_back(Off(2, 0, key));
+            now = at + 2;
+        }
+    }
+    const Bytes smf = Smf(0, 96, {Track(events)});
+    const std::string path = m_dir + "/many.mid";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(smf.data()), long(smf.size()));
+    std::string title;
+    bool save = false, write = false;
+    EXPECT_TRUE(VxMidiEditor(nullptr, path, title, save, write, 0));
+    std::remove(path.c_str());
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_boxes.asked()[0].text,
+              "50001 notes lie closer to the one before than the shortest note length and were merged with it.");
+}
+
 TEST_F(MidiEditorCall, CancelAndUnreadableFilesGiveNothing)
 {
     CMidiEditorScript::Answer cancel;
@@ -317,21 +346,23 @@ TEST_F(MidiEditorCall, CancelAndUnreadableFilesGiveNothing)
     EXPECT_FALSE(save);  // cleared before the call
     EXPECT_FALSE(write);
     EXPECT_EQ(title, "Song");
-    EXPECT_TRUE(m_boxes.asked().empty());
+    // The song's tempo goes from 100 to 120: told once, before the window.
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_boxes.asked()[0].text, "The tempo changes of the file were not kept: it is read at tempo 100 throughout.");
 
     EXPECT_FALSE(VxMidiEditor(nullptr, "", title, save, write, 0));  // no file given: silent
-    EXPECT_TRUE(m_boxes.asked().empty());
+    EXPECT_EQ(m_boxes.asked().size(), 1u);
     EXPECT_FALSE(VxMidiEditor(nullptr, m_dir + "/missing.mid", title, save, write, 0));
-    ASSERT_EQ(m_boxes.asked().size(), 1u);
-    EXPECT_EQ(m_boxes.asked()[0].text,
+    ASSERT_EQ(m_boxes.asked().size(), 2u);
+    EXPECT_EQ(m_boxes.asked()[1].text,
               "The MIDI file cannot be read.\n\n" + m_dir + "/missing.mid: No such file or directory");
     // A file that is there but no MIDI file: its path (Japanese too) and what is wrong with it.
     const std::string wrong = m_dir + "/\xE6\x9B\xB2.mid";
     std::ofstream(wrong) << "RIFF";
     EXPECT_FALSE(VxMidiEditor(nullptr, wrong, title, save, write, 0));
     std::remove(wrong.c_str());
-    ASSERT_EQ(m_boxes.asked().size(), 2u);
-    EXPECT_EQ(m_boxes.asked()[1].text,
+    ASSERT_EQ(m_boxes.asked().size(), 3u);
+    EXPECT_EQ(m_boxes.asked()[2].text,
               "The MIDI file cannot be read.\n\n" + m_dir + "/\x8B\xC8.mid: it is no Standard MIDI file");
     EXPECT_EQ(m_script.shown().size(), 1u);  // only the readable file reached the window
 }

@@ -476,19 +476,23 @@ void PrintTo(const RoundTripCase& c, std::ostream* os) { *os << c.name; }
 constexpr int32_t TEN = CNote::attrTenuto;
 constexpr int32_t STA = CNote::attrStaccato;
 constexpr int32_t TRI = CNote::attrTriplet;
+constexpr int32_t TIED = CNote::attrTie;
 
 // Length codes: 1 whole, 2 dotted half, 3 half, 4 dotted quarter, 5 quarter, 6 dotted eighth,
 // 7 eighth, 8 dotted sixteenth, 9 sixteenth. The export folds the tempo into the times and ends
 // each note early (a fifth, a tenth when tenuto, a half when staccato); the file has no tempo
-// event.
+// event. The block carries no marks: a tenuto or staccato note comes back as the notes whose
+// export sounds like it (a tenuto quarter as a quarter tied to a thirty-second, then a shorter
+// rest; a staccato dotted eighth as an eighth and a sixteenth rest), or, where the song's last
+// note holds the only mark, at half the tempo with the same times.
 const RoundTripCase kRoundTrips[] = {
     {"DottedNotesAndRests",
      120,
      {{4, 60, 0}, {7, 62, 0}, {3, 64, 0}, {5, REST, 0}, {2, 65, 0}, {5, 67, TEN}, {7, REST, 0}, {7, 69, 0},
       {3, 71, 0}, {1, 72, 0}},
      120,
-     {{4, 60, 0}, {7, 62, 0}, {3, 64, 0}, {5, REST, 0}, {2, 65, 0}, {5, 67, 0}, {7, REST, 0}, {7, 69, 0},
-      {3, 71, 0}, {1, 72, 0}}},
+     {{4, 60, 0}, {7, 62, 0}, {3, 64, 0}, {5, REST, 0}, {2, 65, 0}, {5, 67, TIED}, {11, 67, 0}, {8, REST, 0},
+      {7, 69, 0}, {3, 71, 0}, {1, 72, 0}}},
     {"Tempo160",
      160,
      {{5, 60, 0}, {5, 62, 0}, {3, 64, 0}, {5, REST, 0}, {7, 65, 0}, {7, 67, 0}, {3, 69, 0}},
@@ -497,16 +501,16 @@ const RoundTripCase kRoundTrips[] = {
     {"Tempo60",
      60,
      {{7, 60, 0}, {7, 62, 0}, {5, 64, 0}, {7, REST, 0}, {4, 65, 0}, {7, 67, 0}, {7, 69, TEN}},
-     60,
-     {{7, 60, 0}, {7, 62, 0}, {5, 64, 0}, {7, REST, 0}, {4, 65, 0}, {7, 67, 0}, {7, 69, 0}}},
+     30,
+     {{9, 60, 0}, {9, 62, 0}, {7, 64, 0}, {9, REST, 0}, {6, 65, 0}, {9, 67, 0}, {9, 69, 0}}},
     // Eight notes that came back as fourteen tied pieces at 120.
     {"Tempo63DottedTripletsRests",
      63,
      {{4, 60, 0}, {7, 62, 0}, {7, 64, TRI}, {7, 65, TRI}, {7, 67, TRI}, {5, REST, 0}, {6, 69, STA}, {9, 71, 0},
       {3, 72, 0}},
      63,
-     {{4, 60, 0}, {7, 62, 0}, {7, 64, TRI}, {7, 65, TRI}, {7, 67, TRI}, {5, REST, 0}, {6, 69, 0}, {9, 71, 0},
-      {3, 72, 0}}},
+     {{4, 60, 0}, {7, 62, 0}, {7, 64, TRI}, {7, 65, TRI}, {7, 67, TRI}, {5, REST, 0}, {7, 69, 0}, {9, REST, 0},
+      {9, 71, 0}, {3, 72, 0}}},
     {"Tempo160DottedTripletsRests",
      160,
      {{6, 60, 0}, {9, 62, 0}, {5, 64, TRI}, {5, 65, TRI}, {5, 67, TRI}, {7, REST, 0}, {2, 69, TEN}, {8, 71, 0},
@@ -538,6 +542,14 @@ const RoundTripCase kRoundTrips[] = {
      90, {{7, 60, 0}, {7, REST, TRI}, {7, 62, TRI}, {7, 64, TRI}, {5, 65, 0}, {5, 67, 0}}},
     {"TripletGroupOpenedByARest", 100, {{5, 60, 0}, {7, REST, TRI}, {7, 62, TRI}, {7, 64, TRI}, {3, 65, 0}}, 100,
      {{5, 60, 0}, {7, REST, TRI}, {7, 62, TRI}, {7, 64, TRI}, {3, 65, 0}}},
+    // Read by fewest pieces, these came back as notes whose export sounds otherwise: a D whole
+    // note (60 % longer), a D half and rests.
+    {"HalfTiedToAnEighth", 120, {{5, 60, 0}, {3, 62, TIED}, {7, 62, 0}}, 120,
+     {{5, 60, 0}, {3, 62, TIED}, {7, 62, 0}}},
+    // The D chain of 120 ticks comes back split longest first.
+    {"QuarterTiedToADottedQuarter", 100,
+     {{5, 60, 0}, {5, 62, TIED}, {4, 62, 0}, {6, REST, 0}, {5, 64, 0}}, 100,
+     {{5, 60, 0}, {3, 62, TIED}, {7, 62, 0}, {6, REST, 0}, {5, 64, 0}}},
     // Notes closer than the grid at 120 steps, which lost the D there. At 199 the export
     // writes the same file as at 200; the nearer to 120 is taken.
     {"CloseNotesAt200", 200, {{11, 60, 0}, {11, 62, 0}, {10, 64, 0}, {9, 65, 0}, {5, 67, 0}}, 199,

@@ -30,14 +30,17 @@ private:
 // A MIDI file as the editor sees it: first tempo, key and time signature, and per channel its
 // notes, first program and first volume. Notes released a little before the next starts (as
 // players and our own export write them) get their written length back instead of a rest.
-// A file without a tempo event plays at 120, with any song tempo folded into its times (as our
-// own export writes them). Its reading, in this order:
-// - notes whose starts and own ends fall on written lengths at 120 (triplets too) are read so;
+// A file is read at its own tempo: its first tempo event's, or 120 without one (our own export
+// folds the song's tempo into the times). Its reading, in this order:
+// - notes whose starts and own ends fall on written lengths at that tempo (triplets too) are
+//   read so; with a tempo event, a fit at its tempo that keeps every note is taken;
 // - else of the tempos 1..255 whose scale puts every start on written lengths and every end
-//   where a release (a fifth, a tenth, a half of the note, or none) puts it, and the 6-tick
-//   grid at 120, the reading that keeps the most note starts, then needs the fewest notes (a
-//   dotted one weighing more), then is a tempo's, then lies nearest to 120;
-// - when the grid is taken and merges notes, a grid fine enough to keep every start and pitch.
+//   within a file tick of where a release (the export's fifth, a tenth, a half, none, or a
+//   player's) puts it, and the 6-tick grid, the reading that keeps the most note starts, then
+//   weighs least (its pieces, and its notes whose export would sound otherwise), then is a
+//   tempo's, then lies nearest to the file's tempo;
+// - when the grid is taken and merges notes or moves starts, a grid fine enough to keep every
+//   start and pitch.
 class CMidiEditorFile {
 public:
     static constexpr size_t kMaxFileSize = 16u << 20;
@@ -64,6 +67,9 @@ public:
     std::vector<uint8_t> BuildMelodyBlock(const std::vector<int>& channels) const;
 
     int Tempo() const { return m_nTempo; }
+    // What the reading could not keep, one line each (empty when it kept everything): notes
+    // closer than the song's shortest length that were merged, tempo changes.
+    std::vector<std::string> Notices() const;
 
 private:
     struct Note {
@@ -90,10 +96,10 @@ private:
     };
     struct FitBuffers;  // the readings' scratch space, kept over the tempos tried
 
-    bool ReadEvents(const uint8_t* data, size_t size, int64_t& ppqn, bool& tempoSeen);
+    bool ReadEvents(const uint8_t* data, size_t size, int64_t& ppqn);
     void AppendTrackRecord(std::vector<uint8_t>& block, int channel) const;
 
-    // The readings of a file without a tempo event (MidiEditorFit.cpp).
+    // The readings of the file at its own tempo (MidiEditorFit.cpp).
     void ChooseReading(int64_t ppqn);
     // Whether the notes (file ticks, in m_channels) fall on written lengths at tempo, their
     // ends exact and written (exactEnds) or released as a player or the export releases
@@ -116,6 +122,10 @@ private:
     Channel m_channels[16];
     bool m_bExact = false;  // the notes lie on written lengths at m_nTempo, triplets included
     int m_nTempo = 120;
+    int m_nFileTempo = 120;   // the first tempo event's, 120 without one
+    bool m_bTempoEvent = false;
+    bool m_bTempoChanges = false;  // a later tempo event sets another tempo
+    size_t m_nMerged = 0;     // notes the reading could not keep apart
     int m_nSharps = 0;
     int m_nMode = 0;
     int m_nNumerator = 4;

@@ -1,0 +1,225 @@
+// MIDI files of other programs, written with python3-mido (midi_tempo_songs.py) with and
+// without a tempo event, read through the MIDI editor import: every note kept where the file
+// starts it, in few pieces; and our own export with a tempo event.
+#include "ringtone/MidiBuilder.h"
+#include "ringtone/MidiEditorImport.h"
+
+#include "MidiSongTimes.h"
+
+#include "audio/MidiEditor.h"
+#include "core/File.h"
+#include "core/FileUtil.h"
+#include "ringtone/Song.h"
+#include "ui/MessageBox.h"
+#include "vxtest/DataDir.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace midioutsidetest {
+
+using namespace midisongtimes;
+
+// What the import made of a file: its tempo, its pieces (notes and rests), the sounding notes'
+// starts in song ticks, whether every note of the file sounds again at its key, the largest
+// distance of a start from the file's in seconds, and the messages shown.
+struct Reading {
+    bool read = false;
+    int32_t tempo = 0;
+    size_t pieces = 0, fileNotes = 0, triplets = 0;
+    std::vector<int64_t> starts;
+    bool kept = false;
+    double worst = 0;
+    std::vector<std::string> boxes;
+};
+
+Reading ReadFile(const std::string& path)
+{
+    Reading out;
+    // The file's notes as mido plays them: key and start in seconds.
+    std::vector<std::pair<int, double>> file;
+    std::ifstream starts(path.substr(0, path.size() - 4) + ".starts");
+    for (std::pair<int, double> n; starts >> n.first >> n.second;)
+        file.push_back(n);
+    out.fileNotes = file.size();
+    CMidiEditorScript editor;
+    CMessageBoxScript boxes;
+    CMidiEditorImport import(nullptr);
+    import.SetPath(path);
+    const CSong* song = import.Read();
+    for (const auto& box : boxes.asked())
+        out.boxes.push_back(box.text);
+    if (!song || song->GetSize() != 1)
+        return out;
+    out.read = true;
+    out.tempo = song->m_nTempo;
+    out.pieces = size_t(song->GetAt(0)->GetNoteCount());
+    for (int i = 0; i < song->GetAt(0)->GetNoteCount(); ++i)
+        out.triplets += song->GetAt(0)->GetNote(i)->IsTriplet();
+    if (std::getenv("VX_MIDI_OUTSIDE_PIECES")) {
+        std::cout << path << " @" << out.tempo << ":";
+        for (int i = 0; i < song->GetAt(0)->GetNoteCount(); ++i) {
+            const CNote& n = *song->GetAt(0)->GetNote(i);
+            std::cout << " (" << n.m_nLength << "," << (n.IsRest() ? std::string("R") : std::to_string(n.m_nPitch))
+                      << (n.m_nAttr ? ",a" + std::to_string(n.m_nAttr) : std::string()) << ")";
+        }
+        std::cout << "\n";
+    }
+    const std::vector<Chain> chains = ChainsOf(*song)[0];
+    out.kept = chains.size() == file.size() && !file.empty();
+    for (size_t i = 0; i < chains.size(); ++i) {
+        out.starts.push_back(chains[i].start);
+        if (i < file.size()) {
+            out.kept = out.kept && chains[i].pitch == file[i].first;
+            out.worst = std::max(out.worst, std::abs(SongSeconds(chains[i].start, out.tempo) - file[i].second));
+        }
+    }
+    return out;
+}
+
+class MidiOutsideFiles : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(std::system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1"), 0)
+            << "python3-mido is missing: run scripts/setup";
+        s_dir = std::make_unique<CVxTempFolder>("~VxMidiOutside");
+        const std::string command = "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/midi_tempo_songs.py' '" +
+                                    s_dir->GetPath() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    static void TearDownTestSuite() { s_dir.reset(); }
+    static Reading Read(const std::string& name) { return ReadFile(s_dir->FilePath(name + ".mid")); }
+    static inline std::unique_ptr<CVxTempFolder> s_dir;
+};
+
+// Every kind of note at 96, 480 and 960 ticks a quarter, without a tempo event and with one of
+// 100, held 75 to 100 % of its length: every note sounds again within a file tick of its start.
+TEST_F(MidiOutsideFiles, EveryNoteKeptWhereTheFileStartsIt)
+{
+    const char* const kinds[] = {"plain", "trip8", "trip32", "dotted32", "sixty4"};
+    const char* const gates[] = {"75", "80", "87.5", "90", "100"};
+    for (const char* kind : kinds) {
+        for (const int ppqn : {96, 480, 960}) {
+            for (const int bpm : {0, 100}) {
+                std::cout << kind << " " << ppqn << (bpm ? " tempo 100:" : " no tempo:");
+                for (const char* gate : gates) {
+                    const std::string name = std::string(kind) + "_" + std::to_string(ppqn) + "_" +
+                                             (bpm ? std::to_string(bpm) : std::string("none")) + "_" + gate;
+                    const Reading r = Read(name);
+                    const double tick = 60.0 / ((bpm ? bpm : 120) * ppqn);
+                    std::printf(" %s%% %.2f pieces/note %.1f ms @%d;", gate, double(r.pieces) / double(r.fileNotes),
+                                r.worst * 1000, r.tempo);
+                    EXPECT_TRUE(r.read && r.kept) << name;
+                    EXPECT_LE(r.worst, tick * 1.0001) << name;
+                    EXPECT_TRUE(r.boxes.empty()) << name;
+                }
+                std::cout << "\n";
+            }
+        }
+    }
+}
+
+// The rows of files with a tempo event that lost or moved notes.
+TEST_F(MidiOutsideFiles, FilesWithATempoEventKeepTheirNotes)
+{
+    // 96 ticks, tempo 80: twelve triplet thirty-seconds and a quarter (9 of 13 came back).
+    const Reading triplets = Read("row_trip32_96_80");
+    EXPECT_TRUE(triplets.kept);
+    EXPECT_EQ(triplets.tempo, 80);
+    EXPECT_EQ(triplets.pieces, 13u);
+    // 480 ticks, tempo 60: sixteen sixty-fourths, twelve triplet thirty-seconds and a quarter
+    // (17 of 29): the sixty-fourths need another tempo.
+    const Reading mixed = Read("row_mixed_480_60");
+    EXPECT_TRUE(mixed.kept);
+    EXPECT_EQ(mixed.starts.size(), 29u);
+    EXPECT_LE(mixed.worst, 60.0 / (60 * 480));
+    // Triplet eighths held 80 %, tempo 100, 480 ticks: starts 0/16/32/48/64/80, one piece each.
+    const Reading eighths = Read("trip8_480_100_80");
+    EXPECT_EQ(eighths.tempo, 100);
+    EXPECT_EQ(eighths.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96}));
+    EXPECT_EQ(eighths.pieces, 7u);
+    EXPECT_EQ(eighths.triplets, 6u);
+    // Dotted thirty-seconds each followed by a thirty-second, held 80 %.
+    const Reading dotted = Read("dotted32_480_100_80");
+    EXPECT_EQ(dotted.tempo, 100);
+    EXPECT_EQ(dotted.starts, (std::vector<int64_t>{0, 9, 15, 24, 30, 39, 45, 54, 60}));
+}
+
+// Files without a tempo event: triplet eighths held 75, 80 and 90 % (480 ticks) come back in
+// seven pieces, one a note, every start within a file tick (held 90 %: triplet eighths at 120;
+// held 75 and 80 %, dotted sixteenths at 135, which need no closing pair). A thirty-second
+// after a dotted one keeps its start.
+TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
+{
+    for (const char* gate : {"75", "80", "90"}) {
+        const Reading r = Read(std::string("trip8_480_none_") + gate);
+        EXPECT_TRUE(r.kept) << gate;
+        EXPECT_EQ(r.pieces, 7u) << gate;
+        EXPECT_LE(r.worst, 60.0 / (120 * 480)) << gate;
+    }
+    const Reading ninety = Read("trip8_480_none_90");
+    EXPECT_EQ(ninety.tempo, 120);
+    EXPECT_EQ(ninety.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96}));
+    EXPECT_EQ(ninety.triplets, 6u);
+    const Reading dotted = Read("dotted32_480_none_80");
+    EXPECT_EQ(dotted.tempo, 120);
+    EXPECT_EQ(dotted.starts, (std::vector<int64_t>{0, 9, 15, 24, 30, 39, 45, 54, 60}));
+}
+
+// A format-1 file whose tempo goes 120, 80, 160: read at 120, and told once.
+TEST_F(MidiOutsideFiles, TempoMapIsTold)
+{
+    const Reading r = Read("tempo_map");
+    EXPECT_TRUE(r.read);
+    EXPECT_EQ(r.tempo, 120);
+    EXPECT_EQ(r.boxes, (std::vector<std::string>{
+                           "The tempo changes of the file were not kept: it is read at tempo 120 throughout."}));
+}
+
+// Our own export of 9,139 notes at tempo 90, with a tempo event added: every note comes back in
+// the song's own lengths, none cut.
+TEST(MidiOwnExportWithTempoEvent, LongSongFitsWithoutTheCut)
+{
+    CSong song(90);
+    CTrack* track = song.InsertNewTrack(0, 0, 100, {});
+    ASSERT_NE(track, nullptr);
+    // Quarters, eighths, a triplet group and dotted notes, 9,139 in all.
+    const std::pair<int32_t, int32_t> bar[] = {{5, 0}, {7, 0}, {7, 0}, {7, CNote::attrTriplet}, {7, CNote::attrTriplet},
+                                               {7, CNote::attrTriplet}, {6, 0}, {9, 0}, {4, 0}, {7, 0}};
+    int notes = 0;
+    for (size_t i = 0; notes < 9139; ++i) {
+        const auto [length, attr] = bar[i % std::size(bar)];
+        track->m_notes.push_back(std::make_unique<CNote>(length, int32_t(48 + i % 30), attr));
+        ++notes;
+    }
+    track->RenumberBars();
+    CMemFile bytes;
+    song.m_nTempo = 120;  // times in quarters, the tempo in the event
+    ASSERT_TRUE(CSmfFormat0Writer(&song).Write(bytes));
+    song.m_nTempo = 90;
+    const std::vector<uint8_t> file = WithTempoEvent(bytes.Data(), 90);
+    CVxTempFolder dir("~VxMidiOwnTempo");
+    const std::string path = dir.FilePath("long.mid");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(file.data()), std::streamsize(file.size()));
+
+    CMidiEditorScript editor;
+    CMessageBoxScript boxes;
+    CMidiEditorImport import(nullptr);
+    import.SetPath(path);
+    const CSong* back = import.Read();
+    ASSERT_TRUE(back);
+    EXPECT_TRUE(boxes.asked().empty());
+    EXPECT_EQ(back->m_nTempo, 90);
+    EXPECT_EQ(ChainsOf(*back), ChainsOf(song));
+}
+
+} // namespace midioutsidetest
