@@ -89,10 +89,10 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
-    // SANE unloads its test backend at sane_exit while a 64 KB block the backend allocated is
-    // still held in the backend's own data; the leak checker, which runs at exit, then finds the
-    // block unreferenced (a leak whose only frame is an unknown module). Kept loaded, the block
-    // stays reachable as it is while the backend is in use.
+    // SANE's test backend can lose its reader's 64 KB buffer when a scan ends (its reader thread
+    // is cancelled), and SANE unloads the backend at sane_exit, before the leak checker runs, so
+    // the report named only an unknown module. Kept loaded, the report names the backend, which
+    // scripts/lsan-suppressions leaves out.
     static void KeepTestBackendLoaded()
     {
         Dl_info info{};
