@@ -165,12 +165,16 @@ function(vx_add_test name)
   endforeach()
 endfunction()
 
-# The environment a test of an address-sanitized tree runs in: the leak checker leaves out the
-# system libraries' own leaks (scripts/lsan-suppressions); empty in other trees.
+# The environment a test of a sanitized tree runs in: the leak checker leaves out the system
+# libraries' own leaks (scripts/lsan-suppressions), and undefined behaviour ends the test with its
+# stack; empty in other trees.
 function(vx_sanitizer_test_env out)
   set(env "")
   if(VX_FUZZ OR VX_SANITIZE MATCHES "address")
-    set(env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions:print_suppressions=0")
+    list(APPEND env "LSAN_OPTIONS=suppressions=${PROJECT_SOURCE_DIR}/scripts/lsan-suppressions:print_suppressions=0")
+  endif()
+  if(VX_FUZZ OR VX_SANITIZE MATCHES "undefined")
+    list(APPEND env "UBSAN_OPTIONS=halt_on_error=1:print_stacktrace=1")
   endif()
   set(${out} "${env}" PARENT_SCOPE)
 endfunction()

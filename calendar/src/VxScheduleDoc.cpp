@@ -8,6 +8,8 @@
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 
+#include <QtCore/QFile>
+
 #include <algorithm>
 #include <cstring>
 
@@ -220,7 +222,9 @@ bool CVxScheduleDoc::SaveModified()
 {
     if (!IsModified())
         return true;
-    switch (VxMessageBox(FormatScheduleString(kAskSave, {cp932::FromUtf8(GetTitle())}), MB_YESNOCANCEL | MB_ICONQUESTION)) {
+    // The file's name as the file system spells it, which the code page may not hold.
+    const QString question = Cp932ToQString(FormatScheduleString(kAskSave, {"%1"})).arg(QFile::decodeName(GetTitle().c_str()));
+    switch (VxMessageBoxQt(question, MB_YESNOCANCEL | MB_ICONQUESTION)) {
     case IDYES: return DoFileSave();
     case IDNO: return true;
     default: return false;

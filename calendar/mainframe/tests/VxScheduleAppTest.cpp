@@ -11,6 +11,7 @@
 #include "calendarphone/PhoneCalendarInfoDlg.h"
 #include "calendarphone/SchedulePhone.h"
 #include "calendarphone/SchedulePhoneExchange.h"
+#include "core/CodePage.h"
 #include "core/FileUtil.h"
 #include "engine/SimPhoneConfig.h"
 #include "engine/SimScheduleStore.h"
@@ -412,6 +413,77 @@ TEST_F(ScheduleAppTest, CommandLineFileSkipsMigrationAndTheRecentFile)
     EXPECT_EQ(app->Document()->GetPathName(), recent);
     app->ExitInstance();
 }
+
+// A calendar file with a Japanese or an accented name, opened each way the user can: the title
+// bar, the recent files under File and the question before a change is dropped show the name as
+// the file system spells it.
+enum class OpenedBy { Dialog, CommandLine, RecentList };
+
+struct FileTitleRow {
+    const char* name;
+    const char* file;  // UTF-8
+    OpenedBy by;
+};
+
+void PrintTo(const FileTitleRow& row, std::ostream* os) { *os << row.name; }
+
+class ScheduleFileTitleTest : public ScheduleAppTest, public testing::WithParamInterface<FileTitleRow> {};
+
+TEST_P(ScheduleFileTitleTest, TitleRecentListAndQuestionShowTheFileName)
+{
+    const FileTitleRow& row = GetParam();
+    const std::string path = MakeFile(row.file);
+    const std::string other = MakeFile("other.vxs");
+    const QString name = QString::fromUtf8(row.file);
+    if (row.by == OpenedBy::RecentList)
+        CProfile(CMainFrame::kProfileName).WriteProfileString("Recent File List", "File1", path);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({row.by == OpenedBy::CommandLine ? path : other}));
+    if (row.by == OpenedBy::Dialog) {
+        struct Chosen : IFileDialogScript {
+            std::string path;
+            std::optional<Choice> Choose(const CMyFileDialog::Request&) override { return Choice{path, 0}; }
+        } chosen;
+        chosen.path = path;
+        IFileDialogScript* old = IFileDialogScript::Install(&chosen);
+        EXPECT_TRUE(app->MainFrame()->Router()->Execute(ID_FILE_OPEN));
+        IFileDialogScript::Install(old);
+    } else if (row.by == OpenedBy::RecentList) {
+        const auto second = FindActions(app->MainFrame(), ID_FILE_MRU_FILE1 + 1);
+        ASSERT_EQ(second.size(), 1u);
+        EXPECT_TRUE(second[0]->text().endsWith(name)) << second[0]->text().toStdString();
+        second[0]->trigger();
+    }
+    ASSERT_EQ(app->Document()->GetPathName(), path);
+    app->MainFrame()->UpdateStatus();
+    EXPECT_EQ(app->MainFrame()->windowTitle().toStdString(), "Velantrix Calendar - " + std::string(row.file));
+    const auto first = FindActions(app->MainFrame(), ID_FILE_MRU_FILE1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(first[0]->text().endsWith(name)) << first[0]->text().toStdString();
+
+    // A change, then New: the question names the file.
+    app->Document()->GetList().Add(new CScheduleItem);
+    app->Document()->SetModifiedFlag(true);
+    m_boxes->Queue(IDCANCEL);
+    app->MainFrame()->Router()->Execute(ID_FILE_NEW);
+    ASSERT_FALSE(m_boxes->asked().empty());
+    const CMessageBoxScript::Asked& asked = m_boxes->asked().back();
+    const std::string shown = asked.utf8 ? asked.text : cp932::ToUtf8(asked.text);
+    EXPECT_EQ(shown, "Save changes to " + std::string(row.file) + "?");
+    app->Document()->SetModifiedFlag(false);
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ScheduleFileTitleTest,
+    testing::Values(FileTitleRow{"JapaneseFromTheDialog", "\xe5\xae\x9a\xe8\xa1\xa8.vxs", OpenedBy::Dialog},  // 定表
+                    FileTitleRow{"JapaneseFromTheCommandLine", "\xe5\xae\x9a\xe8\xa1\xa8.vxs", OpenedBy::CommandLine},
+                    FileTitleRow{"JapaneseFromTheRecentList", "\xe5\xae\x9a\xe8\xa1\xa8.vxs", OpenedBy::RecentList},
+                    FileTitleRow{"AccentedFromTheDialog", "Caf\xc3\xa9.vxs", OpenedBy::Dialog},  // Café
+                    FileTitleRow{"AccentedFromTheCommandLine", "Caf\xc3\xa9.vxs", OpenedBy::CommandLine},
+                    FileTitleRow{"AccentedFromTheRecentList", "Caf\xc3\xa9.vxs", OpenedBy::RecentList},
+                    FileTitleRow{"Plain", "plain.vxs", OpenedBy::Dialog}),
+    [](const testing::TestParamInfo<FileTitleRow>& info) { return std::string(info.param.name); });
 
 // What a file dialog showed when it came up: its folder, the proposed name and what its filter
 // lists there.

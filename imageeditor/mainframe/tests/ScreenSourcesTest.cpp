@@ -16,11 +16,14 @@
 #include "ui/CommandRouter.h"
 #include "ui/VxUtil.h"
 
+#include <sane/sane.h>
+
 #include <QtCore/QCoreApplication>
 #include <QtCore/QProcess>
 #include <QtTest/QTest>
 #include <QtWidgets/QListWidget>
 
+#include <dlfcn.h>
 #include <filesystem>
 #include <fstream>
 #include <unistd.h>
@@ -75,6 +78,7 @@ public:
         if (mkdtemp(pattern))
             m_path = pattern;
         setenv("SANE_CONFIG_DIR", m_path.c_str(), 1);
+        KeepTestBackendLoaded();
     }
     ~SaneConfigDir()
     {
@@ -85,6 +89,20 @@ public:
     const std::string& Path() const { return m_path; }
 
 private:
+    // SANE's test backend can lose its reader's 64 KB buffer when a scan ends (its reader thread
+    // is cancelled), and SANE unloads the backend at sane_exit, before the leak checker runs, so
+    // the report named only an unknown module. Kept loaded, the report names the backend, which
+    // scripts/lsan-suppressions leaves out.
+    static void KeepTestBackendLoaded()
+    {
+        Dl_info info{};
+        if (!dladdr(reinterpret_cast<void*>(&sane_init), &info) || !info.dli_fname)
+            return;
+        const std::filesystem::path backend =
+            std::filesystem::path(info.dli_fname).parent_path() / "sane" / "libsane-test.so.1";
+        (void)dlopen(backend.c_str(), RTLD_LAZY | RTLD_NODELETE);
+    }
+
     std::string m_path;
 };
 

@@ -616,6 +616,61 @@ std::vector<QString> RecentTexts(QMenuBar* bar)
     return texts;
 }
 
+// An image with a Japanese or an accented name, opened from the dialog, the command line and
+// the recent list: the frame's and the child's titles and the recent list show the name.
+enum class OpenedBy { Dialog, CommandLine, RecentList };
+
+struct ImageTitleRow {
+    const char* name;
+    const char* file;  // UTF-8
+    OpenedBy by;
+};
+
+void PrintTo(const ImageTitleRow& row, std::ostream* os) { *os << row.name; }
+
+class ScreenFileTitleTest : public ScreenAppTest, public testing::WithParamInterface<ImageTitleRow> {};
+
+TEST_P(ScreenFileTitleTest, TitlesAndRecentListShowTheFileName)
+{
+    const ImageTitleRow& row = GetParam();
+    const std::string path = m_root + "/" + row.file;
+    std::filesystem::copy_file(Fixture(), path);
+    if (row.by == OpenedBy::RecentList)
+        CProfile(CMainFrame::kProfileName).WriteProfileString("Recent File List", "File1", path);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance(row.by == OpenedBy::CommandLine ? std::vector<std::string>{path}
+                                                                  : std::vector<std::string>{}));
+    Pump();
+    const QString name = QString::fromUtf8(row.file);
+    if (row.by == OpenedBy::Dialog) {
+        app->path = path;
+        app->Router()->Execute(ID_FILE_OPEN);
+    } else if (row.by == OpenedBy::RecentList) {
+        EXPECT_EQ(RecentTexts(app->MainFrame()->FrameMenu()), std::vector<QString>{QStringLiteral("&1 ") + name});
+        app->Router()->Execute(ID_FILE_MRU_FILE1);
+    }
+    Pump();
+    ASSERT_EQ(app->DocTemplate()->DocumentCount(), 1u);
+    const QList<QMdiSubWindow*> children = app->MainFrame()->MdiClient()->subWindowList();
+    ASSERT_EQ(children.size(), 1);
+    EXPECT_TRUE(children.front()->windowTitle().startsWith(name + QStringLiteral(" Hor/Vert:")))
+        << children.front()->windowTitle().toStdString();
+    EXPECT_TRUE(app->MainFrame()->windowTitle().startsWith(QStringLiteral("Image Editor - ") + name + QStringLiteral(" ")))
+        << app->MainFrame()->windowTitle().toStdString();
+    EXPECT_EQ(RecentTexts(app->MainFrame()->DocumentMenu()), std::vector<QString>{QStringLiteral("&1 ") + name});
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, ScreenFileTitleTest,
+    testing::Values(ImageTitleRow{"JapaneseFromTheDialog", "\xe5\xa3\x81\xe7\xb4\x99.gif", OpenedBy::Dialog},  // 壁紙
+                    ImageTitleRow{"JapaneseFromTheCommandLine", "\xe5\xa3\x81\xe7\xb4\x99.gif", OpenedBy::CommandLine},
+                    ImageTitleRow{"JapaneseFromTheRecentList", "\xe5\xa3\x81\xe7\xb4\x99.gif", OpenedBy::RecentList},
+                    ImageTitleRow{"AccentedFromTheDialog", "Caf\xc3\xa9.gif", OpenedBy::Dialog},  // Café
+                    ImageTitleRow{"AccentedFromTheCommandLine", "Caf\xc3\xa9.gif", OpenedBy::CommandLine},
+                    ImageTitleRow{"AccentedFromTheRecentList", "Caf\xc3\xa9.gif", OpenedBy::RecentList}),
+    [](const testing::TestParamInfo<ImageTitleRow>& info) { return std::string(info.param.name); });
+
 TEST_F(ScreenAppTest, RecentFilesFollowTheOpensAndTheEdition)
 {
     std::vector<std::string> files;

@@ -5,6 +5,7 @@
 #include <QtGui/QFont>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 namespace mailwindow {
@@ -83,7 +84,7 @@ QFont MailListFontRecord::ToFont() const
     if (!faceName.empty())
         f.setFamily(QString::fromStdString(cp932::ToUtf8(faceName)));
     if (height != 0)
-        f.setPixelSize(std::clamp(height < 0 ? -height : height, 1, 400));
+        f.setPixelSize(int(std::clamp<int64_t>(std::abs(int64_t(height)), 1, 400)));  // any stored value
     f.setWeight(QFont::Weight(std::clamp(weight, 1, 1000)));
     f.setItalic(italic != 0);
     f.setUnderline(underline != 0);

@@ -216,6 +216,20 @@ TEST_F(MailMainTest, StoredFontOfTheRightLengthIsTakenAndMadeBold)
     }
 }
 
+// Any stored height, to the extremes of its field, gives a size between 1 and 400 pixels.
+TEST(MailListFont, StoredHeightsGiveSizesWithinBounds)
+{
+    const struct {
+        int32_t height;
+        int pixels;
+    } cases[] = {{-17, 17}, {17, 17}, {-1, 1}, {1000, 400}, {INT32_MAX, 400}, {INT32_MIN, 400}, {INT32_MIN + 1, 400}};
+    for (const auto& c : cases) {
+        mailwindow::MailListFontRecord r;
+        r.height = c.height;
+        EXPECT_EQ(r.ToFont().pixelSize(), c.pixels) << c.height;
+    }
+}
+
 TEST_F(MailMainTest, CurFolderChoosesTheFolderAndUnknownNamesFallBackToInbox)
 {
     const std::string kanji = "\x8E\x52\x93\x63";  // a Japanese folder name, CP932

@@ -14,6 +14,7 @@
 #include "vxext/VxStrUtil.h"
 
 #include <QtCore/QDateTime>
+#include <QtCore/QFile>
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QMimeData>
 #include <QtGui/QDrag>
@@ -24,6 +25,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <climits>
 #include <functional>
@@ -253,7 +255,8 @@ bool CMailListCtrl::Reload(const std::string& morvanFolder)
     m_bLoadFailed = false;
     // An import leaves the box unlike the list's file.
     m_nChanges = morvanFolder.empty() ? changeNone : changeAdded;
-    const bool ok = morvanFolder.empty() ? LoadFile(GetFilePath()) : ImportMorvanFolder(morvanFolder);
+    const std::string path = morvanFolder.empty() ? GetFilePath() : std::string();
+    const bool ok = morvanFolder.empty() ? LoadFile(path) : ImportMorvanFolder(morvanFolder);
 
     std::vector<CMailRecord*> records;
     records.reserve(size_t(m_box.GetCount()));
@@ -264,7 +267,30 @@ bool CMailListCtrl::Reload(const std::string& morvanFolder)
     m_bRowsComplete = true;
     RebuildBoldRows();
     setUpdatesEnabled(true);
+    if (m_bLoadFailed && !path.empty())
+        KeepDamagedFile(path);
     return ok;
+}
+
+void CMailListCtrl::KeepDamagedFile(const std::string& path)
+{
+    // The file as it was goes aside untouched; the folder goes on in a copy of it until saved.
+    errno = 0;
+    const std::string kept = vxfs::KeepAside(path);
+    const QString reason = QString::fromLocal8Bit(std::strerror(errno ? errno : EIO));
+    if (!kept.empty()) {
+        m_bLoadFailed = false;  // the bytes are safe: the next save just replaces the file
+        std::error_code ec;
+        std::filesystem::copy_file(kept, path, ec);
+    }
+    const int count = m_box.GetCount();
+    const auto fileName = [](const std::string& p) { return QFile::decodeName(p.substr(p.find_last_of('/') + 1).c_str()); };
+    QString text = QStringLiteral("%1: the file %2 is damaged or is not a mail folder; %3 could be read.")
+                       .arg(Cp932ToQString(GetName()), fileName(path),
+                            count == 1 ? QStringLiteral("1 mail") : QStringLiteral("%1 mails").arg(count));
+    text += kept.empty() ? QStringLiteral("\nNo copy of it could be made (%1): it is renamed aside before the folder is saved.").arg(reason)
+                         : QStringLiteral("\nThe file as it was is kept as %1.").arg(fileName(kept));
+    VxMessageBoxQt(text, MB_OK | MB_ICONEXCLAMATION, this);
 }
 
 std::string CMailListCtrl::BodyPreview(const std::string& body)

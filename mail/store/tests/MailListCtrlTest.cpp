@@ -6,6 +6,7 @@
 #include "core/Profile.h"
 #include "core/StringTable.h"
 #include "ui/DragDrop.h"
+#include "ui/MessageBox.h"
 #include "vxtest/DataDir.h"
 
 #include <QtCore/QMimeData>
@@ -20,6 +21,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <regex>
 
 namespace {
@@ -81,7 +83,14 @@ protected:
     }
     CVxTempFolder m_tmp;  // unique per test process
     fs::path m_dir;
+    CMessageBoxScript m_boxes;
 };
+
+std::string ReadAll(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+}
 
 const std::vector<MailSpec> kThree = {
     {"b", "Y@example.jp", 2, 3, CMailRecord::statusSent},
@@ -473,26 +482,85 @@ TEST_F(MailListTest, SavingAnEmptiedFolderOnlyWhenItsFileExists)
     EXPECT_EQ(list->GetItemCount(), 0);
 }
 
-TEST_F(MailListTest, DamagedFileIsKeptAsideBeforeTheNextSave)
+// A folder file the reader cannot take whole: a box cut short, and a text file in the Outbox's
+// place. The user is told at once which folder, how many mails were read and where the file as it
+// was is kept; that copy holds the original bytes, and saving replaces only the folder's file.
+struct DamagedCase {
+    const char* name;
+    bool outbox;  // the Outbox's file, else the user folder "Work"
+    std::function<std::string(const std::string& path)> damage;  // the file's bytes from a box of 10
+    const char* folder;
+    const char* file;
+};
+
+void PrintTo(const DamagedCase& c, std::ostream* os) { *os << c.name; }
+
+class DamagedFolderTest : public MailListTest, public testing::WithParamInterface<DamagedCase> {};
+
+TEST_P(DamagedFolderTest, IsToldAtLoadAndItsBytesAreKept)
+{
+    const DamagedCase& c = GetParam();
+    std::vector<MailSpec> ten;
+    for (int i = 0; i < 10; ++i)
+        ten.push_back({"mail " + std::to_string(i), "f@example.jp", 1 + i});
+    const std::string path = WriteBox(c.file, ten);
+    const std::string damaged = c.damage(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << damaged;
+
+    std::unique_ptr<CMailListCtrl> list;
+    if (c.outbox)
+        list = Make<CSentListCtrl>();
+    else {
+        list = Make<CUserListCtrl>();
+        list->SetFolderName("Work");
+    }
+    EXPECT_FALSE(list->Reload());
+    const int read = list->GetItemCount();
+    EXPECT_LT(read, 10);
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    const std::string told = m_boxes.asked()[0].text;
+    const std::string mails = read == 1 ? "1 mail" : std::to_string(read) + " mails";
+    EXPECT_EQ(told, std::string(c.folder) + ": the file " + c.file + " is damaged or is not a mail folder; " + mails +
+                        " could be read.\nThe file as it was is kept as " + c.file + ".bak.");
+    EXPECT_EQ(ReadAll(path + ".bak"), damaged);  // kept before anything is saved
+    EXPECT_EQ(ReadAll(path), damaged);
+
+    list->MarkChanged();
+    ASSERT_TRUE(list->SaveFolder());
+    EXPECT_EQ(ReadAll(path + ".bak"), damaged);
+    EXPECT_FALSE(fs::exists(path + ".1.bak"));
+    // Whole this time: nothing more is said or kept aside.
+    ASSERT_TRUE(list->Reload());
+    EXPECT_EQ(list->GetItemCount(), read);
+    ASSERT_TRUE(list->SaveFolder());
+    EXPECT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_FALSE(fs::exists(path + ".1.bak"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Files, DamagedFolderTest,
+    testing::Values(DamagedCase{"BoxCutAt700Bytes", false, [](const std::string& path) { return ReadAll(path).substr(0, 700); },
+                                "Work", "Work.zml"},
+                    DamagedCase{"TextFileInTheOutboxPlace", true,
+                                [](const std::string&) { return std::string("Shopping list\nmilk\nbread\n"); }, "Outbox",
+                                "~Sys~outbox.zml"}),
+    [](const testing::TestParamInfo<DamagedCase>& info) { return std::string(info.param.name); });
+
+// An older copy beside the file is never overwritten.
+TEST_F(MailListTest, DamagedFileTakesTheNextFreeBackupName)
 {
     const std::string path = WriteBox("Work.zml", kThree);
-    const auto full = fs::file_size(path);
-    fs::resize_file(path, full - 10);  // the last record cut short
-    std::ifstream in(path, std::ios::binary);
-    const std::string damaged((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-
+    fs::resize_file(path, fs::file_size(path) - 10);  // the last record cut short
+    const std::string damaged = ReadAll(path);
+    std::ofstream(path + ".bak") << "older";
     auto list = Make<CUserListCtrl>();
     list->SetFolderName("Work");
     EXPECT_FALSE(list->Reload());
     EXPECT_EQ(list->GetItemCount(), 2);
-    ASSERT_TRUE(list->SaveFolder());
-    std::ifstream bak(path + ".bak", std::ios::binary);
-    EXPECT_EQ(std::string((std::istreambuf_iterator<char>(bak)), std::istreambuf_iterator<char>()), damaged);
-    ASSERT_TRUE(list->Reload());
-    EXPECT_EQ(list->GetItemCount(), 2);
-    // Loaded whole this time: nothing more is kept aside.
-    ASSERT_TRUE(list->SaveFolder());
-    EXPECT_FALSE(fs::exists(path + ".1.bak"));
+    EXPECT_EQ(ReadAll(path + ".bak"), "older");
+    EXPECT_EQ(ReadAll(path + ".1.bak"), damaged);
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_NE(m_boxes.asked()[0].text.find("kept as Work.zml.1.bak."), std::string::npos) << m_boxes.asked()[0].text;
 }
 
 TEST_F(MailListTest, TheEmptyFileOfANewFolderIsNotKeptAside)

@@ -80,8 +80,9 @@ void FrameComposer::Dispose(const DrawnFrames& file, size_t index)
     const DrawnFrame& f = file.frames[index];
     const Clip c = ClipToScreen(f, m_screen);
     if (f.disposal == 3 && index > 0) {
+        // Nothing was kept for an image beyond the right edge (and data() may be null).
         const uint8_t* from = m_under.data();
-        for (int y = c.y0; y < c.y1; ++y, from += size_t(c.x1 - c.x0) * 3)
+        for (int y = c.y0; c.x1 > c.x0 && y < c.y1; ++y, from += size_t(c.x1 - c.x0) * 3)
             std::memcpy(m_screen.Row(y) + size_t(c.x0) * 3, from, size_t(c.x1 - c.x0) * 3);
         m_under.clear();
         return;

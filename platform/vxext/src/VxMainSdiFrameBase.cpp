@@ -5,6 +5,7 @@
 #include "ui/CommandRouter.h"
 #include "ui/QtText.h"
 
+#include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QScreen>
 #include <QtWidgets/QLabel>
@@ -101,6 +102,8 @@ void CVxMainSdiFrameBase::UpdatePanes()
 
 void CVxMainSdiFrameBase::UpdateFrameTitle(const std::string& appName, const std::string& docName)
 {
-    const std::string title = docName.empty() ? appName : appName + " - " + docName;
-    setWindowTitle(Cp932ToQString(title));
+    QString title = Cp932ToQString(appName);
+    if (!docName.empty())
+        title += QStringLiteral(" - ") + QFile::decodeName(QByteArray::fromStdString(docName));
+    setWindowTitle(title);
 }

@@ -181,6 +181,7 @@ const TitleCase kTitles[] = {
     {"DotsInName", "my.song.vxm", 0, "Vereruvi Rozuveve - my.song", true},
     {"ViewOnlyEdition", "Tune.vxm", 10, "Velantrix Tervaline - Ringtone - Tune", true},
     {"JapaneseName", "着信音.vxm", 0, "Vereruvi Rozuveve - 着信音", true},
+    {"AccentedName", "Café.vxm", 0, "Vereruvi Rozuveve - Café", true},
 };
 
 class TitleTest : public MainWindowTest, public testing::WithParamInterface<TitleCase> {};
@@ -209,6 +210,43 @@ TEST_P(TitleTest, TitleShowsTheSongFileName)
 
 INSTANTIATE_TEST_SUITE_P(Names, TitleTest, testing::ValuesIn(kTitles),
                          [](const testing::TestParamInfo<TitleCase>& info) { return std::string(info.param.name); });
+
+// A song file with a Japanese or an accented name, opened from the dialog or the command line.
+struct OpenedTitleCase {
+    const char* name;
+    const char* file;
+    bool commandLine;
+    const char* title;
+};
+
+const OpenedTitleCase kOpenedTitles[] = {
+    {"JapaneseFromTheDialog", "着信音.vxm", false, "Vereruvi Rozuveve - 着信音"},
+    {"JapaneseFromTheCommandLine", "着信音.vxm", true, "Vereruvi Rozuveve - 着信音"},
+    {"AccentedFromTheDialog", "Café.vxm", false, "Vereruvi Rozuveve - Café"},
+    {"AccentedFromTheCommandLine", "Café.vxm", true, "Vereruvi Rozuveve - Café"},
+};
+
+class OpenedTitleTest : public MainWindowTest, public testing::WithParamInterface<OpenedTitleCase> {};
+
+TEST_P(OpenedTitleTest, TitleShowsTheOpenedFileName)
+{
+    const OpenedTitleCase& c = GetParam();
+    const std::string path = WriteSong(c.file, "Loaded");
+    auto dlg = MakeWindow(0, c.commandLine ? path : std::string());
+    dlg->OnInitDialog();
+    if (c.commandLine) {
+        dlg->show();
+        ProcessEvents();
+    } else {
+        m_dialogs.openAnswers.push_back(path);
+        ASSERT_TRUE(dlg->ExecuteCommand(57601));
+    }
+    EXPECT_EQ(dlg->FilePath(), path);
+    EXPECT_EQ(Title(*dlg), c.title);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, OpenedTitleTest, testing::ValuesIn(kOpenedTitles),
+                         [](const testing::TestParamInfo<OpenedTitleCase>& info) { return std::string(info.param.name); });
 
 TEST_F(FileCommandTest, SaveAsProposesTheCurrentFileName)
 {

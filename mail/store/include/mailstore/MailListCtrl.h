@@ -37,7 +37,8 @@ public:
     virtual std::vector<int> GetColumns() const;
     virtual bool ImportMorvanFolder(const std::string&) { return false; }
     // Writes the box atomically when there is a path and the box holds records or the file
-    // exists. After a failed load the damaged file is first kept aside ("<file>.bak").
+    // exists. After a failed load whose file could not be kept aside then, the damaged file is
+    // first renamed aside ("<file>.bak").
     // False when nothing could be written. A save that writes clears the changes.
     virtual bool SaveFolder();
     // What changed since the box was loaded or saved: AddRecord, AddRecords, RefreshRow,
@@ -78,7 +79,9 @@ public:
     const std::vector<int>& GetHiddenColumns() const { return m_hiddenColumns; }
 
     // Empties the box and the rows, loads (predecessor folder when given, else the list's
-    // file) and fills the rows sorted. Returns the load result.
+    // file) and fills the rows sorted. Returns the load result. A file that cannot be read
+    // whole is kept aside at once ("<file>.bak", a copy staying in its place until the next
+    // save) and the user is told the folder, how many mails were read and where it is kept.
     bool Reload(const std::string& morvanFolder = {});
     // Appends the records of a box file; false when it cannot be read (records read before
     // an error stay).
@@ -137,6 +140,7 @@ protected:
     bool ImportMorvan(const std::string& folder, bool sent, const char* archiveName);
 
 private:
+    void KeepDamagedFile(const std::string& path);
     void SetRecordRows(const std::vector<CMailRecord*>& records);
     std::vector<CMailRecord*> SortedRecords(std::vector<CMailRecord*> records) const;
 

@@ -41,7 +41,8 @@ public:
     // Runs the update handlers of the panes; a handler's text goes into its pane.
     void UpdatePanes();
 
-    // "appName - docName" (the application name alone without a document name).
+    // "appName - docName" (the application name alone without a document name): appName is
+    // program text (CP932), docName a file name as the file system spells it.
     void UpdateFrameTitle(const std::string& appName, const std::string& docName);
 
 private:
