@@ -27,7 +27,7 @@ constexpr int64_t kNoCost = std::numeric_limits<int64_t>::max() / 4;
 // one whose export would end a file tick off kNear more, one a player holds kHeld more. Below it, which decides between
 // readings of as much weight after the tempo: a dotted piece kDotted more, a triplet piece
 // kTriplet more and each note the rank of its release (see kReleases).
-constexpr int kCoarseShift = 20;  // more than 5 ranks, a dot and a triplet piece a note of kMaxFittedNotes
+constexpr int kCoarseShift = 20;  // more than 6 ranks, a dot and a triplet piece a note of kMaxFittedNotes
 constexpr int64_t kPiece = int64_t(100) << kCoarseShift;
 // More than a piece: a reading that sounds like the file wins over one of a piece fewer.
 constexpr int64_t kOtherRelease = int64_t(140) << kCoarseShift;
@@ -89,12 +89,15 @@ constexpr Release kReleases[] = {{2, 0}, {1, 2}, {5, 3}, {0, 4}};  // a fifth (p
 // the file.
 constexpr int kNearRank = 1;
 constexpr int kPlayerRank = 5;
+// At the file's own tempo, a note-off where a fifth ends before the export rounds it (a file
+// tick being finer than a song tick): weighed as a player's release, which it stands in for.
+constexpr int kUnroundedRank = 6;
 
 int64_t CandidateCost(int rank, bool closeEnough)
 {
     return rank + (rank == 0                          ? 0
                    : rank == kNearRank                ? kNear
-                   : rank == kPlayerRank && closeEnough ? kHeld
+                   : (rank == kPlayerRank || rank == kUnroundedRank) && closeEnough ? kHeld
                                                       : kOtherRelease);
 }
 
@@ -454,8 +457,10 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                         const int64_t end = on + Sounding(length, r.tenths);
                         if (fileTime(end) == off)
                             add(length, r.rank);
-                        else if (near(10 * on + length * keep, 10) || near(end, 1))
+                        else if (near(end, 1))
                             add(length, r.rank == 0 ? kNearRank : r.rank);
+                        else if (near(10 * on + length * keep, 10))
+                            add(length, r.rank != 0 ? r.rank : tempo == m_nFileTempo ? kUnroundedRank : kNearRank);
                     }
                 }
                 // A player's release only where no length ends the note as the export would (a
