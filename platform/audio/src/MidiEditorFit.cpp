@@ -116,6 +116,9 @@ int GroupState(int step, int members) { return members == 0 ? 0 : 1 + step * 2 +
 // of a triplet group of that step.
 constexpr int kPlainWay = 0;
 constexpr int kSplitWays = 1 + 2 * int(std::size(kTripletSteps));
+// A way back of the line's fit (candidate, start, group state) is kept in 16 bits: a note has
+// some sixty ends from a start.
+constexpr size_t kMaxCandidates = 65536 / (2 * kGroupStates);
 
 } // namespace vxmidifit
 
@@ -130,7 +133,7 @@ struct CMidiEditorFile::FitBuffers {
     std::vector<Note> exact[16];
     std::vector<Candidate> candidates;
     std::vector<size_t> firstCandidate;  // per note and start (2 a note), and one past the last
-    std::vector<int32_t> back;           // per note, next start and state: the way there (FitLine)
+    std::vector<uint16_t> back;          // per note, next start and state: the way there (FitLine)
     std::vector<int64_t> nextOns;        // per note, the next later start; -1 for none
     size_t heard = 0;                    // notes of the reading heard from their own start
 
@@ -327,7 +330,9 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
             for (size_t k = slot(i, a).first; k < slot(i, a).second; ++k) {
                 const Candidate& cand = candidates[k];
                 const int64_t on = notes[i].on + a;
-                const int32_t record = int32_t(k - slot(i, a).first) * 2 * kGroupStates + a * kGroupStates;
+                if (k - slot(i, a).first >= kMaxCandidates)
+                    return false;
+                const auto record = uint16_t((k - slot(i, a).first) * 2 * kGroupStates + size_t(a) * kGroupStates);
                 for (int s = 0; s < kGroupStates; ++s) {
                     int after = 0;
                     int64_t c = 0;
@@ -340,7 +345,7 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
                         const int64_t gap = i + 1 < n ? notes[i + 1].on + nextA - cand.end : 0;
                         if (gap >= 0)
                             relaxRest(value, after, gap, nxt[nextA], [&](int to) {
-                                back[(i * 2 + size_t(nextA)) * kGroupStates + size_t(to)] = record + s;
+                                back[(i * 2 + size_t(nextA)) * kGroupStates + size_t(to)] = uint16_t(record + s);
                             });
                     }
                 }
@@ -364,7 +369,7 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
     if (cost == kNoCost || cost > bound)
         return false;
     for (size_t i = n, s = last, nextA = 0; i-- > 0;) {
-        const int32_t r = back[(i * 2 + nextA) * kGroupStates + s];
+        const size_t r = back[(i * 2 + nextA) * kGroupStates + s];
         const size_t a = size_t(r / kGroupStates % 2);
         const Candidate& chosen = candidates[slot(i, int(a)).first + size_t(r / (2 * kGroupStates))];
         notes[i].on += int64_t(a);
@@ -541,10 +546,13 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         m_nTempo = std::min(tempo, 65535);
         m_nMerged = heardInFile > heard ? heardInFile - heard : 0;
     };
-    Channel grid[16];
-    for (int ch = 0; ch < 16; ++ch)
-        grid[ch].notes = m_channels[ch].notes;
+    Channel grid[16];  // the file's notes on the grid, made when no exact fit is taken
+    const auto copyNotes = [&] {
+        for (int ch = 0; ch < 16; ++ch)
+            grid[ch].notes = m_channels[ch].notes;
+    };
     if (noteCount > kMaxFittedNotes || lastTime > kMaxFittedTime) {
+        copyNotes();
         QuantiseOnGrid(grid, ppqn, 1, false);
         keep(grid, fileTempo);
         return;
@@ -592,6 +600,7 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
             return distance(a.tempo) < distance(b.tempo);
         return a.cost < b.cost;
     };
+    copyNotes();
     QuantiseOnGrid(grid, ppqn, 1, false);
     Reading best{0, 0, true, 0};
     for (int ch = 0; ch < 16; ++ch) {
@@ -631,15 +640,13 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     }
     // The grid merges notes or moves starts: a step of a sixty-fourth (the grid at twice the
     // tempo), and where even that merges them, each start a step after the one before.
-    for (int ch = 0; ch < 16; ++ch)
-        grid[ch].notes = m_channels[ch].notes;
+    copyNotes();
     QuantiseOnGrid(grid, ppqn, 2, false);
     size_t heard = 0;
     for (const Channel& c : grid)
         heard += HeardNotes(c.notes);
     if (heard < heardInFile) {
-        for (int ch = 0; ch < 16; ++ch)
-            grid[ch].notes = m_channels[ch].notes;
+        copyNotes();
         QuantiseOnGrid(grid, ppqn, 2, true);
     }
     keep(grid, 2 * fileTempo);
