@@ -136,6 +136,7 @@ struct CMidiEditorFile::FitBuffers {
     std::vector<uint16_t> back;          // per note, next start and state: the way there (FitLine)
     std::vector<int64_t> nextOns;        // per note, the next later start; -1 for none
     size_t heard = 0;                    // notes of the reading heard from their own start
+    size_t exported = 0;                 // notes whose export ends them where the file does
 
     // One stretch (a note of the given index, or a rest for -1) split from the group state
     // state; false when the way does not fit it. pieces (optional) get the pieces.
@@ -374,6 +375,7 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
         const Candidate& chosen = candidates[slot(i, int(a)).first + size_t(r / (2 * kGroupStates))];
         notes[i].on += int64_t(a);
         notes[i].off = chosen.end;
+        exported += chosen.cost == 0;
         s = size_t(r % kGroupStates);
         nextA = a;
     }
@@ -403,6 +405,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
     }
     cost = 0;
     b.heard = 0;
+    b.exported = 0;
     for (int ch = 0; ch < 16; ++ch) {
         const std::vector<Note>& notes = m_channels[ch].notes;
         std::vector<Note>& exact = b.exact[ch];
@@ -507,10 +510,11 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 const auto rank = [&](const FitBuffers::Candidate& c) {
                     return std::make_tuple(!IsWritten(c.end - exact[i].on), c.cost, c.end != nextOns[i]);
                 };
-                exact[i].off = std::min_element(b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a]),
-                                                b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a + 1]),
-                                                [&](const auto& x, const auto& y) { return rank(x) < rank(y); })
-                                   ->end;
+                const auto chosen = std::min_element(b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a]),
+                                                      b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a + 1]),
+                                                      [&](const auto& x, const auto& y) { return rank(x) < rank(y); });
+                exact[i].off = chosen->end;
+                b.exported += chosen->cost == 0;
             }
             if (!SplitExact(TopSegments(exact), nullptr, channelCost))
                 return false;
@@ -579,12 +583,16 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     }
     // Else the fits and the grid at the file's tempo: the most notes heard, then every start
     // where the file has it, then the least weight (pieces, notes whose export would sound
-    // otherwise), then a fit, then the tempo nearest to the file's, then the plainest fit.
+    // otherwise), then a fit, then the tempo nearest to the file's, then the plainest fit. Of
+    // two fits a piece or less apart, the one whose export gives every note back as the file
+    // has it goes first where it lies nearer the file's tempo (else the other is a player's
+    // gate held at the file's tempo).
     struct Reading {
         int tempo;  // 0: the grid
         size_t heard;
         bool startsKept;
         int64_t cost;
+        bool exported;
     };
     const auto distance = [fileTempo](int t) { return std::abs(std::log(double(t) / fileTempo)); };
     const auto better = [&](const Reading& a, const Reading& b) {
@@ -592,6 +600,12 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
             return a.heard > b.heard;
         if (a.startsKept != b.startsKept)
             return a.startsKept;
+        if (a.tempo != 0 && b.tempo != 0 && a.exported != b.exported) {
+            const Reading& e = a.exported ? a : b;
+            const Reading& o = a.exported ? b : a;
+            if (distance(e.tempo) < distance(o.tempo) && e.cost >> kCoarseShift <= (o.cost + kPiece) >> kCoarseShift)
+                return a.exported;
+        }
         if (a.cost >> kCoarseShift != b.cost >> kCoarseShift)
             return a.cost < b.cost;
         if ((a.tempo == 0) != (b.tempo == 0))
@@ -602,7 +616,7 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     };
     copyNotes();
     QuantiseOnGrid(grid, ppqn, 1, false);
-    Reading best{0, 0, true, 0};
+    Reading best{0, 0, true, 0, false};
     for (int ch = 0; ch < 16; ++ch) {
         std::vector<Piece> pieces;
         SplitOnGrid(TopSegments(grid[ch].notes), pieces);
@@ -616,12 +630,12 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     }
     const auto tryTempo = [&](int t) {
         // A fit hears no more notes than the file and keeps its starts: past the best weight
-        // it cannot win.
+        // and a piece it cannot win.
         const int64_t bound = best.heard >= heardInFile && best.startsKept
-                                  ? (best.cost >> kCoarseShift << kCoarseShift) + (int64_t(1) << kCoarseShift) - 1
+                                  ? (best.cost >> kCoarseShift << kCoarseShift) + kPiece + (int64_t(1) << kCoarseShift) - 1
                                   : kNoCost;
         if (FitTempo(ppqn, t, false, bound, buffers, nullptr, cost)) {
-            if (const Reading r{t, buffers.heard, true, cost}; better(r, best))
+            if (const Reading r{t, buffers.heard, true, cost, buffers.exported == noteCount}; better(r, best))
                 best = r;
         }
     };
