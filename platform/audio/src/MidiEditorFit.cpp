@@ -90,15 +90,16 @@ constexpr Release kReleases[] = {{2, 0}, {1, 2}, {5, 3}, {0, 4}};  // a fifth (p
 constexpr int kNearRank = 1;
 constexpr int kPlayerRank = 5;
 // At the file's own tempo, a note-off where a fifth ends before the export rounds it (a file
-// tick being finer than a song tick): weighed as a player's release, which it stands in for.
+// tick being finer than a song tick): weighed as a player's release, which it stands in for,
+// where its export sounds as close; else as a fifth a file tick off.
 constexpr int kUnroundedRank = 6;
 
 int64_t CandidateCost(int rank, bool closeEnough)
 {
-    return rank + (rank == 0                          ? 0
-                   : rank == kNearRank                ? kNear
+    return rank + (rank == 0                                                     ? 0
                    : (rank == kPlayerRank || rank == kUnroundedRank) && closeEnough ? kHeld
-                                                      : kOtherRelease);
+                   : rank == kNearRank || rank == kUnroundedRank                    ? kNear
+                                                                                    : kOtherRelease);
 }
 
 // Whether a note of t ticks splits into written lengths (a tied chain) or is a triplet length.
