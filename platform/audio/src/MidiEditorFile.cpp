@@ -37,15 +37,15 @@ bool ReadVarLen(const uint8_t* data, size_t& pos, size_t end, uint32_t& value)
 }
 
 // One event of a track in file ticks: a channel message, or a meta event (status 0xFF) whose
-// data lies at [metaPos, metaPos + metaLength) of the file.
+// data lies at [metaPos, metaPos + metaLength) of the file (of at most kMaxFileSize bytes).
 struct TimedEvent {
     int64_t time;
     uint8_t status;
     uint8_t data1;
     uint8_t data2;
     uint8_t metaType;
-    size_t metaPos;
-    size_t metaLength;
+    uint32_t metaPos;
+    uint32_t metaLength;
 };
 
 // One track chunk's events into out: every length inside the chunk, data bytes below 0x80,
@@ -88,7 +88,7 @@ std::string ReadTrack(const uint8_t* data, size_t pos, size_t end, std::vector<T
             const uint8_t type = data[pos++];
             if (!ReadVarLen(data, pos, end, length) || length > end - pos)
                 return "a meta event runs past its track";
-            out.push_back({time, status, 0, 0, type, pos, length});
+            out.push_back({time, status, 0, 0, type, uint32_t(pos), length});
             pos += length;
             if (type == 0x2F)
                 return length == 0 && pos == end ? std::string() : "events after the end of a track";
@@ -170,8 +170,9 @@ bool CMidiEditorFile::ReadEvents(const uint8_t* data, size_t size, int64_t& ppqn
         pos += 8 + length;
     }
     // One time line; at equal times the earlier track first.
-    std::stable_sort(events.begin(), events.end(),
-                     [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; });
+    const auto earlier = [](const TimedEvent& a, const TimedEvent& b) { return a.time < b.time; };
+    if (!std::is_sorted(events.begin(), events.end(), earlier))  // one track is in order already
+        std::stable_sort(events.begin(), events.end(), earlier);
 
     bool keySeen = false, timeSeen = false;
     std::vector<size_t> open[16][128];  // indices of sounding notes per channel and key

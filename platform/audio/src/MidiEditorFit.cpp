@@ -27,7 +27,7 @@ constexpr int64_t kNoCost = std::numeric_limits<int64_t>::max() / 4;
 // one whose export would end a file tick off kNear more, one a player holds kHeld more. Below it, which decides between
 // readings of as much weight after the tempo: a dotted piece kDotted more, a triplet piece
 // kTriplet more and each note the rank of its release (see kReleases).
-constexpr int kCoarseShift = 20;  // more than 5 ranks, a dot and a triplet piece a note of kMaxFittedNotes
+constexpr int kCoarseShift = 20;  // more than 6 ranks, a dot and a triplet piece a note of kMaxFittedNotes
 constexpr int64_t kPiece = int64_t(100) << kCoarseShift;
 // More than a piece: a reading that sounds like the file wins over one of a piece fewer.
 constexpr int64_t kOtherRelease = int64_t(140) << kCoarseShift;
@@ -89,13 +89,17 @@ constexpr Release kReleases[] = {{2, 0}, {1, 2}, {5, 3}, {0, 4}};  // a fifth (p
 // the file.
 constexpr int kNearRank = 1;
 constexpr int kPlayerRank = 5;
+// At the file's own tempo, a note-off where a fifth ends before the export rounds it (a file
+// tick being finer than a song tick): weighed as a player's release, which it stands in for,
+// where its export sounds as close; else as a fifth a file tick off.
+constexpr int kUnroundedRank = 6;
 
 int64_t CandidateCost(int rank, bool closeEnough)
 {
-    return rank + (rank == 0                          ? 0
-                   : rank == kNearRank                ? kNear
-                   : rank == kPlayerRank && closeEnough ? kHeld
-                                                      : kOtherRelease);
+    return rank + (rank == 0                                                     ? 0
+                   : (rank == kPlayerRank || rank == kUnroundedRank) && closeEnough ? kHeld
+                   : rank == kNearRank || rank == kUnroundedRank                    ? kNear
+                                                                                    : kOtherRelease);
 }
 
 // Whether a note of t ticks splits into written lengths (a tied chain) or is a triplet length.
@@ -113,6 +117,9 @@ int GroupState(int step, int members) { return members == 0 ? 0 : 1 + step * 2 +
 // of a triplet group of that step.
 constexpr int kPlainWay = 0;
 constexpr int kSplitWays = 1 + 2 * int(std::size(kTripletSteps));
+// A way back of the line's fit (candidate, start, group state) is kept in 16 bits: a note has
+// some sixty ends from a start.
+constexpr size_t kMaxCandidates = 65536 / (2 * kGroupStates);
 
 } // namespace vxmidifit
 
@@ -127,9 +134,10 @@ struct CMidiEditorFile::FitBuffers {
     std::vector<Note> exact[16];
     std::vector<Candidate> candidates;
     std::vector<size_t> firstCandidate;  // per note and start (2 a note), and one past the last
-    std::vector<int32_t> back;           // per note, next start and state: the way there (FitLine)
+    std::vector<uint16_t> back;          // per note, next start and state: the way there (FitLine)
     std::vector<int64_t> nextOns;        // per note, the next later start; -1 for none
     size_t heard = 0;                    // notes of the reading heard from their own start
+    size_t exported = 0;                 // notes whose export ends them where the file does
 
     // One stretch (a note of the given index, or a rest for -1) split from the group state
     // state; false when the way does not fit it. pieces (optional) get the pieces.
@@ -324,7 +332,9 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
             for (size_t k = slot(i, a).first; k < slot(i, a).second; ++k) {
                 const Candidate& cand = candidates[k];
                 const int64_t on = notes[i].on + a;
-                const int32_t record = int32_t(k - slot(i, a).first) * 2 * kGroupStates + a * kGroupStates;
+                if (k - slot(i, a).first >= kMaxCandidates)
+                    return false;
+                const auto record = uint16_t((k - slot(i, a).first) * 2 * kGroupStates + size_t(a) * kGroupStates);
                 for (int s = 0; s < kGroupStates; ++s) {
                     int after = 0;
                     int64_t c = 0;
@@ -337,7 +347,7 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
                         const int64_t gap = i + 1 < n ? notes[i + 1].on + nextA - cand.end : 0;
                         if (gap >= 0)
                             relaxRest(value, after, gap, nxt[nextA], [&](int to) {
-                                back[(i * 2 + size_t(nextA)) * kGroupStates + size_t(to)] = record + s;
+                                back[(i * 2 + size_t(nextA)) * kGroupStates + size_t(to)] = uint16_t(record + s);
                             });
                     }
                 }
@@ -361,11 +371,12 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
     if (cost == kNoCost || cost > bound)
         return false;
     for (size_t i = n, s = last, nextA = 0; i-- > 0;) {
-        const int32_t r = back[(i * 2 + nextA) * kGroupStates + s];
+        const size_t r = back[(i * 2 + nextA) * kGroupStates + s];
         const size_t a = size_t(r / kGroupStates % 2);
         const Candidate& chosen = candidates[slot(i, int(a)).first + size_t(r / (2 * kGroupStates))];
         notes[i].on += int64_t(a);
         notes[i].off = chosen.end;
+        exported += chosen.cost == 0;
         s = size_t(r % kGroupStates);
         nextA = a;
     }
@@ -395,6 +406,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
     }
     cost = 0;
     b.heard = 0;
+    b.exported = 0;
     for (int ch = 0; ch < 16; ++ch) {
         const std::vector<Note>& notes = m_channels[ch].notes;
         std::vector<Note>& exact = b.exact[ch];
@@ -454,8 +466,10 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                         const int64_t end = on + Sounding(length, r.tenths);
                         if (fileTime(end) == off)
                             add(length, r.rank);
-                        else if (near(10 * on + length * keep, 10) || near(end, 1))
+                        else if (near(end, 1))
                             add(length, r.rank == 0 ? kNearRank : r.rank);
+                        else if (near(10 * on + length * keep, 10))
+                            add(length, r.rank != 0 ? r.rank : tempo == m_nFileTempo ? kUnroundedRank : kNearRank);
                     }
                 }
                 // A player's release only where no length ends the note as the export would (a
@@ -497,10 +511,11 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 const auto rank = [&](const FitBuffers::Candidate& c) {
                     return std::make_tuple(!IsWritten(c.end - exact[i].on), c.cost, c.end != nextOns[i]);
                 };
-                exact[i].off = std::min_element(b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a]),
-                                                b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a + 1]),
-                                                [&](const auto& x, const auto& y) { return rank(x) < rank(y); })
-                                   ->end;
+                const auto chosen = std::min_element(b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a]),
+                                                      b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a + 1]),
+                                                      [&](const auto& x, const auto& y) { return rank(x) < rank(y); });
+                exact[i].off = chosen->end;
+                b.exported += chosen->cost == 0;
             }
             if (!SplitExact(TopSegments(exact), nullptr, channelCost))
                 return false;
@@ -536,10 +551,13 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         m_nTempo = std::min(tempo, 65535);
         m_nMerged = heardInFile > heard ? heardInFile - heard : 0;
     };
-    Channel grid[16];
-    for (int ch = 0; ch < 16; ++ch)
-        grid[ch].notes = m_channels[ch].notes;
+    Channel grid[16];  // the file's notes on the grid, made when no exact fit is taken
+    const auto copyNotes = [&] {
+        for (int ch = 0; ch < 16; ++ch)
+            grid[ch].notes = m_channels[ch].notes;
+    };
     if (noteCount > kMaxFittedNotes || lastTime > kMaxFittedTime) {
+        copyNotes();
         QuantiseOnGrid(grid, ppqn, 1, false);
         keep(grid, fileTempo);
         return;
@@ -566,12 +584,16 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     }
     // Else the fits and the grid at the file's tempo: the most notes heard, then every start
     // where the file has it, then the least weight (pieces, notes whose export would sound
-    // otherwise), then a fit, then the tempo nearest to the file's, then the plainest fit.
+    // otherwise), then a fit, then the tempo nearest to the file's, then the plainest fit. Of
+    // two fits a piece or less apart, the one whose export gives every note back as the file
+    // has it goes first where it lies nearer the file's tempo (else the other is a player's
+    // gate held at the file's tempo).
     struct Reading {
         int tempo;  // 0: the grid
         size_t heard;
         bool startsKept;
         int64_t cost;
+        bool exported;
     };
     const auto distance = [fileTempo](int t) { return std::abs(std::log(double(t) / fileTempo)); };
     const auto better = [&](const Reading& a, const Reading& b) {
@@ -579,6 +601,12 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
             return a.heard > b.heard;
         if (a.startsKept != b.startsKept)
             return a.startsKept;
+        if (a.tempo != 0 && b.tempo != 0 && a.exported != b.exported) {
+            const Reading& e = a.exported ? a : b;
+            const Reading& o = a.exported ? b : a;
+            if (distance(e.tempo) < distance(o.tempo) && e.cost >> kCoarseShift <= (o.cost + kPiece) >> kCoarseShift)
+                return a.exported;
+        }
         if (a.cost >> kCoarseShift != b.cost >> kCoarseShift)
             return a.cost < b.cost;
         if ((a.tempo == 0) != (b.tempo == 0))
@@ -587,8 +615,9 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
             return distance(a.tempo) < distance(b.tempo);
         return a.cost < b.cost;
     };
+    copyNotes();
     QuantiseOnGrid(grid, ppqn, 1, false);
-    Reading best{0, 0, true, 0};
+    Reading best{0, 0, true, 0, false};
     for (int ch = 0; ch < 16; ++ch) {
         std::vector<Piece> pieces;
         SplitOnGrid(TopSegments(grid[ch].notes), pieces);
@@ -602,12 +631,12 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     }
     const auto tryTempo = [&](int t) {
         // A fit hears no more notes than the file and keeps its starts: past the best weight
-        // it cannot win.
+        // and a piece it cannot win.
         const int64_t bound = best.heard >= heardInFile && best.startsKept
-                                  ? (best.cost >> kCoarseShift << kCoarseShift) + (int64_t(1) << kCoarseShift) - 1
+                                  ? (best.cost >> kCoarseShift << kCoarseShift) + kPiece + (int64_t(1) << kCoarseShift) - 1
                                   : kNoCost;
         if (FitTempo(ppqn, t, false, bound, buffers, nullptr, cost)) {
-            if (const Reading r{t, buffers.heard, true, cost}; better(r, best))
+            if (const Reading r{t, buffers.heard, true, cost, buffers.exported == noteCount}; better(r, best))
                 best = r;
         }
     };
@@ -626,15 +655,13 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     }
     // The grid merges notes or moves starts: a step of a sixty-fourth (the grid at twice the
     // tempo), and where even that merges them, each start a step after the one before.
-    for (int ch = 0; ch < 16; ++ch)
-        grid[ch].notes = m_channels[ch].notes;
+    copyNotes();
     QuantiseOnGrid(grid, ppqn, 2, false);
     size_t heard = 0;
     for (const Channel& c : grid)
         heard += HeardNotes(c.notes);
     if (heard < heardInFile) {
-        for (int ch = 0; ch < 16; ++ch)
-            grid[ch].notes = m_channels[ch].notes;
+        copyNotes();
         QuantiseOnGrid(grid, ppqn, 2, true);
     }
     keep(grid, 2 * fileTempo);

@@ -483,8 +483,8 @@ constexpr int32_t TIED = CNote::attrTie;
 // each note early (a fifth, a tenth when tenuto, a half when staccato); the file has no tempo
 // event. The block carries no marks: a tenuto or staccato note comes back as the notes whose
 // export sounds like it (a tenuto quarter as a quarter tied to a thirty-second, then a shorter
-// rest; a staccato dotted eighth as an eighth and a sixteenth rest), or, where the song's last
-// note holds the only mark, at half the tempo with the same times.
+// rest; a staccato dotted eighth as an eighth and a sixteenth rest; a tenuto eighth at the end
+// as a dotted sixteenth tied to a dotted thirty-second, which the export ends where the file does).
 const RoundTripCase kRoundTrips[] = {
     {"DottedNotesAndRests",
      120,
@@ -501,8 +501,8 @@ const RoundTripCase kRoundTrips[] = {
     {"Tempo60",
      60,
      {{7, 60, 0}, {7, 62, 0}, {5, 64, 0}, {7, REST, 0}, {4, 65, 0}, {7, 67, 0}, {7, 69, TEN}},
-     30,
-     {{9, 60, 0}, {9, 62, 0}, {7, 64, 0}, {9, REST, 0}, {6, 65, 0}, {9, 67, 0}, {9, 69, 0}}},
+     60,
+     {{7, 60, 0}, {7, 62, 0}, {5, 64, 0}, {7, REST, 0}, {4, 65, 0}, {7, 67, 0}, {8, 69, TIED}, {10, 69, 0}}},
     // Eight notes that came back as fourteen tied pieces at 120.
     {"Tempo63DottedTripletsRests",
      63,

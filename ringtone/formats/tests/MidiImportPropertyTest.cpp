@@ -234,10 +234,7 @@ TEST(MidiImportProperty, RandomSongsKeepTheirNotesAndSoundLikeTheFile)
             std::cout << " " << miss << " " << count << ";";
         std::cout << "\n";
         EXPECT_EQ(f.sameNotes, f.songs) << kVariants[variant];
-        // Without a tempo event 98.7 % (the issue asks 99 %): the rest are songs whose export at
-        // half or twice the tempo, or with a marked note read as the chain that sounds like it,
-        // gives the same or nearly the same note events.
-        EXPECT_GE(f.rightTempo * 1000, f.songs * 985) << kVariants[variant];
+        EXPECT_GE(f.rightTempo * 100, f.songs * 99) << kVariants[variant];
         EXPECT_GE(f.givesBack * 100, f.unmarked * 98) << kVariants[variant];
         // A staccato or tenuto note comes back as the notes that sound like it.
         EXPECT_GE(f.exact * 100, f.songs * 75) << kVariants[variant];

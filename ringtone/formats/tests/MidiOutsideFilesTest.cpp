@@ -155,8 +155,8 @@ TEST_F(MidiOutsideFiles, FilesWithATempoEventKeepTheirNotes)
 }
 
 // Files without a tempo event: triplet eighths held 75, 80 and 90 % (480 ticks) come back in
-// seven pieces, one a note, every start within a file tick (held 90 %: triplet eighths at 120;
-// held 75 and 80 %, dotted sixteenths at 135, which need no closing pair). A thirty-second
+// seven pieces, one a note, every start within a file tick (held 80 and 90 %: triplet eighths
+// at 120; held 75 %, dotted sixteenths at 135, which need no closing pair). A thirty-second
 // after a dotted one keeps its start.
 TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
 {
@@ -166,10 +166,12 @@ TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
         EXPECT_EQ(r.pieces, 7u) << gate;
         EXPECT_LE(r.worst, 60.0 / (120 * 480)) << gate;
     }
-    const Reading ninety = Read("trip8_480_none_90");
-    EXPECT_EQ(ninety.tempo, 120);
-    EXPECT_EQ(ninety.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96}));
-    EXPECT_EQ(ninety.triplets, 6u);
+    for (const char* gate : {"80", "90"}) {
+        const Reading r = Read(std::string("trip8_480_none_") + gate);
+        EXPECT_EQ(r.tempo, 120) << gate;
+        EXPECT_EQ(r.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96})) << gate;
+        EXPECT_EQ(r.triplets, 6u) << gate;
+    }
     const Reading dotted = Read("dotted32_480_none_80");
     EXPECT_EQ(dotted.tempo, 120);
     EXPECT_EQ(dotted.starts, (std::vector<int64_t>{0, 9, 15, 24, 30, 39, 45, 54, 60}));
