@@ -372,8 +372,14 @@ void CVxScreenView::SwitchImage(Step step, bool beepWhenNothing)
     EndFloatingWork();
     const int w = Lead().GetBitmapWidth(), h = Lead().GetBitmapHeight();
     HidePanForChange();
-    if (!step() && beepWhenNothing)
-        Beep(0x30);
+    // The shown frame shares its pixels with the document's screen: let it go, so that the
+    // next frame is drawn over that screen rather than over a copy of it.
+    Lead().SetBitmap(nullptr);
+    if (!step()) {
+        LoadCurrentFrame();
+        if (beepWhenNothing)
+            Beep(0x30);
+    }
     if (Lead().GetBitmapWidth() != w || Lead().GetBitmapHeight() != h) {
         OnViewFitFrame();
         m_pLeadWnd->ForceRepaint();
