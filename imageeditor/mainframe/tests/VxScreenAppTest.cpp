@@ -37,6 +37,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 
 #include <algorithm>
 #include <filesystem>
@@ -799,6 +800,77 @@ INSTANTIATE_TEST_SUITE_P(
                     OpenWayCase{"OpenDialog", OpenWayCase::OpenDialog, 120, 90, "Full Scale Preview", 120, 90},
                     // The model's display, 120 x 160, is beyond the full-scale preview.
                     OpenWayCase{"New", OpenWayCase::New, 120, 160, "Fit Preview", 150, 150}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A new image window and its pan window open where the user sees them: the child inside the
+// area's visible part (a picture larger than the area scrolls in it), the pan window inside
+// the available screen.
+struct PlacementCase {
+    const char* name;
+    OpenWayCase::Way way;
+    int width, height;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+std::string RectText(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+class ScreenPlacementTest : public ScreenAppTest, public testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(ScreenPlacementTest, ChildAndPanWindowOpenInsideWhatIsVisible)
+{
+    const PlacementCase c = GetParam();
+    const std::string path = m_root + "/\xe7\x99\xbd.png";
+    QImage white(c.width, c.height, QImage::Format_RGB32);
+    white.fill(Qt::white);
+    ASSERT_TRUE(white.save(QFile::decodeName(path.c_str()), "PNG"));
+    CVxScreenView::SharedSettings().PanWindowShow = 1;
+    OneFileScript script(path);
+    IFileDialogScript* const old = IFileDialogScript::Install(&script);
+    auto app = MakeApp();
+    app->realDialog = true;
+    ASSERT_TRUE(app->InitInstance(c.way == OpenWayCase::CommandLine ? std::vector<std::string>{path}
+                                                                     : std::vector<std::string>{}));
+    Pump();
+    if (c.way == OpenWayCase::OpenDialog)
+        app->Router()->Execute(ID_FILE_OPEN);
+    Pump();
+    IFileDialogScript::Install(old);
+
+    CMainFrame* frame = app->MainFrame();
+    const QList<QMdiSubWindow*> children = frame->MdiClient()->subWindowList();
+    ASSERT_EQ(children.size(), 1);
+    const QRect area = frame->MdiClient()->viewport()->rect();
+    ASSERT_FALSE(area.isEmpty());
+    EXPECT_TRUE(area.contains(children.front()->geometry())) << RectText(children.front()->geometry()) << " in " << RectText(area);
+    CVxScreenView* view = frame->ActiveView();
+    ASSERT_NE(view, nullptr);
+    const CMyLeadWnd* lead = view->LeadWnd();
+    // What does not fit scrolls, as far as the picture's edge.
+    const QSize shown = lead->viewport()->size();
+    EXPECT_EQ(lead->horizontalScrollBar()->maximum(), std::max(0, lead->DstWidth() - shown.width())) << RectText(view->geometry());
+    EXPECT_EQ(lead->verticalScrollBar()->maximum(), std::max(0, lead->DstHeight() - shown.height())) << RectText(view->geometry());
+    EXPECT_EQ(lead->horizontalScrollBar()->isVisible(), lead->DstWidth() > view->width() || lead->DstHeight() > view->height());
+
+    const QWidget* pan = lead->PanWindow();
+    ASSERT_NE(pan, nullptr);
+    ASSERT_TRUE(pan->isVisible());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(pan->frameGeometry())) << RectText(pan->frameGeometry()) << " on " << RectText(screen);
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ScreenPlacementTest,
+    testing::Values(PlacementCase{"HdCommandLine", OpenWayCase::CommandLine, 1280, 720},
+                    PlacementCase{"HdOpenDialog", OpenWayCase::OpenDialog, 1280, 720},
+                    PlacementCase{"Small", OpenWayCase::OpenDialog, 120, 90},
+                    PlacementCase{"Wide", OpenWayCase::OpenDialog, 3000, 200},
+                    PlacementCase{"Tall", OpenWayCase::CommandLine, 200, 2500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace
