@@ -131,7 +131,7 @@ def run(program, display, path):
         shutil.rmtree(home, ignore_errors=True)
 
 
-BEFORE_STEPS = 40
+BEFORE_STEPS = 10
 
 
 def cpu_seconds(pid):
@@ -140,17 +140,15 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-def settle(proc, quiet=1.0, limit=3600):
-    """Waits until the program has used no CPU for `quiet` seconds; its CPU seconds then."""
-    last, still, start = cpu_seconds(proc.pid), 0.0, time.time()
+def settle(proc, limit=3600):
+    """Waits until the program has used under 3% of a CPU for a second; its CPU seconds then."""
+    samples, start = [cpu_seconds(proc.pid)], time.time()
     while time.time() - start < limit and proc.poll() is None:
-        time.sleep(0.2)
-        now = cpu_seconds(proc.pid)
-        still = still + 0.2 if now == last else 0.0
-        last = now
-        if still >= quiet:
+        time.sleep(0.25)
+        samples.append(cpu_seconds(proc.pid))
+        if len(samples) > 4 and samples[-1] - samples[-5] <= 0.03:
             break
-    return last
+    return samples[-1]
 
 
 def xdo(display, *args):
@@ -158,10 +156,25 @@ def xdo(display, *args):
                           env=dict(os.environ, DISPLAY=display)).stdout
 
 
-def main_window(display, pid):
-    for wid in xdo(display, "search", "--pid", str(pid), "--name", "Velantrix").split():
-        return wid
-    return None
+def window(display, pid, name, wait=0.0):
+    start = time.time()
+    while True:
+        for wid in xdo(display, "search", "--pid", str(pid), "--name", name).split():
+            return wid
+        if time.time() - start >= wait:
+            return None
+        time.sleep(0.2)
+
+
+def answer_first_start(display, pid):
+    """A fresh profile asks for the phone, then says none is set: Cancel, then OK."""
+    setting = window(display, pid, "^Communication Setting$", 20)
+    if setting:
+        xdo(display, "windowactivate", "--sync", setting, "key", "Escape")
+        box = window(display, pid, "^Image Editor$", 10)
+        if box:
+            xdo(display, "windowactivate", "--sync", box, "key", "Return")
+        time.sleep(1)
 
 
 def step_and_save(program, display, path, frames, steps, out):
@@ -173,22 +186,23 @@ def step_and_save(program, display, path, frames, steps, out):
         start = time.time()
         while time.time() - start < 120 and not any("Hor/Vert:" in t for t in titles(display)):
             time.sleep(0.25)
+        answer_first_start(display, proc.pid)
         settle(proc)
         opened = hwm(proc.pid)
-        wid = main_window(display, proc.pid)
+        wid = window(display, proc.pid, "^Image Editor - ")
         xdo(display, "windowactivate", "--sync", wid)
         before = cpu_seconds(proc.pid)
-        for _ in range(steps):
-            xdo(display, "key", "--window", wid, "ctrl+f")
+        if steps:
+            xdo(display, "key", "--repeat", str(steps), "--delay", "20", "ctrl+f")
         per_step = (settle(proc) - before) / steps if steps else 0.0
         stepped = hwm(proc.pid)
-        xdo(display, "key", "--window", wid, "alt+f")
+        xdo(display, "windowactivate", "--sync", wid, "key", "alt+f")
         time.sleep(0.5)
         xdo(display, "key", "a")
-        time.sleep(2)
-        xdo(display, "key", "ctrl+a")
-        xdo(display, "type", out)
-        xdo(display, "key", "Return")
+        dialog = window(display, proc.pid, "^Save As$", 30)
+        xdo(display, "windowactivate", "--sync", dialog, "key", "ctrl+a")
+        xdo(display, "type", out)  # the extension chooses GIF
+        xdo(display, "key", "alt+s")
         start = time.time()
         while time.time() - start < 600 and not os.path.exists(out):
             time.sleep(0.25)
