@@ -238,11 +238,19 @@ def step_save_table(program, before, display, rows, idle):
         frames, sw, sh, decoded = info(path)
         bound = idle + 64 * MIB + 4 * (decoded + 3 * sw * sh)
         mine = os.path.join(out_dir, name + "_after.gif")
-        o, st, sv, per = step_and_save(program, display, path, frames, frames - 1, mine)
+        try:
+            o, st, sv, per = step_and_save(program, display, path, frames, frames - 1, mine)
+        except OSError as e:  # the program ended early
+            print("| %s | %d | %.1f | ended early: %s |" % (name, frames, bound / 1e6, e))
+            failed = True
+            continue
         b_per, same = None, None
         if before:
             theirs = os.path.join(out_dir, name + "_before.gif")
-            b_per = step_and_save(before, display, path, frames, min(frames - 1, BEFORE_STEPS), theirs)[3]
+            try:
+                b_per = step_and_save(before, display, path, frames, min(frames - 1, BEFORE_STEPS), theirs)[3]
+            except OSError:
+                b_per = None
             same = os.path.exists(theirs) and os.path.exists(mine) and open(theirs, "rb").read() == open(mine, "rb").read()
         over = max(o, st, sv) > bound
         agree = readers_agree(mine, frames)
