@@ -258,7 +258,7 @@ def step_save_table(program, before, display, rows, idle):
         print("| %s | %d | %.1f | %.1f | %.1f | %.1f%s | %s | %.4f | %s | %s | %s |" % (
             name, frames, bound / 1e6, o / 1e6, st / 1e6, sv / 1e6, " OVER" if over else "",
             "-" if b_per is None else "%.4f" % b_per, per,
-            "-" if not b_per or not per else "%.0fx" % (b_per / per),
+            "-" if not b_per or not per else "%.1fx" % (b_per / per),
             "-" if same is None else ("yes" if same else "NO"), "yes" if agree else "NO"))
         sys.stdout.flush()
     shutil.rmtree(out_dir, ignore_errors=True)
