@@ -168,7 +168,7 @@ def window(display, pid, name, wait=0.0):
 
 def answer_first_start(display, pid):
     """A fresh profile asks for the phone, then says none is set: Cancel, then OK."""
-    setting = window(display, pid, "^Communication Setting$", 20)
+    setting = window(display, pid, "^Communication Setting$", 120)
     if setting:
         xdo(display, "windowactivate", "--sync", setting, "key", "Escape")
         box = window(display, pid, "^Image Editor$", 10)
