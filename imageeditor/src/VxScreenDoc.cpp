@@ -130,8 +130,6 @@ void CVxScreenDoc::CopyCurrentFrameTo(CLead13& target) const
     if (target.GetBitmapListCount() > 1)
         target.DeleteBitmapListItems(1, -1);
     target.SetBitmapListIndex(0);
-    // The view edits its own copy: a screen composed from the file need not stay twice.
-    m_Lead.ForgetComposedFrame();
 }
 
 bool CVxScreenDoc::ConfirmIrreversible()

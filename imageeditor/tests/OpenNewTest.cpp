@@ -133,4 +133,52 @@ TEST(OpenNew, BlankNewIsWhiteAtTheGivenSize)
     EXPECT_FALSE(doc.OnNewDocument(0, 10));
 }
 
+// Stepping forward as the view does (it lets its copy go, the document steps, the view
+// takes the new frame) draws one image a step, and the view, the snapshot and the
+// document's screen hold one set of pixels. Saving at a middle frame walks the frames on
+// its own: the shown screen stays, and the bytes are those saved from the first frame.
+TEST(OpenNew, SteppingDrawsOneImageAndSavingKeepsTheShownScreen)
+{
+    MessageDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(Fixture("seven_frames.gif")));
+    CMyLead fresh;
+    ASSERT_EQ(fresh.Load(Fixture("seven_frames.gif"), 0, 1, 0), 0);
+    CMyLead view;
+    doc.CopyCurrentFrameTo(view);
+    const CMyLead& lead = doc.GetLead();
+    auto step = [&](int i) {
+        const size_t drawn = lead.FramesDrawn();
+        view.SetBitmap(nullptr);
+        ASSERT_TRUE(doc.NextFrame());
+        doc.CopyCurrentFrameTo(view);
+        EXPECT_EQ(lead.FramesDrawn() - drawn, 1u) << "frame " << i;
+        EXPECT_TRUE(view.Bitmap()->SharesPixels(*lead.Bitmap())) << "frame " << i;
+        ASSERT_NE(doc.GetHistory().Current(), nullptr);
+        EXPECT_TRUE(doc.GetHistory().Current()->SharesPixels(*lead.Bitmap())) << "frame " << i;
+        EXPECT_EQ(view.Bitmap()->Pixels(), fresh.BitmapListItem(i)->Pixels()) << "frame " << i;
+    };
+    for (int i = 1; i <= 4; ++i)
+        step(i);
+
+    const std::string dir = testing::TempDir() + "vx_save_shown";
+    std::filesystem::create_directories(dir);
+    const size_t drawn = lead.FramesDrawn();
+    ASSERT_TRUE(doc.WriteImageFile(dir + "/middle.gif", 8, 25));
+    EXPECT_EQ(lead.FramesDrawn(), drawn);
+    EXPECT_TRUE(view.Bitmap()->SharesPixels(*lead.Bitmap()));
+    EXPECT_EQ(lead.Bitmap()->Pixels(), fresh.BitmapListItem(4)->Pixels());
+    for (int i = 5; i < 7; ++i)
+        step(i);
+
+    MessageDoc first;
+    ASSERT_TRUE(first.OnOpenDocument(Fixture("seven_frames.gif")));
+    ASSERT_TRUE(first.WriteImageFile(dir + "/first.gif", 8, 25));
+    auto bytes = [](const std::string& path) {
+        std::ifstream in(path, std::ios::binary);
+        return std::vector<char>(std::istreambuf_iterator<char>(in), {});
+    };
+    EXPECT_EQ(bytes(dir + "/middle.gif"), bytes(dir + "/first.gif"));
+    std::filesystem::remove_all(dir);
+}
+
 } // namespace

@@ -5,10 +5,17 @@ real program under an X display with a fresh HOME; its peak RSS (VmHWM) is read 
 once memory has settled, then the program is ended. Whether the picture opened is read from
 the window titles ("Hor/Vert:" appears only for an opened picture).
 
+A second table opens the large and the Pillow animations, steps through every frame with
+Ctrl+F and saves them with Save As: the peak after each phase, the program's CPU seconds a
+step, and whether the saved file is the one the program before wrote (byte for byte) and
+gifsicle and Pillow read it with every frame. The program before steps at most
+BEFORE_STEPS frames.
+
 The bound checked for every file: peak <= idle peak + 64 MiB + 4 bytes x (pixels the frames'
 rectangles decode + 3 screens). Exit status 1 when a file exceeds it.
 
-Usage: gif_open_rss.py VxScreen DISPLAY [VxScreen-before]   (DISPLAY: a running X server)
+Usage: gif_open_rss.py VxScreen DISPLAY [VxScreen-before [--steps-only]]
+(DISPLAY: a running X server with a window manager, for the keys of the second table)
 """
 import os
 import shutil
@@ -124,9 +131,143 @@ def run(program, display, path):
         shutil.rmtree(home, ignore_errors=True)
 
 
+BEFORE_STEPS = 10
+
+
+def cpu_seconds(pid):
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+def settle(proc, limit=3600):
+    """Waits until the program has used under 3% of a CPU for a second; its CPU seconds then."""
+    samples, start = [cpu_seconds(proc.pid)], time.time()
+    while time.time() - start < limit and proc.poll() is None:
+        time.sleep(0.25)
+        samples.append(cpu_seconds(proc.pid))
+        if len(samples) > 4 and samples[-1] - samples[-5] <= 0.03:
+            break
+    return samples[-1]
+
+
+def xdo(display, *args):
+    return subprocess.run(["xdotool"] + list(args), capture_output=True, text=True,
+                          env=dict(os.environ, DISPLAY=display)).stdout
+
+
+def window(display, pid, name, wait=0.0):
+    start = time.time()
+    while True:
+        for wid in xdo(display, "search", "--pid", str(pid), "--name", name).split():
+            return wid
+        if time.time() - start >= wait:
+            return None
+        time.sleep(0.2)
+
+
+def answer_first_start(display, pid):
+    """A fresh profile asks for the phone, then says none is set: Cancel, then OK."""
+    setting = window(display, pid, "^Communication Setting$", 120)
+    if setting:
+        xdo(display, "windowactivate", "--sync", setting, "key", "Escape")
+        box = window(display, pid, "^Image Editor$", 10)
+        if box:
+            xdo(display, "windowactivate", "--sync", box, "key", "Return")
+        time.sleep(1)
+
+
+def step_and_save(program, display, path, frames, steps, out):
+    """Peaks after opening, after `steps` Ctrl+F and after Save As to `out`, and CPU seconds a step."""
+    home = tempfile.mkdtemp(prefix="vxrss-")
+    env = dict(os.environ, HOME=home, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+    proc = subprocess.Popen([program, path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        start = time.time()
+        while time.time() - start < 120 and not any("Hor/Vert:" in t for t in titles(display)):
+            time.sleep(0.25)
+        answer_first_start(display, proc.pid)
+        settle(proc)
+        opened = hwm(proc.pid)
+        wid = window(display, proc.pid, "^Image Editor - ")
+        xdo(display, "windowactivate", "--sync", wid)
+        before = cpu_seconds(proc.pid)
+        if steps:
+            xdo(display, "key", "--repeat", str(steps), "--delay", "20", "ctrl+f")
+        per_step = (settle(proc) - before) / steps if steps else 0.0
+        stepped = hwm(proc.pid)
+        xdo(display, "windowactivate", "--sync", wid, "key", "alt+f")
+        time.sleep(0.5)
+        xdo(display, "key", "a")
+        dialog = window(display, proc.pid, "^Save As$", 30)
+        xdo(display, "windowactivate", "--sync", dialog, "key", "ctrl+a")
+        xdo(display, "type", out)  # the extension chooses GIF
+        xdo(display, "key", "alt+s")
+        start = time.time()
+        while time.time() - start < 600 and not os.path.exists(out):
+            time.sleep(0.25)
+        settle(proc)
+        return opened, stepped, hwm(proc.pid), per_step
+    finally:
+        if proc.poll() is None:
+            proc.kill()
+        proc.wait()
+        shutil.rmtree(home, ignore_errors=True)
+
+
+def readers_agree(path, frames):
+    """gifsicle and Pillow read the file with every frame."""
+    if not os.path.exists(path) or info(path)[0] != frames:
+        return False
+    code = "from PIL import Image; im = Image.open(%r); print(im.n_frames)" % path
+    out = subprocess.run(["/usr/bin/python3", "-c", code], capture_output=True, text=True).stdout.strip()
+    return out == str(frames)
+
+
+def step_save_table(program, before, display, rows, idle):
+    names = {"pillow_640x480x300", "pillow_1280x720x100", "pillow_1920x1080x60", "end_padded_six_2000",
+             "end_padded_eight_4000", "end_padded_two_8000", "two_1x1_8191", "tiny_frames_3000_on_4000"}
+    print()
+    print("| file | frames | bound (MB) | open (MB) | step (MB) | Save As (MB) | s/step before | s/step after | ratio | same bytes | gifsicle+Pillow |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    failed = False
+    out_dir = tempfile.mkdtemp(prefix="vxsaved-")
+    for name, path in rows:
+        if name not in names:
+            continue
+        frames, sw, sh, decoded = info(path)
+        bound = idle + 64 * MIB + 4 * (decoded + 3 * sw * sh)
+        mine = os.path.join(out_dir, name + "_after.gif")
+        try:
+            o, st, sv, per = step_and_save(program, display, path, frames, frames - 1, mine)
+        except OSError as e:  # the program ended early
+            print("| %s | %d | %.1f | ended early: %s |" % (name, frames, bound / 1e6, e))
+            failed = True
+            continue
+        b_per, same = None, None
+        if before:
+            theirs = os.path.join(out_dir, name + "_before.gif")
+            try:
+                b_per = step_and_save(before, display, path, frames, min(frames - 1, BEFORE_STEPS), theirs)[3]
+            except OSError:
+                b_per = None
+            same = os.path.exists(theirs) and os.path.exists(mine) and open(theirs, "rb").read() == open(mine, "rb").read()
+        over = max(o, st, sv) > bound
+        agree = readers_agree(mine, frames)
+        failed |= over or not agree or same is False
+        print("| %s | %d | %.1f | %.1f | %.1f | %.1f%s | %s | %.4f | %s | %s | %s |" % (
+            name, frames, bound / 1e6, o / 1e6, st / 1e6, sv / 1e6, " OVER" if over else "",
+            "-" if b_per is None else "%.4f" % b_per, per,
+            "-" if not b_per or not per else "%.1fx" % (b_per / per),
+            "-" if same is None else ("yes" if same else "NO"), "yes" if agree else "NO"))
+        sys.stdout.flush()
+    shutil.rmtree(out_dir, ignore_errors=True)
+    return failed
+
+
 def main():
     program, display = sys.argv[1], sys.argv[2]
-    before = sys.argv[3] if len(sys.argv) > 3 else None
+    before = sys.argv[3] if len(sys.argv) > 3 and not sys.argv[3].startswith("--") else None
     work = tempfile.mkdtemp(prefix="vxgifs-")
     rows = []
     for name, w, h, n, o3 in [("pillow_640x480x300", 640, 480, 300, False), ("pillow_640x480x300_O3", 640, 480, 300, True),
@@ -147,6 +288,12 @@ def main():
         write(path, data)
         rows.append((name, path))
 
+    if "--steps-only" in sys.argv:
+        idle = run(program, display, None)[0]
+        failed = step_save_table(program, before, display, rows, idle)
+        shutil.rmtree(work, ignore_errors=True)
+        return 1 if failed else 0
+
     idle_after, _ = run(program, display, None)
     idle_before = run(before, display, None)[0] if before else None
     print("idle peak: after %.1f MB%s" % (idle_after / 1e6, "" if before is None else ", before %.1f MB" % (idle_before / 1e6)))
@@ -165,6 +312,7 @@ def main():
             "-" if b_peak is None else "%.1f" % (b_peak / 1e6), peak / 1e6, " OVER" if over else "",
             "-" if b_opened is None else ("opened" if b_opened else "refused"), "opened" if opened else "refused"))
         sys.stdout.flush()
+    failed |= step_save_table(program, before, display, rows, idle_after)
     shutil.rmtree(work, ignore_errors=True)
     return 1 if failed else 0
 

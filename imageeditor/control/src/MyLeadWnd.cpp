@@ -8,18 +8,21 @@
 
 namespace {
 
-QImage LeadFrameImage(const CMyLead& lead)
+// The part of the current frame within `part` (image pixels), every `step`-th pixel of it.
+QImage LeadFrameImage(const CMyLead& lead, QRect part = {}, int step = 1)
 {
     const CLeadBitmap* bmp = lead.Bitmap();
     if (!bmp || bmp->Width() <= 0 || bmp->Height() <= 0)
         return {};
-    QImage image(bmp->Width(), bmp->Height(), QImage::Format_RGB32);
-    for (int y = 0; y < bmp->Height(); ++y) {
+    part = part.isNull() ? QRect(0, 0, bmp->Width(), bmp->Height()) : part.intersected(QRect(0, 0, bmp->Width(), bmp->Height()));
+    if (part.isEmpty())
+        return {};
+    QImage image((part.width() + step - 1) / step, (part.height() + step - 1) / step, QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y) {
         auto* row = reinterpret_cast<QRgb*>(image.scanLine(y));
-        for (int x = 0; x < bmp->Width(); ++x) {
-            const COLORREF c = bmp->GetPixel(x, y);
-            row[x] = qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
-        }
+        const uint8_t* src = bmp->Row(part.top() + y * step) + size_t(part.left()) * 3;
+        for (int x = 0; x < image.width(); ++x, src += size_t(step) * 3)
+            row[x] = qRgb(src[0], src[1], src[2]);
     }
     return image;
 }
@@ -106,9 +109,21 @@ void CMyLeadWnd::paintEvent(QPaintEvent*)
 {
     QPainter painter(viewport());
     painter.fillRect(viewport()->rect(), QColor(128, 128, 128));
-    const QImage image = LeadFrameImage(m_lead);
-    if (!image.isNull())
-        painter.drawImage(QRect(DstLeft(), DstTop(), DstWidth(), DstHeight()), image);
+    // Only the image pixels under the viewport are converted: a large frame costs its
+    // visible part.
+    const int zoom = qMax(1, m_nZoomPercent / 100);
+    const QRect shown = QRect(DstLeft(), DstTop(), DstWidth(), DstHeight()).intersected(viewport()->rect());
+    if (!shown.isEmpty() && m_nZoomPercent % 100 == 0) {
+        const int x0 = (shown.left() - DstLeft()) / zoom, y0 = (shown.top() - DstTop()) / zoom;
+        const int x1 = (shown.right() + 1 - DstLeft() + zoom - 1) / zoom, y1 = (shown.bottom() + 1 - DstTop() + zoom - 1) / zoom;
+        const QImage image = LeadFrameImage(m_lead, QRect(x0, y0, x1 - x0, y1 - y0));
+        if (!image.isNull())
+            painter.drawImage(QRect(DstLeft() + x0 * zoom, DstTop() + y0 * zoom, image.width() * zoom, image.height() * zoom), image);
+    } else if (!shown.isEmpty()) {
+        const QImage image = LeadFrameImage(m_lead);
+        if (!image.isNull())
+            painter.drawImage(QRect(DstLeft(), DstTop(), DstWidth(), DstHeight()), image);
+    }
     if (m_onPainted)
         m_onPainted(painter);
 }
@@ -223,7 +238,11 @@ void CPanWindow::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
     p.fillRect(rect(), palette().color(QPalette::Window));
-    const QImage image = LeadFrameImage(m_owner->Lead());
+    // A picture many times the window's size is sampled first: a large frame costs about
+    // the window's pixels.
+    const QRect target = ImageRect();
+    const int step = target.isEmpty() ? 1 : qMax(1, qMin(m_owner->SrcWidth() / target.width(), m_owner->SrcHeight() / target.height()) / 2);
+    const QImage image = LeadFrameImage(m_owner->Lead(), {}, step);
     if (image.isNull())
         return;
     p.setRenderHint(QPainter::SmoothPixmapTransform, true);

@@ -38,6 +38,8 @@ public:
     int GetCurrent() const { return m_nCurrent; }
     bool CanUndo() const { return m_nCurrent >= 1; }
     bool CanRedo() const { return m_nCurrent < m_nCount - 1; }
+    // The current snapshot, or null when there is none.
+    const CLeadBitmap* Current() const { return m_Lead.BitmapListItem(m_nCurrent); }
     // Moves current one step and returns that snapshot with its depth; null at the ends
     // (nothing moves then).
     const CLeadBitmap* StepBack(int* depth);

@@ -37,6 +37,7 @@
 #include <QtWidgets/QMenuBar>
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QScrollBar>
 
 #include <algorithm>
 #include <filesystem>
@@ -778,13 +779,44 @@ private:
     std::string m_path;
 };
 
+enum class OpenWay { CommandLine, OpenDialog, New };
+
+class OpenPictureTest : public ScreenAppTest {
+protected:
+    // Starts the application with the pan window shown and opens a white picture of the
+    // size (a Japanese file name: the path crosses into the model once) the given way.
+    std::unique_ptr<TestScreenApp> OpenWhitePicture(OpenWay way, int width, int height)
+    {
+        const std::string path = m_root + "/\xe7\x99\xbd.png";
+        QImage white(width, height, QImage::Format_RGB32);
+        white.fill(Qt::white);
+        EXPECT_TRUE(white.save(QFile::decodeName(path.c_str()), "PNG"));
+        CVxScreenView::SharedSettings().PanWindowShow = 1;
+        OneFileScript script(path);
+        IFileDialogScript* const old = IFileDialogScript::Install(&script);
+        auto app = MakeApp();
+        app->realDialog = true;
+        EXPECT_TRUE(app->InitInstance(way == OpenWay::CommandLine ? std::vector<std::string>{path} : std::vector<std::string>{}));
+        Pump();
+        if (way == OpenWay::OpenDialog)
+            app->Router()->Execute(ID_FILE_OPEN);
+        if (way == OpenWay::New) {
+            app->Phone()->SyncAllPhoneInfo(true);
+            app->Router()->Execute(ID_FILE_NEW);
+        }
+        Pump();
+        IFileDialogScript::Install(old);
+        return app;
+    }
+};
+
 // However an image opens (the command line before the window was ever shown, File > Open
 // through the file dialog, File > New at the phone's display size), it is a visible child of
 // the MDI area, fitted around its view, and the pan window belongs to the main frame and
 // previews that image.
 struct OpenWayCase {
     const char* name;
-    enum Way { CommandLine, OpenDialog, New } way;
+    OpenWay way;
     int width, height;          // the image
     const char* panTitle;       // "Full Scale Preview" up to 150 x 150, "Fit Preview" beyond
     int panWidth, panHeight;
@@ -792,32 +824,12 @@ struct OpenWayCase {
 
 void PrintTo(const OpenWayCase& c, std::ostream* os) { *os << c.name; }
 
-class ScreenOpenWayTest : public ScreenAppTest, public testing::WithParamInterface<OpenWayCase> {};
+class ScreenOpenWayTest : public OpenPictureTest, public testing::WithParamInterface<OpenWayCase> {};
 
 TEST_P(ScreenOpenWayTest, ChildIsShownInTheAreaWithItsPanWindow)
 {
     const OpenWayCase c = GetParam();
-    // A Japanese file name: the path crosses into the model once.
-    const std::string path = m_root + "/\xe7\x99\xbd.png";
-    QImage white(c.width, c.height, QImage::Format_RGB32);
-    white.fill(Qt::white);
-    ASSERT_TRUE(white.save(QFile::decodeName(path.c_str()), "PNG"));
-    CVxScreenView::SharedSettings().PanWindowShow = 1;
-    OneFileScript script(path);
-    IFileDialogScript* const old = IFileDialogScript::Install(&script);
-    auto app = MakeApp();
-    app->realDialog = true;
-    ASSERT_TRUE(app->InitInstance(c.way == OpenWayCase::CommandLine ? std::vector<std::string>{path}
-                                                                     : std::vector<std::string>{}));
-    Pump();
-    if (c.way == OpenWayCase::OpenDialog)
-        app->Router()->Execute(ID_FILE_OPEN);
-    if (c.way == OpenWayCase::New) {
-        app->Phone()->SyncAllPhoneInfo(true);
-        app->Router()->Execute(ID_FILE_NEW);
-    }
-    Pump();
-    IFileDialogScript::Install(old);
+    auto app = OpenWhitePicture(c.way, c.width, c.height);
 
     CMainFrame* frame = app->MainFrame();
     ASSERT_TRUE(frame->isVisible());
@@ -850,10 +862,66 @@ TEST_P(ScreenOpenWayTest, ChildIsShownInTheAreaWithItsPanWindow)
 
 INSTANTIATE_TEST_SUITE_P(
     Ways, ScreenOpenWayTest,
-    testing::Values(OpenWayCase{"CommandLine", OpenWayCase::CommandLine, 120, 90, "Full Scale Preview", 120, 90},
-                    OpenWayCase{"OpenDialog", OpenWayCase::OpenDialog, 120, 90, "Full Scale Preview", 120, 90},
+    testing::Values(OpenWayCase{"CommandLine", OpenWay::CommandLine, 120, 90, "Full Scale Preview", 120, 90},
+                    OpenWayCase{"OpenDialog", OpenWay::OpenDialog, 120, 90, "Full Scale Preview", 120, 90},
                     // The model's display, 120 x 160, is beyond the full-scale preview.
-                    OpenWayCase{"New", OpenWayCase::New, 120, 160, "Fit Preview", 150, 150}),
+                    OpenWayCase{"New", OpenWay::New, 120, 160, "Fit Preview", 150, 150}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+// A new image window and its pan window open where the user sees them: the child inside the
+// area's visible part (a picture larger than the area scrolls in it), the pan window inside
+// the available screen.
+struct PlacementCase {
+    const char* name;
+    OpenWay way;
+    int width, height;
+};
+
+void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
+
+std::string RectText(const QRect& r)
+{
+    return std::to_string(r.x()) + "," + std::to_string(r.y()) + " " + std::to_string(r.width()) + "x" +
+           std::to_string(r.height());
+}
+
+class ScreenPlacementTest : public OpenPictureTest, public testing::WithParamInterface<PlacementCase> {};
+
+TEST_P(ScreenPlacementTest, ChildAndPanWindowOpenInsideWhatIsVisible)
+{
+    const PlacementCase c = GetParam();
+    auto app = OpenWhitePicture(c.way, c.width, c.height);
+
+    CMainFrame* frame = app->MainFrame();
+    const QList<QMdiSubWindow*> children = frame->MdiClient()->subWindowList();
+    ASSERT_EQ(children.size(), 1);
+    const QRect area = frame->MdiClient()->viewport()->rect();
+    ASSERT_FALSE(area.isEmpty());
+    EXPECT_TRUE(area.contains(children.front()->geometry())) << RectText(children.front()->geometry()) << " in " << RectText(area);
+    CVxScreenView* view = frame->ActiveView();
+    ASSERT_NE(view, nullptr);
+    const CMyLeadWnd* lead = view->LeadWnd();
+    // What does not fit scrolls, as far as the picture's edge.
+    const QSize shown = lead->viewport()->size();
+    EXPECT_EQ(lead->horizontalScrollBar()->maximum(), std::max(0, lead->DstWidth() - shown.width())) << RectText(view->geometry());
+    EXPECT_EQ(lead->verticalScrollBar()->maximum(), std::max(0, lead->DstHeight() - shown.height())) << RectText(view->geometry());
+    EXPECT_EQ(lead->horizontalScrollBar()->isVisible(), lead->DstWidth() > view->width() || lead->DstHeight() > view->height());
+
+    const QWidget* pan = lead->PanWindow();
+    ASSERT_NE(pan, nullptr);
+    ASSERT_TRUE(pan->isVisible());
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    EXPECT_TRUE(screen.contains(pan->frameGeometry())) << RectText(pan->frameGeometry()) << " on " << RectText(screen);
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Sizes, ScreenPlacementTest,
+    testing::Values(PlacementCase{"HdCommandLine", OpenWay::CommandLine, 1280, 720},
+                    PlacementCase{"HdOpenDialog", OpenWay::OpenDialog, 1280, 720},
+                    PlacementCase{"Small", OpenWay::OpenDialog, 120, 90},
+                    PlacementCase{"Wide", OpenWay::OpenDialog, 3000, 200},
+                    PlacementCase{"Tall", OpenWay::CommandLine, 200, 2500}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

@@ -13,6 +13,7 @@
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
+#include "ui/WindowPlace.h"
 
 #include <QtCore/QFile>
 #include <QtGui/QGuiApplication>
@@ -22,6 +23,8 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QMdiSubWindow>
+
+#include <algorithm>
 
 using namespace screencmd;
 
@@ -231,7 +234,13 @@ void CVxScreenView::OnViewFitFrame()
     if (QLayout* layout = frame->layout())
         layout->activate();
     const QSize chrome = frame->size() - size();
-    frame->resize(chrome + QSize(m_pLeadWnd->DstWidth(), m_pLeadWnd->DstHeight()));
+    QRect fitted(frame->pos(), chrome + QSize(m_pLeadWnd->DstWidth(), m_pLeadWnd->DstHeight()));
+    // Inside the area's visible part: a larger picture scrolls in a frame the area holds.
+    if (const QWidget* area = frame->parentWidget(); area && !area->rect().isEmpty()) {
+        fitted.setSize(fitted.size().boundedTo(area->size()));
+        fitted = VxMoveInside(fitted, area->rect());
+    }
+    frame->setGeometry(fitted);
     frame->update();
 }
 
@@ -301,6 +310,13 @@ void CVxScreenView::SetupPanWindow()
         s.PanWindowPosX = corner.x();
         s.PanWindowPosY = corner.y();
     }
+    // On the screen, as wide as its title keeps it, with the borders it had when last shown.
+    const QWidget* pan = m_pLeadWnd->PanWindow();
+    const QSize borders = pan->frameGeometry().size() - pan->size();
+    const QSize whole(std::max(pan->width(), VxTitleMinimumWidth(*pan)), pan->height());
+    const QPoint placed = VxKeepOnScreen(QRect(QPoint(s.PanWindowPosX, s.PanWindowPosY), whole + borders)).topLeft();
+    s.PanWindowPosX = placed.x();
+    s.PanWindowPosY = placed.y();
     m_pLeadWnd->SetPanWindowPosition(s.PanWindowPosX, s.PanWindowPosY);
 }
 
@@ -312,6 +328,10 @@ void CVxScreenView::ShowPanWindow(bool show)
     }
     SetupPanWindow();
     m_pLeadWnd->ShowPanWindow(true);
+    // Shown, it may have grown to its title: on the screen still.
+    QWidget* pan = m_pLeadWnd->PanWindow();
+    if (const QRect kept = VxKeepOnScreen(pan->frameGeometry()); kept != pan->frameGeometry())
+        pan->move(kept.topLeft());
     if (QWidget* top = window()) {
         top->raise();
         top->activateWindow();
@@ -372,8 +392,14 @@ void CVxScreenView::SwitchImage(Step step, bool beepWhenNothing)
     EndFloatingWork();
     const int w = Lead().GetBitmapWidth(), h = Lead().GetBitmapHeight();
     HidePanForChange();
-    if (!step() && beepWhenNothing)
-        Beep(0x30);
+    // The shown frame shares its pixels with the document's screen: let it go, so that the
+    // next frame is drawn over that screen rather than over a copy of it.
+    Lead().SetBitmap(nullptr);
+    if (!step()) {
+        LoadCurrentFrame();
+        if (beepWhenNothing)
+            Beep(0x30);
+    }
     if (Lead().GetBitmapWidth() != w || Lead().GetBitmapHeight() != h) {
         OnViewFitFrame();
         m_pLeadWnd->ForceRepaint();

@@ -3,36 +3,15 @@
 #include "core/Profile.h"
 #include "ui/ControlId.h"
 #include "ui/Message.h"
+#include "ui/WindowPlace.h"
 #include "vxext/ButtonCtrls.h"
 
-#include <QtGui/QGuiApplication>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
-#include <QtGui/QScreen>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QStyle>
 
 namespace {
-
-// Keeps r on the screen that holds most of it (the primary screen when none does).
-QRect KeepOnScreen(QRect r)
-{
-    QScreen* screen = QGuiApplication::screenAt(r.center());
-    if (!screen)
-        screen = QGuiApplication::primaryScreen();
-    if (!screen)
-        return r;
-    const QRect a = screen->availableGeometry();
-    if (r.right() > a.right())
-        r.moveRight(a.right());
-    if (r.bottom() > a.bottom())
-        r.moveBottom(a.bottom());
-    if (r.left() < a.left())
-        r.moveLeft(a.left());
-    if (r.top() < a.top())
-        r.moveTop(a.top());
-    return r;
-}
 
 // The band around an owner edge that snaps.
 QRect SnapZone(const QRect& o, int side, int reach)
@@ -128,7 +107,7 @@ QRect CDockableSideDlg::CalcDockRect() const
     } else {
         r.moveLeft(o.left());
     }
-    return KeepOnScreen(r);
+    return VxKeepOnScreen(r);
 }
 
 QSize CDockableSideDlg::MinimumSize()
@@ -171,7 +150,7 @@ QRect CDockableSideDlg::OnMoving(const QRect& proposed, QPoint cursor, bool ctrl
         case kAbove: r.moveTop(o.top() - r.height()); break;
         default: r.moveTop(o.top() + o.height()); break;
         }
-        m_pending = KeepOnScreen(r);
+        m_pending = VxKeepOnScreen(r);
         return m_pending;
     }
     m_pending = QRect();

@@ -46,6 +46,7 @@ CLeadBitmap& FrameComposer::Compose(const DrawnFrames& file, size_t index)
 
 void FrameComposer::Draw(const DrawnFrames& file, size_t index)
 {
+    ++m_drawn;
     const DrawnFrame& f = file.frames[index];
     const Clip c = ClipToScreen(f, m_screen);
     if (f.disposal == 3 && index > 0) {
@@ -108,12 +109,14 @@ CBitmapList::CBitmapList(std::shared_ptr<const imaging::DrawnFrames> file) : m_f
         m_slots.push_back(Slot{CLeadBitmap(), long(i), m_file->frames[i].bits, m_file->frames[i].delay});
 }
 
-const CLeadBitmap& CBitmapList::Frame(size_t i) const
+const CLeadBitmap& CBitmapList::Frame(size_t i) const { return Frame(i, m_composer); }
+
+const CLeadBitmap& CBitmapList::Frame(size_t i, imaging::FrameComposer& composer) const
 {
     const Slot& s = m_slots[i];
     if (s.drawn < 0)
         return s.own;
-    CLeadBitmap& screen = m_composer.Compose(*m_file, size_t(s.drawn));
+    CLeadBitmap& screen = composer.Compose(*m_file, size_t(s.drawn));
     screen.SetBits(s.bits);
     return screen;
 }

@@ -223,11 +223,16 @@ struct Rect {
 };
 
 // Colours of the screen as a reader has composed it so far (packed RGB), and whether
-// every pixel is known.
+// every pixel is known. While every frame covers the screen, what shows is the last frame
+// written, kept as its indices; otherwise the colours are kept pixel by pixel.
 struct ShownScreen {
     int width = 0, height = 0;
     bool known = false;
+    bool whole = false;
+    IndexedImage last;
     std::vector<uint32_t> colours;
+
+    uint32_t At(size_t offset) const { return whole ? last.palette[last.indices[offset]] : colours[offset]; }
 
     // Smallest rectangle of the frame (placed at the origin) whose colours differ from
     // the screen; empty when none do.
@@ -236,9 +241,9 @@ struct ShownScreen {
         int x0 = w, y0 = h, x1 = -1, y1 = -1;
         for (int y = 0; y < h; ++y) {
             const uint8_t* idx = frame.indices.data() + size_t(y) * size_t(w);
-            const uint32_t* old = colours.data() + size_t(y) * size_t(width);
+            const size_t row = size_t(y) * size_t(width);
             for (int x = 0; x < w; ++x) {
-                if (frame.palette[idx[x]] == old[x])
+                if (frame.palette[idx[x]] == At(row + size_t(x)))
                     continue;
                 x0 = std::min(x0, x), x1 = std::max(x1, x);
                 y0 = std::min(y0, y), y1 = y;
@@ -249,11 +254,17 @@ struct ShownScreen {
         return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     }
 
-    void Paint(const IndexedImage& frame, int w, int h)
+    // The frame has been written: it shows over what was there.
+    void Paint(IndexedImage&& frame, int w, int h)
     {
-        for (int y = 0; y < h; ++y)
-            for (int x = 0; x < w; ++x)
-                colours[size_t(y) * size_t(width) + size_t(x)] = frame.palette[frame.indices[size_t(y) * size_t(w) + size_t(x)]];
+        if (whole) {
+            last = std::move(frame);
+        } else {
+            for (int y = 0; y < h; ++y)
+                for (int x = 0; x < w; ++x)
+                    colours[size_t(y) * size_t(width) + size_t(x)] =
+                        frame.palette[frame.indices[size_t(y) * size_t(w) + size_t(x)]];
+        }
         known = known || (w >= width && h >= height);
     }
 };
@@ -292,8 +303,10 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
         sw = std::max(sw, frames.Width(i));
         sh = std::max(sh, frames.Height(i));
     }
-    // One frame is composed and indexed at a time.
-    IndexedImage frame = ToIndexed(frames.Frame(0), maxColours);
+    // One frame is composed and indexed at a time, by a composer of the writer's own: the
+    // screen composed for the frame being shown stays.
+    FrameComposer composer;
+    IndexedImage frame = ToIndexed(frames.Frame(0, composer), maxColours);
 
     const bool animated = frames.size() > 1;
     // Tables keep the saved depth, which a reader reports back; an entry after the
@@ -312,12 +325,17 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
         check(EGifPutExtensionTrailer(gif));
     }
 
-    ShownScreen screen{sw, sh, false, std::vector<uint32_t>(animated ? size_t(sw) * size_t(sh) : 0)};
+    ShownScreen screen;
+    screen.width = sw, screen.height = sh, screen.whole = true;
+    for (size_t i = 0; i < frames.size(); ++i)
+        screen.whole = screen.whole && frames.Width(i) == sw && frames.Height(i) == sh;
+    if (animated && !screen.whole)
+        screen.colours.resize(size_t(sw) * size_t(sh));
     std::vector<uint8_t> rect;
     for (size_t i = 0; i < frames.size(); ++i) {
         const int w = frames.Width(i), h = frames.Height(i);
         if (i > 0)
-            frame = ToIndexed(frames.Frame(i), maxColours);
+            frame = ToIndexed(frames.Frame(i, composer), maxColours);
         const bool useGlobal = frame.palette == globalPal;
         const int transparent = screen.known && frame.palette.size() < maxColours ? int(frame.palette.size()) : -1;
         Rect area{0, 0, w, h};
@@ -348,16 +366,16 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
                     check(EGifPutLine(gif, const_cast<uint8_t*>(idx), r.width));
                     continue;
                 }
-                const uint32_t* old = screen.colours.data() + size_t(y) * size_t(sw) + size_t(r.left);
+                const size_t old = size_t(y) * size_t(sw) + size_t(r.left);
                 for (int x = 0; x < r.width; ++x)
-                    rect[size_t(x)] = frame.palette[idx[x]] == old[x] ? uint8_t(transparentIndex) : idx[x];
+                    rect[size_t(x)] = frame.palette[idx[x]] == screen.At(old + size_t(x)) ? uint8_t(transparentIndex) : idx[x];
                 check(EGifPutLine(gif, rect.data(), r.width));
             }
         };
 
         put(area, transparent);
         if (animated)
-            screen.Paint(frame, w, h);
+            screen.Paint(std::move(frame), w, h);
     }
     GifFileType* done = gif;
     gif = nullptr;

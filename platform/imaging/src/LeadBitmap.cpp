@@ -17,14 +17,36 @@ CLeadBitmap::CLeadBitmap(int width, int height, int bits, COLORREF fill)
 {
     CheckImageSize(width, height);
     const size_t rowBytes = size_t(width) * 3;
-    m_rgb.resize(rowBytes * height);
+    std::vector<uint8_t>& rgb = Own();
+    rgb.resize(rowBytes * height);
     for (size_t i = 0; i < rowBytes; i += 3) {
-        m_rgb[i] = uint8_t(GetRValue(fill));
-        m_rgb[i + 1] = uint8_t(GetGValue(fill));
-        m_rgb[i + 2] = uint8_t(GetBValue(fill));
+        rgb[i] = uint8_t(GetRValue(fill));
+        rgb[i + 1] = uint8_t(GetGValue(fill));
+        rgb[i + 2] = uint8_t(GetBValue(fill));
     }
     for (int y = 1; y < height; ++y)
-        std::memcpy(m_rgb.data() + rowBytes * y, m_rgb.data(), rowBytes);
+        std::memcpy(rgb.data() + rowBytes * y, rgb.data(), rowBytes);
+}
+
+const std::vector<uint8_t>& CLeadBitmap::Pixels() const
+{
+    static const std::vector<uint8_t> none;
+    return m_rgb ? *m_rgb : none;
+}
+
+std::vector<uint8_t>& CLeadBitmap::Own()
+{
+    if (!m_rgb)
+        m_rgb = std::make_shared<std::vector<uint8_t>>();
+    else if (m_rgb.use_count() > 1)
+        m_rgb = std::make_shared<std::vector<uint8_t>>(*m_rgb);
+    return *m_rgb;
+}
+
+bool CLeadBitmap::operator==(const CLeadBitmap& other) const
+{
+    return m_width == other.m_width && m_height == other.m_height && m_bits == other.m_bits &&
+           (m_rgb == other.m_rgb || Pixels() == other.Pixels());
 }
 
 COLORREF CLeadBitmap::GetPixel(int x, int y) const

@@ -34,7 +34,8 @@ struct DrawnFrames {
 };
 
 // The screen as shown at one image of a file, kept for the next call: stepping forward
-// draws one image more, stepping back draws again from the first.
+// draws one image more, stepping back draws again from the first. Copies of the screen a
+// call returns share its pixels; the next image is drawn in place once they are gone.
 class FrameComposer {
 public:
     FrameComposer() = default;
@@ -48,6 +49,8 @@ public:
 
     CLeadBitmap& Compose(const DrawnFrames& file, size_t index);
     void Clear();
+    // Images drawn since the composer was made.
+    size_t Drawn() const { return m_drawn; }
 
 private:
     void Draw(const DrawnFrames& file, size_t index);
@@ -56,6 +59,7 @@ private:
     const DrawnFrames* m_file = nullptr;
     CLeadBitmap m_screen;
     size_t m_shown = 0;          // image m_screen shows, when m_file is set
+    size_t m_drawn = 0;
     std::vector<uint8_t> m_under;  // pixels under the shown image before it was drawn (disposal 3)
 };
 
@@ -78,6 +82,11 @@ public:
     // Frame i with its nominal depth. The reference holds until the list is changed or
     // another frame is asked for.
     const CLeadBitmap& Frame(size_t i) const;
+    // Frame i composed by the given composer: the list's own screen stays as it is (a
+    // writer walks the frames so while a frame is shown).
+    const CLeadBitmap& Frame(size_t i, imaging::FrameComposer& composer) const;
+    // Images of the file drawn by the list's own composer (one a step forward).
+    size_t FramesDrawn() const { return m_composer.Drawn(); }
     int Width(size_t i) const;
     int Height(size_t i) const;
     int Bits(size_t i) const { return m_slots[i].bits; }
@@ -98,8 +107,6 @@ public:
     void Replace(size_t i, CLeadBitmap bmp);
     // Frame i as pixels of its own, to be changed in place.
     CLeadBitmap& Edit(size_t i);
-    // Lets the screen composed for a frame of the file go; the next call composes it again.
-    void ForgetComposed() const { m_composer.Clear(); }
     // Frames [first, first + count) taken out as a list sharing this one's file.
     CBitmapList Slice(size_t first, size_t count) &&;
 

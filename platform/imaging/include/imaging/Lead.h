@@ -71,8 +71,8 @@ public:
         return index >= 0 && index < GetBitmapListCount() ? &m_list.Frame(size_t(index)) : nullptr;
     }
     bool HasBitmap() const { return !m_list.empty(); }
-    // Lets the screen composed for a frame of a file go, once a copy of it is held elsewhere.
-    void ForgetComposedFrame() const { m_list.ForgetComposed(); }
+    // Images of a file drawn so far to compose the frames asked for (a step forward draws one).
+    size_t FramesDrawn() const { return m_list.FramesDrawn(); }
     // A copy of the current frame (empty when there is none).
     CLeadBitmap GetBitmap() const;
     // Replaces the current frame by a copy (an empty list gets one item); null or an

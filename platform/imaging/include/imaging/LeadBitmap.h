@@ -1,9 +1,13 @@
 #pragma once
 // One frame held by the imaging control: 24-bit RGB pixels, rows from the top,
 // and the frame's nominal depth (the depth it was loaded at or last reduced to).
+// Copies share their pixels until one of them is written: the non-const accessors give
+// a bitmap its own pixels first, so a pointer they return is not for use after the
+// bitmap is copied.
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 // Colour as the control's callers pass it: 0x00BBGGRR.
@@ -27,23 +31,27 @@ public:
     int Height() const { return m_height; }
     int Bits() const { return m_bits; }
     void SetBits(int bits) { m_bits = bits; }
-    size_t ByteSize() const { return m_rgb.size(); }
+    size_t ByteSize() const { return Pixels().size(); }
 
-    uint8_t* Row(int y) { return m_rgb.data() + static_cast<size_t>(y) * m_width * 3; }
-    const uint8_t* Row(int y) const { return m_rgb.data() + static_cast<size_t>(y) * m_width * 3; }
-    std::vector<uint8_t>& Pixels() { return m_rgb; }
-    const std::vector<uint8_t>& Pixels() const { return m_rgb; }
+    uint8_t* Row(int y) { return Own().data() + static_cast<size_t>(y) * m_width * 3; }
+    const uint8_t* Row(int y) const { return Pixels().data() + static_cast<size_t>(y) * m_width * 3; }
+    std::vector<uint8_t>& Pixels() { return Own(); }
+    const std::vector<uint8_t>& Pixels() const;
+    // Whether both hold the same pixels in memory (a copy not written since).
+    bool SharesPixels(const CLeadBitmap& other) const { return m_rgb && m_rgb == other.m_rgb; }
 
     COLORREF GetPixel(int x, int y) const;
     void SetPixel(int x, int y, COLORREF c);
 
-    bool operator==(const CLeadBitmap&) const = default;
+    bool operator==(const CLeadBitmap& other) const;
 
 private:
+    std::vector<uint8_t>& Own();
+
     int m_width = 0;
     int m_height = 0;
     int m_bits = 24;
-    std::vector<uint8_t> m_rgb;
+    std::shared_ptr<std::vector<uint8_t>> m_rgb;
 };
 
 // Throws IMG_ERROR_TOO_LARGE unless 1 <= width, height <= kMaxImageDimension and the
