@@ -6,6 +6,7 @@
 
 #include "mailstore/ProgressDlg.h"
 
+#include "core/CodePage.h"
 #include "core/FileError.h"
 #include "core/StringTable.h"
 #include "ui/QtText.h"
@@ -41,13 +42,13 @@ bool CAddressBook::ImportPhoneBook(const std::string& path, QWidget* parent)
     try {
         const std::string command = mailtools::FindPhoneBookServer();
         if (command.empty()) {
-            SetLastError(LoadStringId(mailtools::IDS_PHONEBOOK_NOT_REGISTERED));
+            SetLastError(cp932::ToUtf8(LoadStringId(mailtools::IDS_PHONEBOOK_NOT_REGISTERED)));
             return false;
         }
         CWaitCursor wait;
         mailtools::CPhoneBookDocDriver driver;
         if (!driver.CreateDispatch(command)) {
-            SetLastError(LoadStringId(mailtools::IDS_PHONEBOOK_NO_LAUNCH));
+            SetLastError(cp932::ToUtf8(LoadStringId(mailtools::IDS_PHONEBOOK_NO_LAUNCH)));
             return false;
         }
         if (driver.Open(path) == 0) {
@@ -56,7 +57,7 @@ bool CAddressBook::ImportPhoneBook(const std::string& path, QWidget* parent)
             std::string reason = vxfs::ReadFailureReason(path);
             if (reason.empty())
                 reason = kPhoneBookRefused;
-            SetLastError(vxfs::FileErrorText(LoadStringId(mailtools::IDS_PHONEBOOK_NO_OPEN), path, reason));
+            SetLastError(vxfs::FileErrorTextUtf8(cp932::ToUtf8(LoadStringId(mailtools::IDS_PHONEBOOK_NO_OPEN)), path, reason));
             return false;
         }
         const long records = PhoneBookBoundedCount(driver.GetRecordCount(), kPhoneBookMaxRecords);
@@ -93,7 +94,7 @@ bool CAddressBook::ImportPhoneBook(const std::string& path, QWidget* parent)
         return true;
     } catch (const std::exception& e) {
         // A message with nothing in it would say nothing: the file and what stopped the import.
-        SetLastError(vxfs::FileErrorText(LoadStringId(mailtools::IDS_PHONEBOOK_NO_OPEN), path, e.what()));
+        SetLastError(vxfs::FileErrorTextUtf8(cp932::ToUtf8(LoadStringId(mailtools::IDS_PHONEBOOK_NO_OPEN)), path, e.what()));
     }
     return false;
 }
