@@ -404,8 +404,9 @@ void IoDlg::CheckPredecessorAtStart()
         folder.pop_back();
     if (!HasPredecessorFiles(folder))
         return;
-    VxMessageBox(LoadStringId(mailwindow::IDS_PREDECESSOR_FOUND) + cp932::FromUtf8(folder), MB_OK | MB_ICONINFORMATION,
-                 this);
+    // The folder as the file system spells it.
+    VxMessageBoxQt(QString::fromStdString(cp932::ToUtf8(LoadStringId(mailwindow::IDS_PREDECESSOR_FOUND)) + folder),
+                   MB_OK | MB_ICONINFORMATION, this);
     ImportPredecessorFiles(folder);
 }
 

@@ -985,6 +985,8 @@ TEST_F(MailImportExportTest, PredecessorFilesInTheProgramFolderAtStart)
                                                    program,
                                                "Successfully imported mail data of previous version."};
     EXPECT_EQ(Messages(), expected);
+    ASSERT_FALSE(m_boxes->asked().empty());
+    EXPECT_TRUE(m_boxes->asked()[0].utf8);  // the folder as the file system spells it
     EXPECT_EQ(Subjects(*dlg.Inbox()), std::vector<std::string>{"old inbox"});
     Close();
 
