@@ -161,8 +161,8 @@ void CInternetSendDlg::OnDeleteHistory()
 void CInternetSendDlg::ShowCannotOpen(const std::string& path)
 {
     // The text is ASCII; the path shows as the file system spells it.
-    VxMessageBoxQt(QString::fromStdString(screenupload::FormatUploadText(screenupload::kCannotOpen, path.c_str())), MB_OK,
-                   this);
+    const std::string text = screenupload::FormatUploadText(screenupload::kCannotOpen, path.c_str());
+    VxMessageBoxQt(QString::fromStdString(text), MB_OK, this);
 }
 
 bool CInternetSendDlg::CheckImageFile(const std::string& path)

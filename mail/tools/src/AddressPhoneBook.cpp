@@ -27,6 +27,9 @@ long PhoneBookBoundedCount(long n, long limit) { return std::clamp(n, 0L, limit)
 // Why a readable file did not open: the phone-book program gives no reason of its own.
 constexpr const char* kPhoneBookRefused = "the phone book program cannot read this file";
 
+// "Unable to open phone book file." in UTF-8, for the last error.
+std::string NoOpenText() { return cp932::ToUtf8(LoadStringId(mailtools::IDS_PHONEBOOK_NO_OPEN)); }
+
 void PhoneBookToFront(QWidget* parent)
 {
     if (parent) {
@@ -57,7 +60,7 @@ bool CAddressBook::ImportPhoneBook(const std::string& path, QWidget* parent)
             std::string reason = vxfs::ReadFailureReason(path);
             if (reason.empty())
                 reason = kPhoneBookRefused;
-            SetLastError(vxfs::FileErrorTextUtf8(cp932::ToUtf8(LoadStringId(mailtools::IDS_PHONEBOOK_NO_OPEN)), path, reason));
+            SetLastError(vxfs::FileErrorTextUtf8(NoOpenText(), path, reason));
             return false;
         }
         const long records = PhoneBookBoundedCount(driver.GetRecordCount(), kPhoneBookMaxRecords);
@@ -94,7 +97,7 @@ bool CAddressBook::ImportPhoneBook(const std::string& path, QWidget* parent)
         return true;
     } catch (const std::exception& e) {
         // A message with nothing in it would say nothing: the file and what stopped the import.
-        SetLastError(vxfs::FileErrorTextUtf8(cp932::ToUtf8(LoadStringId(mailtools::IDS_PHONEBOOK_NO_OPEN)), path, e.what()));
+        SetLastError(vxfs::FileErrorTextUtf8(NoOpenText(), path, e.what()));
     }
     return false;
 }

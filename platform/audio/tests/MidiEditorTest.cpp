@@ -367,7 +367,8 @@ TEST_F(MidiEditorCall, CancelAndUnreadableFilesGiveNothing)
         std::remove(wrong.c_str());
         ASSERT_EQ(m_boxes.asked().size(), before + 1);
         EXPECT_TRUE(m_boxes.asked().back().utf8);
-        EXPECT_EQ(m_boxes.asked().back().text, "The MIDI file cannot be read.\n\n" + wrong + ": it is no Standard MIDI file");
+        EXPECT_EQ(m_boxes.asked().back().text,
+                  "The MIDI file cannot be read.\n\n" + wrong + ": it is no Standard MIDI file");
     }
     EXPECT_EQ(m_script.shown().size(), 1u);  // only the readable file reached the window
 }

@@ -145,7 +145,8 @@ int VxMessageBoxQt(const QString& text, unsigned type, QWidget* parent)
 int VxFileErrorBox(const std::string& cp932Text, const std::string& path, const std::string& reason, unsigned type,
                    QWidget* parent)
 {
-    return VxMessageBoxQt(QString::fromStdString(vxfs::FileErrorTextUtf8(cp932::ToUtf8(cp932Text), path, reason)), type, parent);
+    const std::string text = vxfs::FileErrorTextUtf8(cp932::ToUtf8(cp932Text), path, reason);
+    return VxMessageBoxQt(QString::fromStdString(text), type, parent);
 }
 
 int VxTitleMinimumWidth(const QWidget& window)
