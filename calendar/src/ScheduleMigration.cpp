@@ -63,7 +63,7 @@ int MigratePreviousData(CVxScheduleDoc& doc, const std::string& folder)
         return doc.OpenDocumentFile(newPath) ? 0 : 1;
     }
     // The message names the last name tried and why that move failed.
-    VxMessageBox(vxfs::FileErrorText(ScheduleString(IDS_SCHED_MIGRATE_FAILED), lastTried, vxfs::SystemReason(lastError)),
+    VxFileErrorBox(ScheduleString(IDS_SCHED_MIGRATE_FAILED), lastTried, vxfs::SystemReason(lastError),
                  MB_OK);
     return 0;
 }

@@ -32,8 +32,8 @@ std::string BaseName(const std::string& path)
 // A load or save message: its text with the path (CP932), then the reason.
 void ShowFileError(const char* text, const std::string& path, const std::string& reason)
 {
-    const std::string message = FormatScheduleString(text, {cp932::FromUtf8(path)});
-    VxMessageBox(vxfs::FileErrorText(message, path, reason), MB_OK | MB_ICONEXCLAMATION);
+    const std::string message = FormatScheduleString(cp932::ToUtf8(text), {path});
+    VxMessageBoxQt(QString::fromStdString(vxfs::FileErrorTextUtf8(message, path, reason)), MB_OK | MB_ICONEXCLAMATION);
 }
 
 } // namespace

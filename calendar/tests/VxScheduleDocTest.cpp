@@ -308,10 +308,11 @@ private:
 
 const char kJapaneseFolder[] = "\xe4\xba\x88\xe5\xae\x9a";  // 予定
 
-// The message of a failed load or save: its own line after the path, a blank line, the reason.
+// The message of a failed load or save: its own line after the path (as the file system spells
+// it), a blank line, the reason.
 std::string FileMessage(const std::string& path, const std::string& text, const std::string& reason)
 {
-    return cp932::FromUtf8(path) + "\n" + text + "\n\n" + reason;
+    return path + "\n" + text + "\n\n" + reason;
 }
 
 const char kWrong[] = "not a calendar file";
@@ -337,18 +338,28 @@ TEST_P(OpenFails, NamesTheFileAndWhyLeavesAnEmptyDocumentAndSendsHint0)
     std::optional<vxtest::WithoutFileAccessOverride> asUser;
     if (c.place == Place::unreadableFolder && !asUser.emplace().Active())
         GTEST_SKIP() << "root could not give up its file access override";
-    AddItems(2);
-    m_doc.SetModifiedFlag(false);
-    const std::string folder = Path(kJapaneseFolder);
-    const std::string path = folder + "/\xe4\xbb\x95\xe4\xba\x8b.vxs";  // 仕事.vxs
-    PlaceKeeper keeper(c.place, folder, path, c.bytes);
+    // 仕事.vxs in 予定, and Café.vxs in Café, which the code page cannot hold.
+    const std::pair<std::string, std::string> names[] = {{kJapaneseFolder, "\xe4\xbb\x95\xe4\xba\x8b.vxs"},
+                                                         {"Caf\xc3\xa9", "Caf\xc3\xa9.vxs"}};
+    for (const auto& [folderName, fileName] : names) {
+        SCOPED_TRACE(fileName);
+        AddItems(2 - m_doc.GetList().GetCount());
+        m_doc.SetModifiedFlag(false);
+        m_calView.hints.clear();
+        const size_t before = m_boxes.asked().size();
+        const std::string folder = Path(folderName);
+        const std::string path = folder + "/" + fileName;
+        PlaceKeeper keeper(c.place, folder, path, c.bytes);
 
-    EXPECT_FALSE(m_doc.OpenDocumentFile(path));
-    const bool read = c.place == Place::bytes;
-    EXPECT_EQ(m_doc.GetList().GetCount(), read ? 0 : 2);  // not opened: contents untouched
-    EXPECT_EQ(m_calView.hints, std::vector<int>{hintOpenFailed});
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{FileMessage(path, c.text, c.reason)});
-    EXPECT_EQ(m_doc.GetPathName(), "");
+        EXPECT_FALSE(m_doc.OpenDocumentFile(path));
+        const bool read = c.place == Place::bytes;
+        EXPECT_EQ(m_doc.GetList().GetCount(), read ? 0 : 2);  // not opened: contents untouched
+        EXPECT_EQ(m_calView.hints, std::vector<int>{hintOpenFailed});
+        ASSERT_EQ(m_boxes.asked().size(), before + 1);
+        EXPECT_TRUE(m_boxes.asked().back().utf8);
+        EXPECT_EQ(m_boxes.asked().back().text, FileMessage(path, c.text, c.reason));
+        EXPECT_EQ(m_doc.GetPathName(), "");
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Cases, OpenFails, ::testing::Values(

@@ -202,8 +202,8 @@ bool CVxScreenDoc::SaveModified()
     if (!m_bModified)
         return true;
     std::string text = imagestr::kSaveChanged;
-    // The message is CP932; the name is the file system's (UTF-8).
-    text.replace(text.find("%s"), 2, cp932::FromUtf8(GetDisplayName(imagestr::kThisFile)));
+    // The name as the file system spells it (UTF-8).
+    text.replace(text.find("%s"), 2, GetDisplayName(imagestr::kThisFile));
     switch (AskYesNoCancel(imagestr::IDS_SAVE_CHANGED, text)) {
     case 6:  // Yes
         return OnFileSave();

@@ -208,7 +208,7 @@ bool CVxScreenDoc::WriteImageFile(const std::string& path, int depth, int qualit
         reason = vxfs::SystemReason(osError);
     }
     if (rc != IMG_SUCCESS) {
-        ShowMessage(imagestr::IDS_SAVE_FAILED, vxfs::FileErrorText(imagestr::kSaveFailed, path, reason));
+        ShowMessage(imagestr::IDS_SAVE_FAILED, vxfs::FileErrorTextUtf8(imagestr::kSaveFailed, path, reason));
         return false;
     }
     return true;
@@ -246,14 +246,14 @@ bool CVxScreenDoc::OnOpenDocument(const std::string& path)
     // Every frame: stopping after a few would lose the rest on the next save.
     if (const short rc = loaded.Load(path, 0, 1, 0); rc != 0 || !loaded.HasBitmap()) {
         std::string text = imagestr::kCannotOpen;
-        text.replace(text.find("%s"), 2, cp932::FromUtf8(path));
+        text.replace(text.find("%s"), 2, path);
         // The system's reason when the file cannot be read, else the reader's own.
         std::string reason = rc == IMG_ERROR_FILE_OPEN ? vxfs::ReadFailureReason(path) : std::string();
         if (reason.empty())
             reason = rc != 0 ? loaded.GetLastErrorText() : std::string("the file holds no image");
         if (reason.rfind("Load: ", 0) == 0)  // the control's method name is not for the user
             reason.erase(0, 6);
-        ShowMessage(imagestr::IDS_CANNOT_OPEN, vxfs::FileErrorText(text, path, reason));
+        ShowMessage(imagestr::IDS_CANNOT_OPEN, vxfs::FileErrorTextUtf8(text, path, reason));
         return false;
     }
     loaded.SetBitmapListIndex(0);

@@ -330,6 +330,7 @@ TEST(DocumentSave, FailedSaveNamesTheFileAndWhy)
     DocTempDir dir;
     std::ofstream(dir.File("plain")) << "x";
     std::filesystem::create_directory(dir.File("\xe7\x94\xbb"));
+    std::filesystem::create_directory(dir.File("Caf\xc3\xa9"));
     struct Row {
         std::string path;
         const char* reason;
@@ -338,6 +339,7 @@ TEST(DocumentSave, FailedSaveNamesTheFileAndWhy)
         {dir.File("missing") + "/a.bmp", "No such file or directory"},
         {dir.File("plain") + "/a.bmp", "Not a directory"},  // the folder is a file
         {dir.File("\xe7\x94\xbb"), "Is a directory"},         // a Japanese folder where the file should go
+        {dir.File("Caf\xc3\xa9"), "Is a directory"},           // a name the code page cannot hold
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.path);
@@ -347,7 +349,7 @@ TEST(DocumentSave, FailedSaveNamesTheFileAndWhy)
         EXPECT_FALSE(doc.OnSaveDocument(r.path));
         EXPECT_EQ(doc.messages, std::vector<int>{imagestr::IDS_SAVE_FAILED});
         EXPECT_EQ(doc.messageTexts,
-                  std::vector<std::string>{"Failed to save file.\n\n" + cp932::FromUtf8(r.path) + ": " + r.reason});
+                  std::vector<std::string>{"Failed to save file.\n\n" + r.path + ": " + r.reason});
     }
 }
 
@@ -380,7 +382,7 @@ TEST_P(FullDiskSave, NamesTheFileAndTheReasonAndKeepsTheOldFile)
     EXPECT_FALSE(doc.OnSaveDocument(path));
     EXPECT_EQ(doc.messages, std::vector<int>{imagestr::IDS_SAVE_FAILED});
     EXPECT_EQ(doc.messageTexts,
-              std::vector<std::string>{"Failed to save file.\n\n" + cp932::FromUtf8(path) + ": No space left on device"});
+              std::vector<std::string>{"Failed to save file.\n\n" + path + ": No space left on device"});
     std::ifstream in(path);
     EXPECT_EQ(std::string((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>()), "old contents");
     EXPECT_EQ(disk.Names(), std::vector<std::string>{name});
@@ -486,8 +488,8 @@ TEST(DocumentSave, SaveModifiedAnswers)
         EXPECT_EQ(doc.SaveModified(), r.closes) << r.answer;
         EXPECT_EQ(!doc.asked.empty(), r.asked);
         if (r.asked) {
-            // The question is CP932: 画像 is 89E6 919C in the code table.
-            EXPECT_EQ(doc.texts[0], std::string(r.pathSet ? "\x89\xe6\x91\x9c.bmp" : "This file") +
+            // The question names the file as the file system spells it (画像.bmp).
+            EXPECT_EQ(doc.texts[0], std::string(r.pathSet ? "\xe7\x94\xbb\xe5\x83\x8f.bmp" : "This file") +
                                         " has been changed.  Do you want to save?");
         }
     }

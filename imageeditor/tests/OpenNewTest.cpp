@@ -80,11 +80,12 @@ TEST(OpenNew, UnreadableFileShowsItsPathAndWhyAndKeepsTheDocument)
     };
     const std::string root = ::testing::TempDir() + "vxscreen_open_errors";
     std::filesystem::remove_all(root);
+    // Japanese and accented names (画像.gif, Café.gif) reach the message as the file system spells them.
+    for (const char* name : {"\xe7\x94\xbb\xe5\x83\x8f.gif", "Caf\xc3\xa9.gif"})
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const std::string folder = root + "/" + c.name;
-        // A Japanese file name: the path reaches the CP932 message converted.
-        const std::string path = folder + "/\xe7\x94\xbb\xe5\x83\x8f.gif";
+        SCOPED_TRACE(std::string(c.name) + " " + name);
+        const std::string folder = root + "/" + c.name + " " + name;
+        const std::string path = folder + "/" + name;
         if (c.kind == Case::FolderIsAFile) {
             std::filesystem::create_directories(root);
             std::ofstream(folder) << "x";
@@ -109,8 +110,7 @@ TEST(OpenNew, UnreadableFileShowsItsPathAndWhyAndKeepsTheDocument)
         EXPECT_FALSE(doc.OnOpenDocument(path));
         ASSERT_EQ(doc.messages.size(), 1u);
         EXPECT_EQ(doc.messages[0].first, 10030);
-        const std::string shownPath = cp932::FromUtf8(path);
-        EXPECT_EQ(doc.messages[0].second, "Unable to open " + shownPath +
+        EXPECT_EQ(doc.messages[0].second, "Unable to open " + path +
                                               ".\nEither file is used or may not exist.\n\n" + c.reason);
         EXPECT_EQ(doc.GetLead().GetBitmapWidth(), 20);
     }

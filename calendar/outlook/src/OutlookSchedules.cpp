@@ -127,7 +127,7 @@ COutlookSchedules::FolderResult COutlookSchedules::ImportFolder(const OL8_MAPIFo
                 std::string reason = vxfs::ReadFailureReason(path);
                 if (reason.empty())
                     reason = kItemUnreadable;
-                VxMessageBox(vxfs::FileErrorText(OutlookString(IDS_OL_ITEM_ERROR), path, reason),
+                VxFileErrorBox(OutlookString(IDS_OL_ITEM_ERROR), path, reason,
                              MB_OK | MB_ICONEXCLAMATION);
                 return FolderResult::failed;
             }
@@ -253,7 +253,7 @@ bool COutlookSchedules::Export()
         const std::string reason = AddItem(*m_pItems, *m_records[size_t(i)], &path);
         if (!reason.empty()) {
             m_pUi->ProgressClose();
-            VxMessageBox(vxfs::FileErrorText(OutlookString(IDS_OL_EXPORT_FAILED), path, reason),
+            VxFileErrorBox(OutlookString(IDS_OL_EXPORT_FAILED), path, reason,
                          MB_OK | MB_ICONEXCLAMATION);
             return false;
         }

@@ -204,7 +204,7 @@ TEST_F(OutlookImportTest, UnreadableItemStopsWithItsFileAndWhy)
         EXPECT_FALSE(m_ok);
         const auto texts = m_boxes.Texts();
         EXPECT_EQ(std::vector<std::string>(texts.begin() + ptrdiff_t(before), texts.end()),
-                  (std::vector<std::string>{OutlookString(IDS_OL_ITEM_ERROR) + "\n\n" + cp932::FromUtf8(second) + ": " + c.reason,
+                  (std::vector<std::string>{OutlookString(IDS_OL_ITEM_ERROR) + "\n\n" + second + ": " + c.reason,
                                             OutlookString(IDS_OL_IMPORT_CANCELLED)}));
         m_ui.onStep = nullptr;
     }

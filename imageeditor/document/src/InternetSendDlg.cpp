@@ -15,6 +15,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
 
+#include <QtCore/QString>
 #include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
@@ -157,12 +158,19 @@ void CInternetSendDlg::OnDeleteHistory()
     m_pAddress->SaveHistory();
 }
 
+void CInternetSendDlg::ShowCannotOpen(const std::string& path)
+{
+    // The text is ASCII; the path shows as the file system spells it.
+    const std::string text = screenupload::FormatUploadText(screenupload::kCannotOpen, path.c_str());
+    VxMessageBoxQt(QString::fromStdString(text), MB_OK, this);
+}
+
 bool CInternetSendDlg::CheckImageFile(const std::string& path)
 {
     std::error_code ec;
     const auto size = std::filesystem::file_size(path, ec);
     if (ec) {
-        VxMessageBox(screenupload::FormatUploadText(screenupload::kCannotOpen, path.c_str()), MB_OK, this);
+        ShowCannotOpen(path);
         return false;
     }
     if (static_cast<long long>(size) > screenupload::kMaxFileSize) {
@@ -176,7 +184,7 @@ bool CInternetSendDlg::CheckImageFile(const std::string& path)
                      MB_OKCANCEL | MB_ICONQUESTION, this) != IDOK)
         return false;
     if (m_lead.GetBitmapListCount() >= 2 && m_depth <= 8 && !PatchGifFileLoopCount(path, m_loopCount)) {
-        VxMessageBox(screenupload::FormatUploadText(screenupload::kCannotOpen, path.c_str()), MB_OK, this);
+        ShowCannotOpen(path);
         return false;
     }
     return true;

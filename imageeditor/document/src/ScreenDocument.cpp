@@ -4,6 +4,8 @@
 
 #include "ui/MessageBox.h"
 
+#include <QtCore/QString>
+
 #include <algorithm>
 
 namespace {
@@ -123,7 +125,7 @@ bool CScreenDocument::AskYesNo(int, const std::string& text)
 
 void CScreenDocument::ShowMessage(int, const std::string& text)
 {
-    VxMessageBox(text, MB_OK | MB_ICONEXCLAMATION);
+    VxMessageBoxQt(QString::fromStdString(text), MB_OK | MB_ICONEXCLAMATION);
 }
 
 CScreenDocTemplate::CScreenDocTemplate(unsigned resourceId, FrameMaker makeFrame, ViewMaker makeView)

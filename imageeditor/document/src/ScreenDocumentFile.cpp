@@ -8,6 +8,8 @@
 #include "imageeditor/ImageStrings.h"
 #include "imaging/ImagingError.h"
 #include "ui/MessageBox.h"
+
+#include <QtCore/QString>
 #include "vxext/MyFileDialog.h"
 
 #include <QtGui/QImage>
@@ -31,7 +33,7 @@ void CScreenDocument::SetRecentFileSink(std::function<void(const std::string&)> 
 
 int CScreenDocument::AskYesNoCancel(int, const std::string& text)
 {
-    return VxMessageBox(text, MB_YESNOCANCEL | MB_ICONQUESTION);
+    return VxMessageBoxQt(QString::fromStdString(text), MB_YESNOCANCEL | MB_ICONQUESTION);
 }
 
 std::string CScreenDocument::AskSavePath(const std::string& proposed)

@@ -145,8 +145,9 @@ protected:
     // The title changed (Save As, a new size or depth); the windows that show it follow.
     virtual void OnTitleChanged() {}
     virtual bool AskYesNo(int textId, const std::string& text) { return true; }
+    // text is UTF-8 (messages name files as the file system spells them).
     virtual void ShowMessage(int textId, const std::string& text) {}
-    // Yes/No/Cancel question: IDYES 6, IDNO 7, IDCANCEL 2. Without windows: No.
+    // Yes/No/Cancel question (UTF-8 text): IDYES 6, IDNO 7, IDCANCEL 2. Without windows: No.
     virtual int AskYesNoCancel(int textId, const std::string& text) { return 7; }
     // The save dialog: the chosen path or empty. Without windows: the proposal.
     virtual std::string AskSavePath(const std::string& proposed) { return proposed; }

@@ -244,7 +244,7 @@ TEST_F(InternetSendTest, CheckImageFileMessages)
     CInternetSendDlg dlg(doc.GetLead(), 24, 0, UploadFormat(FILE_JPEG, ".jpg"));
     for (const Row& r : rows) {
         SCOPED_TRACE(r.size);
-        const std::string path = m_root + "/check.jpg";
+        const std::string path = m_root + "/Caf\xc3\xa9.jpg";  // a name the code page cannot hold
         std::filesystem::remove(path);
         if (r.size >= 0)
             std::ofstream(path, std::ios::binary) << std::string(size_t(r.size), 'x');
@@ -256,6 +256,9 @@ TEST_F(InternetSendTest, CheckImageFileMessages)
         if (r.size < 0)
             want = {"Unable to open file.\nMake sure file is not used.\nFile Name:[" + path + "]"};
         EXPECT_EQ(m_boxes->Texts(), want);
+        if (r.size < 0) {
+            EXPECT_TRUE(m_boxes->asked().back().utf8);
+        }
     }
 }
 

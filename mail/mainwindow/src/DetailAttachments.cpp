@@ -213,7 +213,7 @@ void CDetailAttachments::OnOpen()
     if (folder->IsValid())
         m_opened.push_back(std::move(folder));
     if (!ok)
-        VxMessageBox(vxfs::FileErrorText(LoadStringId(IDS_FILE_FAILED), path, reason), MB_OK, m_pWindow);
+        VxFileErrorBox(LoadStringId(IDS_FILE_FAILED), path, reason, MB_OK, m_pWindow);
 }
 
 void CDetailAttachments::OnSave()
@@ -237,7 +237,7 @@ void CDetailAttachments::OnSave()
     const bool ok = f.open(QIODevice::WriteOnly) &&
                     f.write(a.data.data(), qint64(a.data.size())) == qint64(a.data.size()) && f.commit();
     if (!ok)
-        VxMessageBox(vxfs::FileErrorText(LoadStringId(IDS_FILE_FAILED), dlg.GetPathName(), f.errorString().toStdString()),
+        VxFileErrorBox(LoadStringId(IDS_FILE_FAILED), dlg.GetPathName(), f.errorString().toStdString(),
                      MB_OK, m_pWindow);
 }
 
@@ -265,7 +265,7 @@ void CDetailAttachments::OnAdd()
             reason = f.errorString().toStdString();
     }
     if (!reason.empty()) {
-        VxMessageBox(vxfs::FileErrorText(LoadStringId(IDS_FILE_FAILED), dlg.GetPathName(), reason), MB_OK, m_pWindow);
+        VxFileErrorBox(LoadStringId(IDS_FILE_FAILED), dlg.GetPathName(), reason, MB_OK, m_pWindow);
         return;
     }
     // The file's name as CP932 holds it; the user is told what was replaced.

@@ -201,8 +201,8 @@ bool SaveMailsAsText(const std::vector<const CMailRecord*>& mails, const CAddres
         ok = file.Write(MailTextForm(*mail, book) + "\r\n\r\n");
     }
     if (!ok)
-        VxMessageBox(vxfs::FileErrorText(LoadStringId(IDS_TEXT_FAILED), dlg.GetPathName(),
-                                         vxfs::SystemReason(file.Error())),
+        VxFileErrorBox(LoadStringId(IDS_TEXT_FAILED), dlg.GetPathName(),
+                                         vxfs::SystemReason(file.Error()),
                      MB_OK | MB_ICONEXCLAMATION, parent);
     return ok;
 }
@@ -243,7 +243,7 @@ bool ExportAttachmentsToArchive(const std::vector<const CInetMailAttachment*>& a
             reason = WriteAttachmentFile(path, a->data);
         if (!reason.empty()) {
             const std::string shown = path.empty() ? folder.GetPath() : path;
-            VxMessageBox(vxfs::FileErrorText(LoadStringId(IDS_ARCHIVE_FILE_FAILED), shown, reason),
+            VxFileErrorBox(LoadStringId(IDS_ARCHIVE_FILE_FAILED), shown, reason,
                          MB_OK | MB_ICONEXCLAMATION, parent);
             return false;
         }

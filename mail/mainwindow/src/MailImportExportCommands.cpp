@@ -151,8 +151,8 @@ void IoDlg::OnExportCsv()
     if (ok)
         VxMessageBox(mailwindow::IDS_EXPORT_DONE, MB_OK | MB_ICONINFORMATION, this);
     else
-        VxMessageBox(vxfs::FileErrorText(LoadStringId(mailwindow::IDS_EXPORT_FAILED), dlg.GetPathName(),
-                                         vxfs::SystemReason(osError)),
+        VxFileErrorBox(LoadStringId(mailwindow::IDS_EXPORT_FAILED), dlg.GetPathName(),
+                                         vxfs::SystemReason(osError),
                      MB_OK | MB_ICONEXCLAMATION, this);
 }
 
@@ -181,8 +181,8 @@ void IoDlg::OnExportEmail()
         return;
     int osError = 0;
     if (!mail.WriteMime(dlg.GetPathName(), &osError))
-        VxMessageBox(vxfs::FileErrorText(LoadStringId(mailwindow::IDS_EXPORT_FAILED), dlg.GetPathName(),
-                                         osError != 0 ? vxfs::SystemReason(osError) : kNoMimeText),
+        VxFileErrorBox(LoadStringId(mailwindow::IDS_EXPORT_FAILED), dlg.GetPathName(),
+                                         osError != 0 ? vxfs::SystemReason(osError) : kNoMimeText,
                      MB_OK | MB_ICONEXCLAMATION, this);
 }
 
@@ -214,7 +214,7 @@ void IoDlg::OnImportEmail()
         if (!notice.Empty())
             VxMessageBoxQt(notice.Text(), MB_OK | MB_ICONINFORMATION, this);
     } else  // 15079 "Unable to open file.", the program's text for a file it cannot use
-        VxMessageBox(vxfs::FileErrorText(LoadStringId(mailwindow::IDS_ARCHIVE_FILE_FAILED), dlg.GetPathName(), reason),
+        VxFileErrorBox(LoadStringId(mailwindow::IDS_ARCHIVE_FILE_FAILED), dlg.GetPathName(), reason,
                      MB_OK | MB_ICONEXCLAMATION, this);
 }
 
@@ -341,7 +341,7 @@ void IoDlg::OnImportOld()
     CWaitCursor wait;
     COldMailStore store(folder);
     if (!store.IsValid()) {
-        VxMessageBox(vxfs::FileErrorText(LoadStringId(mailtools::IDS_NO_OLD_MAIL), store.TreePath(), store.FailureReason()),
+        VxFileErrorBox(LoadStringId(mailtools::IDS_NO_OLD_MAIL), store.TreePath(), store.FailureReason(),
                      MB_OK | MB_ICONEXCLAMATION, this);
         return;
     }
@@ -404,8 +404,9 @@ void IoDlg::CheckPredecessorAtStart()
         folder.pop_back();
     if (!HasPredecessorFiles(folder))
         return;
-    VxMessageBox(LoadStringId(mailwindow::IDS_PREDECESSOR_FOUND) + cp932::FromUtf8(folder), MB_OK | MB_ICONINFORMATION,
-                 this);
+    // The folder as the file system spells it.
+    VxMessageBoxQt(QString::fromStdString(cp932::ToUtf8(LoadStringId(mailwindow::IDS_PREDECESSOR_FOUND)) + folder),
+                   MB_OK | MB_ICONINFORMATION, this);
     ImportPredecessorFiles(folder);
 }
 

@@ -859,8 +859,9 @@ void MainDlg::ReportSaveFailure(const CMailListCtrl& list)
 {
     const int error = list.GetSaveError();
     const std::string reason = error != 0 ? std::strerror(error) : "the data could not be written";
-    const std::string args[] = {list.GetName(), cp932::FromUtf8(list.GetFilePath()), cp932::FromUtf8(reason)};
-    std::string text = LoadStringId(IDS_SAVE_FAILED);
+    // UTF-8, so the path shows as the file system spells it.
+    const std::string args[] = {cp932::ToUtf8(list.GetName()), list.GetFilePath(), reason};
+    std::string text = cp932::ToUtf8(LoadStringId(IDS_SAVE_FAILED));
     size_t at = 0;
     for (const std::string& arg : args) {
         at = text.find("%s", at);
@@ -869,5 +870,5 @@ void MainDlg::ReportSaveFailure(const CMailListCtrl& list)
         text.replace(at, 2, arg);
         at += arg.size();
     }
-    VxMessageBox(text, MB_OK | MB_ICONEXCLAMATION, this);
+    VxMessageBoxQt(QString::fromStdString(text), MB_OK | MB_ICONEXCLAMATION, this);
 }

@@ -262,8 +262,8 @@ TEST_P(FullDiskMailSave, AMoveNamesTheFileAndTheReasonAndKeepsTheFiles)
     SelectMail(dlg, "Inbox", "a");
     dlg.OnDropMailData(TreeIndex(dlg, kJapanese));
     ASSERT_EQ(m_boxes->Texts().size(), 1u);
-    EXPECT_EQ(m_boxes->Texts()[0], "Unable to save the mail folder '" + kJapanese + "'.\n" +
-                                       cp932::FromUtf8(m_data + "/" + cp932::ToUtf8(kJapanese) + ".zml") +
+    EXPECT_EQ(m_boxes->Texts()[0], "Unable to save the mail folder '" + cp932::ToUtf8(kJapanese) + "'.\n" +
+                                       m_data + "/" + cp932::ToUtf8(kJapanese) + ".zml" +
                                        ": No space left on device");
     EXPECT_EQ(BoxesOnDisk(m_data), before);
     EXPECT_EQ(disk.Names(), names);
@@ -301,8 +301,8 @@ TEST_F(MailBoxSaveTest, AMoveIntoAFileThatCannotBeWrittenLeavesTheSourceOnDisk)
         SelectMail(dlg, "Inbox", c.subject);
         dlg.OnDropMailData(TreeIndex(dlg, c.target));
         ASSERT_EQ(m_boxes->Texts().size(), 1u);
-        EXPECT_EQ(m_boxes->Texts()[0], "Unable to save the mail folder '" + c.target + "'.\n" +
-                                          cp932::FromUtf8(m_data + "/" + c.file) + ": Is a directory");
+        EXPECT_EQ(m_boxes->Texts()[0], "Unable to save the mail folder '" + cp932::ToUtf8(c.target) + "'.\n" +
+                                          m_data + "/" + c.file + ": Is a directory");
         m_boxes = std::make_unique<CMessageBoxScript>();
         EXPECT_EQ(SubjectsOnDisk(BoxesOnDisk(m_data), "Inbox"), c.inboxOnDisk);
         unblock(c.file);

@@ -411,10 +411,18 @@ TEST_F(MailImportExportTest, TextExportWritesTheSelectedMails)
     EXPECT_EQ(text, one + "\r\n\r\n" + three + "\r\n\r\n");
     EXPECT_TRUE(Messages().empty());
 
-    m_files.answers = {m_out + "/missing/x.txt"};
-    ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_SAVE_AS_TEXT));
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to save text file.\n\n" + m_out +
-                                                   "/missing/x.txt: No such file or directory"});
+    // The path as the file system spells it: Japanese (定表) and accented (Café) names.
+    for (const char* name : {"\xe5\xae\x9a\xe8\xa1\xa8", "Caf\xc3\xa9"}) {
+        SCOPED_TRACE(name);
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        const std::string missing = m_out + "/missing/" + name + ".txt";
+        m_files.answers = {missing};
+        ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_SAVE_AS_TEXT));
+        EXPECT_EQ(Messages(),
+                  std::vector<std::string>{"Failed to save text file.\n\n" + missing + ": No such file or directory"});
+        ASSERT_EQ(m_boxes->asked().size(), 1u);
+        EXPECT_TRUE(m_boxes->asked()[0].utf8);
+    }
 }
 
 // ---- archive
@@ -872,7 +880,7 @@ TEST_P(EmlImportFails, NamesTheFileAndWhyAndAddsNothing)
         m_files.answers = {path};
         ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_IMPORT_EMAIL));
     }
-    EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to open file.\n\n" + cp932::FromUtf8(path) + ": " + c.reason});
+    EXPECT_EQ(Messages(), std::vector<std::string>{"Unable to open file.\n\n" + path + ": " + c.reason});
     EXPECT_EQ(Subjects(*dlg.Inbox()), std::vector<std::string>{"before"});
 
     if (c.place != FilePlace::bytes)
@@ -927,7 +935,7 @@ TEST_P(EmlExportFails, NamesTheFileAndWhy)
         ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_EXPORT_EMAIL));
     }
     EXPECT_EQ(Messages(), std::vector<std::string>{"Failed to write file.\nFailed to export.\n\n" +
-                                                   cp932::FromUtf8(path) + ": " + c.reason});
+                                                   path + ": " + c.reason});
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, EmlExportFails, testing::ValuesIn(kEmlExports),
@@ -977,6 +985,8 @@ TEST_F(MailImportExportTest, PredecessorFilesInTheProgramFolderAtStart)
                                                    program,
                                                "Successfully imported mail data of previous version."};
     EXPECT_EQ(Messages(), expected);
+    ASSERT_FALSE(m_boxes->asked().empty());
+    EXPECT_TRUE(m_boxes->asked()[0].utf8);  // the folder as the file system spells it
     EXPECT_EQ(Subjects(*dlg.Inbox()), std::vector<std::string>{"old inbox"});
     Close();
 

@@ -47,9 +47,12 @@ constexpr unsigned kBookFileFlags =
     CMyFileDialog::OFN_HIDEREADONLY | CMyFileDialog::OFN_PATHMUSTEXIST | CMyFileDialog::OFN_FILEMUSTEXIST;
 
 // The failure's text; with a file, followed by the file and why.
-std::string FailureText(unsigned failure, const std::string& path, const std::string& reason)
+void ShowFailure(unsigned failure, const std::string& path, const std::string& reason, QWidget* parent)
 {
-    return path.empty() ? LoadStringId(failure) : vxfs::FileErrorText(LoadStringId(failure), path, reason);
+    if (path.empty())
+        VxMessageBox(LoadStringId(failure), MB_OK, parent);
+    else
+        VxFileErrorBox(LoadStringId(failure), path, reason, MB_OK, parent);
 }
 
 enum : unsigned {
@@ -517,7 +520,7 @@ void CAddressBookDlg::OnImportPhoneBook()
     if (m_pBook->Load(path.c_str(), this))
         RunImport(true, 0);
     else
-        VxMessageBox(m_pBook->GetLastError(), MB_OK, this);
+        VxMessageBoxQt(QString::fromStdString(m_pBook->GetLastError()), MB_OK, this);
 }
 
 void CAddressBookDlg::OnImportVCard()
@@ -555,7 +558,7 @@ void CAddressBookDlg::OnExportVCard()
 void CAddressBookDlg::RunImport(bool ok, unsigned failure, const std::string& path, const std::string& reason)
 {
     if (!ok) {
-        VxMessageBox(FailureText(failure, path, reason), MB_OK, this);
+        ShowFailure(failure, path, reason, this);
         return;
     }
     m_bChanged = true;
@@ -574,7 +577,7 @@ void CAddressBookDlg::RunExport(bool ok, unsigned failure, const std::string& pa
     if (ok)
         VxMessageBox(IDS_EXPORTED, MB_OK | MB_ICONINFORMATION, this);
     else
-        VxMessageBox(FailureText(failure, path, reason), MB_OK, this);
+        ShowFailure(failure, path, reason, this);
 }
 
 void CAddressBookDlg::reject()

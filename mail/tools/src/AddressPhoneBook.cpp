@@ -6,6 +6,7 @@
 
 #include "mailstore/ProgressDlg.h"
 
+#include "core/CodePage.h"
 #include "core/FileError.h"
 #include "core/StringTable.h"
 #include "ui/QtText.h"
@@ -26,6 +27,9 @@ long PhoneBookBoundedCount(long n, long limit) { return std::clamp(n, 0L, limit)
 // Why a readable file did not open: the phone-book program gives no reason of its own.
 constexpr const char* kPhoneBookRefused = "the phone book program cannot read this file";
 
+// "Unable to open phone book file." in UTF-8, for the last error.
+std::string NoOpenText() { return cp932::ToUtf8(LoadStringId(mailtools::IDS_PHONEBOOK_NO_OPEN)); }
+
 void PhoneBookToFront(QWidget* parent)
 {
     if (parent) {
@@ -41,13 +45,13 @@ bool CAddressBook::ImportPhoneBook(const std::string& path, QWidget* parent)
     try {
         const std::string command = mailtools::FindPhoneBookServer();
         if (command.empty()) {
-            SetLastError(LoadStringId(mailtools::IDS_PHONEBOOK_NOT_REGISTERED));
+            SetLastError(cp932::ToUtf8(LoadStringId(mailtools::IDS_PHONEBOOK_NOT_REGISTERED)));
             return false;
         }
         CWaitCursor wait;
         mailtools::CPhoneBookDocDriver driver;
         if (!driver.CreateDispatch(command)) {
-            SetLastError(LoadStringId(mailtools::IDS_PHONEBOOK_NO_LAUNCH));
+            SetLastError(cp932::ToUtf8(LoadStringId(mailtools::IDS_PHONEBOOK_NO_LAUNCH)));
             return false;
         }
         if (driver.Open(path) == 0) {
@@ -56,7 +60,7 @@ bool CAddressBook::ImportPhoneBook(const std::string& path, QWidget* parent)
             std::string reason = vxfs::ReadFailureReason(path);
             if (reason.empty())
                 reason = kPhoneBookRefused;
-            SetLastError(vxfs::FileErrorText(LoadStringId(mailtools::IDS_PHONEBOOK_NO_OPEN), path, reason));
+            SetLastError(vxfs::FileErrorTextUtf8(NoOpenText(), path, reason));
             return false;
         }
         const long records = PhoneBookBoundedCount(driver.GetRecordCount(), kPhoneBookMaxRecords);
@@ -93,7 +97,7 @@ bool CAddressBook::ImportPhoneBook(const std::string& path, QWidget* parent)
         return true;
     } catch (const std::exception& e) {
         // A message with nothing in it would say nothing: the file and what stopped the import.
-        SetLastError(vxfs::FileErrorText(LoadStringId(mailtools::IDS_PHONEBOOK_NO_OPEN), path, e.what()));
+        SetLastError(vxfs::FileErrorTextUtf8(NoOpenText(), path, e.what()));
     }
     return false;
 }

@@ -303,7 +303,7 @@ bool CFaceMarkTreeCtrl::AddFromTextFile()
     const std::string source = dlg.GetPathName();
     const std::string reason = vxfs::ReadFailureReason(source);
     if (!reason.empty()) {
-        VxMessageBox(vxfs::FileErrorText(LoadStringId(mailtools::IDS_CANNOT_OPEN_FILE), source, reason), MB_OK, this);
+        VxFileErrorBox(LoadStringId(mailtools::IDS_CANNOT_OPEN_FILE), source, reason, MB_OK, this);
         return false;
     }
     std::error_code ec;

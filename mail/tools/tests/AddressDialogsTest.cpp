@@ -231,10 +231,9 @@ private:
     IFileDialogScript* m_old;
 };
 
-// Names in CP932: Yamada Taro, Suzuki Hanako and the file name "adoresu" (katakana).
+// Names in CP932: Yamada Taro, Suzuki Hanako; the file name "adoresu" (katakana) in UTF-8.
 const std::string kYamadaTaro = "\x8E\x52\x93\x63\x91\xBE\x98\x59";
 const std::string kSuzukiHanako = "\x97\xE9\x96\xD8\x89\xD4\x8E\x71";
-const std::string kAdoresuCp932 = "\x83\x41\x83\x68\x83\x8C\x83\x58";
 const std::string kAdoresuUtf8 = "\xE3\x82\xA2\xE3\x83\x89\xE3\x83\xAC\xE3\x82\xB9";
 
 // Several cards as another program writes them: N with its parts, FN only, e-mail only, and a
@@ -253,7 +252,7 @@ struct VCardCommandCase {
     const char* file;          // what the file dialog picks, under the test's folder; null: Cancel
     std::string content;       // written there first (import), unless empty
     bool folder;               // the pick is a folder
-    std::vector<std::string> texts;  // message boxes; "<path>" stands for the CP932 path picked
+    std::vector<std::string> texts;  // message boxes; "<path>" stands for the path picked, as spelled
     std::vector<std::array<std::string, 3>> entries;  // the working copy after: name, tel, e-mail
     bool changed;
 };
@@ -272,12 +271,9 @@ TEST_P(VCardCommands, DispatchedToTheDialog)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     const std::string folder = dir.path().toStdString();
-    std::string picked, pickedCp932;
+    std::string picked;
     if (c.file) {
         picked = folder + "/" + c.file;
-        pickedCp932 = folder + "/" + c.file;
-        if (const size_t at = pickedCp932.find(kAdoresuUtf8); at != std::string::npos)
-            pickedCp932.replace(at, kAdoresuUtf8.size(), kAdoresuCp932);
         if (c.folder)
             std::filesystem::create_directories(picked);
         else if (!c.content.empty())
@@ -296,7 +292,7 @@ TEST_P(VCardCommands, DispatchedToTheDialog)
     std::vector<std::string> texts = c.texts;
     for (std::string& t : texts)
         if (const size_t at = t.find("<path>"); at != std::string::npos)
-            t.replace(at, 6, pickedCp932);
+            t.replace(at, 6, picked);
     EXPECT_EQ(boxes.Texts(), texts);
     const bool asksFile = c.command == 32810 || c.answer == IDYES;
     ASSERT_EQ(files.asked.size(), asksFile ? 1u : 0u);
@@ -342,6 +338,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, VCardCommands, testing::Values(
     VCardCommandCase{"import_file_dialog_cancelled", 32828, IDYES, nullptr, "", false,
                      {"Import data from vCard file.\nIs this OK?"}, {kAnn}, false},
     VCardCommandCase{"import_missing_file", 32828, IDYES, "gone.vcf", "", false,
+                     {"Import data from vCard file.\nIs this OK?",
+                      "Unable to import data from vCard.\n\n<path>: No such file or directory"}, {kAnn}, false},
+    VCardCommandCase{"import_missing_accented_file", 32828, IDYES, "Caf\xC3\xA9.vcf", "", false,
                      {"Import data from vCard file.\nIs this OK?",
                       "Unable to import data from vCard.\n\n<path>: No such file or directory"}, {kAnn}, false},
     VCardCommandCase{"import_unreadable_folder", 32828, IDYES, "\xE3\x82\xA2\xE3\x83\x89\xE3\x83\xAC\xE3\x82\xB9.vcf", "", true,

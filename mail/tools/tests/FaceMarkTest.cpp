@@ -235,10 +235,16 @@ TEST_F(FaceMarkFixture, TextFilesBelowTheLimitAreImportedOnce)
     dlg.Tree()->setCurrentItem(Find(*dlg.Tree(), "Smile"));
     EXPECT_FALSE(dlg.Tree()->AddFromTextFile());
     EXPECT_EQ(Names(*dlg.Tree(), Find(*dlg.Tree(), "Smile")), (std::set<std::string>{"happy", "LOUD", "fits"}));
-    files.path = (fs::path(dir.path().toStdString()) / "missing.txt").string();
-    EXPECT_FALSE(dlg.Tree()->AddFromTextFile());
-    EXPECT_EQ(boxes.Texts().back(), "Unable to open file.\n\n" + *files.path + ": No such file or directory");
-    EXPECT_EQ(boxes.Texts().size(), 2u);
+    // The path as the file system spells it: plain, Japanese (定表) and accented (Café) names.
+    for (const char* name : {"missing", "\xe5\xae\x9a\xe8\xa1\xa8", "Caf\xc3\xa9"}) {
+        SCOPED_TRACE(name);
+        const size_t before = boxes.asked().size();
+        files.path = (fs::path(dir.path().toStdString()) / (std::string(name) + ".txt")).string();
+        EXPECT_FALSE(dlg.Tree()->AddFromTextFile());
+        ASSERT_EQ(boxes.asked().size(), before + 1);
+        EXPECT_TRUE(boxes.asked().back().utf8);
+        EXPECT_EQ(boxes.Texts().back(), "Unable to open file.\n\n" + *files.path + ": No such file or directory");
+    }
 }
 
 TEST_F(FaceMarkFixture, InvalidNamesAreRefusedWithTheirMessages)

@@ -107,15 +107,17 @@ TEST_F(PhoneBookImportTest, RecordsBecomeEntries)
     EXPECT_EQ(PbEntriesOf(book), expected);
 }
 
-// Each failure leaves its own text and marks the book not loaded.
+// Each failure leaves its own text (UTF-8) and marks the book not loaded.
 TEST_F(PhoneBookImportTest, FailuresSetTheirText)
 {
+    // A name the code page cannot hold, as the file system spells it in the text.
+    const std::string kMissingBook = "Caf\xc3\xa9.vxb";
     const std::string notRegistered = "Application for Phone Book is not registered in system.\n"
                                       "Resistory information of system might be broken.\nReinstall product.";
     const std::string noLaunch = "Failed to launch phone book application.";
     // The file's path and the system's reason follow the text.
     const std::string noOpen =
-        "Unable to open phone book file.\n\n" + (m_dir / "missing.vxb").string() + ": No such file or directory";
+        "Unable to open phone book file.\n\n" + (m_dir / kMissingBook).string() + ": No such file or directory";
     const std::string script = Write("bin/server.sh", "#!/bin/sh\nexit 0\n");
     fs::permissions(script, fs::perms::owner_all);
     struct Row {
@@ -138,7 +140,7 @@ TEST_F(PhoneBookImportTest, FailuresSetTheirText)
         if (!row.commandLine.empty())
             Register(row.commandLine);
         CAddressBook book;
-        EXPECT_EQ(book.Load((m_dir / "missing.vxb").c_str()), 0) << row.what;
+        EXPECT_EQ(book.Load((m_dir / kMissingBook).c_str()), 0) << row.what;
         EXPECT_EQ(book.GetLastError(), row.error) << row.what;
         EXPECT_EQ(book.GetCount(), 0) << row.what;
     }

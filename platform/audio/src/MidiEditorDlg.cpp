@@ -107,7 +107,7 @@ std::unique_ptr<CMelodyBlockHandle> VxMidiEditor(QWidget* owner, std::string pat
         return nullptr;  // no file given: nothing to edit
     CMidiEditorFile file;
     if (!file.LoadFile(path)) {
-        VxMessageBox(vxfs::FileErrorText("The MIDI file cannot be read.", path, file.reason()), MB_OK | MB_ICONEXCLAMATION,
+        VxFileErrorBox("The MIDI file cannot be read.", path, file.reason(), MB_OK | MB_ICONEXCLAMATION,
                      owner);
         return nullptr;
     }

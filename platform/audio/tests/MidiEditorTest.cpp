@@ -356,14 +356,20 @@ TEST_F(MidiEditorCall, CancelAndUnreadableFilesGiveNothing)
     ASSERT_EQ(m_boxes.asked().size(), 2u);
     EXPECT_EQ(m_boxes.asked()[1].text,
               "The MIDI file cannot be read.\n\n" + m_dir + "/missing.mid: No such file or directory");
-    // A file that is there but no MIDI file: its path (Japanese too) and what is wrong with it.
-    const std::string wrong = m_dir + "/\xE6\x9B\xB2.mid";
-    std::ofstream(wrong) << "RIFF";
-    EXPECT_FALSE(VxMidiEditor(nullptr, wrong, title, save, write, 0));
-    std::remove(wrong.c_str());
-    ASSERT_EQ(m_boxes.asked().size(), 3u);
-    EXPECT_EQ(m_boxes.asked()[2].text,
-              "The MIDI file cannot be read.\n\n" + m_dir + "/\x8B\xC8.mid: it is no Standard MIDI file");
+    // A file that is there but no MIDI file: its path as the file system spells it (Japanese,
+    // accented) and what is wrong with it.
+    for (const char* name : {"\xE6\x9B\xB2.mid", "Caf\xC3\xA9.mid"}) {
+        SCOPED_TRACE(name);
+        const std::string wrong = m_dir + "/" + name;
+        std::ofstream(wrong) << "RIFF";
+        const size_t before = m_boxes.asked().size();
+        EXPECT_FALSE(VxMidiEditor(nullptr, wrong, title, save, write, 0));
+        std::remove(wrong.c_str());
+        ASSERT_EQ(m_boxes.asked().size(), before + 1);
+        EXPECT_TRUE(m_boxes.asked().back().utf8);
+        EXPECT_EQ(m_boxes.asked().back().text,
+                  "The MIDI file cannot be read.\n\n" + wrong + ": it is no Standard MIDI file");
+    }
     EXPECT_EQ(m_script.shown().size(), 1u);  // only the readable file reached the window
 }
 

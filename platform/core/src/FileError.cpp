@@ -39,4 +39,12 @@ std::string FileErrorText(const std::string& cp932Text, const std::string& path,
     return text + cp932::FromUtf8(reason);
 }
 
+std::string FileErrorTextUtf8(const std::string& utf8Text, const std::string& path, const std::string& reason)
+{
+    std::string text = utf8Text + "\n\n";
+    if (utf8Text.find(path) == std::string::npos)
+        text += path + ": ";
+    return text + reason;
+}
+
 } // namespace vxfs

@@ -2,6 +2,7 @@
 #include "ui/QtText.h"
 
 #include "core/CodePage.h"
+#include "core/FileError.h"
 #include "core/StringTable.h"
 
 #include <QtWidgets/QApplication>
@@ -139,6 +140,13 @@ int VxMessageBoxQt(const QString& text, unsigned type, QWidget* parent)
     if (CMessageBoxScript* script = CMessageBoxScript::Active())
         return script->Answer(text.toStdString(), type, g_defaultCaption, true);
     return ShowBox(text, type, parent, g_defaultCaption);
+}
+
+int VxFileErrorBox(const std::string& cp932Text, const std::string& path, const std::string& reason, unsigned type,
+                   QWidget* parent)
+{
+    const std::string text = vxfs::FileErrorTextUtf8(cp932::ToUtf8(cp932Text), path, reason);
+    return VxMessageBoxQt(QString::fromStdString(text), type, parent);
 }
 
 int VxTitleMinimumWidth(const QWidget& window)

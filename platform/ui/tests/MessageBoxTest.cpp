@@ -94,6 +94,36 @@ TEST(MessageBoxScript, UninstallsWhenItEnds)
     EXPECT_EQ(CMessageBoxScript::Active(), nullptr);
 }
 
+// A file's message shows the path as the file system spells it, after the CP932 text and before
+// the reason; a text that already names the file does not name it twice.
+TEST(FileErrorBox, PathIsShownAsSpelled)
+{
+    struct Row {
+        const char* name;
+        std::string text;  // CP932
+        std::string path;
+        std::string shown;
+    };
+    const std::string japanese = "/tmp/\xe5\xae\x9a\xe8\xa1\xa8.vxs";  // 定表.vxs
+    const std::string accented = "/tmp/Caf\xc3\xa9.vxs";
+    const Row rows[] = {
+        {"Japanese", "Failed to open file.", japanese, "Failed to open file.\n\n" + japanese + ": Is a directory"},
+        {"accented", "Failed to open file.", accented, "Failed to open file.\n\n" + accented + ": Is a directory"},
+        // 開けません (CP932) before the name the text already holds.
+        {"Japanese text naming the file", "\x8a\x4a\x82\xaf\x82\xdc\x82\xb9\x82\xf1 " + cp932::FromUtf8(japanese),
+         japanese, "\xe9\x96\x8b\xe3\x81\x91\xe3\x81\xbe\xe3\x81\x9b\xe3\x82\x93 " + japanese + "\n\nIs a directory"},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CMessageBoxScript script;
+        EXPECT_EQ(VxFileErrorBox(r.text, r.path, "Is a directory", MB_OK | MB_ICONEXCLAMATION), IDOK);
+        ASSERT_EQ(script.asked().size(), 1u);
+        EXPECT_EQ(script.asked()[0].text, r.shown);
+        EXPECT_TRUE(script.asked()[0].utf8);
+        EXPECT_EQ(script.asked()[0].type, unsigned(MB_OK | MB_ICONEXCLAMATION));
+    }
+}
+
 
 // Without a script the real box is shown; a zero timer presses a button in it.
 struct ShownCase {

@@ -38,7 +38,7 @@ public:
                 selectFile(path);
             }
             if (const std::string refused = m_refuse ? m_refuse(name.path) : std::string(); !refused.empty()) {
-                VxMessageBox(refused, MB_OK | MB_ICONEXCLAMATION, this);
+                VxMessageBoxQt(QString::fromStdString(refused), MB_OK | MB_ICONEXCLAMATION, this);
                 return;  // stays open for another name
             }
         }
@@ -99,7 +99,7 @@ int CMyFileDialog::DoModal()
         // the script asked again, as the dialog would stay open.
         if (const std::string refused = m_refuse && g_fileDialogScript ? m_refuse(name.path) : std::string();
             !refused.empty()) {
-            VxMessageBox(refused, MB_OK | MB_ICONEXCLAMATION, m_request.parent);
+            VxMessageBoxQt(QString::fromStdString(refused), MB_OK | MB_ICONEXCLAMATION, m_request.parent);
             continue;
         }
         m_path = name.path;

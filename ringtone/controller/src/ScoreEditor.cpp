@@ -73,6 +73,11 @@ void CScoreEditor::ShowMessage(const std::string& text)
     VxMessageBox(text, MB_OK, m_pParent ? m_pParent->Window() : nullptr);
 }
 
+void CScoreEditor::ShowFileError(const std::string& text, const std::string& path, const std::string& reason)
+{
+    VxFileErrorBox(text, path, reason, MB_OK, m_pParent ? m_pParent->Window() : nullptr);
+}
+
 int32_t CScoreEditor::NormalizeLength(int32_t length, bool dotted)
 {
     if (length < CNote::kMinLength || length > CNote::kMaxLength)
@@ -458,7 +463,7 @@ bool CScoreEditor::Load(const std::string& path, bool showMessages)
     switch (result.status) {
     case SongLoadStatus::openFailed:
         if (showMessages)
-            ShowMessage(vxfs::FileErrorText("Failed to open file.", path, result.reason));
+            ShowFileError("Failed to open file.", path, result.reason);
         return false;
     case SongLoadStatus::loaded:
         ReplaceSong(std::move(result.song));
@@ -470,13 +475,13 @@ bool CScoreEditor::Load(const std::string& path, bool showMessages)
     case SongLoadStatus::unreadable:
         NewSong(120);
         if (showMessages)
-            ShowMessage(vxfs::FileErrorText("This file format cannot be read.", path, result.reason));
+            ShowFileError("This file format cannot be read.", path, result.reason);
         return false;
     case SongLoadStatus::readFailed:
     default:
         NewSong(120);
         if (showMessages)
-            ShowMessage(vxfs::FileErrorText("Failed to open file.", path, result.reason));
+            ShowFileError("Failed to open file.", path, result.reason);
         return false;
     }
 }
@@ -484,7 +489,7 @@ bool CScoreEditor::Load(const std::string& path, bool showMessages)
 bool CScoreEditor::Save(const std::string& path)
 {
     if (std::string reason; !SaveSongFile(path, *m_pSong, &reason)) {
-        ShowMessage(vxfs::FileErrorText("Failed to open file.", path, reason));
+        ShowFileError("Failed to open file.", path, reason);
         return false;
     }
     m_bModified = false;

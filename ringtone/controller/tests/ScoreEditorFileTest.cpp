@@ -2,6 +2,7 @@
 
 #include "core/FileUtil.h"
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <tuple>
@@ -94,6 +95,33 @@ TEST_F(ScoreEditorFileTest, LoadFailures)
         } else {
             EXPECT_EQ(Bytes(ed.Song()), before);
             EXPECT_TRUE(ed.CanUndo());
+        }
+    }
+}
+
+// Japanese and accented names (定表, Café) show as the file system spells them, whether the file
+// is missing, unreadable or cannot be written.
+TEST_F(ScoreEditorFileTest, MessagesNameTheFileAsSpelled)
+{
+    for (const char* name : {"\xe5\xae\x9a\xe8\xa1\xa8", "Caf\xc3\xa9"}) {
+        SCOPED_TRACE(name);
+        const std::string missing = Path(std::string(name) + ".vxm");
+        const std::string junk = Path(std::string(name) + "-junk.vxm");
+        const std::string folder = Path(name);
+        WriteRaw(junk, "not a song");
+        ASSERT_TRUE(std::filesystem::create_directory(folder));
+        CScoreEditor ed(nullptr, 120);
+        const size_t before = boxes.asked().size();
+        EXPECT_FALSE(ed.Load(missing, true));
+        EXPECT_FALSE(ed.Load(junk, true));
+        EXPECT_FALSE(ed.Save(folder));
+        ASSERT_EQ(boxes.asked().size(), before + 3);
+        const std::string said[] = {"Failed to open file.\n\n" + missing + ": No such file or directory",
+                                    "This file format cannot be read.\n\n" + junk + ": not a song file",
+                                    "Failed to open file.\n\n" + folder + ": Is a directory"};
+        for (size_t i = 0; i < 3; ++i) {
+            EXPECT_EQ(boxes.asked()[before + i].text, said[i]);
+            EXPECT_TRUE(boxes.asked()[before + i].utf8);
         }
     }
 }

@@ -162,8 +162,7 @@ bool ExportToChosenFile(QWidget* parent, const std::string& filter, const std::s
     // The dialog refuses the song's file before it asks about replacing an existing file; a
     // dialog that does not is answered the same way here.
     const auto refuse = [&songPath](const std::string& chosen) {
-        return IsSameFile(chosen, songPath) ? std::string(kSongFileChosen) + "\n\n" + cp932::FromUtf8(chosen)
-                                            : std::string();
+        return IsSameFile(chosen, songPath) ? cp932::ToUtf8(kSongFileChosen) + "\n\n" + chosen : std::string();
     };
     std::optional<std::string> path;
     for (;;) {
@@ -174,7 +173,7 @@ bool ExportToChosenFile(QWidget* parent, const std::string& filter, const std::s
         const std::string refused = refuse(*path);
         if (refused.empty())
             break;
-        VxMessageBox(refused, MB_OK | MB_ICONEXCLAMATION, parent);
+        VxMessageBoxQt(QString::fromStdString(refused), MB_OK | MB_ICONEXCLAMATION, parent);
     }
     // Thrown out of the writer so that nothing is put in the target's place.
     struct Discard {};
@@ -197,7 +196,7 @@ bool ExportToChosenFile(QWidget* parent, const std::string& filter, const std::s
     if (declined)
         return false;
     const std::string reason = notWritable ? std::string(kSongNotWritable) : vxfs::SystemReason(osError);
-    VxMessageBox(vxfs::FileErrorText(kFailedToOpen, *path, reason), MB_OK, parent);
+    VxFileErrorBox(kFailedToOpen, *path, reason, MB_OK, parent);
     return false;
 }
 

@@ -269,7 +269,7 @@ void CRingtoneComposerDlg::OnImport(unsigned id)
     }
     if (!song) {
         // The file and why it gave no song: the system's reason or the reader's.
-        VxMessageBox(vxfs::FileErrorText(kFailedToOpen, m_strOpenPath, why), MB_OK, this);
+        VxFileErrorBox(kFailedToOpen, m_strOpenPath, why, MB_OK, this);
         return;
     }
     m_pEditor->SetSong(*song, false);
@@ -281,7 +281,7 @@ void CRingtoneComposerDlg::OnImport(unsigned id)
 void CRingtoneComposerDlg::ImportOlderFile(unsigned id)
 {
     const auto fail = [this](const std::string& why) {
-        VxMessageBox(vxfs::FileErrorText(kFailedToOpen, m_strOpenPath, why), MB_OK, this);
+        VxFileErrorBox(kFailedToOpen, m_strOpenPath, why, MB_OK, this);
     };
     CDiskFile file;
     int osError = 0;

@@ -225,7 +225,7 @@ TEST_P(ExportTest, TheOpenSongsOwnPathIsRefusedAndAskedAgain)
     ASSERT_EQ(m_boxes.Texts().size(), 2u);
     for (const std::string& text : m_boxes.Texts()) {
         EXPECT_NE(text.find("This is the file of the open song"), std::string::npos) << text;
-        EXPECT_NE(text.find(cp932::FromUtf8("\xe6\x9b\xb2.vxm")), std::string::npos) << text;  // message text is CP932
+        EXPECT_NE(text.find("\xe6\x9b\xb2.vxm"), std::string::npos) << text;  // the name as spelled
     }
     EXPECT_EQ(FileBytes(song), songBytes);
     EXPECT_FALSE(FileBytes(target).empty());

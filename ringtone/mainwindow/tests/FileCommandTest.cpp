@@ -376,9 +376,12 @@ class BadFileTest : public MainWindowTest, public testing::WithParamInterface<Ba
 TEST_P(BadFileTest, UnreadableFileShowsTheMessageAndLeavesANewSong)
 {
     const BadFileCase& c = GetParam();
-    // A Japanese folder name: the path reaches the message as CP932.
-    const std::string folder = Path("\xe6\x9b\xb2");
-    const std::string path = folder + "/broken.vxm";
+    // Japanese and accented names ("定表", "Café") reach the message as the file system spells them.
+    for (const char* name : {"\xe5\xae\x9a\xe8\xa1\xa8", "Caf\xc3\xa9"}) {
+    SCOPED_TRACE(name);
+    const size_t before = m_boxes.asked().size();
+    const std::string folder = Path(name);
+    const std::string path = folder + "/" + name + ".vxm";
     if (c.kind == BadFileCase::FolderIsAFile)
         WriteBytes(folder, "x");
     else
@@ -392,15 +395,17 @@ TEST_P(BadFileTest, UnreadableFileShowsTheMessageAndLeavesANewSong)
     auto dlg = MakeWindow(0, path);
     dlg->show();
     ProcessEvents();
-    ASSERT_EQ(m_boxes.Texts().size(), 1u);
-    const std::string text = m_boxes.Texts().front();
+    ASSERT_EQ(m_boxes.asked().size(), before + 1);
+    const std::string text = m_boxes.asked().back().text;
+    EXPECT_TRUE(m_boxes.asked().back().utf8);
     EXPECT_EQ(text.rfind(c.message, 0), 0u) << text;
-    EXPECT_NE(text.find(cp932::FromUtf8(path) + ": " + c.reason), std::string::npos) << text;
+    EXPECT_NE(text.find(path + ": " + c.reason), std::string::npos) << text;
     EXPECT_EQ(Title(*dlg), "Vereruvi Rozuveve - New");
     EXPECT_EQ(dlg->FilePath(), "");
     EXPECT_FALSE(dlg->Editor().IsModified());
     ASSERT_EQ(dlg->Editor().Song().GetSize(), 1);
     EXPECT_EQ(dlg->Editor().Song().GetAt(0)->GetNoteCount(), 0);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, BadFileTest, testing::ValuesIn(kBadFiles),
@@ -448,7 +453,7 @@ TEST_P(FullDiskSongSave, NamesTheFileAndTheReasonAndKeepsTheOldFile)
     const bool saved = dlg->ExecuteCommand(57603) && !dlg->Editor().IsModified();
     EXPECT_FALSE(saved);
     EXPECT_EQ(m_boxes.Texts(),
-              std::vector<std::string>{"Failed to open file.\n\n" + cp932::FromUtf8(song) + ": No space left on device"});
+              std::vector<std::string>{"Failed to open file.\n\n" + song + ": No space left on device"});
     EXPECT_EQ(ReadAll(song), before);
     EXPECT_EQ(disk.Names(), std::vector<std::string>{name});
     EXPECT_TRUE(dlg->Editor().IsModified());

@@ -132,7 +132,7 @@ TEST_P(ImportErrorTest, MessageNamesTheFileAndWhyAndTheSongStays)
 
     // The path as the message holds it: CP932, like the rest of the text.
     EXPECT_EQ(m_boxes.Texts(),
-              std::vector<std::string>{"Failed to open file.\n\n" + cp932::FromUtf8(path) + ": " + c.reason});
+              std::vector<std::string>{"Failed to open file.\n\n" + path + ": " + c.reason});
     EXPECT_EQ(dlg->Editor().Song().m_strTitle, "Before");
     EXPECT_EQ(dlg->Editor().Song().GetAt(0)->GetNoteCount(), 4);
     EXPECT_FALSE(dlg->Editor().IsModified());

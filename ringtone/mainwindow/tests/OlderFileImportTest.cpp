@@ -119,7 +119,7 @@ TEST_P(OlderFileImportTest, ImportGivesANewSongWithoutSongFileOrKeepsTheSong)
 
     std::vector<std::string> messages;
     for (const std::string& why : c.reasons)
-        messages.push_back("Failed to open file.\n\n" + cp932::FromUtf8(path) + ": " + why);
+        messages.push_back("Failed to open file.\n\n" + path + ": " + why);
     EXPECT_EQ(m_boxes.Texts(), messages);
     const CSong& song = dlg->Editor().Song();
     EXPECT_FALSE(dlg->Editor().IsModified());

@@ -63,6 +63,7 @@ protected:
     void accept() override;
 
 private:
+    void ShowCannotOpen(const std::string& path);
     int PreviewDelay(int frame) const;
     void NextPreviewFrame();
 

@@ -144,6 +144,7 @@ public:
     CAddressEntry* GetAt(int i) const { return m_entries.at(size_t(i)).get(); }
     int IsValid() const { return m_nValid; }
     void SetInvalid() { m_nValid = 0; }
+    // UTF-8, so a file name shows as the file system spells it.
     const std::string& GetLastError() const { return m_strLastError; }
     void SetLastError(std::string text) { m_strLastError = std::move(text); }
     const std::string& GetFilePath() const { return m_strFilePath; }

@@ -13,5 +13,8 @@ std::string ReadFailureReason(const std::string& path);
 // text (CP932) followed by a blank line and "path: reason". path is file-name text and reason
 // UTF-8; both are converted to CP932 here. The path is left out when text already holds it.
 std::string FileErrorText(const std::string& cp932Text, const std::string& path, const std::string& reason);
+// The same in UTF-8 (text, path and reason), so the path shows as the file system spells it: a
+// code-page box shows "Café.vxs" as "Caf?.vxs".
+std::string FileErrorTextUtf8(const std::string& utf8Text, const std::string& path, const std::string& reason);
 
 } // namespace vxfs

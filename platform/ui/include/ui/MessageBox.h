@@ -30,6 +30,10 @@ void VxSetMessageBoxCaption(const std::string& caption);
 // Text that is not CP932 (a character the code page cannot hold, named to the user); the
 // script records it as UTF-8 bytes with utf8 set.
 int VxMessageBoxQt(const QString& text, unsigned type = MB_OK, QWidget* parent = nullptr);
+// A message that names a file: cp932Text (CP932), then path as the file system spells it and
+// reason (both UTF-8), shown through VxMessageBoxQt (see vxfs::FileErrorTextUtf8).
+int VxFileErrorBox(const std::string& cp932Text, const std::string& path, const std::string& reason,
+                   unsigned type = MB_OK, QWidget* parent = nullptr);
 // Looks the text up in the current string table.
 int VxMessageBox(unsigned stringId, unsigned type = MB_OK, QWidget* parent = nullptr);
 

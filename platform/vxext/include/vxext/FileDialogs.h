@@ -15,7 +15,7 @@ public:
     // The file must exist.
     virtual std::optional<std::string> GetOpenFileName(QWidget* parent, const std::string& filter) = 0;
     // Asks before overwriting; defaultExt (no dot) is added to a name typed without one. A
-    // name that refuse answers with a text (CP932) is refused with it before that question,
+    // name that refuse answers with a text (UTF-8) is refused with it before that question,
     // and another name asked for.
     using Refusal = std::function<std::string(const std::string& path)>;
     virtual std::optional<std::string> GetSaveFileName(QWidget* parent, const std::string& filter,

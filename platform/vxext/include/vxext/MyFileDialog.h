@@ -41,7 +41,7 @@ public:
     void SetTitle(const std::string& utf8Title) { m_request.title = utf8Title; }
     void SetInitialFolder(const std::string& folder) { m_request.folder = folder; }
     // A save dialog asks refuse about the file it is to name, before any question about an
-    // existing file: a non-empty text (CP932) is shown and the dialog asks for another name.
+    // existing file: a non-empty text (UTF-8, naming files as spelled) is shown and the dialog asks for another name.
     using Refusal = std::function<std::string(const std::string& path)>;
     void SetRefusal(Refusal refuse) { m_refuse = std::move(refuse); }
     const Request& GetRequest() const { return m_request; }

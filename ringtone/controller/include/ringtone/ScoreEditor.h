@@ -154,6 +154,8 @@ private:
     void DemoteOtherAudioTracks(int keep, CEditRecordArray& group);
     void ReplaceSong(std::unique_ptr<CSong> song);
     void ShowMessage(const std::string& text);
+    // text (CP932), then path and reason (UTF-8) as the file system spells them.
+    void ShowFileError(const std::string& text, const std::string& path, const std::string& reason);
 
     std::unique_ptr<CSong> m_pSong;
     std::unique_ptr<CEditHistory> m_pHistory;
