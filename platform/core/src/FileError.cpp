@@ -1,7 +1,5 @@
 #include "core/FileError.h"
 
-#include "core/CodePage.h"
-
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -28,15 +26,6 @@ std::string ReadFailureReason(const std::string& path)
     const bool folder = ::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode);
     ::close(fd);
     return folder ? SystemReason(EISDIR) : std::string();
-}
-
-std::string FileErrorText(const std::string& cp932Text, const std::string& path, const std::string& reason)
-{
-    const std::string shownPath = cp932::FromUtf8(path);
-    std::string text = cp932Text + "\n\n";
-    if (cp932Text.find(shownPath) == std::string::npos)
-        text += shownPath + ": ";
-    return text + cp932::FromUtf8(reason);
 }
 
 std::string FileErrorTextUtf8(const std::string& utf8Text, const std::string& path, const std::string& reason)

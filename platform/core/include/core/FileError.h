@@ -10,11 +10,9 @@ std::string SystemReason(int osError);
 // Why path cannot be opened for reading as a file: the system's text for the failing open (a
 // folder gives "Is a directory"); empty when it opens.
 std::string ReadFailureReason(const std::string& path);
-// text (CP932) followed by a blank line and "path: reason". path is file-name text and reason
-// UTF-8; both are converted to CP932 here. The path is left out when text already holds it.
-std::string FileErrorText(const std::string& cp932Text, const std::string& path, const std::string& reason);
-// The same in UTF-8 (text, path and reason), so the path shows as the file system spells it: a
-// code-page box shows "Café.vxs" as "Caf?.vxs".
+// text followed by a blank line and "path: reason", all UTF-8, so the path shows as the file
+// system spells it (a code-page box would show "Café.vxs" as "Caf?.vxs"). The path is left out
+// when text already holds it.
 std::string FileErrorTextUtf8(const std::string& utf8Text, const std::string& path, const std::string& reason);
 
 } // namespace vxfs
