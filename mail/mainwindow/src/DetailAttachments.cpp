@@ -277,10 +277,7 @@ void CDetailAttachments::OnAdd()
     SetCurSel(int(m_list.size()) - 1);
     if (onChanged)
         onChanged();
-    vxtext::FoldNotice notice;
-    notice.Add(fileName, folded);
-    if (!notice.Empty())
-        VxMessageBoxQt(notice.Text(), MB_OK | MB_ICONINFORMATION, m_pWindow);
+    vxtext::TellFolded(fileName, folded, m_pWindow);
 }
 
 void CDetailAttachments::OnDelete()

@@ -209,10 +209,8 @@ void IoDlg::OnImportEmail()
     int folded = 0;
     if (std::unique_ptr<CMailRecord> record = mailwindow::ReadEmlFile(dlg.GetPathName(), &reason, &folded)) {
         m_pCurList->AddRecord(m_pCurList->GetItemCount(), std::move(record));
-        vxtext::FoldNotice notice;
-        notice.Add(QFileInfo(QFile::decodeName(QByteArray::fromStdString(dlg.GetPathName()))).fileName(), folded);
-        if (!notice.Empty())
-            VxMessageBoxQt(notice.Text(), MB_OK | MB_ICONINFORMATION, this);
+        vxtext::TellFolded(QFileInfo(QFile::decodeName(QByteArray::fromStdString(dlg.GetPathName()))).fileName(),
+                           folded, this);
     } else  // 15079 "Unable to open file.", the program's text for a file it cannot use
         VxFileErrorBox(LoadStringId(mailwindow::IDS_ARCHIVE_FILE_FAILED), dlg.GetPathName(), reason,
                      MB_OK | MB_ICONEXCLAMATION, this);

@@ -64,10 +64,7 @@ std::string TitleFromFileName(std::string_view utf8, TitleFold* fold)
 
 void TellTitleFold(const TitleFold& fold, QWidget* parent)
 {
-    vxtext::FoldNotice notice;
-    notice.Add(QString::fromStdString(fold.read), fold.changed);
-    if (!notice.Empty())
-        VxMessageBoxQt(notice.Text(), MB_OK | MB_ICONINFORMATION, parent);
+    vxtext::TellFolded(QString::fromStdString(fold.read), fold.changed, parent);
 }
 
 } // namespace vxread
