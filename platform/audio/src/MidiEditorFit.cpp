@@ -138,6 +138,10 @@ struct CMidiEditorFile::FitBuffers {
     std::vector<int64_t> nextOns;        // per note, the next later start; -1 for none
     size_t heard = 0;                    // notes of the reading heard from their own start
     size_t exported = 0;                 // notes whose export ends them where the file does
+    size_t held = 0;                     // notes the line's fit reads at a player's release
+    size_t otherwise = 0;                // notes it reads at a release whose export sounds otherwise
+    size_t chainsOnly = 0;               // notes the export ends exactly only by a tied chain
+    bool holdAny = false;                // offer a player's release beside such a chain
 
     // One stretch (a note of the given index, or a rest for -1) split from the group state
     // state; false when the way does not fit it. pieces (optional) get the pieces.
@@ -377,6 +381,8 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
         notes[i].on += int64_t(a);
         notes[i].off = chosen.end;
         exported += chosen.cost == 0;
+        held += chosen.cost % (int64_t(1) << kCoarseShift) == kPlayerRank;
+        otherwise += chosen.cost >= kOtherRelease;
         s = size_t(r % kGroupStates);
         nextA = a;
     }
@@ -407,6 +413,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
     cost = 0;
     b.heard = 0;
     b.exported = 0;
+    b.holdAny = false;
     for (int ch = 0; ch < 16; ++ch) {
         const std::vector<Note>& notes = m_channels[ch].notes;
         std::vector<Note>& exact = b.exact[ch];
@@ -473,14 +480,21 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                     }
                 }
                 // A player's release only where no length ends the note as the export would (a
-                // single written length a file tick off counts as such).
-                const bool exported =
-                    std::any_of(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(), [&](const FitBuffers::Candidate& c) {
-                        const int64_t gap = nextOns[i] < 0 ? 0 : nextOns[i] - c.end;  // room for a rest after it
-                        return (c.cost == 0 || (c.cost == kNear + kNearRank && IsWritten(c.end - on))) &&
-                               (gap == 0 || Splittable(gap));
-                    });
-                if (!exactEnds && !exported && shift <= (secondStart(i) ? 1 : 0)) {
+                // single written length a file tick off counts as such); on a line held so, where
+                // no single written length does.
+                bool exported = false, exportedWritten = false;
+                for (size_t k = first; k < b.candidates.size(); ++k) {
+                    const FitBuffers::Candidate& c = b.candidates[k];
+                    const int64_t gap = nextOns[i] < 0 ? 0 : nextOns[i] - c.end;  // room for a rest after it
+                    if ((c.cost == 0 || (c.cost == kNear + kNearRank && IsWritten(c.end - on))) &&
+                        (gap == 0 || Splittable(gap))) {
+                        exported = true;
+                        exportedWritten = exportedWritten || IsWritten(c.end - on);
+                    }
+                }
+                b.chainsOnly += exported && !exportedWritten;
+                const bool ended = b.holdAny ? exportedWritten : exported;
+                if (!exactEnds && !ended && shift <= (secondStart(i) ? 1 : 0)) {
                     const auto held = [&](int64_t length) {
                         return (4 * on + 3 * length) * num <= 4 * (off + 1) * den && off * den <= (on + length) * num + den;
                     };
@@ -496,8 +510,23 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
         };
         int64_t channelCost = 0;
         if (oneLine) {
-            if (!b.FitLine(exact, bound - cost, channelCost, generate))
-                return false;
+            // A line read at a player's gate (some note held so, none at a release whose export
+            // sounds otherwise) cannot give its note events back anyway: any of its notes may be
+            // held, though a tied chain would end it exactly (a quarter held 75 % after triplets).
+            const size_t exportedBefore = b.exported;
+            for (b.holdAny = false;; b.holdAny = true) {
+                b.held = b.otherwise = b.chainsOnly = 0;
+                if (!b.FitLine(exact, bound - cost, channelCost, generate))
+                    return false;
+                if (b.holdAny || b.otherwise > 0 || b.held == 0 || b.chainsOnly == 0)
+                    break;
+                for (size_t i = 0; i < notes.size(); ++i)
+                    exact[i] = {firstSongTick(notes[i].on), notes[i].off, notes[i].key, notes[i].velocity};
+                b.exported = exportedBefore;
+                b.candidates.clear();
+                b.firstCandidate.assign(1, 0);
+            }
+            b.holdAny = false;
             b.heard += exact.size();
         } else {
             // Chords and drums: each note its best end alone (a written length with its own

@@ -142,22 +142,25 @@ TEST_F(MidiOutsideFiles, FilesWithATempoEventKeepTheirNotes)
     EXPECT_TRUE(mixed.kept);
     EXPECT_EQ(mixed.starts.size(), 29u);
     EXPECT_LE(mixed.worst, 60.0 / (60 * 480));
-    // Triplet eighths held 80 %, tempo 100, 480 ticks: starts 0/16/32/48/64/80, one piece each.
-    const Reading eighths = Read("trip8_480_100_80");
-    EXPECT_EQ(eighths.tempo, 100);
-    EXPECT_EQ(eighths.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96}));
-    EXPECT_EQ(eighths.pieces, 7u);
-    EXPECT_EQ(eighths.triplets, 6u);
+    // Triplet eighths held 80 % (and 75 %), tempo 100, 480 ticks: starts 0/16/32/48/64/80, one
+    // piece each.
+    for (const char* gate : {"80", "75"}) {
+        const Reading eighths = Read(std::string("trip8_480_100_") + gate);
+        EXPECT_EQ(eighths.tempo, 100) << gate;
+        EXPECT_EQ(eighths.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96})) << gate;
+        EXPECT_EQ(eighths.pieces, 7u) << gate;
+        EXPECT_EQ(eighths.triplets, 6u) << gate;
+    }
     // Dotted thirty-seconds each followed by a thirty-second, held 80 %.
     const Reading dotted = Read("dotted32_480_100_80");
     EXPECT_EQ(dotted.tempo, 100);
     EXPECT_EQ(dotted.starts, (std::vector<int64_t>{0, 9, 15, 24, 30, 39, 45, 54, 60}));
 }
 
-// Files without a tempo event: triplet eighths held 75, 80 and 90 % (480 ticks) come back in
-// seven pieces, one a note, every start within a file tick (held 80 and 90 %: triplet eighths
-// at 120; held 75 %, dotted sixteenths at 135, which need no closing pair). A thirty-second
-// after a dotted one keeps its start.
+// Files without a tempo event: triplet eighths held 75, 80 and 90 % (480 ticks) come back as
+// six triplet eighths and a quarter at 120, every start within a file tick (held 75 %, the last
+// quarter is held too, not a tied chain that ends it exactly). A thirty-second after a dotted
+// one keeps its start.
 TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
 {
     for (const char* gate : {"75", "80", "90"}) {
@@ -165,9 +168,6 @@ TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
         EXPECT_TRUE(r.kept) << gate;
         EXPECT_EQ(r.pieces, 7u) << gate;
         EXPECT_LE(r.worst, 60.0 / (120 * 480)) << gate;
-    }
-    for (const char* gate : {"80", "90"}) {
-        const Reading r = Read(std::string("trip8_480_none_") + gate);
         EXPECT_EQ(r.tempo, 120) << gate;
         EXPECT_EQ(r.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96})) << gate;
         EXPECT_EQ(r.triplets, 6u) << gate;
