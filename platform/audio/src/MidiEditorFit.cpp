@@ -142,6 +142,8 @@ struct CMidiEditorFile::FitBuffers {
     size_t otherwise = 0;                // notes it reads at a release whose export sounds otherwise
     size_t chainsOnly = 0;               // notes the export ends exactly only by a tied chain
     bool holdAny = false;                // offer a player's release beside such a chain
+    bool holdAtGate = false;             // the caller's: a line read at a player's gate holds such notes
+    bool atGate = false;                 // the fit read such a line (whether it held them or not)
 
     // One stretch (a note of the given index, or a rest for -1) split from the group state
     // state; false when the way does not fit it. pieces (optional) get the pieces.
@@ -414,6 +416,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
     b.heard = 0;
     b.exported = 0;
     b.holdAny = false;
+    b.atGate = false;
     for (int ch = 0; ch < 16; ++ch) {
         const std::vector<Note>& notes = m_channels[ch].notes;
         std::vector<Note>& exact = b.exact[ch];
@@ -511,14 +514,18 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
         int64_t channelCost = 0;
         if (oneLine) {
             // A line read at a player's gate (some note held so, none at a release whose export
-            // sounds otherwise) cannot give its note events back anyway: any of its notes may be
-            // held, though a tied chain would end it exactly (a quarter held 75 % after triplets).
+            // sounds otherwise) cannot give its note events back anyway: with holdAtGate any of
+            // its notes may be held, though a tied chain would end it exactly (a quarter held
+            // 75 % after triplets).
             const size_t exportedBefore = b.exported;
             for (b.holdAny = false;; b.holdAny = true) {
                 b.held = b.otherwise = b.chainsOnly = 0;
                 if (!b.FitLine(exact, bound - cost, channelCost, generate))
                     return false;
                 if (b.holdAny || b.otherwise > 0 || b.held == 0 || b.chainsOnly == 0)
+                    break;
+                b.atGate = true;
+                if (!b.holdAtGate)
                     break;
                 for (size_t i = 0; i < notes.size(); ++i)
                     exact[i] = {firstSongTick(notes[i].on), notes[i].off, notes[i].key, notes[i].velocity};
@@ -606,6 +613,7 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         take(fileTempo);
         return;
     }
+    buffers.holdAtGate = true;
     if (m_bTempoEvent && FitTempo(ppqn, fileTempo, false, kNoCost, buffers, fitted, cost) &&
         buffers.heard == heardInFile) {
         take(fileTempo);
@@ -623,6 +631,7 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         bool startsKept;
         int64_t cost;
         bool exported;
+        bool holdAtGate;  // read with FitBuffers::holdAtGate
     };
     const auto distance = [fileTempo](int t) { return std::abs(std::log(double(t) / fileTempo)); };
     const auto better = [&](const Reading& a, const Reading& b) {
@@ -646,7 +655,7 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     };
     copyNotes();
     QuantiseOnGrid(grid, ppqn, 1, false);
-    Reading best{0, 0, true, 0, false};
+    Reading best{0, 0, true, 0, false, false};
     for (int ch = 0; ch < 16; ++ch) {
         std::vector<Piece> pieces;
         SplitOnGrid(TopSegments(grid[ch].notes), pieces);
@@ -658,22 +667,35 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         for (const Note& n : m_channels[ch].notes)
             best.startsKept = best.startsKept && n.on * 8 % ppqn == 0;  // on the grid already
     }
-    const auto tryTempo = [&](int t) {
+    bool anyExported = false;
+    std::vector<int> gateTempos;  // whose fit read a line at a player's gate
+    const auto tryTempo = [&](int t, bool holdAtGate) {
         // A fit hears no more notes than the file and keeps its starts: past the best weight
         // and a piece it cannot win.
         const int64_t bound = best.heard >= heardInFile && best.startsKept
                                   ? (best.cost >> kCoarseShift << kCoarseShift) + kPiece + (int64_t(1) << kCoarseShift) - 1
                                   : kNoCost;
+        buffers.holdAtGate = holdAtGate;
         if (FitTempo(ppqn, t, false, bound, buffers, nullptr, cost)) {
-            if (const Reading r{t, buffers.heard, true, cost, buffers.exported == noteCount}; better(r, best))
+            const Reading r{t, buffers.heard, true, cost, buffers.exported == noteCount, holdAtGate};
+            anyExported = anyExported || r.exported;
+            if (!holdAtGate && buffers.atGate)
+                gateTempos.push_back(t);
+            if (better(r, best))
                 best = r;
         }
     };
     for (int t = 1; t <= kMaxTempo; ++t)
-        tryTempo(t);
+        tryTempo(t, false);
     if (fileTempo > kMaxTempo)
-        tryTempo(fileTempo);
+        tryTempo(fileTempo, false);
+    // Where no tempo's export gives every note back, a line read at a player's gate may hold a
+    // note that only a tied chain would end exactly.
+    if (!anyExported)
+        for (const int t : gateTempos)
+            tryTempo(t, true);
     if (best.tempo) {
+        buffers.holdAtGate = best.holdAtGate;
         FitTempo(ppqn, best.tempo, false, kNoCost, buffers, fitted, cost);
         take(best.tempo);
         return;

@@ -36,10 +36,10 @@ private:
 //   read so; with a tempo event, a fit at its tempo that keeps every note is taken;
 // - else of the tempos 1..255 whose scale puts every start on written lengths and every end
 //   within a file tick of where a release (the export's fifth, a tenth, a half, none, or a
-//   player's; on a line a player holds so, also for a note a tied chain would end exactly)
-//   puts it, and the 6-tick grid, the reading that keeps the most note starts, then
-//   weighs least (its pieces, and its notes whose export would sound otherwise), then is a
-//   tempo's, then lies nearest to the file's tempo;
+//   player's; where no tempo's export gives every note back, on a line a player holds so,
+//   also for a note a tied chain would end exactly) puts it, and the 6-tick grid, the reading
+//   that keeps the most note starts, then weighs least (its pieces, and its notes whose export
+//   would sound otherwise), then is a tempo's, then lies nearest to the file's tempo;
 // - when the grid is taken and merges notes or moves starts, a grid fine enough to keep every
 //   start and pitch.
 class CMidiEditorFile {
