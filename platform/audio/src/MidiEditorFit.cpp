@@ -537,10 +537,16 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
             b.heard += exact.size();
         } else {
             // Chords and drums: each note its best end alone (a written length with its own
-            // release first, then one reaching the next start), then the cheapest split.
+            // release first, then one reaching the next start), then the cheapest split. A
+            // written length goes first here anyway, so at a player's gate (holdAtGate) a note
+            // that only a tied chain ends as the export does may be held as well.
+            b.holdAny = b.holdAtGate;
+            b.chainsOnly = 0;
             for (size_t i = 0; i < notes.size(); ++i)
                 if (!generate(i))
                     return false;
+            b.holdAny = false;
+            size_t held = 0;
             for (size_t i = 0; i < notes.size(); ++i) {
                 const size_t a = b.firstCandidate[2 * i] < b.firstCandidate[2 * i + 1] ? 0 : 1;
                 exact[i].on += int64_t(a);
@@ -552,7 +558,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                                                       [&](const auto& x, const auto& y) { return rank(x) < rank(y); });
                 exact[i].off = chosen->end;
                 b.exported += chosen->cost == 0;
+                held += chosen->cost % (int64_t(1) << kCoarseShift) == kPlayerRank;
             }
+            b.atGate = b.atGate || (held > 0 && b.chainsOnly > 0);
             if (!SplitExact(TopSegments(exact), nullptr, channelCost))
                 return false;
             b.heard += HeardNotes(exact);

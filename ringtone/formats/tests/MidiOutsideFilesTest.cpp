@@ -29,13 +29,13 @@ namespace midioutsidetest {
 using namespace midisongtimes;
 
 // What the import made of a file: its tempo, its pieces (notes and rests), the sounding notes'
-// starts in song ticks, whether every note of the file sounds again at its key, the largest
+// starts and written ends in song ticks, whether every note of the file sounds again at its key, the largest
 // distance of a start from the file's in seconds, and the messages shown.
 struct Reading {
     bool read = false;
     int32_t tempo = 0;
     size_t pieces = 0, fileNotes = 0, triplets = 0;
-    std::vector<int64_t> starts;
+    std::vector<int64_t> starts, ends;
     bool kept = false;
     double worst = 0;
     std::vector<std::string> boxes;
@@ -77,6 +77,7 @@ Reading ReadFile(const std::string& path)
     out.kept = chains.size() == file.size() && !file.empty();
     for (size_t i = 0; i < chains.size(); ++i) {
         out.starts.push_back(chains[i].start);
+        out.ends.push_back(chains[i].end);
         if (i < file.size()) {
             out.kept = out.kept && chains[i].pitch == file[i].first;
             out.worst = std::max(out.worst, std::abs(SongSeconds(chains[i].start, out.tempo) - file[i].second));
@@ -159,19 +160,27 @@ TEST_F(MidiOutsideFiles, FilesWithATempoEventKeepTheirNotes)
 
 // Files without a tempo event: triplet eighths held 75, 80 and 90 % (480 ticks) come back as
 // six triplet eighths and a quarter at 120, every start within a file tick (held 75 %, the last
-// quarter is held too, not a tied chain that ends it exactly). A thirty-second after a dotted
-// one keeps its start.
+// quarter is held too, not a tied chain that ends it exactly), and so do the same notes as
+// chords held 75 % (not a dotted quarter held half its length at the end). A thirty-second after
+// a dotted one keeps its start.
 TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
 {
+    const std::vector<int64_t> starts{0, 16, 32, 48, 64, 80, 96}, ends{16, 32, 48, 64, 80, 96, 144};
     for (const char* gate : {"75", "80", "90"}) {
         const Reading r = Read(std::string("trip8_480_none_") + gate);
         EXPECT_TRUE(r.kept) << gate;
         EXPECT_EQ(r.pieces, 7u) << gate;
         EXPECT_LE(r.worst, 60.0 / (120 * 480)) << gate;
         EXPECT_EQ(r.tempo, 120) << gate;
-        EXPECT_EQ(r.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96})) << gate;
+        EXPECT_EQ(r.starts, starts) << gate;
+        EXPECT_EQ(r.ends, ends) << gate;
         EXPECT_EQ(r.triplets, 6u) << gate;
     }
+    const Reading chords = Read("row_chords_trip8_75");
+    EXPECT_EQ(chords.tempo, 120);
+    EXPECT_EQ(chords.starts, starts);
+    EXPECT_EQ(chords.ends, ends);
+    EXPECT_EQ(chords.triplets, 6u);
     const Reading dotted = Read("dotted32_480_none_80");
     EXPECT_EQ(dotted.tempo, 120);
     EXPECT_EQ(dotted.starts, (std::vector<int64_t>{0, 9, 15, 24, 30, 39, 45, 54, 60}));
