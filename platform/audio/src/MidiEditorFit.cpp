@@ -239,6 +239,18 @@ int64_t CMidiEditorFile::FitBuffers::CloseGroup(int state, std::vector<Piece>* p
     return members * Weight({g.code, kTripletFlag, -1});
 }
 
+bool CMidiEditorFile::SplitVoicesExact(const std::vector<Note>& notes, int64_t& cost)
+{
+    cost = 0;
+    for (const std::vector<size_t>& voice : Voices(notes)) {
+        int64_t voiceCost = 0;
+        if (!SplitExact(VoiceSegments(notes, voice), nullptr, voiceCost))
+            return false;
+        cost += voiceCost;
+    }
+    return true;
+}
+
 bool CMidiEditorFile::SplitExact(const std::vector<Segment>& segments, std::vector<Piece>* pieces, int64_t& cost)
 {
     // best[k][s]: the least weight of the first k segments leaving group state s; how[k][s]:
@@ -561,7 +573,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 held += chosen->cost % (int64_t(1) << kCoarseShift) == kPlayerRank;
             }
             b.atGate = b.atGate || (held > 0 && b.chainsOnly > 0);
-            if (!SplitExact(TopSegments(exact), nullptr, channelCost))
+            if (!SplitVoicesExact(exact, channelCost))
                 return false;
             b.heard += HeardNotes(exact);
         }
@@ -589,8 +601,9 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     const auto keep = [&](Channel (&grid)[16], int tempo) {
         size_t heard = 0;
         for (int ch = 0; ch < 16; ++ch) {
+            heard += HeardNotes(grid[ch].notes, m_channels[ch].notes);
+            CountMovedStarts(m_channels[ch].notes, grid[ch].notes, ppqn, tempo);
             m_channels[ch].notes = std::move(grid[ch].notes);
-            heard += HeardNotes(m_channels[ch].notes);
         }
         m_nTempo = std::min(tempo, 65535);
         m_nMerged = heardInFile > heard ? heardInFile - heard : 0;
@@ -666,10 +679,11 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     Reading best{0, 0, true, 0, false, false};
     for (int ch = 0; ch < 16; ++ch) {
         std::vector<Piece> pieces;
-        SplitOnGrid(TopSegments(grid[ch].notes), pieces);
+        for (const std::vector<size_t>& voice : Voices(grid[ch].notes))
+            SplitOnGrid(VoiceSegments(grid[ch].notes, voice), pieces);
         for (const Piece& p : pieces)
             best.cost += FitBuffers::Weight(p);
-        const size_t heard = HeardNotes(grid[ch].notes);
+        const size_t heard = HeardNotes(grid[ch].notes, m_channels[ch].notes);
         best.heard += heard;
         best.cost += int64_t(heard) * kOtherRelease;  // its releases are the grid's
         for (const Note& n : m_channels[ch].notes)
@@ -717,8 +731,8 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     copyNotes();
     QuantiseOnGrid(grid, ppqn, 2, false);
     size_t heard = 0;
-    for (const Channel& c : grid)
-        heard += HeardNotes(c.notes);
+    for (int ch = 0; ch < 16; ++ch)
+        heard += HeardNotes(grid[ch].notes, m_channels[ch].notes);
     if (heard < heardInFile) {
         copyNotes();
         QuantiseOnGrid(grid, ppqn, 2, true);

@@ -28,9 +28,11 @@ namespace midioutsidetest {
 
 using namespace midisongtimes;
 
-// What the import made of a file: its tempo, its pieces (notes and rests), the sounding notes'
-// starts and written ends in song ticks, whether every note of the file sounds again at its key, the largest
-// distance of a start from the file's in seconds, and the messages shown.
+// What the import made of a file: its tempo, its first track's pieces (notes and rests) and
+// sounding notes' starts and written ends in song ticks, whether every note of the file sounds
+// again at its key there, the largest distance of a start from the file's in seconds, the
+// messages shown; its tracks (percussion ones too), and every track's notes as key and start
+// in seconds.
 struct Reading {
     bool read = false;
     int32_t tempo = 0;
@@ -39,7 +41,27 @@ struct Reading {
     bool kept = false;
     double worst = 0;
     std::vector<std::string> boxes;
+    int tracks = 0, percussionTracks = 0;
+    std::vector<std::pair<int, double>> file, sounded;
 };
+
+// The notes of the file that sound again at their key within tick seconds of their start, each
+// sounding note standing for one file note.
+size_t KeptNotes(const Reading& r, double tick)
+{
+    std::vector<bool> used(r.sounded.size());
+    size_t kept = 0;
+    for (const auto& [key, start] : r.file) {
+        for (size_t i = 0; i < r.sounded.size(); ++i) {
+            if (!used[i] && r.sounded[i].first == key && std::abs(r.sounded[i].second - start) <= tick * 1.0001) {
+                used[i] = true;
+                ++kept;
+                break;
+            }
+        }
+    }
+    return kept;
+}
 
 Reading ReadFile(const std::string& path)
 {
@@ -50,6 +72,7 @@ Reading ReadFile(const std::string& path)
     for (std::pair<int, double> n; starts >> n.first >> n.second;)
         file.push_back(n);
     out.fileNotes = file.size();
+    out.file = file;
     CMidiEditorScript editor;
     CMessageBoxScript boxes;
     CMidiEditorImport import(nullptr);
@@ -57,10 +80,16 @@ Reading ReadFile(const std::string& path)
     const CSong* song = import.Read();
     for (const auto& box : boxes.asked())
         out.boxes.push_back(box.text);
-    if (!song || song->GetSize() != 1)
+    if (!song || song->GetSize() < 1)
         return out;
     out.read = true;
     out.tempo = song->m_nTempo;
+    out.tracks = song->GetSize();
+    for (int t = 0; t < song->GetSize(); ++t)
+        out.percussionTracks += song->GetAt(t)->m_nInstrument == CTrack::kPercussion;
+    for (const std::vector<Chain>& track : ChainsOf(*song))
+        for (const Chain& c : track)
+            out.sounded.emplace_back(c.pitch, SongSeconds(c.start, out.tempo));
     out.pieces = size_t(song->GetAt(0)->GetNoteCount());
     for (int i = 0; i < song->GetAt(0)->GetNoteCount(); ++i)
         out.triplets += song->GetAt(0)->GetNote(i)->IsTriplet();
@@ -178,12 +207,70 @@ TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
     }
     const Reading chords = Read("row_chords_trip8_75");
     EXPECT_EQ(chords.tempo, 120);
+    EXPECT_EQ(chords.tracks, 2);
     EXPECT_EQ(chords.starts, starts);
     EXPECT_EQ(chords.ends, ends);
     EXPECT_EQ(chords.triplets, 6u);
     const Reading dotted = Read("dotted32_480_none_80");
     EXPECT_EQ(dotted.tempo, 120);
     EXPECT_EQ(dotted.starts, (std::vector<int64_t>{0, 9, 15, 24, 30, 39, 45, 54, 60}));
+}
+
+// Several notes of a channel at once: every voice becomes a track of its own (a drum channel's
+// percussion tracks), as many as the most notes starting together need, and every note of the
+// file sounds again at its key within a file tick of its start, nothing told. Chords of triplet
+// eighths held 75 % keep the chord line's hold at every division, with a tempo event or without:
+// the first track's notes start and end where the written lengths do (the quarter ends at 144).
+TEST_F(MidiOutsideFiles, EveryVoiceBecomesATrack)
+{
+    struct Row {
+        std::string name;
+        int ppqn, bpm;  // bpm 0: no tempo event
+        int tracks, percussion;
+    };
+    std::vector<Row> rows{{"triads_trip8", 480, 0, 3, 0},
+                          {"drums_eighths", 480, 0, 3, 2},
+                          {"same_key_overlap", 480, 0, 1, 0},
+                          {"same_key_unison", 480, 0, 2, 0}};
+    for (const int ppqn : {96, 480, 960})
+        for (const int bpm : {0, 100})
+            rows.push_back({"chords_trip8_" + std::to_string(ppqn) + "_" + (bpm ? std::to_string(bpm) : "none"), ppqn,
+                            bpm, 2, 0});
+    std::printf("%-24s %6s %6s %6s  %s\n", "file", "notes", "kept", "tracks", "message");
+    for (const Row& row : rows) {
+        const Reading r = Read(row.name);
+        const size_t kept = KeptNotes(r, 60.0 / ((row.bpm ? row.bpm : 120) * row.ppqn));
+        std::string message;
+        for (const std::string& box : r.boxes)
+            message += box;
+        std::printf("%-24s %6zu %6zu %6d  %s\n", row.name.c_str(), r.fileNotes, kept, r.tracks,
+                    message.empty() ? "-" : message.c_str());
+        EXPECT_EQ(kept, r.fileNotes) << row.name;
+        EXPECT_EQ(r.tracks, row.tracks) << row.name;
+        EXPECT_EQ(r.percussionTracks, row.percussion) << row.name;
+        EXPECT_TRUE(r.boxes.empty()) << row.name;
+        if (row.name.starts_with("chords_")) {
+            EXPECT_EQ(r.tempo, row.bpm ? row.bpm : 120) << row.name;
+            EXPECT_EQ(r.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96})) << row.name;
+            EXPECT_EQ(r.ends, (std::vector<int64_t>{16, 32, 48, 64, 80, 96, 144})) << row.name;
+            EXPECT_EQ(r.triplets, 6u) << row.name;
+        }
+    }
+}
+
+// Dotted sixty-fourths each followed by a hundred-twenty-eighth (starts 0, 47, 63, 109, 125 ms
+// ...): no tempo fits them, the fine grid keeps every note but moves starts by up to 31 ms, and
+// says so.
+TEST_F(MidiOutsideFiles, MovedStartsAreTold)
+{
+    const Reading r = Read("row_dotted64_480");
+    EXPECT_EQ(KeptNotes(r, 0.032), 9u);
+    std::vector<long> ms;
+    for (const auto& [key, start] : r.sounded)
+        ms.push_back(std::lround(start * 1000));
+    EXPECT_EQ(ms, (std::vector<long>{0, 63, 94, 125, 156, 188, 219, 250, 281}));
+    EXPECT_EQ(r.boxes, (std::vector<std::string>{"8 notes lie too close to another for the shortest note length and "
+                                                 "were moved by up to 31 ms."}));
 }
 
 // A format-1 file whose tempo goes 120, 80, 160: read at 120, and told once.
