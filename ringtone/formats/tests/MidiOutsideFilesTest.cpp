@@ -218,7 +218,9 @@ TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
 
 // Several notes of a channel at once: every voice becomes a track of its own (a drum channel's
 // percussion tracks), as many as the most notes starting together need, and every note of the
-// file sounds again at its key within a file tick of its start, nothing told. Chords of triplet
+// file sounds again at its key within a file tick of its start, nothing told; only past the
+// song's 100 tracks are notes left out, and told (16 channels of seven-note chords: the drum
+// channel's six highest voices are percussion tracks, its seventh left out). Chords of triplet
 // eighths held 75 % keep the chord line's hold at every division, with a tempo event or without:
 // the first track's notes start and end where the written lengths do (the quarter ends at 144).
 TEST_F(MidiOutsideFiles, EveryVoiceBecomesATrack)
@@ -227,11 +229,13 @@ TEST_F(MidiOutsideFiles, EveryVoiceBecomesATrack)
         std::string name;
         int ppqn, bpm;  // bpm 0: no tempo event
         int tracks, percussion;
+        size_t leftOut = 0;
     };
     std::vector<Row> rows{{"triads_trip8", 480, 0, 3, 0},
                           {"drums_eighths", 480, 0, 3, 2},
                           {"same_key_overlap", 480, 0, 1, 0},
-                          {"same_key_unison", 480, 0, 2, 0}};
+                          {"same_key_unison", 480, 0, 2, 0},
+                          {"wide_chords", 480, 0, 100, 6, 12}};
     for (const int ppqn : {96, 480, 960})
         for (const int bpm : {0, 100})
             rows.push_back({"chords_trip8_" + std::to_string(ppqn) + "_" + (bpm ? std::to_string(bpm) : "none"), ppqn,
@@ -245,10 +249,15 @@ TEST_F(MidiOutsideFiles, EveryVoiceBecomesATrack)
             message += box;
         std::printf("%-24s %6zu %6zu %6d  %s\n", row.name.c_str(), r.fileNotes, kept, r.tracks,
                     message.empty() ? "-" : message.c_str());
-        EXPECT_EQ(kept, r.fileNotes) << row.name;
+        EXPECT_EQ(kept, r.fileNotes - row.leftOut) << row.name;
         EXPECT_EQ(r.tracks, row.tracks) << row.name;
         EXPECT_EQ(r.percussionTracks, row.percussion) << row.name;
-        EXPECT_TRUE(r.boxes.empty()) << row.name;
+        if (row.leftOut == 0)
+            EXPECT_TRUE(r.boxes.empty()) << row.name;
+        else
+            EXPECT_EQ(r.boxes, (std::vector<std::string>{"12 notes lie in voices beyond the 100 tracks a song holds "
+                                                         "and were left out."}))
+                << row.name;
         if (row.name.starts_with("chords_")) {
             EXPECT_EQ(r.tempo, row.bpm ? row.bpm : 120) << row.name;
             EXPECT_EQ(r.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96})) << row.name;

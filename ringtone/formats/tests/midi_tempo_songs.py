@@ -31,6 +31,8 @@ Voices (several notes of a channel at once):
                        sounds (its note-off at two quarters, then the second's at three), then
                        two quarters
   same_key_unison      480 ticks: four quarters, each struck twice at once on the same key
+  wide_chords          480 ticks: a quarter on each of the 16 channels, a chord of seven keys
+                       (60, 62 ... 72), 112 voices in all
 """
 import sys
 from fractions import Fraction
@@ -141,3 +143,10 @@ save(keyed([(0, 1, 60), (480, 1, 60), (960, 0, 60), (1440, 0, 60),
 save(keyed([e for q in range(4) for e in ((q * 480, 1, 60 + q), (q * 480, 1, 60 + q),
                                          (q * 480 + 384, 0, 60 + q), (q * 480 + 384, 0, 60 + q))]),
      "same_key_unison")
+
+wide = mido.MidiFile(type=0, ticks_per_beat=480)
+wide.tracks.append(mido.MidiTrack(
+    [mido.Message("note_on", channel=c, note=60 + 2 * k, velocity=90) for c in range(16) for k in range(7)] +
+    [mido.Message("note_off", channel=c, note=60 + 2 * k, velocity=64, time=480 if c == k == 0 else 0)
+     for c in range(16) for k in range(7)]))
+save(wide, "wide_chords")
