@@ -203,10 +203,11 @@ TEST(MidiEditorFile, VoicesBecomeTrackRecords)
         {"Triad", 0,
          {On(0, 0, 60, 100), On(0, 0, 67, 90), On(0, 0, 64, 80), Off(96, 0, 67), Off(0, 0, 64), Off(96, 0, 60)},
          {{{67, 5, 90, 0}}, {{64, 5, 80, 0}}, {{60, 3, 100, 0}}}},
-        // A held bass under a moving line: the line's next note takes the voice that is free.
+        // A held bass under a moving line: the line's next note takes the voice that is free,
+        // though it lies nearer the bass.
         {"BassUnderALine", 0,
-         {On(0, 0, 48, 70), On(0, 0, 64, 90), Off(96, 0, 64), On(0, 0, 65, 90), Off(96, 0, 65), Off(0, 0, 48)},
-         {{{64, 5, 90, 0}, {65, 5, 90, 0}}, {{48, 3, 70, 0}}}},
+         {On(0, 0, 48, 70), On(0, 0, 55, 90), Off(96, 0, 55), On(0, 0, 49, 90), Off(96, 0, 49), Off(0, 0, 48)},
+         {{{55, 5, 90, 0}, {49, 5, 90, 0}}, {{48, 3, 70, 0}}}},
         // Sixteenths sounding whole, an eighth apart.
         {"DrumsOnEveryEighth", 9,
          {On(0, 9, 42, 90), On(0, 9, 36, 100), Off(24, 9, 42), Off(0, 9, 36), On(24, 9, 42, 90),
