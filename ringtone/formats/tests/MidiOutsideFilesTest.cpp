@@ -1,5 +1,5 @@
-// MIDI files of other programs, written with python3-mido (midi_tempo_songs.py) with and
-// without a tempo event, read through the MIDI editor import: every note kept where the file
+// MIDI files of other programs, written with python3-mido (midi_tempo_songs.py,
+// midi_voice_songs.py) with and without a tempo event, read through the MIDI editor import: every note kept where the file
 // starts it, in few pieces; and our own export with a tempo event.
 #include "ringtone/MidiBuilder.h"
 #include "ringtone/MidiEditorImport.h"
@@ -122,9 +122,11 @@ protected:
         ASSERT_EQ(std::system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1"), 0)
             << "python3-mido is missing: run scripts/setup";
         s_dir = std::make_unique<CVxTempFolder>("~VxMidiOutside");
-        const std::string command = "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/midi_tempo_songs.py' '" +
-                                    s_dir->GetPath() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        for (const char* script : {"midi_tempo_songs.py", "midi_voice_songs.py"}) {
+            const std::string command = "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/" + script + "' '" +
+                                        s_dir->GetPath() + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << script;
+        }
     }
     static void TearDownTestSuite() { s_dir.reset(); }
     static Reading Read(const std::string& name) { return ReadFile(s_dir->FilePath(name + ".mid")); }
@@ -216,6 +218,16 @@ TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
     EXPECT_EQ(dotted.starts, (std::vector<int64_t>{0, 9, 15, 24, 30, 39, 45, 54, 60}));
 }
 
+// A format-1 file whose tempo goes 120, 80, 160: read at 120, and told once.
+TEST_F(MidiOutsideFiles, TempoMapIsTold)
+{
+    const Reading r = Read("tempo_map");
+    EXPECT_TRUE(r.read);
+    EXPECT_EQ(r.tempo, 120);
+    EXPECT_EQ(r.boxes, (std::vector<std::string>{
+                           "The tempo changes of the file were not kept: it is read at tempo 120 throughout."}));
+}
+
 // Several notes of a channel at once: every voice becomes a track of its own (a drum channel's
 // percussion tracks), as many as the most notes starting together need, and every note of the
 // file sounds again at its key within a file tick of its start, nothing told; only past the
@@ -280,16 +292,6 @@ TEST_F(MidiOutsideFiles, MovedStartsAreTold)
     EXPECT_EQ(ms, (std::vector<long>{0, 63, 94, 125, 156, 188, 219, 250, 281}));
     EXPECT_EQ(r.boxes, (std::vector<std::string>{"8 notes lie too close to another for the shortest note length and "
                                                  "were moved by up to 31 ms."}));
-}
-
-// A format-1 file whose tempo goes 120, 80, 160: read at 120, and told once.
-TEST_F(MidiOutsideFiles, TempoMapIsTold)
-{
-    const Reading r = Read("tempo_map");
-    EXPECT_TRUE(r.read);
-    EXPECT_EQ(r.tempo, 120);
-    EXPECT_EQ(r.boxes, (std::vector<std::string>{
-                           "The tempo changes of the file were not kept: it is read at tempo 120 throughout."}));
 }
 
 // Our own export of 9,139 notes at tempo 90, with a tempo event added: every note comes back in

@@ -18,21 +18,6 @@ Named rows:
                        chords of two notes a major third apart, held 75 %
   tempo_map            format 1, 480 ticks: twelve quarters, the tempo going 120, 80, 160
                        every four quarters (the tempo in the first track, notes in the second)
-  row_dotted64_480     no tempo event, 480 ticks: four dotted sixty-fourths, each followed by
-                       a hundred-twenty-eighth, and a quarter
-Voices (several notes of a channel at once):
-  chords_trip8_<ticks>_<tempo>  triplet eighths and a quarter as major thirds, held 75 %,
-                       at 96, 480 and 960 ticks, without a tempo event or with one of 100
-  triads_trip8         the same as triads (root, third, fifth), 480 ticks, held 90 %
-  drums_eighths        format 1, 480 ticks: a track of eight quarters on channel 1, and a
-                       drum track on channel 10: on every eighth a closed hi-hat (42) with a
-                       kick (36) or, every other, a snare (38), held half an eighth
-  same_key_overlap     480 ticks: key 60 struck at 0 and again at a quarter while it still
-                       sounds (its note-off at two quarters, then the second's at three), then
-                       two quarters
-  same_key_unison      480 ticks: four quarters, each struck twice at once on the same key
-  wide_chords          480 ticks: a quarter on each of the 16 channels, a chord of seven keys
-                       (60, 62 ... 72), 112 voices in all
 """
 import sys
 from fractions import Fraction
@@ -106,47 +91,3 @@ meta.append(mido.MetaMessage("set_tempo", tempo=mido.bpm2tempo(80), time=4 * 480
 meta.append(mido.MetaMessage("set_tempo", tempo=mido.bpm2tempo(160), time=4 * 480))
 tempo_map.tracks += [meta, track_of([Fraction(1)] * 12, 480, "90")]
 save(tempo_map, "tempo_map")
-
-save(one_track([Fraction(3, 32), Fraction(1, 32)] * 4 + [Fraction(1)], 480, "100", None), "row_dotted64_480")
-
-for ppqn in (96, 480, 960):
-    for bpm in (None, 100):
-        save(one_track(KINDS["trip8"], ppqn, "75", bpm, chord=(0, 4)), f"chords_trip8_{ppqn}_{bpm or 'none'}")
-save(one_track(KINDS["trip8"], 480, "90", None, chord=(0, 4, 7)), "triads_trip8")
-
-drums = mido.MidiFile(type=1, ticks_per_beat=480)
-kit, now = mido.MidiTrack(), 0
-for i in range(16):
-    at = i * 240
-    kit.append(mido.Message("note_on", channel=9, note=42, velocity=90, time=at - now))
-    kit.append(mido.Message("note_on", channel=9, note=38 if i % 2 else 36, velocity=100, time=0))
-    kit.append(mido.Message("note_off", channel=9, note=42, velocity=64, time=120))
-    kit.append(mido.Message("note_off", channel=9, note=38 if i % 2 else 36, velocity=64, time=0))
-    now = at + 120
-drums.tracks += [track_of([Fraction(1)] * 8, 480, "90"), kit]
-save(drums, "drums_eighths")
-
-
-def keyed(events):
-    """A format-0 track of (time, on, key) events at 480 ticks."""
-    midi, track, now = mido.MidiFile(type=0, ticks_per_beat=480), mido.MidiTrack(), 0
-    for time, on, key in events:
-        kind = "note_on" if on else "note_off"
-        track.append(mido.Message(kind, note=key, velocity=90 if on else 64, time=time - now))
-        now = time
-    midi.tracks.append(track)
-    return midi
-
-
-save(keyed([(0, 1, 60), (480, 1, 60), (960, 0, 60), (1440, 0, 60),
-            (1440, 1, 62), (1872, 0, 62), (1920, 1, 64), (2352, 0, 64)]), "same_key_overlap")
-save(keyed([e for q in range(4) for e in ((q * 480, 1, 60 + q), (q * 480, 1, 60 + q),
-                                         (q * 480 + 384, 0, 60 + q), (q * 480 + 384, 0, 60 + q))]),
-     "same_key_unison")
-
-wide = mido.MidiFile(type=0, ticks_per_beat=480)
-wide.tracks.append(mido.MidiTrack(
-    [mido.Message("note_on", channel=c, note=60 + 2 * k, velocity=90) for c in range(16) for k in range(7)] +
-    [mido.Message("note_off", channel=c, note=60 + 2 * k, velocity=64, time=480 if c == k == 0 else 0)
-     for c in range(16) for k in range(7)]))
-save(wide, "wide_chords")
