@@ -139,7 +139,8 @@ std::vector<std::vector<size_t>> CMidiEditorFile::Voices(const std::vector<Note>
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
     std::sort(order.begin(), order.end(), [&notes](size_t a, size_t b) {
-        return std::make_tuple(notes[a].on, -int(notes[a].key), a) < std::make_tuple(notes[b].on, -int(notes[b].key), b);
+        return std::make_tuple(notes[a].on, -int(notes[a].key), a) <
+               std::make_tuple(notes[b].on, -int(notes[b].key), b);
     });
     size_t width = 0;
     for (size_t i = 0, j = 0; i < order.size(); i = j) {

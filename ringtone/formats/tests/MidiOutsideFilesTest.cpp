@@ -1,6 +1,7 @@
 // MIDI files of other programs, written with python3-mido (midi_tempo_songs.py,
-// midi_voice_songs.py) with and without a tempo event, read through the MIDI editor import: every note kept where the file
-// starts it, in few pieces; and our own export with a tempo event.
+// midi_voice_songs.py) with and without a tempo event, read through the MIDI editor import:
+// every note kept where the file starts it, in few pieces, every voice a track; and our own
+// export with a tempo event.
 #include "ringtone/MidiBuilder.h"
 #include "ringtone/MidiEditorImport.h"
 
