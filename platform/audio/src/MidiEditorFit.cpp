@@ -94,8 +94,10 @@ constexpr int kPlayerRank = 5;
 // where its export sounds as close; else as a fifth a file tick off.
 constexpr int kUnroundedRank = 6;
 
-int64_t CandidateCost(int rank, bool closeEnough)
+int64_t CandidateCost(int rank, bool closeEnough, bool fileTempo)
 {
+    if (rank == kNearRank && fileTempo)
+        return rank + kHeld;  // a player's gate of a fifth, a file tick off the export's rounding
     return rank + (rank == 0                                                     ? 0
                    : (rank == kPlayerRank || rank == kUnroundedRank) && closeEnough ? kHeld
                    : rank == kNearRank || rank == kUnroundedRank                    ? kNear
@@ -450,7 +452,11 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                     // The export's sounding length against the file's, both in file ticks x den.
                     const int64_t exported = Sounding(length, kReleases[0].tenths) * num;
                     const int64_t heard = (off - notes[i].on) * den;
-                    const bool closeEnough = 8 * std::abs(exported - heard) <= heard;
+                    // At the file's tempo a player may hold a note anywhere from the export's
+                    // release up to a file tick short of its length (quarters held 94 % are
+                    // quarters at 120, not eighths at 60 whose export rounds within an eighth).
+                    const bool closeEnough = 8 * std::abs(exported - heard) <= heard ||
+                                             (tempo == m_nFileTempo && exported <= heard && heard + den < length * num);
                     const int64_t e = on + length;
                     const bool written = IsWritten(length);
                     if (length < 1 || !Splittable(length) || (exactEnds && !written) ||
@@ -459,9 +465,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                     auto same = std::find_if(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(),
                                              [e](const FitBuffers::Candidate& c) { return c.end == e; });
                     if (same == b.candidates.end())
-                        b.candidates.push_back({e, CandidateCost(rank, closeEnough)});
+                        b.candidates.push_back({e, CandidateCost(rank, closeEnough, tempo == m_nFileTempo)});
                     else
-                        same->cost = std::min(same->cost, CandidateCost(rank, closeEnough));
+                        same->cost = std::min(same->cost, CandidateCost(rank, closeEnough, tempo == m_nFileTempo));
                 };
                 // Song time p / q lies within a file tick of off.
                 const auto near = [&](int64_t p, int64_t q) { return std::abs(p * num - off * den * q) <= den * q; };
@@ -489,7 +495,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 for (size_t k = first; k < b.candidates.size(); ++k) {
                     const FitBuffers::Candidate& c = b.candidates[k];
                     const int64_t gap = nextOns[i] < 0 ? 0 : nextOns[i] - c.end;  // room for a rest after it
-                    if ((c.cost == 0 || (c.cost == kNear + kNearRank && IsWritten(c.end - on))) &&
+                    if ((c.cost == 0 || (c.cost % (int64_t(1) << kCoarseShift) == kNearRank && IsWritten(c.end - on))) &&
                         (gap == 0 || Splittable(gap))) {
                         exported = true;
                         exportedWritten = exportedWritten || IsWritten(c.end - on);

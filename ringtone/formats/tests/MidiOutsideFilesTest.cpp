@@ -186,6 +186,49 @@ TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
     EXPECT_EQ(dotted.starts, (std::vector<int64_t>{0, 9, 15, 24, 30, 39, 45, 54, 60}));
 }
 
+// Players' gates swept from 70 to 100 % in steps of 1, at 96, 480 and 960 ticks, without a
+// tempo event (the file plays at 120) and with one of 100: eight quarters, the melody
+// Q 8 8 Q H Q 8 8 Q and triplet eighths. Every note is kept where the file starts it; a cell
+// reads right at the file's tempo, from 80 % on in one piece a note. Quarters held 93-99 % and
+// the melody held 93 % (480 and 960 ticks) read so; at 96 ticks some gates still read at a tempo
+// whose own export gives the same bytes back.
+TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
+{
+    int cells = 0, right = 0;
+    for (const char* kind : {"quarters", "melody", "trip8"}) {
+        for (const int ppqn : {96, 480, 960}) {
+            for (const int bpm : {0, 100}) {
+                std::string row = std::string(kind) + " " + std::to_string(ppqn) + (bpm ? " tempo 100:" : " no tempo:");
+                for (int gate = 70; gate <= 100; ++gate) {
+                    const std::string name = std::string("sweep_") + kind + "_" + std::to_string(ppqn) + "_" +
+                                             (bpm ? std::to_string(bpm) : std::string("none")) + "_" +
+                                             std::to_string(gate);
+                    const Reading r = Read(name);
+                    char cell[40];
+                    std::snprintf(cell, sizeof cell, " %d%% @%d %.2f;", gate, r.tempo,
+                                  double(r.pieces) / double(std::max<size_t>(r.fileNotes, 1)));
+                    row += cell;
+                    EXPECT_TRUE(r.read && r.kept) << name;
+                    EXPECT_LE(r.worst, 60.0 / ((bpm ? bpm : 120) * ppqn) * 1.0001) << name;
+                    const bool atTempo = r.tempo == (bpm ? bpm : 120);
+                    const bool onePiece = gate < 80 || r.pieces == r.fileNotes;
+                    ++cells;
+                    right += atTempo && onePiece;
+                    const bool named = ppqn != 96 && !bpm &&
+                                       ((std::string(kind) == "quarters" && gate >= 93 && gate <= 99) ||
+                                        (std::string(kind) == "melody" && gate == 93));
+                    if (named) {
+                        EXPECT_TRUE(atTempo && onePiece) << name << " @" << r.tempo;
+                    }
+                }
+                std::cout << row << "\n";
+            }
+        }
+    }
+    std::cout << right << " of " << cells << " cells at the file's tempo (one piece a note from 80 %)\n";
+    EXPECT_GE(right, 503);  // 401 before players' gates were read at the file's tempo
+}
+
 // A format-1 file whose tempo goes 120, 80, 160: read at 120, and told once.
 TEST_F(MidiOutsideFiles, TempoMapIsTold)
 {
