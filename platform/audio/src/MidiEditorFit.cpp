@@ -104,6 +104,16 @@ int64_t CandidateCost(int rank, bool closeEnough, bool fileTempo)
                                                                                     : kOtherRelease);
 }
 
+// Whether a note read at that cost is one whose export ends it within a file tick of the file.
+bool GivesBack(int64_t cost) { return cost == 0 || cost % (int64_t(1) << kCoarseShift) == kNearRank; }
+
+// Whether a note read at that cost is read at a mark's release (tenuto, staccato).
+bool IsMark(int64_t cost)
+{
+    const int64_t rank = cost % (int64_t(1) << kCoarseShift);
+    return cost >= kOtherRelease && (rank == kReleases[1].rank || rank == kReleases[2].rank);
+}
+
 // Whether a note of t ticks splits into written lengths (a tied chain) or is a triplet length.
 bool Splittable(int64_t t) { return (t % 3 == 0 && t >= kGrid) || TripletIndex(t) >= 0; }
 
@@ -140,8 +150,11 @@ struct CMidiEditorFile::FitBuffers {
     std::vector<int64_t> nextOns;        // per note, the next later start; -1 for none
     size_t heard = 0;                    // notes of the reading heard from their own start
     size_t exported = 0;                 // notes whose export ends them where the file does
+    size_t givesBack = 0;                // notes whose export ends them within a file tick of the file
+    size_t otherwise = 0;                // notes read at a release whose export sounds otherwise
+    size_t marks = 0;                    // notes read at a mark's release (a tenth, a half)
     size_t held = 0;                     // notes the line's fit reads at a player's release
-    size_t otherwise = 0;                // notes it reads at a release whose export sounds otherwise
+    size_t lineOtherwise = 0;            // of them, in the line's fit
     size_t chainsOnly = 0;               // notes the export ends exactly only by a tied chain
     bool holdAny = false;                // offer a player's release beside such a chain
     bool holdAtGate = false;             // the caller's: a line read at a player's gate holds such notes
@@ -385,8 +398,11 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
         notes[i].on += int64_t(a);
         notes[i].off = chosen.end;
         exported += chosen.cost == 0;
+        givesBack += GivesBack(chosen.cost);
         held += chosen.cost % (int64_t(1) << kCoarseShift) == kPlayerRank;
+        lineOtherwise += chosen.cost >= kOtherRelease;
         otherwise += chosen.cost >= kOtherRelease;
+        marks += IsMark(chosen.cost);
         s = size_t(r % kGroupStates);
         nextA = a;
     }
@@ -417,6 +433,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
     cost = 0;
     b.heard = 0;
     b.exported = 0;
+    b.givesBack = 0;
+    b.otherwise = 0;
+    b.marks = 0;
     b.holdAny = false;
     b.atGate = false;
     for (int ch = 0; ch < 16; ++ch) {
@@ -523,12 +542,12 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
             // sounds otherwise) cannot give its note events back anyway: with holdAtGate any of
             // its notes may be held, though a tied chain would end it exactly (a quarter held
             // 75 % after triplets).
-            const size_t exportedBefore = b.exported;
+            const size_t exportedBefore = b.exported, givesBackBefore = b.givesBack, otherwiseBefore = b.otherwise, marksBefore = b.marks;
             for (b.holdAny = false;; b.holdAny = true) {
-                b.held = b.otherwise = b.chainsOnly = 0;
+                b.held = b.lineOtherwise = b.chainsOnly = 0;
                 if (!b.FitLine(exact, bound - cost, channelCost, generate))
                     return false;
-                if (b.holdAny || b.otherwise > 0 || b.held == 0 || b.chainsOnly == 0)
+                if (b.holdAny || b.lineOtherwise > 0 || b.held == 0 || b.chainsOnly == 0)
                     break;
                 b.atGate = true;
                 if (!b.holdAtGate)
@@ -536,6 +555,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 for (size_t i = 0; i < notes.size(); ++i)
                     exact[i] = {firstSongTick(notes[i].on), notes[i].off, notes[i].key, notes[i].velocity};
                 b.exported = exportedBefore;
+                b.givesBack = givesBackBefore;
+                b.otherwise = otherwiseBefore;
+                b.marks = marksBefore;
                 b.candidates.clear();
                 b.firstCandidate.assign(1, 0);
             }
@@ -564,6 +586,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                                                       [&](const auto& x, const auto& y) { return rank(x) < rank(y); });
                 exact[i].off = chosen->end;
                 b.exported += chosen->cost == 0;
+                b.givesBack += GivesBack(chosen->cost);
+                b.otherwise += chosen->cost >= kOtherRelease;
+                b.marks += IsMark(chosen->cost);
                 held += chosen->cost % (int64_t(1) << kCoarseShift) == kPlayerRank;
             }
             b.atGate = b.atGate || (held > 0 && b.chainsOnly > 0);
@@ -634,8 +659,10 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         return;
     }
     // Else the fits and the grid at the file's tempo: the most notes heard, then every start
-    // where the file has it, then the least weight (pieces, notes whose export would sound
-    // otherwise), then a fit, then the tempo nearest to the file's, then the plainest fit. Of
+    // where the file has it, then among fits a player's gate at the file's tempo, then a fit
+    // whose export gives every note event back (see better), then the least weight (pieces,
+    // notes whose export would sound otherwise), then a fit, then the tempo nearest to the
+    // file's, then the plainest fit. Of
     // two fits a piece or less apart, the one whose export gives every note back as the file
     // has it goes first where it lies nearer the file's tempo (else the other is a player's
     // gate held at the file's tempo).
@@ -646,13 +673,29 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         int64_t cost;
         bool exported;
         bool holdAtGate;  // read with FitBuffers::holdAtGate
+        size_t givesBack;  // notes whose export ends them within a file tick of the file
+        size_t otherwise;  // notes read at a release whose export sounds otherwise
+        size_t marks;      // notes read at a mark's release
     };
     const auto distance = [fileTempo](int t) { return std::abs(std::log(double(t) / fileTempo)); };
+    const auto played = [&](const Reading& r) { return r.tempo == fileTempo && r.otherwise == 0; };
+    const auto givesBack = [&](const Reading& r) { return r.givesBack == noteCount; };
     const auto better = [&](const Reading& a, const Reading& b) {
         if (a.heard != b.heard)
             return a.heard > b.heard;
         if (a.startsKept != b.startsKept)
             return a.startsKept;
+        if (a.tempo != 0 && b.tempo != 0) {
+            // A player's gate at the file's tempo (every note exact, a tick off or held) before
+            // another tempo whose export gives the file back only within a tick.
+            if (played(a) != played(b) && !(played(a) ? b : a).exported)
+                return played(a);
+            // Then a reading whose export gives every note event back before one that sounds a
+            // note otherwise, unless that one reads notes at a mark's release (the file cannot
+            // store a mark, so its export of them sounds otherwise anyway).
+            if (givesBack(a) != givesBack(b) && (givesBack(a) ? b : a).marks == 0)
+                return givesBack(a);
+        }
         if (a.tempo != 0 && b.tempo != 0 && a.exported != b.exported) {
             const Reading& e = a.exported ? a : b;
             const Reading& o = a.exported ? b : a;
@@ -669,7 +712,7 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     };
     copyNotes();
     QuantiseOnGrid(grid, ppqn, 1, false);
-    Reading best{0, 0, true, 0, false, false};
+    Reading best{0, 0, true, 0, false, false, 0, noteCount, 0};
     for (int ch = 0; ch < 16; ++ch) {
         std::vector<Piece> pieces;
         SplitOnGrid(TopSegments(grid[ch].notes), pieces);
@@ -686,12 +729,16 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     const auto tryTempo = [&](int t, bool holdAtGate) {
         // A fit hears no more notes than the file and keeps its starts: past the best weight
         // and a piece it cannot win.
-        const int64_t bound = best.heard >= heardInFile && best.startsKept
+        // The rules above the weight take any weight: until the best so far gives the file back
+        // or sounds no note otherwise, a fit is not bounded.
+        const bool ranked = !givesBack(best) && best.otherwise > 0;
+        const int64_t bound = best.heard >= heardInFile && best.startsKept && !ranked
                                   ? (best.cost >> kCoarseShift << kCoarseShift) + kPiece + (int64_t(1) << kCoarseShift) - 1
                                   : kNoCost;
         buffers.holdAtGate = holdAtGate;
         if (FitTempo(ppqn, t, false, bound, buffers, nullptr, cost)) {
-            const Reading r{t, buffers.heard, true, cost, buffers.exported == noteCount, holdAtGate};
+            const Reading r{t, buffers.heard, true, cost, buffers.exported == noteCount, holdAtGate,
+                            buffers.givesBack, buffers.otherwise, buffers.marks};
             anyExported = anyExported || r.exported;
             if (!holdAtGate && buffers.atGate)
                 gateTempos.push_back(t);
