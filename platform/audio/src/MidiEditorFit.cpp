@@ -81,12 +81,14 @@ struct Release {
 };
 constexpr Release kReleases[] = {{2, 0}, {1, 2}, {5, 3}, {0, 4}};  // a fifth (plain), a tenth (tenuto), a half (staccato), none
 // A fifth that the export would write a file tick off (rank 1: a reading at another tempo
-// whose export rounds otherwise); a player's release: a note that no length ends as the
-// export would (exactly, or a written length a file tick off), held three quarters of its written length (or of the length up to the next
-// start) or more. Where the export of such a note sounds within an eighth of the file's length,
-// as a player's gate of 75 to 95 % does, it weighs a tenth of a piece: eight quarters held
-// 87.5 % stay eight quarters at 120, not nine triplet sixteenths at 20 whose export rounds to
-// the file.
+// whose export rounds otherwise; at the file's tempo a player's gate of a fifth, weighed as
+// held); a player's release: a note that no length ends as the export would (exactly, or a
+// written length a file tick off), held three quarters of its written length (or of the length
+// up to the next start) or more, at the file's tempo two thirds. Where the export of such a note
+// sounds within an eighth of the file's length, as a player's gate of 75 to 95 % does, or at
+// the file's tempo anywhere from the export's release to a file tick short of the length, it
+// weighs a tenth of a piece: eight quarters held 87.5 % stay eight quarters at 120, not nine
+// triplet sixteenths at 20 whose export rounds to the file.
 constexpr int kNearRank = 1;
 constexpr int kPlayerRank = 5;
 // At the file's own tempo, a note-off where a fifth ends before the export rounds it (a file
@@ -524,7 +526,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 const bool ended = b.holdAny ? exportedWritten : exported;
                 if (!exactEnds && !ended && shift <= (secondStart(i) ? 1 : 0)) {
                     const auto held = [&](int64_t length) {
-                        return (4 * on + 3 * length) * num <= 4 * (off + 1) * den && off * den <= (on + length) * num + den;
+                        // held from three quarters of the length, at the file's tempo from two thirds
+                        const int64_t q = tempo == m_nFileTempo ? 3 : 4;
+                        return (q * on + (q - 1) * length) * num <= q * (off + 1) * den && off * den <= (on + length) * num + den;
                     };
                     for (const int64_t length : kWrittenLengths)
                         if (held(length))

@@ -188,10 +188,10 @@ TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
 
 // Players' gates swept from 70 to 100 % in steps of 1, at 96, 480 and 960 ticks, without a
 // tempo event (the file plays at 120) and with one of 100: eight quarters, the melody
-// Q 8 8 Q H Q 8 8 Q and triplet eighths. Every note is kept where the file starts it; a cell
-// reads right at the file's tempo, from 80 % on in one piece a note. Quarters held 93-99 % and
-// the melody held 93 % (480 and 960 ticks) read so; at 96 ticks some gates still read at a tempo
-// whose own export gives the same bytes back.
+// Q 8 8 Q H Q 8 8 Q and triplet eighths. Every note is kept where the file starts it, and with
+// a tempo event read at its tempo; a cell reads right at the file's tempo, from 80 % on in one
+// piece a note. Quarters held 93-99 % and the melody held 93 % (480 and 960 ticks) read so; at
+// 96 ticks some gates still read at a tempo whose own export gives the same bytes back.
 TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
 {
     int cells = 0, right = 0;
@@ -217,6 +217,9 @@ TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
                     const bool named = ppqn != 96 && !bpm &&
                                        ((std::string(kind) == "quarters" && gate >= 93 && gate <= 99) ||
                                         (std::string(kind) == "melody" && gate == 93));
+                    if (bpm) {
+                        EXPECT_TRUE(atTempo) << name << " @" << r.tempo;  // the tempo event's, always
+                    }
                     if (named) {
                         EXPECT_TRUE(atTempo && onePiece) << name << " @" << r.tempo;
                     }
@@ -226,7 +229,7 @@ TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
         }
     }
     std::cout << right << " of " << cells << " cells at the file's tempo (one piece a note from 80 %)\n";
-    EXPECT_GE(right, 512);  // 401 before players' gates were read at the file's tempo
+    EXPECT_GE(right, 527);  // 401 before players' gates were read at the file's tempo
 }
 
 // A format-1 file whose tempo goes 120, 80, 160: read at 120, and told once.
