@@ -475,9 +475,12 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                     const int64_t heard = (off - notes[i].on) * den;
                     // At the file's tempo a player may hold a note anywhere from the export's
                     // release up to a file tick short of its length (quarters held 94 % are
-                    // quarters at 120, not eighths at 60 whose export rounds within an eighth).
+                    // quarters at 120, not eighths at 60 whose export rounds within an eighth);
+                    // without a tempo event also shorter, as far as the player's window goes
+                    // (with one, a note that short is rather a mark the export released).
                     const bool closeEnough = 8 * std::abs(exported - heard) <= heard ||
-                                             (tempo == m_nFileTempo && exported <= heard && heard + den < length * num);
+                                             (tempo == m_nFileTempo && (exported <= heard || !m_bTempoEvent) &&
+                                              heard + den < length * num);
                     const int64_t e = on + length;
                     const bool written = IsWritten(length);
                     if (length < 1 || !Splittable(length) || (exactEnds && !written) ||
