@@ -20,6 +20,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -37,6 +38,7 @@ struct Reading {
     size_t pieces = 0, fileNotes = 0, triplets = 0;
     std::vector<int64_t> starts, ends;
     bool kept = false;
+    bool givesBack = false;  // the export of what was read sounds the file's note events (within a file tick)
     double worst = 0;
     std::vector<std::string> boxes;
 };
@@ -61,6 +63,13 @@ Reading ReadFile(const std::string& path)
         return out;
     out.read = true;
     out.tempo = song->m_nTempo;
+    {
+        CMemFile again;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        out.givesBack = CSmfFormat1Writer(const_cast<CSong*>(song)).Write(again) &&
+                        SameNoteEvents(NotesOfFile(again.Data()), NotesOfFile(bytes));
+    }
     out.pieces = size_t(song->GetAt(0)->GetNoteCount());
     for (int i = 0; i < song->GetAt(0)->GetNoteCount(); ++i)
         out.triplets += song->GetAt(0)->GetNote(i)->IsTriplet();
@@ -205,8 +214,8 @@ TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
                                              std::to_string(gate);
                     const Reading r = Read(name);
                     char cell[40];
-                    std::snprintf(cell, sizeof cell, " %d%% @%d %.2f;", gate, r.tempo,
-                                  double(r.pieces) / double(std::max<size_t>(r.fileNotes, 1)));
+                    std::snprintf(cell, sizeof cell, " %d%% @%d %.2f%s;", gate, r.tempo,
+                                  double(r.pieces) / double(std::max<size_t>(r.fileNotes, 1)), r.givesBack ? "=" : "");
                     row += cell;
                     EXPECT_TRUE(r.read && r.kept) << name;
                     EXPECT_LE(r.worst, 60.0 / ((bpm ? bpm : 120) * ppqn) * 1.0001) << name;
