@@ -86,7 +86,7 @@ constexpr Release kReleases[] = {{2, 0}, {1, 2}, {5, 3}, {0, 4}};  // a fifth (p
 // written length a file tick off), held three quarters of its written length (or of the length
 // up to the next start) or more, at the file's tempo two thirds. Where the export of such a note
 // sounds within an eighth of the file's length, as a player's gate of 75 to 95 % does, or at
-// the file's tempo anywhere from the export's release to a file tick short of the length, it
+// the file's tempo anywhere from the export's release to just short of the length, it
 // weighs a tenth of a piece: eight quarters held 87.5 % stay eight quarters at 120, not nine
 // triplet sixteenths at 20 whose export rounds to the file.
 constexpr int kNearRank = 1;
@@ -474,13 +474,13 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                     const int64_t exported = Sounding(length, kReleases[0].tenths) * num;
                     const int64_t heard = (off - notes[i].on) * den;
                     // At the file's tempo a player may hold a note anywhere from the export's
-                    // release up to a file tick short of its length (quarters held 94 % are
+                    // release up to just short of its length (quarters held 94 % are
                     // quarters at 120, not eighths at 60 whose export rounds within an eighth);
                     // without a tempo event also shorter, as far as the player's window goes
                     // (with one, a note that short is rather a mark the export released).
                     const bool closeEnough = 8 * std::abs(exported - heard) <= heard ||
                                              (tempo == m_nFileTempo && (exported <= heard || !m_bTempoEvent) &&
-                                              heard + den < length * num);
+                                              heard < length * num);
                     const int64_t e = on + length;
                     const bool written = IsWritten(length);
                     if (length < 1 || !Splittable(length) || (exactEnds && !written) ||

@@ -238,7 +238,7 @@ TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
         }
     }
     std::cout << right << " of " << cells << " cells at the file's tempo (one piece a note from 80 %)\n";
-    EXPECT_GE(right, 541);  // 401 before players' gates were read at the file's tempo
+    EXPECT_GE(right, 547);  // 401 before players' gates were read at the file's tempo
 }
 
 // A format-1 file whose tempo goes 120, 80, 160: read at 120, and told once.
