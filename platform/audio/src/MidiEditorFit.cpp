@@ -693,9 +693,10 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         if (a.startsKept != b.startsKept)
             return a.startsKept;
         if (a.tempo != 0 && b.tempo != 0) {
-            // A player's gate at the file's tempo (every note exact, a tick off or held) before
-            // another tempo whose export gives the file back only within a tick.
-            if (played(a) != played(b) && !(played(a) ? b : a).exported)
+            // A player's gate at the file's tempo (no note whose export sounds otherwise), of
+            // two pieces more at most, before another tempo not read with the export's own ends.
+            if (played(a) != played(b) && !(played(a) ? b : a).exported &&
+                (played(a) ? a : b).cost >> kCoarseShift <= ((played(a) ? b : a).cost + 2 * kPiece) >> kCoarseShift)
                 return played(a);
             // Then a reading whose export gives every note event back before one that sounds a
             // note otherwise, unless that one reads notes at a mark's release (the file cannot
@@ -753,10 +754,11 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
                 best = r;
         }
     };
+    // The file's tempo first: its fit is bounded by the grid alone.
+    tryTempo(fileTempo, false);
     for (int t = 1; t <= kMaxTempo; ++t)
-        tryTempo(t, false);
-    if (fileTempo > kMaxTempo)
-        tryTempo(fileTempo, false);
+        if (t != fileTempo)
+            tryTempo(t, false);
     // Where no tempo's export gives every note back, a line read at a player's gate may hold a
     // note that only a tied chain would end exactly.
     if (!anyExported)

@@ -199,8 +199,9 @@ TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
 // tempo event (the file plays at 120) and with one of 100: eight quarters, the melody
 // Q 8 8 Q H Q 8 8 Q and triplet eighths. Every note is kept where the file starts it, and with
 // a tempo event read at its tempo; a cell reads right at the file's tempo, from 80 % on in one
-// piece a note. Quarters held 93-99 % and the melody held 93 % (480 and 960 ticks) read so; at
-// 96 ticks some gates still read at a tempo whose own export gives the same bytes back.
+// piece a note. Quarters held 93-99 % and the melody held 93 % (480 and 960 ticks) read so.
+// Another tempo is read only where the file is its own export (some gates at 96 ticks: our export
+// writes 96 ticks a quarter and folds the song's tempo into the times).
 TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
 {
     int cells = 0, right = 0;
@@ -229,6 +230,8 @@ TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
                     if (bpm) {
                         EXPECT_TRUE(atTempo) << name << " @" << r.tempo;  // the tempo event's, always
                     }
+                    // Another tempo only where the file is that tempo's own export, within a tick.
+                    EXPECT_TRUE(atTempo || r.givesBack) << name << " @" << r.tempo;
                     if (named) {
                         EXPECT_TRUE(atTempo && onePiece) << name << " @" << r.tempo;
                     }
@@ -238,7 +241,7 @@ TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
         }
     }
     std::cout << right << " of " << cells << " cells at the file's tempo (one piece a note from 80 %)\n";
-    EXPECT_GE(right, 547);  // 401 before players' gates were read at the file's tempo
+    EXPECT_GE(right, 549);  // 401 before players' gates were read at the file's tempo
 }
 
 // A format-1 file whose tempo goes 120, 80, 160: read at 120, and told once.
