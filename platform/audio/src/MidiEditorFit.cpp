@@ -93,7 +93,9 @@ constexpr int kNearRank = 1;
 constexpr int kPlayerRank = 5;
 // At the file's own tempo, a note-off where a fifth ends before the export rounds it (a file
 // tick being finer than a song tick): weighed as a player's release, which it stands in for,
-// where its export sounds as close; else as a fifth a file tick off.
+// where its export sounds as close; else as a fifth a file tick off. A tenth or a half (a mark's
+// release) counts only where the export writes it, so a last triplet thirty-second is no staccato
+// dotted one.
 constexpr int kUnroundedRank = 6;
 
 int64_t CandidateCost(int rank, bool closeEnough, bool fileTempo)
@@ -508,8 +510,8 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                             add(length, r.rank);
                         else if (near(end, 1))
                             add(length, r.rank == 0 ? kNearRank : r.rank);
-                        else if (near(10 * on + length * keep, 10))
-                            add(length, r.rank != 0 ? r.rank : tempo == m_nFileTempo ? kUnroundedRank : kNearRank);
+                        else if (r.rank == 0 && near(10 * on + length * keep, 10))
+                            add(length, tempo == m_nFileTempo ? kUnroundedRank : kNearRank);  // a fifth before the export rounds it
                     }
                 }
                 // A player's release only where no length ends the note as the export would (a

@@ -217,4 +217,30 @@ TEST(MidiImportLengthTable, SongsOfTheTableComeBackAtTheirTempo)
     }
 }
 
+// With a tempo event of 100, a last triplet thirty-second closed by two rests (which the export
+// does not write) comes back as written, not as a staccato dotted thirty-second that sounds
+// twice as long.
+TEST(MidiImportLengthTable, LastTripletClosedByRestsComesBackAsWritten)
+{
+    CSong song(120);  // times in quarters, the tempo in the event
+    CTrack* track = song.InsertNewTrack(0, 0, 100, {});
+    for (const Item& i : {Item{7, 60, 0}, Item{7, 62, 0}, Item{11, 64, kTriplet}, Item{11, -1, kTriplet}, Item{11, -1, kTriplet}})
+        track->m_notes.push_back(std::make_unique<CNote>(i.code, i.pitch, i.attr));
+    track->RenumberBars();
+    const Bytes bytes = WithTempoEvent(Exported(song, 1), 100);
+    song.m_nTempo = 100;
+    CVxTempFolder dir("~VxMidiLengthRow");
+    const std::string path = dir.FilePath("row.mid");
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    CMidiEditorScript editor;
+    CMessageBoxScript boxes;
+    CMidiEditorImport import(nullptr);
+    import.SetPath(path);
+    const CSong* back = import.Read();
+    ASSERT_TRUE(back);
+    EXPECT_EQ(back->m_nTempo, 100);
+    EXPECT_EQ(ChainsOf(*back), ChainsOf(song)) << Written(*back);
+    EXPECT_TRUE(SameNoteEvents(NotesOfFile(Exported(const_cast<CSong&>(*back), 1)), NotesOfFile(bytes)));
+}
+
 } // namespace midilengthtable
