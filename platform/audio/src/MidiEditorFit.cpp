@@ -695,11 +695,17 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         if (a.startsKept != b.startsKept)
             return a.startsKept;
         if (a.tempo != 0 && b.tempo != 0) {
-            // A player's gate at the file's tempo (no note whose export sounds otherwise), of
-            // two pieces more at most, before another tempo not read with the export's own ends.
-            if (played(a) != played(b) && !(played(a) ? b : a).exported &&
-                (played(a) ? a : b).cost >> kCoarseShift <= ((played(a) ? b : a).cost + 2 * kPiece) >> kCoarseShift)
-                return played(a);
+            // A player's gate at the file's tempo (no note whose export sounds otherwise) before
+            // another tempo: of two pieces more at most where that one is not read with the
+            // export's own ends, else where it weighs less (eight quarters held 87.5 % are no
+            // triplet sixteenths at 20 whose export rounds to the file).
+            if (played(a) != played(b)) {
+                const Reading& p = played(a) ? a : b;
+                const Reading& o = played(a) ? b : a;
+                if (o.exported ? p.cost >> kCoarseShift < o.cost >> kCoarseShift
+                               : p.cost >> kCoarseShift <= (o.cost + 2 * kPiece) >> kCoarseShift)
+                    return played(a);
+            }
             // Then a reading whose export gives every note event back before one that sounds a
             // note otherwise, unless that one reads notes at a mark's release (the file cannot
             // store a mark, so its export of them sounds otherwise anyway).

@@ -131,6 +131,11 @@ TEST_F(MidiOutsideFiles, EveryNoteKeptWhereTheFileStartsIt)
                     EXPECT_TRUE(r.read && r.kept) << name;
                     EXPECT_LE(r.worst, tick * 1.0001) << name;
                     EXPECT_TRUE(r.boxes.empty()) << name;
+                    if (std::string(kind) == "plain" && std::string(gate) == "87.5") {
+                        // eight quarters, not nine triplet sixteenths at 20 whose export rounds to the file
+                        EXPECT_EQ(r.tempo, bpm ? bpm : 120) << name;
+                        EXPECT_EQ(r.pieces, r.fileNotes) << name;
+                    }
                 }
                 std::cout << "\n";
             }
@@ -241,7 +246,7 @@ TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
         }
     }
     std::cout << right << " of " << cells << " cells at the file's tempo (one piece a note from 80 %)\n";
-    EXPECT_GE(right, 549);  // 401 before players' gates were read at the file's tempo
+    EXPECT_GE(right, 551);  // 401 before players' gates were read at the file's tempo
 }
 
 // A format-1 file whose tempo goes 120, 80, 160: read at 120, and told once.
