@@ -21,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -40,6 +41,7 @@ struct Reading {
     size_t pieces = 0, fileNotes = 0, triplets = 0;
     std::vector<int64_t> starts, ends;
     bool kept = false;
+    bool givesBack = false;  // the export of what was read sounds the file's note events (within a file tick)
     double worst = 0;
     std::vector<std::string> boxes;
     int tracks = 0, percussionTracks = 0;
@@ -91,6 +93,13 @@ Reading ReadFile(const std::string& path)
     for (const std::vector<Chain>& track : ChainsOf(*song))
         for (const Chain& c : track)
             out.sounded.emplace_back(c.pitch, SongSeconds(c.start, out.tempo));
+    {
+        CMemFile again;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        out.givesBack = CSmfFormat1Writer(const_cast<CSong*>(song)).Write(again) &&
+                        SameNoteEvents(NotesOfFile(again.Data()), NotesOfFile(bytes));
+    }
     out.pieces = size_t(song->GetAt(0)->GetNoteCount());
     for (int i = 0; i < song->GetAt(0)->GetNoteCount(); ++i)
         out.triplets += song->GetAt(0)->GetNote(i)->IsTriplet();
@@ -154,6 +163,11 @@ TEST_F(MidiOutsideFiles, EveryNoteKeptWhereTheFileStartsIt)
                     EXPECT_TRUE(r.read && r.kept) << name;
                     EXPECT_LE(r.worst, tick * 1.0001) << name;
                     EXPECT_TRUE(r.boxes.empty()) << name;
+                    if (std::string(kind) == "plain" && std::string(gate) == "87.5") {
+                        // eight quarters, not nine triplet sixteenths at 20 whose export rounds to the file
+                        EXPECT_EQ(r.tempo, bpm ? bpm : 120) << name;
+                        EXPECT_EQ(r.pieces, r.fileNotes) << name;
+                    }
                 }
                 std::cout << "\n";
             }
@@ -217,6 +231,55 @@ TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
     const Reading dotted = Read("dotted32_480_none_80");
     EXPECT_EQ(dotted.tempo, 120);
     EXPECT_EQ(dotted.starts, (std::vector<int64_t>{0, 9, 15, 24, 30, 39, 45, 54, 60}));
+}
+
+// Players' gates swept from 70 to 100 % in steps of 1, at 96, 480 and 960 ticks, without a
+// tempo event (the file plays at 120) and with one of 100: eight quarters, the melody
+// Q 8 8 Q H Q 8 8 Q and triplet eighths. Every note is kept where the file starts it, and with
+// a tempo event read at its tempo; a cell reads right at the file's tempo, from 80 % on in one
+// piece a note. Quarters held 93-99 % and the melody held 93 % (480 and 960 ticks) read so.
+// Another tempo is read only where the file is its own export (some gates at 96 ticks: our export
+// writes 96 ticks a quarter and folds the song's tempo into the times).
+TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
+{
+    int cells = 0, right = 0;
+    for (const char* kind : {"quarters", "melody", "trip8"}) {
+        for (const int ppqn : {96, 480, 960}) {
+            for (const int bpm : {0, 100}) {
+                std::string row = std::string(kind) + " " + std::to_string(ppqn) + (bpm ? " tempo 100:" : " no tempo:");
+                for (int gate = 70; gate <= 100; ++gate) {
+                    const std::string name = std::string("sweep_") + kind + "_" + std::to_string(ppqn) + "_" +
+                                             (bpm ? std::to_string(bpm) : std::string("none")) + "_" +
+                                             std::to_string(gate);
+                    const Reading r = Read(name);
+                    char cell[40];
+                    std::snprintf(cell, sizeof cell, " %d%% @%d %.2f%s;", gate, r.tempo,
+                                  double(r.pieces) / double(std::max<size_t>(r.fileNotes, 1)), r.givesBack ? "=" : "");
+                    row += cell;
+                    EXPECT_TRUE(r.read && r.kept) << name;
+                    EXPECT_LE(r.worst, 60.0 / ((bpm ? bpm : 120) * ppqn) * 1.0001) << name;
+                    const bool atTempo = r.tempo == (bpm ? bpm : 120);
+                    const bool onePiece = gate < 80 || r.pieces == r.fileNotes;
+                    ++cells;
+                    right += atTempo && onePiece;
+                    const bool named = ppqn != 96 && !bpm &&
+                                       ((std::string(kind) == "quarters" && gate >= 93 && gate <= 99) ||
+                                        (std::string(kind) == "melody" && gate == 93));
+                    if (bpm) {
+                        EXPECT_TRUE(atTempo) << name << " @" << r.tempo;  // the tempo event's, always
+                    }
+                    // Another tempo only where the file is that tempo's own export, within a tick.
+                    EXPECT_TRUE(atTempo || r.givesBack) << name << " @" << r.tempo;
+                    if (named) {
+                        EXPECT_TRUE(atTempo && onePiece) << name << " @" << r.tempo;
+                    }
+                }
+                std::cout << row << "\n";
+            }
+        }
+    }
+    std::cout << right << " of " << cells << " cells at the file's tempo (one piece a note from 80 %)\n";
+    EXPECT_GE(right, 551);  // 401 before players' gates were read at the file's tempo
 }
 
 // A format-1 file whose tempo goes 120, 80, 160: read at 120, and told once.

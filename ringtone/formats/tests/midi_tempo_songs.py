@@ -18,6 +18,10 @@ Named rows:
                        chords of two notes a major third apart, held 75 %
   tempo_map            format 1, 480 ticks: twelve quarters, the tempo going 120, 80, 160
                        every four quarters (the tempo in the first track, notes in the second)
+Gate sweep sweep_<kind>_<ticks>_<tempo>_<gate>.mid, every gate from 70 to 100 % in steps of 1:
+  quarters  eight quarters
+  melody    quarter, eighth, eighth, quarter, half, quarter, eighth, eighth, quarter
+  trip8     six triplet eighths and a quarter
 """
 import sys
 from fractions import Fraction
@@ -32,6 +36,11 @@ KINDS = {
     "sixty4": [Fraction(1, 16)] * 16 + [Fraction(1)],
 }
 GATES = ("75", "80", "87.5", "90", "100")
+SWEEP = {
+    "quarters": KINDS["plain"],
+    "melody": [Fraction(n, 2) for n in (2, 1, 1, 2, 4, 2, 1, 1, 2)],
+    "trip8": KINDS["trip8"],
+}
 
 
 def track_of(lengths, ppqn, gate, channel=0, chord=(0,)):
@@ -79,6 +88,12 @@ for kind, lengths in KINDS.items():
         for bpm in (None, 100):
             for gate in GATES:
                 save(one_track(lengths, ppqn, gate, bpm), f"{kind}_{ppqn}_{bpm or 'none'}_{gate}")
+
+for kind, lengths in SWEEP.items():
+    for ppqn in (96, 480, 960):
+        for bpm in (None, 100):
+            for gate in range(70, 101):
+                save(one_track(lengths, ppqn, str(gate), bpm), f"sweep_{kind}_{ppqn}_{bpm or 'none'}_{gate}")
 
 save(one_track(KINDS["trip32"][:], 96, "100", 80), "row_trip32_96_80")
 save(one_track([Fraction(1, 16)] * 16 + [Fraction(1, 12)] * 12 + [Fraction(1)], 480, "100", 60), "row_mixed_480_60")

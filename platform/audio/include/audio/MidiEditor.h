@@ -38,8 +38,11 @@ private:
 //   within a file tick of where a release (the export's fifth, a tenth, a half, none, or a
 //   player's; where no tempo's export gives every note back, on a line a player holds so,
 //   also for a note a tied chain would end exactly) puts it, and the 6-tick grid, the reading
-//   that keeps the most note starts, then weighs least (its pieces, and its notes whose export
-//   would sound otherwise), then is a tempo's, then lies nearest to the file's tempo;
+//   that keeps the most note starts, then of the tempos' a player's gate at the file's tempo
+//   (a release there counts as a player's from two thirds of the length), then one whose
+//   export gives every note event back (unless the other reads marks), then the one that weighs
+//   least (its pieces, and its notes whose export would sound otherwise), then is a tempo's,
+//   then lies nearest to the file's tempo;
 // - when the grid is taken and merges notes or moves starts, a grid fine enough to keep every
 //   start and pitch.
 class CMidiEditorFile {
