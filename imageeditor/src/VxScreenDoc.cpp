@@ -257,7 +257,12 @@ bool CVxScreenDoc::OnOpenDocument(const std::string& path)
         return false;
     }
     loaded.SetBitmapListIndex(0);
-    m_nBitsPixel = loaded.GetBitmapBits();
+    // The deepest frame's depth: a save at the first frame's would reduce deeper frames the
+    // user never changed.
+    const CBitmapList& frames = loaded.GetBitmapList();
+    m_nBitsPixel = 0;
+    for (size_t i = 0; i < frames.size(); ++i)
+        m_nBitsPixel = std::max(m_nBitsPixel, frames.Bits(i));
     m_nFormat = int16_t(loaded.GetInfoFormat());
     // An opened GIF keeps its own loop count, or its lack of one (it plays once), so that
     // saving it again does not change how it plays; other files get the count of new
