@@ -90,8 +90,9 @@ std::vector<int> SaveUnedited(const std::string& source, const std::string& save
 }
 
 // Every pair of first-frame and later-frame colour counts, with local tables and one global
-// table, with and without a transparent index, and the issue's own files: each frame of the
-// saved file equals the source's, no question is asked, gifsicle reads it.
+// table, with and without a transparent index, 80 seeded random animations and the issue's
+// own files: each frame of the saved file equals the source's, no question is asked,
+// gifsicle reads it.
 TEST(FrameColours, UneditedSaveKeepsEveryFrame)
 {
     RequireReaders();
@@ -101,6 +102,12 @@ TEST(FrameColours, UneditedSaveKeepsEveryFrame)
     for (std::string name; std::getline(names, name);)
         sources.push_back(name);
     ASSERT_EQ(sources.size(), 100u);
+    // Seeded random animations besides: sizes, frame counts, colour counts, tables,
+    // transparency and disposal.
+    std::istringstream randoms(vxtest::CaptureOutput(Script("pil_table_pairs.py") + " --random " + dir.Path() + " 80 92"));
+    for (std::string name; std::getline(randoms, name);)
+        sources.push_back(name);
+    ASSERT_EQ(sources.size(), 180u);
     // A first frame of a 4-entry table, later frames of 256, 240 and 243 colours in local
     // tables; a 4 x 4 picture whose second frame has 16 colours.
     const struct {

@@ -6,6 +6,8 @@ frames use `later` colours each.
   pil_table_pairs.py --sweep dir       every pair of 2, 4, 16, 64 and 256 colours, both
                                        kinds of table, with and without transparency, as
                                        dir/f<first>_l<later>_<tables>_t<transparent>.gif
+  pil_table_pairs.py --random dir n seed   n animations of random sizes, frame counts,
+                                       colour counts, tables, transparency and disposal
 
 tables "local": each frame its own palette (Pillow writes the first as the global table and
 a local table for every later frame, each frame whole); "global": one palette of the most
@@ -39,7 +41,7 @@ def flat(pal):
     return bytes(v for c in pal for v in c)
 
 
-def make(out, w, h, counts, tables, transparent):
+def make(out, w, h, counts, tables, transparent, disposal=None):
     shared = palette_of(0, max(counts)) if tables == "global" else None
     frames = []
     for f, n in enumerate(counts):
@@ -67,6 +69,8 @@ def make(out, w, h, counts, tables, transparent):
         args["palette"] = flat(shared)
     if transparent:
         args["transparency"] = 0
+    if disposal is not None:
+        args["disposal"] = disposal
     frames[0].save(out, **args)
     print(out)
 
@@ -79,6 +83,15 @@ if sys.argv[1] == "--sweep":
                 for transparent in (0, 1):
                     name = "f%d_l%d_%s_t%d.gif" % (first, later, tables, transparent)
                     make(os.path.join(sys.argv[2], name), 24, 16, [first, later, later], tables, transparent)
+elif sys.argv[1] == "--random":
+    import random
+    rng = random.Random(int(sys.argv[4]))
+    for i in range(int(sys.argv[3])):
+        w, h = rng.randint(1, 40), rng.randint(1, 30)
+        counts = [rng.choice((2, 3, 4, 7, 16, 50, 64, 200, 256)) for _ in range(rng.randint(2, 5))]
+        tables, transparent = rng.choice(("local", "global")), rng.randint(0, 1)
+        disposal = [rng.randint(0, 3) for _ in counts]
+        make(os.path.join(sys.argv[2], "random_%03d.gif" % i), w, h, counts, tables, transparent, disposal)
 else:
     out, w, h, first = sys.argv[1], int(sys.argv[2]), int(sys.argv[3]), int(sys.argv[4])
     later = [int(c) for c in sys.argv[5].split(",")]
