@@ -79,6 +79,20 @@ std::vector<std::string> ComparePairs(const TempDir& dir, const std::vector<std:
     return lines;
 }
 
+// Colours of each frame as Pillow composes it.
+std::vector<int> ColoursPerFrame(const std::string& path)
+{
+    std::istringstream in(vxtest::CaptureOutput(
+        "/usr/bin/python3 -c 'import sys;from PIL import Image\n"
+        "im=Image.open(sys.argv[1])\n"
+        "for i in range(im.n_frames):\n"
+        " im.seek(i);c=im.convert(\"RGB\").getcolors(4096);print(len(c) if c else 4097)' '" + path + "'"));
+    std::vector<int> counts;
+    for (int n = 0; in >> n;)
+        counts.push_back(n);
+    return counts;
+}
+
 // Opens the file and saves it under another name with no edit; the questions asked.
 std::vector<int> SaveUnedited(const std::string& source, const std::string& saved)
 {
@@ -159,16 +173,32 @@ TEST(FrameColours, ChosenDepthAppliesToEveryFrame)
     const std::string saved = dir.File("saved.gif");
     ASSERT_TRUE(doc.OnSaveDocument(saved));
     EXPECT_EQ(GifsicleComplaint(saved), "");
-    const std::string counts = vxtest::CaptureOutput(
-        "/usr/bin/python3 -c 'import sys;from PIL import Image\n"
-        "im=Image.open(sys.argv[1])\n"
-        "for i in range(im.n_frames):\n"
-        " im.seek(i);c=im.convert(\"RGB\").getcolors(4096);print(len(c) if c else 4097)' " + saved);
-    std::istringstream in(counts);
-    int frames = 0;
-    for (int n = 0; in >> n; ++frames)
-        EXPECT_LE(n, 16) << "frame " << frames << "\n" << counts;
-    EXPECT_EQ(frames, 4) << counts;
+    const std::vector<int> counts = ColoursPerFrame(saved);
+    EXPECT_EQ(counts.size(), 4u);
+    for (size_t i = 0; i < counts.size(); ++i)
+        EXPECT_LE(counts[i], 16) << "frame " << i;
+}
+
+// A depth below a frame's own table (a phone's) holds for the frames still the file's too:
+// with the first frame edited, a 4-colour save of 16-colour frames gives at most 4 a frame.
+TEST(FrameColours, LowerDepthHoldsForFramesOfTheFile)
+{
+    RequireReaders();
+    TempDir dir;
+    const std::string source = dir.File("sixteen.gif");
+    vxtest::CaptureOutput(Script("pil_table_pairs.py") + " " + source + " 24 16 16 16 local 1 4");
+    CMyLead lead;
+    ASSERT_EQ(lead.Load(source, 0, 1, 0), IMG_SUCCESS);
+    ASSERT_EQ(lead.SetPixel(0, 0, RGB(1, 2, 3)), IMG_SUCCESS);
+    std::vector<uint8_t> bytes;
+    ASSERT_EQ(lead.SaveMemory(&bytes, FILE_GIF, 2, 25), IMG_SUCCESS);
+    const std::string saved = dir.File("four.gif");
+    std::ofstream(saved, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    EXPECT_EQ(GifsicleComplaint(saved), "");
+    const std::vector<int> counts = ColoursPerFrame(saved);
+    EXPECT_EQ(counts.size(), 4u);
+    for (size_t i = 0; i < counts.size(); ++i)
+        EXPECT_LE(counts[i], 4) << "frame " << i;
 }
 
 }  // namespace

@@ -371,9 +371,14 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
     // screen composed for the frame being shown stays.
     FrameComposer composer;
     const size_t asRead = FramesAsRead(frames, std::clamp(bits, 1, 8), sw, sh);
-    // A frame still the file's keeps up to 256 colours (a frame composed over an edited one
-    // may need more than its table had): a depth the user chose made every frame his own.
-    auto colours = [&](size_t i) { return frames.FileImage(i) >= 0 ? size_t(256) : maxColours; };
+    // A frame still the file's, whose table is within the depth, keeps up to 256 colours (a
+    // frame composed over an edited one may need more than its table had): a depth the user
+    // chose made every frame his own, and a lower depth asked (a phone's) still holds.
+    auto colours = [&](size_t i) {
+        const long image = frames.FileImage(i);
+        return image >= 0 && frames.File()->frames[size_t(image)].bits <= std::clamp(bits, 1, 8) ? size_t(256)
+                                                                                               : maxColours;
+    };
     // Entries of a frame's table: the saved depth's, or more for such a frame, with one
     // spare for the transparent index where it fits.
     auto entries = [&](size_t i, const IndexedImage& f) {
