@@ -269,12 +269,19 @@ struct ShownScreen {
     }
 };
 
-// A table of the file as giflib's colour map (giflib wants a power of two entries).
-MapPtr FileMap(const std::vector<uint8_t>& rgb)
+// Entries of a file's table as written: giflib wants a power of two.
+int FileMapSize(const std::vector<uint8_t>& rgb)
 {
     int size = 2;
     while (size_t(size) * 3 < rgb.size() && size < 256)
         size *= 2;
+    return size;
+}
+
+// A table of the file as giflib's colour map.
+MapPtr FileMap(const std::vector<uint8_t>& rgb)
+{
+    const int size = FileMapSize(rgb);
     ColorMapObject* map = GifMakeMapObject(size, nullptr);
     if (!map)
         ThrowImaging(IMG_ERROR_NO_MEMORY, "no memory for a GIF palette");
@@ -286,8 +293,8 @@ MapPtr FileMap(const std::vector<uint8_t>& rgb)
 }
 
 // Frames from the first on that are still the file's images in the file's order, on the
-// file's screen, with tables within the depth: written as read, a reader composes exactly
-// the file's screens from them.
+// file's screen, with tables within the depth and indices within their tables: written as
+// read, a reader composes exactly the file's screens from them.
 size_t FramesAsRead(const CBitmapList& frames, int bits, int sw, int sh)
 {
     const DrawnFrames* file = frames.File();
@@ -296,7 +303,8 @@ size_t FramesAsRead(const CBitmapList& frames, int bits, int sw, int sh)
     size_t n = 0;
     while (n < frames.size() && frames.FileImage(n) == long(n)) {
         const DrawnFrame& f = file->frames[n];
-        if (f.bits > bits || f.left + f.width > sw || f.top + f.height > sh)
+        if (f.bits > bits || f.left + f.width > sw || f.top + f.height > sh || f.indices.empty() ||
+            *std::max_element(f.indices.begin(), f.indices.end()) >= FileMapSize(file->tables[f.table]))
             break;
         ++n;
     }
@@ -328,8 +336,12 @@ void PutAsRead(GifFileType* gif, const DrawnFrames& file, size_t i, int delayMs,
         gif->Image.ColorMap = nullptr;
     }
     check(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, local.get()));
-    for (int y = 0; y < f.height; ++y)
-        check(EGifPutLine(gif, const_cast<uint8_t*>(f.indices.data() + size_t(y) * size_t(f.width)), f.width));
+    // giflib masks the line it is given in place: it gets a copy, the file's indices stay.
+    std::vector<uint8_t> line(size_t(f.width));
+    for (int y = 0; y < f.height; ++y) {
+        std::copy_n(f.indices.begin() + long(size_t(y) * size_t(f.width)), f.width, line.begin());
+        check(EGifPutLine(gif, line.data(), f.width));
+    }
 }
 
 }  // namespace
