@@ -1,0 +1,165 @@
+// What a server may lawfully do: write its next output right after a POP3 message's
+// terminating line (closing the connection or not), answer the end of a message's data late.
+// Mails are written here by hand, with the dot lines POP3 stuffs; cut_server.py serves them.
+#include "inet/VxInet.h"
+
+#include "vxtest/LoopbackServer.h"
+#include "vxtest/StallLimit.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+namespace inetlawfultest {
+
+using vxtest::LoopbackServer;
+using vxtest::StallLimit;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Whatever the server writes after message n's terminator (in the same write), and whether it
+// then closes: every mail kept is byte for byte the server's, and no receive waits for more.
+TEST(InetLawfulServerTest, WhatFollowsAPop3TerminatorIsNeverPartOfAMail)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string head = "From: a@example.jp\r\nTo: b@example.jp\r\nSubject: s\r\n\r\n";
+    std::string second;
+    for (int i = 0; i < 60; ++i)
+        second += std::string(i % 7 == 0 ? "." : "") + std::string(50, char('a' + i % 26)) + "\r\n";
+    const std::vector<std::string> bodies = {"first line\r\n.\r\n..\r\n.x\r\n\r\nend\r\n", second};
+    std::vector<std::string> files;
+    for (const std::string& body : bodies) {
+        files.push_back(tmp.path().toStdString() + "/" + std::to_string(files.size() + 1) + ".eml");
+        std::ofstream(files.back(), std::ios::binary) << head << body;
+    }
+    constexpr int kLimit = 2;
+    const StallLimit limit(kLimit);
+    std::printf("after message  what     then   kept  ok  seconds\n");
+    for (const char* what : {"none", "err", "ok", "partial", "random"})
+        for (const char* then : {"close", "open"})
+            for (int n : {1, 2}) {
+                const std::string mode = std::string("trail-") + what + "-" + then + ":" + std::to_string(n);
+                SCOPED_TRACE(mode);
+                auto server = LoopbackServer::StartCutMail("pop3", "taro", "secret", mode, files);
+                ASSERT_GT(server->Port(), 0) << server->Error();
+                VxiPop3* pop3 = VxiPop3Create("127.0.0.1:" + std::to_string(server->Port()), "taro", "secret", nullptr);
+                const auto start = Clock::now();
+                const bool ok = VxiPop3ReceiveMessages(pop3);
+                const double seconds = SecondsSince(start);
+                // Only a closed connection before the second message keeps it from coming.
+                const bool cut = std::string(then) == "close" && n == 1;
+                const int kept = VxiPop3RetrieveNumMsg(pop3);
+                EXPECT_EQ(ok, !cut) << VxiPop3GetLastError(pop3);
+                EXPECT_EQ(kept, cut ? 1 : 2);
+                for (int i = 0; i < kept; ++i)
+                    EXPECT_EQ(VxiPop3RetrieveMsgBody(pop3, i), bodies[size_t(i)]) << "message " << i + 1;
+                if (cut) {
+                    EXPECT_EQ(VxiPop3GetLastError(pop3),
+                              std::string("Message 2: ") + (std::string(what) == "err" ? "-ERR Disconnected for inactivity."
+                                                            : std::string(what) == "partial"
+                                                                ? "-ERR Disc"
+                                                                : "Failure when receiving data from the peer"));
+                }
+                EXPECT_LT(seconds, kLimit);
+                std::printf("%13d  %-7s  %-5s  %4d  %2d  %7.2f\n", n, what, then, kept, int(ok), seconds);
+                VxiPop3Destroy(pop3);
+            }
+}
+
+struct SendOutcome {
+    int sent = 0;
+    std::string error;
+    int waitCalls = 0;  // of the progress function while the second mail's reply was awaited
+    double seconds = 0;
+};
+
+// Sends the mails from index first on (subjects "m<i>"); cancelAfter: the progress call,
+// counted while mail 2 is under way, that cancels (0: none).
+SendOutcome Send(int port, int first, int cancelAfter = 0)
+{
+    SendOutcome out;
+    VxiSmtp* smtp = VxiSmtpCreate("smtp://127.0.0.1:" + std::to_string(port), nullptr);
+    VxiSmtpSetProgress(smtp, [&out, first, cancelAfter](int done, int, bool) {
+        out.waitCalls += first + done == 1;
+        return cancelAfter > 0 && out.waitCalls >= cancelAfter;
+    });
+    for (int i = first; i < 3; ++i)
+        EXPECT_TRUE(VxiSmtpRegisterMsg(smtp, "me@example.jp", "a@example.jp", "", "", "m" + std::to_string(i),
+                                       std::string(3000, char('0' + i))));
+    const auto start = Clock::now();
+    out.sent = VxiSmtpSendMessages(smtp);
+    out.seconds = SecondsSince(start);
+    out.error = VxiSmtpGetLastError(smtp);
+    VxiSmtpDestroy(smtp);
+    return out;
+}
+
+// The reply to the end of the second mail's data comes after a delay around the DATA reply
+// limit (the stall limit far shorter): within it the mail counts as sent, past it the send
+// fails saying so; the progress function runs meanwhile and its cancel ends the wait. The
+// unsent mails are sent again, as the mail program does: the server then holds each once.
+TEST(InetLawfulServerTest, TheReplyToTheEndOfDataMayComeUpToItsOwnLimit)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    constexpr int kStall = 1, kData = 3;
+    const StallLimit limit(kStall, kData);
+    const std::string late = "The server did not confirm the message within 3 seconds of its end.";
+    struct Case {
+        int delay;
+        int cancelAfter;
+        int sent;
+        std::string error;
+    } cases[] = {
+        {0, 0, 3, ""},
+        {kData - 1, 0, 3, ""},
+        // libcurl lets the watch look about once a second in this wait: a second's margin.
+        {kData + 2, 0, 1, late},
+        {3 * kData, 0, 1, late},
+        {3 * kData, 2, 1, "Cancelled."},
+    };
+    std::printf("delay  cancel  sent  resent  stored  seconds\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("delay " + std::to_string(c.delay) + (c.cancelAfter ? " cancelled" : ""));
+        const std::string folder = tmp.path().toStdString() + "/sink" + std::to_string(c.delay) + "c" +
+                                   std::to_string(c.cancelAfter);
+        auto server = LoopbackServer::StartCutSmtp(folder, "late-reply:2:" + std::to_string(c.delay));
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        const auto start = Clock::now();
+        const SendOutcome out = Send(server->Port(), 0, c.cancelAfter);
+        EXPECT_EQ(out.sent, c.sent);
+        EXPECT_EQ(out.error, c.error);
+        if (c.cancelAfter) {
+            EXPECT_LT(out.seconds, kData);
+        } else if (c.sent < 3) {
+            EXPECT_GE(out.seconds, kData);
+            EXPECT_LT(out.seconds, kData + 2.0);
+        } else {
+            EXPECT_GE(out.seconds, c.delay);
+        }
+        // About once a second while libcurl awaits the reply (the box and its Cancel alive).
+        EXPECT_GE(out.waitCalls, c.cancelAfter ? c.cancelAfter : std::min(c.delay, kData));
+        const SendOutcome again = out.sent < 3 ? Send(server->Port(), out.sent) : SendOutcome{3, "", 0, 0};
+        EXPECT_EQ(again.error, "");
+        // The late server's turn ends before the count.
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, c.delay + 0.5 - SecondsSince(start))));
+        std::map<std::string, int> stored;
+        for (const LoopbackServer::Mail& m : server->Mails()) {
+            const std::vector<std::string> read = LoopbackServer::ReadMail(m.path);
+            ++stored[read.size() > 2 ? read[2] : "?"];
+        }
+        EXPECT_EQ(stored, (std::map<std::string, int>{{"m0", 1}, {"m1", 1}, {"m2", 1}}));
+        std::printf("%5d  %6d  %4d  %6d  %6zu  %7.2f\n", c.delay, c.cancelAfter, out.sent,
+                    out.sent < 3 ? again.sent : 0, server->Mails().size(), out.seconds);
+    }
+}
+
+} // namespace inetlawfultest
