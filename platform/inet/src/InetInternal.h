@@ -130,8 +130,8 @@ private:
     int m_done = 0;
     int m_total = 0;
     unsigned long long m_moved = 0;
-    unsigned long long m_kernelBytes = 0;
     std::chrono::steady_clock::time_point m_lastMove;
+    std::chrono::steady_clock::time_point m_lastMoveSending;  // the last before the wait for a DATA reply
     std::chrono::steady_clock::time_point m_lastCall;
 };
 

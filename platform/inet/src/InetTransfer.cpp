@@ -123,20 +123,22 @@ bool CTransferWatch::Tick(curl_off_t counted)
     const bool connectionChanged = traffic.connected != m_connected;
     m_connected = traffic.connected;
     // The reply to the end of a message's data has a limit of its own once the peer took
-    // every byte; there only the kernel's counts tell (libcurl's, read inside and outside its
-    // wait, differ without a byte moving).
+    // every byte. libcurl sends a mail's end and waits for the reply inside one call, letting
+    // the watch look about once a second: the bytes it sent are first counted there, so that
+    // wait counts from the last move seen before it, and stops up to half a second early
+    // rather than up to a second late.
     const bool awaitingData = m_connected && m_dataEnd && m_dataEnd() && !traffic.unacknowledged;
     const unsigned long long moved = traffic.bytes + static_cast<unsigned long long>(counted);
-    if (traffic.bytes != m_kernelBytes || (moved != m_moved && !awaitingData) || connectionChanged)
+    if (moved != m_moved || connectionChanged)
         m_lastMove = now;
     m_moved = moved;
-    m_kernelBytes = traffic.bytes;
+    if (!awaitingData)
+        m_lastMoveSending = m_lastMove;
     // Connecting, too, may take the limit, no longer.
-    // libcurl lets the watch look about once a second while it waits for that reply: it stops
-    // up to half a second early rather than up to a second late.
-    const auto limit = awaitingData ? std::chrono::seconds(VxiGetDataReplySeconds()) - kDataReplyEarly
-                                    : std::chrono::seconds(VxiGetStallSeconds());
-    if (now - m_lastMove >= limit) {
+    const bool over = awaitingData
+                          ? now - m_lastMoveSending >= std::chrono::seconds(VxiGetDataReplySeconds()) - kDataReplyEarly
+                          : now - m_lastMove >= std::chrono::seconds(VxiGetStallSeconds());
+    if (over) {
         StopBecause(awaitingData ? Stop::unconfirmed : m_connected ? Stop::stalled : Stop::unreachable);
     } else if (m_progress && (connectionChanged || now - m_lastCall >= kProgressEvery)) {
         m_lastCall = now;
@@ -192,7 +194,7 @@ CURLcode CTransferWatch::Run(CURL* curl, bool keep)
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &CTransferWatch::OnSocketClosed);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
     m_stop = Stop::none;
-    m_lastMove = std::chrono::steady_clock::now();
+    m_lastMove = m_lastMoveSending = std::chrono::steady_clock::now();
     if (curl_multi_add_handle(m_multi, curl) != CURLM_OK)
         return CURLE_FAILED_INIT;
     CURLcode result = CURLE_OK;

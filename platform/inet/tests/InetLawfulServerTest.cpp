@@ -11,6 +11,7 @@
 
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -121,8 +122,7 @@ TEST(InetLawfulServerTest, TheReplyToTheEndOfDataMayComeUpToItsOwnLimit)
     } cases[] = {
         {0, 0, 3, ""},
         {kData - 1, 0, 3, ""},
-        // libcurl lets the watch look about once a second in this wait: a second's margin.
-        {kData + 2, 0, 1, late},
+        {kData + 1, 0, 1, late},
         {3 * kData, 0, 1, late},
         {3 * kData, 2, 1, "Cancelled."},
     };
@@ -146,7 +146,7 @@ TEST(InetLawfulServerTest, TheReplyToTheEndOfDataMayComeUpToItsOwnLimit)
             EXPECT_GE(out.seconds, c.delay);
         }
         // About once a second while libcurl awaits the reply (the box and its Cancel alive).
-        EXPECT_GE(out.waitCalls, c.cancelAfter ? c.cancelAfter : std::min(c.delay, kData));
+        EXPECT_GE(out.waitCalls, c.cancelAfter ? c.cancelAfter : std::min(c.delay, kData) - 1);
         const SendOutcome again = out.sent < 3 ? Send(server->Port(), out.sent) : SendOutcome{3, "", 0, 0};
         EXPECT_EQ(again.error, "");
         // The late server's turn ends before the count.
@@ -160,6 +160,82 @@ TEST(InetLawfulServerTest, TheReplyToTheEndOfDataMayComeUpToItsOwnLimit)
         std::printf("%5d  %6d  %4d  %6d  %6zu  %7.2f\n", c.delay, c.cancelAfter, out.sent,
                     out.sent < 3 ? again.sent : 0, server->Mails().size(), out.seconds);
     }
+}
+
+// A hop that takes the client's bytes at once, up to its buffer, and passes them on slowly: the
+// client sees every byte taken long before the server has the mail's end and answers it. The
+// rows: the hop's rate (B/s), the mail's body size, the hop's buffer, the stall and DATA reply
+// limits (s).
+struct HopRow {
+    int rate;
+    size_t size;
+    int buffer;
+    int stall;
+    int data;
+};
+
+void SendThroughHops(const std::vector<HopRow>& rows)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    std::printf("rate  size     buffer  stall  data  sent  seconds\n");
+    for (const HopRow& r : rows) {
+        SCOPED_TRACE(std::to_string(r.size) + " bytes at " + std::to_string(r.rate));
+        const std::string folder = tmp.path().toStdString() + "/sink" + std::to_string(r.rate) + "-" + std::to_string(r.size);
+        LoopbackServer sink(LoopbackServer::Kind::smtp, folder);
+        ASSERT_GT(sink.Port(), 0) << sink.Error();
+        auto hop = LoopbackServer::StartSlowProxy(sink.Port(), r.rate, r.buffer);
+        ASSERT_GT(hop->Port(), 0) << hop->Error();
+        const StallLimit limit(r.stall, r.data);
+        VxiSmtp* smtp = VxiSmtpCreate("smtp://127.0.0.1:" + std::to_string(hop->Port()), nullptr);
+        std::string body;
+        while (body.size() < r.size)
+            body += std::string(70, char('a' + body.size() % 26)) + "\r\n";
+        EXPECT_TRUE(VxiSmtpRegisterMsg(smtp, "me@example.jp", "a@example.jp", "", "", "slow", body));
+        const auto start = Clock::now();
+        const int sent = VxiSmtpSendMessages(smtp);
+        const double seconds = SecondsSince(start);
+        EXPECT_EQ(sent, 1) << VxiSmtpGetLastError(smtp);
+        VxiSmtpDestroy(smtp);
+        const auto mails = sink.Mails();
+        ASSERT_EQ(mails.size(), 1u);
+        const std::vector<std::string> read = LoopbackServer::ReadMail(mails[0].path);
+        ASSERT_GT(read.size(), 3u);
+        EXPECT_EQ(read[2], "slow");
+        // The whole body arrived: its lines, as Python's email module reads them.
+        std::string lines;
+        for (size_t i = 3; i < read.size(); ++i)
+            lines += read[i] + "\r\n";
+        EXPECT_EQ(lines, body);
+        std::printf("%4d  %7zu  %6d  %5d  %4d  %4d  %7.1f\n", r.rate, r.size, r.buffer, r.stall, r.data, sent, seconds);
+    }
+}
+
+// Scaled down: the hop's last buffer takes seconds past the stall limit to pass on.
+TEST(InetLawfulServerTest, AMailBehindABufferingHopIsSentWhole)
+{
+    SendThroughHops({
+        {2000, 8000, 6000, 1, 10},
+        {4000, 40000, 8000, 1, 10},
+    });
+}
+
+// At the rates of a slow uplink with the limits users get (30 s, 600 s), a 64 KB hop buffer:
+// run by hand (--gtest_also_run_disabled_tests), 2 to 14 minutes a row; VX_HOP_ROW="rate:size"
+// picks one.
+TEST(InetLawfulServerTest, DISABLED_AMailBehindABufferingHopAtUplinkRatesIsSentWhole)
+{
+    std::vector<HopRow> rows;
+    for (int rate : {400, 250})
+        for (size_t size : {20000u, 200000u})
+            rows.push_back({rate, size, 65536, 30, 600});
+    if (const char* only = std::getenv("VX_HOP_ROW")) {
+        const std::string row = only;
+        const int rate = std::atoi(row.c_str());
+        const size_t size = size_t(std::atol(row.substr(row.find(':') + 1).c_str()));
+        rows = {{rate, size, 65536, 30, 600}};
+    }
+    SendThroughHops(rows);
 }
 
 } // namespace inetlawfultest
