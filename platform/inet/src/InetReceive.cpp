@@ -130,6 +130,10 @@ struct VxiReceiverBase {
     vxinet::CTransferReport report;
     VxiProgress progress;
     std::unique_ptr<vxinet::CTransferWatch> watch;  // of the receive under way
+    // A server may close the connection between two messages (an idle timer): the receive
+    // then goes on over a new one after the last message kept.
+    unsigned resumeAfter = 0;
+    bool resumable = false;
 
     const CInetMailMsg* At(int index) const
     {
@@ -244,6 +248,7 @@ namespace {
 // connection's end in why. What the server wrote before, unasked, is never taken as the answer.
 bool Pop3Command(CMailSession& session, const std::string& command, std::string& status, std::string& why)
 {
+    status.clear();
     session.Drain();
     if (!session.Send(command + "\r\n") || !session.ReadLine(status)) {
         why = session.Error();
@@ -295,9 +300,13 @@ bool ReceivePop3(VxiPop3* pop3, CURL* curl, CMailSession& session)
     bool ok = true;
     for (const vxinet::Pop3ListEntry& e : entries) {
         pop3->watch->SetCounts(done++, int(entries.size()));
+        if (e.number <= pop3->resumeAfter)
+            continue;  // kept over an earlier connection
         const std::string name = "Message " + std::to_string(e.number);
         if (!Pop3Command(session, "RETR " + std::to_string(e.number), status, why)) {
             pop3->lastError = name + ": " + why;
+            // Closed before a byte of the answer: nothing of this message is lost.
+            pop3->resumable = session.Closed() && status.empty();
             return false;
         }
         vxinet::CPop3MultiLine message;
@@ -313,6 +322,7 @@ bool ReceivePop3(VxiPop3* pop3, CURL* curl, CMailSession& session)
             return false;
         }
         ok = pop3->Keep(e.number, message.Text()) && ok;
+        pop3->resumeAfter = e.number;
     }
     pop3->watch->SetCounts(done, done);
     return ok;
@@ -382,15 +392,19 @@ bool ReceiveImap(VxiIMAP* imap, CURL* curl, CMailSession& session, int& tag)
         return true;
     // Every message in one command; each arrives whole as its literal's length says.
     const int total = int(std::min<unsigned long long>(exists, 0x7FFFFFFF));
-    int done = 0;
-    unsigned last = 0;
+    unsigned last = imap->resumeAfter;
+    if (last >= exists)
+        return true;
+    int done = int(last);
     bool ok = true;
     std::string failure;
-    imap->watch->SetCounts(0, total);
+    imap->watch->SetCounts(done, total);
     const auto take = [&](const vxinet::CImapResponse& r, bool whole) {
         const unsigned number = vxinet::ImapFetchNumber(r.Text());
         const std::string* body = whole ? vxinet::ImapFetchBody(r) : nullptr;
         if (!whole) {
+            // Closed before a byte of the next response: nothing of that message is lost.
+            imap->resumable = session.Closed() && r.Text().empty();
             const unsigned underWay = number ? number : last + 1;
             failure = "Message " + std::to_string(underWay) +
                       (number && session.Closed() && r.Remaining() > 0
@@ -401,7 +415,7 @@ bool ReceiveImap(VxiIMAP* imap, CURL* curl, CMailSession& session, int& tag)
         }
         if (!body)
             return true;
-        last = number;
+        last = imap->resumeAfter = number;
         if (!imap->Keep(number, *body)) {
             failure = imap->lastError;
             ok = false;
@@ -410,7 +424,8 @@ bool ReceiveImap(VxiIMAP* imap, CURL* curl, CMailSession& session, int& tag)
         imap->watch->SetCounts(++done, total);
         return true;
     };
-    if (!ImapCommand(session, tag, "FETCH 1:" + std::to_string(exists) + " BODY[]", take, why)) {
+    const std::string range = std::to_string(last + 1) + ":" + std::to_string(exists);
+    if (!ImapCommand(session, tag, "FETCH " + range + " BODY[]", take, why)) {
         imap->lastError = !failure.empty() ? failure : "Message " + std::to_string(last + 1) + ": " + why;
         return false;
     }
@@ -435,23 +450,35 @@ bool Receive(T* r, R receive, C close)
     if (!r)
         return false;
     r->lastError.clear();
-    auto curl = r->Open();
+    r->resumeAfter = 0;
     bool ok = false;
-    if (curl) {
+    for (bool again = true; again;) {
+        again = false;
+        r->resumable = false;
+        auto curl = r->Open();
+        if (!curl) {
+            r->watch.reset();
+            break;
+        }
         curl_easy_setopt(curl.get(), CURLOPT_URL, (r->base + "/").c_str());
         const CURLcode code = r->watch->Connect(curl.get());
         if (code != CURLE_OK) {
             r->lastError = r->watch->FailureText(code);
         } else {
+            const size_t kept = r->messages.size();
             CMailSession session(curl.get(), *r->watch, r->report);
             ok = receive(r, curl.get(), session);
             if (!r->watch->Stopped() && !session.Closed())
                 close(session);
+            // Only a connection that brought a message is made again.
+            again = !ok && r->resumable && r->messages.size() > kept;
         }
         r->watch->Release(curl.get());
+        curl.reset();
+        r->watch.reset();
     }
-    curl.reset();
-    r->watch.reset();
+    if (ok)
+        r->lastError.clear();
     return ok;
 }
 

@@ -26,7 +26,7 @@ using Clock = std::chrono::steady_clock;
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
 // Whatever the server writes after message n's terminator (in the same write), and whether it
-// then closes: every mail kept is byte for byte the server's, and no receive waits for more.
+// then closes: every mail is kept byte for byte as the server's, and no receive waits for more.
 TEST(InetLawfulServerTest, WhatFollowsAPop3TerminatorIsNeverPartOfAMail)
 {
     QTemporaryDir tmp;
@@ -55,20 +55,12 @@ TEST(InetLawfulServerTest, WhatFollowsAPop3TerminatorIsNeverPartOfAMail)
                 const auto start = Clock::now();
                 const bool ok = VxiPop3ReceiveMessages(pop3);
                 const double seconds = SecondsSince(start);
-                // Only a closed connection before the second message keeps it from coming.
-                const bool cut = std::string(then) == "close" && n == 1;
+                // A connection closed after the first message is made again for the second.
                 const int kept = VxiPop3RetrieveNumMsg(pop3);
-                EXPECT_EQ(ok, !cut) << VxiPop3GetLastError(pop3);
-                EXPECT_EQ(kept, cut ? 1 : 2);
+                EXPECT_TRUE(ok) << VxiPop3GetLastError(pop3);
+                EXPECT_EQ(kept, 2);
                 for (int i = 0; i < kept; ++i)
                     EXPECT_EQ(VxiPop3RetrieveMsgBody(pop3, i), bodies[size_t(i)]) << "message " << i + 1;
-                if (cut) {
-                    EXPECT_EQ(VxiPop3GetLastError(pop3),
-                              std::string("Message 2: ") + (std::string(what) == "err" ? "-ERR Disconnected for inactivity."
-                                                            : std::string(what) == "partial"
-                                                                ? "-ERR Disc"
-                                                                : "Failure when receiving data from the peer"));
-                }
                 EXPECT_LT(seconds, kLimit);
                 std::printf("%13d  %-7s  %-5s  %4d  %2d  %7.2f\n", n, what, then, kept, int(ok), seconds);
                 VxiPop3Destroy(pop3);
