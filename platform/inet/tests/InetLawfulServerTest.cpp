@@ -174,7 +174,8 @@ void SendThroughHops(const std::vector<HopRow>& rows)
     for (const HopRow& r : rows) {
         SCOPED_TRACE(std::to_string(r.size) + " bytes at " + std::to_string(r.rate));
         const std::string folder = tmp.path().toStdString() + "/sink" + std::to_string(r.rate) + "-" + std::to_string(r.size);
-        LoopbackServer sink(LoopbackServer::Kind::smtp, folder);
+        // aiosmtpd counts its limit from the DATA command, not from the last byte as servers do.
+        LoopbackServer sink(LoopbackServer::Kind::smtp, folder, {"VX_SMTP_TIMEOUT=3600"});
         ASSERT_GT(sink.Port(), 0) << sink.Error();
         auto hop = LoopbackServer::StartSlowProxy(sink.Port(), r.rate, r.buffer);
         ASSERT_GT(hop->Port(), 0) << hop->Error();
