@@ -67,6 +67,31 @@ TEST(InetLawfulServerTest, WhatFollowsAPop3TerminatorIsNeverPartOfAMail)
             }
 }
 
+// An IMAP server that closes the connection between two messages of one FETCH: the receive
+// goes on over a new connection after the last message kept; every mail arrives once.
+TEST(InetLawfulServerTest, AnImapServerThatClosesBetweenMessagesLosesNone)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    std::vector<std::string> files;
+    for (int i = 1; i <= 3; ++i) {
+        files.push_back(tmp.path().toStdString() + "/" + std::to_string(i) + ".eml");
+        std::ofstream(files.back(), std::ios::binary)
+            << "From: a@example.jp\r\nTo: b@example.jp\r\nSubject: m" << i << "\r\n\r\nbody " << i << "\r\n";
+    }
+    for (int n : {1, 2, 3}) {
+        SCOPED_TRACE("closed after message " + std::to_string(n));
+        auto server = LoopbackServer::StartCutMail("imap", "taro", "secret", "close-after:" + std::to_string(n), files);
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        VxiIMAP* imap = VxiIMAPCreate("127.0.0.1:" + std::to_string(server->Port()), "taro", "secret", nullptr);
+        EXPECT_TRUE(VxiIMAPReceiveMessages(imap)) << VxiIMAPGetLastError(imap);
+        ASSERT_EQ(VxiIMAPRetrieveNumMsg(imap), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(VxiIMAPRetrieveMsgHeaderSubject(imap, i), "m" + std::to_string(i + 1));
+        VxiIMAPDestroy(imap);
+    }
+}
+
 struct SendOutcome {
     int sent = 0;
     std::string error;

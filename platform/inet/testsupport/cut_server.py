@@ -19,6 +19,8 @@ and sends nothing more (nor reads, for SMTP) until the server is ended:
                       dots); Y: close (then closes) or open (then serves on)
   imap  cut-fetch:n   a FETCH of message n sends half its literal, then closes
         stall-fetch:n a FETCH of message n sends half its literal, then stalls
+        close-after:n a FETCH sends message n whole, then closes (once: a new connection is
+                      served in full)
   smtp  cut-data:n    the n-th message's DATA is read half-way, then the connection closes
         late-reply:n:s  the n-th message is read to its end and answered s seconds later (stored
                       and answered 250 only when the client has not closed meanwhile)
@@ -193,6 +195,9 @@ def sequence(text):
     return out
 
 
+closed_once = []
+
+
 async def imap(reader, writer):
     what, n = mode
     authed = False
@@ -236,6 +241,10 @@ async def imap(reader, writer):
                         await stall()
                     break
                 writer.write(head + m + b")\r\n")
+                if what == "close-after" and i == n and not closed_once:
+                    closed_once.append(True)
+                    await writer.drain()
+                    break
             else:
                 writer.write(b"%s OK done\r\n" % tag.encode())
                 await writer.drain()
