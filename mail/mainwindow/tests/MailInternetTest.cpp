@@ -269,7 +269,8 @@ TEST_F(MailInternetTest, AServerThatCutsOrRefusesMarksOnlyWhatItConfirmedAndSays
         {"refuse-data:2", 1, "554 5.7.1 Second message refused"},
         {"cut-data:2", 1, ""},     // the transfer's own error text
         {"no-reply:2", 1, ""},     // the whole message went, no 250 came back
-        {"stall-data:2", 1, kStalled},
+        // Its kernel took the whole mail: the wait is for the reply to the end of DATA.
+        {"stall-data:2", 1, "The server did not confirm the message within 1 seconds of its end."},
         {"stall-connect", 0, kStalled},
         {nullptr, 0, "Couldn't connect to server"},
     };

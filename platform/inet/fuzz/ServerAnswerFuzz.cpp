@@ -1,9 +1,11 @@
 // Server answers: the first byte picks a POP3 LIST answer, an IMAP SEARCH answer, a fetched
-// message or a reply line (literal length, STAT count, refusal); any bytes parse or fail cleanly, and the
-// numbers found fit the bytes given.
+// message, a reply line (literal length, STAT count, refusal), a POP3 multi-line answer or an
+// IMAP response read as they arrive; any bytes parse or fail cleanly, the numbers found fit
+// the bytes given, and a reader never takes more than it was given nor keeps more than it took.
 #include "inet/VxInet.h"
 #include "vxext/InetMailMsg.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -14,7 +16,43 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (size == 0)
         return 0;
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
-    switch (data[0] % 4) {
+    switch (data[0] % 6) {
+    case 4: {
+        // Fed in pieces of a size the second byte picks.
+        const size_t piece = text.empty() ? 1 : 1 + static_cast<unsigned char>(text[0]) % 64;
+        vxinet::CPop3MultiLine answer;
+        size_t taken = 0;
+        for (size_t at = 0; at < text.size() && !answer.Done(); at += piece) {
+            const size_t given = std::min(piece, text.size() - at);
+            const size_t used = answer.Take(text.data() + at, given);
+            if (used > given)
+                std::abort();
+            taken += used;
+        }
+        if (answer.Text().size() > taken)
+            std::abort();
+        break;
+    }
+    case 5: {
+        const size_t piece = text.empty() ? 1 : 1 + static_cast<unsigned char>(text[0]) % 64;
+        vxinet::CImapResponse response;
+        size_t taken = 0;
+        for (size_t at = 0; at < text.size() && !response.Done(); at += piece) {
+            const size_t given = std::min(piece, text.size() - at);
+            const size_t used = response.Take(text.data() + at, given);
+            if (used > given)
+                std::abort();
+            taken += used;
+        }
+        size_t kept = response.Text().size();
+        for (const auto& literal : response.Literals())
+            kept += literal.bytes.size();
+        if (kept != taken)
+            std::abort();
+        if (const std::string* body = vxinet::ImapFetchBody(response); body && body->size() > taken)
+            std::abort();
+        break;
+    }
     case 3: {
         unsigned long long length = 0;
         (void)vxinet::ParseImapLiteralLength(text, length);

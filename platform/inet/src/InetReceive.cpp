@@ -1,6 +1,7 @@
 // POP3 and IMAP receive on libcurl: every message of the mailbox fetched and parsed.
 #include "inet/VxInet.h"
 #include "InetInternal.h"
+#include "InetSession.h"
 
 #include "vxext/InetMailMsg.h"
 
@@ -19,12 +20,6 @@ namespace {
 struct RecvCurlDeleter {
     void operator()(CURL* c) const { curl_easy_cleanup(c); }
 };
-
-size_t AppendAnswer(char* data, size_t size, size_t count, void* user)
-{
-    static_cast<std::string*>(user)->append(data, size * count);
-    return size * count;
-}
 
 // A decimal message number of 1..UINT32_MAX; false for anything else.
 bool ParseNumber(const std::string& word, unsigned& value)
@@ -135,13 +130,10 @@ struct VxiReceiverBase {
     vxinet::CTransferReport report;
     VxiProgress progress;
     std::unique_ptr<vxinet::CTransferWatch> watch;  // of the receive under way
-
-    // A message to fetch: its number and the fewest bytes a whole copy has (POP3: the LIST
-    // answer's count; IMAP: 0, its literal's length is read from the answer).
-    struct Wanted {
-        unsigned number;
-        unsigned long long least;
-    };
+    // A server may close the connection between two messages (an idle timer): the receive
+    // then goes on over a new one after the last message kept.
+    unsigned resumeAfter = 0;
+    bool resumable = false;
 
     const CInetMailMsg* At(int index) const
     {
@@ -152,48 +144,18 @@ struct VxiReceiverBase {
         return index >= 0 && size_t(index) < folded.size() ? folded[size_t(index)] : 0;
     }
 
-    // Fetches url's answer on the shared connection; false on a transfer failure (the reason
-    // in lastError).
-    bool Fetch(CURL* curl, const std::string& url, std::string& answer)
+    // Keeps message number's whole text; false when it cannot be read.
+    bool Keep(unsigned number, const std::string& raw)
     {
-        answer.clear();
-        report.Reset();
-        curl_easy_setopt(curl, CURLOPT_URL, url.c_str());
-        curl_easy_setopt(curl, CURLOPT_WRITEFUNCTION, AppendFn());
-        curl_easy_setopt(curl, CURLOPT_WRITEDATA, &answer);
-        const CURLcode code = watch->Perform(curl);
-        if (code != CURLE_OK)
-            lastError = watch->FailureText(code);
-        return code == CURLE_OK;
-    }
-    static curl_write_callback AppendFn() { return vxinet::AppendAnswer; }
-
-    // Sends command, whose whole answer is its one reply line (POP3 STAT), into reply.
-    bool Command(CURL* curl, const std::string& url, const char* command, std::string& reply)
-    {
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, command);
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 1L);
-        std::string none;
-        const bool ok = Fetch(curl, url, none);
-        curl_easy_setopt(curl, CURLOPT_CUSTOMREQUEST, nullptr);
-        curl_easy_setopt(curl, CURLOPT_NOBODY, 0L);
-        reply = report.LastReply();
-        return ok;
-    }
-
-    // Ends the connection with its closing command under the watch: a NOOP whose transfer may
-    // not keep the connection, so the wait for the server's last reply stops at the stall
-    // limit and the progress function (Cancel too) runs meanwhile. Nothing for a connection
-    // the server or the watch has ended; the receive's outcome stays as it was.
-    void Close(CURL* curl)
-    {
-        if (watch->Stopped() || !watch->Connected())
-            return;
-        const std::string kept = lastError;
-        curl_easy_setopt(curl, CURLOPT_FORBID_REUSE, 1L);
-        std::string reply;
-        (void)Command(curl, base + "/", "NOOP", reply);
-        lastError = kept;
+        CInetMailMsg msg;
+        int changed = 0;
+        if (!msg.ParseMimeString(raw, nullptr, &changed)) {
+            lastError = "Message " + std::to_string(number) + " could not be read.";
+            return false;
+        }
+        messages.push_back(std::move(msg));
+        folded.push_back(changed);
+        return true;
     }
 
     // A handle for one receive; its connection lives in the watch, which outlives it.
@@ -213,40 +175,6 @@ struct VxiReceiverBase {
         curl_easy_setopt(curl.get(), CURLOPT_USERNAME, account.c_str());
         curl_easy_setopt(curl.get(), CURLOPT_PASSWORD, password.c_str());
         return curl;
-    }
-
-    // Fetches each wanted message under prefix; false at the first failure. A message cut in
-    // transfer (fewer bytes than it should have) ends the receive and is not kept.
-    bool FetchAll(CURL* curl, const std::vector<Wanted>& wanted, const std::string& prefix)
-    {
-        bool ok = true;
-        int done = 0;
-        for (const Wanted& w : wanted) {
-            watch->SetCounts(done++, int(wanted.size()));
-            std::string raw;
-            if (!Fetch(curl, prefix + std::to_string(w.number), raw)) {
-                lastError = "Message " + std::to_string(w.number) + ": " + lastError;
-                return false;
-            }
-            const long long literal = report.LiteralLength();
-            const unsigned long long least = std::max(w.least, literal > 0 ? (unsigned long long)literal : 0ull);
-            if (raw.size() < least) {
-                lastError = "Message " + std::to_string(w.number) + " arrived cut: " + std::to_string(raw.size()) +
-                            " of " + std::to_string(least) + " bytes.";
-                return false;
-            }
-            CInetMailMsg msg;
-            int changed = 0;
-            if (msg.ParseMimeString(raw, nullptr, &changed)) {
-                messages.push_back(std::move(msg));
-                folded.push_back(changed);
-            } else {
-                lastError = "Message " + std::to_string(w.number) + " could not be read.";
-                ok = false;
-            }
-        }
-        watch->SetCounts(done, done);
-        return ok;
     }
 };
 
@@ -316,62 +244,251 @@ VxiPop3* VxiPop3Create(const std::string& server, const std::string& account, co
 namespace vxinet {
 namespace {
 
-bool ReceivePop3(VxiPop3* pop3, CURL* curl)
+// Sends a POP3 command whose status line must be "+OK"; false with the refusal or the
+// connection's end in why. What the server wrote before, unasked, is never taken as the answer.
+bool Pop3Command(CMailSession& session, const std::string& command, std::string& status, std::string& why)
 {
-    std::string stat, list;
-    if (!pop3->Command(curl, pop3->base + "/", "STAT", stat) || !pop3->Fetch(curl, pop3->base + "/", list))
+    status.clear();
+    session.Drain();
+    if (!session.Send(command + "\r\n") || !session.ReadLine(status)) {
+        why = session.Error();
         return false;
-    // libcurl ends a LIST answer without error when the connection closes before its "."
-    // line; STAT's one line says how many it must hold.
+    }
+    if (status.rfind("+OK", 0) != 0) {
+        why = PrintableText(status);
+        return false;
+    }
+    return true;
+}
+
+bool ReceivePop3(VxiPop3* pop3, CURL* curl, CMailSession& session)
+{
+    (void)curl;
+    std::string stat, status, why;
+    if (!Pop3Command(session, "STAT", stat, why)) {
+        pop3->lastError = why;
+        return false;
+    }
     unsigned long long count = 0;
     if (!vxinet::ParsePop3Stat(stat, count)) {
         pop3->lastError = "The server gave no message count: " + vxinet::PrintableText(stat);
         return false;
     }
-    std::vector<VxiReceiverBase::Wanted> wanted;
-    for (const vxinet::Pop3ListEntry& e : vxinet::ParsePop3ListEntries(list))
-        wanted.push_back({e.number, e.octets});
-    // libcurl holds back the end of the last line it got, so a whole entry may look cut.
-    if (wanted.size() < count) {
+    vxinet::CPop3MultiLine list;
+    if (!Pop3Command(session, "LIST", status, why)) {
+        pop3->lastError = why;
+        return false;
+    }
+    const bool listed = session.Read(list);
+    if (!listed && !session.Closed()) {
+        pop3->lastError = session.Error();
+        return false;
+    }
+    const std::vector<vxinet::Pop3ListEntry> entries = vxinet::ParsePop3ListEntries(list.Text());
+    // STAT's one line says how many the list must hold.
+    if (entries.size() < count) {
         pop3->lastError = "The message list arrived cut: fewer than " + std::to_string(count) + " messages listed.";
         return false;
     }
-    // RETR only: the messages stay on the server.
-    return pop3->FetchAll(curl, wanted, pop3->base + "/");
-}
-
-bool ReceiveImap(VxiIMAP* imap, CURL* curl)
-{
-    std::string search;
-    if (!imap->Fetch(curl, imap->base + "/INBOX?ALL", search))
+    if (!listed) {
+        pop3->lastError = "The message list arrived cut.";
         return false;
-    std::vector<VxiReceiverBase::Wanted> wanted;
-    for (unsigned n : vxinet::ParseImapSearch(search))
-        wanted.push_back({n, 0});
-    return imap->FetchAll(curl, wanted, imap->base + "/INBOX;MAILINDEX=");
+    }
+    // RETR only: the messages stay on the server. Each ends at its terminator line, and a
+    // message with fewer bytes than LIST's count is cut: not kept, the receive ends there.
+    int done = 0;
+    bool ok = true;
+    for (const vxinet::Pop3ListEntry& e : entries) {
+        pop3->watch->SetCounts(done++, int(entries.size()));
+        if (e.number <= pop3->resumeAfter)
+            continue;  // kept over an earlier connection
+        const std::string name = "Message " + std::to_string(e.number);
+        if (!Pop3Command(session, "RETR " + std::to_string(e.number), status, why)) {
+            pop3->lastError = name + ": " + why;
+            // Closed before a byte of the answer: nothing of this message is lost.
+            pop3->resumable = session.Closed() && status.empty();
+            return false;
+        }
+        vxinet::CPop3MultiLine message;
+        const bool whole = session.Read(message);
+        if (!whole && !session.Closed()) {
+            pop3->lastError = name + ": " + session.Error();
+            return false;
+        }
+        const size_t got = message.Text().size();
+        if (!whole || got < e.octets) {
+            pop3->lastError = name + " arrived cut: " + std::to_string(got) +
+                              (got < e.octets ? " of " + std::to_string(e.octets) + " bytes." : " bytes and no end.");
+            return false;
+        }
+        ok = pop3->Keep(e.number, message.Text()) && ok;
+        pop3->resumeAfter = e.number;
+    }
+    pop3->watch->SetCounts(done, done);
+    return ok;
 }
 
-template <class T>
-bool Receive(T* r, bool (*receive)(T*, CURL*))
+void ClosePop3(CMailSession& session)
+{
+    std::string status, why;
+    (void)Pop3Command(session, "QUIT", status, why);
+}
+
+// Sends an IMAP command and reads its responses up to the tagged one, handing each untagged
+// one to untagged (false there ends the read); false with why (the refusal, the connection's
+// end, or the watch's stop).
+template <class F>
+bool ImapCommand(CMailSession& session, int& tag, const std::string& command, F untagged, std::string& why)
+{
+    const std::string name = "V" + std::to_string(++tag);
+    if (!session.Send(name + " " + command + "\r\n")) {
+        why = session.Error();
+        return false;
+    }
+    for (;;) {
+        vxinet::CImapResponse response;
+        if (!session.Read(response)) {
+            why = session.Error();
+            untagged(response, false);
+            return false;
+        }
+        const std::string& text = response.Text();
+        if (text.rfind(name + " ", 0) == 0) {
+            std::string line = text.substr(0, text.find('\n'));
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            why = vxinet::ServerRefusal(line);
+            return why.empty();
+        }
+        if (text.size() >= 5 && (text.compare(0, 6, "* BYE ") == 0 || text.compare(0, 6, "* bye ") == 0))
+            session.NoteReason(text.substr(0, text.find_first_of("\r\n")));
+        if (!untagged(response, true)) {
+            why = session.Error();
+            return false;
+        }
+    }
+}
+
+bool ReceiveImap(VxiIMAP* imap, CURL* curl, CMailSession& session, int& tag)
+{
+    (void)curl;
+    std::string why;
+    unsigned long long exists = 0;
+    const auto count = [&exists](const vxinet::CImapResponse& r, bool) {
+        std::string upper = r.Text();
+        std::transform(upper.begin(), upper.end(), upper.begin(), [](unsigned char c) { return char(std::toupper(c)); });
+        unsigned long long n = 0;
+        const size_t at = upper.find(" EXISTS");
+        if (upper.rfind("* ", 0) == 0 && at != std::string::npos &&
+            std::from_chars(upper.data() + 2, upper.data() + at, n).ptr == upper.data() + at)
+            exists = n;
+        return true;
+    };
+    if (!ImapCommand(session, tag, "SELECT INBOX", count, why)) {
+        imap->lastError = why;
+        return false;
+    }
+    if (exists == 0)
+        return true;
+    // Every message in one command; each arrives whole as its literal's length says.
+    const int total = int(std::min<unsigned long long>(exists, 0x7FFFFFFF));
+    unsigned last = imap->resumeAfter;
+    if (last >= exists)
+        return true;
+    int done = int(last);
+    bool ok = true;
+    std::string failure;
+    imap->watch->SetCounts(done, total);
+    const auto take = [&](const vxinet::CImapResponse& r, bool whole) {
+        const unsigned number = vxinet::ImapFetchNumber(r.Text());
+        const std::string* body = whole ? vxinet::ImapFetchBody(r) : nullptr;
+        if (!whole) {
+            // Closed before a byte of the next response: nothing of that message is lost.
+            imap->resumable = session.Closed() && r.Text().empty();
+            const unsigned underWay = number ? number : last + 1;
+            failure = "Message " + std::to_string(underWay) +
+                      (number && session.Closed() && r.Remaining() > 0
+                           ? " arrived cut: the connection closed with " + std::to_string(r.Remaining()) +
+                                 " bytes remaining to read."
+                           : ": " + session.Error());
+            return false;
+        }
+        if (!body)
+            return true;
+        last = imap->resumeAfter = number;
+        if (!imap->Keep(number, *body)) {
+            failure = imap->lastError;
+            ok = false;
+            return true;  // the other messages are still read
+        }
+        imap->watch->SetCounts(++done, total);
+        return true;
+    };
+    const std::string range = std::to_string(last + 1) + ":" + std::to_string(exists);
+    if (!ImapCommand(session, tag, "FETCH " + range + " BODY[]", take, why)) {
+        imap->lastError = !failure.empty() ? failure : "Message " + std::to_string(last + 1) + ": " + why;
+        return false;
+    }
+    if (!ok)
+        imap->lastError = failure;
+    imap->watch->SetCounts(done, done);
+    return ok;
+}
+
+void CloseImap(CMailSession& session, int& tag)
+{
+    std::string why;
+    (void)ImapCommand(session, tag, "LOGOUT", [](const vxinet::CImapResponse&, bool) { return true; }, why);
+}
+
+// Connects and logs in through libcurl, then runs receive on the connection and ends it with
+// its closing command under the watch (nothing for a connection the server or the watch has
+// ended; the receive's outcome stays as it was).
+template <class T, class R, class C>
+bool Receive(T* r, R receive, C close)
 {
     if (!r)
         return false;
     r->lastError.clear();
-    auto curl = r->Open();
+    r->resumeAfter = 0;
     bool ok = false;
-    if (curl) {
-        ok = receive(r, curl.get());
-        r->Close(curl.get());
+    for (bool again = true; again;) {
+        again = false;
+        r->resumable = false;
+        auto curl = r->Open();
+        if (!curl) {
+            r->watch.reset();
+            break;
+        }
+        curl_easy_setopt(curl.get(), CURLOPT_URL, (r->base + "/").c_str());
+        const CURLcode code = r->watch->Connect(curl.get());
+        if (code != CURLE_OK) {
+            r->lastError = r->watch->FailureText(code);
+        } else {
+            const size_t kept = r->messages.size();
+            CMailSession session(curl.get(), *r->watch, r->report);
+            ok = receive(r, curl.get(), session);
+            if (!r->watch->Stopped() && !session.Closed())
+                close(session);
+            // Only a connection that brought a message is made again.
+            again = !ok && r->resumable && r->messages.size() > kept;
+        }
+        r->watch->Release(curl.get());
+        curl.reset();
+        r->watch.reset();
     }
-    curl.reset();
-    r->watch.reset();
+    if (ok)
+        r->lastError.clear();
     return ok;
 }
 
 } // namespace
 } // namespace vxinet
 
-bool VxiPop3ReceiveMessages(VxiPop3* pop3) { return vxinet::Receive(pop3, vxinet::ReceivePop3); }
+bool VxiPop3ReceiveMessages(VxiPop3* pop3)
+{
+    return vxinet::Receive(pop3, vxinet::ReceivePop3, vxinet::ClosePop3);
+}
 
 int VxiPop3RetrieveNumMsg(const VxiPop3* pop3) { return pop3 ? int(pop3->messages.size()) : 0; }
 std::string VxiPop3GetLastError(const VxiPop3* pop3) { return pop3 ? pop3->lastError : std::string(); }
@@ -403,7 +520,13 @@ VxiIMAP* VxiIMAPCreate(const std::string& server, const std::string& account, co
     return vxinet::CreateReceiver<VxiIMAP>(server, account, password, vxinet::MailProtocol::imap, "imaps");
 }
 
-bool VxiIMAPReceiveMessages(VxiIMAP* imap) { return vxinet::Receive(imap, vxinet::ReceiveImap); }
+bool VxiIMAPReceiveMessages(VxiIMAP* imap)
+{
+    int tag = 0;
+    return vxinet::Receive(
+        imap, [&tag](VxiIMAP* r, CURL* curl, vxinet::CMailSession& s) { return vxinet::ReceiveImap(r, curl, s, tag); },
+        [&tag](vxinet::CMailSession& s) { vxinet::CloseImap(s, tag); });
+}
 
 int VxiIMAPRetrieveNumMsg(const VxiIMAP* imap) { return imap ? int(imap->messages.size()) : 0; }
 std::string VxiIMAPGetLastError(const VxiIMAP* imap) { return imap ? imap->lastError : std::string(); }

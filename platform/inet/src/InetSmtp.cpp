@@ -206,6 +206,7 @@ std::vector<std::string> SplitAddresses(const std::string& list)
 struct ReadCursor {
     const std::string* text;
     size_t pos = 0;
+    bool ended = false;  // libcurl was told the message ended
 };
 
 size_t ReadMessage(char* buffer, size_t size, size_t count, void* user)
@@ -214,6 +215,7 @@ size_t ReadMessage(char* buffer, size_t size, size_t count, void* user)
     const size_t n = std::min(size * count, cursor->text->size() - cursor->pos);
     std::memcpy(buffer, cursor->text->data() + cursor->pos, n);
     cursor->pos += n;
+    cursor->ended = n == 0;
     return n;
 }
 
@@ -370,7 +372,10 @@ int VxiSmtpSendMessages(VxiSmtp* smtp)
         curl_easy_setopt(curl.get(), CURLOPT_UPLOAD, 1L);
         curl_easy_setopt(curl.get(), CURLOPT_FORBID_REUSE, long(last));
         watch.SetCounts(sent, int(smtp->messages.size()));
+        // The server may check the message before it answers its end (RFC 5321 4.5.3.2.6).
+        watch.SetDataEnd([&cursor, &report] { return cursor.ended && report.DataInvited(); });
         const CURLcode code = watch.Perform(curl.get());
+        watch.SetDataEnd(nullptr);
         // Sent means the server took the message: its reply to the end of DATA was 250. A stop
         // after it (in the last one's closing QUIT) ends only the connection.
         if (report.DataAccepted()) {

@@ -4,14 +4,19 @@
 #include <atomic>
 #include <cstddef>
 
+#include <linux/sockios.h>
 #include <linux/tcp.h>
+#include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
 namespace {
 std::atomic<int> g_stallSeconds{30};
+std::atomic<int> g_dataReplySeconds{600};
 constexpr int kPollMs = 100;
 constexpr auto kProgressEvery = std::chrono::milliseconds(80);
+constexpr auto kDataReplyEarly = std::chrono::milliseconds(500);
 // libcurl's own limits, set beyond any wait: the watch is the only one.
 constexpr long kNoLimitSeconds = 24L * 60 * 60;
 // Kernel TCP states (include/net/tcp_states.h).
@@ -22,6 +27,8 @@ constexpr unsigned char kTcpClose = 7;
 
 void VxiSetStallSeconds(int seconds) { g_stallSeconds = seconds < 1 ? 1 : seconds; }
 int VxiGetStallSeconds() { return g_stallSeconds; }
+void VxiSetDataReplySeconds(int seconds) { g_dataReplySeconds = seconds < 1 ? 1 : seconds; }
+int VxiGetDataReplySeconds() { return g_dataReplySeconds; }
 
 namespace vxinet {
 
@@ -36,6 +43,8 @@ CTransferWatch::~CTransferWatch()
     // watches: it ends without one.
     for (curl_socket_t socket : m_sockets)
         ::shutdown(socket, SHUT_RDWR);
+    if (m_kept)
+        curl_multi_remove_handle(m_multi, m_kept);
     if (m_multi)
         curl_multi_cleanup(m_multi);
 }
@@ -76,6 +85,8 @@ CTransferWatch::Traffic CTransferWatch::Measure() const
         traffic.connected |= info.tcpi_state != kTcpSynSent && info.tcpi_state != kTcpClose;
         if (length >= kCounted)
             traffic.bytes += info.tcpi_bytes_received + info.tcpi_bytes_acked;
+        int queued = 0;
+        traffic.unacknowledged |= ::ioctl(socket, SIOCOUTQ, &queued) != 0 || queued > 0;
     }
     return traffic;
 }
@@ -109,16 +120,26 @@ bool CTransferWatch::Tick(curl_off_t counted)
     // The kernel's counts take every byte as it moves; libcurl's besides, for a socket the
     // kernel counts nothing of.
     const Traffic traffic = Measure();
-    const unsigned long long moved = traffic.bytes + static_cast<unsigned long long>(counted);
     const bool connectionChanged = traffic.connected != m_connected;
-    if (moved != m_moved || connectionChanged) {
-        m_moved = moved;
-        m_lastMove = now;
-    }
     m_connected = traffic.connected;
+    // The reply to the end of a message's data has a limit of its own once the peer took
+    // every byte. libcurl sends a mail's end and waits for the reply inside one call, letting
+    // the watch look about once a second: the bytes it sent are first counted there, so that
+    // wait counts from the last move seen before it, and stops up to half a second early
+    // rather than up to a second late.
+    const bool awaitingData = m_connected && m_dataEnd && m_dataEnd() && !traffic.unacknowledged;
+    const unsigned long long moved = traffic.bytes + static_cast<unsigned long long>(counted);
+    if (moved != m_moved || connectionChanged)
+        m_lastMove = now;
+    m_moved = moved;
+    if (!awaitingData)
+        m_lastMoveSending = m_lastMove;
     // Connecting, too, may take the limit, no longer.
-    if (now - m_lastMove >= std::chrono::seconds(VxiGetStallSeconds())) {
-        StopBecause(m_connected ? Stop::stalled : Stop::unreachable);
+    const bool over = awaitingData
+                          ? now - m_lastMoveSending >= std::chrono::seconds(VxiGetDataReplySeconds()) - kDataReplyEarly
+                          : now - m_lastMove >= std::chrono::seconds(VxiGetStallSeconds());
+    if (over) {
+        StopBecause(awaitingData ? Stop::unconfirmed : m_connected ? Stop::stalled : Stop::unreachable);
     } else if (m_progress && (connectionChanged || now - m_lastCall >= kProgressEvery)) {
         m_lastCall = now;
         if (m_progress(m_done, m_total, m_connected))
@@ -127,7 +148,36 @@ bool CTransferWatch::Tick(curl_off_t counted)
     return m_stop != Stop::none;
 }
 
-CURLcode CTransferWatch::Perform(CURL* curl)
+CURLcode CTransferWatch::Perform(CURL* curl) { return Run(curl, false); }
+
+CURLcode CTransferWatch::Connect(CURL* curl)
+{
+    curl_easy_setopt(curl, CURLOPT_CONNECT_ONLY, 1L);
+    return Run(curl, true);
+}
+
+bool CTransferWatch::Await(CURL* curl, bool write, curl_off_t counted)
+{
+    curl_socket_t socket = CURL_SOCKET_BAD;
+    if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD) {
+        pollfd p{socket, short(write ? POLLOUT : POLLIN), 0};
+        (void)::poll(&p, 1, kPollMs);
+    }
+    return !Tick(counted);
+}
+
+void CTransferWatch::Release(CURL* curl)
+{
+    // libcurl would say goodbye and wait for the answer on its own: the connection ends first.
+    for (curl_socket_t socket : m_sockets)
+        ::shutdown(socket, SHUT_RDWR);
+    if (m_kept == curl) {
+        curl_multi_remove_handle(m_multi, curl);
+        m_kept = nullptr;
+    }
+}
+
+CURLcode CTransferWatch::Run(CURL* curl, bool keep)
 {
     if (!m_multi)
         return CURLE_OUT_OF_MEMORY;
@@ -144,7 +194,7 @@ CURLcode CTransferWatch::Perform(CURL* curl)
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETFUNCTION, &CTransferWatch::OnSocketClosed);
     curl_easy_setopt(curl, CURLOPT_CLOSESOCKETDATA, this);
     m_stop = Stop::none;
-    m_lastMove = std::chrono::steady_clock::now();
+    m_lastMove = m_lastMoveSending = std::chrono::steady_clock::now();
     if (curl_multi_add_handle(m_multi, curl) != CURLM_OK)
         return CURLE_FAILED_INIT;
     CURLcode result = CURLE_OK;
@@ -170,8 +220,12 @@ CURLcode CTransferWatch::Perform(CURL* curl)
         if (!done)
             curl_multi_poll(m_multi, nullptr, 0, kPollMs, nullptr);
     }
-    curl_multi_remove_handle(m_multi, curl);
-    if (m_stop == Stop::stalled || m_stop == Stop::unreachable)
+    // A connection for curl_easy_send and curl_easy_recv stays with its multi handle.
+    if (keep && result == CURLE_OK && m_stop == Stop::none)
+        m_kept = curl;
+    else
+        curl_multi_remove_handle(m_multi, curl);
+    if (m_stop == Stop::stalled || m_stop == Stop::unreachable || m_stop == Stop::unconfirmed)
         return CURLE_OPERATION_TIMEDOUT;
     if (m_stop == Stop::cancelled)
         return CURLE_ABORTED_BY_CALLBACK;
@@ -185,6 +239,9 @@ std::string CTransferWatch::FailureText(CURLcode code) const
         return "The server stopped answering: no data moved for " + seconds + " seconds.";
     if (m_stop == Stop::unreachable)
         return "The server could not be reached within " + seconds + " seconds.";
+    if (m_stop == Stop::unconfirmed)
+        return "The server did not confirm the message within " + std::to_string(VxiGetDataReplySeconds()) +
+               " seconds of its end.";
     if (m_stop == Stop::cancelled)
         return "Cancelled.";
     return m_report.FailureText(code);

@@ -505,4 +505,106 @@ TEST(InetReceiveRules, ListSizesLiteralLengthsAndRefusals)
         EXPECT_EQ(vxinet::ServerRefusal(line), refusal) << line;
 }
 
+// Bytes as a trace shows them: controls and bytes above ASCII escaped.
+std::string Shown(const std::string& bytes)
+{
+    std::string out;
+    for (unsigned char c : bytes) {
+        char hex[8];
+        std::snprintf(hex, sizeof hex, "\\x%02x", c);
+        out += c >= 0x20 && c < 0x7F ? std::string(1, char(c)) : std::string(hex);
+    }
+    return out;
+}
+
+// Feeds bytes in pieces of every size: what a reader takes and gives never depends on where
+// the reads split the answer.
+template <class Reader, class Check>
+void FedInPieces(const std::string& bytes, Check check)
+{
+    for (size_t piece = 1; piece <= bytes.size(); ++piece) {
+        Reader reader;
+        size_t taken = 0;
+        for (size_t at = 0; at < bytes.size() && !reader.Done(); at += piece) {
+            const size_t given = std::min(piece, bytes.size() - at);
+            const size_t used = reader.Take(bytes.data() + at, given);
+            taken += used;
+            if (used < given)
+                break;
+        }
+        SCOPED_TRACE("pieces of " + std::to_string(piece));
+        check(reader, taken);
+    }
+}
+
+// RFC 1939 3: a multi-line answer ends at a line of one "."; a line that begins with "." has
+// one more "." in front. What follows the end is the server's next output.
+TEST(InetReceiveRules, APop3AnswerEndsAtItsTerminatorLine)
+{
+    struct Row {
+        std::string bytes;
+        bool done;
+        std::string text;
+        size_t taken;  // of bytes
+    } rows[] = {
+        {"a\r\n.\r\n", true, "a\r\n", 6},
+        {"a\r\n..\r\n.\r\n-ERR Disconnected for inactivity.\r\n", true, "a\r\n.\r\n", 10},
+        {"..b\r\n.\r\n+OK ready\r\n", true, ".b\r\n", 8},
+        {".\r\n", true, "", 3},
+        {"\r\n.\r\n-ERR Disc", true, "\r\n", 5},
+        {"a\r\n. \r\n.x\r\n.\r\n\xff\x00.\r\n", true, "a\r\n \r\nx\r\n", 14},
+        {"a\n.\nb", true, "a\n", 4},       // bare line feeds
+        {"a\r\n.x\r\n", false, "a\r\nx\r\n", 7},  // no end yet
+        {"a\r\n.", false, "a\r\n.", 4},
+        {"\xe5\x86\x99\r\n.\r\n", true, "\xe5\x86\x99\r\n", 8},  // 写 in UTF-8
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(Shown(r.bytes));
+        FedInPieces<vxinet::CPop3MultiLine>(r.bytes, [&r](const vxinet::CPop3MultiLine& m, size_t taken) {
+            EXPECT_EQ(m.Done(), r.done);
+            EXPECT_EQ(m.Text(), r.text);
+            EXPECT_EQ(taken, r.taken);
+        });
+    }
+}
+
+// RFC 3501 4.3: a literal "{n}" ends its line and n bytes follow, whatever they hold; the
+// response ends at the line end after it. BODY[] names the message's literal.
+TEST(InetReceiveRules, AnImapResponseEndsAfterItsLiterals)
+{
+    struct Row {
+        std::string bytes;
+        bool done;
+        unsigned number;
+        const char* body;  // null: none
+        size_t taken;
+    } rows[] = {
+        {"* 1 FETCH (BODY[] {5}\r\nhello)\r\nV2 OK done\r\n", true, 1, "hello", 31},
+        {"* 2 FETCH (BODY[] {12}\r\nab\r\n{3}\r\nxyz)\r\n", true, 2, "ab\r\n{3}\r\nxyz", 39},
+        {"* 3 FETCH (BODY[HEADER] {2}\r\nhh BODY[] {3}\r\nbbb)\r\n", true, 3, "bbb", 50},
+        {"* 4 fetch (FLAGS (\\Seen) body[] {1}\r\nx)\r\n", true, 4, "x", 41},
+        {"* 5 FETCH (BODY[] {0}\r\n)\r\n", true, 5, "", 26},
+        {"* 6 FETCH (FLAGS (\\Seen))\r\n", true, 6, nullptr, 27},
+        {"* 6 EXISTS\r\n", true, 0, nullptr, 12},
+        {"V1 OK done\r\n* 1 FETCH", true, 0, nullptr, 12},
+        {"* 7 FETCH (BODY[] {99999999999999999999999}\r\nx", true, 7, nullptr, 45},
+        {"* 8 FETCH (BODY[] {10}\r\nabc", false, 8, nullptr, 27},
+        {"* 9 FETCH (BODY[] {6}\r\n\xe5\x86\x99\xe7\x9c\x9f)\r\n", true, 9, "\xe5\x86\x99\xe7\x9c\x9f", 32},  // 写真
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(Shown(r.bytes));
+        FedInPieces<vxinet::CImapResponse>(r.bytes, [&r](const vxinet::CImapResponse& m, size_t taken) {
+            EXPECT_EQ(m.Done(), r.done);
+            EXPECT_EQ(vxinet::ImapFetchNumber(m.Text()), r.number);
+            const std::string* body = m.Done() ? vxinet::ImapFetchBody(m) : nullptr;
+            EXPECT_EQ(body ? body->c_str() : "(none)", std::string(r.body ? r.body : "(none)"));
+            EXPECT_EQ(taken, r.taken);
+        });
+    }
+    vxinet::CImapResponse cut;
+    const std::string bytes = "* 8 FETCH (BODY[] {10}\r\nabc";
+    cut.Take(bytes.data(), bytes.size());
+    EXPECT_EQ(cut.Remaining(), 7u);
+}
+
 } // namespace inetrecvtest

@@ -76,12 +76,12 @@ Outcome Transfer(const std::string& protocol, int port, const CancelRule& cancel
 
 // The progress function answering cancel on its third call while the second message is under
 // way (when cancel is set).
-Outcome Transfer(const std::string& protocol, const LoopbackServer& server, bool cancel)
+Outcome Transfer(const std::string& protocol, const LoopbackServer& server, bool cancel, size_t smtpSize = 4000)
 {
     int onSecond = 0;
-    return Transfer(protocol, server.Port(), [&onSecond, cancel](int done, int) {
-        return cancel && done == 1 && ++onSecond == 3;
-    });
+    return Transfer(
+        protocol, server.Port(), [&onSecond, cancel](int done, int) { return cancel && done == 1 && ++onSecond == 3; },
+        smtpSize);
 }
 
 // Two message files in the folder: a short one and one of bodySize bytes.
@@ -108,6 +108,7 @@ TEST(InetStallTest, AStalledTransferEndsWithinTheLimitAndCancelEndsItAtOnce)
     ASSERT_TRUE(tmp.isValid());
     const std::vector<std::string> files = WriteMessages(tmp.path().toStdString(), 4000);
     constexpr int kLimit = 1;
+    constexpr int kDataLimit = 2;  // of the wait for the reply to a message's end
     struct Case {
         const char* protocol;
         const char* mode;
@@ -115,6 +116,7 @@ TEST(InetStallTest, AStalledTransferEndsWithinTheLimitAndCancelEndsItAtOnce)
         int kept;
         const char* error;
         int calls;  // at least, while nothing moved (libcurl's wait for the reply to DATA: once a second)
+        size_t smtpSize = 4000;
     } cases[] = {
         {"pop3", "none", false, 2, "", 0},
         {"pop3", "stall-connect", false, 0, "The server stopped answering: no data moved for 1 seconds.", 5},
@@ -126,7 +128,10 @@ TEST(InetStallTest, AStalledTransferEndsWithinTheLimitAndCancelEndsItAtOnce)
         {"imap", "stall-fetch:2", true, 1, "Message 2: Cancelled.", 3},
         {"smtp", "none", false, 2, "", 0},
         {"smtp", "stall-connect", false, 0, "The server stopped answering: no data moved for 1 seconds.", 5},
-        {"smtp", "stall-data:2", false, 1, "The server stopped answering: no data moved for 1 seconds.", 1},
+        // The server's kernel took all 4,000 bytes: the wait is for the reply to the end.
+        {"smtp", "stall-data:2", false, 1, "The server did not confirm the message within 2 seconds of its end.", 1},
+        // A mail its kernel cannot take whole: bytes stay unsent, the stall limit holds.
+        {"smtp", "stall-data:2", false, 1, "The server stopped answering: no data moved for 1 seconds.", 1, 4 << 20},
         {"smtp", "stall-data:2", true, 1, "Cancelled.", 3},
     };
     for (const Case& c : cases) {
@@ -135,8 +140,8 @@ TEST(InetStallTest, AStalledTransferEndsWithinTheLimitAndCancelEndsItAtOnce)
         auto server = StartServer(c.protocol, c.mode, folder, files);
         ASSERT_GT(server->Port(), 0) << server->Error();
         // A cancel comes long before the limit.
-        const StallLimit limit(c.cancel ? 60 : kLimit);
-        const Outcome out = Transfer(c.protocol, *server, c.cancel);
+        const StallLimit limit(c.cancel ? 60 : kLimit, c.cancel ? 60 : kDataLimit);
+        const Outcome out = Transfer(c.protocol, *server, c.cancel, c.smtpSize);
         EXPECT_EQ(out.ok, c.error[0] == '\0');
         EXPECT_EQ(out.kept, c.kept);
         EXPECT_EQ(out.error, c.error);
@@ -147,7 +152,7 @@ TEST(InetStallTest, AStalledTransferEndsWithinTheLimitAndCancelEndsItAtOnce)
         if (c.cancel) {
             EXPECT_LT(out.seconds, 5.0);
         } else if (c.error[0]) {
-            EXPECT_GE(out.seconds, kLimit);
+            EXPECT_GE(out.seconds, out.error.find("confirm") != std::string::npos ? kDataLimit : kLimit);
             EXPECT_LT(out.seconds, kLimit + 5.0);
         }
         std::filesystem::remove_all(folder);

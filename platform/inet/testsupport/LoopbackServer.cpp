@@ -74,11 +74,13 @@ std::unique_ptr<LoopbackServer> LoopbackServer::StartCutSmtp(const std::string& 
     return server;
 }
 
-std::unique_ptr<LoopbackServer> LoopbackServer::StartSlowProxy(int port, int bytesPerSecond)
+std::unique_ptr<LoopbackServer> LoopbackServer::StartSlowProxy(int port, int bytesPerSecond, int buffer)
 {
     std::unique_ptr<LoopbackServer> server(new LoopbackServer);
-    server->Start({ScriptPath("slow_proxy.py"), QString::number(port), QString::number(bytesPerSecond)},
-                  QProcessEnvironment::systemEnvironment());
+    QStringList args{ScriptPath("slow_proxy.py"), QString::number(port), QString::number(bytesPerSecond)};
+    if (buffer > 0)
+        args << QString::number(buffer);
+    server->Start(args, QProcessEnvironment::systemEnvironment());
     return server;
 }
 

@@ -13,9 +13,17 @@ and sends nothing more (nor reads, for SMTP) until the server is ended:
         close-retr:n  RETR n is read, then the connection closes unanswered
         stall-list    LIST is read, then stalls
         stall-retr:n  RETR n sends half the message, then stalls
-  imap  cut-fetch:n   FETCH n sends half the literal, then closes
-        stall-fetch:n FETCH n sends half the literal, then stalls
+        trail-X-Y:n   RETR n writes X in the same write after the terminating "." line, X: none,
+                      err ("-ERR Disconnected for inactivity."), ok ("+OK ready"), partial
+                      ("-ERR Disc", no line end) or random (64 seeded bytes with CR, LF and
+                      dots); Y: close (then closes) or open (then serves on)
+  imap  cut-fetch:n   a FETCH of message n sends half its literal, then closes
+        stall-fetch:n a FETCH of message n sends half its literal, then stalls
+        close-after:n a FETCH sends message n whole, then closes (once: a new connection is
+                      served in full)
   smtp  cut-data:n    the n-th message's DATA is read half-way, then the connection closes
+        late-reply:n:s  the n-th message is read to its end and answered s seconds later (stored
+                      and answered 250 only when the client has not closed meanwhile)
         refuse-data:n the n-th DATA command is answered 554
         no-reply:n    the n-th message is read to its end, then the connection closes unanswered
         stall-data:n  the n-th message's DATA is read half-way, then stalls
@@ -30,6 +38,7 @@ then one recipient a line), as smtp_sink.py does. Messages are served with CRLF 
 a wrong password gets the server's refusal."""
 import asyncio
 import os
+import random
 import re
 import sys
 
@@ -40,7 +49,21 @@ def parse_mode(text):
     if text == "none":
         return "", 0
     what, _, n = text.partition(":")
+    n, _, seconds = n.partition(":")
+    global delay
+    delay = float(seconds) if seconds else 0.0
     return what, int(n) if n else 0
+
+
+delay = 0.0
+
+
+def trailer(kind):
+    if kind == "random":
+        rng = random.Random(90)
+        return bytes(rng.choice(b"\r\n.+-OKERR x\x00\xff") for _ in range(64))
+    return {"none": b"", "err": b"-ERR Disconnected for inactivity.\r\n", "ok": b"+OK ready\r\n",
+            "partial": b"-ERR Disc"}[kind]
 
 
 async def stall():
@@ -142,13 +165,37 @@ async def pop3(reader, writer):
                 if what == "stall-retr":
                     await stall()
                 break
-            writer.write(b"+OK %d octets\r\n" % len(m) + stuffed(m) + b".\r\n")
+            answer = b"+OK %d octets\r\n" % len(m) + stuffed(m) + b".\r\n"
+            if what.startswith("trail-") and i == n:
+                _, kind, then = what.split("-")
+                writer.write(answer + trailer(kind))
+                await writer.drain()
+                if then == "close":
+                    break
+                continue
+            writer.write(answer)
         elif cmd == "NOOP":
             writer.write(b"+OK\r\n")
         else:
             writer.write(b"-ERR unknown command\r\n")
         await writer.drain()
     writer.close()
+
+
+def sequence(text):
+    """The message numbers of an IMAP sequence set ("2", "1:3", "1:*", "1,3"); empty when any
+    is out of range."""
+    out = []
+    for part in text.split(","):
+        first, _, last = part.partition(":")
+        ends = [len(messages) if e == "*" else int(e) if e.isdigit() else 0 for e in (first, last or first)]
+        if not all(1 <= e <= len(messages) for e in ends):
+            return []
+        out += range(min(ends), max(ends) + 1)
+    return out
+
+
+closed_once = []
 
 
 async def imap(reader, writer):
@@ -183,17 +230,26 @@ async def imap(reader, writer):
         elif cmd == "SEARCH":
             numbers = b" ".join(b"%d" % i for i in range(1, len(messages) + 1))
             writer.write(b"* SEARCH %s\r\n%s OK done\r\n" % (numbers, tag.encode()))
-        elif cmd == "FETCH" and args and args[0].isdigit() and 1 <= int(args[0]) <= len(messages):
-            i = int(args[0])
-            m = messages[i - 1]
-            head = b"* %d FETCH (BODY[] {%d}\r\n" % (i, len(m))
-            if what in ("cut-fetch", "stall-fetch") and i == n:
-                writer.write(head + m[: len(m) // 2])
+        elif cmd == "FETCH" and args and sequence(args[0]):
+            for i in sequence(args[0]):
+                m = messages[i - 1]
+                head = b"* %d FETCH (BODY[] {%d}\r\n" % (i, len(m))
+                if what in ("cut-fetch", "stall-fetch") and i == n:
+                    writer.write(head + m[: len(m) // 2])
+                    await writer.drain()
+                    if what == "stall-fetch":
+                        await stall()
+                    break
+                writer.write(head + m + b")\r\n")
+                if what == "close-after" and i == n and not closed_once:
+                    closed_once.append(True)
+                    await writer.drain()
+                    break
+            else:
+                writer.write(b"%s OK done\r\n" % tag.encode())
                 await writer.drain()
-                if what == "stall-fetch":
-                    await stall()
-                break
-            writer.write(head + m + b")\r\n%s OK done\r\n" % tag.encode())
+                continue
+            break
         else:
             writer.write(b"%s BAD unknown command\r\n" % tag.encode())
         await writer.drain()
@@ -245,6 +301,10 @@ async def smtp(reader, writer):
             data = await reader.readuntil(b"\r\n.\r\n")
             if what == "no-reply" and k == n:
                 break
+            if what == "late-reply" and k == n:
+                await asyncio.sleep(delay)
+                if reader.at_eof():
+                    break
             SmtpCounter.stored += 1
             base = os.path.join(folder, "%03d" % SmtpCounter.stored)
             with open(base + ".eml", "wb") as f:

@@ -1,7 +1,9 @@
 #!/usr/bin/python3
 """SMTP sink on 127.0.0.1, a free port: prints the port, stores each message in FOLDER as
 <n>.eml with its envelope in <n>.env (sender, then one recipient a line). The recipient named
-by the environment variable VX_SMTP_REFUSE is refused (550)."""
+by the environment variable VX_SMTP_REFUSE is refused (550). VX_SMTP_TIMEOUT sets aiosmtpd's
+limit in seconds (300 unless set), which counts from the last command, DATA's too, so a mail
+that takes longer to arrive needs more."""
 import asyncio
 import os
 import sys
@@ -10,6 +12,7 @@ from aiosmtpd.smtp import SMTP
 
 folder = sys.argv[1]
 refused = os.environ.get("VX_SMTP_REFUSE", "")
+timeout = float(os.environ.get("VX_SMTP_TIMEOUT", "300"))
 
 
 class Store:
@@ -36,7 +39,7 @@ class Store:
 async def main():
     loop = asyncio.get_running_loop()
     handler = Store()
-    server = await loop.create_server(lambda: SMTP(handler, enable_SMTPUTF8=True), "127.0.0.1", 0)
+    server = await loop.create_server(lambda: SMTP(handler, enable_SMTPUTF8=True, timeout=timeout), "127.0.0.1", 0)
     print(server.sockets[0].getsockname()[1], flush=True)
     await server.serve_forever()
 

@@ -63,6 +63,11 @@ int VxiGetHttpSetting(std::string* base, size_t baseMax, std::string* account, s
 // once connected, every wait for a byte.
 void VxiSetStallSeconds(int seconds);
 int VxiGetStallSeconds();
+// The limit of the wait for the reply to the end of a message's data, counted from when the
+// server took its last byte (600 unless set; at least 1): a server may check the message
+// first. Every other wait keeps the stall limit.
+void VxiSetDataReplySeconds(int seconds);
+int VxiGetDataReplySeconds();
 
 // Called about ten times a second while a send or receive runs, also while nothing moves, and
 // at once when the connection is made: done of total messages (total 0 while not known; a
@@ -104,10 +109,13 @@ void VxiSmtpDestroy(VxiSmtp* smtp);
 // fetches every message of the mailbox (POP3 leaves them on the server; IMAP reads the
 // folder INBOX) and turns each into a message; false on any failure, the messages fetched
 // before it are kept. A LIST answer with fewer entries than STAT's count fails the receive
-// before any message ("fewer than n messages listed"). A message that arrives cut (fewer bytes than the POP3 LIST answer's
-// octet count or the IMAP literal's length) fails the receive there and is not kept; a longer
-// one is kept. Texts are CP932, a character the code page cannot hold as its plain form ("?"
-// where none exists), and FoldedChars counts those of a message; an index out of range gives
+// before any message ("fewer than n messages listed"). A POP3 message ends at its terminator
+// line and an IMAP one at its literal's length: whatever the server writes after it is its next
+// output, never part of a mail. IMAP fetches every message in one command. A message that
+// arrives cut (the connection ends before its end, or fewer bytes than the POP3 LIST answer's
+// octet count) fails the receive there and is not kept. Texts are CP932, a character the code
+// page cannot hold as its plain form ("?" where none exists), and FoldedChars counts those of
+// a message; an index out of range gives
 // empty values. GetLastError: why the
 // receive failed (the server's refusal, the transfer's error text or the cut message), empty
 // after success; printable ASCII.
@@ -208,6 +216,49 @@ bool ParsePop3Stat(const std::string& line, unsigned long long& count);
 // The length of the literal an IMAP FETCH answer line announces ("* 2 FETCH (BODY[] {1979}");
 // false for any other line.
 bool ParseImapLiteralLength(const std::string& line, unsigned long long& length);
+// A POP3 multi-line answer (after its status line) as it arrives. Take consumes bytes up to
+// and with the terminating "." line and gives how many it took: what follows is the server's
+// next output, never part of the answer. Text: the lines so far, each with its line end, the
+// leading dot of a stuffed line removed (a line cut short last).
+class CPop3MultiLine {
+public:
+    size_t Take(const char* data, size_t size);
+    bool Done() const { return m_done; }
+    const std::string& Text() const { return m_text; }
+
+private:
+    std::string m_text;
+    size_t m_lineStart = 0;  // of the line under way, in m_text
+    bool m_done = false;
+};
+// One IMAP response as it arrives: its lines and the literals they announce ("{n}" ending a
+// line). Take consumes bytes up to the response's end (a line end outside any literal) and
+// gives how many it took.
+class CImapResponse {
+public:
+    size_t Take(const char* data, size_t size);
+    bool Done() const { return m_done; }
+    // The lines without the literals' bytes.
+    const std::string& Text() const { return m_text; }
+    struct Literal {
+        size_t at;  // where in Text it came: right after its announcing line
+        std::string bytes;
+    };
+    const std::vector<Literal>& Literals() const { return m_literals; }
+    // Bytes still to come of the literal under way (0 outside one).
+    unsigned long long Remaining() const { return m_remaining; }
+
+private:
+    std::string m_text;
+    std::vector<Literal> m_literals;
+    size_t m_lineStart = 0;  // of the line under way, in m_text
+    unsigned long long m_remaining = 0;
+    bool m_done = false;
+};
+// The message number of an untagged FETCH response ("* 3 FETCH ..."), 0 for any other, and
+// the message its BODY[] literal holds (null when it has none).
+unsigned ImapFetchNumber(const std::string& text);
+const std::string* ImapFetchBody(const CImapResponse& response);
 // A server reply line that refuses: SMTP 4xx/5xx, POP3 "-ERR", an IMAP tagged NO or BAD (from
 // that word on); empty for any other line.
 std::string ServerRefusal(const std::string& line);

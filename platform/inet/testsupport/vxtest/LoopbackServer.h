@@ -33,8 +33,9 @@ public:
     // Its SMTP side, storing the messages it confirms into folder (read with Mails()).
     static std::unique_ptr<LoopbackServer> StartCutSmtp(const std::string& folder, const std::string& mode);
     // A proxy to the loopback port that moves bytes both ways at a steady bytesPerSecond
-    // (slow_proxy.py).
-    static std::unique_ptr<LoopbackServer> StartSlowProxy(int port, int bytesPerSecond);
+    // (slow_proxy.py); with buffer, a hop that takes up to that many bytes from the client at
+    // once and passes them on at the rate.
+    static std::unique_ptr<LoopbackServer> StartSlowProxy(int port, int bytesPerSecond, int buffer = 0);
     ~LoopbackServer();
     LoopbackServer(const LoopbackServer&) = delete;
     LoopbackServer& operator=(const LoopbackServer&) = delete;

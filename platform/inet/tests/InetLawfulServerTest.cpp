@@ -1,0 +1,259 @@
+// What a server may lawfully do: write its next output right after a POP3 message's
+// terminating line (closing the connection or not), answer the end of a message's data late.
+// Mails are written here by hand, with the dot lines POP3 stuffs; cut_server.py serves them.
+#include "inet/VxInet.h"
+
+#include "vxtest/LoopbackServer.h"
+#include "vxtest/StallLimit.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <thread>
+
+namespace inetlawfultest {
+
+using vxtest::LoopbackServer;
+using vxtest::StallLimit;
+using Clock = std::chrono::steady_clock;
+
+double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+
+// Whatever the server writes after message n's terminator (in the same write), and whether it
+// then closes: every mail is kept byte for byte as the server's, and no receive waits for more.
+TEST(InetLawfulServerTest, WhatFollowsAPop3TerminatorIsNeverPartOfAMail)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string head = "From: a@example.jp\r\nTo: b@example.jp\r\nSubject: s\r\n\r\n";
+    std::string second;
+    for (int i = 0; i < 60; ++i)
+        second += std::string(i % 7 == 0 ? "." : "") + std::string(50, char('a' + i % 26)) + "\r\n";
+    const std::vector<std::string> bodies = {"first line\r\n.\r\n..\r\n.x\r\n\r\nend\r\n", second};
+    std::vector<std::string> files;
+    for (const std::string& body : bodies) {
+        files.push_back(tmp.path().toStdString() + "/" + std::to_string(files.size() + 1) + ".eml");
+        std::ofstream(files.back(), std::ios::binary) << head << body;
+    }
+    constexpr int kLimit = 2;
+    const StallLimit limit(kLimit);
+    std::printf("after message  what     then   kept  ok  seconds\n");
+    for (const char* what : {"none", "err", "ok", "partial", "random"})
+        for (const char* then : {"close", "open"})
+            for (int n : {1, 2}) {
+                const std::string mode = std::string("trail-") + what + "-" + then + ":" + std::to_string(n);
+                SCOPED_TRACE(mode);
+                auto server = LoopbackServer::StartCutMail("pop3", "taro", "secret", mode, files);
+                ASSERT_GT(server->Port(), 0) << server->Error();
+                VxiPop3* pop3 = VxiPop3Create("127.0.0.1:" + std::to_string(server->Port()), "taro", "secret", nullptr);
+                const auto start = Clock::now();
+                const bool ok = VxiPop3ReceiveMessages(pop3);
+                const double seconds = SecondsSince(start);
+                // A connection closed after the first message is made again for the second.
+                const int kept = VxiPop3RetrieveNumMsg(pop3);
+                EXPECT_TRUE(ok) << VxiPop3GetLastError(pop3);
+                EXPECT_EQ(kept, 2);
+                for (int i = 0; i < kept; ++i)
+                    EXPECT_EQ(VxiPop3RetrieveMsgBody(pop3, i), bodies[size_t(i)]) << "message " << i + 1;
+                EXPECT_LT(seconds, kLimit);
+                std::printf("%13d  %-7s  %-5s  %4d  %2d  %7.2f\n", n, what, then, kept, int(ok), seconds);
+                VxiPop3Destroy(pop3);
+            }
+}
+
+// An IMAP server that closes the connection between two messages of one FETCH: the receive
+// goes on over a new connection after the last message kept; every mail arrives once.
+TEST(InetLawfulServerTest, AnImapServerThatClosesBetweenMessagesLosesNone)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    std::vector<std::string> files;
+    for (int i = 1; i <= 3; ++i) {
+        files.push_back(tmp.path().toStdString() + "/" + std::to_string(i) + ".eml");
+        std::ofstream(files.back(), std::ios::binary)
+            << "From: a@example.jp\r\nTo: b@example.jp\r\nSubject: m" << i << "\r\n\r\nbody " << i << "\r\n";
+    }
+    for (int n : {1, 2, 3}) {
+        SCOPED_TRACE("closed after message " + std::to_string(n));
+        auto server = LoopbackServer::StartCutMail("imap", "taro", "secret", "close-after:" + std::to_string(n), files);
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        VxiIMAP* imap = VxiIMAPCreate("127.0.0.1:" + std::to_string(server->Port()), "taro", "secret", nullptr);
+        EXPECT_TRUE(VxiIMAPReceiveMessages(imap)) << VxiIMAPGetLastError(imap);
+        ASSERT_EQ(VxiIMAPRetrieveNumMsg(imap), 3);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_EQ(VxiIMAPRetrieveMsgHeaderSubject(imap, i), "m" + std::to_string(i + 1));
+        VxiIMAPDestroy(imap);
+    }
+}
+
+struct SendOutcome {
+    int sent = 0;
+    std::string error;
+    int waitCalls = 0;  // of the progress function while the second mail's reply was awaited
+    double seconds = 0;
+};
+
+// Sends the mails from index first on (subjects "m<i>"); cancelAfter: the progress call,
+// counted while mail 2 is under way, that cancels (0: none).
+SendOutcome Send(int port, int first, int cancelAfter = 0)
+{
+    SendOutcome out;
+    VxiSmtp* smtp = VxiSmtpCreate("smtp://127.0.0.1:" + std::to_string(port), nullptr);
+    VxiSmtpSetProgress(smtp, [&out, first, cancelAfter](int done, int, bool) {
+        out.waitCalls += first + done == 1;
+        return cancelAfter > 0 && out.waitCalls >= cancelAfter;
+    });
+    for (int i = first; i < 3; ++i)
+        EXPECT_TRUE(VxiSmtpRegisterMsg(smtp, "me@example.jp", "a@example.jp", "", "", "m" + std::to_string(i),
+                                       std::string(3000, char('0' + i))));
+    const auto start = Clock::now();
+    out.sent = VxiSmtpSendMessages(smtp);
+    out.seconds = SecondsSince(start);
+    out.error = VxiSmtpGetLastError(smtp);
+    VxiSmtpDestroy(smtp);
+    return out;
+}
+
+// The reply to the end of the second mail's data comes after a delay around the DATA reply
+// limit (the stall limit far shorter): within it the mail counts as sent, past it the send
+// fails saying so; the progress function runs meanwhile and its cancel ends the wait. The
+// unsent mails are sent again, as the mail program does: the server then holds each once.
+TEST(InetLawfulServerTest, TheReplyToTheEndOfDataMayComeUpToItsOwnLimit)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    constexpr int kStall = 1, kData = 3;
+    const StallLimit limit(kStall, kData);
+    const std::string late = "The server did not confirm the message within 3 seconds of its end.";
+    struct Case {
+        int delay;
+        int cancelAfter;
+        int sent;
+        std::string error;
+    } cases[] = {
+        {0, 0, 3, ""},
+        {kData - 1, 0, 3, ""},
+        {kData + 1, 0, 1, late},
+        {3 * kData, 0, 1, late},
+        {3 * kData, 2, 1, "Cancelled."},
+    };
+    std::printf("delay  cancel  sent  resent  stored  seconds\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE("delay " + std::to_string(c.delay) + (c.cancelAfter ? " cancelled" : ""));
+        const std::string folder = tmp.path().toStdString() + "/sink" + std::to_string(c.delay) + "c" +
+                                   std::to_string(c.cancelAfter);
+        auto server = LoopbackServer::StartCutSmtp(folder, "late-reply:2:" + std::to_string(c.delay));
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        const auto start = Clock::now();
+        const SendOutcome out = Send(server->Port(), 0, c.cancelAfter);
+        EXPECT_EQ(out.sent, c.sent);
+        EXPECT_EQ(out.error, c.error);
+        if (c.cancelAfter) {
+            EXPECT_LT(out.seconds, kData);
+        } else if (c.sent < 3) {
+            EXPECT_GE(out.seconds, kData);
+            EXPECT_LT(out.seconds, kData + 2.0);
+        } else {
+            EXPECT_GE(out.seconds, c.delay);
+        }
+        // About once a second while libcurl awaits the reply (the box and its Cancel alive).
+        EXPECT_GE(out.waitCalls, c.cancelAfter ? c.cancelAfter : std::min(c.delay, kData) - 1);
+        const SendOutcome again = out.sent < 3 ? Send(server->Port(), out.sent) : SendOutcome{3, "", 0, 0};
+        EXPECT_EQ(again.error, "");
+        // The late server's turn ends before the count.
+        std::this_thread::sleep_for(std::chrono::duration<double>(std::max(0.0, c.delay + 0.5 - SecondsSince(start))));
+        std::map<std::string, int> stored;
+        for (const LoopbackServer::Mail& m : server->Mails()) {
+            const std::vector<std::string> read = LoopbackServer::ReadMail(m.path);
+            ++stored[read.size() > 2 ? read[2] : "?"];
+        }
+        EXPECT_EQ(stored, (std::map<std::string, int>{{"m0", 1}, {"m1", 1}, {"m2", 1}}));
+        std::printf("%5d  %6d  %4d  %6d  %6zu  %7.2f\n", c.delay, c.cancelAfter, out.sent,
+                    out.sent < 3 ? again.sent : 0, server->Mails().size(), out.seconds);
+    }
+}
+
+// A hop that takes the client's bytes at once, up to its buffer, and passes them on slowly: the
+// client sees every byte taken long before the server has the mail's end and answers it. The
+// rows: the hop's rate (B/s), the mail's body size, the hop's buffer, the stall and DATA reply
+// limits (s).
+struct HopRow {
+    int rate;
+    size_t size;
+    int buffer;
+    int stall;
+    int data;
+};
+
+void SendThroughHops(const std::vector<HopRow>& rows)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    std::printf("rate  size     buffer  stall  data  sent  seconds\n");
+    for (const HopRow& r : rows) {
+        SCOPED_TRACE(std::to_string(r.size) + " bytes at " + std::to_string(r.rate));
+        const std::string folder = tmp.path().toStdString() + "/sink" + std::to_string(r.rate) + "-" + std::to_string(r.size);
+        // aiosmtpd counts its limit from the DATA command, not from the last byte as servers do.
+        LoopbackServer sink(LoopbackServer::Kind::smtp, folder, {"VX_SMTP_TIMEOUT=3600"});
+        ASSERT_GT(sink.Port(), 0) << sink.Error();
+        auto hop = LoopbackServer::StartSlowProxy(sink.Port(), r.rate, r.buffer);
+        ASSERT_GT(hop->Port(), 0) << hop->Error();
+        const StallLimit limit(r.stall, r.data);
+        VxiSmtp* smtp = VxiSmtpCreate("smtp://127.0.0.1:" + std::to_string(hop->Port()), nullptr);
+        std::string body;
+        while (body.size() < r.size)
+            body += std::string(70, char('a' + body.size() % 26)) + "\r\n";
+        EXPECT_TRUE(VxiSmtpRegisterMsg(smtp, "me@example.jp", "a@example.jp", "", "", "slow", body));
+        const auto start = Clock::now();
+        const int sent = VxiSmtpSendMessages(smtp);
+        const double seconds = SecondsSince(start);
+        EXPECT_EQ(sent, 1) << VxiSmtpGetLastError(smtp);
+        VxiSmtpDestroy(smtp);
+        const auto mails = sink.Mails();
+        ASSERT_EQ(mails.size(), 1u);
+        const std::vector<std::string> read = LoopbackServer::ReadMail(mails[0].path);
+        ASSERT_GT(read.size(), 3u);
+        EXPECT_EQ(read[2], "slow");
+        // The whole body arrived: its lines, as Python's email module reads them.
+        std::string lines;
+        for (size_t i = 3; i < read.size(); ++i)
+            lines += read[i] + "\r\n";
+        EXPECT_EQ(lines, body);
+        std::printf("%4d  %7zu  %6d  %5d  %4d  %4d  %7.1f\n", r.rate, r.size, r.buffer, r.stall, r.data, sent, seconds);
+    }
+}
+
+// Scaled down: the hop's last buffer takes seconds past the stall limit to pass on.
+TEST(InetLawfulServerTest, AMailBehindABufferingHopIsSentWhole)
+{
+    SendThroughHops({
+        {2000, 8000, 6000, 1, 10},
+        {4000, 40000, 8000, 1, 10},
+    });
+}
+
+// At the rates of a slow uplink with the limits users get (30 s, 600 s), a 64 KB hop buffer:
+// run by hand (--gtest_also_run_disabled_tests), 2 to 14 minutes a row; VX_HOP_ROW="rate:size"
+// picks one.
+TEST(InetLawfulServerTest, DISABLED_AMailBehindABufferingHopAtUplinkRatesIsSentWhole)
+{
+    std::vector<HopRow> rows;
+    for (int rate : {400, 250})
+        for (size_t size : {20000u, 200000u})
+            rows.push_back({rate, size, 65536, 30, 600});
+    if (const char* only = std::getenv("VX_HOP_ROW")) {
+        const std::string row = only;
+        const int rate = std::atoi(row.c_str());
+        const size_t size = size_t(std::atol(row.substr(row.find(':') + 1).c_str()));
+        rows = {{rate, size, 65536, 30, 600}};
+    }
+    SendThroughHops(rows);
+}
+
+} // namespace inetlawfultest
