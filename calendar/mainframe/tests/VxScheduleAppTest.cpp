@@ -414,6 +414,55 @@ TEST_F(ScheduleAppTest, CommandLineFileSkipsMigrationAndTheRecentFile)
     app->ExitInstance();
 }
 
+// The recent files show under File from the start, also when the most recent one is gone (it is
+// then neither opened nor in the way); the file Save As wrote heads the list at once and opens at
+// the next start.
+TEST_F(ScheduleAppTest, RecentFilesShowAtStartAndTakeTheFileSaveAsWrote)
+{
+    const std::string gone = m_root + "/\xe6\xb6\x88\xe3\x81\x88\xe3\x81\x9f.vxs";  // 消えた
+    const std::string plain = MakeFile("plain.vxs");
+    const std::string japanese = MakeFile("\xe4\xba\x88\xe5\xae\x9a.vxs");  // 予定
+    const std::string saved = m_root + "/\xe4\xbf\x9d\xe5\xad\x98.vxs";  // 保存
+    {
+        CProfile profile(CMainFrame::kProfileName);
+        profile.WriteProfileString("Recent File List", "File1", gone);
+        profile.WriteProfileString("Recent File List", "File2", plain);
+        profile.WriteProfileString("Recent File List", "File3", japanese);
+    }
+    const auto shownRecent = [](CVxScheduleApp& app) {
+        std::vector<std::string> shown;
+        for (unsigned i = 0; i < 4; ++i)
+            for (QAction* action : FindActions(app.MainFrame(), ID_FILE_MRU_FILE1 + i))
+                shown.push_back(action->text().section(QLatin1Char(' '), 1).toStdString());
+        return shown;
+    };
+    {
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({}));
+        EXPECT_TRUE(app->Document()->GetPathName().empty());
+        EXPECT_EQ(shownRecent(*app), (std::vector<std::string>{gone, plain, japanese}));
+
+        struct Typed : IFileDialogScript {
+            std::string path;
+            std::optional<Choice> Choose(const CMyFileDialog::Request&) override { return Choice{path, 0}; }
+        } typed;
+        typed.path = saved;
+        IFileDialogScript* old = IFileDialogScript::Install(&typed);
+        app->Document()->GetList().Add(new CScheduleItem);
+        EXPECT_TRUE(app->MainFrame()->Router()->Execute(ID_FILE_SAVE_AS));
+        IFileDialogScript::Install(old);
+        ASSERT_TRUE(std::filesystem::is_regular_file(saved));
+        EXPECT_EQ(shownRecent(*app), (std::vector<std::string>{saved, gone, plain, japanese}));
+        app->ExitInstance();
+    }
+    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileString("Recent File List", "File1"), saved);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_EQ(app->Document()->GetPathName(), saved);
+    EXPECT_EQ(shownRecent(*app), (std::vector<std::string>{saved, gone, plain, japanese}));
+    app->ExitInstance();
+}
+
 // A calendar file with a Japanese or an accented name, opened each way the user can: the title
 // bar, the recent files under File and the question before a change is dropped show the name as
 // the file system spells it.
