@@ -130,13 +130,12 @@ void CMsgCenterList::Load(const std::string& section)
 
 bool CMsgCenterList::Save(const std::string& section) const
 {
-    // The whole section replaced, saved in one go with the profile's other writes, and not at
-    // all when nothing changed.
+    // The whole section replaced, saved in one go with the profile's other writes (at once when
+    // no other object holds the profile), and not at all when nothing changed.
     CProfile profile = Profile();
     profile.DeleteSection(section);
     profile.WriteProfileInt(section, "NumCenters", GetCenterCount());
     for (int i = 0; i < GetCenterCount(); ++i)
         profile.WriteProfileString(section, ValueName(i + 1), m_centers[size_t(i)]);
-    profile.WriteProfileInt(section, "SelIndex", m_nSelIndex);
-    return profile.Flush();
+    return profile.WriteProfileInt(section, "SelIndex", m_nSelIndex);
 }
