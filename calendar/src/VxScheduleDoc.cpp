@@ -258,7 +258,11 @@ bool CVxScheduleDoc::DoSave(const std::string& path)
             return false;
         target = *chosen;
     }
-    return OnSaveDocument(target);
+    if (!OnSaveDocument(target))
+        return false;
+    if (m_onSaved)
+        m_onSaved(target);
+    return true;
 }
 
 // ---- commands ----

@@ -7,6 +7,7 @@
 
 #include "calendar/ScheduleList.h"
 
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -111,8 +112,10 @@ public:
     bool NewDocumentFile();
     bool OpenDocumentFile(const std::string& path);
     bool DoFileSave();
-    // Save under path, or under the name the prompt gives when path is empty.
+    // Save under path, or under the name the prompt gives when path is empty; a saved file is
+    // told to the handler of SetSavedHandler (the recent files).
     bool DoSave(const std::string& path);
+    void SetSavedHandler(std::function<void(const std::string& path)> handler) { m_onSaved = std::move(handler); }
 
     // ---- commands ----
     // Runs the handler of a document command; false for other ids.
@@ -158,4 +161,5 @@ private:
     std::string m_strPathName;
     std::vector<CScheduleDocObserver*> m_views;
     CScheduleExchange* m_exchange = nullptr;
+    std::function<void(const std::string&)> m_onSaved;
 };

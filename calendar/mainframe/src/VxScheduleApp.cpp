@@ -183,6 +183,8 @@ bool CVxScheduleApp::InitInstance(const std::vector<std::string>& args)
     m_pFrame->SetPhoneSource([this] { return m_pPhone.get(); });
     m_pFrame->OnCreate();
     m_pFrame->SetOpenFileHandler([this](const std::string& path) { OpenDocument(path); });
+    m_pDoc->SetSavedHandler([this](const std::string& path) { AddToRecentFiles(path); });
+    m_pFrame->SetRecentFiles(m_recentFiles);
     m_pFrame->SetDocTitle(AppName());
     if (!m_pDoc->OnNewDocument())
         return false;

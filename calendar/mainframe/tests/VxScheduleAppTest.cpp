@@ -13,6 +13,7 @@
 #include "calendarphone/SchedulePhoneExchange.h"
 #include "core/CodePage.h"
 #include "core/FileUtil.h"
+#include "core/IniFile.h"
 #include "engine/SimPhoneConfig.h"
 #include "engine/SimScheduleStore.h"
 #include "core/Profile.h"
@@ -21,6 +22,7 @@
 #include "vxext/MyFileDialog.h"
 #include "vxext/PhoneBase.h"
 #include "vxext/PhoneCommDlg.h"
+#include "vxext/PhoneInfoBase.h"
 #include "vxext/ProgramIcon.h"
 #include "vxext/VxAppBase.h"
 #include "vxdll/PhoneSettingDlg.h"
@@ -38,10 +40,13 @@
 #include <QtWidgets/QLineEdit>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <functional>
 #include <memory>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 using namespace schedcmd;
 using namespace schedtest;
@@ -412,6 +417,98 @@ TEST_F(ScheduleAppTest, CommandLineFileSkipsMigrationAndTheRecentFile)
     EXPECT_EQ(m_boxes->asked()[0].type & 0xF, unsigned(MB_YESNO));
     EXPECT_EQ(app->Document()->GetPathName(), recent);
     app->ExitInstance();
+}
+
+// The recent files show under File from the start, also when the most recent one is gone (it is
+// then neither opened nor in the way); the file Save As wrote heads the list at once and opens at
+// the next start.
+TEST_F(ScheduleAppTest, RecentFilesShowAtStartAndTakeTheFileSaveAsWrote)
+{
+    const std::string gone = m_root + "/\xe6\xb6\x88\xe3\x81\x88\xe3\x81\x9f.vxs";  // 消えた
+    const std::string plain = MakeFile("plain.vxs");
+    const std::string japanese = MakeFile("\xe4\xba\x88\xe5\xae\x9a.vxs");  // 予定
+    const std::string saved = m_root + "/\xe4\xbf\x9d\xe5\xad\x98.vxs";  // 保存
+    {
+        CProfile profile(CMainFrame::kProfileName);
+        profile.WriteProfileString("Recent File List", "File1", gone);
+        profile.WriteProfileString("Recent File List", "File2", plain);
+        profile.WriteProfileString("Recent File List", "File3", japanese);
+    }
+    const auto shownRecent = [](CVxScheduleApp& app) {
+        std::vector<std::string> shown;
+        for (unsigned i = 0; i < 4; ++i)
+            for (QAction* action : FindActions(app.MainFrame(), ID_FILE_MRU_FILE1 + i))
+                shown.push_back(action->text().section(QLatin1Char(' '), 1).toStdString());
+        return shown;
+    };
+    {
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({}));
+        EXPECT_TRUE(app->Document()->GetPathName().empty());
+        EXPECT_EQ(shownRecent(*app), (std::vector<std::string>{gone, plain, japanese}));
+
+        struct Typed : IFileDialogScript {
+            std::string path;
+            std::optional<Choice> Choose(const CMyFileDialog::Request&) override { return Choice{path, 0}; }
+        } typed;
+        typed.path = saved;
+        IFileDialogScript* old = IFileDialogScript::Install(&typed);
+        app->Document()->GetList().Add(new CScheduleItem);
+        EXPECT_TRUE(app->MainFrame()->Router()->Execute(ID_FILE_SAVE_AS));
+        IFileDialogScript::Install(old);
+        ASSERT_TRUE(std::filesystem::is_regular_file(saved));
+        EXPECT_EQ(shownRecent(*app), (std::vector<std::string>{saved, gone, plain, japanese}));
+        app->ExitInstance();
+    }
+    EXPECT_EQ(CProfile(CMainFrame::kProfileName).GetProfileString("Recent File List", "File1"), saved);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_EQ(app->Document()->GetPathName(), saved);
+    EXPECT_EQ(shownRecent(*app), (std::vector<std::string>{saved, gone, plain, japanese}));
+    app->ExitInstance();
+}
+
+// From a fresh profile, a start that reads the phone's capabilities and a close replace the
+// calendar's settings file once, at the close, and the capabilities are in it.
+TEST_F(ScheduleAppTest, AFreshStartAndCloseSaveTheSettingsOnce)
+{
+    // As in the program, the capability records live in the program's own profile.
+    CPhoneInfoBase::SetProfileProgram(CMainFrame::kProfileName);
+    struct Restore {
+        ~Restore() { CPhoneInfoBase::SetProfileProgram(program_invocation_short_name); }
+    } restore;
+    SelectModel(13002);  // a calendar with every field: its engine answers at the start
+    const std::string ini = CProfile(CMainFrame::kProfileName).Path();
+    ASSERT_FALSE(std::filesystem::exists(ini));
+    const std::string folder = std::filesystem::path(ini).parent_path().string();
+    std::filesystem::create_directories(folder);
+    const int fd = inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+    ASSERT_GE(inotify_add_watch(fd, folder.c_str(), IN_MOVED_TO), 0);
+    const auto renamesOfIni = [fd] {
+        int n = 0;
+        alignas(inotify_event) char buffer[8192];
+        for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                n += reinterpret_cast<inotify_event*>(p)->len > 0 &&
+                     std::string(reinterpret_cast<inotify_event*>(p)->name) == std::string(CMainFrame::kProfileName) + ".ini";
+        return n;
+    };
+    {
+        auto app = MakeApp();
+        ASSERT_TRUE(app->InitInstance({}));
+        ASSERT_NE(app->GetPhone(), nullptr);
+        EXPECT_EQ(renamesOfIni(), 0);
+        app->ExitInstance();
+    }
+    EXPECT_EQ(renamesOfIni(), 1);
+    close(fd);
+    CIniFile saved;
+    ASSERT_TRUE(saved.Load(ini));
+    bool capabilities = false;
+    for (const std::string& section : saved.Sections())
+        capabilities = capabilities || section.rfind("PhoneInfo\\", 0) == 0;
+    EXPECT_TRUE(capabilities);
+    EXPECT_TRUE(saved.HasValue("MainWindow", "Left"));
 }
 
 // A calendar file with a Japanese or an accented name, opened each way the user can: the title

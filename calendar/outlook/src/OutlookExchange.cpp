@@ -7,6 +7,7 @@
 #include "core/Profile.h"
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
+#include "vxext/OutlookAutomation.h"
 
 #include <QtGui/QGuiApplication>
 #include <QtWidgets/QCheckBox>
@@ -244,6 +245,13 @@ bool COutlookScheduleExchange::ImportOutlook(CScheduleList& result)
 
 void COutlookScheduleExchange::ExportOutlook(CScheduleList& list)
 {
+    // Without a store there is nothing to export to: say so before asking for the dates.
+    if (OL8_DApplication outlook; !outlook.CreateDispatch("Outlook.Application")) {
+        VxFileErrorBox(OutlookString(IDS_OL_EXPORT_FAILED), OL8_DApplication::DefaultStoreRoot(),
+                       "no Outlook store was found; it is looked for in this folder", MB_OK | MB_ICONEXCLAMATION,
+                       m_pParent);
+        return;
+    }
     CExportOutlookDlg dlg(Capability(), m_pParent);
     if (m_runDialog(dlg) != 1)
         return;

@@ -561,6 +561,30 @@ TEST_F(ImportDialogTest, ExportTakesTheItemsThatBeginInTheRange)
     EXPECT_EQ(m_boxes.Texts().back(), OutlookString(IDS_OL_NO_DATA_IN_RANGE));
 }
 
+// Without the store folder the export says that no store was found and where it is looked for,
+// before asking for any dates.
+TEST_F(ImportDialogTest, ExportWithoutAStoreSaysWhereItIsLookedFor)
+{
+    const std::string dataHome = m_config.path().toStdString() + "/\xE3\x83\x87\xE3\x83\xBC\xE3\x82\xBF";  // データ
+    ::setenv("XDG_DATA_HOME", dataHome.c_str(), 1);
+    COutlookScheduleExchange exchange([] { return nullptr; }, [] { return std::nullopt; }, nullptr);
+    exchange.SetUiFactory(Factory());
+    int dialogs = 0;
+    exchange.SetDialogRunner([&dialogs](CDlgOutlookImpExpBase&) { return ++dialogs, 1; });
+    CScheduleList list;
+    auto item = std::make_unique<CScheduleItem>();
+    item->m_nBeginDate = item->m_nEndDate = 20250110;
+    ASSERT_TRUE(list.Add(item.release()));
+    exchange.ExportOutlook(list);
+    EXPECT_EQ(dialogs, 0);
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_TRUE(m_boxes.asked()[0].utf8);
+    EXPECT_EQ(m_boxes.asked()[0].text, "Export failed or has been canceled.\n\n" + dataHome +
+                                           "/Velantrix/OutlookStore: no Outlook store was found; it is looked for in "
+                                           "this folder");
+    EXPECT_EQ(m_boxes.asked()[0].type & 0xF0, unsigned(MB_ICONEXCLAMATION));
+}
+
 // The store keeps an all-day item's end as the next midnight; the program's item ends at
 // 23:59:59. Exporting the same items again adds nothing.
 TEST_F(ImportDialogTest, ExportingAllDayItemsAgainAddsNothing)

@@ -236,7 +236,10 @@ void CVxxCalendar::StoreMarks() const
     std::string text;
     for (const auto& [key, mark] : m_marks)
         text += (text.empty() ? "" : ",") + std::to_string(key) + ":" + std::to_string(mark);
-    CProfile(kProfileName).WriteProfileString(kMarkSection, "Marks", text);
+    // The user's own holidays: on disk at once.
+    CProfile profile(kProfileName);
+    profile.WriteProfileString(kMarkSection, "Marks", text);
+    profile.Flush();
 }
 
 int CVxxCalendar::GetDayMark(const QDate& day) const

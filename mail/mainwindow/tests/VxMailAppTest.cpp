@@ -258,6 +258,37 @@ TEST_F(VxMailAppTest, SplashStaysAboveTheWindowUnderAWindowManager)
     app->ExitInstance();
 }
 
+// From a fresh profile, under a window manager that draws a title bar and borders, the main
+// window started ten times stays where the first start put it.
+TEST_F(VxMailAppTest, MainWindowStaysWhereItWasLeftOverTenStarts)
+{
+    if (vxtest::RanUnderWindowManager())
+        return;
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const std::string ini = CProfile(CMailMainDlg::kProfileName).Path();
+    ASSERT_FALSE(std::filesystem::exists(ini));
+    std::vector<QRect> frames;
+    for (int start = 0; start < 10; ++start) {
+        auto app = MakeApp();
+        app->onRun = [&](CMailMainDlg& dlg) {
+            dlg.show();
+            const auto order = vxtest::StackingOnceManaged({dlg.winId()}, [](int ms) {
+                QEventLoop loop;
+                QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+                loop.exec();
+            });
+            ASSERT_FALSE(order.empty()) << "not managed";
+            frames.push_back(dlg.frameGeometry());
+            dlg.reject();
+        };
+        app->InitInstance({});
+        app->ExitInstance();
+    }
+    ASSERT_EQ(frames.size(), 10u);
+    for (size_t start = 1; start < frames.size(); ++start)
+        EXPECT_EQ(frames[start], frames[0]) << "start " << start + 1;
+}
+
 TEST_F(VxMailAppTest, MainAndChildWindowsCarryTheProgramIcon)
 {
     auto app = MakeApp();

@@ -130,16 +130,12 @@ void CMsgCenterList::Load(const std::string& section)
 
 bool CMsgCenterList::Save(const std::string& section) const
 {
-    // The whole section in one save of the profile file, and none when nothing changed: a write
-    // per value replaced the file once per centre at every close.
-    CIniFile ini;
-    if (!ini.Load(Profile().Path()))
-        return false;
-    const std::string before = ini.ToString();
-    ini.DeleteSection(section);
-    ini.SetInt(section, "NumCenters", GetCenterCount());
+    // The whole section replaced, saved in one go with the profile's other writes (at once when
+    // no other object holds the profile), and not at all when nothing changed.
+    CProfile profile = Profile();
+    profile.DeleteSection(section);
+    profile.WriteProfileInt(section, "NumCenters", GetCenterCount());
     for (int i = 0; i < GetCenterCount(); ++i)
-        ini.SetString(section, ValueName(i + 1), m_centers[size_t(i)]);
-    ini.SetInt(section, "SelIndex", m_nSelIndex);
-    return ini.ToString() == before || ini.Save();
+        profile.WriteProfileString(section, ValueName(i + 1), m_centers[size_t(i)]);
+    return profile.WriteProfileInt(section, "SelIndex", m_nSelIndex);
 }

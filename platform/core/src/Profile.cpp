@@ -2,6 +2,11 @@
 
 #include "core/FileUtil.h"
 
+#include <algorithm>
+#include <cctype>
+#include <map>
+#include <mutex>
+
 namespace {
 
 int HexDigit(char c)
@@ -14,30 +19,165 @@ int HexDigit(char c)
 
 } // namespace
 
+// One file's collected writes, shared by every profile object of the process over that file.
+struct CProfile::Pending {
+    struct Write {
+        std::string section, entry;       // entry empty: the whole section
+        std::optional<std::string> value;  // nullopt: deleted
+    };
+    std::string path;
+    std::mutex mutex;
+    std::vector<Write> writes;
+
+    struct Registry {
+        std::mutex mutex;
+        std::map<std::string, std::weak_ptr<Pending>> files;
+    };
+    // Never destroyed: objects may still go during the static destruction at exit.
+    static Registry& Files()
+    {
+        static Registry* registry = new Registry;
+        return *registry;
+    }
+
+    void ApplyTo(CIniFile& ini) const
+    {
+        for (const Write& w : writes) {
+            if (!w.value)
+                ini.DeleteSection(w.section);
+            else
+                ini.SetString(w.section, w.entry, *w.value);
+        }
+    }
+    // With mutex held. The file is read again so that values other programs wrote stay; it is
+    // replaced only when the writes change it.
+    bool Save()
+    {
+        if (writes.empty())
+            return true;
+        CIniFile ini;
+        ini.Load(path);
+        const std::string before = ini.ToString();
+        ApplyTo(ini);
+        if (ini.ToString() != before && !ini.Save())
+            return false;
+        writes.clear();
+        return true;
+    }
+};
+
+namespace {
+
+bool SameName(const std::string& a, const std::string& b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+           });
+}
+
+// What is still collected when the program ends is saved then.
+struct FlushAtExit {
+    ~FlushAtExit() { CProfile::FlushAll(); }
+} g_flushAtExit;
+
+} // namespace
+
 CProfile::CProfile(const std::string& programName)
     : m_path(vxfs::JoinSafe(vxfs::ConfigFolder(), programName + ".ini"))
 {
+    Attach();
 }
 
 CProfile CProfile::AtPath(const std::string& iniPath)
 {
     CProfile p;
     p.m_path = iniPath;
+    p.Attach();
     return p;
 }
 
-// Every call reads the file again, so several objects (and programs) sharing one file
-// see each other's writes, and a write changes only the value it names.
-void CProfile::Reload() const
+void CProfile::Attach()
 {
-    m_ini.Load(m_path);
+    Pending::Registry& registry = Pending::Files();
+    std::lock_guard lock(registry.mutex);
+    std::weak_ptr<Pending>& slot = registry.files[m_path];
+    m_pending = slot.lock();
+    if (m_pending)
+        return;
+    // The last object over the file saves what it collected.
+    m_pending = std::shared_ptr<Pending>(new Pending, [](Pending* pending) {
+        Pending::Registry& files = Pending::Files();
+        std::lock_guard lock(files.mutex);
+        {
+            std::lock_guard own(pending->mutex);
+            pending->Save();
+        }
+        const auto it = files.files.find(pending->path);
+        if (it != files.files.end() && it->second.expired())
+            files.files.erase(it);
+        delete pending;
+    });
+    m_pending->path = m_path;
+    slot = m_pending;
 }
 
-// A write that changes nothing leaves the file alone: programs write their settings back at
-// every close, and each save of the file waits for the disk.
-bool CProfile::SaveIfChanged(const std::string& before) const
+bool CProfile::Flush()
 {
-    return m_ini.ToString() == before || m_ini.Save();
+    std::lock_guard lock(m_pending->mutex);
+    return m_pending->Save();
+}
+
+bool CProfile::FlushAll()
+{
+    std::vector<std::shared_ptr<Pending>> open;
+    {
+        Pending::Registry& registry = Pending::Files();
+        std::lock_guard lock(registry.mutex);
+        for (const auto& [path, weak] : registry.files)
+            if (auto pending = weak.lock())
+                open.push_back(std::move(pending));
+    }
+    bool ok = true;
+    for (const auto& pending : open) {
+        std::lock_guard lock(pending->mutex);
+        ok = pending->Save() && ok;
+    }
+    return ok;
+}
+
+// Every call reads the file again, so several programs sharing one file see each other's
+// saved values; this process's collected writes lie over them.
+void CProfile::Reload() const
+{
+    std::lock_guard lock(m_pending->mutex);
+    m_ini.Load(m_path);
+    m_pending->ApplyTo(m_ini);
+}
+
+bool CProfile::ReadInto(CIniFile& ini) const
+{
+    std::lock_guard lock(m_pending->mutex);
+    const bool read = ini.Load(m_path);
+    m_pending->ApplyTo(ini);
+    return read;
+}
+
+void CProfile::Collect(const std::string& section, const std::string& entry, std::optional<std::string> value)
+{
+    std::lock_guard lock(m_pending->mutex);
+    auto& writes = m_pending->writes;
+    // A later write of a value takes the earlier one's place (and spelling, as the file keeps the
+    // first); a deleted section drops every write of it.
+    if (value) {
+        for (Pending::Write& w : writes)
+            if (w.value && SameName(w.section, section) && SameName(w.entry, entry)) {
+                w.value = std::move(value);
+                return;
+            }
+    } else {
+        std::erase_if(writes, [&](const Pending::Write& w) { return SameName(w.section, section); });
+    }
+    writes.push_back({section, value ? entry : std::string(), std::move(value)});
 }
 
 int CProfile::GetProfileInt(const std::string& section, const std::string& entry, int def) const
@@ -48,10 +188,8 @@ int CProfile::GetProfileInt(const std::string& section, const std::string& entry
 
 bool CProfile::WriteProfileInt(const std::string& section, const std::string& entry, int value)
 {
-    Reload();
-    const std::string before = m_ini.ToString();
-    m_ini.SetInt(section, entry, value);
-    return SaveIfChanged(before);
+    Collect(section, entry, std::to_string(value));
+    return true;
 }
 
 std::string CProfile::GetProfileString(const std::string& section, const std::string& entry,
@@ -64,10 +202,8 @@ std::string CProfile::GetProfileString(const std::string& section, const std::st
 bool CProfile::WriteProfileString(const std::string& section, const std::string& entry,
                                   const std::string& value)
 {
-    Reload();
-    const std::string before = m_ini.ToString();
-    m_ini.SetString(section, entry, value);
-    return SaveIfChanged(before);
+    Collect(section, entry, value);
+    return true;
 }
 
 std::optional<std::vector<uint8_t>> CProfile::GetProfileBinary(const std::string& section,
@@ -105,11 +241,8 @@ bool CProfile::WriteProfileBinary(const std::string& section, const std::string&
 
 bool CProfile::DeleteSection(const std::string& section)
 {
-    Reload();
-    if (!m_ini.HasSection(section))
-        return true;
-    m_ini.DeleteSection(section);
-    return m_ini.Save();
+    Collect(section, {}, std::nullopt);
+    return true;
 }
 
 std::optional<WindowPlacement> CProfile::GetWindowPlacement(const std::string& section) const
@@ -132,12 +265,9 @@ std::optional<WindowPlacement> CProfile::GetWindowPlacement(const std::string& s
 
 bool CProfile::WriteWindowPlacement(const std::string& section, const WindowPlacement& wp)
 {
-    Reload();
-    const std::string before = m_ini.ToString();
-    m_ini.SetInt(section, "X", wp.x);
-    m_ini.SetInt(section, "Y", wp.y);
-    m_ini.SetInt(section, "Width", wp.width);
-    m_ini.SetInt(section, "Height", wp.height);
-    m_ini.SetInt(section, "Maximized", wp.maximized ? 1 : 0);
-    return SaveIfChanged(before);
+    WriteProfileInt(section, "X", wp.x);
+    WriteProfileInt(section, "Y", wp.y);
+    WriteProfileInt(section, "Width", wp.width);
+    WriteProfileInt(section, "Height", wp.height);
+    return WriteProfileInt(section, "Maximized", wp.maximized ? 1 : 0);
 }

@@ -6,7 +6,9 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <sys/inotify.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -25,6 +27,7 @@ TEST_F(ProfileTest, LivesInTheProgramsIniUnderTheConfigFolder)
     EXPECT_FALSE(vxfs::FileExists(profile.Path()));  // nothing written yet
     EXPECT_EQ(profile.GetProfileInt("Settings", "Volume", 7), 7);
     ASSERT_TRUE(profile.WriteProfileInt("Settings", "Volume", 90));
+    ASSERT_TRUE(profile.Flush());
     EXPECT_EQ(ReadText(profile.Path()), "[Settings]\nVolume=90\n");
 }
 
@@ -79,12 +82,14 @@ TEST_F(ProfileTest, WriteKeepsTheRestOfAHandEditedFile)
     CProfile profile("VxSchedule");
     WriteText(profile.Path(), "; mine\n[View]\nMode=2\n[Other]\nA=\"  a  \"\n");
     ASSERT_TRUE(profile.WriteProfileInt("View", "Mode", 3));
+    ASSERT_TRUE(profile.Flush());
     EXPECT_EQ(ReadText(profile.Path()), "; mine\n[View]\nMode=3\n\n[Other]\nA=\"  a  \"\n");
     EXPECT_EQ(profile.GetProfileString("Other", "A"), "  a  ");
 }
 
 // Programs write their settings back at every close: a write that changes nothing must not
-// replace the file (each replacement waits for the disk), and one that changes a value must.
+// replace the file at the save (each replacement waits for the disk), and one that changes a
+// value must.
 TEST_F(ProfileTest, OnlyAWriteThatChangesTheFileReplacesIt)
 {
     CProfile profile("VxSchedule");
@@ -92,6 +97,7 @@ TEST_F(ProfileTest, OnlyAWriteThatChangesTheFileReplacesIt)
     ASSERT_TRUE(profile.WriteProfileInt("Options", "Volume", 5));
     ASSERT_TRUE(profile.WriteProfileString("Options", "Folder", "/home/\xE6\x97\xA5\xE6\x9C\xAC"));
     ASSERT_TRUE(profile.WriteWindowPlacement("Frame", placed));
+    ASSERT_TRUE(profile.Flush());
     const auto inode = [&] {
         struct stat st{};
         return stat(profile.Path().c_str(), &st) == 0 ? st.st_ino : ino_t(0);
@@ -116,10 +122,96 @@ TEST_F(ProfileTest, OnlyAWriteThatChangesTheFileReplacesIt)
         const ino_t before = inode();
         ASSERT_NE(before, ino_t(0));
         EXPECT_TRUE(c.write());
+        EXPECT_TRUE(profile.Flush());
         EXPECT_EQ(inode() != before, c.replaces);
     }
     EXPECT_EQ(profile.GetProfileInt("Options", "Volume", 0), 6);
     EXPECT_EQ(profile.GetProfileString("Options", "Folder"), "/tmp");
+}
+
+// Counts the files renamed into a folder (an atomic save is one) while it lives.
+class RenameCounter {
+public:
+    explicit RenameCounter(const std::string& folder)
+        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        EXPECT_GE(m_fd, 0);
+        EXPECT_GE(inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_TO), 0) << folder;
+    }
+    ~RenameCounter() { close(m_fd); }
+    // The renames since the last call.
+    int Take()
+    {
+        int n = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                ++n;
+        return n;
+    }
+
+private:
+    int m_fd;
+};
+
+// A program's close writes dozens of settings: they are collected, every object over the file
+// sees them at once, and the file is replaced once, when the last object over it goes.
+TEST_F(ProfileTest, WritesAreCollectedAndTheFileIsSavedOnceWhenTheLastObjectGoes)
+{
+    const std::string folder = m_home.GetPath() + "/Velantrix";
+    vxfs::MakeDirectories(folder);
+    RenameCounter renames(folder);
+    std::string path;
+    {
+        CProfile a("VxSchedule");
+        path = a.Path();
+        {
+            CProfile b("VxSchedule");
+            for (int i = 0; i < 46; ++i)
+                ASSERT_TRUE(b.WriteProfileInt("PhoneInfo\\Zandor_ZX107\\Device0", "Value" + std::to_string(i), i));
+            ASSERT_TRUE(b.WriteProfileString("Recent File List", "File1", "/home/\xE4\xBA\x88\xE5\xAE\x9A.vxs"));
+            ASSERT_TRUE(b.WriteWindowPlacement("MainWindow", {10, 20, 640, 450, false}));
+            ASSERT_TRUE(b.DeleteSection("Gone"));
+        }
+        EXPECT_FALSE(vxfs::FileExists(path));
+        EXPECT_EQ(a.GetProfileInt("phoneinfo\\zandor_zx107\\device0", "VALUE45", -1), 45);
+        EXPECT_EQ(CProfile("VxSchedule").GetProfileString("Recent File List", "File1"),
+                  "/home/\xE4\xBA\x88\xE5\xAE\x9A.vxs");
+        EXPECT_EQ(renames.Take(), 0);
+    }
+    EXPECT_EQ(renames.Take(), 1);
+    CIniFile saved;
+    ASSERT_TRUE(saved.Load(path));
+    EXPECT_EQ(saved.GetInt("PhoneInfo\\Zandor_ZX107\\Device0", "Value0", -1), 0);
+    EXPECT_EQ(saved.GetInt("PhoneInfo\\Zandor_ZX107\\Device0", "Value45", -1), 45);
+    EXPECT_EQ(saved.GetString("Recent File List", "File1"), "/home/\xE4\xBA\x88\xE5\xAE\x9A.vxs");
+    EXPECT_EQ(saved.GetInt("MainWindow", "Height", -1), 450);
+}
+
+// Flush puts what was collected on disk at once (a change the user confirmed); the file is read
+// again first, so what another program saved meanwhile stays, and a later write or delete
+// replaces an earlier one of the same value.
+TEST_F(ProfileTest, FlushSavesNowAndKeepsWhatOthersSaved)
+{
+    CProfile profile("VxMail");
+    vxfs::MakeDirectories(m_home.GetPath() + "/Velantrix");
+    RenameCounter renames(m_home.GetPath() + "/Velantrix");
+    EXPECT_TRUE(profile.Flush());
+    EXPECT_EQ(renames.Take(), 0);
+    ASSERT_TRUE(profile.WriteProfileString("Account", "Server", "old.example"));
+    ASSERT_TRUE(profile.WriteProfileString("account", "SERVER", "mail.example"));
+    ASSERT_TRUE(profile.WriteProfileInt("Columns", "Width", 80));
+    ASSERT_TRUE(profile.DeleteSection("columns"));
+    ASSERT_TRUE(profile.WriteProfileInt("Columns", "Order", 2));
+    WriteText(profile.Path(), "[Other]\nKept=1\n[Columns]\nWidth=5\n");
+    ASSERT_TRUE(profile.Flush());
+    EXPECT_EQ(renames.Take(), 1);
+    EXPECT_EQ(ReadText(profile.Path()), "[Other]\nKept=1\n\n[Account]\nServer=mail.example\n\n[Columns]\nOrder=2\n");
+    // Nothing new collected, or only what the file holds already: no save.
+    EXPECT_TRUE(profile.Flush());
+    ASSERT_TRUE(profile.WriteProfileInt("Other", "Kept", 1));
+    EXPECT_TRUE(CProfile::FlushAll());
+    EXPECT_EQ(renames.Take(), 0);
 }
 
 } // namespace

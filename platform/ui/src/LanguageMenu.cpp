@@ -42,7 +42,7 @@ void CUiLanguage::AddLanguageMenu(QMenuBar* bar, int position, const std::string
             const std::optional<unsigned> before = StoredChoice(profile);
             if (before == id)
                 return;
-            if (!profile.WriteProfileInt(kProfileSection, kProfileValue, static_cast<int>(id))) {
+            if (!profile.WriteProfileInt(kProfileSection, kProfileValue, static_cast<int>(id)) || !profile.Flush()) {
                 MarkLanguageItem(group, before.value_or(ShownLanguage()));
                 VxMessageBox(kStoreFailedMessage, MB_OK | MB_ICONEXCLAMATION, bar->window());
                 return;

@@ -1,5 +1,7 @@
 #include "vxext/PhoneInfoBase.h"
 
+#include "core/Profile.h"
+
 #include "vxext/CommSet.h"
 
 #include "common/PhoneTables.h"
@@ -57,7 +59,7 @@ int CPhoneInfoBase::FillByDefault() {
 
 int CPhoneInfoBase::LoadProfileSettings() {
     m_profile = CIniFile();
-    m_bProfileLoaded = m_profile.Load(ProfilePath());
+    m_bProfileLoaded = CProfile::AtPath(ProfilePath()).ReadInto(m_profile);
     if (!m_bProfileLoaded)
         return 0;
     int valid = m_bValid ? 1 : 0;
@@ -77,15 +79,13 @@ int CPhoneInfoBase::SaveProfileSettings() {
 bool CPhoneInfoBase::FlushProfile() {
     if (!m_bProfileDirty)
         return true;
-    // Other records and programs may have written meanwhile: merge this section into the
-    // current file instead of writing an old copy over it.
-    CIniFile current(ProfilePath());
+    // Other records and programs may have written meanwhile: this section replaces only its own
+    // in the profile, which saves it with the program's other settings.
+    CProfile profile = CProfile::AtPath(ProfilePath());
     const std::string& section = m_strDirtySection;
-    current.DeleteSection(section);
+    profile.DeleteSection(section);
     for (const auto& key : m_profile.Keys(section))
-        current.SetString(section, key, m_profile.GetString(section, key));
-    if (!current.SaveAs(ProfilePath()))
-        return false;
+        profile.WriteProfileString(section, key, m_profile.GetString(section, key));
     m_bProfileDirty = false;
     return true;
 }
@@ -108,7 +108,7 @@ int CPhoneInfoBase::FillByCommEng(const CE_PhoneInfoBase* info) {
 
 void CPhoneInfoBase::EnsureProfile() {
     if (!m_bProfileLoaded) {
-        m_profile.Load(ProfilePath());
+        CProfile::AtPath(ProfilePath()).ReadInto(m_profile);
         m_bProfileLoaded = true;
     }
 }

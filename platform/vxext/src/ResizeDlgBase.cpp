@@ -45,23 +45,25 @@ void CResizeDlgBase::resizeEvent(QResizeEvent* e)
             a.w->setGeometry(AnchoredRect(a.rect, a.code, a.ref, size()));
 }
 
+// The placement is the client area's rectangle, both ways: a window manager's frame around it
+// is its own, so the window comes back where it was left.
 bool CResizeDlgBase::LoadProfileWindowPlacement(const CProfile& profile, const std::string& name)
 {
     const std::optional<WindowPlacement> wp = profile.GetWindowPlacement(name);
     if (!wp || wp->width <= 0 || wp->height <= 0)
         return false;
-    move(wp->x, wp->y);
-    resize(wp->width, wp->height);
+    setGeometry(wp->x, wp->y, wp->width, wp->height);
     return true;
 }
 
 bool CResizeDlgBase::SaveProfileWindowPlacement(CProfile& profile, const std::string& name) const
 {
+    const QRect rect = isMaximized() ? normalGeometry() : geometry();
     WindowPlacement wp;
-    wp.x = x();
-    wp.y = y();
-    wp.width = width();
-    wp.height = height();
+    wp.x = rect.x();
+    wp.y = rect.y();
+    wp.width = rect.width();
+    wp.height = rect.height();
     wp.maximized = isMaximized();
     return profile.WriteWindowPlacement(name, wp);
 }

@@ -16,14 +16,42 @@
 #include "ui/VxUtil.h"
 #include "ui/WholeTitles.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QSplashScreen>
 
 namespace {
 QPointer<QSplashScreen> g_vxSplash;
+
+// What a dialog's OK stored is on disk when the dialog has closed: once the code after its
+// exec() has run too, the collected profile writes are saved.
+class CSaveSettingsOnOk final : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        if (event->type() == QEvent::Hide)
+            if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow() && dialog->result() == QDialog::Accepted)
+                QTimer::singleShot(0, [] { CProfile::FlushAll(); });
+        return false;
+    }
+};
+
+void SaveSettingsOnOk()
+{
+    static QPointer<CSaveSettingsOnOk> installed;
+    if (installed || !QCoreApplication::instance())
+        return;
+    installed = new CSaveSettingsOnOk(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(installed);
 }
+} // namespace
 
 CVxAppBase::CVxAppBase(std::string mutexName, std::string profileName, std::string lockFolder,
                        std::string programFolder)
@@ -41,16 +69,19 @@ bool CVxAppBase::InitInstance()
     if (!m_pStartup->InitInstance())
         return false;
     m_nAppType = m_pStartup->GetAppType();
+    m_pHeldProfile = std::make_unique<CProfile>(m_strProfileName);
+    SaveSettingsOnOk();
     InitCommDialogIds();
     return true;
 }
 
 int CVxAppBase::ExitInstance()
 {
-    if (!m_bVoiceGuideRead)
-        return 0;
-    CProfile profile(m_strProfileName);
-    profile.WriteProfileInt("MainOptions", "VoiceGuide", CPhoneBase::IsSoundEnabled() ? 1 : 0);
+    if (m_bVoiceGuideRead) {
+        CProfile profile(m_strProfileName);
+        profile.WriteProfileInt("MainOptions", "VoiceGuide", CPhoneBase::IsSoundEnabled() ? 1 : 0);
+    }
+    m_pHeldProfile.reset();
     return 0;
 }
 

@@ -7,9 +7,12 @@
 #include "core/Profile.h"
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
+#include "vxtest/WindowManager.h"
 
 #include <QtCore/QBuffer>
 #include <QtCore/QDir>
+#include <QtCore/QEventLoop>
+#include <QtCore/QTimer>
 #include <QtCore/QTemporaryDir>
 #include <QtGui/QAction>
 #include <QtGui/QImage>
@@ -92,6 +95,42 @@ TEST(ResizeDlgBase, RegisteredControlsFollowAndPlacementRoundTrips)
     EXPECT_FALSE(other.LoadProfileWindowPlacement(profile, "Nothing"));
     EXPECT_TRUE(other.LoadProfileWindowPlacement(profile, "SpecCharWindow"));
     EXPECT_EQ(other.size(), QSize(300, 160));
+}
+
+// Under a window manager that draws a title bar and borders, a window opened ten times from the
+// placement it saved at each close comes back at the same place and size every time.
+TEST(ResizeDlgBase, PlacementBringsTheWindowBackWhereItWasLeftUnderAWindowManager)
+{
+    if (vxtest::RanUnderWindowManager())
+        return;
+    ResizeTestApp();
+    ASSERT_EQ(QGuiApplication::platformName(), QStringLiteral("xcb"));
+    const auto wait = [](int ms) {
+        QEventLoop loop;
+        QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+        loop.exec();
+    };
+    QTemporaryDir dir;
+    CProfile profile = CProfile::AtPath(dir.filePath(QStringLiteral("p.ini")).toStdString());
+    ASSERT_TRUE(profile.WriteWindowPlacement("DetailWindow", {200, 150, 420, 300, false}));
+    std::vector<QRect> frames, clients;
+    for (int start = 0; start < 10; ++start) {
+        CResizeDlgBase dlg;
+        ASSERT_TRUE(dlg.LoadProfileWindowPlacement(profile, "DetailWindow"));
+        dlg.show();
+        ASSERT_FALSE(vxtest::StackingOnceManaged({dlg.winId()}, wait).empty()) << "not managed";
+        frames.push_back(dlg.frameGeometry());
+        clients.push_back(dlg.geometry());
+        ASSERT_TRUE(dlg.SaveProfileWindowPlacement(profile, "DetailWindow"));
+        dlg.close();
+    }
+    // The window manager's frame lies around the client area.
+    EXPECT_GT(clients[0].top(), frames[0].top());
+    EXPECT_EQ(clients[0], QRect(200, 150, 420, 300));
+    for (int start = 1; start < 10; ++start) {
+        EXPECT_EQ(frames[size_t(start)], frames[0]) << "start " << start + 1;
+        EXPECT_EQ(clients[size_t(start)], clients[0]) << "start " << start + 1;
+    }
 }
 
 // Answers with a fixed path and keeps what it was asked.

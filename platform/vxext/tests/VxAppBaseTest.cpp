@@ -11,6 +11,7 @@
 #include "ui/MessageBox.h"
 #include "ui/VxUtil.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <gtest/gtest.h>
@@ -18,6 +19,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
+#include <sys/inotify.h>
+#include <unistd.h>
 
 namespace {
 
@@ -170,6 +173,73 @@ TEST_F(VxAppBaseTest, VoiceGuideIsWrittenBackOnlyWhenItWasRead)
     app.OnOptionVoiceGuide();
     app.ExitInstance();
     EXPECT_EQ(CProfile("VxAppBaseTest").GetProfileInt("MainOptions", "VoiceGuide", -1), 1);
+}
+
+// The renames into a folder since the last call (an atomic save is one).
+class RenameCounter {
+public:
+    explicit RenameCounter(const std::string& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
+    {
+        std::filesystem::create_directories(folder);
+        EXPECT_GE(inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_TO), 0) << folder;
+    }
+    ~RenameCounter() { close(m_fd); }
+    int Take()
+    {
+        int n = 0;
+        alignas(inotify_event) char buffer[4096];
+        for (ssize_t got; (got = read(m_fd, buffer, sizeof buffer)) > 0;)
+            for (char* p = buffer; p < buffer + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
+                ++n;
+        return n;
+    }
+
+private:
+    int m_fd;
+};
+
+// A running program's settings are saved once, at exit; what a dialog's OK stored (in the dialog
+// or just after its exec) is on disk as soon as the dialog has closed, and a cancelled dialog
+// saves nothing.
+TEST_F(VxAppBaseTest, SettingsAreSavedAtExitAndAtOnceAfterADialogsOk)
+{
+    VxAppBaseTestApp();
+    RenameCounter renames(m_root + "/config/Velantrix");
+    const std::string path = CProfile("VxAppBaseTest").Path();
+    const auto onDisk = [&path](const char* section, const char* key) { return CIniFile(path).GetString(section, key); };
+    RecordingApp app(m_root);
+    ASSERT_TRUE(app.InitInstance());
+    for (int i = 0; i < 20; ++i)
+        CProfile("VxAppBaseTest").WriteProfileInt("Columns", "Width" + std::to_string(i), 100 + i);
+    EXPECT_EQ(renames.Take(), 0);
+    EXPECT_EQ(CProfile("VxAppBaseTest").GetProfileInt("Columns", "Width19", 0), 119);
+
+    struct Row {
+        const char* name;
+        bool ok;
+        int renames;
+    };
+    for (const Row& row : {Row{"cancelled", false, 0}, Row{"OK", true, 1}}) {
+        SCOPED_TRACE(row.name);
+        QDialog dlg;
+        QTimer::singleShot(0, &dlg, [&dlg, &row] {
+            CProfile("VxAppBaseTest").WriteProfileString("Dialog", "Folder", "/home/\xE4\xBA\x88\xE5\xAE\x9A");
+            row.ok ? dlg.accept() : dlg.reject();
+        });
+        dlg.exec();
+        CProfile("VxAppBaseTest").WriteProfileInt("Dialog", "AfterExec", row.ok ? 1 : 0);
+        QApplication::processEvents();
+        EXPECT_EQ(renames.Take(), row.renames);
+    }
+    EXPECT_EQ(onDisk("Dialog", "Folder"), "/home/\xE4\xBA\x88\xE5\xAE\x9A");
+    EXPECT_EQ(onDisk("Dialog", "AfterExec"), "1");
+    EXPECT_EQ(onDisk("Columns", "Width19"), "119");
+
+    CProfile("VxAppBaseTest").WriteProfileInt("Columns", "Width0", 7);
+    EXPECT_EQ(onDisk("Columns", "Width0"), "100");
+    app.ExitInstance();
+    EXPECT_EQ(renames.Take(), 1);
+    EXPECT_EQ(onDisk("Columns", "Width0"), "7");
 }
 
 // Once the program has started, any dialog it shows is as wide as its whole title.

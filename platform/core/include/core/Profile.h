@@ -1,10 +1,13 @@
 #pragma once
 // Per-program profile: one INI file "<program>.ini" under $XDG_CONFIG_HOME/Velantrix/
-// (or ~/.config/Velantrix/). Every write is saved at once (atomically).
+// (or ~/.config/Velantrix/). Writes are collected per file for the whole process: every object
+// over the file sees them at once, and the file is saved (atomically, once) when the last object
+// over it goes, at Flush, or at exit. A change the user confirmed calls Flush.
 
 #include "core/IniFile.h"
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -35,14 +38,28 @@ public:
     std::optional<WindowPlacement> GetWindowPlacement(const std::string& section) const;
     bool WriteWindowPlacement(const std::string& section, const WindowPlacement& wp);
 
+    // The file as it reads now (as on disk, with the collected writes over it); false when the
+    // file cannot be read.
+    bool ReadInto(CIniFile& ini) const;
+
+    // Saves the collected writes of this file now; false when the save failed (they stay
+    // collected for the next try). Re-reads the file first, so other programs' changes stay.
+    bool Flush();
+    // Flush for every file with collected writes (the programs' exit).
+    static bool FlushAll();
+
     const std::string& Path() const { return m_path; }
 
 private:
+    struct Pending;
     CProfile() = default;
+    void Attach();
+    // The file as on disk with the collected writes applied.
     void Reload() const;
-    // Saves unless the text equals before (the text as loaded).
-    bool SaveIfChanged(const std::string& before) const;
+    // Collects a write: value set (nullopt: the whole section deleted).
+    void Collect(const std::string& section, const std::string& entry, std::optional<std::string> value);
 
     std::string m_path;
+    std::shared_ptr<Pending> m_pending;
     mutable CIniFile m_ini;
 };

@@ -9,6 +9,7 @@
 
 class CAppStartup;
 class CCommandRouter;
+class CProfile;
 class QMenuBar;
 class QObject;
 class QWidget;
@@ -33,9 +34,11 @@ public:
     CVxAppBase& operator=(const CVxAppBase&) = delete;
 
     // The base initialisation: false when another instance runs. Reads the edition and keeps
-    // every dialog's title whole (ui/WholeTitles.h).
+    // every dialog's title whole (ui/WholeTitles.h). From here to ExitInstance the program's
+    // profile collects its writes (core/Profile.h); a dialog closed with OK saves them at once.
     virtual bool InitInstance();
-    // Writes the voice-guide setting back when it was read (a refused start leaves it alone).
+    // Writes the voice-guide setting back when it was read (a refused start leaves it alone),
+    // then saves the program's profile.
     virtual int ExitInstance();
     // Assigns the program's communication dialog resources; the base assigns none.
     virtual void InitCommDialogIds() {}
@@ -90,6 +93,7 @@ private:
     std::string m_lockFolder;
     std::string m_programFolder;
     std::unique_ptr<CAppStartup> m_pStartup;
+    std::unique_ptr<CProfile> m_pHeldProfile;
     int m_nAppType = 0;
     std::string m_strAppName;
     bool m_bVoiceGuideRead = false;
