@@ -73,9 +73,11 @@ void FrameComposer::Draw(const DrawnFrames& file, size_t index)
     }
 }
 
-// Disposal 2 goes back to the background: the global table's background colour, or white
-// where the image has a transparent index. Disposal 3 puts back what was under it; the
-// first image has nothing before it and stays.
+// Disposal 2 goes back to the background as Pillow shows it: the image's own table gives
+// the colour of its transparent index, or without one of the screen's background index (0
+// without a global table); where the first image has a transparent index too, a transparent
+// index shows the page (white). Disposal 3 puts back what was under it; the first image has
+// nothing before it and stays.
 void FrameComposer::Dispose(const DrawnFrames& file, size_t index)
 {
     const DrawnFrame& f = file.frames[index];
@@ -91,9 +93,13 @@ void FrameComposer::Dispose(const DrawnFrames& file, size_t index)
     if (f.disposal != 2)
         return;
     uint8_t fill[3] = {255, 255, 255};
-    if (f.transparent < 0 && file.background >= 0 && !file.tables.empty() &&
-        size_t(file.background) * 3 < file.tables[0].size())
-        std::memcpy(fill, file.tables[0].data() + size_t(file.background) * 3, 3);
+    const int entry = f.transparent >= 0 ? f.transparent : std::max(file.background, 0);
+    const std::vector<uint8_t>& table = file.tables[f.table];
+    const bool page = f.transparent >= 0 && file.frames[0].transparent >= 0;
+    if (!page && size_t(entry) * 3 + 3 <= table.size())
+        std::memcpy(fill, table.data() + size_t(entry) * 3, 3);
+    else if (!page)
+        fill[0] = fill[1] = fill[2] = 0;
     for (int y = c.y0; y < c.y1; ++y) {
         uint8_t* p = m_screen.Row(y) + size_t(c.x0) * 3;
         for (int x = c.x0; x < c.x1; ++x, p += 3)

@@ -162,12 +162,44 @@ Bytes DisposalRedBackground() { return DisposedMiddleFrame(2, 2, 1); }
 // Disposal 3 gives the rectangle back to what was there before it.
 Bytes DisposalPrevious() { return DisposedMiddleFrame(3, 4); }
 
+const std::vector<COLORREF> kLocal = {RGB(90, 90, 90), RGB(10, 200, 200), RGB(160, 100, 40), RGB(250, 130, 180),
+                                      RGB(60, 0, 90)};
+
+// A full first frame (with a transparent index it never uses when firstTransparent is set),
+// then a 3 x 3 frame given back to the background, with the transparent index `transparent`
+// and a table of its own when `local`, then a 1 x 1 frame. The screen's background is red.
+Bytes DisposedOver(int firstTransparent, int transparent, bool local)
+{
+    Bytes b = gifbytes::Screen(8, 6, kGlobal, 1);
+    gifbytes::Loop(b, 0);
+    gifbytes::Control(b, 1, 10, firstTransparent);
+    gifbytes::Image(b, 0, 0, 8, 6, Pattern(8, 6, 2));
+    gifbytes::Control(b, 2, 10, transparent);
+    gifbytes::Image(b, 2, 1, 3, 3, {4, 4, 4, 4, 3, 4, 4, 4, 4}, false, local ? kLocal : std::vector<COLORREF>{});
+    gifbytes::Control(b, 1, 10);
+    gifbytes::Image(b, 7, 5, 1, 1, {0});
+    gifbytes::Trailer(b);
+    return b;
+}
+
+// The disposed area takes the colour of the frame's own transparent index once the first
+// frame is opaque; its own table's background entry; the page where the first frame has a
+// transparent index too.
+Bytes DisposalTransparentAfterOpaque() { return DisposedOver(-1, 2, false); }
+Bytes DisposalTransparentLocal() { return DisposedOver(-1, 2, true); }
+Bytes DisposalLocalBackground() { return DisposedOver(-1, -1, true); }
+Bytes DisposalTransparentThroughout() { return DisposedOver(0, 2, true); }
+
 const HandMadeCase kHandMade[] = {
     {"interlaced", Interlaced, 2},
     {"transparent_offset", TransparentOffset, 3},
     {"disposal_background", DisposalBackground, 3},
     {"disposal_previous", DisposalPrevious, 3},
     {"disposal_red_background", DisposalRedBackground, 3},
+    {"disposal_transparent_after_opaque", DisposalTransparentAfterOpaque, 3},
+    {"disposal_transparent_local", DisposalTransparentLocal, 3},
+    {"disposal_local_background", DisposalLocalBackground, 3},
+    {"disposal_transparent_throughout", DisposalTransparentThroughout, 3},
 };
 
 void PrintTo(const HandMadeCase& c, std::ostream* os) { *os << c.name; }
@@ -196,6 +228,37 @@ TEST_P(GifHandMade, FramesMatchPillow)
         EXPECT_EQ(ours->Pixels(), pil[size_t(f)]) << "frame " << f;
     }
 }
+
+// Animations Pillow writes with every frame given back to the background: each frame is
+// composed as Pillow composes it, and a save without changes gives every frame back as
+// Pillow read it from the source (the disposed area is not written over later frames).
+class GifPillowDisposal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GifPillowDisposal, ComposedAndSavedAsPillowShows)
+{
+    ASSERT_TRUE(testimg::HavePillow());
+    testimg::TempDir dir;
+    const std::string source = dir.File("source.gif"), saved = dir.File("saved.gif");
+    testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() + "/pil_disposal.py " + GetParam() + " " +
+                     source);
+    int w = 0, h = 0;
+    const auto pil = PillowFrames(source, dir, &w, &h);
+    ASSERT_EQ(pil.size(), 3u);
+    CMyLead lead;
+    ASSERT_EQ(lead.Load(source, 0, 1, 0), 0) << lead.GetLastErrorText();
+    ASSERT_EQ(lead.GetBitmapListCount(), 3);
+    for (int f = 0; f < 3; ++f)
+        EXPECT_EQ(lead.BitmapListItem(f)->Pixels(), pil[size_t(f)]) << "frame " << f;
+    ASSERT_EQ(lead.Save(saved, FILE_GIF, 8, 25, 0), 0);
+    const auto back = PillowFrames(saved, dir, &w, &h);
+    ASSERT_EQ(back.size(), 3u);
+    for (size_t f = 0; f < 3; ++f)
+        EXPECT_EQ(back[f], pil[f]) << "saved frame " << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GifPillowDisposal,
+                         ::testing::Values("local_background", "transparent_after_opaque", "transparent_throughout",
+                                           "global_background"));
 
 // Animations as the writer saves them: frames after the first go as the rectangle that
 // changed, and every frame still reads back pixel for pixel (Pillow and our reader).
