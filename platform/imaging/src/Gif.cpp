@@ -358,6 +358,12 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
             MapPtr local(nullptr, GifFreeMapObject);
             if (!useGlobal)
                 local = MakeMap(frame.palette, tableSize);
+            else if (gif->Image.ColorMap) {
+                // giflib keeps a copy of the last local table and drops it without freeing
+                // when an image has none.
+                GifFreeMapObject(gif->Image.ColorMap);
+                gif->Image.ColorMap = nullptr;
+            }
             check(EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, local.get()));
             rect.resize(size_t(r.width));
             for (int y = r.top; y < r.top + r.height; ++y) {
