@@ -71,19 +71,30 @@ std::vector<uint8_t> Table(const ColorMapObject& map)
     return rgb;
 }
 
-// The frame's indices in display order, growing only with the rows the data really gives.
+// Pixels `bytes` of LZW data can give at most: every code is at least 3 bits wide and
+// gives at most 4096 pixels.
+constexpr long long kLzwPixelsPerByte = 4096 * 8 / 3 + 1;
+
+// The frame's indices in display order. Taken at once when the bytes left can give them;
+// otherwise grown only with the rows the data really gives.
 std::vector<uint8_t> ReadIndices(GifFileType* gif, const GifImageDesc& desc)
 {
+    const auto* in = static_cast<const MemInput*>(gif->UserData);
+    const size_t width = size_t(desc.Width);
+    const bool fillable = (long long)desc.Width * desc.Height <= (long long)(in->size - in->pos) * kLzwPixelsPerByte;
     std::vector<GifPixelType> rows;
+    if (fillable)
+        rows.resize(width * size_t(desc.Height));
     for (int row = 0; row < desc.Height; ++row) {
-        rows.resize(rows.size() + size_t(desc.Width));
-        if (DGifGetLine(gif, rows.data() + size_t(row) * size_t(desc.Width), desc.Width) == GIF_ERROR)
+        if (!fillable)
+            rows.resize(rows.size() + width);
+        if (DGifGetLine(gif, rows.data() + size_t(row) * width, desc.Width) == GIF_ERROR)
             Corrupt("GIF pixel data ends early or is malformed");
     }
-    if (!desc.Interlace) {
+    if (!fillable)
         rows.shrink_to_fit();
+    if (!desc.Interlace)
         return rows;
-    }
     std::vector<uint8_t> display(rows.size());
     static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
     size_t row = 0;
