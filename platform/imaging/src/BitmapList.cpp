@@ -27,21 +27,92 @@ void FrameComposer::Clear()
     m_under.clear();
     m_under.shrink_to_fit();
     m_shown = 0;
+    DropSteps();
+}
+
+void FrameComposer::DropSteps()
+{
+    m_back.clear();
+    m_back.shrink_to_fit();
+    m_backBytes = 0;
 }
 
 CLeadBitmap& FrameComposer::Compose(const DrawnFrames& file, size_t index)
 {
-    if (m_file != &file || index < m_shown || m_screen.IsEmpty()) {
+    const bool back = index < m_shown && m_shown - index <= m_back.size();
+    if (m_file != &file || (index < m_shown && !back) || m_screen.IsEmpty()) {
         Clear();
         m_screen = CLeadBitmap(file.width, file.height, 8);
         m_file = &file;
+        long long decoded = 0;
+        for (const DrawnFrame& f : file.frames)
+            decoded += (long long)f.width * f.height;
+        m_backBudget = size_t((long long)file.width * file.height + decoded);
         Draw(file, 0);
     }
+    while (m_shown > index)
+        StepBack();
     while (m_shown < index) {
+        if (m_stepsBack)
+            Keep(file, m_shown);
         Dispose(file, m_shown);
         Draw(file, ++m_shown);
     }
     return m_screen;
+}
+
+// Before stepping from image `index` to the next: what its disposal and the next image
+// will draw over, and what is kept under it.
+void FrameComposer::Keep(const DrawnFrames& file, size_t index)
+{
+    const DrawnFrame& f = file.frames[index];
+    const Clip gone = ClipToScreen(f, m_screen), next = ClipToScreen(file.frames[index + 1], m_screen);
+    auto within = [](const Clip& a, const Clip& b) { return a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1; };
+    Step step;
+    const bool disposes = f.disposal == 2 || (f.disposal == 3 && index > 0);
+    if (disposes && !within(gone, next))
+        step.areas[step.count++] = {gone.x0, gone.y0, gone.x1, gone.y1};
+    if (step.count == 0 || !within(next, gone))
+        step.areas[step.count++] = {next.x0, next.y0, next.x1, next.y1};
+    size_t bytes = sizeof(Step) + m_under.size();
+    for (int i = 0; i < step.count; ++i)
+        bytes += size_t(step.areas[i].x1 - step.areas[i].x0) * size_t(step.areas[i].y1 - step.areas[i].y0) * 3;
+    if (bytes > m_backBudget) {
+        DropSteps();  // a step that cannot be kept cuts the way back
+        return;
+    }
+    while (!m_back.empty() && m_backBytes + bytes > m_backBudget) {
+        const Step& old = m_back.front();
+        m_backBytes -= sizeof(Step) + old.pixels.size() + old.under.size();
+        m_back.pop_front();
+    }
+    step.pixels.reserve(bytes - sizeof(Step) - m_under.size());
+    for (int i = 0; i < step.count; ++i) {
+        const Area& a = step.areas[i];
+        for (int y = a.y0; y < a.y1; ++y) {
+            const uint8_t* row = static_cast<const CLeadBitmap&>(m_screen).Row(y) + size_t(a.x0) * 3;
+            step.pixels.insert(step.pixels.end(), row, row + size_t(a.x1 - a.x0) * 3);
+        }
+    }
+    step.under = m_under;
+    m_backBytes += bytes;
+    m_back.push_back(std::move(step));
+}
+
+void FrameComposer::StepBack()
+{
+    Step& step = m_back.back();
+    const uint8_t* from = step.pixels.data();
+    for (int i = 0; i < step.count; ++i) {
+        const Area& a = step.areas[i];
+        const size_t row = size_t(a.x1 - a.x0) * 3;
+        for (int y = a.y0; row > 0 && y < a.y1; ++y, from += row)
+            std::memcpy(m_screen.Row(y) + size_t(a.x0) * 3, from, row);
+    }
+    m_under = std::move(step.under);
+    m_backBytes -= sizeof(Step) + step.pixels.size() + m_under.size();
+    m_back.pop_back();
+    --m_shown;
 }
 
 void FrameComposer::Draw(const DrawnFrames& file, size_t index)

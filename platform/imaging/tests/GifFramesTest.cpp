@@ -1,6 +1,7 @@
 // GIF animations frame by frame: colours of differing frames survive a round trip, and
 // hand-made files with interlacing, offset transparent frames and disposal 2 and 3 are
 // composed as an independent reader (Pillow) composes them.
+#include "Codecs.h"
 #include "GifBytes.h"
 
 #include <gtest/gtest.h>
@@ -539,6 +540,113 @@ INSTANTIATE_TEST_SUITE_P(Animations, GifSaved, ::testing::ValuesIn(kSaved),
                          [](const auto& info) { return std::string(info.param.name); });
 
 INSTANTIATE_TEST_SUITE_P(Files, GifHandMade, ::testing::ValuesIn(kHandMade),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A file and the pixels its frames' rectangles hold.
+struct Built {
+    Bytes bytes;
+    long long decoded = 0;
+};
+
+// 1 x 1 frames each setting one more pixel of a size x size screen.
+Built TinySteps(int size, int frames)
+{
+    Built out{gifbytes::Screen(size, size, kGlobal)};
+    for (int f = 0; f < frames; ++f, ++out.decoded) {
+        gifbytes::Control(out.bytes, 1, 10);
+        gifbytes::Image(out.bytes, f % size, (f / size) % size, 1, 1, {uint8_t(1 + f % 7)});
+    }
+    gifbytes::Trailer(out.bytes);
+    return out;
+}
+
+// Whole-screen frames, each given back to the background: every step draws over the whole
+// screen, so only some steps fit in what the composer keeps.
+Built WholeDisposed(int frames)
+{
+    Built out{gifbytes::Screen(16, 12, kGlobal, 3)};
+    for (int f = 0; f < frames; ++f, out.decoded += 16 * 12) {
+        gifbytes::Control(out.bytes, 2, 10, f % 2 ? 1 : -1);
+        gifbytes::Image(out.bytes, 0, 0, 16, 12, Pattern(16, 12, f));
+    }
+    gifbytes::Trailer(out.bytes);
+    return out;
+}
+
+// Frames of every disposal, sizes and places, some beyond the screen's right edge.
+Built MixedDisposals(int frames)
+{
+    Built out{gifbytes::Screen(40, 30, kGlobal, 2)};
+    std::mt19937 rng(7);
+    for (int f = 0; f < frames; ++f) {
+        const int w = 1 + int(rng() % 12), h = 1 + int(rng() % 9), x = int(rng() % 42), y = int(rng() % 29);
+        gifbytes::Control(out.bytes, int(rng() % 4), 10, rng() % 3 == 0 ? 1 + int(rng() % 7) : -1);
+        gifbytes::Image(out.bytes, x, y, w, h, Pattern(w, h, f));
+        out.decoded += w * h;
+    }
+    gifbytes::Trailer(out.bytes);
+    return out;
+}
+
+struct StepCase {
+    const char* name;
+    Built (*make)();
+    size_t keptFromLast;  // at least so many steps back from the last frame draw nothing
+};
+
+const StepCase kStepCases[] = {
+    {"tiny_300_on_256", [] { return TinySteps(256, 300); }, 299},
+    {"whole_disposed_12", [] { return WholeDisposed(12); }, 3},
+    {"mixed_disposals_120", [] { return MixedDisposals(120); }, 20},
+    // Screens too small to keep a step: every step back draws from the first.
+    {"disposal_previous", [] { return Built{DisposalPrevious(), 48 + 9 + 1}; }, 0},
+    {"disposal_transparent_local", [] { return Built{DisposalTransparentLocal(), 48 + 9 + 1}; }, 0},
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class GifStepBack : public ::testing::TestWithParam<StepCase> {};
+
+// Any walk through the frames shows each as composed from the first; steps back within
+// what the composer keeps draw nothing, and what it keeps stays within a byte per screen
+// pixel and a byte per decoded pixel.
+TEST_P(GifStepBack, ShowsWhatComposingFromTheFirstShows)
+{
+    const StepCase& c = GetParam();
+    const Built file = c.make();
+    const imaging::DecodedImage img = imaging::DecodeGif(file.bytes.data(), file.bytes.size());
+    const CBitmapList& list = img.frames;
+    const size_t n = list.size();
+    const size_t bound = size_t(img.width) * size_t(img.height) + size_t(file.decoded);
+    std::vector<std::vector<uint8_t>> want;
+    for (size_t i = 0; i < n; ++i) {
+        imaging::FrameComposer fresh;
+        want.push_back(list.Frame(i, fresh).Pixels());
+    }
+    ASSERT_EQ(list.Frame(n - 1).Pixels(), want[n - 1]);
+    const size_t drawn = list.FramesDrawn(), kept = list.StepsKept();
+    std::printf("[ kept     ] %s: %zu steps back of %zu bytes (bound %zu)\n", c.name, kept, list.StepBytesKept(), bound);
+    EXPECT_GE(kept, c.keptFromLast);
+    for (size_t i = n - 1; i-- > n - 1 - kept;)
+        ASSERT_EQ(list.Frame(i).Pixels(), want[i]) << "frame " << i << " stepping back";
+    EXPECT_EQ(list.FramesDrawn(), drawn) << "steps back drew images";
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        size_t at = rng() % n;
+        for (int move = 0; move < 60; ++move) {
+            const size_t to = rng() % 4 == 0 ? rng() % n : (rng() % 2 ? std::min(n - 1, at + 1) : (at ? at - 1 : 0));
+            ASSERT_EQ(list.Frame(to).Pixels(), want[to]) << "seed " << seed << ", frame " << at << " to " << to;
+            ASSERT_LE(list.StepBytesKept(), bound);
+            at = to;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GifStepBack, ::testing::ValuesIn(kStepCases),
                          [](const auto& info) { return std::string(info.param.name); });
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -34,13 +35,16 @@ struct DrawnFrames {
 };
 
 // The screen as shown at one image of a file, kept for the next call: stepping forward
-// draws one image more, stepping back draws again from the first. Copies of the screen a
+// draws one image more. A composer that steps back keeps, for the last steps forward, the
+// pixels each step drew over, and puts them back; beyond them it draws again from the
+// first. Those pixels hold at most a byte per screen pixel and a byte per pixel the images
+// decode, within the four bytes each that a file's frames may hold. Copies of the screen a
 // call returns share its pixels; the next image is drawn in place once they are gone.
 class FrameComposer {
 public:
-    FrameComposer() = default;
+    explicit FrameComposer(bool stepsBack = false) : m_stepsBack(stepsBack) {}
     // A copy starts empty: the screen is a cache, not part of the value.
-    FrameComposer(const FrameComposer&) {}
+    FrameComposer(const FrameComposer& other) : m_stepsBack(other.m_stepsBack) {}
     FrameComposer& operator=(const FrameComposer&)
     {
         Clear();
@@ -51,16 +55,38 @@ public:
     void Clear();
     // Images drawn since the composer was made.
     size_t Drawn() const { return m_drawn; }
+    // Steps back it can take without drawing, and the bytes they hold.
+    size_t StepsKept() const { return m_back.size(); }
+    size_t StepBytes() const { return m_backBytes; }
 
 private:
+    struct Area {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // ends exclusive
+    };
+    // What one step forward drew over: the areas' pixels before it and the pixels kept
+    // under the image it left.
+    struct Step {
+        Area areas[2];
+        int count = 0;
+        std::vector<uint8_t> pixels;
+        std::vector<uint8_t> under;
+    };
+
     void Draw(const DrawnFrames& file, size_t index);
     void Dispose(const DrawnFrames& file, size_t index);
+    void Keep(const DrawnFrames& file, size_t index);
+    void StepBack();
+    void DropSteps();
 
     const DrawnFrames* m_file = nullptr;
     CLeadBitmap m_screen;
     size_t m_shown = 0;          // image m_screen shows, when m_file is set
     size_t m_drawn = 0;
     std::vector<uint8_t> m_under;  // pixels under the shown image before it was drawn (disposal 3)
+    bool m_stepsBack = false;
+    std::deque<Step> m_back;       // the last one leads back from m_shown
+    size_t m_backBytes = 0;
+    size_t m_backBudget = 0;
 };
 
 }  // namespace imaging
@@ -87,6 +113,9 @@ public:
     const CLeadBitmap& Frame(size_t i, imaging::FrameComposer& composer) const;
     // Images of the file drawn by the list's own composer (one a step forward).
     size_t FramesDrawn() const { return m_composer.Drawn(); }
+    // Bytes the list's composer keeps to step back without drawing.
+    size_t StepBytesKept() const { return m_composer.StepBytes(); }
+    size_t StepsKept() const { return m_composer.StepsKept(); }
     int Width(size_t i) const;
     int Height(size_t i) const;
     int Bits(size_t i) const { return m_slots[i].bits; }
@@ -122,5 +151,5 @@ private:
     };
     std::vector<Slot> m_slots;
     std::shared_ptr<const imaging::DrawnFrames> m_file;
-    mutable imaging::FrameComposer m_composer;
+    mutable imaging::FrameComposer m_composer{true};
 };
