@@ -20,6 +20,27 @@ Clip ClipToScreen(const DrawnFrame& f, const CLeadBitmap& screen)
 
 }  // namespace
 
+int StepAreas(const DrawnFrames& file, size_t index, ScreenArea areas[2])
+{
+    const DrawnFrame& f = file.frames[index];
+    auto clip = [&](const DrawnFrame& image) {
+        const int x0 = std::min(image.left, file.width), y0 = std::min(image.top, file.height);
+        return ScreenArea{x0, y0, std::max(x0, std::min(file.width, image.left + image.width)),
+                          std::max(y0, std::min(file.height, image.top + image.height))};
+    };
+    auto within = [](const ScreenArea& a, const ScreenArea& b) {
+        return a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1;
+    };
+    const ScreenArea gone = clip(f), next = clip(file.frames[index + 1]);
+    int count = 0;
+    const bool disposes = f.disposal == 2 || (f.disposal == 3 && index > 0);
+    if (disposes && !within(gone, next))
+        areas[count++] = gone;
+    if (count == 0 || !within(next, gone))
+        areas[count++] = next;
+    return count;
+}
+
 void FrameComposer::Clear()
 {
     m_file = nullptr;
@@ -65,15 +86,8 @@ CLeadBitmap& FrameComposer::Compose(const DrawnFrames& file, size_t index)
 // will draw over, and what is kept under it.
 void FrameComposer::Keep(const DrawnFrames& file, size_t index)
 {
-    const DrawnFrame& f = file.frames[index];
-    const Clip gone = ClipToScreen(f, m_screen), next = ClipToScreen(file.frames[index + 1], m_screen);
-    auto within = [](const Clip& a, const Clip& b) { return a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1; };
     Step step;
-    const bool disposes = f.disposal == 2 || (f.disposal == 3 && index > 0);
-    if (disposes && !within(gone, next))
-        step.areas[step.count++] = {gone.x0, gone.y0, gone.x1, gone.y1};
-    if (step.count == 0 || !within(next, gone))
-        step.areas[step.count++] = {next.x0, next.y0, next.x1, next.y1};
+    step.count = StepAreas(file, index, step.areas);
     size_t bytes = sizeof(Step) + m_under.size();
     for (int i = 0; i < step.count; ++i)
         bytes += size_t(step.areas[i].x1 - step.areas[i].x0) * size_t(step.areas[i].y1 - step.areas[i].y0) * 3;
@@ -88,7 +102,7 @@ void FrameComposer::Keep(const DrawnFrames& file, size_t index)
     }
     step.pixels.reserve(bytes - sizeof(Step) - m_under.size());
     for (int i = 0; i < step.count; ++i) {
-        const Area& a = step.areas[i];
+        const ScreenArea& a = step.areas[i];
         for (int y = a.y0; y < a.y1; ++y) {
             const uint8_t* row = static_cast<const CLeadBitmap&>(m_screen).Row(y) + size_t(a.x0) * 3;
             step.pixels.insert(step.pixels.end(), row, row + size_t(a.x1 - a.x0) * 3);
@@ -104,7 +118,7 @@ void FrameComposer::StepBack()
     Step& step = m_back.back();
     const uint8_t* from = step.pixels.data();
     for (int i = 0; i < step.count; ++i) {
-        const Area& a = step.areas[i];
+        const ScreenArea& a = step.areas[i];
         const size_t row = size_t(a.x1 - a.x0) * 3;
         for (int y = a.y0; row > 0 && y < a.y1; ++y, from += row)
             std::memcpy(m_screen.Row(y) + size_t(a.x0) * 3, from, row);
@@ -196,6 +210,13 @@ const CLeadBitmap& CBitmapList::Frame(size_t i, imaging::FrameComposer& composer
     CLeadBitmap& screen = composer.Compose(*m_file, size_t(s.drawn));
     screen.SetBits(s.bits);
     return screen;
+}
+
+int CBitmapList::StepAreas(size_t i, imaging::ScreenArea areas[2]) const
+{
+    if (i == 0 || m_slots[i].drawn < 0 || m_slots[i - 1].drawn < 0 || m_slots[i].drawn != m_slots[i - 1].drawn + 1)
+        return 0;
+    return imaging::StepAreas(*m_file, size_t(m_slots[i - 1].drawn), areas);
 }
 
 int CBitmapList::Width(size_t i) const { return m_slots[i].drawn < 0 ? m_slots[i].own.Width() : m_file->width; }

@@ -2,6 +2,7 @@
 // screen when shown), with its delay and the animation loop count; writer of animations
 // with a local palette per differing frame.
 #include "Codecs.h"
+#include "CountedScreen.h"
 
 #include <gif_lib.h>
 
@@ -342,15 +343,39 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
         screen.whole = screen.whole && frames.Width(i) == sw && frames.Height(i) == sh;
     if (animated && !screen.whole)
         screen.colours.resize(size_t(sw) * size_t(sh));
+    // While each frame is the file image right after the one before and the screen has no
+    // more colours than the table, the colours are counted and a step costs only the areas
+    // it draws.
+    CountedScreen counted;
+    bool counting = false;
     std::vector<uint8_t> rect;
     for (size_t i = 0; i < frames.size(); ++i) {
         const int w = frames.Width(i), h = frames.Height(i);
-        if (i > 0)
-            frame = ToIndexed(frames.Frame(i, composer), maxColours);
-        const bool useGlobal = frame.palette == globalPal;
-        const int transparent = screen.known && frame.palette.size() < maxColours ? int(frame.palette.size()) : -1;
+        ScreenArea areas[2];
+        const int steps = counting ? frames.StepAreas(i, areas) : 0;
+        if (counting && steps == 0) {
+            screen.last = ToIndexed(frames.Frame(i - 1, composer), maxColours);
+            counting = false;
+        }
+        const CLeadBitmap* shown = nullptr;
+        if (counting) {
+            counted.Keep(frames.Frame(i - 1, composer), areas, steps);
+            shown = &frames.Frame(i, composer);
+            if (!counted.Count(*shown)) {
+                screen.last = counted.Previous(*shown);
+                counting = false;
+            }
+        }
+        if (i > 0 && !counting)
+            frame = ToIndexed(shown ? *shown : frames.Frame(i, composer), maxColours);
+        const Palette& palette = counting ? counted.Colours() : frame.palette;
+        const bool useGlobal = palette == globalPal;
+        const int transparent = screen.known && palette.size() < maxColours ? int(palette.size()) : -1;
         Rect area{0, 0, w, h};
-        if (screen.known) {
+        if (counting) {
+            const ScreenArea c = counted.Changed();
+            area = c.x1 > c.x0 ? Rect{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0} : Rect{0, 0, 1, 1};
+        } else if (screen.known) {
             area = screen.Changed(frame, w, h);
             if (area.width == 0)
                 area = {0, 0, 1, 1};  // nothing changed: one transparent (or same) pixel
@@ -368,7 +393,7 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
             }
             MapPtr local(nullptr, GifFreeMapObject);
             if (!useGlobal)
-                local = MakeMap(frame.palette, tableSize);
+                local = MakeMap(palette, tableSize);
             else if (gif->Image.ColorMap) {
                 // giflib keeps a copy of the last local table and drops it without freeing
                 // when an image has none.
@@ -378,6 +403,11 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
             check(EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, local.get()));
             rect.resize(size_t(r.width));
             for (int y = r.top; y < r.top + r.height; ++y) {
+                if (counting) {
+                    counted.Row(*shown, y, r.left, r.width, transparentIndex, rect.data());
+                    check(EGifPutLine(gif, rect.data(), r.width));
+                    continue;
+                }
                 const uint8_t* idx = frame.indices.data() + size_t(y) * size_t(w) + size_t(r.left);
                 if (transparentIndex < 0) {
                     check(EGifPutLine(gif, const_cast<uint8_t*>(idx), r.width));
@@ -391,8 +421,13 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
         };
 
         put(area, transparent);
-        if (animated)
+        if (animated && !counting)
             screen.Paint(std::move(frame), w, h);
+        if (i == 0 && animated && screen.whole && frames.StepAreas(1, areas) > 0) {
+            counting = counted.Start(frames.Frame(0, composer), maxColours);
+            if (counting)
+                screen.last = IndexedImage{};  // the counted colours stand for it
+        }
     }
     GifFileType* done = gif;
     gif = nullptr;

@@ -592,6 +592,23 @@ Built MixedDisposals(int frames)
     return out;
 }
 
+// A block given back to the background under the next block, which the frame after covers
+// whole: the pixels of the overlap count once.
+Built OverlappingSteps()
+{
+    Built out{gifbytes::Screen(8, 8, kGlobal)};
+    const struct {
+        int disposal, x, y, size, index;
+    } steps[] = {{1, 0, 0, 8, 1}, {2, 0, 0, 4, 2}, {1, 2, 2, 4, 3}, {1, 2, 2, 4, 4}, {1, 7, 7, 1, 5}};
+    for (const auto& s : steps) {
+        gifbytes::Control(out.bytes, s.disposal, 10);
+        gifbytes::Image(out.bytes, s.x, s.y, s.size, s.size, std::vector<uint8_t>(size_t(s.size * s.size), uint8_t(s.index)));
+        out.decoded += s.size * s.size;
+    }
+    gifbytes::Trailer(out.bytes);
+    return out;
+}
+
 struct StepCase {
     const char* name;
     Built (*make)();
@@ -648,5 +665,63 @@ TEST_P(GifStepBack, ShowsWhatComposingFromTheFirstShows)
 
 INSTANTIATE_TEST_SUITE_P(Files, GifStepBack, ::testing::ValuesIn(kStepCases),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The frames of a file as pixels of their own, with their delays: what the writer makes of
+// them does not depend on how the list holds them.
+CBitmapList OwnPixels(const CBitmapList& file)
+{
+    CBitmapList own;
+    for (size_t i = 0; i < file.size(); ++i)
+        own.Insert(i, file.Frame(i), file.Delay(i));
+    return own;
+}
+
+std::string PillowAnimation(const testimg::TempDir& dir, const std::string& args)
+{
+    const std::string path = dir.File("pil" + std::to_string(std::hash<std::string>()(args)) + ".gif");
+    testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() + "/pil_animation.py " + path + " " + args);
+    return path;
+}
+
+// Frames of a file written at 1, 2, 4 and 8 bits come out byte for byte as the same frames
+// held as pixels of their own: counting the colours of the areas each step draws changes
+// nothing in the file, also where a frame is edited in the middle or the colours outgrow
+// the table part way.
+TEST(GifSaveCounted, FileFramesSaveAsTheirPixelsDo)
+{
+    ASSERT_TRUE(testimg::HavePillow());
+    testimg::TempDir dir;
+    std::vector<std::pair<std::string, Bytes>> files = {
+        {"tiny_300_on_256", TinySteps(256, 300).bytes},
+        {"whole_disposed_12", WholeDisposed(12).bytes},
+        {"mixed_disposals_120", MixedDisposals(120).bytes},
+        {"overlapping_steps", OverlappingSteps().bytes},
+    };
+    for (const HandMadeCase& c : kHandMade)
+        files.emplace_back(c.name, c.make());
+    for (const char* args : {"64 48 12 1 0", "64 48 12 2 1", "64 48 12 3 1", "64 48 12 1 1"}) {
+        const std::string path = PillowAnimation(dir, args);
+        std::ifstream in(path, std::ios::binary);
+        files.emplace_back(std::string("pillow ") + args, Bytes(std::istreambuf_iterator<char>(in), {}));
+    }
+    for (const auto& [name, bytes] : files) {
+        for (int bits : {1, 2, 4, 8}) {
+            SCOPED_TRACE(name + " at " + std::to_string(bits) + " bits");
+            imaging::DecodedImage img = imaging::DecodeGif(bytes.data(), bytes.size());
+            EXPECT_EQ(imaging::EncodeGif(img.frames, bits, 0), imaging::EncodeGif(OwnPixels(img.frames), bits, 0));
+            if (img.frames.size() < 3)
+                continue;
+            const size_t middle = img.frames.size() / 2;
+            CBitmapList edited = img.frames;
+            edited.Edit(middle);
+            EXPECT_EQ(imaging::EncodeGif(edited, bits, 0), imaging::EncodeGif(OwnPixels(img.frames), bits, 0))
+                << "frame " << middle << " edited";
+        }
+    }
+}
 
 }  // namespace

@@ -34,6 +34,16 @@ struct DrawnFrames {
     std::vector<DrawnFrame> frames;
 };
 
+// A rectangle of the screen, ends exclusive.
+struct ScreenArea {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Where the screen may change stepping from image `index` to the next: the area the image
+// disposes of and the area the next covers, clipped to the screen (one of them when it
+// holds the other). Returns how many.
+int StepAreas(const DrawnFrames& file, size_t index, ScreenArea areas[2]);
+
 // The screen as shown at one image of a file, kept for the next call: stepping forward
 // draws one image more. A composer that steps back keeps, for the last steps forward, the
 // pixels each step drew over, and puts them back; beyond them it draws again from the
@@ -60,13 +70,10 @@ public:
     size_t StepBytes() const { return m_backBytes; }
 
 private:
-    struct Area {
-        int x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // ends exclusive
-    };
     // What one step forward drew over: the areas' pixels before it and the pixels kept
     // under the image it left.
     struct Step {
-        Area areas[2];
+        ScreenArea areas[2];
         int count = 0;
         std::vector<uint8_t> pixels;
         std::vector<uint8_t> under;
@@ -116,6 +123,9 @@ public:
     // Bytes the list's composer keeps to step back without drawing.
     size_t StepBytesKept() const { return m_composer.StepBytes(); }
     size_t StepsKept() const { return m_composer.StepsKept(); }
+    // Where frame i may differ from frame i - 1 when both are images of the file, i right
+    // after i - 1 (StepAreas); 0 otherwise.
+    int StepAreas(size_t i, imaging::ScreenArea areas[2]) const;
     int Width(size_t i) const;
     int Height(size_t i) const;
     int Bits(size_t i) const { return m_slots[i].bits; }
