@@ -141,19 +141,26 @@ void FrameComposer::Draw(const DrawnFrames& file, size_t index)
             m_under.insert(m_under.end(), row, row + size_t(c.x1 - c.x0) * 3);
         }
     }
+    // Every index has a colour: those beyond the table draw black.
     const std::vector<uint8_t>& table = file.tables[f.table];
-    const size_t colours = table.size() / 3;
+    uint8_t rgb[256][3] = {};
+    std::memcpy(rgb, table.data(), std::min(table.size(), sizeof rgb));
     for (int y = c.y0; y < c.y1; ++y) {
-        const uint8_t* line = f.indices.data() + size_t(y - f.top) * size_t(f.width);
+        const uint8_t* line = f.indices.data() + size_t(y - f.top) * size_t(f.width) + size_t(c.x0 - f.left);
         uint8_t* p = m_screen.Row(y) + size_t(c.x0) * 3;
-        for (int x = c.x0; x < c.x1; ++x, p += 3) {
-            const int index = line[x - f.left];
-            if (index == f.transparent)
+        const int n = c.x1 - c.x0;
+        if (f.transparent < 0) {
+            for (int x = 0; x < n; ++x, p += 3) {
+                const uint8_t* colour = rgb[line[x]];
+                p[0] = colour[0], p[1] = colour[1], p[2] = colour[2];
+            }
+            continue;
+        }
+        for (int x = 0; x < n; ++x, p += 3) {
+            if (line[x] == f.transparent)
                 continue;
-            if (size_t(index) < colours)
-                std::memcpy(p, table.data() + size_t(index) * 3, 3);
-            else
-                p[0] = p[1] = p[2] = 0;
+            const uint8_t* colour = rgb[line[x]];
+            p[0] = colour[0], p[1] = colour[1], p[2] = colour[2];
         }
     }
 }
