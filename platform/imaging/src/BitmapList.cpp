@@ -141,6 +141,8 @@ void FrameComposer::Draw(const DrawnFrames& file, size_t index)
             m_under.insert(m_under.end(), row, row + size_t(c.x1 - c.x0) * 3);
         }
     }
+    if (c.x1 <= c.x0)
+        return;  // wholly beyond the right edge
     // Every index has a colour: those beyond the table draw black.
     const std::vector<uint8_t>& table = file.tables[f.table];
     uint8_t rgb[256][3] = {};
