@@ -191,8 +191,8 @@ struct BoundCase {
 
 constexpr long long kMiB = 1 << 20;
 
-// What opening and showing a GIF may hold: 4 bytes for each pixel the frames' own
-// rectangles decode and for the one screen composed, and a mebibyte.
+// What opening and showing a GIF (forward, then back) may hold: 4 bytes for each pixel the
+// frames' own rectangles decode and for the one screen composed, and a mebibyte.
 constexpr long long Drawn(long long decoded, long long screen) { return 4 * (decoded + screen) + kMiB; }
 
 const BoundCase kBoundCases[] = {
@@ -271,6 +271,10 @@ TEST_P(MemoryBound, PeakWithinCeiling)
     g_peak = base;
     const short rc = lead.LoadMemory(bytes.data(), bytes.size(), 0, 1, 0);
     for (int f = 0; f < lead.GetBitmapListCount(); ++f) {  // shown one after the other, as played
+        ASSERT_EQ(lead.SetBitmapListIndex(f), 0);
+        ASSERT_NE(lead.Bitmap(), nullptr);
+    }
+    for (int f = lead.GetBitmapListCount() - 2; f >= 0; --f) {  // and back to the first
         ASSERT_EQ(lead.SetBitmapListIndex(f), 0);
         ASSERT_NE(lead.Bitmap(), nullptr);
     }
