@@ -6,16 +6,17 @@ once memory has settled, then the program is ended. Whether the picture opened i
 the window titles ("Hor/Vert:" appears only for an opened picture).
 
 A second table opens the large and the Pillow animations, steps through every frame with
-Ctrl+F and saves them with Save As: the peak after each phase, the program's CPU seconds a
-step, and whether the saved file is the one the program before wrote (byte for byte) and
-gifsicle and Pillow read it with every frame. The program before steps at most
-BEFORE_STEPS frames.
+Ctrl+F, steps back BACK_STEPS frames with Ctrl+D and saves them with Save As: the peak after
+each phase, the program's CPU seconds a step either way and for the save, and whether the
+saved file is the one the program before wrote (byte for byte) and gifsicle and Pillow read
+it with every frame.
 
 The bound checked for every file: peak <= idle peak + 64 MiB + 4 bytes x (pixels the frames'
 rectangles decode + 3 screens). Exit status 1 when a file exceeds it.
 
-Usage: gif_open_rss.py VxScreen DISPLAY [VxScreen-before [--steps-only]]
-(DISPLAY: a running X server with a window manager, for the keys of the second table)
+Usage: gif_open_rss.py VxScreen DISPLAY [VxScreen-before [--steps-only] [--rows=NAME,...]]
+(DISPLAY: a running X server with a window manager, for the keys of the second table;
+--rows: only those files in the second table)
 """
 import os
 import shutil
@@ -131,7 +132,7 @@ def run(program, display, path):
         shutil.rmtree(home, ignore_errors=True)
 
 
-BEFORE_STEPS = 10
+BACK_STEPS = 10
 
 
 def cpu_seconds(pid):
@@ -178,7 +179,8 @@ def answer_first_start(display, pid):
 
 
 def step_and_save(program, display, path, frames, steps, out):
-    """Peaks after opening, after `steps` Ctrl+F and after Save As to `out`, and CPU seconds a step."""
+    """Peaks after opening, after `steps` Ctrl+F and BACK_STEPS Ctrl+D and after Save As to
+    `out`; CPU seconds a step forward, a step back and for the save."""
     home = tempfile.mkdtemp(prefix="vxrss-")
     env = dict(os.environ, HOME=home, DISPLAY=display, QT_QPA_PLATFORM="xcb")
     proc = subprocess.Popen([program, path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
@@ -195,6 +197,11 @@ def step_and_save(program, display, path, frames, steps, out):
         if steps:
             xdo(display, "key", "--repeat", str(steps), "--delay", "20", "ctrl+f")
         per_step = (settle(proc) - before) / steps if steps else 0.0
+        back = min(steps, BACK_STEPS)
+        before = cpu_seconds(proc.pid)
+        if back:
+            xdo(display, "key", "--repeat", str(back), "--delay", "20", "ctrl+d")
+        per_back = (settle(proc) - before) / back if back else 0.0
         stepped = hwm(proc.pid)
         xdo(display, "windowactivate", "--sync", wid, "key", "alt+f")
         time.sleep(0.5)
@@ -202,12 +209,13 @@ def step_and_save(program, display, path, frames, steps, out):
         dialog = window(display, proc.pid, "^Save As$", 30)
         xdo(display, "windowactivate", "--sync", dialog, "key", "ctrl+a")
         xdo(display, "type", out)  # the extension chooses GIF
+        before = cpu_seconds(proc.pid)
         xdo(display, "key", "alt+s")
         start = time.time()
         while time.time() - start < 600 and not os.path.exists(out):
             time.sleep(0.25)
-        settle(proc)
-        return opened, stepped, hwm(proc.pid), per_step
+        saving = settle(proc) - before
+        return opened, stepped, hwm(proc.pid), per_step, per_back, saving
     finally:
         if proc.poll() is None:
             proc.kill()
@@ -224,12 +232,16 @@ def readers_agree(path, frames):
     return out == str(frames)
 
 
-def step_save_table(program, before, display, rows, idle):
+def step_save_table(program, before, display, rows, idle, only=None):
     names = {"pillow_640x480x300", "pillow_1280x720x100", "pillow_1920x1080x60", "end_padded_six_2000",
-             "end_padded_eight_4000", "end_padded_two_8000", "two_1x1_8191", "tiny_frames_3000_on_4000"}
+             "end_padded_eight_4000", "end_padded_two_8000", "two_1x1_8191", "tiny_frames_3000_on_4000",
+             "tiny_frames_101_on_8000"}
+    if only:
+        names &= set(only)
     print()
-    print("| file | frames | bound (MB) | open (MB) | step (MB) | Save As (MB) | s/step before | s/step after | ratio | same bytes | gifsicle+Pillow |")
-    print("|---|---|---|---|---|---|---|---|---|---|---|")
+    print("| file | frames | bound (MB) | open (MB) | steps (MB) | Save As (MB) | s/Ctrl+F before | s/Ctrl+F after "
+          "| s/Ctrl+D before | s/Ctrl+D after | ratio | save s before | save s after | ratio | same bytes | gifsicle+Pillow |")
+    print("|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|")
     failed = False
     out_dir = tempfile.mkdtemp(prefix="vxsaved-")
     for name, path in rows:
@@ -239,26 +251,27 @@ def step_save_table(program, before, display, rows, idle):
         bound = idle + 64 * MIB + 4 * (decoded + 3 * sw * sh)
         mine = os.path.join(out_dir, name + "_after.gif")
         try:
-            o, st, sv, per = step_and_save(program, display, path, frames, frames - 1, mine)
+            o, st, sv, per, back, save = step_and_save(program, display, path, frames, frames - 1, mine)
         except OSError as e:  # the program ended early
             print("| %s | %d | %.1f | ended early: %s |" % (name, frames, bound / 1e6, e))
             failed = True
             continue
-        b_per, same = None, None
+        b_per, b_back, b_save, same = None, None, None, None
         if before:
             theirs = os.path.join(out_dir, name + "_before.gif")
             try:
-                b_per = step_and_save(before, display, path, frames, min(frames - 1, BEFORE_STEPS), theirs)[3]
+                b_per, b_back, b_save = step_and_save(before, display, path, frames, frames - 1, theirs)[3:]
             except OSError:
-                b_per = None
+                pass
             same = os.path.exists(theirs) and os.path.exists(mine) and open(theirs, "rb").read() == open(mine, "rb").read()
         over = max(o, st, sv) > bound
         agree = readers_agree(mine, frames)
         failed |= over or not agree or same is False
-        print("| %s | %d | %.1f | %.1f | %.1f | %.1f%s | %s | %.4f | %s | %s | %s |" % (
+        ratio = lambda a, b: "-" if not a or not b else "%.1fx" % (a / b)
+        print("| %s | %d | %.1f | %.1f | %.1f | %.1f%s | %s | %.4f | %s | %.4f | %s | %s | %.2f | %s | %s | %s |" % (
             name, frames, bound / 1e6, o / 1e6, st / 1e6, sv / 1e6, " OVER" if over else "",
-            "-" if b_per is None else "%.4f" % b_per, per,
-            "-" if not b_per or not per else "%.1fx" % (b_per / per),
+            "-" if b_per is None else "%.4f" % b_per, per, "-" if b_back is None else "%.4f" % b_back, back,
+            ratio(b_back, back), "-" if b_save is None else "%.2f" % b_save, save, ratio(b_save, save),
             "-" if same is None else ("yes" if same else "NO"), "yes" if agree else "NO"))
         sys.stdout.flush()
     shutil.rmtree(out_dir, ignore_errors=True)
@@ -282,15 +295,17 @@ def main():
                        ("two_1x1_8191", tiny_frames(8191, 2)),
                        ("one_1x1_4096", tiny_frames(4096, 1, 0, True)),
                        ("tiny_frames_3000_on_4000", tiny_frames(4000, 3000)),
+                       ("tiny_frames_101_on_8000", tiny_frames(8000, 101)),
                        ("too_many_frames_120000_on_16", tiny_frames(16, 120000)),
                        ("screen_over_limit_8200x8200", bytes(screen(8200, 8200) + tiny_frame(0, 0) + b";"))]:
         path = os.path.join(work, name + ".gif")
         write(path, data)
         rows.append((name, path))
 
+    only = [a.split("=", 1)[1].split(",") for a in sys.argv if a.startswith("--rows=")]
     if "--steps-only" in sys.argv:
         idle = run(program, display, None)[0]
-        failed = step_save_table(program, before, display, rows, idle)
+        failed = step_save_table(program, before, display, rows, idle, only[0] if only else None)
         shutil.rmtree(work, ignore_errors=True)
         return 1 if failed else 0
 

@@ -20,6 +20,27 @@ Clip ClipToScreen(const DrawnFrame& f, const CLeadBitmap& screen)
 
 }  // namespace
 
+int StepAreas(const DrawnFrames& file, size_t index, ScreenArea areas[2])
+{
+    const DrawnFrame& f = file.frames[index];
+    auto clip = [&](const DrawnFrame& image) {
+        const int x0 = std::min(image.left, file.width), y0 = std::min(image.top, file.height);
+        return ScreenArea{x0, y0, std::max(x0, std::min(file.width, image.left + image.width)),
+                          std::max(y0, std::min(file.height, image.top + image.height))};
+    };
+    auto within = [](const ScreenArea& a, const ScreenArea& b) {
+        return a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1;
+    };
+    const ScreenArea gone = clip(f), next = clip(file.frames[index + 1]);
+    int count = 0;
+    const bool disposes = f.disposal == 2 || (f.disposal == 3 && index > 0);
+    if (disposes && !within(gone, next))
+        areas[count++] = gone;
+    if (count == 0 || !within(next, gone))
+        areas[count++] = next;
+    return count;
+}
+
 void FrameComposer::Clear()
 {
     m_file = nullptr;
@@ -27,21 +48,85 @@ void FrameComposer::Clear()
     m_under.clear();
     m_under.shrink_to_fit();
     m_shown = 0;
+    DropSteps();
+}
+
+void FrameComposer::DropSteps()
+{
+    m_back.clear();
+    m_back.shrink_to_fit();
+    m_backBytes = 0;
 }
 
 CLeadBitmap& FrameComposer::Compose(const DrawnFrames& file, size_t index)
 {
-    if (m_file != &file || index < m_shown || m_screen.IsEmpty()) {
+    const bool back = index < m_shown && m_shown - index <= m_back.size();
+    if (m_file != &file || (index < m_shown && !back) || m_screen.IsEmpty()) {
         Clear();
         m_screen = CLeadBitmap(file.width, file.height, 8);
         m_file = &file;
+        long long decoded = 0;
+        for (const DrawnFrame& f : file.frames)
+            decoded += (long long)f.width * f.height;
+        m_backBudget = size_t((long long)file.width * file.height + decoded);
         Draw(file, 0);
     }
+    while (m_shown > index)
+        StepBack();
     while (m_shown < index) {
+        if (m_stepsBack)
+            Keep(file, m_shown);
         Dispose(file, m_shown);
         Draw(file, ++m_shown);
     }
     return m_screen;
+}
+
+// Before stepping from image `index` to the next: what its disposal and the next image
+// will draw over, and what is kept under it.
+void FrameComposer::Keep(const DrawnFrames& file, size_t index)
+{
+    Step step;
+    step.count = StepAreas(file, index, step.areas);
+    size_t bytes = sizeof(Step) + m_under.size();
+    for (int i = 0; i < step.count; ++i)
+        bytes += size_t(step.areas[i].x1 - step.areas[i].x0) * size_t(step.areas[i].y1 - step.areas[i].y0) * 3;
+    if (bytes > m_backBudget) {
+        DropSteps();  // a step that cannot be kept cuts the way back
+        return;
+    }
+    while (!m_back.empty() && m_backBytes + bytes > m_backBudget) {
+        const Step& old = m_back.front();
+        m_backBytes -= sizeof(Step) + old.pixels.size() + old.under.size();
+        m_back.pop_front();
+    }
+    step.pixels.reserve(bytes - sizeof(Step) - m_under.size());
+    for (int i = 0; i < step.count; ++i) {
+        const ScreenArea& a = step.areas[i];
+        for (int y = a.y0; y < a.y1; ++y) {
+            const uint8_t* row = static_cast<const CLeadBitmap&>(m_screen).Row(y) + size_t(a.x0) * 3;
+            step.pixels.insert(step.pixels.end(), row, row + size_t(a.x1 - a.x0) * 3);
+        }
+    }
+    step.under = m_under;
+    m_backBytes += bytes;
+    m_back.push_back(std::move(step));
+}
+
+void FrameComposer::StepBack()
+{
+    Step& step = m_back.back();
+    const uint8_t* from = step.pixels.data();
+    for (int i = 0; i < step.count; ++i) {
+        const ScreenArea& a = step.areas[i];
+        const size_t row = size_t(a.x1 - a.x0) * 3;
+        for (int y = a.y0; row > 0 && y < a.y1; ++y, from += row)
+            std::memcpy(m_screen.Row(y) + size_t(a.x0) * 3, from, row);
+    }
+    m_under = std::move(step.under);
+    m_backBytes -= sizeof(Step) + step.pixels.size() + m_under.size();
+    m_back.pop_back();
+    --m_shown;
 }
 
 void FrameComposer::Draw(const DrawnFrames& file, size_t index)
@@ -56,26 +141,37 @@ void FrameComposer::Draw(const DrawnFrames& file, size_t index)
             m_under.insert(m_under.end(), row, row + size_t(c.x1 - c.x0) * 3);
         }
     }
+    if (c.x1 <= c.x0)
+        return;  // wholly beyond the right edge
+    // Every index has a colour: those beyond the table draw black.
     const std::vector<uint8_t>& table = file.tables[f.table];
-    const size_t colours = table.size() / 3;
+    uint8_t rgb[256][3] = {};
+    std::memcpy(rgb, table.data(), std::min(table.size(), sizeof rgb));
     for (int y = c.y0; y < c.y1; ++y) {
-        const uint8_t* line = f.indices.data() + size_t(y - f.top) * size_t(f.width);
+        const uint8_t* line = f.indices.data() + size_t(y - f.top) * size_t(f.width) + size_t(c.x0 - f.left);
         uint8_t* p = m_screen.Row(y) + size_t(c.x0) * 3;
-        for (int x = c.x0; x < c.x1; ++x, p += 3) {
-            const int index = line[x - f.left];
-            if (index == f.transparent)
+        const int n = c.x1 - c.x0;
+        if (f.transparent < 0) {
+            for (int x = 0; x < n; ++x, p += 3) {
+                const uint8_t* colour = rgb[line[x]];
+                p[0] = colour[0], p[1] = colour[1], p[2] = colour[2];
+            }
+            continue;
+        }
+        for (int x = 0; x < n; ++x, p += 3) {
+            if (line[x] == f.transparent)
                 continue;
-            if (size_t(index) < colours)
-                std::memcpy(p, table.data() + size_t(index) * 3, 3);
-            else
-                p[0] = p[1] = p[2] = 0;
+            const uint8_t* colour = rgb[line[x]];
+            p[0] = colour[0], p[1] = colour[1], p[2] = colour[2];
         }
     }
 }
 
-// Disposal 2 goes back to the background: the global table's background colour, or white
-// where the image has a transparent index. Disposal 3 puts back what was under it; the
-// first image has nothing before it and stays.
+// Disposal 2 goes back to the background as Pillow shows it: the image's own table gives
+// the colour of its transparent index, or without one of the screen's background index (0
+// without a global table); where the first image has a transparent index too, a transparent
+// index shows the page (white). Disposal 3 puts back what was under it; the first image has
+// nothing before it and stays.
 void FrameComposer::Dispose(const DrawnFrames& file, size_t index)
 {
     const DrawnFrame& f = file.frames[index];
@@ -91,9 +187,13 @@ void FrameComposer::Dispose(const DrawnFrames& file, size_t index)
     if (f.disposal != 2)
         return;
     uint8_t fill[3] = {255, 255, 255};
-    if (f.transparent < 0 && file.background >= 0 && !file.tables.empty() &&
-        size_t(file.background) * 3 < file.tables[0].size())
-        std::memcpy(fill, file.tables[0].data() + size_t(file.background) * 3, 3);
+    const int entry = f.transparent >= 0 ? f.transparent : std::max(file.background, 0);
+    const std::vector<uint8_t>& table = file.tables[f.table];
+    const bool page = f.transparent >= 0 && file.frames[0].transparent >= 0;
+    if (!page && size_t(entry) * 3 + 3 <= table.size())
+        std::memcpy(fill, table.data() + size_t(entry) * 3, 3);
+    else if (!page)
+        fill[0] = fill[1] = fill[2] = 0;
     for (int y = c.y0; y < c.y1; ++y) {
         uint8_t* p = m_screen.Row(y) + size_t(c.x0) * 3;
         for (int x = c.x0; x < c.x1; ++x, p += 3)
@@ -119,6 +219,13 @@ const CLeadBitmap& CBitmapList::Frame(size_t i, imaging::FrameComposer& composer
     CLeadBitmap& screen = composer.Compose(*m_file, size_t(s.drawn));
     screen.SetBits(s.bits);
     return screen;
+}
+
+int CBitmapList::StepAreas(size_t i, imaging::ScreenArea areas[2]) const
+{
+    if (i == 0 || m_slots[i].drawn < 0 || m_slots[i - 1].drawn < 0 || m_slots[i].drawn != m_slots[i - 1].drawn + 1)
+        return 0;
+    return imaging::StepAreas(*m_file, size_t(m_slots[i - 1].drawn), areas);
 }
 
 int CBitmapList::Width(size_t i) const { return m_slots[i].drawn < 0 ? m_slots[i].own.Width() : m_file->width; }

@@ -2,6 +2,7 @@
 // screen when shown), with its delay and the animation loop count; writer of animations
 // with a local palette per differing frame.
 #include "Codecs.h"
+#include "CountedScreen.h"
 
 #include <gif_lib.h>
 
@@ -71,19 +72,30 @@ std::vector<uint8_t> Table(const ColorMapObject& map)
     return rgb;
 }
 
-// The frame's indices in display order, growing only with the rows the data really gives.
+// Pixels `bytes` of LZW data can give at most: every code is at least 3 bits wide and
+// gives at most 4096 pixels.
+constexpr long long kLzwPixelsPerByte = 4096 * 8 / 3 + 1;
+
+// The frame's indices in display order. Taken at once when the bytes left can give them;
+// otherwise grown only with the rows the data really gives.
 std::vector<uint8_t> ReadIndices(GifFileType* gif, const GifImageDesc& desc)
 {
+    const auto* in = static_cast<const MemInput*>(gif->UserData);
+    const size_t width = size_t(desc.Width);
+    const bool fillable = (long long)desc.Width * desc.Height <= (long long)(in->size - in->pos) * kLzwPixelsPerByte;
     std::vector<GifPixelType> rows;
+    if (fillable)
+        rows.resize(width * size_t(desc.Height));
     for (int row = 0; row < desc.Height; ++row) {
-        rows.resize(rows.size() + size_t(desc.Width));
-        if (DGifGetLine(gif, rows.data() + size_t(row) * size_t(desc.Width), desc.Width) == GIF_ERROR)
+        if (!fillable)
+            rows.resize(rows.size() + width);
+        if (DGifGetLine(gif, rows.data() + size_t(row) * width, desc.Width) == GIF_ERROR)
             Corrupt("GIF pixel data ends early or is malformed");
     }
-    if (!desc.Interlace) {
+    if (!fillable)
         rows.shrink_to_fit();
+    if (!desc.Interlace)
         return rows;
-    }
     std::vector<uint8_t> display(rows.size());
     static const int start[4] = {0, 4, 2, 1}, step[4] = {8, 8, 4, 2};
     size_t row = 0;
@@ -435,16 +447,43 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
         screen.colours.resize(size_t(sw) * size_t(sh));
     for (size_t i = 0; i < asRead; ++i)
         PutAsRead(gif, *file, i, frames.Delay(i), animated || frames.Delay(i) > 0);
+    // While each frame is the file image right after the one before and the screen has no
+    // more colours than the table, the colours are counted and a step costs only the areas
+    // it draws; only where every frame is held to the saved depth's table.
+    bool sameDepth = asRead == 0;
+    for (size_t i = 0; i < frames.size() && sameDepth; ++i)
+        sameDepth = colours(i) == maxColours;
+    CountedScreen counted;
+    bool counting = false;
     std::vector<uint8_t> rect;
     for (size_t i = asRead; i < frames.size(); ++i) {
         const int w = frames.Width(i), h = frames.Height(i);
-        if (i > 0)
-            frame = ToIndexed(frames.Frame(i, composer), colours(i));
-        const bool useGlobal = frame.palette == globalPal;
-        const int frameTable = useGlobal ? tableSize : entries(i, frame);
-        const int transparent = screen.known && frame.palette.size() < size_t(frameTable) ? int(frame.palette.size()) : -1;
+        ScreenArea areas[2];
+        const int steps = counting ? frames.StepAreas(i, areas) : 0;
+        if (counting && steps == 0) {
+            screen.last = ToIndexed(frames.Frame(i - 1, composer), maxColours);
+            counting = false;
+        }
+        const CLeadBitmap* shown = nullptr;
+        if (counting) {
+            counted.Keep(frames.Frame(i - 1, composer), areas, steps);
+            shown = &frames.Frame(i, composer);
+            if (!counted.Count(*shown)) {
+                screen.last = counted.Previous(*shown);
+                counting = false;
+            }
+        }
+        if (i > 0 && !counting)
+            frame = ToIndexed(shown ? *shown : frames.Frame(i, composer), colours(i));
+        const Palette& palette = counting ? counted.Colours() : frame.palette;
+        const bool useGlobal = palette == globalPal;
+        const int frameTable = useGlobal || counting ? tableSize : entries(i, frame);
+        const int transparent = screen.known && palette.size() < size_t(frameTable) ? int(palette.size()) : -1;
         Rect area{0, 0, w, h};
-        if (screen.known) {
+        if (counting) {
+            const ScreenArea c = counted.Changed();
+            area = c.x1 > c.x0 ? Rect{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0} : Rect{0, 0, 1, 1};
+        } else if (screen.known) {
             area = screen.Changed(frame, w, h);
             if (area.width == 0)
                 area = {0, 0, 1, 1};  // nothing changed: one transparent (or same) pixel
@@ -462,10 +501,21 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
             }
             MapPtr local(nullptr, GifFreeMapObject);
             if (!useGlobal)
-                local = MakeMap(frame.palette, frameTable);
+                local = MakeMap(palette, frameTable);
+            else if (gif->Image.ColorMap) {
+                // giflib keeps a copy of the last local table and drops it without freeing
+                // when an image has none.
+                GifFreeMapObject(gif->Image.ColorMap);
+                gif->Image.ColorMap = nullptr;
+            }
             check(EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, local.get()));
             rect.resize(size_t(r.width));
             for (int y = r.top; y < r.top + r.height; ++y) {
+                if (counting) {
+                    counted.Row(*shown, y, r.left, r.width, transparentIndex, rect.data());
+                    check(EGifPutLine(gif, rect.data(), r.width));
+                    continue;
+                }
                 const uint8_t* idx = frame.indices.data() + size_t(y) * size_t(w) + size_t(r.left);
                 if (transparentIndex < 0) {
                     check(EGifPutLine(gif, const_cast<uint8_t*>(idx), r.width));
@@ -479,8 +529,13 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
         };
 
         put(area, transparent);
-        if (animated)
+        if (animated && !counting)
             screen.Paint(std::move(frame), w, h);
+        if (i == 0 && animated && sameDepth && screen.whole && frames.StepAreas(1, areas) > 0) {
+            counting = counted.Start(frames.Frame(0, composer), maxColours);
+            if (counting)
+                screen.last = IndexedImage{};  // the counted colours stand for it
+        }
     }
     GifFileType* done = gif;
     gif = nullptr;

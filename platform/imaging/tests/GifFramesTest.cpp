@@ -1,6 +1,7 @@
 // GIF animations frame by frame: colours of differing frames survive a round trip, and
 // hand-made files with interlacing, offset transparent frames and disposal 2 and 3 are
 // composed as an independent reader (Pillow) composes them.
+#include "Codecs.h"
 #include "GifBytes.h"
 
 #include <gtest/gtest.h>
@@ -162,12 +163,44 @@ Bytes DisposalRedBackground() { return DisposedMiddleFrame(2, 2, 1); }
 // Disposal 3 gives the rectangle back to what was there before it.
 Bytes DisposalPrevious() { return DisposedMiddleFrame(3, 4); }
 
+const std::vector<COLORREF> kLocal = {RGB(90, 90, 90), RGB(10, 200, 200), RGB(160, 100, 40), RGB(250, 130, 180),
+                                      RGB(60, 0, 90)};
+
+// A full first frame (with a transparent index it never uses when firstTransparent is set),
+// then a 3 x 3 frame given back to the background, with the transparent index `transparent`
+// and a table of its own when `local`, then a 1 x 1 frame. The screen's background is red.
+Bytes DisposedOver(int firstTransparent, int transparent, bool local)
+{
+    Bytes b = gifbytes::Screen(8, 6, kGlobal, 1);
+    gifbytes::Loop(b, 0);
+    gifbytes::Control(b, 1, 10, firstTransparent);
+    gifbytes::Image(b, 0, 0, 8, 6, Pattern(8, 6, 2));
+    gifbytes::Control(b, 2, 10, transparent);
+    gifbytes::Image(b, 2, 1, 3, 3, {4, 4, 4, 4, 3, 4, 4, 4, 4}, false, local ? kLocal : std::vector<COLORREF>{});
+    gifbytes::Control(b, 1, 10);
+    gifbytes::Image(b, 7, 5, 1, 1, {0});
+    gifbytes::Trailer(b);
+    return b;
+}
+
+// The disposed area takes the colour of the frame's own transparent index once the first
+// frame is opaque; its own table's background entry; the page where the first frame has a
+// transparent index too.
+Bytes DisposalTransparentAfterOpaque() { return DisposedOver(-1, 2, false); }
+Bytes DisposalTransparentLocal() { return DisposedOver(-1, 2, true); }
+Bytes DisposalLocalBackground() { return DisposedOver(-1, -1, true); }
+Bytes DisposalTransparentThroughout() { return DisposedOver(0, 2, true); }
+
 const HandMadeCase kHandMade[] = {
     {"interlaced", Interlaced, 2},
     {"transparent_offset", TransparentOffset, 3},
     {"disposal_background", DisposalBackground, 3},
     {"disposal_previous", DisposalPrevious, 3},
     {"disposal_red_background", DisposalRedBackground, 3},
+    {"disposal_transparent_after_opaque", DisposalTransparentAfterOpaque, 3},
+    {"disposal_transparent_local", DisposalTransparentLocal, 3},
+    {"disposal_local_background", DisposalLocalBackground, 3},
+    {"disposal_transparent_throughout", DisposalTransparentThroughout, 3},
 };
 
 void PrintTo(const HandMadeCase& c, std::ostream* os) { *os << c.name; }
@@ -196,6 +229,37 @@ TEST_P(GifHandMade, FramesMatchPillow)
         EXPECT_EQ(ours->Pixels(), pil[size_t(f)]) << "frame " << f;
     }
 }
+
+// Animations Pillow writes with every frame given back to the background: each frame is
+// composed as Pillow composes it, and a save without changes gives every frame back as
+// Pillow read it from the source (the disposed area is not written over later frames).
+class GifPillowDisposal : public ::testing::TestWithParam<const char*> {};
+
+TEST_P(GifPillowDisposal, ComposedAndSavedAsPillowShows)
+{
+    ASSERT_TRUE(testimg::HavePillow());
+    testimg::TempDir dir;
+    const std::string source = dir.File("source.gif"), saved = dir.File("saved.gif");
+    testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() + "/pil_disposal.py " + GetParam() + " " +
+                     source);
+    int w = 0, h = 0;
+    const auto pil = PillowFrames(source, dir, &w, &h);
+    ASSERT_EQ(pil.size(), 3u);
+    CMyLead lead;
+    ASSERT_EQ(lead.Load(source, 0, 1, 0), 0) << lead.GetLastErrorText();
+    ASSERT_EQ(lead.GetBitmapListCount(), 3);
+    for (int f = 0; f < 3; ++f)
+        EXPECT_EQ(lead.BitmapListItem(f)->Pixels(), pil[size_t(f)]) << "frame " << f;
+    ASSERT_EQ(lead.Save(saved, FILE_GIF, 8, 25, 0), 0);
+    const auto back = PillowFrames(saved, dir, &w, &h);
+    ASSERT_EQ(back.size(), 3u);
+    for (size_t f = 0; f < 3; ++f)
+        EXPECT_EQ(back[f], pil[f]) << "saved frame " << f;
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GifPillowDisposal,
+                         ::testing::Values("local_background", "transparent_after_opaque", "transparent_throughout",
+                                           "global_background"));
 
 // Animations as the writer saves them: frames after the first go as the rectangle that
 // changed, and every frame still reads back pixel for pixel (Pillow and our reader).
@@ -477,5 +541,187 @@ INSTANTIATE_TEST_SUITE_P(Animations, GifSaved, ::testing::ValuesIn(kSaved),
 
 INSTANTIATE_TEST_SUITE_P(Files, GifHandMade, ::testing::ValuesIn(kHandMade),
                          [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// A file and the pixels its frames' rectangles hold.
+struct Built {
+    Bytes bytes;
+    long long decoded = 0;
+};
+
+// 1 x 1 frames each setting one more pixel of a size x size screen.
+Built TinySteps(int size, int frames)
+{
+    Built out{gifbytes::Screen(size, size, kGlobal)};
+    for (int f = 0; f < frames; ++f, ++out.decoded) {
+        gifbytes::Control(out.bytes, 1, 10);
+        gifbytes::Image(out.bytes, f % size, (f / size) % size, 1, 1, {uint8_t(1 + f % 7)});
+    }
+    gifbytes::Trailer(out.bytes);
+    return out;
+}
+
+// Whole-screen frames, each given back to the background: every step draws over the whole
+// screen, so only some steps fit in what the composer keeps.
+Built WholeDisposed(int frames)
+{
+    Built out{gifbytes::Screen(16, 12, kGlobal, 3)};
+    for (int f = 0; f < frames; ++f, out.decoded += 16 * 12) {
+        gifbytes::Control(out.bytes, 2, 10, f % 2 ? 1 : -1);
+        gifbytes::Image(out.bytes, 0, 0, 16, 12, Pattern(16, 12, f));
+    }
+    gifbytes::Trailer(out.bytes);
+    return out;
+}
+
+// Frames of every disposal, sizes and places, some beyond the screen's right edge.
+Built MixedDisposals(int frames)
+{
+    Built out{gifbytes::Screen(40, 30, kGlobal, 2)};
+    std::mt19937 rng(7);
+    for (int f = 0; f < frames; ++f) {
+        const int w = 1 + int(rng() % 12), h = 1 + int(rng() % 9), x = int(rng() % 42), y = int(rng() % 29);
+        gifbytes::Control(out.bytes, int(rng() % 4), 10, rng() % 3 == 0 ? 1 + int(rng() % 7) : -1);
+        gifbytes::Image(out.bytes, x, y, w, h, Pattern(w, h, f));
+        out.decoded += w * h;
+    }
+    gifbytes::Trailer(out.bytes);
+    return out;
+}
+
+// A block given back to the background under the next block, which the frame after covers
+// whole: the pixels of the overlap count once.
+Built OverlappingSteps()
+{
+    Built out{gifbytes::Screen(8, 8, kGlobal)};
+    const struct {
+        int disposal, x, y, size, index;
+    } steps[] = {{1, 0, 0, 8, 1}, {2, 0, 0, 4, 2}, {1, 2, 2, 4, 3}, {1, 2, 2, 4, 4}, {1, 7, 7, 1, 5}};
+    for (const auto& s : steps) {
+        gifbytes::Control(out.bytes, s.disposal, 10);
+        gifbytes::Image(out.bytes, s.x, s.y, s.size, s.size, std::vector<uint8_t>(size_t(s.size * s.size), uint8_t(s.index)));
+        out.decoded += s.size * s.size;
+    }
+    gifbytes::Trailer(out.bytes);
+    return out;
+}
+
+struct StepCase {
+    const char* name;
+    Built (*make)();
+    size_t keptFromLast;  // at least so many steps back from the last frame draw nothing
+};
+
+const StepCase kStepCases[] = {
+    {"tiny_300_on_256", [] { return TinySteps(256, 300); }, 299},
+    {"whole_disposed_12", [] { return WholeDisposed(12); }, 3},
+    {"mixed_disposals_120", [] { return MixedDisposals(120); }, 20},
+    // Screens too small to keep a step: every step back draws from the first.
+    {"disposal_previous", [] { return Built{DisposalPrevious(), 48 + 9 + 1}; }, 0},
+    {"disposal_transparent_local", [] { return Built{DisposalTransparentLocal(), 48 + 9 + 1}; }, 0},
+};
+
+void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
+
+class GifStepBack : public ::testing::TestWithParam<StepCase> {};
+
+// Any walk through the frames shows each as composed from the first; steps back within
+// what the composer keeps draw nothing, and what it keeps stays within a byte per screen
+// pixel and a byte per decoded pixel.
+TEST_P(GifStepBack, ShowsWhatComposingFromTheFirstShows)
+{
+    const StepCase& c = GetParam();
+    const Built file = c.make();
+    const imaging::DecodedImage img = imaging::DecodeGif(file.bytes.data(), file.bytes.size());
+    const CBitmapList& list = img.frames;
+    const size_t n = list.size();
+    const size_t bound = size_t(img.width) * size_t(img.height) + size_t(file.decoded);
+    std::vector<std::vector<uint8_t>> want;
+    for (size_t i = 0; i < n; ++i) {
+        imaging::FrameComposer fresh;
+        want.push_back(list.Frame(i, fresh).Pixels());
+    }
+    ASSERT_EQ(list.Frame(n - 1).Pixels(), want[n - 1]);
+    const size_t drawn = list.FramesDrawn(), kept = list.StepsKept();
+    std::printf("[ kept     ] %s: %zu steps back of %zu bytes (bound %zu)\n", c.name, kept, list.StepBytesKept(), bound);
+    EXPECT_GE(kept, c.keptFromLast);
+    for (size_t i = n - 1; i-- > n - 1 - kept;)
+        ASSERT_EQ(list.Frame(i).Pixels(), want[i]) << "frame " << i << " stepping back";
+    EXPECT_EQ(list.FramesDrawn(), drawn) << "steps back drew images";
+    for (unsigned seed = 1; seed <= 20; ++seed) {
+        std::mt19937 rng(seed);
+        size_t at = rng() % n;
+        for (int move = 0; move < 60; ++move) {
+            const size_t to = rng() % 4 == 0 ? rng() % n : (rng() % 2 ? std::min(n - 1, at + 1) : (at ? at - 1 : 0));
+            ASSERT_EQ(list.Frame(to).Pixels(), want[to]) << "seed " << seed << ", frame " << at << " to " << to;
+            ASSERT_LE(list.StepBytesKept(), bound);
+            at = to;
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, GifStepBack, ::testing::ValuesIn(kStepCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The frames of a file as pixels of their own, with their delays: what the writer makes of
+// them does not depend on how the list holds them.
+CBitmapList OwnPixels(const CBitmapList& file)
+{
+    CBitmapList own;
+    for (size_t i = 0; i < file.size(); ++i)
+        own.Insert(i, file.Frame(i), file.Delay(i));
+    return own;
+}
+
+std::string PillowAnimation(const testimg::TempDir& dir, const std::string& args)
+{
+    const std::string path = dir.File("pil" + std::to_string(std::hash<std::string>()(args)) + ".gif");
+    testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() + "/pil_animation.py " + path + " " + args);
+    return path;
+}
+
+// Frames of a file written at 1, 2, 4 and 8 bits come out byte for byte as the same frames
+// held as pixels of their own: counting the colours of the areas each step draws changes
+// nothing in the file, also where a frame is edited in the middle or the colours outgrow
+// the table part way.
+TEST(GifSaveCounted, FileFramesSaveAsTheirPixelsDo)
+{
+    ASSERT_TRUE(testimg::HavePillow());
+    testimg::TempDir dir;
+    std::vector<std::pair<std::string, Bytes>> files = {
+        {"tiny_300_on_256", TinySteps(256, 300).bytes},
+        {"whole_disposed_12", WholeDisposed(12).bytes},
+        {"mixed_disposals_120", MixedDisposals(120).bytes},
+        {"overlapping_steps", OverlappingSteps().bytes},
+    };
+    for (const HandMadeCase& c : kHandMade)
+        files.emplace_back(c.name, c.make());
+    for (const char* args : {"64 48 12 1 0", "64 48 12 2 1", "64 48 12 3 1", "64 48 12 1 1"}) {
+        const std::string path = PillowAnimation(dir, args);
+        std::ifstream in(path, std::ios::binary);
+        files.emplace_back(std::string("pillow ") + args, Bytes(std::istreambuf_iterator<char>(in), {}));
+    }
+    for (const auto& [name, bytes] : files) {
+        for (int bits : {1, 2, 4, 8}) {
+            SCOPED_TRACE(name + " at " + std::to_string(bits) + " bits");
+            imaging::DecodedImage img = imaging::DecodeGif(bytes.data(), bytes.size());
+            EXPECT_EQ(imaging::EncodeGif(img.frames, bits, 0), imaging::EncodeGif(OwnPixels(img.frames), bits, 0));
+            if (img.frames.size() < 3)
+                continue;
+            const size_t middle = img.frames.size() / 2;
+            CBitmapList edited = img.frames;
+            edited.Edit(middle);
+            EXPECT_EQ(imaging::EncodeGif(edited, bits, 0), imaging::EncodeGif(OwnPixels(img.frames), bits, 0))
+                << "frame " << middle << " edited";
+        }
+    }
+}
 
 }  // namespace

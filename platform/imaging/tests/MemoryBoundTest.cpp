@@ -169,6 +169,17 @@ Bytes TinyFrames(int size, int frames)
     return b;
 }
 
+// One frame of size x size whose data holds one pixel: a reader sizes its indices by what
+// the data can give, not by the rectangle it declares.
+Bytes OnePixelOfData(int size)
+{
+    Bytes b = gifbytes::Screen(size, size, {RGB(255, 255, 255), RGB(0, 0, 0)});
+    b.insert(b.end(), {0x2C, 0, 0, 0, 0, uint8_t(size), uint8_t(size >> 8), uint8_t(size), uint8_t(size >> 8), 0});
+    b.insert(b.end(), {2, 2, 0x4C, 0x01, 0});  // minimum code size 2: clear, index 1, end
+    gifbytes::Trailer(b);
+    return b;
+}
+
 struct BoundCase {
     const char* name;
     std::function<Bytes()> make;
@@ -180,8 +191,8 @@ struct BoundCase {
 
 constexpr long long kMiB = 1 << 20;
 
-// What opening and showing a GIF may hold: 4 bytes for each pixel the frames' own
-// rectangles decode and for the one screen composed, and a mebibyte.
+// What opening and showing a GIF (forward, then back) may hold: 4 bytes for each pixel the
+// frames' own rectangles decode and for the one screen composed, and a mebibyte.
 constexpr long long Drawn(long long decoded, long long screen) { return 4 * (decoded + screen) + kMiB; }
 
 const BoundCase kBoundCases[] = {
@@ -221,6 +232,7 @@ const BoundCase kBoundCases[] = {
     // Frames so many that their records outweigh what they draw are refused, within the
     // records' allowance.
     {"gif_too_many_frames", [] { return TinyFrames(16, 120000); }, 16, 16, IMG_ERROR_TOO_LARGE, 24 * kMiB},
+    {"gif_frame_8000_one_pixel_of_data", [] { return OnePixelOfData(8000); }, 8000, 8000, IMG_ERROR_FILE_CORRUPT, kMiB},
     {"bmp_rle8_flat", [] { return Rle8(1500, 1000, FlatRle8(1500, 1000)); }, 1500, 1000, IMG_SUCCESS,
      1500 * 1000 * 4 + kMiB},
     {"gif_flat_animation", [] { return FlatAnimation(1500, 1000, 2); }, 1500, 1000, IMG_SUCCESS,
@@ -259,6 +271,10 @@ TEST_P(MemoryBound, PeakWithinCeiling)
     g_peak = base;
     const short rc = lead.LoadMemory(bytes.data(), bytes.size(), 0, 1, 0);
     for (int f = 0; f < lead.GetBitmapListCount(); ++f) {  // shown one after the other, as played
+        ASSERT_EQ(lead.SetBitmapListIndex(f), 0);
+        ASSERT_NE(lead.Bitmap(), nullptr);
+    }
+    for (int f = lead.GetBitmapListCount() - 2; f >= 0; --f) {  // and back to the first
         ASSERT_EQ(lead.SetBitmapListIndex(f), 0);
         ASSERT_NE(lead.Bitmap(), nullptr);
     }

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -33,14 +34,27 @@ struct DrawnFrames {
     std::vector<DrawnFrame> frames;
 };
 
+// A rectangle of the screen, ends exclusive.
+struct ScreenArea {
+    int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+
+// Where the screen may change stepping from image `index` to the next: the area the image
+// disposes of and the area the next covers, clipped to the screen (one of them when it
+// holds the other). Returns how many.
+int StepAreas(const DrawnFrames& file, size_t index, ScreenArea areas[2]);
+
 // The screen as shown at one image of a file, kept for the next call: stepping forward
-// draws one image more, stepping back draws again from the first. Copies of the screen a
+// draws one image more. A composer that steps back keeps, for the last steps forward, the
+// pixels each step drew over, and puts them back; beyond them it draws again from the
+// first. Those pixels hold at most a byte per screen pixel and a byte per pixel the images
+// decode, within the four bytes each that a file's frames may hold. Copies of the screen a
 // call returns share its pixels; the next image is drawn in place once they are gone.
 class FrameComposer {
 public:
-    FrameComposer() = default;
+    explicit FrameComposer(bool stepsBack = false) : m_stepsBack(stepsBack) {}
     // A copy starts empty: the screen is a cache, not part of the value.
-    FrameComposer(const FrameComposer&) {}
+    FrameComposer(const FrameComposer& other) : m_stepsBack(other.m_stepsBack) {}
     FrameComposer& operator=(const FrameComposer&)
     {
         Clear();
@@ -51,16 +65,35 @@ public:
     void Clear();
     // Images drawn since the composer was made.
     size_t Drawn() const { return m_drawn; }
+    // Steps back it can take without drawing, and the bytes they hold.
+    size_t StepsKept() const { return m_back.size(); }
+    size_t StepBytes() const { return m_backBytes; }
 
 private:
+    // What one step forward drew over: the areas' pixels before it and the pixels kept
+    // under the image it left.
+    struct Step {
+        ScreenArea areas[2];
+        int count = 0;
+        std::vector<uint8_t> pixels;
+        std::vector<uint8_t> under;
+    };
+
     void Draw(const DrawnFrames& file, size_t index);
     void Dispose(const DrawnFrames& file, size_t index);
+    void Keep(const DrawnFrames& file, size_t index);
+    void StepBack();
+    void DropSteps();
 
     const DrawnFrames* m_file = nullptr;
     CLeadBitmap m_screen;
     size_t m_shown = 0;          // image m_screen shows, when m_file is set
     size_t m_drawn = 0;
     std::vector<uint8_t> m_under;  // pixels under the shown image before it was drawn (disposal 3)
+    bool m_stepsBack = false;
+    std::deque<Step> m_back;       // the last one leads back from m_shown
+    size_t m_backBytes = 0;
+    size_t m_backBudget = 0;
 };
 
 }  // namespace imaging
@@ -87,6 +120,12 @@ public:
     const CLeadBitmap& Frame(size_t i, imaging::FrameComposer& composer) const;
     // Images of the file drawn by the list's own composer (one a step forward).
     size_t FramesDrawn() const { return m_composer.Drawn(); }
+    // Bytes the list's composer keeps to step back without drawing.
+    size_t StepBytesKept() const { return m_composer.StepBytes(); }
+    size_t StepsKept() const { return m_composer.StepsKept(); }
+    // Where frame i may differ from frame i - 1 when both are images of the file, i right
+    // after i - 1 (StepAreas); 0 otherwise.
+    int StepAreas(size_t i, imaging::ScreenArea areas[2]) const;
     int Width(size_t i) const;
     int Height(size_t i) const;
     int Bits(size_t i) const { return m_slots[i].bits; }
@@ -126,5 +165,5 @@ private:
     };
     std::vector<Slot> m_slots;
     std::shared_ptr<const imaging::DrawnFrames> m_file;
-    mutable imaging::FrameComposer m_composer;
+    mutable imaging::FrameComposer m_composer{true};
 };
