@@ -450,7 +450,7 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
     // While each frame is the file image right after the one before and the screen has no
     // more colours than the table, the colours are counted and a step costs only the areas
     // it draws; only where every frame is held to the saved depth's table.
-    bool sameDepth = asRead == 0;
+    bool sameDepth = true;
     for (size_t i = 0; i < frames.size() && sameDepth; ++i)
         sameDepth = colours(i) == maxColours;
     CountedScreen counted;
@@ -531,8 +531,9 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
         put(area, transparent);
         if (animated && !counting)
             screen.Paint(std::move(frame), w, h);
-        if (i == 0 && animated && sameDepth && screen.whole && frames.StepAreas(1, areas) > 0) {
-            counting = counted.Start(frames.Frame(0, composer), maxColours);
+        if (!counting && animated && sameDepth && screen.whole && i + 1 < frames.size() &&
+            frames.StepAreas(i + 1, areas) > 0) {
+            counting = counted.Start(frames.Frame(i, composer), maxColours);
             if (counting)
                 screen.last = IndexedImage{};  // the counted colours stand for it
         }
