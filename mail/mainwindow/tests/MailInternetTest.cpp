@@ -143,6 +143,33 @@ TEST_F(MailInternetTest, SentMailsArriveWithTheSettingsSenderAndAreMarked)
     EXPECT_EQ(list.GetRecord(2)->m_mail.GetFrom(), "old@x.jp");
 }
 
+// A sender an earlier version stored as typed ("jürgen@example.de", "山田@example.jp") is told at
+// Send, naming its characters: nothing reaches the server and no mail takes it as its From.
+TEST_F(MailInternetTest, AStoredSenderThatIsNoPlainAddressIsToldAndNothingSent)
+{
+    Open();
+    StartSink();
+    const std::pair<const char*, const char*> senders[] = {
+        {"j\xC3\xBCrgen@example.de", "\xC3\xBC"},
+        {"\xE5\xB1\xB1\xE7\x94\xB0@example.jp", "\xE5\xB1\xB1 \xE7\x94\xB0"},
+    };
+    CMailListCtrl& list = Outbox({});
+    list.AddRecord(0, Outgoing("taro@example.jp", "plain", "body"));
+    list.SelectAll(true);
+    for (const auto& [sender, named] : senders) {
+        SCOPED_TRACE(sender);
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        ASSERT_TRUE(CProfile("VxInet").WriteProfileString("Smtp", "User", sender));
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_SEND_INET);
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"The sender address of the mail server settings cannot "
+                                                             "be used.\n" + std::string(named) +
+                                                             " cannot be used in a mail address."});
+        EXPECT_EQ(list.GetRecord(0)->m_mail.GetFrom(), "old@x.jp");
+        EXPECT_FALSE(Sent(*list.GetRecord(0)));
+    }
+    EXPECT_TRUE(m_sink->Mails().empty());
+}
+
 // Settings of an earlier version with the server as host:port send; one that cannot be used
 // sends nothing and says why.
 TEST_F(MailInternetTest, AStoredServerIsTakenAsTypedOrItsFaultSaid)
@@ -508,6 +535,40 @@ TEST_F(MailPop3Test, ForeignLettersAreStoredPlainAndTheNoticeNamesTheMail)
         EXPECT_EQ(found, 1);
     }
     EXPECT_EQ(inbox.GetItemCount(), 4);
+}
+
+// POP3 takes no attachments: the notice counts only what is stored (sender, subject, body), never
+// a character of an attachment's name, and nothing more is said about them. Raw Shift_JIS
+// (写真 8ECA 905E from the code table, no label) is read as such.
+TEST_F(MailPop3Test, TheNoticeCountsOnlyWhatIsStored)
+{
+    const std::string data = m_root + "/data.bin";
+    std::ofstream(data, std::ios::binary) << "AB";
+    const auto withAttachment = [&](const std::string& file, const char* subject, const char* name) {
+        const std::string out = m_root + "/" + file;
+        int code = -1;
+        const std::string log = LoopbackServer::RunScript(
+            "make_mail.py", {out, "sender@example.com", "taro@example.jp", subject, "body", name, data}, &code);
+        EXPECT_EQ(code, 0) << log;
+        return out;
+    };
+    const std::string raw = m_root + "/3.eml";
+    std::ofstream(raw, std::ios::binary) << "From: sender@example.com\r\nSubject: \x8E\xCA\x90\x5E\r\n"
+                                            "Date: Tue, 14 Nov 2023 22:13:20 +0000\r\n\r\n\x8E\xCA\x90\x5E\r\n";
+    auto server = LoopbackServer::StartMail(
+        "taro", "secret",
+        {withAttachment("1.eml", "Café", "Müller.txt"), withAttachment("2.eml", "plain", "Zoë Jürgen.txt"), raw});
+    ASSERT_GT(server->Port(), 0) << server->Error();
+    CMailListCtrl& inbox = OpenWithOlderOnly();
+    Answer("127.0.0.1:" + std::to_string(server->Port()), "secret");
+    m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"1 character that cannot be stored was replaced:\n"
+                                                         "sender@example.com, \"Cafe\": 1"});
+    EXPECT_EQ(mailmaintest::Subjects(inbox),
+              (std::vector<std::string>{"\x8E\xCA\x90\x5E", "plain", "Cafe", "older"}));
+    EXPECT_EQ(inbox.GetRecord(0)->m_mail.GetBody(), "\x8E\xCA\x90\x5E\r\n");
+    for (int i = 0; i < inbox.GetItemCount(); ++i)
+        EXPECT_TRUE(inbox.GetRecord(i)->m_mail.GetAttachments().empty());
 }
 
 // A server that cuts a RETR half-way: the mails before it stay, the cut one is not kept, and
@@ -908,13 +969,19 @@ TEST_F(MailImapTest, AServerThatCutsALiteralKeepsTheMailsBeforeAndSaysWhy)
 }
 
 // The carrier receive's one message gives the count and, after it, each mail changed to fit
-// CP932 with its count.
+// CP932 with its count; IMAP keeps attachments, so their names count too.
 TEST_F(MailImapTest, TheResultMessageNamesTheMailsChanged)
 {
+    const std::string withName = m_root + "/3.eml";
+    int code = -1;
+    const std::string log = LoopbackServer::RunScript(
+        "make_mail.py", {withName, "sender@example.com", "taro@example.jp", "plain", "body", "Zoë.txt", File("d", "AB")},
+        &code);
+    ASSERT_EQ(code, 0) << log;
     auto server = LoopbackServer::StartMail(
         "taro", "secret",
         {MakeMail("1.eml", "写真", "本文です"),
-         MakeMail("2.eml", "Café", "Café, naïve, Zoë – 10 € and 写真", "Jürgen Müller <jm@example.de>")});
+         MakeMail("2.eml", "Café", "Café, naïve, Zoë – 10 € and 写真", "Jürgen Müller <jm@example.de>"), withName});
     ASSERT_GT(server->ImapPort(), 0) << server->Error();
     ServiceEntry(true);
     CMailListCtrl& inbox = OpenWithOlderOnly();
@@ -923,12 +990,13 @@ TEST_F(MailImapTest, TheResultMessageNamesTheMailsChanged)
         DiallerRecordsFirst recorded;
         m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
     }
-    ASSERT_EQ(inbox.GetItemCount(), 3);
+    ASSERT_EQ(inbox.GetItemCount(), 4);
     ASSERT_EQ(m_boxes->asked().size(), 1u);
     EXPECT_TRUE(m_boxes->asked()[0].utf8);
-    EXPECT_EQ(m_boxes->asked()[0].text, "Received 2 mail(s) from the carrier's mail server.\n\n"
-                                         "8 characters that cannot be stored were replaced:\n"
-                                         "Jurgen Muller <jm@example.de>, \"Cafe\": 8");
+    EXPECT_EQ(m_boxes->asked()[0].text, "Received 3 mail(s) from the carrier's mail server.\n\n"
+                                         "9 characters that cannot be stored were replaced:\n"
+                                         "Jurgen Muller <jm@example.de>, \"Cafe\": 8\n"
+                                         "sender@example.com, \"plain\": 1");
     const CMailListCtrl& list = inbox;
     bool found = false;
     for (int i = 0; i < list.GetItemCount(); ++i) {

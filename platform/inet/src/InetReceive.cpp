@@ -131,6 +131,7 @@ struct VxiReceiverBase {
     std::string password;
     std::vector<CInetMailMsg> messages;
     std::vector<int> folded;  // per message: characters the code page could not hold
+    std::vector<int> foldedInNames;  // per message: those of them in attachment names
     std::string lastError;
     vxinet::CTransferReport report;
     VxiProgress progress;
@@ -150,6 +151,10 @@ struct VxiReceiverBase {
     int FoldedAt(int index) const
     {
         return index >= 0 && size_t(index) < folded.size() ? folded[size_t(index)] : 0;
+    }
+    int FoldedInNamesAt(int index) const
+    {
+        return index >= 0 && size_t(index) < foldedInNames.size() ? foldedInNames[size_t(index)] : 0;
     }
 
     // Fetches url's answer on the shared connection; false on a transfer failure (the reason
@@ -236,10 +241,11 @@ struct VxiReceiverBase {
                 return false;
             }
             CInetMailMsg msg;
-            int changed = 0;
-            if (msg.ParseMimeString(raw, nullptr, &changed)) {
+            int changed = 0, inNames = 0;
+            if (msg.ParseMimeString(raw, nullptr, &changed, &inNames)) {
                 messages.push_back(std::move(msg));
                 folded.push_back(changed);
+                foldedInNames.push_back(inNames);
             } else {
                 lastError = "Message " + std::to_string(w.number) + " could not be read.";
                 ok = false;
@@ -395,7 +401,8 @@ void VxiPop3SetProgress(VxiPop3* pop3, VxiProgress progress)
     if (pop3)
         pop3->progress = std::move(progress);
 }
-int VxiPop3RetrieveMsgFoldedChars(const VxiPop3* p, int i) { return p ? p->FoldedAt(i) : 0; }
+// POP3 takes no attachments, so their names' changes are not the user's to hear of.
+int VxiPop3RetrieveMsgFoldedChars(const VxiPop3* p, int i) { return p ? p->FoldedAt(i) - p->FoldedInNamesAt(i) : 0; }
 void VxiPop3Destroy(VxiPop3* pop3) { delete pop3; }
 
 VxiIMAP* VxiIMAPCreate(const std::string& server, const std::string& account, const std::string& password, QWidget*)

@@ -447,7 +447,7 @@ void NoteTruncation(gint64, GMimeParserWarning code, const gchar*, gpointer ends
 
 } // namespace
 
-bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem, int* folded)
+bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem, int* folded, int* inNames)
 {
     EnsureGMime();
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(mime.data(), mime.size()));
@@ -496,5 +496,7 @@ bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem
     *this = std::move(m);
     if (folded)
         *folded = changed + parts.folded;
+    if (inNames)
+        *inNames = parts.folded;
     return true;
 }
