@@ -66,6 +66,8 @@ TEST(AddressComboBox, AppendAddressAddsOnlyNewAddresses)
         {"a@x.jp", "b@x.jp", "a@x.jp,b@x.jp"},
         {"a@x.jp, b@x.jp", "b@x.jp", "a@x.jp, b@x.jp"},
         {"A@x.jp", "a@x.jp", "A@x.jp,a@x.jp"},
+        {"a@x.jp,", "b@x.jp", "a@x.jp,b@x.jp"},
+        {"a@x.jp; ", "b@x.jp", "a@x.jp; b@x.jp"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CAddressComboBox::AppendAddress(c.text, c.address), c.result) << c.text << " + " << c.address;

@@ -7,7 +7,9 @@
 #include "mailstore/MailListCtrl.h"
 #include "mailtools/AddressBook.h"
 #include "mailtools/AuNetRas.h"
+#include "mailwindow/AddressComboBox.h"
 #include "mailwindow/DetailMailDlg.h"
+#include "vxext/SpecCharEdit.h"
 #include "mailtools/InetSettingDlg.h"
 #include "mailstore/ProgressDlg.h"
 #include "vxext/SpecChar.h"
@@ -15,6 +17,7 @@
 #include "vxtest/StallLimit.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLineEdit>
@@ -383,6 +386,77 @@ TEST_F(MailInternetTest, SendMailInTheMessageWindowSendsTheShownMail)
               (std::vector<std::string>{"me@velantrix.example", "jiro@example.jp", "shown", "y"}));
     EXPECT_FALSE(Sent(*list.GetRecord(0)));
     EXPECT_TRUE(Sent(*list.GetRecord(1)));
+}
+
+// Send in the message window with a typed "jürgen", "Zoë" or "€" in To (a history entry picked
+// after it) or the body: refused naming the character, nothing sent, the mail unchanged; Japanese in the
+// body goes out as typed.
+TEST_F(MailInternetTest, SendInTheMessageWindowSendsWhatWasTypedOrRefusesItByName)
+{
+    {
+        CProfile profile = Profile();
+        profile.WriteProfileInt("DetailMailDlg\\AddressTo", "NumItems", 1);
+        profile.WriteProfileString("DetailMailDlg\\AddressTo", "Item000", "picked@x.jp");
+    }
+    Open();
+    StartSink();
+    const struct {
+        bool to;
+        const char* typed;  // UTF-8
+        const char* named;  // null: sent
+    } rows[] = {
+        {true, "j\u00FCrgen@x.jp", "\u00FC"}, {true, "Zo\u00EB@x.jp", "\u00EB"}, {true, "\u20AC@x.jp", "\u20AC"},
+        {false, "j\u00FCrgen", "\u00FC"},     {false, "Zo\u00EB", "\u00EB"},      {false, "\u20AC", "\u20AC"},
+        {false, "\u5199\u771F\u3067\u3059", nullptr},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.typed);
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        CMailListCtrl& list = Outbox({});
+        list.AddRecord(0, Outgoing("jiro@example.jp", "shown", "y"));
+        ListSelectItem(list, 0, true);
+        m_onDialog = [&r](QDialog& d) {
+            auto* message = dynamic_cast<CDetailMailDlg*>(&d);
+            if (!message)
+                return int(QDialog::Rejected);
+            message->show();
+            QApplication::processEvents();
+            if (r.to) {
+                CAddressComboBox* combo = message->AddressCombo(0);
+                combo->lineEdit()->clear();
+                for (uint c : (QString::fromUtf8(r.typed) + QStringLiteral(",")).toUcs4()) {
+                    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier,
+                                    QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
+                    QCoreApplication::sendEvent(combo->lineEdit(), &press);
+                }
+                const int picked = combo->findText(QStringLiteral("picked@x.jp"));
+                combo->setCurrentIndex(picked);
+                Q_EMIT combo->activated(picked);
+                QApplication::processEvents();
+            } else
+                message->Body()->setPlainText(QString::fromUtf8(r.typed));
+            message->ExecuteCommand(CDetailMailDlg::ID_SEND_INET);
+            if (message->isVisible())
+                message->reject();
+            return message->result();
+        };
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_OPEN);
+        const auto mails = m_sink->Mails();
+        if (r.named) {
+            // The first word is Send's (closing the window after it asks about saving, again refused).
+            ASSERT_FALSE(m_boxes->Texts().empty());
+            EXPECT_EQ(m_boxes->Texts()[0], std::string(r.named) + " cannot be stored in this file.");
+            EXPECT_TRUE(mails.empty());
+            EXPECT_EQ(list.GetRecord(0)->m_mail.GetTo(), "jiro@example.jp");
+            EXPECT_EQ(list.GetRecord(0)->m_mail.GetBody(), "y");
+            EXPECT_FALSE(Sent(*list.GetRecord(0)));
+        } else {
+            ASSERT_EQ(mails.size(), 1u);
+            EXPECT_EQ(LoopbackServer::ReadMail(mails.back().path),
+                      (std::vector<std::string>{"me@velantrix.example", "jiro@example.jp", "shown", r.typed}));
+            EXPECT_TRUE(Sent(*list.GetRecord(0)));
+        }
+    }
 }
 
 class MailPop3Test : public MailMainTest {
