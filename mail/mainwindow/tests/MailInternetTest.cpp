@@ -1052,10 +1052,13 @@ TEST_F(MailImapTest, TheResultMessageNamesTheMailsChanged)
         "make_mail.py", {withName, "sender@example.com", "taro@example.jp", "plain", "body", "Zoë.txt", File("d", "AB")},
         &code);
     ASSERT_EQ(code, 0) << log;
+    // Raw Shift_JIS without a label (写真 8ECA 905E from the code table) is read as such, untold.
+    const std::string raw = File("4.eml", "From: sender@example.com\r\nSubject: \x8E\xCA\x90\x5E\r\n"
+                                          "Date: Tue, 14 Nov 2023 22:13:20 +0000\r\n\r\n\x8E\xCA\x90\x5E\r\n");
     auto server = LoopbackServer::StartMail(
         "taro", "secret",
         {MakeMail("1.eml", "写真", "本文です"),
-         MakeMail("2.eml", "Café", "Café, naïve, Zoë – 10 € and 写真", "Jürgen Müller <jm@example.de>"), withName});
+         MakeMail("2.eml", "Café", "Café, naïve, Zoë – 10 € and 写真", "Jürgen Müller <jm@example.de>"), withName, raw});
     ASSERT_GT(server->ImapPort(), 0) << server->Error();
     ServiceEntry(true);
     CMailListCtrl& inbox = OpenWithOlderOnly();
@@ -1064,14 +1067,19 @@ TEST_F(MailImapTest, TheResultMessageNamesTheMailsChanged)
         DiallerRecordsFirst recorded;
         m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
     }
-    ASSERT_EQ(inbox.GetItemCount(), 4);
+    ASSERT_EQ(inbox.GetItemCount(), 5);
     ASSERT_EQ(m_boxes->asked().size(), 1u);
     EXPECT_TRUE(m_boxes->asked()[0].utf8);
-    EXPECT_EQ(m_boxes->asked()[0].text, "Received 3 mail(s) from the carrier's mail server.\n\n"
+    EXPECT_EQ(m_boxes->asked()[0].text, "Received 4 mail(s) from the carrier's mail server.\n\n"
                                          "9 characters that cannot be stored were replaced:\n"
                                          "Jurgen Muller <jm@example.de>, \"Cafe\": 8\n"
                                          "sender@example.com, \"plain\": 1");
     const CMailListCtrl& list = inbox;
+    int rawFound = 0;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        rawFound += list.GetRecord(i)->m_mail.GetSubject() == "\x8E\xCA\x90\x5E" &&
+                    list.GetRecord(i)->m_mail.GetBody() == "\x8E\xCA\x90\x5E\r\n";
+    EXPECT_EQ(rawFound, 1);
     bool found = false;
     for (int i = 0; i < list.GetItemCount(); ++i) {
         if (list.GetRecord(i)->m_mail.GetSubject() == "Cafe") {
