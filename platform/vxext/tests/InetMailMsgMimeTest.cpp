@@ -290,7 +290,10 @@ INSTANTIATE_TEST_SUITE_P(Rows, FoldedMail, ::testing::Values(
     FoldedMailCase{"IssueMail", "Jürgen Müller", "Grüße", "Café, naïve, Zoë – 10 € and 写真", "Müller.txt",
                    "Jurgen Muller", "Grusse", "Cafe, naive, Zoe - 10 EUR and \x8E\xCA\x90\x5E", "Muller.txt", 10},
     FoldedMailCase{"NoPlainForm", "Zoë 😀", "😀 写真", "ok 😀", "😀.png",
-                   "Zoe ?", "? \x8E\xCA\x90\x5E", "ok ?", "?.png", 5}),
+                   "Zoe ?", "? \x8E\xCA\x90\x5E", "ok ?", "?.png", 5},
+    // Å as U+00C5 is the code page's 81F0, uncounted; ö is folded and counted.
+    FoldedMailCase{"RingA", "\u00C5sa", "\u00C5ngstr\u00F6m", "\u00C5sa \u00C5ngstr\u00F6m", "\u00C5sa.txt",
+                   "\x81\xF0sa", "\x81\xF0ngstrom", "\x81\xF0sa \x81\xF0ngstrom", "\x81\xF0sa.txt", 2}),
     [](const auto& info) { return std::string(info.param.name); });
 
 // 8-bit text without a label, as older mailers send it: read as UTF-8, else the code page when
