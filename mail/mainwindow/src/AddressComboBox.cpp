@@ -69,7 +69,7 @@ bool CAddressComboBox::event(QEvent* e)
         auto* m = static_cast<CVxMessageEvent*>(e);
         if (m->message() == WM_COMMAND && (m->wParam() & 0xFFFF) == ID_APPLY_CHOICE) {
             const QString text = m_pending;
-            setEditText(text);
+            setEditText(text);  // keeps what the code page cannot hold, for Save to name
             m_pending.clear();
             m_typed = text;
             if (lineEdit())
@@ -119,6 +119,11 @@ void CAddressComboBox::Load(CProfile& profile, const std::string& section, const
     if (lineEdit() && !lineEdit()->validator())
         lineEdit()->setValidator(new CAddressLengthValidator(lineEdit(), kTextLimit));
     SetWindowText(text);
+}
+
+void CAddressComboBox::SetWindowText(const std::string& text)
+{
+    CHistoryComboBox::SetWindowText(text);
     m_typed = currentText();
 }
 

@@ -24,6 +24,8 @@ public:
     // Cleans and loads the history (an entry equal to an earlier one ignoring ASCII case is
     // left out), then shows text.
     void Load(CProfile& profile, const std::string& section, const std::string& text);
+    // Shows text (CP932) as the base does; a history entry picked next is appended to it.
+    void SetWindowText(const std::string& text);
     // text with address appended after "," (after the "," or ";" text ends with, blanks
     // aside); unchanged when it already holds that exact address. Only ever appends.
     static std::string AppendAddress(const std::string& text, const std::string& address);
