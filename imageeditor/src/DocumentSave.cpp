@@ -6,6 +6,7 @@
 #include "imageeditor/NewDocumentSource.h"
 
 #include "core/CodePage.h"
+#include "core/FileError.h"
 
 #include <algorithm>
 #include <cctype>
@@ -118,10 +119,17 @@ bool CVxScreenDoc::OnSaveDocument(const std::string& path)
     if (m_nBitsPixel > depth) {
         if (!AskYesNo(imagestr::IDS_DEPTH_LOSS, imagestr::kDepthLoss))
             return false;
-        m_Lead.SetEnableMethodErrors(false);
-        m_Lead.ColorResList(depth, CRP_OPTIMIZEDPALETTE, 0, 0);
-        m_Lead.ColorResList(24, CRP_BYTEORDERRGB, 0, 0);
-        m_Lead.SetEnableMethodErrors(true);
+        // Reduced as a copy: a refusal writes nothing and leaves the frames as they were.
+        CMyLead reduced;
+        reduced.SetBitmapList(m_Lead.GetBitmapList());
+        reduced.SetEnableMethodErrors(false);
+        if (reduced.ColorResList(depth, CRP_OPTIMIZEDPALETTE, 0, 0) != IMG_SUCCESS) {
+            ShowMessage(imagestr::IDS_SAVE_FAILED,
+                        vxfs::FileErrorTextUtf8(imagestr::kSaveFailed, path, ControlReason(reduced.GetLastErrorText())));
+            return false;
+        }
+        reduced.ColorResList(24, CRP_BYTEORDERRGB, 0, 0);
+        m_Lead.SetBitmapList(reduced.GetBitmapList());
         m_Lead.SetBitmapListIndex(m_nCurrentFrame);
         m_nBitsPixel = depth;
         RefreshAfterChange();

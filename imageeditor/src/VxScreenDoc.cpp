@@ -10,6 +10,7 @@
 #include "core/FileUtil.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -142,6 +143,27 @@ bool CVxScreenDoc::ConfirmIrreversible()
     return true;
 }
 
+std::string CVxScreenDoc::ControlReason(const std::string& error)
+{
+    // The control's method name ("SizeAll: ") is not for the user.
+    const size_t colon = error.find(": ");
+    if (colon != std::string::npos && colon > 0 &&
+        std::all_of(error.begin(), error.begin() + long(colon), [](char c) { return std::isalpha(uint8_t(c)); }))
+        return error.substr(colon + 2);
+    return error;
+}
+
+std::string CVxScreenDoc::RefusalText(const std::string& what, const std::string& error)
+{
+    std::string why = ControlReason(error);
+    if (why.empty())
+        return what;
+    why[0] = char(std::toupper(uint8_t(why[0])));
+    if (why.back() != '.')
+        why += '.';
+    return what + "\n\n" + why;
+}
+
 bool CVxScreenDoc::ResizeAll(int width, int height)
 {
     // Resize a copy before asking: a refused size then costs an animation neither a
@@ -149,8 +171,12 @@ bool CVxScreenDoc::ResizeAll(int width, int height)
     CMyLead resized;
     resized.SetBitmapList(m_Lead.GetBitmapList());
     resized.SetEnableMethodErrors(false);
-    if (resized.SizeAll(width, height, 2) != IMG_SUCCESS)
+    if (resized.SizeAll(width, height, 2) != IMG_SUCCESS) {
+        char what[128];
+        std::snprintf(what, sizeof what, imagestr::kCannotResize, width, height);
+        ShowMessage(imagestr::IDS_IMAGING_ERROR, RefusalText(what, resized.GetLastErrorText()));
         return false;
+    }
     if (!ConfirmIrreversible())
         return false;
     m_Lead.SetBitmapList(resized.GetBitmapList());
@@ -163,12 +189,20 @@ bool CVxScreenDoc::ReduceColors(bool dither, int depth)
 {
     if (!ConfirmIrreversible())
         return false;
-    const bool ok = m_reduceColors && m_reduceColors(m_Lead, dither, depth);
+    // Reduce a copy: a refusal leaves every frame as it was, and its reason is this call's.
+    CMyLead reduced;
+    reduced.SetBitmapList(m_Lead.GetBitmapList());
+    reduced.SetEnableMethodErrors(false);
+    const bool ok = m_reduceColors && m_reduceColors(reduced, dither, depth);
     if (ok) {
         m_nBitsPixel = depth;
-        m_Lead.SetEnableMethodErrors(false);
-        m_Lead.ColorResList(24, CRP_BYTEORDERRGB, 0, 0);
-        m_Lead.SetEnableMethodErrors(true);
+        reduced.SetEnableMethodErrors(false);
+        reduced.ColorResList(24, CRP_BYTEORDERRGB, 0, 0);
+        m_Lead.SetBitmapList(reduced.GetBitmapList());
+    } else {
+        ShowMessage(imagestr::IDS_IMAGING_ERROR,
+                    RefusalText(m_bAustralian ? imagestr::kCannotReduceAu : imagestr::kCannotReduce,
+                                reduced.GetLastErrorText()));
     }
     m_Lead.SetBitmapListIndex(m_nCurrentFrame);
     RefreshAfterChange();
@@ -251,13 +285,17 @@ bool CVxScreenDoc::OnOpenDocument(const std::string& path)
         std::string reason = rc == IMG_ERROR_FILE_OPEN ? vxfs::ReadFailureReason(path) : std::string();
         if (reason.empty())
             reason = rc != 0 ? loaded.GetLastErrorText() : std::string("the file holds no image");
-        if (reason.rfind("Load: ", 0) == 0)  // the control's method name is not for the user
-            reason.erase(0, 6);
+        reason = ControlReason(reason);
         ShowMessage(imagestr::IDS_CANNOT_OPEN, vxfs::FileErrorTextUtf8(text, path, reason));
         return false;
     }
     loaded.SetBitmapListIndex(0);
-    m_nBitsPixel = loaded.GetBitmapBits();
+    // The deepest frame's depth: a save at the first frame's would reduce deeper frames the
+    // user never changed.
+    const CBitmapList& frames = loaded.GetBitmapList();
+    m_nBitsPixel = 0;
+    for (size_t i = 0; i < frames.size(); ++i)
+        m_nBitsPixel = std::max(m_nBitsPixel, frames.Bits(i));
     m_nFormat = int16_t(loaded.GetInfoFormat());
     // An opened GIF keeps its own loop count, or its lack of one (it plays once), so that
     // saving it again does not change how it plays; other files get the count of new

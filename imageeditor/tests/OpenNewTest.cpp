@@ -76,7 +76,8 @@ TEST(OpenNew, UnreadableFileShowsItsPathAndWhyAndKeepsTheDocument)
         {"text named .gif", Case::Bytes, "this is only some text, not a picture", "unknown image file format"},
         {"truncated PNG", Case::CutPng, {}, "PNG: a chunk runs past the end of the data"},
         // A valid GIF whose 8200 x 8200 screen is beyond the pixel limit: too large, not corrupt.
-        {"screen over the limit", Case::Bytes, OversizedGif(), "the picture is too large (8200 x 8200)"},
+        {"screen over the limit", Case::Bytes, OversizedGif(), "the picture is too large (8200 x 8200): a picture may be 1 to 32,767 pixels wide and high and hold at "
+         "most 67,108,864 pixels"},
     };
     const std::string root = ::testing::TempDir() + "vxscreen_open_errors";
     std::filesystem::remove_all(root);

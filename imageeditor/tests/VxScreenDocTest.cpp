@@ -4,6 +4,7 @@
 
 #include <deque>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <unistd.h>
 
@@ -223,6 +224,116 @@ TEST(VxScreenDoc, ResizeAllRefusedSizeKeepsHistory)
         ASSERT_TRUE(doc.Undo());
         EXPECT_EQ(Tag(doc.GetLead()), 10);
     }
+}
+
+// A whole-picture change the control refuses says why, with the limit, before any question,
+// and leaves every frame and the history as they were: 300 frames of 320 x 240 take
+// 640 x 480 but not 800 x 600, 1500 or 3000 wide.
+class RefusalDoc : public TestDoc {
+public:
+    std::vector<std::pair<int, std::string>> messages;
+
+protected:
+    void ShowMessage(int id, const std::string& text) override { messages.emplace_back(id, text); }
+};
+
+TEST(VxScreenDoc, RefusedResizeSaysWhyWithTheLimit)
+{
+    RefusalDoc doc;
+    const CLeadBitmap frame(320, 240, 24, RGB(10, 20, 30));  // copies share its pixels
+    for (int i = 0; i < 300; ++i)
+        ASSERT_EQ(doc.GetLead().InsertBitmapListItem(-1, frame, 40), IMG_SUCCESS);
+    doc.ClearUndoMemory();
+    struct Row {
+        int width, height;
+        const char* reason;  // after "Unable to change the image size to W x H.\n\n"
+    };
+    const Row rows[] = {
+        {800, 600, "The frames are too large together for this change: 300 frames of 800 x 600 pixels make "
+                   "144,000,000 pixels, and all frames together may hold at most 134,217,728 (447,392 a frame "
+                   "for 300 frames)."},
+        {1500, 1125, "The frames are too large together for this change: 300 frames of 1500 x 1125 pixels make "
+                     "506,250,000 pixels, and all frames together may hold at most 134,217,728 (447,392 a frame "
+                     "for 300 frames)."},
+        {3000, 2250, "The frames are too large together for this change: 300 frames of 3000 x 2250 pixels make "
+                     "2,025,000,000 pixels, and all frames together may hold at most 134,217,728 (447,392 a frame "
+                     "for 300 frames)."},
+        {40000, 9, "The picture is too large (40000 x 9): a picture may be 1 to 32,767 pixels wide and high and "
+                   "hold at most 67,108,864 pixels."},
+        {9000, 9000, "The picture is too large (9000 x 9000): a picture may be 1 to 32,767 pixels wide and high "
+                     "and hold at most 67,108,864 pixels."},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.width) + "x" + std::to_string(r.height));
+        doc.messages.clear();
+        EXPECT_FALSE(doc.ResizeAll(r.width, r.height));
+        EXPECT_TRUE(doc.questions.empty());
+        ASSERT_EQ(doc.messages.size(), 1u);
+        EXPECT_EQ(doc.messages[0].first, 20000);
+        EXPECT_EQ(doc.messages[0].second, "Unable to change the image size to " + std::to_string(r.width) + " x " +
+                                              std::to_string(r.height) + ".\n\n" + r.reason);
+        EXPECT_EQ(doc.GetLead().GetBitmapListCount(), 300);
+        EXPECT_EQ(doc.GetLead().BitmapListItem(299)->Width(), 320);
+        EXPECT_EQ(doc.GetHistory().GetCount(), 1);
+        EXPECT_FALSE(doc.IsModified());
+    }
+    doc.messages.clear();
+    ASSERT_TRUE(doc.ResizeAll(640, 480));
+    EXPECT_TRUE(doc.messages.empty());
+    EXPECT_EQ(doc.questions, std::vector<int>{10026});
+    EXPECT_EQ(doc.GetLead().BitmapListItem(299)->Width(), 640);
+}
+
+// Three 1 x 1 images on a screen of 8000 x 8000 (a two-entry global table, flags 0x80): each
+// frame is 64,000,000 pixels once it is a picture of its own, 192,000,000 together.
+std::string ThreeFramesOnAHugeScreen()
+{
+    const unsigned char head[] = {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x1F, 0x40, 0x1F, 0x80, 0, 0, 255, 255, 255, 0, 0, 0};
+    const unsigned char image[] = {',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0};
+    std::string bytes(reinterpret_cast<const char*>(head), sizeof head);
+    for (int i = 0; i < 3; ++i)
+        bytes.append(reinterpret_cast<const char*>(image), sizeof image);
+    return bytes + ";";
+}
+
+// Reducing colours beyond the limit of all frames, from Colour Depth and from the save's
+// question, says why with the limit and changes no frame; the save writes nothing.
+TEST(VxScreenDoc, RefusedReductionSaysWhyWithTheLimit)
+{
+    char tmpl[] = "/tmp/vxrefusedXXXXXX";
+    const std::string dir = mkdtemp(tmpl);
+    const std::string path = dir + "/\xe5\xb7\xa8\xe5\xa4\xa7.gif";  // 巨大.gif
+    {
+        std::ofstream out(path, std::ios::binary);
+        out << ThreeFramesOnAHugeScreen();
+    }
+    const std::string reason = "the frames are too large together for this change: 3 frames make 192,000,000 pixels, "
+                               "and all frames together may hold at most 134,217,728 (44,739,242 a frame for 3 frames)";
+    for (bool australian : {false, true}) {
+        RefusalDoc doc;
+        doc.SetAustralianSpelling(australian);
+        ASSERT_TRUE(doc.OnOpenDocument(path));
+        EXPECT_FALSE(doc.ReduceColors(false, 4));
+        ASSERT_EQ(doc.messages.size(), 1u);
+        EXPECT_EQ(doc.messages[0].first, 20000);
+        std::string expected = australian ? "Unable to reduce the colours of the image.\n\n" : "Unable to reduce the colors of the image.\n\n";
+        expected += "T" + reason.substr(1) + ".";
+        EXPECT_EQ(doc.messages[0].second, expected);
+        EXPECT_EQ(doc.GetBitsPixel(), 1);
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(doc.GetLead().GetBitmapList().OwnsPixels(size_t(i))) << i;
+    }
+    RefusalDoc doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    doc.SetBitsPixel(24);
+    const std::string saved = dir + "/saved.gif";
+    EXPECT_FALSE(doc.OnSaveDocument(saved));
+    EXPECT_EQ(doc.questions, std::vector<int>{10000});
+    ASSERT_EQ(doc.messages.size(), 1u);
+    EXPECT_EQ(doc.messages[0], std::make_pair(10056, "Failed to save file.\n\n" + saved + ": " + reason));
+    EXPECT_FALSE(std::filesystem::exists(saved));
+    EXPECT_EQ(doc.GetBitsPixel(), 24);
+    std::filesystem::remove_all(dir);
 }
 
 TEST(VxScreenDoc, ReduceColorsThroughTheHook)

@@ -72,20 +72,23 @@ int CMyLeadWnd::DstHeight() const { return SrcHeight() * m_nZoomPercent / 100; }
 
 void CMyLeadWnd::UpdateScrollRange()
 {
-    // Scroll bars only when the image does not fit the whole area (without them).
+    // A scroll bar for each direction the image does not fit, the other bar's room counted
+    // once that bar is needed.
     const QSize whole = contentsRect().size();
-    QSize client = viewport()->size();
-    const bool fits = DstWidth() <= whole.width() && DstHeight() <= whole.height();
-    const Qt::ScrollBarPolicy policy = fits ? Qt::ScrollBarAlwaysOff : Qt::ScrollBarAlwaysOn;
-    if (horizontalScrollBarPolicy() != policy || verticalScrollBarPolicy() != policy) {
-        setHorizontalScrollBarPolicy(policy);
-        setVerticalScrollBarPolicy(policy);
+    const int barWidth = verticalScrollBar()->sizeHint().width();
+    const int barHeight = horizontalScrollBar()->sizeHint().height();
+    bool across = DstWidth() > whole.width();
+    const bool down = DstHeight() > whole.height() || (across && DstHeight() > whole.height() - barHeight);
+    across = across || (down && DstWidth() > whole.width() - barWidth);
+    const auto policy = [](bool on) { return on ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff; };
+    if (horizontalScrollBarPolicy() != policy(across) || verticalScrollBarPolicy() != policy(down)) {
+        setHorizontalScrollBarPolicy(policy(across));
+        setVerticalScrollBarPolicy(policy(down));
         // Lay the bars and the viewport out now, not at the next event.
         QResizeEvent relayout(size(), size());
         QCoreApplication::sendEvent(this, &relayout);
     }
-    if (fits)
-        client = whole;
+    const QSize client = viewport()->size();
     horizontalScrollBar()->setRange(0, qMax(0, DstWidth() - client.width()));
     verticalScrollBar()->setRange(0, qMax(0, DstHeight() - client.height()));
     horizontalScrollBar()->setPageStep(client.width());

@@ -30,7 +30,6 @@ constexpr int kSizes[] = {8, 9, 10, 11, 12, 14, 16, 18, 20, 22, 24, 26, 28, 36, 
 constexpr const char* kStyles[] = {"Regular", "Italic", "Bold", "Bold Italic"};
 
 QString FromCp932(const std::string& s) { return QString::fromStdString(cp932::ToUtf8(s)); }
-std::string ToCp932(const QString& s) { return cp932::FromUtf8(s.toStdString()); }
 
 // CR LF in the model, LF in the edit.
 QString TextForEdit(const std::string& cp932)
@@ -210,8 +209,8 @@ void CCustomFontDlg::OnWrapState()
 
 VxLogFont CCustomFontDlg::GetLogFont() const
 {
+    // The face is the bytes OK checked and took (m_font's), never converted a second time.
     VxLogFont f = m_font;
-    f.lfFaceName = customfontdlg::ToCp932(m_pFace->currentText());
     const int style = m_pStyle->currentIndex();
     f.lfItalic = style == 1 || style == 3;
     f.lfWeight = style >= 2 ? 700 : 400;
@@ -236,17 +235,15 @@ void CCustomFontDlg::UpdateSample()
 void CCustomFontDlg::accept()
 {
     // The text and the face are kept in CP932: a character it cannot hold is named and the
-    // dialog stays open.
+    // dialog stays open. The text only becomes pixels, so it "cannot be drawn".
     std::string text, face;
-    if (!vxtext::ToCp932OrRefuse(customfontdlg::TextFromEdit(m_pText->toPlainText()), text, this)) {
-        m_pText->setFocus();
+    if (!vxtext::ToCp932OrRefuse(customfontdlg::TextFromEdit(m_pText->toPlainText()), text, this, m_pText,
+                                 vxtext::TextUse::Drawn))
         return;
-    }
-    if (!vxtext::ToCp932OrRefuse(m_pFace->currentText(), face, this)) {
-        m_pFace->setFocus();
+    if (!vxtext::ToCp932OrRefuse(m_pFace->currentText(), face, this, m_pFace, vxtext::TextUse::UsedHere))
         return;
-    }
     m_strText = std::move(text);
+    m_font.lfFaceName = std::move(face);
     m_bWrap = m_pWrap->isChecked();
     m_nRotation = m_pRotation->value();
     m_nEffect = m_pEffect->currentIndex();

@@ -9,6 +9,8 @@
 #include "imagephone/ImagePhone.h"
 #include "ui/MessageBox.h"
 
+#include <cstdio>
+
 namespace {
 
 constexpr const char* kTooLargeReason = "The image is too large and will be reduced.\n";  // 10083
@@ -137,13 +139,32 @@ bool CScreenDocument::CheckPhoneFitness(const CImagePhoneInfo& info, CImagePhone
             GetHistory().Reset();
         }
     }
+    // A fit the control refuses (frames too large together) says why, and nothing is written.
     bool changed = false;
-    if (!sizeFits)
-        changed = FitToPhoneSize(info) || changed;
-    if (!depthFits)
-        changed = FitToPhoneDepth(info, phone) || changed;
+    std::string refused;
+    if (!sizeFits) {
+        if (FitToPhoneSize(info)) {
+            changed = true;
+        } else {
+            int w = 0, h = 0;
+            info.GetDisplaySize(w, h);
+            char what[128];
+            std::snprintf(what, sizeof what, imagestr::kCannotResize, w, h);
+            refused = RefusalText(what, lead.GetLastErrorText());
+        }
+    }
+    if (refused.empty() && !depthFits) {
+        if (FitToPhoneDepth(info, phone))
+            changed = true;
+        else
+            refused = RefusalText(australian ? imagestr::kCannotReduceAu : imagestr::kCannotReduce, lead.GetLastErrorText());
+    }
     if (changed)
         RefreshAfterChange();
+    if (!refused.empty()) {
+        ShowMessage(imagestr::IDS_IMAGING_ERROR, refused);
+        return false;
+    }
     return true;
 }
 

@@ -125,6 +125,42 @@ TEST_F(ScreenWriteTablesTest, FittedWritesArrive)
     }
 }
 
+// 8,200 frames of 1 x 1 on a 200 x 200 screen do not fit the 128 x 128 phone together
+// (134,348,800 pixels): the write says why, with the limit, changes no frame and sends nothing.
+TEST_F(ScreenWriteTablesTest, RefusedFitSaysWhyAndWritesNothing)
+{
+    std::filesystem::remove_all(CSimPhoneConfig::ModelFolder("Zandor_ZX149") + "/Images");
+    SelectModel(13008, CE_DEVICE_CABLE);
+    CImagePhone phone;
+    ASSERT_TRUE(phone.SyncAllPhoneInfo(true));
+    CScreenDocument::WriteContext context;
+    context.phone = [&phone] { return &phone; };
+    CScreenDocument::SetWriteContext(context);
+    CImagePhone::SetAreaChooser([](const std::vector<std::string>&) { return 0; });
+    // "GIF89a", a 200 x 200 screen with a two-entry global table, then 8,200 images of 1 x 1
+    // (LZW minimum code size 2: clear, index 1, end), trailer.
+    const unsigned char head[] = {'G', 'I', 'F', '8', '9', 'a', 200, 0, 200, 0, 0x80, 0, 0, 255, 255, 255, 0, 0, 0};
+    const unsigned char image[] = {',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0};
+    std::string bytes(reinterpret_cast<const char*>(head), sizeof head);
+    for (int i = 0; i < 8200; ++i)
+        bytes.append(reinterpret_cast<const char*>(image), sizeof image);
+    bytes += ";";
+    const std::string path = m_root + "/\xe7\x82\xb9.gif";  // 点.gif
+    std::ofstream(path, std::ios::binary) << bytes;
+    CScreenDocument doc;
+    ASSERT_TRUE(doc.OnOpenDocument(path));
+    m_boxes = std::make_unique<CMessageBoxScript>();
+    EXPECT_FALSE(doc.OnCommWrite());
+    const auto texts = m_boxes->Texts();
+    ASSERT_FALSE(texts.empty());
+    EXPECT_EQ(texts.back(), "Unable to change the image size to 128 x 128.\n\nThe frames are too large together for this "
+                            "change: 8,200 frames of 128 x 128 pixels make 134,348,800 pixels, and all frames together "
+                            "may hold at most 134,217,728 (16,368 a frame for 8,200 frames).");
+    EXPECT_EQ(doc.GetLead().GetBitmapWidth(), 200);
+    EXPECT_FALSE(doc.GetLead().GetBitmapList().OwnsPixels(8199));
+    EXPECT_TRUE(StoredImages("Zandor_ZX149").empty());
+}
+
 // A document with the default title (the Easy Wizard's new one) is written under the name the
 // application remembered, lower-cased without its extension; without one under the default.
 TEST_F(ScreenWriteTablesTest, RememberedNameForUntitledDocument)

@@ -43,5 +43,9 @@ inline constexpr int IDS_NO_SCANNER = 10002;
 inline constexpr const char* kNoScanner = "Unable to find TWAIN device.  Please check the connection.";
 
 inline constexpr int IDS_IMAGING_ERROR = 20000;
+// Whole-picture changes the control refuses, shown under 20000 with the control's reason.
+inline constexpr const char* kCannotResize = "Unable to change the image size to %d x %d.";
+inline constexpr const char* kCannotReduce = "Unable to reduce the colors of the image.";
+inline constexpr const char* kCannotReduceAu = "Unable to reduce the colours of the image.";
 
 }  // namespace imagestr

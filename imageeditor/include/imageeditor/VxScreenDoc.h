@@ -79,11 +79,17 @@ public:
     // The given control ends up holding exactly the current frame.
     void CopyCurrentFrameTo(CLead13& target) const;
     // Every frame resized; an animation asks first (No: false, nothing changes) and loses
-    // its history. A refused size gives false before any question, with nothing changed.
+    // its history. A refused size gives false before any question, with nothing changed,
+    // and says why (the control's reason and limit).
     bool ResizeAll(int width, int height);
     // Every frame reduced to the depth through the colour reduction, then back to 24 bits;
-    // an animation asks first. The result is the reduction's.
+    // an animation asks first. The result is the reduction's; a refused reduction changes
+    // no frame and says why.
     bool ReduceColors(bool dither, int depth);
+    // The control's error text without its method name; and "<what>\n\n<Reason>.", the
+    // text of a refused whole-picture change.
+    static std::string ControlReason(const std::string& error);
+    static std::string RefusalText(const std::string& what, const std::string& error);
 
     // Writes the frames to the path in the document's format at the depth and quality
     // (PCX: every frame as a page; GIF: every frame, with the document's loop count; others:

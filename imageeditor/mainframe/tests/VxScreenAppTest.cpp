@@ -38,6 +38,8 @@
 #include <QtWidgets/QMdiSubWindow>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QScrollBar>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOption>
 
 #include <algorithm>
 #include <filesystem>
@@ -875,6 +877,7 @@ struct PlacementCase {
     const char* name;
     OpenWay way;
     int width, height;
+    bool horizontalBar;  // the picture is wider than the area's visible part
 };
 
 void PrintTo(const PlacementCase& c, std::ostream* os) { *os << c.name; }
@@ -905,7 +908,26 @@ TEST_P(ScreenPlacementTest, ChildAndPanWindowOpenInsideWhatIsVisible)
     const QSize shown = lead->viewport()->size();
     EXPECT_EQ(lead->horizontalScrollBar()->maximum(), std::max(0, lead->DstWidth() - shown.width())) << RectText(view->geometry());
     EXPECT_EQ(lead->verticalScrollBar()->maximum(), std::max(0, lead->DstHeight() - shown.height())) << RectText(view->geometry());
-    EXPECT_EQ(lead->horizontalScrollBar()->isVisible(), lead->DstWidth() > view->width() || lead->DstHeight() > view->height());
+    // A bar only where the picture does not fit: the vertical bar's width is the frame's too,
+    // so a tall narrow picture needs no horizontal bar.
+    EXPECT_EQ(lead->horizontalScrollBar()->isVisible(), lead->DstWidth() > shown.width()) << RectText(view->geometry());
+    EXPECT_EQ(lead->verticalScrollBar()->isVisible(), lead->DstHeight() > shown.height()) << RectText(view->geometry());
+    EXPECT_EQ(lead->horizontalScrollBar()->isVisible(), c.horizontalBar) << RectText(view->geometry());
+    // The title bar's label, as the style lays it out, holds the document's name whole,
+    // however small the picture.
+    QMdiSubWindow* child = children.front();
+    QStyleOptionTitleBar bar;
+    bar.initFrom(child);
+    bar.text = child->windowTitle();
+    bar.titleBarFlags = child->windowFlags();
+    bar.subControls = QStyle::SC_All;
+    bar.rect = QRect(0, 0, child->width(), child->style()->pixelMetric(QStyle::PM_TitleBarHeight, &bar, child));
+    const QRect label = child->style()->subControlRect(QStyle::CC_TitleBar, &bar, QStyle::SC_TitleBarLabel, child);
+    QFont bold = child->font();
+    bold.setBold(true);
+    const QString name = child->windowTitle().section(QLatin1Char(' '), 0, 0);
+    EXPECT_EQ(name.toStdString(), "\xe7\x99\xbd.png");  // 白.png
+    EXPECT_GE(label.width(), QFontMetrics(bold).horizontalAdvance(name)) << child->windowTitle().toStdString();
 
     const QWidget* pan = lead->PanWindow();
     ASSERT_NE(pan, nullptr);
@@ -917,11 +939,14 @@ TEST_P(ScreenPlacementTest, ChildAndPanWindowOpenInsideWhatIsVisible)
 
 INSTANTIATE_TEST_SUITE_P(
     Sizes, ScreenPlacementTest,
-    testing::Values(PlacementCase{"HdCommandLine", OpenWay::CommandLine, 1280, 720},
-                    PlacementCase{"HdOpenDialog", OpenWay::OpenDialog, 1280, 720},
-                    PlacementCase{"Small", OpenWay::OpenDialog, 120, 90},
-                    PlacementCase{"Wide", OpenWay::OpenDialog, 3000, 200},
-                    PlacementCase{"Tall", OpenWay::CommandLine, 200, 2500}),
+    testing::Values(PlacementCase{"HdCommandLine", OpenWay::CommandLine, 1280, 720, true},
+                    PlacementCase{"HdOpenDialog", OpenWay::OpenDialog, 1280, 720, true},
+                    PlacementCase{"Small", OpenWay::OpenDialog, 120, 90, false},
+                    PlacementCase{"Tiny", OpenWay::OpenDialog, 16, 16, false},
+                    PlacementCase{"Wide", OpenWay::OpenDialog, 3000, 200, true},
+                    PlacementCase{"Tall", OpenWay::CommandLine, 200, 2500, false},
+                    // Wider than its title: the frame itself makes room for the vertical bar.
+                    PlacementCase{"TallBeyondTitle", OpenWay::CommandLine, 560, 2500, false}),
     [](const auto& info) { return std::string(info.param.name); });
 
 } // namespace

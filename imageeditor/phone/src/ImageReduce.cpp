@@ -30,34 +30,38 @@ bool CImagePhone::ReduceColorsFor(const CImagePhoneInfo& info, CMyLead& lead, bo
         d = info.BitsPixelImage;
     d = std::min(d, D);
     lead.SetEnableMethodErrors(false);
+    // Every step must succeed: a refused one (frames too large together) is a refused
+    // reduction, its reason left in the control's error text.
+    bool ok = true;
+    auto step = [&ok](short rc) { ok = ok && rc == IMG_SUCCESS; };
     if (d < 4 && info.NumPalEntries <= 0) {
-        lead.ColorResList(d, CRP_FIXEDPALETTE, dith, 0);
+        step(lead.ColorResList(d, CRP_FIXEDPALETTE, dith, 0));
     } else if (d == D) {
         if (d <= 8) {
             UsePhonePalette(lead, info, D);
-            lead.ColorResList(d, CRP_USERPALETTE, dith, 0);
+            step(lead.ColorResList(d, CRP_USERPALETTE, dith, 0));
         } else if (d < 24) {
             if (!dither && d != 12)
-                lead.ColorResList(d, CRP_FIXEDPALETTE, 0, 0);
+                step(lead.ColorResList(d, CRP_FIXEDPALETTE, 0, 0));
             else
-                ReduceColorsByFrames(lead, dither, d);
+                ok = ok && ReduceColorsByFrames(lead, dither, d);
         }
     } else {
         if (D <= 8) {
             UsePhonePalette(lead, info, D);
-            lead.ColorResList(D, CRP_USERPALETTE, dith, 0);
+            step(lead.ColorResList(D, CRP_USERPALETTE, dith, 0));
         } else if (D < 24) {
-            ReduceColorsByFrames(lead, dither, D);
+            ok = ok && ReduceColorsByFrames(lead, dither, D);
         }
         if (D < 24)
-            lead.ColorResList(24, CRP_TO24, 0, 0);
+            step(lead.ColorResList(24, CRP_TO24, 0, 0));
         if (d > 8 && d != 16 && d != 24 && d != 32)
-            ReduceColorsByFrames(lead, dither, d);
+            ok = ok && ReduceColorsByFrames(lead, dither, d);
         else
-            lead.ColorResList(d, CRP_OPTIMIZEDPALETTE, dith, 0);
+            step(lead.ColorResList(d, CRP_OPTIMIZEDPALETTE, dith, 0));
     }
     lead.SetEnableMethodErrors(true);
-    return true;
+    return ok;
 }
 
 bool CImagePhone::ReduceColors(CMyLead& lead, bool dither, int depth)
@@ -66,18 +70,21 @@ bool CImagePhone::ReduceColors(CMyLead& lead, bool dither, int depth)
     return info && ReduceColorsFor(*info, lead, dither, depth);
 }
 
-void CImagePhone::ReduceColorsByFrames(CMyLead& lead, bool dither, int depth)
+bool CImagePhone::ReduceColorsByFrames(CMyLead& lead, bool dither, int depth)
 {
+    if (lead.CheckWholeFrames() != IMG_SUCCESS)
+        return false;
     const int current = lead.GetBitmapListIndex();
     CMyLead work;
     for (int i = 0; i < lead.GetBitmapListCount(); ++i) {
         lead.SetBitmapListIndex(i);
         std::unique_ptr<CDib> dib = lead.CreateDibObj();
         if (!dib)
-            return;  // the frames stay as they are
+            return false;  // the frames stay as they are
         dib->DecreaseUsedColor(depth, dither ? 1 : 0);
         work.InsertBitmapListItem(i, dib->Bitmap(), lead.GetBitmapListItemDelay(i));
     }
     lead.SetBitmapList(work.GetBitmapList());
     lead.SetBitmapListIndex(current);
+    return true;
 }

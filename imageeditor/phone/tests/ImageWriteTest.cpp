@@ -203,4 +203,46 @@ TEST(ImageReduce, FourBitsOnAPalettePhoneKeepThePhoneColours)
     }
 }
 
+// Three 1 x 1 images on a screen of 8000 x 8000: 192,000,000 pixels once each frame is a
+// picture of its own, beyond what all frames together may hold. Every way of reducing them
+// for a phone is refused with the limit in the control's reason, and no frame changes.
+TEST(ImageReduce, FramesTooLargeTogetherAreRefusedWithTheLimit)
+{
+    const unsigned char head[] = {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x1F, 0x40, 0x1F, 0x80, 0, 0, 255, 255, 255, 0, 0, 0};
+    const unsigned char image[] = {',', 0, 0, 0, 0, 1, 0, 1, 0, 0, 2, 2, 0x4C, 0x01, 0};
+    std::vector<uint8_t> gif(head, head + sizeof head);
+    for (int i = 0; i < 3; ++i)
+        gif.insert(gif.end(), image, image + sizeof image);
+    gif.push_back(';');
+    struct Row {
+        const char* name;
+        int display, image, palette, depth;
+        bool dither;
+    };
+    const Row rows[] = {
+        {"fixed palette below 4 bits", 8, 8, 0, 2, false},
+        {"the phone's palette", 8, 8, 16, 8, true},
+        {"4096 colours frame by frame", 12, 12, 0, 12, true},
+        {"through a 16-bit screen", 16, 16, 0, 4, true},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.name);
+        CImagePhoneInfo info(0);
+        info.BitsPixelDisplay = r.display;
+        info.BitsPixelImage = r.image;
+        info.NumPalEntries = r.palette;
+        for (int i = 0; i < r.palette; ++i)
+            info.UserPalette[i] = int(RGB(i * 16, i * 8, 255 - i * 16));
+        CMyLead lead;
+        ASSERT_EQ(lead.LoadMemory(gif, 0, 1, 0), IMG_SUCCESS);
+        EXPECT_FALSE(CImagePhone::ReduceColorsFor(info, lead, r.dither, r.depth));
+        EXPECT_NE(lead.GetLastErrorText().find("3 frames make 192,000,000 pixels, and all frames together may hold "
+                                               "at most 134,217,728"),
+                  std::string::npos)
+            << lead.GetLastErrorText();
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(lead.GetBitmapList().OwnsPixels(size_t(i))) << i;
+    }
+}
+
 }  // namespace

@@ -16,6 +16,7 @@
 #include "ui/WindowPlace.h"
 
 #include <QtCore/QFile>
+#include <QtGui/QFontMetrics>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QPainter>
 #include <QtPrintSupport/QPrintDialog>
@@ -23,6 +24,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 #include <QtWidgets/QMdiSubWindow>
+#include <QtWidgets/QStyle>
 
 #include <algorithm>
 
@@ -234,10 +236,32 @@ void CVxScreenView::OnViewFitFrame()
     if (QLayout* layout = frame->layout())
         layout->activate();
     const QSize chrome = frame->size() - size();
-    QRect fitted(frame->pos(), chrome + QSize(m_pLeadWnd->DstWidth(), m_pLeadWnd->DstHeight()));
-    // Inside the area's visible part: a larger picture scrolls in a frame the area holds.
+    QSize want = chrome + QSize(m_pLeadWnd->DstWidth(), m_pLeadWnd->DstHeight());
+    // Wide enough for the title bar to show the document's name whole (the size and depth
+    // after it may be cut): a small picture's window still says what it shows.
+    if (m_pDoc) {
+        QFont bold = frame->font();
+        bold.setBold(true);
+        const QString name = QFile::decodeName(m_pDoc->GetDisplayName(screenstr::kNewData).c_str()) + QStringLiteral(" ...");
+        const int button = frame->style()->pixelMetric(QStyle::PM_TitleBarHeight, nullptr, frame);
+        want.setWidth(std::max(want.width(), QFontMetrics(bold).horizontalAdvance(name) + 2 * (3 * button + button / 2)));
+    }
+    QRect fitted(frame->pos(), want);
+    // Inside the area's visible part: a larger picture scrolls in a frame the area holds. A
+    // frame cut to the area's height takes the vertical bar's width too, so that the bar
+    // does not force a horizontal one (and the other way round).
     if (const QWidget* area = frame->parentWidget(); area && !area->rect().isEmpty()) {
-        fitted.setSize(fitted.size().boundedTo(area->size()));
+        const QSize room = area->size();
+        const int barWidth = m_pLeadWnd->verticalScrollBar()->sizeHint().width();
+        const int barHeight = m_pLeadWnd->horizontalScrollBar()->sizeHint().height();
+        bool vertical = want.height() > room.height();
+        const bool horizontal = want.width() + (vertical ? barWidth : 0) > room.width();
+        vertical = vertical || (horizontal && want.height() + barHeight > room.height());
+        if (vertical)
+            want.rwidth() += barWidth;
+        if (horizontal)
+            want.rheight() += barHeight;
+        fitted.setSize(want.boundedTo(room));
         fitted = VxMoveInside(fitted, area->rect());
     }
     frame->setGeometry(fitted);

@@ -417,8 +417,9 @@ TEST(CustomFontDlgTest, EffectAndRotationStates)
     EXPECT_EQ(dlg.GetLogFont().lfHeight, -13);
 }
 
-// The text and the face are kept in CP932: OK refuses a character it cannot hold, naming it,
-// keeps the dialog open and leaves the text as it was.
+// The text and the face are kept in CP932: OK refuses a character it cannot hold, naming it
+// (the text only becomes pixels: it "cannot be drawn"), keeps the dialog open and leaves the
+// text as it was. The face the font then names is the bytes OK checked.
 TEST(CustomFontDlgTest, TextCp932CannotHoldIsRefused)
 {
     const std::string kBefore = "Please input text.";
@@ -428,14 +429,20 @@ TEST(CustomFontDlgTest, TextCp932CannotHoldIsRefused)
         const char* face;    // null: DejaVu Sans
         const char* told;    // null: accepted
         std::string stored;  // CP932 after OK
+        std::string font;    // the font's face after OK (CP932)
     } rows[] = {
-        {"Japanese", "\xe5\x86\x99\xe7\x9c\x9f\nA", nullptr, nullptr, "\x8e\xca\x90\x5e\r\nA"},
-        {"EAcute", "Caf\xc3\xa9", nullptr, "\xc3\xa9 cannot be stored in this file.", kBefore},
-        {"UUmlaut", "F\xc3\xbcr Elise\n\xe5\x86\x99", nullptr, "\xc3\xbc cannot be stored in this file.", kBefore},
-        {"Euro", "10 \xe2\x82\xac", nullptr, "\xe2\x82\xac cannot be stored in this file.", kBefore},
-        {"EnDash", "a \xe2\x80\x93 b", nullptr, "\xe2\x80\x93 cannot be stored in this file.", kBefore},
-        {"NoPlainForm", "\xf0\x9f\x98\x80", nullptr, "\xf0\x9f\x98\x80 cannot be stored in this file.", kBefore},
-        {"FaceName", "A", "Caf\xc3\xa9 Sans", "\xc3\xa9 cannot be stored in this file.", kBefore},
+        {"Japanese", "\xe5\x86\x99\xe7\x9c\x9f\nA", nullptr, nullptr, "\x8e\xca\x90\x5e\r\nA", "DejaVu Sans"},
+        {"CafeJapanese", "Caf\xc3\xa9 \xe5\x86\x99\xe7\x9c\x9f", nullptr, "\xc3\xa9 cannot be drawn.", kBefore, "DejaVu Sans"},
+        {"EAcute", "Caf\xc3\xa9", nullptr, "\xc3\xa9 cannot be drawn.", kBefore, "DejaVu Sans"},
+        {"UUmlaut", "F\xc3\xbcr Elise\n\xe5\x86\x99", nullptr, "\xc3\xbc cannot be drawn.", kBefore, "DejaVu Sans"},
+        {"Euro", "10 \xe2\x82\xac", nullptr, "\xe2\x82\xac cannot be drawn.", kBefore, "DejaVu Sans"},
+        {"EnDash", "a \xe2\x80\x93 b", nullptr, "\xe2\x80\x93 cannot be drawn.", kBefore, "DejaVu Sans"},
+        {"NoPlainForm", "\xf0\x9f\x98\x80", nullptr, "\xf0\x9f\x98\x80 cannot be drawn.", kBefore, "DejaVu Sans"},
+        {"FaceName", "A", "Caf\xc3\xa9 Sans", "\xc3\xa9 cannot be used here.", kBefore, "DejaVu Sans"},
+        // A yen sign keeps as its full-width twin (0x818F); decomposed ガ (カ U+30AB and the
+        // voicing mark U+3099) as ガ (0x834B): the bytes the check took, not a second conversion.
+        {"FaceYen", "A", "Yen\xc2\xa5 \xe5\x86\x99", nullptr, "A", "Yen\x81\x8f \x8e\xca"},
+        {"FaceDecomposed", "A", "\xe3\x82\xab\xe3\x82\x99 Gothic", nullptr, "A", "\x83\x4b Gothic"},
     };
     for (const Row& r : rows) {
         SCOPED_TRACE(r.name);
@@ -454,6 +461,7 @@ TEST(CustomFontDlgTest, TextCp932CannotHoldIsRefused)
         EXPECT_EQ(dlg.result(), r.told ? QDialog::Rejected : QDialog::Accepted);
         EXPECT_EQ(boxes.Texts(), r.told ? std::vector<std::string>{r.told} : std::vector<std::string>{});
         EXPECT_EQ(dlg.m_strText, r.stored);
+        EXPECT_EQ(dlg.GetLogFont().lfFaceName, r.font);
     }
 }
 

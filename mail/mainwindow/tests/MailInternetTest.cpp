@@ -186,7 +186,7 @@ TEST_F(MailInternetTest, AStoredServerIsTakenAsTypedOrItsFaultSaid)
     } cases[] = {
         {"127.0.0.1:" + port, nullptr},
         {"host:99999", "Sending stopped: 0 of 1 mail(s) were sent.\n\nThe mail server \"host:99999\" cannot be used: "
-                       "Port number was not a decimal number between 0 and 65535."},
+                       "give a port from 1 to 65535."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.server);

@@ -82,7 +82,20 @@ bool CMidiEditorDlg::WriteRequested() const { return m_write->isChecked(); }
 
 namespace {
 CMidiEditorScript* g_midiEditorScript = nullptr;
+
+// The block of the chosen channels; voices beyond the song's tracks are told.
+std::unique_ptr<CMelodyBlockHandle> Block(const CMidiEditorFile& file, const std::vector<int>& channels, QWidget* owner)
+{
+    size_t leftOut = 0;
+    auto block = std::make_unique<CMelodyBlockHandle>(file.BuildMelodyBlock(channels, &leftOut));
+    if (leftOut > 0)
+        VxMessageBox(std::to_string(leftOut) + (leftOut == 1 ? " note lies" : " notes lie") + " in voices beyond the " +
+                         std::to_string(CMidiEditorFile::kMaxTracks) + " tracks a song holds and " +
+                         (leftOut == 1 ? "was" : "were") + " left out.",
+                     MB_OK | MB_ICONINFORMATION, owner);
+    return block;
 }
+} // namespace
 
 CMidiEditorScript::CMidiEditorScript() { g_midiEditorScript = this; }
 CMidiEditorScript::~CMidiEditorScript() { g_midiEditorScript = nullptr; }
@@ -130,7 +143,7 @@ std::unique_ptr<CMelodyBlockHandle> VxMidiEditor(QWidget* owner, std::string pat
             title = *a.title;
         saveRequest = a.save;
         writeRequest = a.write;
-        return std::make_unique<CMelodyBlockHandle>(file.BuildMelodyBlock(a.channels.value_or(all)));
+        return Block(file, a.channels.value_or(all), owner);
     }
 
     CMidiEditorDlg dlg(owner, channels, title);
@@ -139,5 +152,5 @@ std::unique_ptr<CMelodyBlockHandle> VxMidiEditor(QWidget* owner, std::string pat
     title = dlg.Title();
     saveRequest = dlg.SaveRequested();
     writeRequest = dlg.WriteRequested();
-    return std::make_unique<CMelodyBlockHandle>(file.BuildMelodyBlock(dlg.CheckedChannels()));
+    return Block(file, dlg.CheckedChannels(), owner);
 }

@@ -243,6 +243,10 @@ std::vector<std::string> CMidiEditorFile::Notices() const
         out.push_back(std::to_string(m_nMerged) + (m_nMerged == 1 ? " note lies" : " notes lie") +
                       " closer to the one before than the shortest note length and " +
                       (m_nMerged == 1 ? "was" : "were") + " merged with it.");
+    if (m_nMoved > 0)
+        out.push_back(std::to_string(m_nMoved) + (m_nMoved == 1 ? " note lies" : " notes lie") +
+                      " too close to another for the shortest note length and " + (m_nMoved == 1 ? "was" : "were") +
+                      " moved by up to " + std::to_string(std::lround(m_dMovedMs)) + " ms.");
     if (m_bTempoChanges)
         out.push_back("The tempo changes of the file were not kept: it is read at tempo " + std::to_string(m_nTempo) +
                       " throughout.");
@@ -261,10 +265,10 @@ std::vector<CMidiEditorFile::ChannelInfo> CMidiEditorFile::Channels() const
     return out;
 }
 
-void CMidiEditorFile::AppendTrackRecord(std::vector<uint8_t>& block, int ch) const
+void CMidiEditorFile::AppendTrackRecord(std::vector<uint8_t>& block, int ch, const std::vector<size_t>& voice) const
 {
     const Channel& c = m_channels[ch];
-    const std::vector<Segment> segments = TopSegments(c.notes);
+    const std::vector<Segment> segments = VoiceSegments(c.notes, voice);
     std::vector<Piece> pieces;
     int64_t cost = 0;
     if (m_bExact)
@@ -286,7 +290,7 @@ void CMidiEditorFile::AppendTrackRecord(std::vector<uint8_t>& block, int ch) con
     block.insert(block.end(), notes.begin(), notes.end());
 }
 
-std::vector<uint8_t> CMidiEditorFile::BuildMelodyBlock(const std::vector<int>& channels) const
+std::vector<uint8_t> CMidiEditorFile::BuildMelodyBlock(const std::vector<int>& channels, size_t* leftOut) const
 {
     std::vector<uint8_t> block(kHeaderSize, 0);
     block[2] = uint8_t(int8_t(std::clamp(m_nSharps, -128, 127)));
@@ -294,13 +298,36 @@ std::vector<uint8_t> CMidiEditorFile::BuildMelodyBlock(const std::vector<int>& c
     block[4] = uint8_t(m_nDenominator);
     block[5] = uint8_t(m_nNumerator);
     PutU16(block, 520, uint32_t(m_nTempo));
-    uint32_t tracks = 0;
+    // The voices of the chosen channels, and how many of each the song's tracks hold: every
+    // channel's first voice, then every second one, and so on.
+    std::vector<std::vector<size_t>> voices[16];
+    size_t kept[16] = {}, widest = 0, tracks = 0, out = 0;
     for (int ch = 0; ch < 16; ++ch) {
         if (m_channels[ch].notes.empty() || std::find(channels.begin(), channels.end(), ch) == channels.end())
             continue;
-        AppendTrackRecord(block, ch);
-        ++tracks;
+        voices[ch] = Voices(m_channels[ch].notes);
+        widest = std::max(widest, voices[ch].size());
+        size_t inVoices = 0;
+        for (const auto& v : voices[ch])
+            inVoices += v.size();
+        out += m_channels[ch].notes.size() - inVoices;  // beyond the voices a song holds
     }
-    PutU16(block, 522, tracks);
+    for (size_t rank = 0; rank < widest; ++rank)
+        for (int ch = 0; ch < 16; ++ch)
+            if (voices[ch].size() > rank && tracks < kMaxTracks) {
+                ++kept[ch];
+                ++tracks;
+            }
+    for (int ch = 0; ch < 16; ++ch) {
+        for (size_t v = 0; v < voices[ch].size(); ++v) {
+            if (v < kept[ch])
+                AppendTrackRecord(block, ch, voices[ch][v]);
+            else
+                out += voices[ch][v].size();
+        }
+    }
+    PutU16(block, 522, uint32_t(tracks));
+    if (leftOut)
+        *leftOut = out;
     return block;
 }

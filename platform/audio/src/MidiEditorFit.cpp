@@ -81,25 +81,41 @@ struct Release {
 };
 constexpr Release kReleases[] = {{2, 0}, {1, 2}, {5, 3}, {0, 4}};  // a fifth (plain), a tenth (tenuto), a half (staccato), none
 // A fifth that the export would write a file tick off (rank 1: a reading at another tempo
-// whose export rounds otherwise); a player's release: a note that no length ends as the
-// export would (exactly, or a written length a file tick off), held three quarters of its written length (or of the length up to the next
-// start) or more. Where the export of such a note sounds within an eighth of the file's length,
-// as a player's gate of 75 to 95 % does, it weighs a tenth of a piece: eight quarters held
-// 87.5 % stay eight quarters at 120, not nine triplet sixteenths at 20 whose export rounds to
-// the file.
+// whose export rounds otherwise; at the file's tempo a player's gate of a fifth, weighed as
+// held); a player's release: a note that no length ends as the export would (exactly, or a
+// written length a file tick off), held three quarters of its written length (or of the length
+// up to the next start) or more, at the file's tempo two thirds. Where the export of such a note
+// sounds within an eighth of the file's length, as a player's gate of 75 to 95 % does, or at
+// the file's tempo anywhere from the export's release to just short of the length, it
+// weighs a tenth of a piece: eight quarters held 87.5 % stay eight quarters at 120, not nine
+// triplet sixteenths at 20 whose export rounds to the file.
 constexpr int kNearRank = 1;
 constexpr int kPlayerRank = 5;
 // At the file's own tempo, a note-off where a fifth ends before the export rounds it (a file
 // tick being finer than a song tick): weighed as a player's release, which it stands in for,
-// where its export sounds as close; else as a fifth a file tick off.
+// where its export sounds as close; else as a fifth a file tick off. A tenth or a half (a mark's
+// release) counts only where the export writes it, so a last triplet thirty-second is no staccato
+// dotted one.
 constexpr int kUnroundedRank = 6;
 
-int64_t CandidateCost(int rank, bool closeEnough)
+int64_t CandidateCost(int rank, bool closeEnough, bool fileTempo)
 {
+    if (rank == kNearRank && fileTempo)
+        return rank + kHeld;  // a player's gate of a fifth, a file tick off the export's rounding
     return rank + (rank == 0                                                     ? 0
                    : (rank == kPlayerRank || rank == kUnroundedRank) && closeEnough ? kHeld
                    : rank == kNearRank || rank == kUnroundedRank                    ? kNear
                                                                                     : kOtherRelease);
+}
+
+// Whether a note read at that cost is one whose export ends it within a file tick of the file.
+bool GivesBack(int64_t cost) { return cost == 0 || cost % (int64_t(1) << kCoarseShift) == kNearRank; }
+
+// Whether a note read at that cost is read at a mark's release (tenuto, staccato).
+bool IsMark(int64_t cost)
+{
+    const int64_t rank = cost % (int64_t(1) << kCoarseShift);
+    return cost >= kOtherRelease && (rank == kReleases[1].rank || rank == kReleases[2].rank);
 }
 
 // Whether a note of t ticks splits into written lengths (a tied chain) or is a triplet length.
@@ -138,8 +154,11 @@ struct CMidiEditorFile::FitBuffers {
     std::vector<int64_t> nextOns;        // per note, the next later start; -1 for none
     size_t heard = 0;                    // notes of the reading heard from their own start
     size_t exported = 0;                 // notes whose export ends them where the file does
+    size_t givesBack = 0;                // notes whose export ends them within a file tick of the file
+    size_t otherwise = 0;                // notes read at a release whose export sounds otherwise
+    size_t marks = 0;                    // notes read at a mark's release (a tenth, a half)
     size_t held = 0;                     // notes the line's fit reads at a player's release
-    size_t otherwise = 0;                // notes it reads at a release whose export sounds otherwise
+    size_t lineOtherwise = 0;            // of them, in the line's fit
     size_t chainsOnly = 0;               // notes the export ends exactly only by a tied chain
     bool holdAny = false;                // offer a player's release beside such a chain
     bool holdAtGate = false;             // the caller's: a line read at a player's gate holds such notes
@@ -237,6 +256,18 @@ int64_t CMidiEditorFile::FitBuffers::CloseGroup(int state, std::vector<Piece>* p
     for (int i = 0; pieces && i < members && pieces->size() < kMaxBlockNotes; ++i)
         pieces->push_back({g.code, kTripletFlag, -1});
     return members * Weight({g.code, kTripletFlag, -1});
+}
+
+bool CMidiEditorFile::SplitVoicesExact(const std::vector<Note>& notes, int64_t& cost)
+{
+    cost = 0;
+    for (const std::vector<size_t>& voice : Voices(notes)) {
+        int64_t voiceCost = 0;
+        if (!SplitExact(VoiceSegments(notes, voice), nullptr, voiceCost))
+            return false;
+        cost += voiceCost;
+    }
+    return true;
 }
 
 bool CMidiEditorFile::SplitExact(const std::vector<Segment>& segments, std::vector<Piece>* pieces, int64_t& cost)
@@ -383,8 +414,11 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
         notes[i].on += int64_t(a);
         notes[i].off = chosen.end;
         exported += chosen.cost == 0;
+        givesBack += GivesBack(chosen.cost);
         held += chosen.cost % (int64_t(1) << kCoarseShift) == kPlayerRank;
+        lineOtherwise += chosen.cost >= kOtherRelease;
         otherwise += chosen.cost >= kOtherRelease;
+        marks += IsMark(chosen.cost);
         s = size_t(r % kGroupStates);
         nextA = a;
     }
@@ -415,6 +449,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
     cost = 0;
     b.heard = 0;
     b.exported = 0;
+    b.givesBack = 0;
+    b.otherwise = 0;
+    b.marks = 0;
     b.holdAny = false;
     b.atGate = false;
     for (int ch = 0; ch < 16; ++ch) {
@@ -450,7 +487,14 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                     // The export's sounding length against the file's, both in file ticks x den.
                     const int64_t exported = Sounding(length, kReleases[0].tenths) * num;
                     const int64_t heard = (off - notes[i].on) * den;
-                    const bool closeEnough = 8 * std::abs(exported - heard) <= heard;
+                    // At the file's tempo a player may hold a note anywhere from the export's
+                    // release up to just short of its length (quarters held 94 % are
+                    // quarters at 120, not eighths at 60 whose export rounds within an eighth);
+                    // without a tempo event also shorter, as far as the player's window goes
+                    // (with one, a note that short is rather a mark the export released).
+                    const bool closeEnough = 8 * std::abs(exported - heard) <= heard ||
+                                             (tempo == m_nFileTempo && (exported <= heard || !m_bTempoEvent) &&
+                                              heard < length * num);
                     const int64_t e = on + length;
                     const bool written = IsWritten(length);
                     if (length < 1 || !Splittable(length) || (exactEnds && !written) ||
@@ -459,9 +503,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                     auto same = std::find_if(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(),
                                              [e](const FitBuffers::Candidate& c) { return c.end == e; });
                     if (same == b.candidates.end())
-                        b.candidates.push_back({e, CandidateCost(rank, closeEnough)});
+                        b.candidates.push_back({e, CandidateCost(rank, closeEnough, tempo == m_nFileTempo)});
                     else
-                        same->cost = std::min(same->cost, CandidateCost(rank, closeEnough));
+                        same->cost = std::min(same->cost, CandidateCost(rank, closeEnough, tempo == m_nFileTempo));
                 };
                 // Song time p / q lies within a file tick of off.
                 const auto near = [&](int64_t p, int64_t q) { return std::abs(p * num - off * den * q) <= den * q; };
@@ -478,8 +522,8 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                             add(length, r.rank);
                         else if (near(end, 1))
                             add(length, r.rank == 0 ? kNearRank : r.rank);
-                        else if (near(10 * on + length * keep, 10))
-                            add(length, r.rank != 0 ? r.rank : tempo == m_nFileTempo ? kUnroundedRank : kNearRank);
+                        else if (r.rank == 0 && near(10 * on + length * keep, 10))
+                            add(length, tempo == m_nFileTempo ? kUnroundedRank : kNearRank);  // a fifth before the export rounds it
                     }
                 }
                 // A player's release only where no length ends the note as the export would (a
@@ -489,7 +533,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 for (size_t k = first; k < b.candidates.size(); ++k) {
                     const FitBuffers::Candidate& c = b.candidates[k];
                     const int64_t gap = nextOns[i] < 0 ? 0 : nextOns[i] - c.end;  // room for a rest after it
-                    if ((c.cost == 0 || (c.cost == kNear + kNearRank && IsWritten(c.end - on))) &&
+                    if ((c.cost == 0 || (c.cost % (int64_t(1) << kCoarseShift) == kNearRank && IsWritten(c.end - on))) &&
                         (gap == 0 || Splittable(gap))) {
                         exported = true;
                         exportedWritten = exportedWritten || IsWritten(c.end - on);
@@ -499,7 +543,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 const bool ended = b.holdAny ? exportedWritten : exported;
                 if (!exactEnds && !ended && shift <= (secondStart(i) ? 1 : 0)) {
                     const auto held = [&](int64_t length) {
-                        return (4 * on + 3 * length) * num <= 4 * (off + 1) * den && off * den <= (on + length) * num + den;
+                        // held from three quarters of the length, at the file's tempo from two thirds
+                        const int64_t q = tempo == m_nFileTempo ? 3 : 4;
+                        return (q * on + (q - 1) * length) * num <= q * (off + 1) * den && off * den <= (on + length) * num + den;
                     };
                     for (const int64_t length : kWrittenLengths)
                         if (held(length))
@@ -517,12 +563,12 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
             // sounds otherwise) cannot give its note events back anyway: with holdAtGate any of
             // its notes may be held, though a tied chain would end it exactly (a quarter held
             // 75 % after triplets).
-            const size_t exportedBefore = b.exported;
+            const size_t exportedBefore = b.exported, givesBackBefore = b.givesBack, otherwiseBefore = b.otherwise, marksBefore = b.marks;
             for (b.holdAny = false;; b.holdAny = true) {
-                b.held = b.otherwise = b.chainsOnly = 0;
+                b.held = b.lineOtherwise = b.chainsOnly = 0;
                 if (!b.FitLine(exact, bound - cost, channelCost, generate))
                     return false;
-                if (b.holdAny || b.otherwise > 0 || b.held == 0 || b.chainsOnly == 0)
+                if (b.holdAny || b.lineOtherwise > 0 || b.held == 0 || b.chainsOnly == 0)
                     break;
                 b.atGate = true;
                 if (!b.holdAtGate)
@@ -530,6 +576,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 for (size_t i = 0; i < notes.size(); ++i)
                     exact[i] = {firstSongTick(notes[i].on), notes[i].off, notes[i].key, notes[i].velocity};
                 b.exported = exportedBefore;
+                b.givesBack = givesBackBefore;
+                b.otherwise = otherwiseBefore;
+                b.marks = marksBefore;
                 b.candidates.clear();
                 b.firstCandidate.assign(1, 0);
             }
@@ -537,10 +586,16 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
             b.heard += exact.size();
         } else {
             // Chords and drums: each note its best end alone (a written length with its own
-            // release first, then one reaching the next start), then the cheapest split.
+            // release first, then one reaching the next start), then the cheapest split. A
+            // written length goes first here anyway, so at a player's gate (holdAtGate) a note
+            // that only a tied chain ends as the export does may be held as well.
+            b.holdAny = b.holdAtGate;
+            b.chainsOnly = 0;
             for (size_t i = 0; i < notes.size(); ++i)
                 if (!generate(i))
                     return false;
+            b.holdAny = false;
+            size_t held = 0;
             for (size_t i = 0; i < notes.size(); ++i) {
                 const size_t a = b.firstCandidate[2 * i] < b.firstCandidate[2 * i + 1] ? 0 : 1;
                 exact[i].on += int64_t(a);
@@ -552,8 +607,13 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                                                       [&](const auto& x, const auto& y) { return rank(x) < rank(y); });
                 exact[i].off = chosen->end;
                 b.exported += chosen->cost == 0;
+                b.givesBack += GivesBack(chosen->cost);
+                b.otherwise += chosen->cost >= kOtherRelease;
+                b.marks += IsMark(chosen->cost);
+                held += chosen->cost % (int64_t(1) << kCoarseShift) == kPlayerRank;
             }
-            if (!SplitExact(TopSegments(exact), nullptr, channelCost))
+            b.atGate = b.atGate || (held > 0 && b.chainsOnly > 0);
+            if (!SplitVoicesExact(exact, channelCost))
                 return false;
             b.heard += HeardNotes(exact);
         }
@@ -581,8 +641,9 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     const auto keep = [&](Channel (&grid)[16], int tempo) {
         size_t heard = 0;
         for (int ch = 0; ch < 16; ++ch) {
+            heard += HeardNotes(grid[ch].notes, m_channels[ch].notes);
+            CountMovedStarts(m_channels[ch].notes, grid[ch].notes, ppqn, tempo);
             m_channels[ch].notes = std::move(grid[ch].notes);
-            heard += HeardNotes(m_channels[ch].notes);
         }
         m_nTempo = std::min(tempo, 65535);
         m_nMerged = heardInFile > heard ? heardInFile - heard : 0;
@@ -620,8 +681,10 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         return;
     }
     // Else the fits and the grid at the file's tempo: the most notes heard, then every start
-    // where the file has it, then the least weight (pieces, notes whose export would sound
-    // otherwise), then a fit, then the tempo nearest to the file's, then the plainest fit. Of
+    // where the file has it, then among fits a player's gate at the file's tempo, then a fit
+    // whose export gives every note event back (see better), then the least weight (pieces,
+    // notes whose export would sound otherwise), then a fit, then the tempo nearest to the
+    // file's, then the plainest fit. Of
     // two fits a piece or less apart, the one whose export gives every note back as the file
     // has it goes first where it lies nearer the file's tempo (else the other is a player's
     // gate held at the file's tempo).
@@ -632,13 +695,36 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         int64_t cost;
         bool exported;
         bool holdAtGate;  // read with FitBuffers::holdAtGate
+        size_t givesBack;  // notes whose export ends them within a file tick of the file
+        size_t otherwise;  // notes read at a release whose export sounds otherwise
+        size_t marks;      // notes read at a mark's release
     };
     const auto distance = [fileTempo](int t) { return std::abs(std::log(double(t) / fileTempo)); };
+    const auto played = [&](const Reading& r) { return r.tempo == fileTempo && r.otherwise == 0; };
+    const auto givesBack = [&](const Reading& r) { return r.givesBack == noteCount; };
     const auto better = [&](const Reading& a, const Reading& b) {
         if (a.heard != b.heard)
             return a.heard > b.heard;
         if (a.startsKept != b.startsKept)
             return a.startsKept;
+        if (a.tempo != 0 && b.tempo != 0) {
+            // A player's gate at the file's tempo (no note whose export sounds otherwise) before
+            // another tempo: of two pieces more at most where that one is not read with the
+            // export's own ends, else where it weighs less (eight quarters held 87.5 % are no
+            // triplet sixteenths at 20 whose export rounds to the file).
+            if (played(a) != played(b)) {
+                const Reading& p = played(a) ? a : b;
+                const Reading& o = played(a) ? b : a;
+                if (o.exported ? p.cost >> kCoarseShift < o.cost >> kCoarseShift
+                               : p.cost >> kCoarseShift <= (o.cost + 2 * kPiece) >> kCoarseShift)
+                    return played(a);
+            }
+            // Then a reading whose export gives every note event back before one that sounds a
+            // note otherwise, unless that one reads notes at a mark's release (the file cannot
+            // store a mark, so its export of them sounds otherwise anyway).
+            if (givesBack(a) != givesBack(b) && (givesBack(a) ? b : a).marks == 0)
+                return givesBack(a);
+        }
         if (a.tempo != 0 && b.tempo != 0 && a.exported != b.exported) {
             const Reading& e = a.exported ? a : b;
             const Reading& o = a.exported ? b : a;
@@ -655,13 +741,14 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     };
     copyNotes();
     QuantiseOnGrid(grid, ppqn, 1, false);
-    Reading best{0, 0, true, 0, false, false};
+    Reading best{0, 0, true, 0, false, false, 0, noteCount, 0};
     for (int ch = 0; ch < 16; ++ch) {
         std::vector<Piece> pieces;
-        SplitOnGrid(TopSegments(grid[ch].notes), pieces);
+        for (const std::vector<size_t>& voice : Voices(grid[ch].notes))
+            SplitOnGrid(VoiceSegments(grid[ch].notes, voice), pieces);
         for (const Piece& p : pieces)
             best.cost += FitBuffers::Weight(p);
-        const size_t heard = HeardNotes(grid[ch].notes);
+        const size_t heard = HeardNotes(grid[ch].notes, m_channels[ch].notes);
         best.heard += heard;
         best.cost += int64_t(heard) * kOtherRelease;  // its releases are the grid's
         for (const Note& n : m_channels[ch].notes)
@@ -672,12 +759,16 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     const auto tryTempo = [&](int t, bool holdAtGate) {
         // A fit hears no more notes than the file and keeps its starts: past the best weight
         // and a piece it cannot win.
-        const int64_t bound = best.heard >= heardInFile && best.startsKept
+        // The rules above the weight take any weight: until the best so far gives the file back
+        // or sounds no note otherwise, a fit is not bounded.
+        const bool ranked = !givesBack(best) && best.otherwise > 0;
+        const int64_t bound = best.heard >= heardInFile && best.startsKept && !ranked
                                   ? (best.cost >> kCoarseShift << kCoarseShift) + kPiece + (int64_t(1) << kCoarseShift) - 1
                                   : kNoCost;
         buffers.holdAtGate = holdAtGate;
         if (FitTempo(ppqn, t, false, bound, buffers, nullptr, cost)) {
-            const Reading r{t, buffers.heard, true, cost, buffers.exported == noteCount, holdAtGate};
+            const Reading r{t, buffers.heard, true, cost, buffers.exported == noteCount, holdAtGate,
+                            buffers.givesBack, buffers.otherwise, buffers.marks};
             anyExported = anyExported || r.exported;
             if (!holdAtGate && buffers.atGate)
                 gateTempos.push_back(t);
@@ -685,10 +776,11 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
                 best = r;
         }
     };
+    // The file's tempo first: its fit is bounded by the grid alone.
+    tryTempo(fileTempo, false);
     for (int t = 1; t <= kMaxTempo; ++t)
-        tryTempo(t, false);
-    if (fileTempo > kMaxTempo)
-        tryTempo(fileTempo, false);
+        if (t != fileTempo)
+            tryTempo(t, false);
     // Where no tempo's export gives every note back, a line read at a player's gate may hold a
     // note that only a tied chain would end exactly.
     if (!anyExported)
@@ -709,8 +801,8 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     copyNotes();
     QuantiseOnGrid(grid, ppqn, 2, false);
     size_t heard = 0;
-    for (const Channel& c : grid)
-        heard += HeardNotes(c.notes);
+    for (int ch = 0; ch < 16; ++ch)
+        heard += HeardNotes(grid[ch].notes, m_channels[ch].notes);
     if (heard < heardInFile) {
         copyNotes();
         QuantiseOnGrid(grid, ppqn, 2, true);

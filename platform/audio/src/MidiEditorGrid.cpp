@@ -1,12 +1,13 @@
 // The grid reading of a MIDI file: file ticks to written lengths on the 6-tick grid, releases
-// joined to their notes, and the top line of a channel.
+// joined to their notes, and the voices of a channel.
 #include "audio/MidiEditor.h"
 
 #include "MidiLengths.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <iterator>
-#include <set>
+#include <tuple>
 
 using namespace vxmidilen;
 
@@ -41,11 +42,26 @@ void CMidiEditorFile::QuantiseOnGrid(Channel (&channels)[16], int64_t ppqn, int6
 
 size_t CMidiEditorFile::HeardNotes(const std::vector<Note>& notes)
 {
-    std::set<long> heard;
-    for (const Segment& s : TopSegments(notes))
-        if (s.index >= 0 && s.start == notes[size_t(s.index)].on)
-            heard.insert(s.index);
-    return heard.size();
+    size_t heard = 0;
+    for (const std::vector<size_t>& voice : Voices(notes))
+        for (const Segment& s : VoiceSegments(notes, voice))
+            heard += s.index >= 0;
+    return heard;
+}
+
+size_t CMidiEditorFile::HeardNotes(const std::vector<Note>& read, const std::vector<Note>& file)
+{
+    const size_t merged = MergedStarts(file, read);
+    const size_t heard = HeardNotes(read);
+    return heard > merged ? heard - merged : 0;
+}
+
+size_t CMidiEditorFile::MergedStarts(const std::vector<Note>& file, const std::vector<Note>& read)
+{
+    size_t merged = 0;
+    for (size_t i = 1; i < file.size() && i < read.size(); ++i)
+        merged += file[i].on > file[i - 1].on && read[i].on <= read[i - 1].on;
+    return merged;
 }
 
 void CMidiEditorFile::RestoreReleasedLengths(std::vector<Note>& notes, int64_t ppqn)
@@ -98,44 +114,93 @@ void CMidiEditorFile::RestoreReleasedLengths(std::vector<Note>& notes, int64_t p
     }
 }
 
-std::vector<CMidiEditorFile::Segment> CMidiEditorFile::TopSegments(const std::vector<Note>& notes)
+void CMidiEditorFile::CountMovedStarts(const std::vector<Note>& file, const std::vector<Note>& read, int64_t ppqn,
+                                       int tempo)
 {
-    // The highest sounding note at each moment: segments between note boundaries.
-    struct Edge {
-        int64_t time;
-        bool on;
-        size_t index;
-    };
-    std::vector<Edge> edges;
-    edges.reserve(notes.size() * 2);
-    for (size_t i = 0; i < notes.size(); ++i) {
-        edges.push_back({notes[i].on, true, i});
-        edges.push_back({notes[i].off, false, i});
+    // Milliseconds of a file tick and of a song tick at the tempo read.
+    const double fileTick = 60000.0 / (double(ppqn) * m_nFileTempo), songTick = 60000.0 / (48.0 * tempo);
+    for (size_t i = 0; i < file.size() && i < read.size(); ++i) {
+        if (i > 0 && file[i].on > file[i - 1].on && read[i].on <= read[i - 1].on)
+            continue;  // merged: told as such
+        const double moved = std::abs(double(read[i].on) * songTick - double(file[i].on) * fileTick);
+        if (moved > fileTick * (1 + 1e-9)) {
+            ++m_nMoved;
+            m_dMovedMs = std::max(m_dMovedMs, moved);
+        }
     }
-    std::sort(edges.begin(), edges.end(), [](const Edge& a, const Edge& b) {
-        return a.time != b.time ? a.time < b.time : a.on < b.on;  // offs first
+}
+
+std::vector<std::vector<size_t>> CMidiEditorFile::Voices(const std::vector<Note>& notes)
+{
+    // Notes starting together go to as many voices as the widest such chord needs, the
+    // highest first, each to a voice whose last note has ended; where none has, to the voice
+    // whose sounding note lies nearest in pitch (which then ends there).
+    std::vector<size_t> order(notes.size());
+    for (size_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(), [&notes](size_t a, size_t b) {
+        return std::make_tuple(notes[a].on, -int(notes[a].key), a) <
+               std::make_tuple(notes[b].on, -int(notes[b].key), b);
     });
+    size_t width = 0;
+    for (size_t i = 0, j = 0; i < order.size(); i = j) {
+        for (j = i; j < order.size() && notes[order[j]].on == notes[order[i]].on;)
+            ++j;
+        width = std::max(width, j - i);
+    }
+    std::vector<std::vector<size_t>> voices(std::min(width, kMaxVoices));
+    std::vector<bool> taken(voices.size());
+    std::vector<size_t> free;
+    for (size_t i = 0, j = 0; i < order.size(); i = j) {
+        const int64_t on = notes[order[i]].on;
+        free.clear();
+        for (size_t v = 0; v < voices.size(); ++v) {
+            taken[v] = false;
+            if (voices[v].empty() || notes[voices[v].back()].off <= on)
+                free.push_back(v);
+        }
+        size_t nextFree = 0;
+        for (j = i; j < order.size() && notes[order[j]].on == on; ++j) {
+            const Note& n = notes[order[j]];
+            size_t chosen = voices.size();
+            while (nextFree < free.size() && taken[free[nextFree]])
+                ++nextFree;
+            if (nextFree < free.size()) {
+                chosen = free[nextFree];
+            } else {
+                int nearest = 256;
+                for (size_t v = 0; v < voices.size(); ++v) {
+                    const int distance = std::abs(int(notes[voices[v].back()].key) - int(n.key));
+                    if (!taken[v] && distance < nearest) {
+                        nearest = distance;
+                        chosen = v;
+                    }
+                }
+            }
+            if (chosen == voices.size())
+                continue;  // beyond the voices a song holds
+            taken[chosen] = true;
+            voices[chosen].push_back(order[j]);
+        }
+    }
+    return voices;
+}
+
+std::vector<CMidiEditorFile::Segment> CMidiEditorFile::VoiceSegments(const std::vector<Note>& notes,
+                                                                     const std::vector<size_t>& voice)
+{
+    // Each note up to its end or the next start of its voice, rests between.
     std::vector<Segment> segments;
-    std::set<std::pair<int, size_t>> sounding;  // key, note index
     int64_t cursor = 0;
-    long top = -1;
-    for (size_t i = 0; i < edges.size();) {
-        const int64_t t = edges[i].time;
-        if (t > cursor) {
-            if (!segments.empty() && segments.back().index == top)
-                segments.back().end = t;
-            else
-                segments.push_back({cursor, t, top});
-            cursor = t;
-        }
-        for (; i < edges.size() && edges[i].time == t; ++i) {
-            const auto entry = std::make_pair(int(notes[edges[i].index].key), edges[i].index);
-            if (edges[i].on)
-                sounding.insert(entry);
-            else
-                sounding.erase(entry);
-        }
-        top = sounding.empty() ? -1 : long(sounding.rbegin()->second);
+    for (size_t k = 0; k < voice.size(); ++k) {
+        const Note& n = notes[voice[k]];
+        const int64_t end = k + 1 < voice.size() ? std::min(n.off, notes[voice[k + 1]].on) : n.off;
+        if (end <= n.on)
+            continue;  // sounds no time
+        if (n.on > cursor)
+            segments.push_back({cursor, n.on, -1});
+        segments.push_back({n.on, end, long(voice[k])});
+        cursor = end;
     }
     return segments;
 }

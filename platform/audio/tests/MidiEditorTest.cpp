@@ -117,10 +117,6 @@ const QuantiseCase kQuantise[] = {
     // Five sixteenths sounding whole: a quarter, a dotted sixteenth and a dotted thirty-second.
     {"OddLengthTiedChain", 96, {Tempo120(), On(0, 0, 50, 60), Off(120, 0, 50)},
      {{50, 5, 60, T}, {50, 8, 60, T}, {50, 10, 60, 0}}},
-    // A chord sounds its highest note; the lower one goes on alone.
-    {"ChordKeepsTheHighest", 96,
-     {On(0, 0, 60, 100), On(0, 0, 67, 90), On(0, 0, 64, 80), Off(96, 0, 67), Off(0, 0, 64), Off(96, 0, 60)},
-     {{67, 5, 90, 0}, {60, 5, 100, 0}}},
     // A note-on with velocity 0 ends the note.
     {"VelocityZeroIsNoteOff", 96, {On(0, 0, 72, 50), On(192, 0, 72, 0)}, {{72, 3, 50, 0}}},
     // Never released: sounds to the last event.
@@ -190,6 +186,52 @@ TEST(MidiEditorFile, HeaderAndChannelsOfAFormatOneFile)
 
     // Unticked channels stay out.
     EXPECT_EQ(TracksOf(file.BuildMelodyBlock({9})).size(), 1u);
+}
+
+// Every voice of a channel is a track record of its channel's instrument and volume, the
+// highest first, as many as the most notes starting together need; a drum channel's are
+// percussion. A note struck again while it sounds ends there, in the same voice.
+TEST(MidiEditorFile, VoicesBecomeTrackRecords)
+{
+    struct Case {
+        const char* name;
+        int channel;
+        std::vector<Ev> events;
+        std::vector<std::vector<BlockNote>> tracks;
+    };
+    const Case cases[] = {
+        {"Triad", 0,
+         {On(0, 0, 60, 100), On(0, 0, 67, 90), On(0, 0, 64, 80), Off(96, 0, 67), Off(0, 0, 64), Off(96, 0, 60)},
+         {{{67, 5, 90, 0}}, {{64, 5, 80, 0}}, {{60, 3, 100, 0}}}},
+        // A held bass under a moving line: the line's next note takes the voice that is free,
+        // though it lies nearer the bass.
+        {"BassUnderALine", 0,
+         {On(0, 0, 48, 70), On(0, 0, 55, 90), Off(96, 0, 55), On(0, 0, 49, 90), Off(96, 0, 49), Off(0, 0, 48)},
+         {{{55, 5, 90, 0}, {49, 5, 90, 0}}, {{48, 3, 70, 0}}}},
+        // Sixteenths sounding whole, an eighth apart.
+        {"DrumsOnEveryEighth", 9,
+         {On(0, 9, 42, 90), On(0, 9, 36, 100), Off(24, 9, 42), Off(0, 9, 36), On(24, 9, 42, 90),
+          On(0, 9, 38, 100), Off(24, 9, 42), Off(0, 9, 38)},
+         {{{42, 9, 90, P}, {R, 9, 0, P}, {42, 9, 90, P}}, {{36, 9, 100, P}, {R, 9, 0, P}, {38, 9, 100, P}}}},
+        {"SameKeyAgainWhileItSounds", 0,
+         {Tempo120(), On(0, 0, 60, 90), On(96, 0, 60, 80), Off(96, 0, 60), Off(96, 0, 60)},
+         {{{60, 5, 90, 0}, {60, 3, 80, 0}}}},
+    };
+    for (const Case& c : cases) {
+        const Bytes smf = Smf(0, 96, {Track(c.events)});
+        CMidiEditorFile file;
+        ASSERT_TRUE(file.Load(smf.data(), smf.size())) << c.name;
+        size_t leftOut = 1;
+        const auto tracks = TracksOf(file.BuildMelodyBlock({c.channel}, &leftOut));
+        EXPECT_EQ(leftOut, 0u) << c.name;
+        ASSERT_EQ(tracks.size(), c.tracks.size()) << c.name;
+        for (size_t t = 0; t < tracks.size(); ++t) {
+            EXPECT_EQ(tracks[t].notes, c.tracks[t]) << c.name << " track " << t;
+            EXPECT_EQ(tracks[t].instrument, 0) << c.name;
+            EXPECT_EQ(tracks[t].volume, 100) << c.name;
+        }
+        EXPECT_TRUE(file.Notices().empty()) << c.name;
+    }
 }
 
 TEST(MidiEditorFile, RefusesWhatItCannotRead)
@@ -333,6 +375,42 @@ TEST_F(MidiEditorCall, MergedNotesAreTold)
     ASSERT_EQ(m_boxes.asked().size(), 1u);
     EXPECT_EQ(m_boxes.asked()[0].text,
               "50001 notes lie closer to the one before than the shortest note length and were merged with it.");
+}
+
+// Sixteen channels of seven-note chords need 112 tracks: the song's 100 hold every channel's
+// six highest voices and the seventh of channels 1-4; the other twelve notes are left out and
+// told after OK. Ticking fewer channels leaves nothing out.
+TEST_F(MidiEditorCall, VoicesBeyondTheSongsTracksAreTold)
+{
+    std::vector<Ev> events;
+    for (int ch = 0; ch < 16; ++ch)
+        for (int k = 0; k < 7; ++k)
+            events.push_back(On(0, ch, 60 + 2 * k, 90));
+    for (int ch = 0; ch < 16; ++ch)
+        for (int k = 0; k < 7; ++k)
+            events.push_back(Off(ch == 0 && k == 0 ? 96 : 0, ch, 60 + 2 * k));
+    const Bytes smf = Smf(0, 96, {Track(events)});
+    const std::string path = m_dir + "/wide.mid";
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(smf.data()), long(smf.size()));
+    std::string title;
+    bool save = false, write = false;
+    const auto all = VxMidiEditor(nullptr, path, title, save, write, 0);
+    ASSERT_TRUE(all);
+    const auto tracks = TracksOf(Bytes(all->View().begin(), all->View().end()));
+    ASSERT_EQ(tracks.size(), CMidiEditorFile::kMaxTracks);
+    EXPECT_EQ(tracks[6].notes, (std::vector<BlockNote>{{60, 5, 90, 0}}));  // channel 1's seventh voice
+    EXPECT_EQ(tracks[7].notes, (std::vector<BlockNote>{{72, 5, 90, 0}}));  // channel 2's first
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_boxes.asked()[0].text, "12 notes lie in voices beyond the 100 tracks a song holds and were left out.");
+
+    CMidiEditorScript::Answer three;
+    three.channels = std::vector<int>{0, 1, 2};
+    m_script.Queue(three);
+    const auto some = VxMidiEditor(nullptr, path, title, save, write, 0);
+    std::remove(path.c_str());
+    ASSERT_TRUE(some);
+    EXPECT_EQ(TracksOf(Bytes(some->View().begin(), some->View().end())).size(), 21u);
+    EXPECT_EQ(m_boxes.asked().size(), 1u);
 }
 
 TEST_F(MidiEditorCall, CancelAndUnreadableFilesGiveNothing)

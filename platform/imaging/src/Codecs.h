@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 namespace imaging {
@@ -43,6 +44,9 @@ int JpegLibQuality(int factor);
 
 // Depth written for a requested depth in a format.
 int WritableDepth(int format, int bits);
+
+// The number with its thousands grouped by commas, as the limits are told.
+std::string Grouped(long long n);
 
 // Bounds-checked reader over untrusted bytes; every read checks what remains.
 class ByteCursor {

@@ -269,9 +269,85 @@ struct ShownScreen {
     }
 };
 
+// Entries of a file's table as written: giflib wants a power of two.
+int FileMapSize(const std::vector<uint8_t>& rgb)
+{
+    int size = 2;
+    while (size_t(size) * 3 < rgb.size() && size < 256)
+        size *= 2;
+    return size;
+}
+
+// A table of the file as giflib's colour map.
+MapPtr FileMap(const std::vector<uint8_t>& rgb)
+{
+    const int size = FileMapSize(rgb);
+    ColorMapObject* map = GifMakeMapObject(size, nullptr);
+    if (!map)
+        ThrowImaging(IMG_ERROR_NO_MEMORY, "no memory for a GIF palette");
+    for (int i = 0; i < size; ++i) {
+        const size_t at = size_t(i) * 3;
+        map->Colors[i] = at + 2 < rgb.size() ? GifColorType{rgb[at], rgb[at + 1], rgb[at + 2]} : GifColorType{0, 0, 0};
+    }
+    return MapPtr(map, GifFreeMapObject);
+}
+
+// Frames from the first on that are still the file's images in the file's order, on the
+// file's screen, with tables within the depth and indices within their tables: written as
+// read, a reader composes exactly the file's screens from them.
+size_t FramesAsRead(const CBitmapList& frames, int bits, int sw, int sh)
+{
+    const DrawnFrames* file = frames.File();
+    if (!file || file->width != sw || file->height != sh)
+        return 0;
+    size_t n = 0;
+    while (n < frames.size() && frames.FileImage(n) == long(n)) {
+        const DrawnFrame& f = file->frames[n];
+        if (f.bits > bits || f.left + f.width > sw || f.top + f.height > sh || f.indices.empty() ||
+            *std::max_element(f.indices.begin(), f.indices.end()) >= FileMapSize(file->tables[f.table]))
+            break;
+        ++n;
+    }
+    return n;
+}
+
+// Writes image i of the file as the file gives it: rectangle, indices, table (none where it
+// uses the global one), transparency and disposal; the delay is the frame's.
+void PutAsRead(GifFileType* gif, const DrawnFrames& file, size_t i, int delayMs, bool control)
+{
+    const DrawnFrame& f = file.frames[i];
+    auto check = [](int rc) {
+        if (rc == GIF_ERROR)
+            ThrowImaging(IMG_ERROR_NO_MEMORY, "GIF writer failed");
+    };
+    const int cs = std::clamp((delayMs + 5) / 10, 0, 65535);
+    if (control || f.transparent >= 0 || f.disposal != 0) {
+        const uint8_t flags = uint8_t((f.disposal & 7) << 2) | (f.transparent >= 0 ? 1 : 0);
+        const uint8_t gce[4] = {flags, uint8_t(cs), uint8_t(cs >> 8), uint8_t(f.transparent >= 0 ? f.transparent : 0)};
+        check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce));
+    }
+    const bool global = file.background >= 0 && f.table == 0;
+    MapPtr local(nullptr, GifFreeMapObject);
+    if (!global)
+        local = FileMap(file.tables[f.table]);
+    else if (gif->Image.ColorMap) {
+        // giflib keeps its copy of the last local table unless the next image brings one.
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
+    check(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, local.get()));
+    // giflib masks the line it is given in place: it gets a copy, the file's indices stay.
+    std::vector<uint8_t> line(size_t(f.width));
+    for (int y = 0; y < f.height; ++y) {
+        std::copy_n(f.indices.begin() + long(size_t(y) * size_t(f.width)), f.width, line.begin());
+        check(EGifPutLine(gif, line.data(), f.width));
+    }
+}
+
 }  // namespace
 
-// The first frame is written whole with the global table; each later frame, once the
+// Frames still as the file gives them, from the first on, are written as read. After them,
+// the first frame is written whole with the global table; each later frame, once the
 // screen is known, as the rectangle that changed, with its unchanged pixels transparent
 // (disposal "none").
 std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCount)
@@ -306,16 +382,42 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
     // One frame is composed and indexed at a time, by a composer of the writer's own: the
     // screen composed for the frame being shown stays.
     FrameComposer composer;
-    IndexedImage frame = ToIndexed(frames.Frame(0, composer), maxColours);
+    const size_t asRead = FramesAsRead(frames, std::clamp(bits, 1, 8), sw, sh);
+    // A frame still the file's, whose table is within the depth, keeps up to 256 colours (a
+    // frame composed over an edited one may need more than its table had): a depth the user
+    // chose made every frame his own, and a lower depth asked (a phone's) still holds.
+    auto colours = [&](size_t i) {
+        const long image = frames.FileImage(i);
+        return image >= 0 && frames.File()->frames[size_t(image)].bits <= std::clamp(bits, 1, 8) ? size_t(256)
+                                                                                               : maxColours;
+    };
+    // Entries of a frame's table: the saved depth's, or more for such a frame, with one
+    // spare for the transparent index where it fits.
+    auto entries = [&](size_t i, const IndexedImage& f) {
+        size_t n = maxColours;
+        while (n < colours(i) && n <= f.palette.size())
+            n *= 2;
+        return int(n);
+    };
+    IndexedImage frame;
+    if (asRead == 0)
+        frame = ToIndexed(frames.Frame(0, composer), colours(0));
 
     const bool animated = frames.size() > 1;
     // Tables keep the saved depth, which a reader reports back; an entry after the
-    // colours is the transparent index of later frames.
+    // colours is the transparent index of later frames. Frames written as read keep the
+    // file's global table (or its lack of one).
     const Palette globalPal = frame.palette;
-    const int tableSize = int(maxColours);
+    const int tableSize = asRead ? int(maxColours) : entries(0, frame);
     EGifSetGifVersion(gif, true);
-    MapPtr global = MakeMap(globalPal, tableSize);
-    check(EGifPutScreenDesc(gif, sw, sh, global->BitsPerPixel, 0, global.get()));
+    const DrawnFrames* file = asRead ? frames.File() : nullptr;
+    MapPtr global(nullptr, GifFreeMapObject);
+    if (!file)
+        global = MakeMap(globalPal, tableSize);
+    else if (file->background >= 0)
+        global = FileMap(file->tables[0]);
+    check(EGifPutScreenDesc(gif, sw, sh, global ? global->BitsPerPixel : 8, file ? std::max(file->background, 0) : 0,
+                            global.get()));
     if (animated && loopCount >= 0) {
         // Loop block right after the global table, so it lies within the first 1000 bytes.
         const uint8_t loop[3] = {1, uint8_t(loopCount), uint8_t(loopCount >> 8)};
@@ -331,13 +433,16 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
         screen.whole = screen.whole && frames.Width(i) == sw && frames.Height(i) == sh;
     if (animated && !screen.whole)
         screen.colours.resize(size_t(sw) * size_t(sh));
+    for (size_t i = 0; i < asRead; ++i)
+        PutAsRead(gif, *file, i, frames.Delay(i), animated || frames.Delay(i) > 0);
     std::vector<uint8_t> rect;
-    for (size_t i = 0; i < frames.size(); ++i) {
+    for (size_t i = asRead; i < frames.size(); ++i) {
         const int w = frames.Width(i), h = frames.Height(i);
         if (i > 0)
-            frame = ToIndexed(frames.Frame(i, composer), maxColours);
+            frame = ToIndexed(frames.Frame(i, composer), colours(i));
         const bool useGlobal = frame.palette == globalPal;
-        const int transparent = screen.known && frame.palette.size() < maxColours ? int(frame.palette.size()) : -1;
+        const int frameTable = useGlobal ? tableSize : entries(i, frame);
+        const int transparent = screen.known && frame.palette.size() < size_t(frameTable) ? int(frame.palette.size()) : -1;
         Rect area{0, 0, w, h};
         if (screen.known) {
             area = screen.Changed(frame, w, h);
@@ -357,7 +462,7 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
             }
             MapPtr local(nullptr, GifFreeMapObject);
             if (!useGlobal)
-                local = MakeMap(frame.palette, tableSize);
+                local = MakeMap(frame.palette, frameTable);
             check(EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, local.get()));
             rect.resize(size_t(r.width));
             for (int y = r.top; y < r.top + r.height; ++y) {

@@ -65,14 +65,35 @@ bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& by
 }
 
 // Frames changed as a whole each become pixels of their own; together they stay within
-// the pixel limit of an image.
-void CheckWholeFrames(size_t count, long long width, long long height)
+// the pixel limit of an image. `what` names the frames for the reason ("300 frames of
+// 800 x 600 pixels").
+void CheckTotalPixels(size_t count, long long pixels, const std::string& what)
 {
-    if ((long long)count * width * height > kMaxTotalPixels)
-        ThrowImaging(IMG_ERROR_TOO_LARGE, "the frames are too large together for this change");
+    if (pixels <= kMaxTotalPixels)
+        return;
+    using imaging::Grouped;
+    ThrowImaging(IMG_ERROR_TOO_LARGE, "the frames are too large together for this change: " + what + " make " +
+                                          Grouped(pixels) + " pixels, and all frames together may hold at most " +
+                                          Grouped(kMaxTotalPixels) + " (" +
+                                          Grouped(kMaxTotalPixels / (long long)std::max<size_t>(count, 1)) +
+                                          " a frame for " + Grouped((long long)count) + " frames)");
+}
+
+// The same for every frame of the list becoming pixels of its own.
+void CheckListPixels(const CBitmapList& list)
+{
+    long long pixels = 0;
+    for (size_t i = 0; i < list.size(); ++i)
+        pixels += (long long)list.Width(i) * list.Height(i);
+    CheckTotalPixels(list.size(), pixels, imaging::Grouped((long long)list.size()) + " frames");
 }
 
 }  // namespace
+
+short CLead13::CheckWholeFrames()
+{
+    return Run("CheckWholeFrames", [&] { CheckListPixels(m_list); });
+}
 
 short CLead13::Fail(short code, const std::string& text)
 {
@@ -383,10 +404,7 @@ short CLead13::ReduceList(CBitmapList& list, int bits, int paletteType, int dith
             list.SetBits(i, bits);
         return IMG_SUCCESS;
     }
-    long long pixels = 0;
-    for (size_t i = 0; i < list.size(); ++i)
-        pixels += (long long)list.Width(i) * list.Height(i);
-    CheckWholeFrames(1, pixels, 1);
+    CheckListPixels(list);
     for (size_t i = 0; i < list.size(); ++i) {
         CLeadBitmap frame = list.Frame(i);
         if (short rc = ReduceFrame(frame, bits, paletteType, dither, colors); rc != IMG_SUCCESS)
@@ -466,7 +484,10 @@ short CMyLead::SizeAll(int width, int height, int flags)
     if (m_list.empty())
         return Fail(IMG_ERROR_NO_BITMAP, "no bitmap");
     return Run("SizeAll", [&] {
-        CheckWholeFrames(m_list.size(), width, height);
+        CheckImageSize(width, height);
+        CheckTotalPixels(m_list.size(), (long long)m_list.size() * width * height,
+                         imaging::Grouped((long long)m_list.size()) + " frames of " + std::to_string(width) + " x " +
+                             std::to_string(height) + " pixels");
         CBitmapList resized = m_list;
         for (size_t i = 0; i < resized.size(); ++i)
             resized.Replace(i, imaging::ResizeBitmap(resized.Frame(i), width, height, flags));

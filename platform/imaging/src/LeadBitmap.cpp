@@ -2,14 +2,27 @@
 
 #include "imaging/ImagingError.h"
 
+#include "Codecs.h"
+
 #include <cstring>
+
+std::string imaging::Grouped(long long n)
+{
+    std::string digits = std::to_string(n < 0 ? -n : n);
+    for (size_t at = digits.size(); at > 3; at -= 3)
+        digits.insert(at - 3, ",");
+    return n < 0 ? "-" + digits : digits;
+}
 
 void CheckImageSize(long long width, long long height)
 {
     if (width < 1 || height < 1 || width > kMaxImageDimension || height > kMaxImageDimension ||
         width * height > kMaxImagePixels)
         ThrowImaging(IMG_ERROR_TOO_LARGE, "the picture is too large (" + std::to_string(width) + " x " +
-                                              std::to_string(height) + ")");
+                                              std::to_string(height) + "): a picture may be 1 to " +
+                                              imaging::Grouped(kMaxImageDimension) +
+                                              " pixels wide and high and hold at most " +
+                                              imaging::Grouped(kMaxImagePixels) + " pixels");
 }
 
 CLeadBitmap::CLeadBitmap(int width, int height, int bits, COLORREF fill)

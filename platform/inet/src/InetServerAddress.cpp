@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <arpa/inet.h>
 #include <cctype>
+#include <string_view>
 
 namespace vxinet {
 namespace {
@@ -51,7 +52,9 @@ bool MailServerUrl(MailProtocol protocol, const std::string& typed, std::string&
         std::string scheme = typed.substr(0, colon);
         std::transform(scheme.begin(), scheme.end(), scheme.begin(), [](unsigned char c) { return char(std::tolower(c)); });
         if (scheme != schemes.plain && scheme != schemes.tls) {
-            why = "The mail server " + Quoted(typed) + " is not a host name, host:port or a " + schemes.plain +
+            // "an smtp://", "an imap://", "a pop3://": the article goes by the sound of the first letter.
+            const char* article = std::string_view(schemes.plain).starts_with('p') ? "a " : "an ";
+            why = "The mail server " + Quoted(typed) + " is not a host name, host:port or " + article + schemes.plain +
                   ":// or " + schemes.tls + ":// address.";
             return false;
         }
@@ -76,6 +79,8 @@ bool MailServerUrl(MailProtocol protocol, const std::string& typed, std::string&
         rc = CURLUE_BAD_PORT_NUMBER;
     if (rc == CURLUE_OK && host && *host)
         url = candidate;
+    else if (rc == CURLUE_BAD_PORT_NUMBER)
+        why = "The mail server " + Quoted(typed) + " cannot be used: give a port from 1 to 65535.";
     else
         why = "The mail server " + Quoted(typed) + " cannot be used: " +
               PrintableText(rc == CURLUE_OK ? "No host part in the URL" : curl_url_strerror(rc)) + ".";

@@ -142,7 +142,6 @@ TEST(InetRules, TypedMailServers)
         const char* why;
     };
     const std::string noHost = "cannot be used: No host part in the URL.";
-    const std::string badPort = "cannot be used: Port number was not a decimal number between 0 and 65535.";
     const Case cases[] = {
         {P::smtp, "smtp.example.com", "smtp://smtp.example.com", ""},
         {P::smtp, "127.0.0.1:41025", "smtp://127.0.0.1:41025", ""},
@@ -159,10 +158,13 @@ TEST(InetRules, TypedMailServers)
         {P::smtp, ":41025", nullptr, "The mail server \":41025\" cannot be used: No host part in the URL."},
         {P::pop3, ":41110", nullptr, "The mail server \":41110\" cannot be used: No host part in the URL."},
         {P::imap, ":41143", nullptr, "The mail server \":41143\" cannot be used: No host part in the URL."},
-        {P::smtp, "host:99999", nullptr, "The mail server \"host:99999\" cannot be used: Port number was not a decimal number between 0 and 65535."},
-        {P::pop3, "host:99999", nullptr, "The mail server \"host:99999\" cannot be used: Port number was not a decimal number between 0 and 65535."},
-        {P::imap, "host:99999", nullptr, "The mail server \"host:99999\" cannot be used: Port number was not a decimal number between 0 and 65535."},
-        {P::smtp, "host:0", nullptr, "The mail server \"host:0\" cannot be used: Port number was not a decimal number between 0 and 65535."},
+        {P::smtp, "host:99999", nullptr, "The mail server \"host:99999\" cannot be used: give a port from 1 to 65535."},
+        {P::pop3, "host:99999", nullptr, "The mail server \"host:99999\" cannot be used: give a port from 1 to 65535."},
+        {P::imap, "host:99999", nullptr, "The mail server \"host:99999\" cannot be used: give a port from 1 to 65535."},
+        {P::smtp, "host:0", nullptr, "The mail server \"host:0\" cannot be used: give a port from 1 to 65535."},
+        {P::smtp, "host:65536", nullptr, "The mail server \"host:65536\" cannot be used: give a port from 1 to 65535."},
+        {P::smtp, "host:1", "smtp://host:1", ""},
+        {P::smtp, "host:65535", "smtp://host:65535", ""},
         {P::smtp, "a b", nullptr, "The mail server \"a b\" holds a blank or a control character."},
         {P::pop3, "a b", nullptr, "The mail server \"a b\" holds a blank or a control character."},
         {P::imap, "a b", nullptr, "The mail server \"a b\" holds a blank or a control character."},
@@ -170,9 +172,9 @@ TEST(InetRules, TypedMailServers)
         {P::smtp, "", nullptr, "No mail server is given."},
         {P::pop3, "", nullptr, "No mail server is given."},
         {P::imap, "", nullptr, "No mail server is given."},
-        {P::smtp, "pop3://host", nullptr, "The mail server \"pop3://host\" is not a host name, host:port or a smtp:// or smtps:// address."},
+        {P::smtp, "pop3://host", nullptr, "The mail server \"pop3://host\" is not a host name, host:port or an smtp:// or smtps:// address."},
         {P::pop3, "smtp://host", nullptr, "The mail server \"smtp://host\" is not a host name, host:port or a pop3:// or pop3s:// address."},
-        {P::imap, "https://host", nullptr, "The mail server \"https://host\" is not a host name, host:port or a imap:// or imaps:// address."},
+        {P::imap, "https://host", nullptr, "The mail server \"https://host\" is not a host name, host:port or an imap:// or imaps:// address."},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.typed);

@@ -252,6 +252,7 @@ QString Refusal(const QStringList& chars, TextUse use)
     switch (use) {
     case TextUse::Sent: return QStringLiteral("%1 cannot be sent.").arg(list);
     case TextUse::UsedHere: return QStringLiteral("%1 cannot be used here.").arg(list);
+    case TextUse::Drawn: return QStringLiteral("%1 cannot be drawn.").arg(list);
     case TextUse::Stored: break;
     }
     return QStringLiteral("%1 cannot be stored in this file.").arg(list);

@@ -163,6 +163,7 @@ TEST(RefusalWording, SaysWhatHappensToTheText)
     EXPECT_EQ(vxtext::UnstorableMessage(text).toStdString(), "é € cannot be stored in this file.");
     EXPECT_EQ(vxtext::UnstorableMessage(text, vxtext::TextUse::Sent).toStdString(), "é € cannot be sent.");
     EXPECT_EQ(vxtext::UnstorableMessage(text, vxtext::TextUse::UsedHere).toStdString(), "é € cannot be used here.");
+    EXPECT_EQ(vxtext::UnstorableMessage(text, vxtext::TextUse::Drawn).toStdString(), "é € cannot be drawn.");
     CMessageBoxScript boxes;
     QLineEdit edit(text);
     string out = "untouched";

@@ -9,6 +9,8 @@
 #include "ringtone/TitleFromFile.h"
 
 #include <algorithm>
+#include <climits>
+#include <cstdlib>
 
 namespace {
 
@@ -63,6 +65,44 @@ int32_t FoldKwsPitch(int32_t pitch)
     while (pitch > kKwsHighPitch)
         pitch -= 12;
     return pitch;
+}
+
+// The whole octaves that move the most notes of the track into 59..83, the smallest move among
+// equals (an upward one before a downward one of the same size): a tune keeps its shape and
+// only notes it still leaves outside are folded.
+int32_t KwsOctaveShift(const CTrack& track)
+{
+    int32_t low = INT32_MAX, high = INT32_MIN;
+    for (int i = 0; i < track.GetNoteCount(); ++i) {
+        const CNote& note = *track.GetNote(i);
+        if (!note.IsRest()) {
+            low = std::min(low, note.m_nPitch);
+            high = std::max(high, note.m_nPitch);
+        }
+    }
+    if (low > high || (low >= kKwsLowPitch && high <= kKwsHighPitch))
+        return 0;
+    const auto inside = [&track](int32_t shift) {
+        int count = 0;
+        for (int i = 0; i < track.GetNoteCount(); ++i) {
+            const CNote& note = *track.GetNote(i);
+            const int32_t pitch = note.m_nPitch + shift;
+            count += !note.IsRest() && pitch >= kKwsLowPitch && pitch <= kKwsHighPitch;
+        }
+        return count;
+    };
+    // Moves that bring the lowest or the highest note in, and the octaves between.
+    const int32_t from = (kKwsLowPitch - high - 11) / 12 - 1, to = (kKwsHighPitch - low + 11) / 12 + 1;
+    int32_t best = 0, bestCount = inside(0);
+    for (int32_t k = from; k <= to; ++k) {
+        const int32_t count = inside(12 * k);
+        const bool nearer = std::abs(k) < std::abs(best / 12) || (std::abs(k) == std::abs(best / 12) && k > 0);
+        if (count > bestCount || (count == bestCount && nearer)) {
+            best = 12 * k;
+            bestCount = count;
+        }
+    }
+    return best;
 }
 
 } // namespace
@@ -185,6 +225,7 @@ bool CKwsFormat::Write(const CSong& song, std::vector<uint8_t>& image)
     const uint32_t n = uint32_t(track.GetNoteCount());
     const uint32_t size = 4 * n + 10;
     image.reserve(size);
+    const int32_t shift = KwsOctaveShift(track);
     PutKwsU32(image, ~size);
     image.push_back(uint8_t(n));
     image.push_back(uint8_t(n >> 8));
@@ -194,7 +235,7 @@ bool CKwsFormat::Write(const CSong& song, std::vector<uint8_t>& image)
             image.push_back(0);
             image.push_back(kKwsRestType);
         } else {
-            image.push_back(uint8_t(FoldKwsPitch(note.m_nPitch) - 58));
+            image.push_back(uint8_t(FoldKwsPitch(note.m_nPitch + shift) - 58));
             image.push_back(kKwsNoteType);
         }
         const uint32_t ms = uint32_t(DurationOfLength(note.m_nLength));

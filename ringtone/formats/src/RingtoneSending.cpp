@@ -242,46 +242,82 @@ std::optional<std::string> TakeAddress(CMailRecipientComboBox& box, QWidget* dlg
 }
 
 // A failed send: the failure, the library's reason and the offer to change the mail server
-// settings, which Yes opens (the way back to them once stored).
-void ReportMailFailure(QWidget* owner, const std::string& reason)
+// settings, which Yes opens (the way back to them once stored). True when the user stored new
+// settings there (Yes, then OK), to send again with them.
+bool ReportMailFailure(QWidget* owner, const std::string& reason)
 {
     const std::string text = rtsend::SendingText(IDS_MAIL_FAILED) + "\n\n" + reason + "\n\n" +
                              rtsend::SendingText(IDS_CHANGE_MAIL_SETTINGS);
-    if (VxMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2, owner) == IDYES)
-        (void)VxiGetSmtpSetting(nullptr, 0, nullptr, 0, 1);
+    return VxMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2, owner) == IDYES &&
+           VxiGetSmtpSetting(nullptr, 0, nullptr, 0, 1) != 0;
 }
 
 // The SMTP server and sender, the handle and one send; false when anything failed (a failure
-// after the settings were given already reported).
+// after the settings were given already reported). After a failure whose offer the user took
+// and whose settings he stored, the mails go again with those settings.
 bool SendMails(QWidget* owner, const std::vector<std::pair<std::string, std::string>>& toAndBody,
                const std::string& subject, const std::string& attachment, bool& reported)
 {
     reported = false;
-    std::string server, sender;
-    if (!VxiGetSmtpSetting(&server, 256, &sender, 256, 0))
-        return false;
-    reported = true;
-    VxiSmtp* smtp = VxiSmtpCreate(server, owner);
-    if (!smtp) {
-        std::string url, why;
-        (void)vxinet::MailServerUrl(vxinet::MailProtocol::smtp, server, url, why);
-        ReportMailFailure(owner, why);
-        return false;
+    for (;;) {
+        std::string server, sender;
+        if (!VxiGetSmtpSetting(&server, 256, &sender, 256, 0))
+            return false;
+        reported = true;
+        VxiSmtp* smtp = VxiSmtpCreate(server, owner);
+        if (!smtp) {
+            std::string url, why;
+            (void)vxinet::MailServerUrl(vxinet::MailProtocol::smtp, server, url, why);
+            if (ReportMailFailure(owner, why))
+                continue;
+            return false;
+        }
+        bool registered = true;
+        for (const auto& [to, body] : toAndBody) {
+            registered = attachment.empty()
+                             ? VxiSmtpRegisterMsg(smtp, sender, to, "", "", subject, body)
+                             : VxiSmtpRegisterMsgEx(smtp, sender, to, "", "", subject, body, attachment);
+            if (!registered)
+                break;
+        }
+        const bool sent = registered && VxiSmtpSendMessages(smtp) == int(toAndBody.size());
+        const std::string reason = VxiSmtpGetLastError(smtp);
+        VxiSmtpDestroy(smtp);
+        if (sent)
+            return true;
+        if (!ReportMailFailure(owner, reason))
+            return false;
     }
-    bool registered = true;
-    for (const auto& [to, body] : toAndBody) {
-        registered = attachment.empty()
-                         ? VxiSmtpRegisterMsg(smtp, sender, to, "", "", subject, body)
-                         : VxiSmtpRegisterMsgEx(smtp, sender, to, "", "", subject, body, attachment);
-        if (!registered)
-            break;
+}
+
+// Why address (as typed) is not one plain ASCII mail address, naming the first character such
+// an address cannot hold; empty when it is one.
+std::string AddressRefusal(const QString& address)
+{
+    const std::string quoted = "The address \"" + address.toStdString() + "\" cannot be used: ";
+    for (const QChar ch : address) {
+        const char16_t c = ch.unicode();
+        if (c == u' ')
+            return quoted + "it holds a blank.";
+        if (c < 0x20 || c == 0x7F)
+            return quoted + "it holds a control character.";
+        if (c > 0x7F || c == u',' || c == u'<' || c == u'>' || c == u'"') {
+            const qsizetype at = address.indexOf(ch);
+            const qsizetype size = ch.isHighSurrogate() ? 2 : 1;
+            return quoted + "it holds \"" + address.mid(at, size).toStdString() +
+                   "\", which a mail address cannot hold.";
+        }
     }
-    const bool sent = registered && VxiSmtpSendMessages(smtp) == int(toAndBody.size());
-    const std::string reason = VxiSmtpGetLastError(smtp);
-    VxiSmtpDestroy(smtp);
-    if (!sent)
-        ReportMailFailure(owner, reason);
-    return sent;
+    const qsizetype at = address.indexOf(u'@');
+    if (at < 0)
+        return quoted + "it has no \"@\".";
+    if (address.indexOf(u'@', at + 1) >= 0)
+        return quoted + "it holds a second \"@\".";
+    if (at == 0)
+        return quoted + "it has nothing before \"@\".";
+    if (at == address.size() - 1)
+        return quoted + "it has no domain after \"@\".";
+    return vxinet::IsPlainAddress(address.toStdString()) ? std::string() : quoted + rtsend::kInvalidAddress;
 }
 
 } // namespace
@@ -353,24 +389,34 @@ void CTargetPhoneDlg::UpdateControls()
 
 int CTargetPhoneDlg::DoModal() { return exec() == QDialog::Accepted ? IDOK : IDCANCEL; }
 
-std::string CTargetPhoneDlg::Recipient() const
+std::string CTargetPhoneDlg::Recipient(std::string* why) const
 {
     const int index = m_pCarrier->currentIndex();
     const auto& gateways = rtsend::SmsGateways();
-    const std::string domain = index >= 0 && index < int(gateways.size()) ? std::string(gateways[size_t(index)].domain)
-                                                                          : m_pDomain->text().toStdString();
-    const std::string address = m_pNumber->text().toStdString() + "@" + domain;
-    return vxinet::IsPlainAddress(address) ? address : std::string();
+    const QString domain = index >= 0 && index < int(gateways.size()) ? QString::fromUtf8(gateways[size_t(index)].domain)
+                                                                      : m_pDomain->text();
+    const QString address = m_pNumber->text() + u'@' + domain;
+    std::string refusal = AddressRefusal(address);
+    if (why)
+        *why = refusal;
+    return refusal.empty() ? address.toStdString() : std::string();
 }
 
 void CTargetPhoneDlg::accept()
 {
-    const std::string to = Recipient();
+    std::string why;
+    const std::string to = Recipient(&why);
+    if (to.empty()) {
+        VxMessageBoxQt(QString::fromStdString(why), MB_OK | MB_ICONEXCLAMATION, this);
+        const bool other = m_pCarrier->currentIndex() == m_pCarrier->count() - 1;
+        (other && !AddressRefusal(QStringLiteral("0@") + m_pDomain->text()).empty() ? m_pDomain : m_pNumber)->setFocus();
+        return;
+    }
     std::vector<std::pair<std::string, std::string>> mails;
     for (const std::string& text : m_texts)
         mails.emplace_back(to, text);
     bool reported = false;
-    if (to.empty() || (!SendMails(this, mails, "", "", reported) && !reported))
+    if (!SendMails(this, mails, "", "", reported) && !reported)
         VxMessageBox(rtsend::SendingText(IDS_MAIL_FAILED), MB_OK, this);
     QDialog::accept();
 }

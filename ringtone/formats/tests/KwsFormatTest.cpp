@@ -197,16 +197,54 @@ TEST(KwsRead, ReadsTheFileAtThePath)
     EXPECT_EQ(format.Read(), nullptr);
 }
 
-// Pitches outside the keys 1..25 move by octaves instead of giving keys every reader skips.
-TEST(KwsWrite, PitchesFoldIntoTheKeys)
+// Tunes below, inside, above and wider than the keys 59..83 (key = pitch - 58): the whole track
+// moves by the octaves that bring the most notes in, so a tune keeps its order; only notes that
+// still lie outside fold by octaves.
+TEST(KwsWrite, TunesMoveWholeIntoTheKeys)
 {
-    const auto song = rtttltest::MakeSong("", 120, {{7, 58}, {7, 28}, {7, 84}, {7, 96}, {7, 59}, {7, 83}});
-    Bytes image;
-    ASSERT_TRUE(CKwsFormat::Write(*song, image));
-    std::vector<int> keys;
-    for (size_t i = 6; i + 4 < image.size(); i += 4)
-        keys.push_back(image[i]);
-    EXPECT_EQ(keys, (std::vector<int>{12, 6, 14, 14, 1, 25}));
+    struct TuneCase {
+        const char* name;
+        std::vector<int32_t> pitches;
+        std::vector<int> keys;
+    };
+    const auto run = [](int32_t from, int32_t to) {
+        std::vector<int32_t> out;
+        for (int32_t p = from; p <= to; ++p)
+            out.push_back(p);
+        return out;
+    };
+    const auto keysOf = [](const std::vector<int32_t>& pitches) {
+        std::vector<int> out;
+        for (int32_t p : pitches)
+            out.push_back(p == R ? 0 : p - 58);
+        return out;
+    };
+    const TuneCase cases[] = {
+        // C2..B2 two octaves up: C4..B4.
+        {"BelowC2ToB2", run(36, 47), keysOf(run(60, 71))},
+        // C6..C7 two octaves down: C4..C5.
+        {"AboveC6ToC7", run(84, 96), keysOf(run(60, 72))},
+        {"InsideEdges", run(59, 83), keysOf(run(59, 83))},
+        {"InsideWithRest", {60, R, 72}, {2, 0, 14}},
+        // One below and one above the range, 25 semitones apart: no octave holds both.
+        {"JustOverTwoOctaves", {58, 70, 83}, {12, 12, 25}},
+        // E2..A#4 (30 semitones): one octave up brings five of seven in, the two lowest fold.
+        {"WiderE2ToBb4", {40, 45, 50, 55, 60, 65, 70}, {6, 11, 4, 9, 14, 19, 24}},
+        // Spread over six octaves: two octaves down bring three in (84, 96, 83), the rest fold.
+        {"WiderScattered", {58, 28, 84, 96, 59, 83}, {12, 6, 2, 14, 1, 1}},
+    };
+    for (const TuneCase& c : cases) {
+        std::vector<NoteSpec> notes;
+        for (int32_t p : c.pitches)
+            notes.push_back({7, p});
+        const auto song = rtttltest::MakeSong("", 120, notes);
+        Bytes image;
+        ASSERT_TRUE(CKwsFormat::Write(*song, image));
+        std::vector<int> keys;
+        for (size_t i = 6; i + 4 < image.size(); i += 4)
+            keys.push_back(image[i]);
+        EXPECT_EQ(keys, c.keys) << c.name;
+    }
 }
 
 } // namespace kwstest

@@ -449,14 +449,20 @@ TEST(MidiImportThroughEditor, FormatOneFileFromMidoGivesTheSong)
     EXPECT_EQ(song->m_nMode, 0);
     EXPECT_EQ(song->m_nNumerator, 3);
     EXPECT_EQ(song->m_nDenominator, 4);
-    ASSERT_EQ(song->GetSize(), 2);
+    ASSERT_EQ(song->GetSize(), 4);
 
     const CTrack& melody = *song->GetAt(0);
     EXPECT_EQ(melody.m_nInstrument, 24);
     EXPECT_EQ(melody.m_nVolume, 80);  // (100 + 60 + 80) / 3
     EXPECT_EQ(NotesOf(melody), (std::vector<NoteTuple>{{5, 67, 0}, {3, 62, 0}, {5, REST, 0}, {5, 65, 0}}));
+    // The chord's lower notes: a track each, of the melody's instrument.
+    for (const auto& [t, key] : {std::pair{1, 64}, std::pair{2, 60}}) {
+        EXPECT_EQ(song->GetAt(t)->m_nInstrument, 24);
+        EXPECT_EQ(song->GetAt(t)->m_nVolume, 100);
+        EXPECT_EQ(NotesOf(*song->GetAt(t)), (std::vector<NoteTuple>{{5, key, 0}}));
+    }
 
-    const CTrack& drums = *song->GetAt(1);
+    const CTrack& drums = *song->GetAt(3);
     EXPECT_EQ(drums.m_nInstrument, CTrack::kPercussion);
     EXPECT_EQ(drums.m_nVolume, 110);
     EXPECT_EQ(NotesOf(drums), (std::vector<NoteTuple>{{7, 36, 0}, {7, REST, 0}, {7, 38, 0}}));

@@ -1,6 +1,7 @@
-// MIDI files of other programs, written with python3-mido (midi_tempo_songs.py) with and
-// without a tempo event, read through the MIDI editor import: every note kept where the file
-// starts it, in few pieces; and our own export with a tempo event.
+// MIDI files of other programs, written with python3-mido (midi_tempo_songs.py,
+// midi_voice_songs.py) with and without a tempo event, read through the MIDI editor import:
+// every note kept where the file starts it, in few pieces, every voice a track; and our own
+// export with a tempo event.
 #include "ringtone/MidiBuilder.h"
 #include "ringtone/MidiEditorImport.h"
 
@@ -20,6 +21,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <memory>
 #include <string>
 #include <vector>
@@ -28,18 +30,41 @@ namespace midioutsidetest {
 
 using namespace midisongtimes;
 
-// What the import made of a file: its tempo, its pieces (notes and rests), the sounding notes'
-// starts in song ticks, whether every note of the file sounds again at its key, the largest
-// distance of a start from the file's in seconds, and the messages shown.
+// What the import made of a file: its tempo, its first track's pieces (notes and rests) and
+// sounding notes' starts and written ends in song ticks, whether every note of the file sounds
+// again at its key there, the largest distance of a start from the file's in seconds, the
+// messages shown; its tracks (percussion ones too), and every track's notes as key and start
+// in seconds.
 struct Reading {
     bool read = false;
     int32_t tempo = 0;
     size_t pieces = 0, fileNotes = 0, triplets = 0;
-    std::vector<int64_t> starts;
+    std::vector<int64_t> starts, ends;
     bool kept = false;
+    bool givesBack = false;  // the export of what was read sounds the file's note events (within a file tick)
     double worst = 0;
     std::vector<std::string> boxes;
+    int tracks = 0, percussionTracks = 0;
+    std::vector<std::pair<int, double>> file, sounded;
 };
+
+// The notes of the file that sound again at their key within tick seconds of their start, each
+// sounding note standing for one file note.
+size_t KeptNotes(const Reading& r, double tick)
+{
+    std::vector<bool> used(r.sounded.size());
+    size_t kept = 0;
+    for (const auto& [key, start] : r.file) {
+        for (size_t i = 0; i < r.sounded.size(); ++i) {
+            if (!used[i] && r.sounded[i].first == key && std::abs(r.sounded[i].second - start) <= tick * 1.0001) {
+                used[i] = true;
+                ++kept;
+                break;
+            }
+        }
+    }
+    return kept;
+}
 
 Reading ReadFile(const std::string& path)
 {
@@ -50,6 +75,7 @@ Reading ReadFile(const std::string& path)
     for (std::pair<int, double> n; starts >> n.first >> n.second;)
         file.push_back(n);
     out.fileNotes = file.size();
+    out.file = file;
     CMidiEditorScript editor;
     CMessageBoxScript boxes;
     CMidiEditorImport import(nullptr);
@@ -57,10 +83,23 @@ Reading ReadFile(const std::string& path)
     const CSong* song = import.Read();
     for (const auto& box : boxes.asked())
         out.boxes.push_back(box.text);
-    if (!song || song->GetSize() != 1)
+    if (!song || song->GetSize() < 1)
         return out;
     out.read = true;
     out.tempo = song->m_nTempo;
+    out.tracks = song->GetSize();
+    for (int t = 0; t < song->GetSize(); ++t)
+        out.percussionTracks += song->GetAt(t)->m_nInstrument == CTrack::kPercussion;
+    for (const std::vector<Chain>& track : ChainsOf(*song))
+        for (const Chain& c : track)
+            out.sounded.emplace_back(c.pitch, SongSeconds(c.start, out.tempo));
+    {
+        CMemFile again;
+        std::ifstream in(path, std::ios::binary);
+        const std::vector<uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+        out.givesBack = CSmfFormat1Writer(const_cast<CSong*>(song)).Write(again) &&
+                        SameNoteEvents(NotesOfFile(again.Data()), NotesOfFile(bytes));
+    }
     out.pieces = size_t(song->GetAt(0)->GetNoteCount());
     for (int i = 0; i < song->GetAt(0)->GetNoteCount(); ++i)
         out.triplets += song->GetAt(0)->GetNote(i)->IsTriplet();
@@ -77,6 +116,7 @@ Reading ReadFile(const std::string& path)
     out.kept = chains.size() == file.size() && !file.empty();
     for (size_t i = 0; i < chains.size(); ++i) {
         out.starts.push_back(chains[i].start);
+        out.ends.push_back(chains[i].end);
         if (i < file.size()) {
             out.kept = out.kept && chains[i].pitch == file[i].first;
             out.worst = std::max(out.worst, std::abs(SongSeconds(chains[i].start, out.tempo) - file[i].second));
@@ -92,9 +132,11 @@ protected:
         ASSERT_EQ(std::system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1"), 0)
             << "python3-mido is missing: run scripts/setup";
         s_dir = std::make_unique<CVxTempFolder>("~VxMidiOutside");
-        const std::string command = "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/midi_tempo_songs.py' '" +
-                                    s_dir->GetPath() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
+        for (const char* script : {"midi_tempo_songs.py", "midi_voice_songs.py"}) {
+            const std::string command = "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/" + script + "' '" +
+                                        s_dir->GetPath() + "'";
+            ASSERT_EQ(std::system(command.c_str()), 0) << script;
+        }
     }
     static void TearDownTestSuite() { s_dir.reset(); }
     static Reading Read(const std::string& name) { return ReadFile(s_dir->FilePath(name + ".mid")); }
@@ -121,6 +163,11 @@ TEST_F(MidiOutsideFiles, EveryNoteKeptWhereTheFileStartsIt)
                     EXPECT_TRUE(r.read && r.kept) << name;
                     EXPECT_LE(r.worst, tick * 1.0001) << name;
                     EXPECT_TRUE(r.boxes.empty()) << name;
+                    if (std::string(kind) == "plain" && std::string(gate) == "87.5") {
+                        // eight quarters, not nine triplet sixteenths at 20 whose export rounds to the file
+                        EXPECT_EQ(r.tempo, bpm ? bpm : 120) << name;
+                        EXPECT_EQ(r.pieces, r.fileNotes) << name;
+                    }
                 }
                 std::cout << "\n";
             }
@@ -159,22 +206,80 @@ TEST_F(MidiOutsideFiles, FilesWithATempoEventKeepTheirNotes)
 
 // Files without a tempo event: triplet eighths held 75, 80 and 90 % (480 ticks) come back as
 // six triplet eighths and a quarter at 120, every start within a file tick (held 75 %, the last
-// quarter is held too, not a tied chain that ends it exactly). A thirty-second after a dotted
-// one keeps its start.
+// quarter is held too, not a tied chain that ends it exactly), and so do the same notes as
+// chords held 75 % (not a dotted quarter held half its length at the end). A thirty-second after
+// a dotted one keeps its start.
 TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
 {
+    const std::vector<int64_t> starts{0, 16, 32, 48, 64, 80, 96}, ends{16, 32, 48, 64, 80, 96, 144};
     for (const char* gate : {"75", "80", "90"}) {
         const Reading r = Read(std::string("trip8_480_none_") + gate);
         EXPECT_TRUE(r.kept) << gate;
         EXPECT_EQ(r.pieces, 7u) << gate;
         EXPECT_LE(r.worst, 60.0 / (120 * 480)) << gate;
         EXPECT_EQ(r.tempo, 120) << gate;
-        EXPECT_EQ(r.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96})) << gate;
+        EXPECT_EQ(r.starts, starts) << gate;
+        EXPECT_EQ(r.ends, ends) << gate;
         EXPECT_EQ(r.triplets, 6u) << gate;
     }
+    const Reading chords = Read("row_chords_trip8_75");
+    EXPECT_EQ(chords.tempo, 120);
+    EXPECT_EQ(chords.tracks, 2);
+    EXPECT_EQ(chords.starts, starts);
+    EXPECT_EQ(chords.ends, ends);
+    EXPECT_EQ(chords.triplets, 6u);
     const Reading dotted = Read("dotted32_480_none_80");
     EXPECT_EQ(dotted.tempo, 120);
     EXPECT_EQ(dotted.starts, (std::vector<int64_t>{0, 9, 15, 24, 30, 39, 45, 54, 60}));
+}
+
+// Players' gates swept from 70 to 100 % in steps of 1, at 96, 480 and 960 ticks, without a
+// tempo event (the file plays at 120) and with one of 100: eight quarters, the melody
+// Q 8 8 Q H Q 8 8 Q and triplet eighths. Every note is kept where the file starts it, and with
+// a tempo event read at its tempo; a cell reads right at the file's tempo, from 80 % on in one
+// piece a note. Quarters held 93-99 % and the melody held 93 % (480 and 960 ticks) read so.
+// Another tempo is read only where the file is its own export (some gates at 96 ticks: our export
+// writes 96 ticks a quarter and folds the song's tempo into the times).
+TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
+{
+    int cells = 0, right = 0;
+    for (const char* kind : {"quarters", "melody", "trip8"}) {
+        for (const int ppqn : {96, 480, 960}) {
+            for (const int bpm : {0, 100}) {
+                std::string row = std::string(kind) + " " + std::to_string(ppqn) + (bpm ? " tempo 100:" : " no tempo:");
+                for (int gate = 70; gate <= 100; ++gate) {
+                    const std::string name = std::string("sweep_") + kind + "_" + std::to_string(ppqn) + "_" +
+                                             (bpm ? std::to_string(bpm) : std::string("none")) + "_" +
+                                             std::to_string(gate);
+                    const Reading r = Read(name);
+                    char cell[40];
+                    std::snprintf(cell, sizeof cell, " %d%% @%d %.2f%s;", gate, r.tempo,
+                                  double(r.pieces) / double(std::max<size_t>(r.fileNotes, 1)), r.givesBack ? "=" : "");
+                    row += cell;
+                    EXPECT_TRUE(r.read && r.kept) << name;
+                    EXPECT_LE(r.worst, 60.0 / ((bpm ? bpm : 120) * ppqn) * 1.0001) << name;
+                    const bool atTempo = r.tempo == (bpm ? bpm : 120);
+                    const bool onePiece = gate < 80 || r.pieces == r.fileNotes;
+                    ++cells;
+                    right += atTempo && onePiece;
+                    const bool named = ppqn != 96 && !bpm &&
+                                       ((std::string(kind) == "quarters" && gate >= 93 && gate <= 99) ||
+                                        (std::string(kind) == "melody" && gate == 93));
+                    if (bpm) {
+                        EXPECT_TRUE(atTempo) << name << " @" << r.tempo;  // the tempo event's, always
+                    }
+                    // Another tempo only where the file is that tempo's own export, within a tick.
+                    EXPECT_TRUE(atTempo || r.givesBack) << name << " @" << r.tempo;
+                    if (named) {
+                        EXPECT_TRUE(atTempo && onePiece) << name << " @" << r.tempo;
+                    }
+                }
+                std::cout << row << "\n";
+            }
+        }
+    }
+    std::cout << right << " of " << cells << " cells at the file's tempo (one piece a note from 80 %)\n";
+    EXPECT_GE(right, 551);  // 401 before players' gates were read at the file's tempo
 }
 
 // A format-1 file whose tempo goes 120, 80, 160: read at 120, and told once.
@@ -185,6 +290,72 @@ TEST_F(MidiOutsideFiles, TempoMapIsTold)
     EXPECT_EQ(r.tempo, 120);
     EXPECT_EQ(r.boxes, (std::vector<std::string>{
                            "The tempo changes of the file were not kept: it is read at tempo 120 throughout."}));
+}
+
+// Several notes of a channel at once: every voice becomes a track of its own (a drum channel's
+// percussion tracks), as many as the most notes starting together need, and every note of the
+// file sounds again at its key within a file tick of its start, nothing told; only past the
+// song's 100 tracks are notes left out, and told (16 channels of seven-note chords: the drum
+// channel's six highest voices are percussion tracks, its seventh left out). Chords of triplet
+// eighths held 75 % keep the chord line's hold at every division, with a tempo event or without:
+// the first track's notes start and end where the written lengths do (the quarter ends at 144).
+TEST_F(MidiOutsideFiles, EveryVoiceBecomesATrack)
+{
+    struct Row {
+        std::string name;
+        int ppqn, bpm;  // bpm 0: no tempo event
+        int tracks, percussion;
+        size_t leftOut = 0;
+    };
+    std::vector<Row> rows{{"triads_trip8", 480, 0, 3, 0},
+                          {"drums_eighths", 480, 0, 3, 2},
+                          {"same_key_overlap", 480, 0, 1, 0},
+                          {"same_key_unison", 480, 0, 2, 0},
+                          {"wide_chords", 480, 0, 100, 6, 12}};
+    for (const int ppqn : {96, 480, 960})
+        for (const int bpm : {0, 100})
+            rows.push_back({"chords_trip8_" + std::to_string(ppqn) + "_" + (bpm ? std::to_string(bpm) : "none"), ppqn,
+                            bpm, 2, 0});
+    std::printf("%-24s %6s %6s %6s  %s\n", "file", "notes", "kept", "tracks", "message");
+    for (const Row& row : rows) {
+        const Reading r = Read(row.name);
+        const size_t kept = KeptNotes(r, 60.0 / ((row.bpm ? row.bpm : 120) * row.ppqn));
+        std::string message;
+        for (const std::string& box : r.boxes)
+            message += box;
+        std::printf("%-24s %6zu %6zu %6d  %s\n", row.name.c_str(), r.fileNotes, kept, r.tracks,
+                    message.empty() ? "-" : message.c_str());
+        EXPECT_EQ(kept, r.fileNotes - row.leftOut) << row.name;
+        EXPECT_EQ(r.tracks, row.tracks) << row.name;
+        EXPECT_EQ(r.percussionTracks, row.percussion) << row.name;
+        if (row.leftOut == 0)
+            EXPECT_TRUE(r.boxes.empty()) << row.name;
+        else
+            EXPECT_EQ(r.boxes, (std::vector<std::string>{"12 notes lie in voices beyond the 100 tracks a song holds "
+                                                         "and were left out."}))
+                << row.name;
+        if (row.name.starts_with("chords_")) {
+            EXPECT_EQ(r.tempo, row.bpm ? row.bpm : 120) << row.name;
+            EXPECT_EQ(r.starts, (std::vector<int64_t>{0, 16, 32, 48, 64, 80, 96})) << row.name;
+            EXPECT_EQ(r.ends, (std::vector<int64_t>{16, 32, 48, 64, 80, 96, 144})) << row.name;
+            EXPECT_EQ(r.triplets, 6u) << row.name;
+        }
+    }
+}
+
+// Dotted sixty-fourths each followed by a hundred-twenty-eighth (starts 0, 47, 63, 109, 125 ms
+// ...): no tempo fits them, the fine grid keeps every note but moves starts by up to 31 ms, and
+// says so.
+TEST_F(MidiOutsideFiles, MovedStartsAreTold)
+{
+    const Reading r = Read("row_dotted64_480");
+    EXPECT_EQ(KeptNotes(r, 0.032), 9u);
+    std::vector<long> ms;
+    for (const auto& [key, start] : r.sounded)
+        ms.push_back(std::lround(start * 1000));
+    EXPECT_EQ(ms, (std::vector<long>{0, 63, 94, 125, 156, 188, 219, 250, 281}));
+    EXPECT_EQ(r.boxes, (std::vector<std::string>{"8 notes lie too close to another for the shortest note length and "
+                                                 "were moved by up to 31 ms."}));
 }
 
 // Our own export of 9,139 notes at tempo 90, with a tempo event added: every note comes back in

@@ -262,36 +262,81 @@ TEST_F(SendingPhoneTest, AStoredSenderThatIsNoPlainAddressIsToldAndNothingSent)
     EXPECT_TRUE(sink.Mails().empty());
 }
 
-// A recipient that is not a plain address, or a server that is gone, gives 10091 and closes.
-TEST_F(SendingPhoneTest, SmsFailuresShowTheMailMessage)
+// Send with a number@domain that is not one plain ASCII address says why, naming the character,
+// sends nothing and keeps the dialog open; a server that is gone gives 10091 and closes.
+TEST_F(SendingPhoneTest, SmsRefusedRecipientKeepsTheDialogOpen)
 {
     LoopbackServer sink(LoopbackServer::Kind::smtp, Path("sink"));
     ASSERT_GT(sink.Port(), 0) << sink.Error();
     ASSERT_TRUE(VxiSaveSettings(VxiServerKind::smtp,
                                 {"smtp://127.0.0.1:" + std::to_string(sink.Port()), "me@example.org", "", ""}));
     CProfile profile = CProfile::AtPath(Path("ringtone.ini"));
-    struct Failing {
-        const char* number;
+    struct Refused {
+        const char* number;  // UTF-8
         const char* domain;
-        bool stopServer;
+        const char* told;
+        int focus;  // the edit that holds the fault
     };
-    for (const Failing f : {Failing{"555 1234", "sms.example.jp", false}, Failing{"555\n1234", "sms.example.jp", false},
-                            Failing{"5551234", "a@b.example", false}, Failing{"5551234", "sms.example.jp", true}}) {
-        SCOPED_TRACE(f.number + std::string("@") + f.domain);
-        if (f.stopServer)
-            sink.Stop();
+    const std::string head = "The address \"";
+    const Refused rows[] = {
+        {"5551234", "sms.caf\xC3\xA9.example",
+         "The address \"5551234@sms.caf\xC3\xA9.example\" cannot be used: it holds \"\xC3\xA9\", which a mail address "
+         "cannot hold.",
+         CTargetPhoneDlg::IDC_DOMAIN},
+        {"\xEF\xBC\x95\xEF\xBC\x95\xEF\xBC\x95", "sms.example.jp",
+         "The address \"\xEF\xBC\x95\xEF\xBC\x95\xEF\xBC\x95@sms.example.jp\" cannot be used: it holds "
+         "\"\xEF\xBC\x95\", which a mail address cannot hold.",
+         CTargetPhoneDlg::IDC_NUMBER},
+        {"5551234", "\xE6\x90\xBA\xE5\xB8\xAF.jp",
+         "The address \"5551234@\xE6\x90\xBA\xE5\xB8\xAF.jp\" cannot be used: it holds \"\xE6\x90\xBA\", which a mail "
+         "address cannot hold.",
+         CTargetPhoneDlg::IDC_DOMAIN},
+        {"555 1234", "sms.example.jp", "The address \"555 1234@sms.example.jp\" cannot be used: it holds a blank.",
+         CTargetPhoneDlg::IDC_NUMBER},
+        {"555\t1234", "sms.example.jp",
+         "The address \"555\t1234@sms.example.jp\" cannot be used: it holds a control character.",
+         CTargetPhoneDlg::IDC_NUMBER},
+        {"5551234", "sms.example.jp,x", "The address \"5551234@sms.example.jp,x\" cannot be used: it holds \",\", which "
+         "a mail address cannot hold.", CTargetPhoneDlg::IDC_DOMAIN},
+        {"5551234", "a@b.example", "The address \"5551234@a@b.example\" cannot be used: it holds a second \"@\".",
+         CTargetPhoneDlg::IDC_DOMAIN},
+        {"5551234", "", "The address \"5551234@\" cannot be used: it has no domain after \"@\".",
+         CTargetPhoneDlg::IDC_DOMAIN},
+    };
+    for (const Refused& r : rows) {
+        SCOPED_TRACE(r.number + std::string("@") + r.domain);
         CTargetPhoneDlg dlg({"text"}, profile);
-        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->setText(QString::fromLatin1(f.number));
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->setText(QString::fromUtf8(r.number));
         auto* carrier = FindControl<QComboBox>(&dlg, CTargetPhoneDlg::IDC_CARRIER);
         carrier->setCurrentIndex(carrier->count() - 1);
-        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_DOMAIN)->setText(QString::fromLatin1(f.domain));
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_DOMAIN)->setText(QString::fromUtf8(r.domain));
+        std::string why;
+        EXPECT_EQ(dlg.Recipient(&why), "");
+        EXPECT_EQ(why, r.told);
+        dlg.show();
         const size_t before = m_boxes.asked().size();
-        WhenUp<CTargetPhoneDlg>([](CTargetPhoneDlg& d) { static_cast<QDialog&>(d).accept(); });
-        EXPECT_EQ(dlg.DoModal(), IDOK);
+        static_cast<QDialog&>(dlg).accept();
+        EXPECT_TRUE(dlg.isVisible());
+        EXPECT_NE(dlg.result(), QDialog::Accepted);
         ASSERT_EQ(m_boxes.asked().size(), before + 1);
-        EXPECT_EQ(m_boxes.asked().back().text.rfind("Failed to send via mail.", 0), 0u);
+        EXPECT_EQ(m_boxes.asked().back().text, r.told);
+        EXPECT_EQ(m_boxes.asked().back().type, unsigned(MB_OK | MB_ICONEXCLAMATION));
+        EXPECT_EQ(dlg.focusWidget() ? GetControlId(dlg.focusWidget()) : -1, r.focus);
+        dlg.reject();
     }
     EXPECT_TRUE(sink.Mails().empty());
+
+    // A server that is gone: 10091 with the reason, and the dialog closes (No to the settings).
+    sink.Stop();
+    CTargetPhoneDlg dlg({"text"}, profile);
+    FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->setText("5551234");
+    FindControl<QComboBox>(&dlg, CTargetPhoneDlg::IDC_CARRIER)->setCurrentIndex(1);
+    const size_t before = m_boxes.asked().size();
+    m_boxes.Queue(IDNO);
+    WhenUp<CTargetPhoneDlg>([](CTargetPhoneDlg& d) { static_cast<QDialog&>(d).accept(); });
+    EXPECT_EQ(dlg.DoModal(), IDOK);
+    ASSERT_EQ(m_boxes.asked().size(), before + 1);
+    EXPECT_EQ(m_boxes.asked().back().text.rfind("Failed to send via mail.", 0), 0u);
 }
 
 // The SMS recipient is number@domain as typed: only one plain ASCII address goes out.
@@ -305,8 +350,12 @@ TEST_F(SendingPhoneTest, SmsRecipientIsOnePlainAsciiAddress)
     } rows[] = {
         {"5551234", "sms.example.jp", "5551234@sms.example.jp"},
         {"5551234", "sms.ex\xC3\xA4mple.jp", ""},
+        {"5551234", "sms.caf\xC3\xA9.example", ""},
         {"\xEF\xBC\x95\xEF\xBC\x95\xEF\xBC\x95", "sms.example.jp", ""},  // full-width digits
         {"5551234", "\xE6\x90\xBA\xE5\xB8\xAF.jp", ""},
+        {"5551234", "a<b.jp", ""},
+        {"5551234", "a\"b.jp", ""},
+        {"", "sms.example.jp", ""},
     };
     for (const auto& row : rows) {
         CTargetPhoneDlg dlg({"x"}, profile);
@@ -359,18 +408,51 @@ TEST_F(SendingPhoneTest, TypedServerReachesTheSinkAndAFailureOffersTheSettings)
     EXPECT_EQ(text.substr(text.size() - change.size()), change);
     EXPECT_EQ(m_boxes.asked().back().type & 0xF, unsigned(MB_YESNO));
     EXPECT_EQ(asked, 1);
+    // Yes, and the settings dialog's Cancel: nothing more is sent or said.
+    VxiSetSettingsDialog([&](VxiServerKind, VxiServerSettings& s, QWidget*) {
+        ++asked;
+        shown = s.address;
+        return false;
+    });
     m_boxes.Queue(IDYES);
     sendSms();
     EXPECT_EQ(asked, 2);
     EXPECT_EQ(shown, "smtp://127.0.0.1:" + port);
+    EXPECT_EQ(m_boxes.asked().size(), 2u);
 
-    ASSERT_TRUE(CProfile("VxInet").WriteProfileString("Smtp", "Address", "host:99999"));
+    // Yes, and OK on a server that works: the melody goes again with it, and the dialog closes
+    // as after any send that succeeded.
+    LoopbackServer second(LoopbackServer::Kind::smtp, Path("second"));
+    ASSERT_GT(second.Port(), 0) << second.Error();
+    VxiSetSettingsDialog([&](VxiServerKind, VxiServerSettings& s, QWidget*) {
+        ++asked;
+        s = {"127.0.0.1:" + std::to_string(second.Port()), "me@example.org", "", ""};
+        return true;
+    });
+    m_boxes.Queue(IDYES);
+    sendSms();
+    EXPECT_EQ(asked, 3);
+    EXPECT_EQ(m_boxes.asked().size(), 3u);
+    ASSERT_EQ(second.Mails().size(), 1u);
+    EXPECT_EQ(LoopbackServer::ReadMail(second.Mails()[0].path).back(), "text one");
+
+    // Yes and OK on a server that fails too: asked again, and No ends it.
+    second.Stop();
+    m_boxes.Queue(IDYES);
+    m_boxes.Queue(IDNO);
+    sendSms();
+    EXPECT_EQ(asked, 4);
+    ASSERT_EQ(m_boxes.asked().size(), 5u);
+    EXPECT_EQ(m_boxes.asked()[3].text.rfind("Failed to send via mail.\n\n", 0), 0u);
+    EXPECT_EQ(m_boxes.asked()[4].text.rfind("Failed to send via mail.\n\n", 0), 0u);
+
+    ASSERT_TRUE(CProfile("VxInet").WriteProfileString("Smtp", "Address", "host:0"));
     m_boxes.Queue(IDNO);
     sendSms();
     EXPECT_EQ(m_boxes.asked().back().text,
-              "Failed to send via mail.\n\nThe mail server \"host:99999\" cannot be used: Port number was not a "
-              "decimal number between 0 and 65535." + change);
-    EXPECT_EQ(asked, 2);
+              "Failed to send via mail.\n\nThe mail server \"host:0\" cannot be used: give a port from 1 to 65535." +
+                  change);
+    EXPECT_EQ(asked, 4);
 }
 
 TEST_F(SendingPhoneTest, SmsByMelodyFormat)

@@ -1,6 +1,6 @@
 // Titles from outside: the name an iMelody, eMelody or RTTTL text carries without naming its
-// charset, read as UTF-8, code-page text or Latin-1 and folded with a count; our own exports
-// come back byte for byte.
+// charset, read as code-page text, UTF-8 or Latin-1 and folded with a count; our own exports
+// come back byte for byte, also where their bytes are UTF-8 too.
 #include "RtttlTestSupport.h"
 
 #include "core/CodePage.h"
@@ -11,8 +11,9 @@
 
 #include <gtest/gtest.h>
 
-#include <QtCore/QStringDecoder>
+#include <QtCore/QString>
 
+#include <algorithm>
 #include <functional>
 #include <random>
 
@@ -92,9 +93,20 @@ struct NameCase {
 const NameCase kNames[] = {
     // Another program's UTF-8: an accent folded and counted, Japanese stored as itself.
     {"Utf8FurElise", "F\xC3\xBCr Elise", "Fur Elise", "F\xC3\xBCr Elise", 1},
+    {"Utf8CremeBrulee", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", "Creme brulee", "Cr\xC3\xA8me br\xC3\xBBl\xC3\xA9" "e", 3},
+    {"Utf8Senorita", "Se\xC3\xB1orita", "Senorita", "Se\xC3\xB1orita", 1},
     {"Utf8Photo", "\xE5\x86\x99\xE7\x9C\x9F", "\x8E\xCA\x90\x5E", "\xE5\x86\x99\xE7\x9C\x9F", 0},
     {"Utf8Euro", "\xE2\x82\xAC" "5", "EUR5", "\xE2\x82\xAC" "5", 1},
     {"Utf8Emoji", "\xF0\x9F\x98\x80", "?", "\xF0\x9F\x98\x80", 1},
+    // Capitals and sharp s, whose code-page reading takes the next letter as a trail byte.
+    {"Utf8Arger", "\xC3\x84rger", "Arger", "\xC3\x84rger", 1},
+    {"Utf8Strasse", "Stra\xC3\x9F" "e", "Strasse", "Stra\xC3\x9F" "e", 1},
+    {"Utf8CaPlane", "\xC3\x87" "a plane", "Ca plane", "\xC3\x87" "a plane", 1},
+    {"Utf8Dvorak", "Dvo\xC5\x99\xC3\xA1k", "Dvorak", "Dvo\xC5\x99\xC3\xA1k", 2},
+    {"Utf8RockNRoll", "Rock\xE2\x80\x99n\xE2\x80\x99Roll", "Rock\x81\x66n\x81\x66Roll",
+     "Rock\xE2\x80\x99n\xE2\x80\x99Roll", 0},
+    {"Utf8Sakura", "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", "\x82\xB3\x82\xAD\x82\xE7",
+     "\xE3\x81\x95\xE3\x81\x8F\xE3\x82\x89", 0},
     // Latin-1: "Für" keeps its "r".
     {"Latin1Fur", "F\xFCr", "Fur", "F\xC3\xBCr", 1},
     {"Latin1Cafe", "Caf\xE9", "Cafe", "Caf\xC3\xA9", 1},
@@ -102,6 +114,16 @@ const NameCase kNames[] = {
     {"CodePagePhoto", "\x8E\xCA\x90\x5E", "\x8E\xCA\x90\x5E", "\xE5\x86\x99\xE7\x9C\x9F", 0},
     {"CodePageHalfWidth", "\xB6\xD7\xB5\xB9", "\xB6\xD7\xB5\xB9", "\xEF\xBD\xB6\xEF\xBE\x97\xEF\xBD\xB5\xEF\xBD\xB9", 0},
     {"CodePageNecRow", "\x87\x40\x87\x8A", "\x87\x40\x87\x8A", "\xE2\x91\xA0\xE3\x88\xB1", 0},
+    // Code-page text whose bytes are UTF-8 too ("μ", "з β", "日本", "è"): still code-page text.
+    {"CodePageHoshi", "\xCE\xBC", "\xCE\xBC", "\xEF\xBE\x8E\xEF\xBD\xBC", 0},
+    {"CodePageMikiHoi", "\xD0\xB7 \xCE\xB2", "\xD0\xB7 \xCE\xB2", "\xEF\xBE\x90\xEF\xBD\xB7 \xEF\xBE\x8E\xEF\xBD\xB2", 0},
+    {"CodePageNihonLookalike", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC",
+     "\xE8\xAD\x8C\xEF\xBD\xA5\xE8\xAD\x9B\xEF\xBD\xAC", 0},
+    {"CodePageTi", "\xC3\xA8", "\xC3\xA8", "\xEF\xBE\x83\xEF\xBD\xA8", 0},
+    // The same bytes as UTF-8 "ふるさと": half-width kana in the code-page reading keep it.
+    {"CodePageFurusatoLookalike", "\xE3\x81\xB5\xE3\x82\x8B\xE3\x81\x95\xE3\x81\xA8",
+     "\xE3\x81\xB5\xE3\x82\x8B\xE3\x81\x95\xE3\x81\xA8",
+     "\xE7\xB8\xBA\xEF\xBD\xB5\xE7\xB9\xA7\xE4\xB9\x9D\xEF\xBC\x86\xE7\xB8\xBA\xEF\xBD\xA8", 0},
     {"Ascii", "Elise", "Elise", "Elise", 0},
 };
 
@@ -178,45 +200,44 @@ std::vector<std::string> CodePageCharacters()
     return out;
 }
 
+// Well-formed UTF-8 with a byte over 0x7F: what a UTF-8 reading could take.
 bool IsUtf8(const std::string& bytes)
 {
-    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
-    (void)decoder.decode(QByteArrayView(bytes.data(), qsizetype(bytes.size())));
-    return !decoder.hasError();
+    const bool ascii = std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    return !ascii && QString::fromUtf8(bytes).toUtf8().toStdString() == bytes;
 }
 
-// Random titles of code-page characters through each writer and reader: a title comes back
-// exactly unless its bytes also form UTF-8 with a byte over 0x7F, which reads as UTF-8.
+// Random titles of code-page characters through each writer and reader come back byte for byte,
+// also the few whose bytes are UTF-8 too (about 11 in 3000).
 TEST_P(TitleRead, RandomCodePageTitlesComeBack)
 {
     const Reader& r = GetParam();
     static const std::vector<std::string> chars = CodePageCharacters();
     ASSERT_GT(chars.size(), 7000u);
-    std::mt19937 random(83);
-    int exact = 0, alsoUtf8 = 0;
-    constexpr int kRuns = 3000;
-    for (int run = 0; run < kRuns; ++run) {
-        std::string title;
-        const int length = 1 + int(random() % 6);
-        for (int i = 0; i < length; ++i)
-            title += chars[random() % chars.size()];
-        const auto song = rtttltest::MakeSong(title, 63, {{7, 60}});
-        std::string text;
-        ASSERT_TRUE(r.write(*song, text));
-        const std::string written = r.writtenName(text);
-        vxread::TitleFold fold;
-        const CSong* back = r.read(text, fold);
-        ASSERT_NE(back, nullptr) << testing::PrintToString(text);
-        if (back->m_strTitle == written) {
-            ++exact;
-            EXPECT_EQ(fold.changed, 0);
-        } else {
-            ++alsoUtf8;
-            EXPECT_TRUE(IsUtf8(written)) << testing::PrintToString(written);
+    for (const unsigned seed : {83u, 93u, 2026u}) {
+        std::mt19937 random(seed);
+        int exact = 0, alsoUtf8 = 0;
+        constexpr int kRuns = 3000;
+        for (int run = 0; run < kRuns; ++run) {
+            std::string title;
+            const int length = 1 + int(random() % 6);
+            for (int i = 0; i < length; ++i)
+                title += chars[random() % chars.size()];
+            const auto song = rtttltest::MakeSong(title, 63, {{7, 60}});
+            std::string text;
+            ASSERT_TRUE(r.write(*song, text));
+            const std::string written = r.writtenName(text);
+            alsoUtf8 += IsUtf8(written);
+            vxread::TitleFold fold;
+            const CSong* back = r.read(text, fold);
+            ASSERT_NE(back, nullptr) << testing::PrintToString(text);
+            EXPECT_EQ(back->m_strTitle, written) << seed;
+            EXPECT_EQ(fold.changed, 0) << testing::PrintToString(written);
+            exact += back->m_strTitle == written;
         }
+        std::printf("%s, seed %u: %d of %d random titles exact; %d of them UTF-8 too\n", r.name, seed, exact, kRuns,
+                    alsoUtf8);
     }
-    std::printf("%s: %d of %d random titles exact, %d also UTF-8\n", r.name, exact, kRuns, alsoUtf8);
-    EXPECT_GE(exact, kRuns * 99 / 100);
 }
 
 INSTANTIATE_TEST_SUITE_P(Readers, TitleRead, ::testing::ValuesIn(Readers()),

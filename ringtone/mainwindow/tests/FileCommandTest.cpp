@@ -282,7 +282,9 @@ const OpenCase kOpens[] = {
     {"OldRingtone", "h.vrt", false, false, true},
     {"Smaf", "i.mmf", false, true},
     {"Mp3", "j.mp3", false, true},
+    // An extension the dispatch has no reader for loads nothing and says nothing.
     {"Unknown", "k.xyz", false},
+    {"TypedMld", "text.mld", false},
 };
 
 class OpenDispatchTest : public MainWindowTest, public testing::WithParamInterface<OpenCase> {};

@@ -48,11 +48,12 @@ public:
 
     // Fills the controls from the members (the dialog does this when shown).
     void OnInitDialog();
-    // The chosen font; its height is the character height of the chosen size (negative).
+    // The chosen font; its height is the character height of the chosen size (negative), its
+    // face the CP932 bytes OK took (before OK the face given).
     VxLogFont GetLogFont() const;
     unsigned Flags() const { return m_nFlags; }
-    // Takes the values; a text or face with characters CP932 cannot hold is refused, naming
-    // them, and the dialog stays open with the text not taken.
+    // Takes the values; a text that CP932 cannot hold "cannot be drawn", a face "cannot be
+    // used here", naming the characters, and the dialog stays open with nothing taken.
     void accept() override;
 
     QComboBox* FaceCombo() const { return m_pFace; }

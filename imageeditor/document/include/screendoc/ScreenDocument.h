@@ -53,7 +53,8 @@ public:
     // GIF-only models: the notice (OK: the GIF file sent); true for those models.
     bool IsGifOnlyPhone(CImagePhone& phone);
     static std::string GifOnlyNotice(int modelId, bool* questionIcon);
-    // Asks before converting; false when the user refuses. The conversions follow.
+    // Asks before converting; false when the user refuses. The conversions follow; one the
+    // control refuses says why and gives false (nothing is written).
     bool CheckPhoneFitness(const CImagePhoneInfo& info, CImagePhone& phone, bool australian);
     bool FitToPhoneSize(const CImagePhoneInfo& info);
     bool FitToPhoneDepth(const CImagePhoneInfo& info, CImagePhone& phone);

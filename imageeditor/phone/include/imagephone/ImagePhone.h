@@ -79,12 +79,13 @@ public:
     int ConvertToFileImage(CMyLead& lead, std::vector<uint8_t>* out, int formatCode, int depth, int quality,
                            int loopCount, int contrast, int sharpen);
     // Reduces every frame to the depth (0: the phone's image depth, held to its screen depth)
-    // through the phone's palette at its screen depth; true. ReduceColorsFor does it for a
-    // given record.
+    // through the phone's palette at its screen depth; false when the control refuses a step
+    // (its reason is the control's error text). ReduceColorsFor does it for a given record.
     bool ReduceColors(CMyLead& lead, bool dither, int depth);
     static bool ReduceColorsFor(const CImagePhoneInfo& info, CMyLead& lead, bool dither, int depth);
-    // Every frame through a device-independent copy reduced to the depth.
-    static void ReduceColorsByFrames(CMyLead& lead, bool dither, int depth);
+    // Every frame through a device-independent copy reduced to the depth; false, the frames
+    // as they were, when they are too large together.
+    static bool ReduceColorsByFrames(CMyLead& lead, bool dither, int depth);
 
     // Names of the record's image areas: purpose, number, "(Animation Available)".
     void GetImageAreaNames(std::vector<std::string>& names) const;

@@ -38,8 +38,11 @@ private:
 //   within a file tick of where a release (the export's fifth, a tenth, a half, none, or a
 //   player's; where no tempo's export gives every note back, on a line a player holds so,
 //   also for a note a tied chain would end exactly) puts it, and the 6-tick grid, the reading
-//   that keeps the most note starts, then weighs least (its pieces, and its notes whose export
-//   would sound otherwise), then is a tempo's, then lies nearest to the file's tempo;
+//   that keeps the most note starts, then of the tempos' a player's gate at the file's tempo
+//   (a release there counts as a player's from two thirds of the length), then one whose
+//   export gives every note event back (unless the other reads marks), then the one that weighs
+//   least (its pieces, and its notes whose export would sound otherwise), then is a tempo's,
+//   then lies nearest to the file's tempo;
 // - when the grid is taken and merges notes or moves starts, a grid fine enough to keep every
 //   start and pitch.
 class CMidiEditorFile {
@@ -48,6 +51,8 @@ public:
     static constexpr size_t kHeaderSize = 524;
     static constexpr size_t kMaxBlockNotes = 20000;  // per channel; more than a track holds
     static constexpr int kTicksPerQuarter = 48;
+    static constexpr size_t kMaxTracks = 100;  // a song's tracks: the block holds no more
+    static constexpr size_t kMaxVoices = kMaxTracks;
 
     struct ChannelInfo {
         int channel = 0;  // 0-15
@@ -64,12 +69,16 @@ public:
 
     // Channels holding notes, in channel order.
     std::vector<ChannelInfo> Channels() const;
-    // The block of the given channels (those without notes are left out).
-    std::vector<uint8_t> BuildMelodyBlock(const std::vector<int>& channels) const;
+    // The block of the given channels (those without notes are left out): a track record per
+    // voice, a channel's records together. Past kMaxTracks records, a channel's lowest voices
+    // are left out first (every channel's first voice before any second one); leftOut (optional)
+    // gets the notes they hold.
+    std::vector<uint8_t> BuildMelodyBlock(const std::vector<int>& channels, size_t* leftOut = nullptr) const;
 
     int Tempo() const { return m_nTempo; }
     // What the reading could not keep, one line each (empty when it kept everything): notes
-    // closer than the song's shortest length that were merged, tempo changes.
+    // closer than the song's shortest length that were merged, starts moved by more than a
+    // file tick, tempo changes.
     std::vector<std::string> Notices() const;
 
 private:
@@ -84,7 +93,7 @@ private:
         int program = -1;
         int volume = -1;
     };
-    // A stretch of time with one top note (index into the notes) or a rest (-1).
+    // A stretch of time of one voice: a note (index into the notes) or a rest (-1).
     struct Segment {
         int64_t start, end;
         long index;
@@ -98,7 +107,7 @@ private:
     struct FitBuffers;  // the readings' scratch space, kept over the tempos tried
 
     bool ReadEvents(const uint8_t* data, size_t size, int64_t& ppqn);
-    void AppendTrackRecord(std::vector<uint8_t>& block, int channel) const;
+    void AppendTrackRecord(std::vector<uint8_t>& block, int channel, const std::vector<size_t>& voice) const;
 
     // The readings of the file at its own tempo (MidiEditorFit.cpp).
     void ChooseReading(int64_t ppqn);
@@ -112,13 +121,26 @@ private:
     // spread, notes that would meet on one grid step are moved apart by a step.
     static void QuantiseOnGrid(Channel (&channels)[16], int64_t ppqn, int64_t scale, bool spread);
     static void RestoreReleasedLengths(std::vector<Note>& notes, int64_t ppqn);
-    static std::vector<Segment> TopSegments(const std::vector<Note>& notes);
-    // Notes whose start begins a stretch of their own (those not hidden or merged).
+    // The voices of a channel, note indices in start order: as many as the most notes starting
+    // together need (at most kMaxVoices; notes beyond are in none).
+    static std::vector<std::vector<size_t>> Voices(const std::vector<Note>& notes);
+    // A voice's stretches: each note up to its end or the next start of its voice, rests between.
+    static std::vector<Segment> VoiceSegments(const std::vector<Note>& notes, const std::vector<size_t>& voice);
+    // Notes a voice sounds from their own start; with the file's notes, less those whose start
+    // the reading merged with the one before.
     static size_t HeardNotes(const std::vector<Note>& notes);
+    static size_t HeardNotes(const std::vector<Note>& read, const std::vector<Note>& file);
+    // Notes of the file (in start order) whose start the reading put on the one before.
+    static size_t MergedStarts(const std::vector<Note>& file, const std::vector<Note>& read);
+    // Adds the notes of a channel read at tempo (on the grid) whose start lies more than a file
+    // tick from the file's, merged ones left out, to m_nMoved and m_dMovedMs.
+    void CountMovedStarts(const std::vector<Note>& file, const std::vector<Note>& read, int64_t ppqn, int tempo);
     static void SplitOnGrid(const std::vector<Segment>& segments, std::vector<Piece>& pieces);
     // The cheapest split of the segments into written lengths and triplet groups of three (a
     // rest may hold members of a group and open one); false when there is none.
     static bool SplitExact(const std::vector<Segment>& segments, std::vector<Piece>* pieces, int64_t& cost);
+    // Every voice of a channel so split, their weights summed; false when one does not split.
+    static bool SplitVoicesExact(const std::vector<Note>& notes, int64_t& cost);
 
     Channel m_channels[16];
     bool m_bExact = false;  // the notes lie on written lengths at m_nTempo, triplets included
@@ -127,6 +149,8 @@ private:
     bool m_bTempoEvent = false;
     bool m_bTempoChanges = false;  // a later tempo event sets another tempo
     size_t m_nMerged = 0;     // notes the reading could not keep apart
+    size_t m_nMoved = 0;      // other notes whose start it moved by more than a file tick
+    double m_dMovedMs = 0;    // the farthest such move
     int m_nSharps = 0;
     int m_nMode = 0;
     int m_nNumerator = 4;

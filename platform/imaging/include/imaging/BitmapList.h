@@ -99,6 +99,10 @@ public:
     void SetDelay(size_t i, int ms) { m_slots[i].delay = ms; }
     // Whether frame i holds pixels of its own (it was given or edited).
     bool OwnsPixels(size_t i) const { return m_slots[i].drawn < 0; }
+    // The file whose images the frames show (null when every frame holds its own pixels),
+    // and the index of frame i's image in it (-1 for pixels of its own).
+    const imaging::DrawnFrames* File() const { return m_file.get(); }
+    long FileImage(size_t i) const { return m_slots[i].drawn; }
 
     void Insert(size_t at, CLeadBitmap bmp, int delay);
     void push_back(CBitmapListItem item) { Insert(size(), std::move(item.bitmap), item.delay); }

@@ -129,6 +129,9 @@ public:
     // non-zero selects Floyd-Steinberg. The frame's nominal depth becomes bits.
     short ColorRes(int bits, int paletteType, int dither, int colors);
     short ColorResList(int bits, int paletteType, int dither, int colors);
+    // Fails with IMG_ERROR_TOO_LARGE, the reason naming the limit, when every frame as pixels
+    // of its own would exceed the pixel limit of all frames together.
+    short CheckWholeFrames();
 
     // Resizes the current frame; flags bit 2 resamples (area average / bilinear),
     // otherwise nearest pixel.

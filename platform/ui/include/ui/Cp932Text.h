@@ -25,6 +25,7 @@ enum class TextUse {
     Stored,    // "… cannot be stored in this file."
     Sent,      // "… cannot be sent." (a mail, a server)
     UsedHere,  // "… cannot be used here." (a search, a setting)
+    Drawn,     // "… cannot be drawn." (text that only becomes pixels)
 };
 
 // Each character of text that CP932 cannot hold, once, in order of first appearance.

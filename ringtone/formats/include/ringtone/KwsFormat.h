@@ -36,7 +36,8 @@ public:
     // The file name of the last read and what storing it as the title changed.
     const vxread::TitleFold& GetTitleFold() const { return m_title; }
     // Replaces image with the file of the song's first track; false (image empty) for a song
-    // without tracks. Pitches outside 59..83 are moved by octaves into that range.
+    // without tracks. A track that leaves 59..83 moves by the whole octaves that bring the most
+    // of its notes inside; a note still outside is moved by octaves into the range.
     static bool Write(const CSong& song, std::vector<uint8_t>& image);
 
     // Length code of a duration in milliseconds, and the milliseconds written for a length code.

@@ -94,10 +94,12 @@ public:
     CTargetPhoneDlg(std::vector<std::string> texts, CProfile& profile, QWidget* parent = nullptr);
     ~CTargetPhoneDlg() override;
 
-    // IDOK (sent or failed, after telling) or IDCANCEL.
+    // IDOK (sent or failed, after telling) or IDCANCEL. Send with a recipient that is not one
+    // plain ASCII address says why, naming the character, and the dialog stays.
     int DoModal();
-    // The recipient of the current entries; empty when it is not one plain ASCII address.
-    std::string Recipient() const;
+    // The recipient of the current entries; empty when it is not one plain ASCII address, and
+    // then why (UTF-8, naming the first character a mail address cannot hold) in *why.
+    std::string Recipient(std::string* why = nullptr) const;
 
 protected:
     void accept() override;

@@ -15,8 +15,9 @@ struct TitleFold {
     int changed = 0;   // characters replaced or dropped
 };
 
-// A title in a file that does not name its charset, as CP932: valid UTF-8 with a byte over 0x7F
-// is read as UTF-8, other code-page text as it is, anything else as Latin-1; then folded.
+// A title in a file that does not name its charset, as CP932: code-page text as it is, unless
+// it is also UTF-8 that reads as Latin words or everyday Japanese (see ReadsAsUtf8 in the
+// source); other UTF-8 as UTF-8; anything else as Latin-1; then folded.
 std::string TitleFromBytes(std::string_view bytes, TitleFold* fold = nullptr);
 // A title made of a file name (UTF-8), as CP932.
 std::string TitleFromFileName(std::string_view utf8, TitleFold* fold = nullptr);
