@@ -2,6 +2,8 @@
 
 #include "core/CodePage.h"
 #include "core/Profile.h"
+#include "ui/Cp932Text.h"
+#include "ui/QtText.h"
 #include "ui/Message.h"
 #include "vxext/VxEmailUtil.h"
 
@@ -48,11 +50,15 @@ CAddressComboBox::CAddressComboBox(QWidget* parent) : CHistoryComboBox(10, paren
 {
     setEditable(true);
     // Only typing counts: the list puts the chosen item into the edit before it reports it.
-    QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this] { m_typed = GetWindowText(); });
+    // The typed text is kept as typed, also what the code page cannot hold (refused at Save,
+    // naming it, never stored changed); the chosen address is appended to it.
+    QObject::connect(lineEdit(), &QLineEdit::textEdited, this, [this](const QString& text) { m_typed = text; });
     QObject::connect(this, &QComboBox::activated, this, [this](int index) {
         if (!isEnabled())
             return;
-        m_pending = AppendAddress(m_typed, GetItemText(index));
+        const std::string typed = vxtext::ToCp932Marked(m_typed);
+        const std::string joined = AppendAddress(typed, GetItemText(index));
+        m_pending = m_typed + Cp932ToQString(joined.substr(typed.size()));
         VxPostCommand(this, ID_APPLY_CHOICE);
     });
 }
@@ -62,8 +68,8 @@ bool CAddressComboBox::event(QEvent* e)
     if (e->type() == CVxMessageEvent::EventType()) {
         auto* m = static_cast<CVxMessageEvent*>(e);
         if (m->message() == WM_COMMAND && (m->wParam() & 0xFFFF) == ID_APPLY_CHOICE) {
-            const std::string text = m_pending;
-            SetWindowText(text);
+            const QString text = m_pending;
+            setEditText(text);  // keeps what the code page cannot hold, for Save to name
             m_pending.clear();
             m_typed = text;
             if (lineEdit())
@@ -113,7 +119,12 @@ void CAddressComboBox::Load(CProfile& profile, const std::string& section, const
     if (lineEdit() && !lineEdit()->validator())
         lineEdit()->setValidator(new CAddressLengthValidator(lineEdit(), kTextLimit));
     SetWindowText(text);
-    m_typed = text;
+}
+
+void CAddressComboBox::SetWindowText(const std::string& text)
+{
+    CHistoryComboBox::SetWindowText(text);
+    m_typed = currentText();
 }
 
 std::string CAddressComboBox::AppendAddress(const std::string& text, const std::string& address)
@@ -121,6 +132,10 @@ std::string CAddressComboBox::AppendAddress(const std::string& text, const std::
     const std::vector<std::string> parts = CVxEmailUtil::SplitEmailAddress(text);
     if (std::find(parts.begin(), parts.end(), address) != parts.end())
         return text;
+    // A text that ends with its separator already takes the address as it is.
+    const size_t last = text.find_last_not_of(" \t");
+    if (last != std::string::npos && (text[last] == ',' || text[last] == ';'))
+        return text + address;
     std::string out = text;
     CVxEmailUtil::ConcatEmailAddress(out, address);
     return out;

@@ -49,6 +49,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <initializer_list>
+#include <optional>
 
 namespace {
 
@@ -766,8 +767,13 @@ void Dlg::OnSelectRecipients()
 {
     if (!m_pBook || !IsEditable())
         return;
-    CAddressSelectDlg dlg(*m_pBook, m_pCombos[0]->GetWindowText(), m_pCombos[1]->GetWindowText(),
-                          m_pCombos[2]->GetWindowText(), &m_profile, this);
+    // The dialog shows and gives back what the code page holds: a field it cannot hold is
+    // refused, naming the character, before the dialog could change it.
+    std::string texts[3];
+    for (int i = 0; i < 3; ++i)
+        if (!m_pCombos[i]->GetStorableText(texts[i]))
+            return;
+    CAddressSelectDlg dlg(*m_pBook, texts[0], texts[1], texts[2], &m_profile, this);
     if (dlg.exec() != QDialog::Accepted)
         return;
     m_pCombos[0]->SetWindowText(dlg.GetTo());
@@ -781,7 +787,18 @@ void Dlg::OnAddToBook(int fieldId)
 {
     if (!m_pBook)
         return;
-    const std::vector<std::string> addresses = CVxEmailUtil::SplitEmailAddress(FieldText(fieldId));
+    // The address goes into the book as typed, or is refused naming what cannot be stored.
+    std::optional<std::string> text;
+    if (fieldId == IDC_ADD_SENDER) {
+        text = vxtext::TakeTyped(m_pSender->text(), *m_pSender);
+    } else if (fieldId >= IDC_ADD_TO && fieldId <= IDC_ADD_BCC) {
+        std::string typed;
+        if (m_pCombos[fieldId - IDC_ADD_TO]->GetStorableText(typed))
+            text = std::move(typed);
+    }
+    if (!text)
+        return;
+    const std::vector<std::string> addresses = CVxEmailUtil::SplitEmailAddress(*text);
     if (addresses.empty())
         return;
     CAddressBookDlg dlg(*m_pBook, &m_profile, this);

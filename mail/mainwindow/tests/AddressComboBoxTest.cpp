@@ -66,6 +66,8 @@ TEST(AddressComboBox, AppendAddressAddsOnlyNewAddresses)
         {"a@x.jp", "b@x.jp", "a@x.jp,b@x.jp"},
         {"a@x.jp, b@x.jp", "b@x.jp", "a@x.jp, b@x.jp"},
         {"A@x.jp", "a@x.jp", "A@x.jp,a@x.jp"},
+        {"a@x.jp,", "b@x.jp", "a@x.jp,b@x.jp"},
+        {"a@x.jp; ", "b@x.jp", "a@x.jp; b@x.jp"},
     };
     for (const Case& c : cases)
         EXPECT_EQ(CAddressComboBox::AppendAddress(c.text, c.address), c.result) << c.text << " + " << c.address;
@@ -109,6 +111,12 @@ TEST(AddressComboBox, ChoosingFromTheListAppendsAfterThePostedCommand)
     Q_EMIT combo.activated(1);
     QCoreApplication::processEvents();
     EXPECT_EQ(combo.GetWindowText(), "a@x.jp,b@x.jp");
+    // A text the program set (the recipients dialog's) takes the pick too.
+    combo.SetWindowText("c@x.jp");
+    combo.setCurrentIndex(0);
+    Q_EMIT combo.activated(0);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(combo.GetWindowText(), "c@x.jp,a@x.jp");
 }
 
 } // namespace

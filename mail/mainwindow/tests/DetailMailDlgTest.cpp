@@ -4,6 +4,7 @@
 #include "mailwindow/AddressComboBox.h"
 #include "mailwindow/DetailAttachments.h"
 #include "mailwindow/FaceMarkFolder.h"
+#include "mailwindow/DetailMailModes.h"
 #include "mailwindow/MailImportExport.h"
 
 #include "core/FileUtil.h"
@@ -374,6 +375,99 @@ TEST_F(DetailMailDlgTest, AddToAddressBookTakesTheFieldsFirstAddress)
         EXPECT_EQ(m_book.GetCount(), answer == IDOK ? 1 : 0);
     }
     EXPECT_EQ(m_book.GetAt(0)->GetName(), "Named");
+}
+
+// Types text into edit key by key, as a keyboard does (the edit reports it as typed).
+void TypeKeys(QLineEdit* edit, const QString& text)
+{
+    for (uint c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier, one);
+        QCoreApplication::sendEvent(edit, &press);
+    }
+}
+
+// Every field of the message window a user types into (To and the body; the sender is read
+// only, subject, Cc and Bcc are hidden) with a typed "jürgen", "Zoë", "€" and Japanese, through
+// each action: picking a history entry after it keeps the typed text, Set Address and Save store
+// it as typed or refuse it naming the character; nothing is stored changed. Send saves first
+// (MailInternetTest sends the same rows).
+TEST_F(DetailMailDlgTest, EveryFieldKeepsWhatWasTypedThroughEachAction)
+{
+    const struct {
+        const char* typed;   // UTF-8
+        const char* named;   // the refusal's characters; null: the code page holds it
+        std::string cp932;
+    } texts[] = {
+        {"j\u00FCrgen", "\u00FC", ""},
+        {"Zo\u00EB", "\u00EB", ""},
+        {"\u20AC", "\u20AC", ""},
+        {"\u5C71\u7530", nullptr, kYamada},
+    };
+    const std::string doubleByte = CStringTable::Current().Get(mailwindow::IDS_DOUBLE_BYTE_ADDRESS);
+    m_profile->WriteProfileInt("DetailMailDlg\\AddressTo", "NumItems", 1);
+    m_profile->WriteProfileString("DetailMailDlg\\AddressTo", "Item000", "picked@x.jp");
+    for (const bool to : {true, false}) {
+        for (const auto& t : texts) {
+            SCOPED_TRACE(std::string(to ? "To " : "Body ") + t.typed);
+            const QString value = QString::fromUtf8(t.typed) + (to ? QStringLiteral("@x.jp") : QString());
+            const std::string refusal = t.named ? std::string(t.named) + " cannot be stored in this file." : "";
+            AddRows({0});
+            CMailRecord* mail = m_list->GetRecord(0);
+            const CInetMailMsg before = mail->m_mail;
+            auto dlg = Open(0);
+            QApplication::setActiveWindow(dlg.get());
+            CAddressComboBox* combo = dlg->AddressCombo(0);
+            QString shown = value;
+            if (to) {
+                combo->lineEdit()->clear();
+                TypeKeys(combo->lineEdit(), value + QStringLiteral(","));
+                // Pick: the history entry is appended to the text as typed.
+                const int picked = combo->findText(QStringLiteral("picked@x.jp"));
+                ASSERT_GE(picked, 0);
+                combo->setCurrentIndex(picked);
+                Q_EMIT combo->activated(picked);
+                QApplication::processEvents();
+                shown = value + QStringLiteral(",picked@x.jp");
+                EXPECT_EQ(combo->currentText(), shown);
+                // Set Address: the address as typed goes to the book, or it is refused by name.
+                CMessageBoxScript boxes;
+                DetailSheetScript sheet(IDCANCEL);
+                EXPECT_TRUE(dlg->ExecuteCommand(Dlg::IDC_ADD_TO));
+                if (t.named) {
+                    EXPECT_EQ(boxes.Texts(), std::vector<std::string>{refusal});
+                    EXPECT_TRUE(sheet.seen.empty());
+                } else {
+                    EXPECT_TRUE(boxes.asked().empty());
+                    EXPECT_EQ(sheet.seen, std::vector<std::string>{t.cp932 + "@x.jp"});
+                }
+                EXPECT_EQ(m_book.GetCount(), 0);
+            } else {
+                dlg->Body()->clear();
+                dlg->Body()->setFocus();
+                for (uint c : value.toUcs4()) {
+                    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier,
+                                    QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
+                    QCoreApplication::sendEvent(dlg->Body(), &press);
+                }
+                EXPECT_EQ(dlg->Body()->toPlainText(), shown);
+            }
+            // Save: stored as typed, or refused by name (an address of double-byte characters
+            // by the address rule) with the mail unchanged and the text still as typed.
+            CMessageBoxScript boxes;
+            EXPECT_TRUE(dlg->ExecuteCommand(Dlg::ID_SAVE_CLOSE));
+            if (t.named || to) {
+                EXPECT_EQ(boxes.Texts(), std::vector<std::string>{t.named ? refusal : doubleByte});
+                EXPECT_TRUE(mail->m_mail == before);
+                EXPECT_EQ(to ? combo->currentText() : dlg->Body()->toPlainText(), shown);
+            } else {
+                EXPECT_TRUE(boxes.asked().empty());
+                EXPECT_EQ(mail->m_mail.GetBody(), t.cp932);
+            }
+            dlg.reset();
+            m_list->DeleteRow(0);
+        }
+    }
 }
 
 TEST_F(DetailMailDlgTest, EndingCommandsSaveFirstAndEndWithTheirResult)

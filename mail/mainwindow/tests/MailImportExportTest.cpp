@@ -574,6 +574,36 @@ TEST_F(MailImportExportTest, EmailWrittenByPythonBecomesAFileMail)
         dlg.Outbox()->DeleteRow(2);
     }
 
+    // Unlabelled 8-bit mails as older mailers write them (bytes from the code table and the
+    // UTF-8 and Latin-1 tables), and a Shift_JIS one with ASCII tilde and backslash: each kept
+    // as its text, the changes told.
+    const std::string sjis = "\x8E\xCA\x90\x5E\x87\x40\x83\x65\x83\x58\x83\x67";  // 写真①テスト
+    const struct {
+        const char* what;
+        std::string type, subject, body, storedSubject, storedBody, notice;
+    } raws[] = {
+        {"raw Shift_JIS", "", sjis, sjis, sjis, sjis, ""},
+        {"raw UTF-8", "", "\xE5\x86\x99\xE7\x9C\x9F\xE2\x91\xA0\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88",
+         "\xE5\x86\x99\xE7\x9C\x9F\xE2\x91\xA0\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88", sjis, sjis, ""},
+        {"raw Latin-1", "", "R\xE9sum\xE9", "R\xE9sum\xE9", "Resume", "Resume",
+         "4 characters that cannot be stored were replaced:\nraw.eml: 4"},
+        {"Shift_JIS, tilde and backslash", "Content-Type: text/plain; charset=Shift_JIS\r\n",
+         "=?Shift_JIS?B?YX5iXGOBYA==?=", "a~b\\c\x81\x60", "a~b\\c\x81\x60", "a~b\\c\x81\x60", ""},
+    };
+    for (const auto& r : raws) {
+        SCOPED_TRACE(r.what);
+        IoWriteFile(m_out + "/raw.eml", "From: a@x.jp\r\nSubject: " + r.subject + "\r\n" + r.type + "\r\n" + r.body + "\r\n");
+        m_files.answers = {m_out + "/raw.eml"};
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        ASSERT_TRUE(dlg.ExecuteCommand(IoDlgT::ID_IMPORT_EMAIL));
+        ASSERT_EQ(dlg.Outbox()->GetItemCount(), 3);
+        const CInetMailMsg& m = dlg.Outbox()->GetRecord(2)->m_mail;
+        EXPECT_EQ(m.GetSubject(), r.storedSubject);
+        EXPECT_EQ(m.GetBody(), r.storedBody + "\r\n");
+        EXPECT_EQ(m_boxes->Texts(), r.notice.empty() ? std::vector<std::string>{} : std::vector<std::string>{r.notice});
+        dlg.Outbox()->DeleteRow(2);
+    }
+
     // A file that is no message adds nothing.
     IoWriteFile(m_out + "/bad.eml", "");
     m_files.answers = {m_out + "/bad.eml"};

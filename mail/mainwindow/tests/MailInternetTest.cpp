@@ -7,7 +7,9 @@
 #include "mailstore/MailListCtrl.h"
 #include "mailtools/AddressBook.h"
 #include "mailtools/AuNetRas.h"
+#include "mailwindow/AddressComboBox.h"
 #include "mailwindow/DetailMailDlg.h"
+#include "vxext/SpecCharEdit.h"
 #include "mailtools/InetSettingDlg.h"
 #include "mailstore/ProgressDlg.h"
 #include "vxext/SpecChar.h"
@@ -15,6 +17,7 @@
 #include "vxtest/StallLimit.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QKeyEvent>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLineEdit>
@@ -141,6 +144,33 @@ TEST_F(MailInternetTest, SentMailsArriveWithTheSettingsSenderAndAreMarked)
     EXPECT_EQ(list.GetRecord(0)->m_mail.GetFrom(), "me@velantrix.example");
     EXPECT_FALSE(Sent(*list.GetRecord(2)));
     EXPECT_EQ(list.GetRecord(2)->m_mail.GetFrom(), "old@x.jp");
+}
+
+// A sender an earlier version stored as typed ("jürgen@example.de", "山田@example.jp") is told at
+// Send, naming its characters: nothing reaches the server and no mail takes it as its From.
+TEST_F(MailInternetTest, AStoredSenderThatIsNoPlainAddressIsToldAndNothingSent)
+{
+    Open();
+    StartSink();
+    const std::pair<const char*, const char*> senders[] = {
+        {"j\xC3\xBCrgen@example.de", "\xC3\xBC"},
+        {"\xE5\xB1\xB1\xE7\x94\xB0@example.jp", "\xE5\xB1\xB1 \xE7\x94\xB0"},
+    };
+    CMailListCtrl& list = Outbox({});
+    list.AddRecord(0, Outgoing("taro@example.jp", "plain", "body"));
+    list.SelectAll(true);
+    for (const auto& [sender, named] : senders) {
+        SCOPED_TRACE(sender);
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        ASSERT_TRUE(CProfile("VxInet").WriteProfileString("Smtp", "User", sender));
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_SEND_INET);
+        EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"The sender address of the mail server settings cannot "
+                                                             "be used.\n" + std::string(named) +
+                                                             " cannot be used in a mail address."});
+        EXPECT_EQ(list.GetRecord(0)->m_mail.GetFrom(), "old@x.jp");
+        EXPECT_FALSE(Sent(*list.GetRecord(0)));
+    }
+    EXPECT_TRUE(m_sink->Mails().empty());
 }
 
 // Settings of an earlier version with the server as host:port send; one that cannot be used
@@ -359,6 +389,77 @@ TEST_F(MailInternetTest, SendMailInTheMessageWindowSendsTheShownMail)
     EXPECT_TRUE(Sent(*list.GetRecord(1)));
 }
 
+// Send in the message window with a typed "jürgen", "Zoë" or "€" in To (a history entry picked
+// after it) or the body: refused naming the character, nothing sent, the mail unchanged; Japanese in the
+// body goes out as typed.
+TEST_F(MailInternetTest, SendInTheMessageWindowSendsWhatWasTypedOrRefusesItByName)
+{
+    {
+        CProfile profile = Profile();
+        profile.WriteProfileInt("DetailMailDlg\\AddressTo", "NumItems", 1);
+        profile.WriteProfileString("DetailMailDlg\\AddressTo", "Item000", "picked@x.jp");
+    }
+    Open();
+    StartSink();
+    const struct {
+        bool to;
+        const char* typed;  // UTF-8
+        const char* named;  // null: sent
+    } rows[] = {
+        {true, "j\u00FCrgen@x.jp", "\u00FC"}, {true, "Zo\u00EB@x.jp", "\u00EB"}, {true, "\u20AC@x.jp", "\u20AC"},
+        {false, "j\u00FCrgen", "\u00FC"},     {false, "Zo\u00EB", "\u00EB"},      {false, "\u20AC", "\u20AC"},
+        {false, "\u5199\u771F\u3067\u3059", nullptr},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.typed);
+        m_boxes = std::make_unique<CMessageBoxScript>();
+        CMailListCtrl& list = Outbox({});
+        list.AddRecord(0, Outgoing("jiro@example.jp", "shown", "y"));
+        ListSelectItem(list, 0, true);
+        m_onDialog = [&r](QDialog& d) {
+            auto* message = dynamic_cast<CDetailMailDlg*>(&d);
+            if (!message)
+                return int(QDialog::Rejected);
+            message->show();
+            QApplication::processEvents();
+            if (r.to) {
+                CAddressComboBox* combo = message->AddressCombo(0);
+                combo->lineEdit()->clear();
+                for (uint c : (QString::fromUtf8(r.typed) + QStringLiteral(",")).toUcs4()) {
+                    QKeyEvent press(QEvent::KeyPress, 0, Qt::NoModifier,
+                                    QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1));
+                    QCoreApplication::sendEvent(combo->lineEdit(), &press);
+                }
+                const int picked = combo->findText(QStringLiteral("picked@x.jp"));
+                combo->setCurrentIndex(picked);
+                Q_EMIT combo->activated(picked);
+                QApplication::processEvents();
+            } else
+                message->Body()->setPlainText(QString::fromUtf8(r.typed));
+            message->ExecuteCommand(CDetailMailDlg::ID_SEND_INET);
+            if (message->isVisible())
+                message->reject();
+            return message->result();
+        };
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_OPEN);
+        const auto mails = m_sink->Mails();
+        if (r.named) {
+            // The first word is Send's (closing the window after it asks about saving, again refused).
+            ASSERT_FALSE(m_boxes->Texts().empty());
+            EXPECT_EQ(m_boxes->Texts()[0], std::string(r.named) + " cannot be stored in this file.");
+            EXPECT_TRUE(mails.empty());
+            EXPECT_EQ(list.GetRecord(0)->m_mail.GetTo(), "jiro@example.jp");
+            EXPECT_EQ(list.GetRecord(0)->m_mail.GetBody(), "y");
+            EXPECT_FALSE(Sent(*list.GetRecord(0)));
+        } else {
+            ASSERT_EQ(mails.size(), 1u);
+            EXPECT_EQ(LoopbackServer::ReadMail(mails.back().path),
+                      (std::vector<std::string>{"me@velantrix.example", "jiro@example.jp", "shown", r.typed}));
+            EXPECT_TRUE(Sent(*list.GetRecord(0)));
+        }
+    }
+}
+
 class MailPop3Test : public MailMainTest {
 protected:
     std::string MakeMail(const std::string& name, const std::string& subject, const std::string& body,
@@ -509,6 +610,40 @@ TEST_F(MailPop3Test, ForeignLettersAreStoredPlainAndTheNoticeNamesTheMail)
         EXPECT_EQ(found, 1);
     }
     EXPECT_EQ(inbox.GetItemCount(), 4);
+}
+
+// POP3 takes no attachments: the notice counts only what is stored (sender, subject, body), never
+// a character of an attachment's name, and nothing more is said about them. Raw Shift_JIS
+// (写真 8ECA 905E from the code table, no label) is read as such.
+TEST_F(MailPop3Test, TheNoticeCountsOnlyWhatIsStored)
+{
+    const std::string data = m_root + "/data.bin";
+    std::ofstream(data, std::ios::binary) << "AB";
+    const auto withAttachment = [&](const std::string& file, const char* subject, const char* name) {
+        const std::string out = m_root + "/" + file;
+        int code = -1;
+        const std::string log = LoopbackServer::RunScript(
+            "make_mail.py", {out, "sender@example.com", "taro@example.jp", subject, "body", name, data}, &code);
+        EXPECT_EQ(code, 0) << log;
+        return out;
+    };
+    const std::string raw = m_root + "/3.eml";
+    std::ofstream(raw, std::ios::binary) << "From: sender@example.com\r\nSubject: \x8E\xCA\x90\x5E\r\n"
+                                            "Date: Tue, 14 Nov 2023 22:13:20 +0000\r\n\r\n\x8E\xCA\x90\x5E\r\n";
+    auto server = LoopbackServer::StartMail(
+        "taro", "secret",
+        {withAttachment("1.eml", "Café", "Müller.txt"), withAttachment("2.eml", "plain", "Zoë Jürgen.txt"), raw});
+    ASSERT_GT(server->Port(), 0) << server->Error();
+    CMailListCtrl& inbox = OpenWithOlderOnly();
+    Answer("127.0.0.1:" + std::to_string(server->Port()), "secret");
+    m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
+    EXPECT_EQ(m_boxes->Texts(), std::vector<std::string>{"1 character that cannot be stored was replaced:\n"
+                                                         "sender@example.com, \"Cafe\": 1"});
+    EXPECT_EQ(mailmaintest::Subjects(inbox),
+              (std::vector<std::string>{"\x8E\xCA\x90\x5E", "plain", "Cafe", "older"}));
+    EXPECT_EQ(inbox.GetRecord(0)->m_mail.GetBody(), "\x8E\xCA\x90\x5E\r\n");
+    for (int i = 0; i < inbox.GetItemCount(); ++i)
+        EXPECT_TRUE(inbox.GetRecord(i)->m_mail.GetAttachments().empty());
 }
 
 // A server that cuts a RETR half-way: the mails before it stay, the cut one is not kept, and
@@ -909,13 +1044,22 @@ TEST_F(MailImapTest, AServerThatCutsALiteralKeepsTheMailsBeforeAndSaysWhy)
 }
 
 // The carrier receive's one message gives the count and, after it, each mail changed to fit
-// CP932 with its count.
+// CP932 with its count; IMAP keeps attachments, so their names count too.
 TEST_F(MailImapTest, TheResultMessageNamesTheMailsChanged)
 {
+    const std::string withName = m_root + "/3.eml";
+    int code = -1;
+    const std::string log = LoopbackServer::RunScript(
+        "make_mail.py", {withName, "sender@example.com", "taro@example.jp", "plain", "body", "Zoë.txt", File("d", "AB")},
+        &code);
+    ASSERT_EQ(code, 0) << log;
+    // Raw Shift_JIS without a label (写真 8ECA 905E from the code table) is read as such, untold.
+    const std::string raw = File("4.eml", "From: sender@example.com\r\nSubject: \x8E\xCA\x90\x5E\r\n"
+                                          "Date: Tue, 14 Nov 2023 22:13:20 +0000\r\n\r\n\x8E\xCA\x90\x5E\r\n");
     auto server = LoopbackServer::StartMail(
         "taro", "secret",
         {MakeMail("1.eml", "写真", "本文です"),
-         MakeMail("2.eml", "Café", "Café, naïve, Zoë – 10 € and 写真", "Jürgen Müller <jm@example.de>")});
+         MakeMail("2.eml", "Café", "Café, naïve, Zoë – 10 € and 写真", "Jürgen Müller <jm@example.de>"), withName, raw});
     ASSERT_GT(server->ImapPort(), 0) << server->Error();
     ServiceEntry(true);
     CMailListCtrl& inbox = OpenWithOlderOnly();
@@ -924,13 +1068,19 @@ TEST_F(MailImapTest, TheResultMessageNamesTheMailsChanged)
         DiallerRecordsFirst recorded;
         m_dlg->ExecuteCommand(CMailMainDlg::ID_IMAP_RECEIVE);
     }
-    ASSERT_EQ(inbox.GetItemCount(), 3);
+    ASSERT_EQ(inbox.GetItemCount(), 5);
     ASSERT_EQ(m_boxes->asked().size(), 1u);
     EXPECT_TRUE(m_boxes->asked()[0].utf8);
-    EXPECT_EQ(m_boxes->asked()[0].text, "Received 2 mail(s) from the carrier's mail server.\n\n"
-                                         "8 characters that cannot be stored were replaced:\n"
-                                         "Jurgen Muller <jm@example.de>, \"Cafe\": 8");
+    EXPECT_EQ(m_boxes->asked()[0].text, "Received 4 mail(s) from the carrier's mail server.\n\n"
+                                         "9 characters that cannot be stored were replaced:\n"
+                                         "Jurgen Muller <jm@example.de>, \"Cafe\": 8\n"
+                                         "sender@example.com, \"plain\": 1");
     const CMailListCtrl& list = inbox;
+    int rawFound = 0;
+    for (int i = 0; i < list.GetItemCount(); ++i)
+        rawFound += list.GetRecord(i)->m_mail.GetSubject() == "\x8E\xCA\x90\x5E" &&
+                    list.GetRecord(i)->m_mail.GetBody() == "\x8E\xCA\x90\x5E\r\n";
+    EXPECT_EQ(rawFound, 1);
     bool found = false;
     for (int i = 0; i < list.GetItemCount(); ++i) {
         if (list.GetRecord(i)->m_mail.GetSubject() == "Cafe") {

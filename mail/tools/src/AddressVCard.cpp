@@ -208,11 +208,14 @@ size_t ReadVCard21(std::string_view bytes, const std::function<void(const VCardV
         const char* a;
         const char* b;
         std::string VCardValues::*field;
+        int VCardValues::*folded;
         bool text;  // a text value: backslash escapes undone
     };
-    static const Prop props[] = {{"N:", "N;", &VCardValues::n, false},          {"FN:", "FN;", &VCardValues::fn, true},
-                                 {"TEL;", "TEL:", &VCardValues::tel, false},    {"EMAIL;", "EMAIL:", &VCardValues::email, false},
-                                 {"MEMO;", "MEMO:", &VCardValues::memo, true}};
+    static const Prop props[] = {{"N:", "N;", &VCardValues::n, &VCardValues::nFolded, false},
+                                 {"FN:", "FN;", &VCardValues::fn, &VCardValues::fnFolded, true},
+                                 {"TEL;", "TEL:", &VCardValues::tel, &VCardValues::telFolded, false},
+                                 {"EMAIL;", "EMAIL:", &VCardValues::email, &VCardValues::emailFolded, false},
+                                 {"MEMO;", "MEMO:", &VCardValues::memo, &VCardValues::memoFolded, true}};
     constexpr size_t kProps = std::size(props);
     Raw raw[kProps];
     bool utf8Default = false;
@@ -232,7 +235,7 @@ size_t ReadVCard21(std::string_view bytes, const std::function<void(const VCardV
                 if (!raw[i].set)
                     continue;
                 std::string& field = v.*(props[i].field);
-                field = VcToCp932(raw[i].value, raw[i].charset, utf8Default, v.folded);
+                field = VcToCp932(raw[i].value, raw[i].charset, utf8Default, v.*(props[i].folded));
                 if (props[i].text)
                     field = UnescapeVCardText(field);
                 raw[i] = Raw{};
@@ -340,8 +343,10 @@ bool CAddressBook::ImportVCard(const std::string& path, std::string* reason)
     m_importNotice = vxtext::FoldNotice();
     const size_t cards = mailtools::ReadVCard21(bytes, [this](const mailtools::VCardValues& v) {
         const std::string& name = v.n.empty() ? v.fn : v.n;
+        // The notice counts what the entry keeps: the name it takes, the number and the address.
+        const int kept = (v.n.empty() ? v.fnFolded : v.nFolded) + v.telFolded + v.emailFolded;
         if (AddVCardEntry(name, v.tel, v.email, v.memo))
-            m_importNotice.Add(Cp932ToQString(name.empty() ? v.email : name), v.folded);
+            m_importNotice.Add(Cp932ToQString(name.empty() ? v.email : name), kept);
     });
     return cards > 0 || fail(kNoVCard);
 }

@@ -184,8 +184,11 @@ TEST_F(AddressExchangeTest, VCard3And4ValuesAreUtf8)
     };
     const std::string tail = "EMAIL:a@example.com\r\nEND:VCARD\r\n";
     const Row rows[] = {
-        {"3.0 by vobject, accents (N and FN)", vobject("Müller", "Jürgen"), "Muller;Jurgen;;;",
-         "4 characters that cannot be stored were replaced:\nMuller;Jurgen;;;: 4"},
+        {"3.0 by vobject, accents (N and FN): N taken, N counted", vobject("Müller", "Jürgen"), "Muller;Jurgen;;;",
+         "2 characters that cannot be stored were replaced:\nMuller;Jurgen;;;: 2"},
+        {"FN taken without N, a note not kept",
+         "BEGIN:VCARD\r\nVERSION:3.0\r\nFN:Jürgen Müller\r\nNOTE:Zoë\r\nMEMO:Zoë\r\nEMAIL:a@example.com\r\nEND:VCARD\r\n",
+         "Jurgen Muller", "2 characters that cannot be stored were replaced:\nJurgen Muller: 2"},
         {"3.0 by vobject, Japanese", vobject("山田", "太郎"), "\x8E\x52\x93\x63;\x91\xBE\x98\x59;;;", ""},
         {"4.0", "BEGIN:VCARD\r\nVERSION:4.0\r\nN:山田;太郎;;;\r\nFN:山田 太郎\r\n" + tail,
          "\x8E\x52\x93\x63;\x91\xBE\x98\x59;;;", ""},

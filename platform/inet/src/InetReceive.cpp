@@ -126,6 +126,7 @@ struct VxiReceiverBase {
     std::string password;
     std::vector<CInetMailMsg> messages;
     std::vector<int> folded;  // per message: characters the code page could not hold
+    std::vector<int> foldedInNames;  // per message: those of them in attachment names
     std::string lastError;
     vxinet::CTransferReport report;
     VxiProgress progress;
@@ -143,18 +144,23 @@ struct VxiReceiverBase {
     {
         return index >= 0 && size_t(index) < folded.size() ? folded[size_t(index)] : 0;
     }
+    int FoldedInNamesAt(int index) const
+    {
+        return index >= 0 && size_t(index) < foldedInNames.size() ? foldedInNames[size_t(index)] : 0;
+    }
 
     // Keeps message number's whole text; false when it cannot be read.
     bool Keep(unsigned number, const std::string& raw)
     {
         CInetMailMsg msg;
-        int changed = 0;
-        if (!msg.ParseMimeString(raw, nullptr, &changed)) {
+        int changed = 0, inNames = 0;
+        if (!msg.ParseMimeString(raw, nullptr, &changed, &inNames)) {
             lastError = "Message " + std::to_string(number) + " could not be read.";
             return false;
         }
         messages.push_back(std::move(msg));
         folded.push_back(changed);
+        foldedInNames.push_back(inNames);
         return true;
     }
 
@@ -512,7 +518,8 @@ void VxiPop3SetProgress(VxiPop3* pop3, VxiProgress progress)
     if (pop3)
         pop3->progress = std::move(progress);
 }
-int VxiPop3RetrieveMsgFoldedChars(const VxiPop3* p, int i) { return p ? p->FoldedAt(i) : 0; }
+// POP3 takes no attachments, so their names' changes are not the user's to hear of.
+int VxiPop3RetrieveMsgFoldedChars(const VxiPop3* p, int i) { return p ? p->FoldedAt(i) - p->FoldedInNamesAt(i) : 0; }
 void VxiPop3Destroy(VxiPop3* pop3) { delete pop3; }
 
 VxiIMAP* VxiIMAPCreate(const std::string& server, const std::string& account, const std::string& password, QWidget*)

@@ -9,6 +9,8 @@
 #include <QtWidgets/QFormLayout>
 #include <QtWidgets/QLineEdit>
 
+#include <optional>
+
 #include <sodium.h>
 
 #include <array>
@@ -78,6 +80,19 @@ VxiSettingsDialog& DialogHook()
     return hook;
 }
 
+// The stored sender of the mail server settings as it is sent, or nullopt after telling the
+// user (over parent) which character it cannot carry.
+std::optional<std::string> TakeSender(const std::string& stored, QWidget* parent)
+{
+    QString why;
+    auto sender = TakePlainAddress(QString::fromStdString(stored), &why);
+    if (!sender)
+        VxMessageBoxQt(QStringLiteral("The sender address of the mail server settings cannot be used.\n%1")
+                           .arg(why),
+                       MB_OK | MB_ICONEXCLAMATION, parent);
+    return sender;
+}
+
 // The dialog on screen: address, user, account (SMTP) and password.
 bool RunSettingsDialog(VxiServerKind kind, VxiServerSettings& settings, QWidget* parent)
 {
@@ -96,13 +111,25 @@ bool RunSettingsDialog(VxiServerKind kind, VxiServerSettings& settings, QWidget*
         form->addRow(QStringLiteral("Account:"), login);
     form->addRow(QStringLiteral("Password:"), password);
     auto* buttons = new QDialogButtonBox(QDialogButtonBox::Ok | QDialogButtonBox::Cancel, &dlg);
-    // A mail server that cannot be used is refused, saying why, and the dialog stays.
-    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&dlg, address, smtp] {
+    // A mail server or a sender that cannot be used is refused, saying why, and the dialog stays.
+    std::string sender;
+    QObject::connect(buttons, &QDialogButtonBox::accepted, &dlg, [&dlg, &sender, address, user, smtp] {
         std::string url, why;
         if (smtp && !MailServerUrl(MailProtocol::smtp, address->text().trimmed().toStdString(), url, why)) {
             VxMessageBoxQt(QString::fromStdString(why), MB_OK | MB_ICONEXCLAMATION, &dlg);
             address->setFocus();
             return;
+        }
+        if (smtp) {
+            QString refusal;
+            auto taken = TakePlainAddress(user->text(), &refusal);
+            if (!taken) {
+                VxMessageBoxQt(refusal, MB_OK | MB_ICONEXCLAMATION, &dlg);
+                user->setFocus();
+                user->selectAll();
+                return;
+            }
+            sender = std::move(*taken);
         }
         dlg.accept();
     });
@@ -111,13 +138,36 @@ bool RunSettingsDialog(VxiServerKind kind, VxiServerSettings& settings, QWidget*
     if (dlg.exec() != QDialog::Accepted)
         return false;
     settings.address = address->text().trimmed().toStdString();
-    settings.user = user->text().trimmed().toStdString();
+    settings.user = smtp ? sender : user->text().trimmed().toStdString();
     settings.login = smtp ? login->text().trimmed().toStdString() : std::string();
     settings.password = password->text().toStdString();
     return true;
 }
 
 } // namespace
+
+std::optional<std::string> TakePlainAddress(const QString& typed, QString* why)
+{
+    const QString text = typed.trimmed();
+    QStringList foreign;
+    for (uint c : text.toUcs4()) {
+        const QString one = QString::fromUcs4(reinterpret_cast<const char32_t*>(&c), 1);
+        if (c >= 0x80 && !foreign.contains(one))
+            foreign.append(one);
+    }
+    if (!foreign.isEmpty()) {
+        if (why)
+            *why = QStringLiteral("%1 cannot be used in a mail address.").arg(foreign.join(QLatin1Char(' ')));
+        return std::nullopt;
+    }
+    std::string address = text.toStdString();
+    if (!IsPlainAddress(address)) {
+        if (why)
+            *why = QString::fromLatin1(kEnterPlainAddress);
+        return std::nullopt;
+    }
+    return address;
+}
 
 std::string ProtectSecret(const std::string& clear)
 {
@@ -187,6 +237,9 @@ bool VxiSaveSettings(VxiServerKind kind, const VxiServerSettings& settings)
     if (kind == VxiServerKind::smtp &&
         !vxinet::MailServerUrl(vxinet::MailProtocol::smtp, settings.address, address, why))
         return false;
+    // Nor is a sender that cannot be sent as it stands.
+    if (kind == VxiServerKind::smtp && !vxinet::IsPlainAddress(settings.user))
+        return false;
     std::string stored;
     if (!settings.password.empty()) {
         stored = vxinet::ProtectSecret(settings.password);
@@ -222,6 +275,13 @@ int GetSetting(VxiServerKind kind, std::string* first, size_t firstMax, std::str
             return 0;
         if (mode == 1)
             return 1;
+    }
+    // A sender stored before it was checked is told here, never sent as it stands.
+    if (kind == VxiServerKind::smtp) {
+        auto sender = TakeSender(settings.user, nullptr);
+        if (!sender)
+            return 0;
+        settings.user = std::move(*sender);
     }
     if (first)
         *first = settings.address.substr(0, firstMax);

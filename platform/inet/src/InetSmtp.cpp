@@ -37,7 +37,7 @@ bool IsPlainAddress(const std::string& address)
         return false;
     return std::none_of(address.begin(), address.end(), [](char ch) {
         const auto c = static_cast<unsigned char>(ch);
-        return c <= 0x20 || c == 0x7F || std::strchr(",;<>\"()[]\\", ch) != nullptr;
+        return c <= 0x20 || c >= 0x7F || std::strchr(",;<>\"()[]\\", ch) != nullptr;
     });
 }
 

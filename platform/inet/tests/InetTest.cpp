@@ -117,6 +117,8 @@ TEST(InetRules, PlainAddressesAndLoopbackHosts)
         {"a b@example.org", false},        {"a@example.org\r\nRCPT TO:<x@y>", false},
         {"a@ex\tample.org", false},        {"a@example.org,b@example.org", false},
         {"<a@example.org>", false},        {"\"a\"@example.org", false},
+        {"j\xC3\xBCrgen@example.de", false}, {"\xE5\xB1\xB1\xE7\x94\xB0@example.jp", false},
+        {"a@example.org\x7F", false},      {"a@ex\xFFmple.org", false},
     };
     for (const auto& [a, plain] : addresses)
         EXPECT_EQ(vxinet::IsPlainAddress(a), plain) << a;
@@ -280,6 +282,86 @@ TEST_F(InetTest, SettingsDialogRefusesAServerThatCannotBeUsed)
     EXPECT_FALSE(VxiSaveSettings(VxiServerKind::smtp, {"a b", "me@example.org", "", ""}));
     ASSERT_TRUE(VxiLoadSettings(VxiServerKind::smtp, stored));
     EXPECT_EQ(stored.address, "smtp://127.0.0.1:2525");
+}
+
+// A typed mail address is taken as one plain ASCII address, blanks around it dropped; else the
+// user is told the characters that are not ASCII, or what to enter.
+TEST(InetRules, TypedAddressesAreTakenPlainOrRefusedByName)
+{
+    const struct {
+        const char* typed;  // UTF-8
+        const char* taken;  // null: refused
+        const char* why;
+    } rows[] = {
+        {" me@example.org ", "me@example.org", ""},
+        {"j\xC3\xBCrgen@example.de", nullptr, "\xC3\xBC cannot be used in a mail address."},
+        {"\xE5\xB1\xB1\xE7\x94\xB0@example.jp", nullptr, "\xE5\xB1\xB1 \xE7\x94\xB0 cannot be used in a mail address."},
+        {"Zo\xC3\xAB@example.org", nullptr, "\xC3\xAB cannot be used in a mail address."},
+        {"\xE2\x82\xAC\xE2\x82\xAC@example.org", nullptr, "\xE2\x82\xAC cannot be used in a mail address."},
+        {"\xC3\x85sa@example.se", nullptr, "\xC3\x85 cannot be used in a mail address."},
+        {"", nullptr, vxinet::kEnterPlainAddress},
+        {"a@b.org, c@d.org", nullptr, vxinet::kEnterPlainAddress},
+        {"Me <me@example.org>", nullptr, vxinet::kEnterPlainAddress},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.typed);
+        QString why = QStringLiteral("untouched");
+        const auto taken = vxinet::TakePlainAddress(QString::fromUtf8(r.typed), &why);
+        EXPECT_EQ(taken.has_value(), r.taken != nullptr);
+        if (r.taken)
+            EXPECT_EQ(*taken, r.taken);
+        else
+            EXPECT_EQ(why.toStdString(), r.why);
+    }
+}
+
+// The sender of the mail server settings: refused in the dialog naming its characters (the
+// dialog stays) and by the model call; one a settings file holds from before is told at send
+// and nothing is handed out to be sent.
+TEST_F(InetTest, TheSenderIsOnePlainAsciiAddress)
+{
+    VxiSetSettingsDialog(nullptr);
+    CMessageBoxScript boxes;
+    const char* refused[] = {"j\xC3\xBCrgen@example.de", "\xE5\xB1\xB1\xE7\x94\xB0@example.jp", "Zo\xC3\xAB <z@example.org>",
+                             ""};
+    std::vector<bool> stayed;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        const QList<QLineEdit*> edits = dlg->findChildren<QLineEdit*>();
+        ASSERT_EQ(edits.size(), 4);
+        QPushButton* ok = dlg->findChild<QDialogButtonBox*>()->button(QDialogButtonBox::Ok);
+        edits[0]->setText("127.0.0.1:2525");
+        for (const char* sender : refused) {
+            edits[1]->setText(QString::fromUtf8(sender));
+            ok->click();
+            stayed.push_back(dlg->isVisible() && dlg->result() != QDialog::Accepted && dlg->focusWidget() == edits[1]);
+        }
+        edits[1]->setText(" me@example.org ");
+        ok->click();
+    });
+    EXPECT_EQ(VxiGetSmtpSetting(nullptr, 0, nullptr, 0, 1), 1);
+    EXPECT_EQ(stayed, std::vector<bool>(std::size(refused), true));
+    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"\xC3\xBC cannot be used in a mail address.",
+                                                       "\xE5\xB1\xB1 \xE7\x94\xB0 cannot be used in a mail address.",
+                                                       "\xC3\xAB cannot be used in a mail address.",
+                                                       vxinet::kEnterPlainAddress}));
+    VxiServerSettings stored;
+    ASSERT_TRUE(VxiLoadSettings(VxiServerKind::smtp, stored));
+    EXPECT_EQ(stored.user, "me@example.org");
+    for (const char* sender : refused)
+        EXPECT_FALSE(VxiSaveSettings(VxiServerKind::smtp, {"127.0.0.1:2525", sender, "", ""})) << sender;
+    ASSERT_TRUE(VxiLoadSettings(VxiServerKind::smtp, stored));
+    EXPECT_EQ(stored.user, "me@example.org");
+
+    // Written by an earlier version: told at send, nothing handed out.
+    ASSERT_TRUE(CProfile("VxInet").WriteProfileString("Smtp", "User", "j\xC3\xBCrgen@example.de"));
+    std::string server = "untouched", sender = "untouched";
+    EXPECT_EQ(VxiGetSmtpSetting(&server, 256, &sender, 256, 0), 0);
+    EXPECT_EQ(sender, "untouched");
+    ASSERT_EQ(boxes.Texts().size(), 5u);
+    EXPECT_EQ(boxes.Texts().back(), "The sender address of the mail server settings cannot be used.\n"
+                                    "\xC3\xBC cannot be used in a mail address.");
 }
 
 TEST_F(InetTest, RefusedAddressesAndAStoppedServerSendNothing)

@@ -7,6 +7,7 @@
 #include <QtCore/QList>
 #include <QtWidgets/QLineEdit>
 
+#include <map>
 #include <optional>
 
 namespace vxtext {
@@ -24,14 +25,44 @@ struct Held {
     bool counted = false;
 };
 
+// Characters the code page holds only through a canonical twin: the NFC form of each code-page
+// character that is not itself (Å U+00C5 for U+212B at 81F0, 凞 U+51DE for U+FA15 at FB58).
+const std::map<char32_t, std::string>& HeldByTwin()
+{
+    static const std::map<char32_t, std::string> twins = [] {
+        std::map<char32_t, std::string> out;
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (lead > 0x9F && lead < 0xE0)
+                continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail) {
+                if (trail == 0x7F)
+                    continue;
+                const std::string bytes{static_cast<char>(lead), static_cast<char>(trail)};
+                bool lossy = false;
+                const std::string utf8 = cp932::ToUtf8(bytes, &lossy);
+                if (lossy)
+                    continue;
+                const QString text = QString::fromStdString(utf8);
+                const QList<uint> nfc = text.normalized(QString::NormalizationForm_C).toUcs4();
+                if (nfc.size() == 1 && nfc[0] != text.toUcs4().value(0))
+                    out.emplace(nfc[0], cp932::FromUtf8(utf8));  // the form the twin itself stores as
+            }
+        }
+        return out;
+    }();
+    return twins;
+}
+
 // The bytes that hold c, when the code page holds it. A character counts as held when it comes
 // back unchanged, or as its twin under the other Japanese mapping (U+301C and U+FF5E, U+2014
-// and U+2015, ...): never when iconv's one-way form is plain ASCII (U+00A5 to "\").
-// The Latin-1 signs are held as their full-width twins, which read back as another character.
+// and U+2015, ...), or as a canonical twin (Å U+00C5 as U+212B): never when iconv's one-way
+// form is plain ASCII (U+00A5 to "\"). The Latin-1 signs and the overline are held as their
+// full-width twins, which read back as another character.
 std::optional<Held> StoreForm(char32_t c)
 {
     char32_t twin = 0;
     switch (c) {
+    case U'\u203E': twin = U'\uFFE3'; break;
     case U'\u00A2': twin = U'\uFFE0'; break;
     case U'\u00A3': twin = U'\uFFE1'; break;
     case U'\u00AC': twin = U'\uFFE2'; break;
@@ -49,10 +80,14 @@ std::optional<Held> StoreForm(char32_t c)
     }
     const std::string utf8 = CharText(c).toStdString();
     std::string bytes = cp932::FromUtf8(utf8, &lossy);
-    if (lossy || bytes.empty())
-        return std::nullopt;
-    if (cp932::ToUtf8(bytes) == utf8 || static_cast<unsigned char>(bytes[0]) >= 0x80)
+    if (!lossy && !bytes.empty() &&
+        (cp932::ToUtf8(bytes) == utf8 || static_cast<unsigned char>(bytes[0]) >= 0x80))
         return Held{std::move(bytes), false};
+    if (c < 0x80)
+        return std::nullopt;
+    const auto& twins = HeldByTwin();
+    if (auto it = twins.find(c); it != twins.end())
+        return Held{it->second, false};
     return std::nullopt;
 }
 

@@ -83,6 +83,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, TypedText, ::testing::Values(
     TypedCase{"AngleBracketsAsJapanese", "\u2329写真\u232A", true, "\x81\x71\x8E\xCA\x90\x5E\x81\x72", ""},
     TypedCase{"CompatibilityIdeographAsUnified", "\uF900", true, "\xE6\xAF", ""},
     TypedCase{"AngstromSignAsItself", "\u212B", true, "\x81\xF0", ""},
+    TypedCase{"KeyboardRingAAsTheAngstromSign", "\u00C5sa", true, "\x81\xF0sa", ""},
+    TypedCase{"DecomposedRingAAsTheAngstromSign", "A\u030Asa", true, "\x81\xF0sa", ""},
+    TypedCase{"KeyboardRingAKeptWhereOtherLettersAreRefused", "\u00C5ngstr\u00F6m", false, "",
+              "\u00F6 cannot be stored in this file."},
+    TypedCase{"UnifiedIdeographAsTheCompatibilityOneHeld", "\u51DE", true, "\xFB\x58", ""},
+    TypedCase{"OverlineAsFullwidthMacron", "a\u203Eb", true, "a\x81\x50" "b", ""},
     TypedCase{"CompatibilityIdeographsTheCodePageHolds", "\uFA15\uFA20", true, "\xFB\x58\xFB\x9F", ""},
     TypedCase{"CafeRefused", "Café Zoë €5 naïve", false, "", "é ë € ï cannot be stored in this file."},
     TypedCase{"UmlautRefused", "Für Elise", false, "", "ü cannot be stored in this file."},
@@ -128,7 +134,12 @@ INSTANTIATE_TEST_SUITE_P(Rows, FoldedText, ::testing::Values(
     FoldCase{"JapaneseTwinsAreTheSameCharacter", "〜—‖−", "\x81\x60\x81\x5C\x81\x61\x81\x7C", 0},
     FoldCase{"DecomposedKana", "写真\xE3\x81\x8B\xE3\x82\x99", "\x8E\xCA\x90\x5E\x82\xAA", 0},
     FoldCase{"CanonicalEquivalentsStore", "\u2126\u212A\u2329\uF900", "\x83\xB6K\x81\x71\xE6\xAF", 0},
-    FoldCase{"HeldAsThemselves", "\u212B \uFA15\uFA20", "\x81\xF0 \xFB\x58\xFB\x9F", 0}),
+    FoldCase{"HeldAsThemselves", "\u212B \uFA15\uFA20", "\x81\xF0 \xFB\x58\xFB\x9F", 0},
+    FoldCase{"RingAAsTheAngstromSign", "\u00C5sa", "\x81\xF0sa", 0},
+    FoldCase{"RingAInAWordWithAnAccent", "\u00C5ngstr\u00F6m", "\x81\xF0ngstrom", 1},
+    FoldCase{"DecomposedRingA", "A\u030Angstr\u00F6m", "\x81\xF0ngstrom", 1},
+    FoldCase{"UnifiedIdeographAsTheCompatibilityOneHeld", "\u51DE", "\xFB\x58", 0},
+    FoldCase{"OverlineAsFullwidthMacronCounted", "a\u203Eb", "a\x81\x50" "b", 1}),
     [](const auto& info) { return string(info.param.name); });
 
 TEST(FoldNotice, ListsAFewItemsThenHowManyMore)
@@ -225,7 +236,7 @@ TEST(Cp932TextCodePage, EveryCharacterStoresAsItself)
 // code-page character (itself), the Japanese twins (read back as the twin, uncounted), the
 // Latin-1 signs (their full-width twins, counted), canonical equivalents the code page holds
 // in NFC (Ω U+2126, K U+212A, 〈 U+2329, compatibility ideographs, decomposed kana: read back
-// in NFC, uncounted) and characters it cannot hold (refused when typed, one change each from
+// in NFC, uncounted) or only as a twin NFC maps to them (Å U+00C5 as U+212B, 凞 U+51DE as U+FA15) and characters it cannot hold (refused when typed, one change each from
 // outside). Typed text stores whole or is refused for exactly the last kind; what it stores
 // reads back as the pieces' known forms; folded text counts every change and stores again.
 struct Piece {
@@ -252,6 +263,9 @@ TEST(Cp932TextProperty, WhatStoresStoresAsItselfAndWhatChangesIsCounted)
     add("\u00AF", "\uFFE3", 1);
     add("\u00A6", "\uFFE4", 1);
     add("\u00A5", "\uFFE5", 1);
+    add("\u203E", "\uFFE3", 1);
+    add("\u00C5", "\u212B", 0);
+    add("\u51DE", "\uFA15", 0);
     add("\u2126", "\u03A9", 0);
     add("\u212A", "K", 0);
     add("\u2329", "\u3008", 0);
@@ -262,13 +276,13 @@ TEST(Cp932TextProperty, WhatStoresStoresAsItselfAndWhatChangesIsCounted)
     add("\u30CF\u309A", "\u30D1", 0);
     add("\u30A6\u3099", "\u30F4", 0);
     for (const char* unstorable : {"\u00E9", "e\u0301", "\u00FC", "\u00DF", "\u20AC", "\u2013", "\u00A0",
-                                   "\U0001F600", "\uAC00", "\u00C5", "\u51DE", "\u3046\u3099", "\u200B"})
+                                   "\U0001F600", "\uAC00", "\u3046\u3099", "\u200B"})
         add(unstorable, "", 1);
 
     std::mt19937 random(5489);
     std::uniform_int_distribution<size_t> pick(0, pieces.size() - 1), length(1, 12);
     std::uniform_int_distribution<int> kind(0, 9);
-    const size_t firstOther = pieces.size() - 32;
+    const size_t firstOther = pieces.size() - 33;
     std::uniform_int_distribution<size_t> pickOther(firstOther, pieces.size() - 1);
     int stored = 0, refused = 0, folded = 0;
     for (int i = 0; i < 20000; ++i) {

@@ -310,6 +310,26 @@ bool LooksLikeRawJis(std::string_view text)
     return false;
 }
 
+std::string UnlabelledToUtf8(std::string_view bytes)
+{
+    if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))
+        return std::string(bytes);
+    bool lossy = false;
+    std::string utf8 = cp932::ToUtf8(bytes, &lossy);
+    if (!lossy)
+        return utf8;
+    utf8.clear();
+    for (unsigned char c : bytes) {
+        if (c < 0x80) {
+            utf8 += char(c);
+        } else {
+            utf8 += char(0xC0 | (c >> 6));
+            utf8 += char(0x80 | (c & 0x3F));
+        }
+    }
+    return utf8;
+}
+
 std::string Cp932ToUtf8(std::string_view cp932)
 {
     return cp932::ToUtf8(cp932);

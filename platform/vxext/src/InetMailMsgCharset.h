@@ -33,5 +33,9 @@ bool IsJapaneseCharset(std::string_view charset);
 // 7-bit text with the escapes of ISO-2022-JP's double-byte or katakana sets, as old Japanese
 // mailers write headers and unlabelled bodies.
 bool LooksLikeRawJis(std::string_view text);
+// Unlabelled 8-bit text (a header without encoded words, a body without a charset) as UTF-8:
+// the bytes as they are when they are UTF-8, else the code page's text when every byte pair is
+// one of its characters (older Japanese mailers send raw Shift_JIS), else Latin-1.
+std::string UnlabelledToUtf8(std::string_view bytes);
 
 } // namespace inetmail

@@ -353,10 +353,14 @@ std::string TextOf(GMimeTextPart* part, int& folded)
     std::string utf8;
     const char* charset = g_mime_text_part_get_charset(part);
     const std::string bytes = DecodedContent(GMIME_PART(part));
-    // Unlabelled ISO-2022-JP (no charset, or us-ascii) is read as such.
-    if ((!charset || g_ascii_strcasecmp(charset, "us-ascii") == 0) && inetmail::LooksLikeRawJis(bytes))
+    // Unlabelled text (no charset, or us-ascii): ISO-2022-JP read as such, 8-bit bytes as
+    // UTF-8, the code page or Latin-1, whichever they are first.
+    const bool unlabelled = !charset || g_ascii_strcasecmp(charset, "us-ascii") == 0;
+    if (unlabelled && inetmail::LooksLikeRawJis(bytes))
         charset = "ISO-2022-JP";
-    if (!charset || !inetmail::JapaneseToUtf8(bytes, charset, utf8)) {
+    if (unlabelled && !inetmail::IsAscii(bytes)) {
+        utf8 = inetmail::UnlabelledToUtf8(bytes);
+    } else if (!charset || !inetmail::JapaneseToUtf8(bytes, charset, utf8)) {
         GString_ text(g_mime_text_part_get_text(part));
         if (!text)
             return {};
@@ -443,7 +447,7 @@ void NoteTruncation(gint64, GMimeParserWarning code, const gchar*, gpointer ends
 
 } // namespace
 
-bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem, int* folded)
+bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem, int* folded, int* inNames)
 {
     EnsureGMime();
     GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(mime.data(), mime.size()));
@@ -492,5 +496,7 @@ bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem
     *this = std::move(m);
     if (folded)
         *folded = changed + parts.folded;
+    if (inNames)
+        *inNames = parts.folded;
     return true;
 }

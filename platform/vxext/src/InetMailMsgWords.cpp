@@ -82,6 +82,8 @@ std::string ReadableWords(const std::string& header)
     std::string raw = header;
     if (std::string utf8; LooksLikeRawJis(raw) && JapaneseToUtf8(raw, "ISO-2022-JP", utf8))
         raw = utf8;
+    else if (!IsAscii(raw))
+        raw = UnlabelledToUtf8(raw);
     std::string out;
     size_t pos = 0;
     while (pos < raw.size()) {

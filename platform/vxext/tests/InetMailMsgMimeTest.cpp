@@ -290,8 +290,67 @@ INSTANTIATE_TEST_SUITE_P(Rows, FoldedMail, ::testing::Values(
     FoldedMailCase{"IssueMail", "Jürgen Müller", "Grüße", "Café, naïve, Zoë – 10 € and 写真", "Müller.txt",
                    "Jurgen Muller", "Grusse", "Cafe, naive, Zoe - 10 EUR and \x8E\xCA\x90\x5E", "Muller.txt", 10},
     FoldedMailCase{"NoPlainForm", "Zoë 😀", "😀 写真", "ok 😀", "😀.png",
-                   "Zoe ?", "? \x8E\xCA\x90\x5E", "ok ?", "?.png", 5}),
+                   "Zoe ?", "? \x8E\xCA\x90\x5E", "ok ?", "?.png", 5},
+    // Å as U+00C5 is the code page's 81F0, uncounted; ö is folded and counted.
+    FoldedMailCase{"RingA", "\u00C5sa", "\u00C5ngstr\u00F6m", "\u00C5sa \u00C5ngstr\u00F6m", "\u00C5sa.txt",
+                   "\x81\xF0sa", "\x81\xF0ngstrom", "\x81\xF0sa \x81\xF0ngstrom", "\x81\xF0sa.txt", 2}),
     [](const auto& info) { return std::string(info.param.name); });
+
+// 8-bit text without a label, as older mailers send it: read as UTF-8, else the code page when
+// the bytes are its characters, else Latin-1; what the code page cannot hold is counted. Bytes
+// are written out from the code table: 写 8ECA, 真 905E, ① 8740, テ 8365, ス 8358, ト 8367,
+// 山 8E52, 田 9363, 本 967B, 文 95B6, ～ 8160; UTF-8 and Latin-1 from their own tables.
+TEST(InetMailMsgMime, UnlabelledEightBitTextIsRead)
+{
+    const std::string sjis = "\x8E\xCA\x90\x5E\x87\x40\x83\x65\x83\x58\x83\x67";  // 写真①テスト
+    const std::string utf8 = "\xE5\x86\x99\xE7\x9C\x9F\xE2\x91\xA0\xE3\x83\x86\xE3\x82\xB9\xE3\x83\x88";
+    const std::string honbun = "\x96\x7B\x95\xB6";  // 本文
+    const std::string yamada = "\x8E\x52\x93\x63";  // 山田
+    struct Row {
+        const char* what;
+        std::string from, subject, contentType, body, disposition;  // raw header values and body
+        std::string storedFrom, storedSubject, storedBody, storedName;
+        int folded;
+    };
+    const std::string plain = "text/plain";
+    const std::string att = "attachment; filename=\"";
+    const Row rows[] = {
+        {"raw Shift_JIS", yamada + " <a@example.jp>", sjis, plain, sjis + " " + honbun, att + sjis + ".txt\"",
+         yamada + " <a@example.jp>", sjis, sjis + " " + honbun, sjis + ".txt", 0},
+        {"raw Shift_JIS labelled us-ascii", "a@example.jp", sjis, plain + "; charset=us-ascii", honbun,
+         att + "x.txt\"", "a@example.jp", sjis, honbun, "x.txt", 0},
+        {"raw UTF-8", "\xE5\xB1\xB1\xE7\x94\xB0 <a@example.jp>", utf8, plain, utf8, att + utf8 + ".txt\"",
+         yamada + " <a@example.jp>", sjis, sjis, sjis + ".txt", 0},
+        {"raw Latin-1", "Zo\xEB <a@example.jp>", "R\xE9sum\xE9", plain, "R\xE9sum\xE9", att + "R\xE9sum\xE9.txt\"",
+         "Zoe <a@example.jp>", "Resume", "Resume", "Resume.txt", 7},
+        {"raw Shift_JIS beside an encoded word", "a@example.jp", sjis + " =?UTF-8?B?" + std::string("w6k=") + "?=",
+         plain, honbun, att + "x.txt\"", "a@example.jp", sjis + " e", honbun, "x.txt", 1},
+        // ASCII tilde and backslash, and the wave dash, as the code page holds them (a reader
+        // through the other Shift_JIS table would make them an overline and a yen sign).
+        {"Shift_JIS labelled, tilde, backslash, wave dash", "a@example.jp", "=?Shift_JIS?B?YX5iXGOBYA==?=",
+         plain + "; charset=Shift_JIS", "a~b\\c\x81\x60", att + "x.txt\"", "a@example.jp", "a~b\\c\x81\x60",
+         "a~b\\c\x81\x60", "x.txt", 0},
+        {"raw Shift_JIS, tilde, backslash, wave dash", "a@example.jp", "a~b\\c\x81\x60", plain, "a~b\\c\x81\x60",
+         att + "x.txt\"", "a@example.jp", "a~b\\c\x81\x60", "a~b\\c\x81\x60", "x.txt", 0},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.what);
+        const std::string mime = "From: " + r.from + "\r\nTo: b@example.jp\r\nSubject: " + r.subject +
+            "\r\nMIME-Version: 1.0\r\nContent-Type: multipart/mixed; boundary=b\r\n\r\n--b\r\nContent-Type: " +
+            r.contentType + "\r\nContent-Transfer-Encoding: 8bit\r\n\r\n" + r.body +
+            "\r\n--b\r\nContent-Type: application/octet-stream\r\nContent-Disposition: " + r.disposition +
+            "\r\nContent-Transfer-Encoding: base64\r\n\r\nAAE=\r\n--b--\r\n";
+        CInetMailMsg m;
+        int folded = -1;
+        ASSERT_TRUE(m.ParseMimeString(mime, nullptr, &folded));
+        EXPECT_EQ(m.GetFrom(), r.storedFrom);
+        EXPECT_EQ(m.GetSubject(), r.storedSubject);
+        EXPECT_EQ(m.GetBody(), r.storedBody);
+        ASSERT_EQ(m.GetAttachments().size(), 1u);
+        EXPECT_EQ(m.GetAttachments()[0].name, r.storedName);
+        EXPECT_EQ(folded, r.folded);
+    }
+}
 
 TEST(InetMailMsgMime, HtmlOnlyMessageKeepsItsTextAsBody)
 {

@@ -222,28 +222,21 @@ QLabel* AddSendLabel(QDialog* dlg, const CDialogUnits& du, const char* text, int
     return label;
 }
 
-// One plain mail address in ASCII: what goes out as it is typed.
-bool IsSendableAddress(const std::string& address)
-{
-    return std::all_of(address.begin(), address.end(), [](char c) { return (c & 0x80) == 0; }) &&
-           vxinet::IsPlainAddress(address);
-}
-
 // The typed address as it is sent and kept, or nullopt after telling the user: the box is
-// empty, holds a character the code page cannot hold, or not one plain ASCII address.
+// empty, or its text is not one plain ASCII address (a character that is not ASCII named).
 std::optional<std::string> TakeAddress(CMailRecipientComboBox& box, QWidget* dlg)
 {
-    std::string address;
-    if (!box.GetStorableText(address, vxtext::TextUse::Sent))
-        return std::nullopt;
-    if (address.empty()) {
+    const QString typed = box.currentText();
+    if (typed.trimmed().isEmpty()) {
         VxMessageBox(rtsend::SendingText(IDS_INPUT_RECIPIENT), MB_OK, dlg);
         return std::nullopt;
     }
-    if (!IsSendableAddress(address)) {
-        VxMessageBox(rtsend::kInvalidAddress, MB_OK | MB_ICONEXCLAMATION, dlg);
+    QString why;
+    auto address = vxinet::TakePlainAddress(typed, &why);
+    if (!address) {
+        VxMessageBoxQt(why, MB_OK | MB_ICONEXCLAMATION, dlg);
         box.setFocus();
-        return std::nullopt;
+        box.lineEdit()->selectAll();
     }
     return address;
 }
@@ -324,7 +317,7 @@ std::string AddressRefusal(const QString& address)
         return quoted + "it has nothing before \"@\".";
     if (at == address.size() - 1)
         return quoted + "it has no domain after \"@\".";
-    return IsSendableAddress(address.toStdString()) ? std::string() : quoted + rtsend::kInvalidAddress;
+    return vxinet::IsPlainAddress(address.toStdString()) ? std::string() : quoted + rtsend::kInvalidAddress;
 }
 
 } // namespace

@@ -232,6 +232,36 @@ TEST_F(SendingPhoneTest, SmsGoesToNumberAtGatewayAndTheDialogRemembers)
     EXPECT_EQ(FindControl<QLineEdit>(&again, CTargetPhoneDlg::IDC_DOMAIN)->text(), "sms.example.jp");
 }
 
+// A sender the settings file holds from before the check ("jürgen@example.de", "山田@example.jp")
+// is told at Send, naming its characters, and nothing goes out garbled.
+TEST_F(SendingPhoneTest, AStoredSenderThatIsNoPlainAddressIsToldAndNothingSent)
+{
+    LoopbackServer sink(LoopbackServer::Kind::smtp, Path("sink"));
+    ASSERT_GT(sink.Port(), 0) << sink.Error();
+    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::smtp,
+                                {"smtp://127.0.0.1:" + std::to_string(sink.Port()), "me@example.org", "", ""}));
+    CProfile profile = CProfile::AtPath(Path("ringtone.ini"));
+    const std::pair<const char*, const char*> senders[] = {
+        {"j\xC3\xBCrgen@example.de", "\xC3\xBC"},
+        {"\xE5\xB1\xB1\xE7\x94\xB0@example.jp", "\xE5\xB1\xB1 \xE7\x94\xB0"},
+    };
+    for (const auto& [sender, named] : senders) {
+        SCOPED_TRACE(sender);
+        ASSERT_TRUE(CProfile("VxInet").WriteProfileString("Smtp", "User", sender));
+        const size_t before = m_boxes.asked().size();
+        CTargetPhoneDlg dlg({"text one"}, profile);
+        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->setText("5551234");
+        FindControl<QComboBox>(&dlg, CTargetPhoneDlg::IDC_CARRIER)->setCurrentIndex(1);
+        WhenUp<CTargetPhoneDlg>([](CTargetPhoneDlg& d) { static_cast<QDialog&>(d).accept(); });
+        (void)dlg.DoModal();
+        const std::vector<std::string> texts = m_boxes.Texts();
+        ASSERT_GT(texts.size(), before);
+        EXPECT_EQ(texts[before], "The sender address of the mail server settings cannot be used.\n" +
+                                     std::string(named) + " cannot be used in a mail address.");
+    }
+    EXPECT_TRUE(sink.Mails().empty());
+}
+
 // Send with a number@domain that is not one plain ASCII address says why, naming the character,
 // sends nothing and keeps the dialog open; a server that is gone gives 10091 and closes.
 TEST_F(SendingPhoneTest, SmsRefusedRecipientKeepsTheDialogOpen)
@@ -642,9 +672,9 @@ TEST_F(SendingPhoneTest, MailSubjectTheCodePageCannotHoldIsRefused)
     }
 }
 
-// A typed address the code page cannot hold (its characters named, "cannot be sent") or that is not one plain
-// ASCII address is refused at Send in both dialogs: nothing goes to the server or the history,
-// and the dialog stays open.
+// A typed address that is not one plain ASCII address is refused at Send in both dialogs, a
+// character that is not ASCII named: nothing goes to the server or the history, and the dialog
+// stays open.
 TEST_F(SendingPhoneTest, TypedAddressesAreRefusedUnsent)
 {
     LoopbackServer sink(LoopbackServer::Kind::smtp, Path("sink"));
@@ -660,9 +690,10 @@ TEST_F(SendingPhoneTest, TypedAddressesAreRefusedUnsent)
         const char* told;
     };
     const Case cases[] = {
-        {"j\xC3\xBCrgen@example.net", "\xC3\xBC cannot be sent."},
-        {"caf\xC3\xA9@phone.example.net", "\xC3\xA9 cannot be sent."},
-        {"\xE5\x86\x99\xE7\x9C\x9F@example.jp", rtsend::kInvalidAddress},  // held by the code page, not by mail
+        {"j\xC3\xBCrgen@example.net", "\xC3\xBC cannot be used in a mail address."},
+        {"caf\xC3\xA9@phone.example.net", "\xC3\xA9 cannot be used in a mail address."},
+        // held by the code page, not by mail
+        {"\xE5\x86\x99\xE7\x9C\x9F@example.jp", "\xE5\x86\x99 \xE7\x9C\x9F cannot be used in a mail address."},
         {"a@b.org X-Evil: 1", rtsend::kInvalidAddress},
         {"a@b.org, c@d.org", rtsend::kInvalidAddress},
         {"name.example.net", rtsend::kInvalidAddress},

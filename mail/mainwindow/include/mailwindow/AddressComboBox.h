@@ -4,6 +4,8 @@
 
 #include "common/HistoryComboBox.h"
 
+#include <QtCore/QString>
+
 #include <string>
 
 class CProfile;
@@ -22,13 +24,16 @@ public:
     // Cleans and loads the history (an entry equal to an earlier one ignoring ASCII case is
     // left out), then shows text.
     void Load(CProfile& profile, const std::string& section, const std::string& text);
-    // text with address appended after ","; unchanged when it already holds that exact address.
+    // Shows text (CP932) as the base does; a history entry picked next is appended to it.
+    void SetWindowText(const std::string& text);
+    // text with address appended after "," (after the "," or ";" text ends with, blanks
+    // aside); unchanged when it already holds that exact address. Only ever appends.
     static std::string AppendAddress(const std::string& text, const std::string& address);
 
 protected:
     bool event(QEvent* e) override;
 
 private:
-    std::string m_typed;    // the text before the list changed it
-    std::string m_pending;  // applied by the posted command
+    QString m_typed;    // the text as typed, before the list changed it
+    QString m_pending;  // applied by the posted command
 };

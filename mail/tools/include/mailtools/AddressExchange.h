@@ -37,13 +37,14 @@ constexpr size_t kMaxVCardFileBytes = 16u << 20;
 // where none exists).
 struct VCardValues {
     std::string n, fn, tel, email, memo;
-    int folded = 0;
+    // Characters each value's conversion replaced.
+    int nFolded = 0, fnFolded = 0, telFolded = 0, emailFolded = 0, memoFolded = 0;
 };
 
 // Reads vCard 2.1 text: each END:VCARD hands the card's values to sink. Values are decoded
 // (quoted-printable with soft line breaks, folded lines joined without their folding blank, CHARSET converted to CP932;
 // without CHARSET, a 3.0 or 4.0 card's values are UTF-8 and a 2.1 card's are CP932; an unknown charset
-// or bytes not of it keep their ASCII, each other byte "?" counted in folded);
+// or bytes not of it keep their ASCII, each other byte "?" counted in the value's Folded);
 // in the text values FN and MEMO, "\;", "\," and "\\" stand for ';', ',' and '\'. Returns how
 // many cards began (BEGIN:VCARD lines); 0 for text that is no vCard.
 size_t ReadVCard21(std::string_view bytes, const std::function<void(const VCardValues&)>& sink);

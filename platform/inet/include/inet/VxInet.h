@@ -18,9 +18,11 @@
 
 #include <cstddef>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
+class QString;
 class QWidget;
 
 // One attachment of a registered message: its file name (CP932) and bytes.
@@ -115,7 +117,8 @@ void VxiSmtpDestroy(VxiSmtp* smtp);
 // arrives cut (the connection ends before its end, or fewer bytes than the POP3 LIST answer's
 // octet count) fails the receive there and is not kept. Texts are CP932, a character the code
 // page cannot hold as its plain form ("?" where none exists), and FoldedChars counts those of
-// a message; an index out of range gives
+// a message (POP3: of the texts it hands back, not of attachment names, as it takes no
+// attachments); an index out of range gives
 // empty values. GetLastError: why the
 // receive failed (the server's refusal, the transfer's error text or the cut message), empty
 // after success; printable ASCII.
@@ -189,9 +192,16 @@ enum class MailProtocol { smtp, pop3, imap };
 bool MailServerUrl(MailProtocol protocol, const std::string& typed, std::string& url, std::string& why);
 // Whether host (a URL's host part, IPv6 without brackets) is a loopback address.
 bool IsLoopbackHost(const std::string& host);
-// A plain mail address: one "@", non-empty local part and domain, no blanks, control
+// A plain mail address: ASCII, one "@", non-empty local part and domain, no blanks, control
 // characters, commas, angle brackets or quotes.
 bool IsPlainAddress(const std::string& address);
+// What a user is told for a typed text that is no plain mail address of another kind.
+inline constexpr const char* kEnterPlainAddress = "Enter a mail address such as name@example.com.";
+// A typed mail address (the sender of the mail server settings, a recipient) as it is stored
+// and sent: one plain address, blanks around it dropped. nullopt otherwise, why (optional)
+// receiving what to tell the user: the characters that are not ASCII, each named once
+// ("ü cannot be used in a mail address."), else kEnterPlainAddress.
+std::optional<std::string> TakePlainAddress(const QString& typed, QString* why = nullptr);
 // Stored-secret protection with the per-user key (a 0600 file under the config folder).
 std::string ProtectSecret(const std::string& clear);
 // False when the text was not protected with this user's key or was altered.

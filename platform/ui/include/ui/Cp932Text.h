@@ -4,7 +4,8 @@
 // clipboard, drops) is folded to the nearest plain form and the change is counted, so nothing
 // is altered without a word. Each call hands back the bytes it checked, so what is checked is
 // what is stored. A character the code page holds is stored as itself (Å U+212B, 凞 U+FA15);
-// only what it does not hold is normalised to NFC first, so decomposed kana still store.
+// one it holds only as a canonical twin is stored as that twin, uncounted (the Å U+00C5 a
+// keyboard types as U+212B); the rest is normalised to NFC first, so decomposed kana still store.
 
 #include <QtCore/QString>
 #include <QtCore/QStringList>

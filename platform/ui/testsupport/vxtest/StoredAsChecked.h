@@ -18,6 +18,7 @@ inline const StoredAsChecked kStoredAsChecked[] = {
     {"10\u2126", "10\x83\xB6"},                     // Ω U+2126 as Ω 83B6
     {"\u304B\u3099", "\x82\xAA"},                   // か and a combining mark as が 82AA
     {"\u212B", "\x81\xF0"},                         // Å U+212B 81F0, held as itself
+    {"\u00C5sa \u00C5ngstr", "\x81\xF0sa \x81\xF0ngstr"},  // Å as a keyboard types it, as 81F0
 };
 
 } // namespace vxtest

@@ -80,8 +80,9 @@ public:
     // message that ends early (cut in its headers or before a multipart's closing boundary)
     // is refused too, and *problem says why in the reader's words. A character the code page
     // cannot hold becomes its plain form ("?" where none exists); folded (optional) receives
-    // how many were replaced.
-    bool ParseMimeString(const std::string& mime, std::string* problem = nullptr, int* folded = nullptr);
+    // how many were replaced, inNames (optional) how many of those are in attachment names.
+    bool ParseMimeString(const std::string& mime, std::string* problem = nullptr, int* folded = nullptr,
+                         int* inNames = nullptr);
 
     bool operator==(const CInetMailMsg&) const = default;
 

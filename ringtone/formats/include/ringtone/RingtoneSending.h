@@ -5,6 +5,8 @@
 // via Internet" (512) and "Send via Mail" (513) send on OK; the internet library gives the
 // servers and their settings.
 
+#include "inet/VxInet.h"
+
 #include <QtWidgets/QDialog>
 
 #include <cstddef>
@@ -41,7 +43,7 @@ enum : unsigned {
 namespace rtsend {
 
 // Told when a typed recipient is not one plain ASCII mail address.
-inline constexpr const char* kInvalidAddress = "Enter a mail address such as name@example.com.";
+inline constexpr const char* kInvalidAddress = vxinet::kEnterPlainAddress;
 
 // One carrier's e-mail-to-SMS gateway: its domain and "Carrier (domain)".
 struct SmsGatewayEntry {
