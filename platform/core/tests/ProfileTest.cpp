@@ -4,9 +4,9 @@
 #include "CoreTestSupport.h"
 
 #include <gtest/gtest.h>
+#include "vxtest/RenameCounter.h"
 
 #include <functional>
-#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -129,38 +129,13 @@ TEST_F(ProfileTest, OnlyAWriteThatChangesTheFileReplacesIt)
     EXPECT_EQ(profile.GetProfileString("Options", "Folder"), "/tmp");
 }
 
-// Counts the files renamed into a folder (an atomic save is one) while it lives.
-class RenameCounter {
-public:
-    explicit RenameCounter(const std::string& folder)
-        : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        EXPECT_GE(m_fd, 0);
-        EXPECT_GE(inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_TO), 0) << folder;
-    }
-    ~RenameCounter() { close(m_fd); }
-    // The renames since the last call.
-    int Take()
-    {
-        int n = 0;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t got; (got = read(m_fd, buffer, sizeof buffer)) > 0;)
-            for (char* p = buffer; p < buffer + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
-                ++n;
-        return n;
-    }
-
-private:
-    int m_fd;
-};
-
 // A program's close writes dozens of settings: they are collected, every object over the file
 // sees them at once, and the file is replaced once, when the last object over it goes.
 TEST_F(ProfileTest, WritesAreCollectedAndTheFileIsSavedOnceWhenTheLastObjectGoes)
 {
     const std::string folder = m_home.GetPath() + "/Velantrix";
     vxfs::MakeDirectories(folder);
-    RenameCounter renames(folder);
+    vxtest::RenameCounter renames(folder);
     std::string path;
     {
         CProfile a("VxSchedule");
@@ -195,7 +170,7 @@ TEST_F(ProfileTest, FlushSavesNowAndKeepsWhatOthersSaved)
 {
     CProfile profile("VxMail");
     vxfs::MakeDirectories(m_home.GetPath() + "/Velantrix");
-    RenameCounter renames(m_home.GetPath() + "/Velantrix");
+    vxtest::RenameCounter renames(m_home.GetPath() + "/Velantrix");
     EXPECT_TRUE(profile.Flush());
     EXPECT_EQ(renames.Take(), 0);
     ASSERT_TRUE(profile.WriteProfileString("Account", "Server", "old.example"));

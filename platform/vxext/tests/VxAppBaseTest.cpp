@@ -15,11 +15,11 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <gtest/gtest.h>
+#include "vxtest/RenameCounter.h"
 
 #include <cstdlib>
 #include <filesystem>
 #include <optional>
-#include <sys/inotify.h>
 #include <unistd.h>
 
 namespace {
@@ -175,36 +175,13 @@ TEST_F(VxAppBaseTest, VoiceGuideIsWrittenBackOnlyWhenItWasRead)
     EXPECT_EQ(CProfile("VxAppBaseTest").GetProfileInt("MainOptions", "VoiceGuide", -1), 1);
 }
 
-// The renames into a folder since the last call (an atomic save is one).
-class RenameCounter {
-public:
-    explicit RenameCounter(const std::string& folder) : m_fd(inotify_init1(IN_NONBLOCK | IN_CLOEXEC))
-    {
-        std::filesystem::create_directories(folder);
-        EXPECT_GE(inotify_add_watch(m_fd, folder.c_str(), IN_MOVED_TO), 0) << folder;
-    }
-    ~RenameCounter() { close(m_fd); }
-    int Take()
-    {
-        int n = 0;
-        alignas(inotify_event) char buffer[4096];
-        for (ssize_t got; (got = read(m_fd, buffer, sizeof buffer)) > 0;)
-            for (char* p = buffer; p < buffer + got; p += sizeof(inotify_event) + reinterpret_cast<inotify_event*>(p)->len)
-                ++n;
-        return n;
-    }
-
-private:
-    int m_fd;
-};
-
 // A running program's settings are saved once, at exit; what a dialog's OK stored (in the dialog
 // or just after its exec) is on disk as soon as the dialog has closed, and a cancelled dialog
 // saves nothing.
 TEST_F(VxAppBaseTest, SettingsAreSavedAtExitAndAtOnceAfterADialogsOk)
 {
     VxAppBaseTestApp();
-    RenameCounter renames(m_root + "/config/Velantrix");
+    vxtest::RenameCounter renames(m_root + "/config/Velantrix");
     const std::string path = CProfile("VxAppBaseTest").Path();
     const auto onDisk = [&path](const char* section, const char* key) { return CIniFile(path).GetString(section, key); };
     RecordingApp app(m_root);
