@@ -243,4 +243,41 @@ TEST(MidiImportLengthTable, LastTripletClosedByRestsComesBackAsWritten)
     EXPECT_TRUE(SameNoteEvents(NotesOfFile(Exported(const_cast<CSong&>(*back), 1)), NotesOfFile(bytes)));
 }
 
+// A staccato note followed at once by another comes back as notes whose export ends it where the
+// file does (a half tied to an eighth and a dotted-quarter rest for a whole), not at its full
+// length: at tempo 33 a whole read so sounds 2.2 s too long. Without and with a tempo event.
+TEST(MidiImportLengthTable, StaccatoNoteFollowedAtOnceEndsWhereTheFileDoes)
+{
+    struct Row {
+        int32_t tempo, code;
+    };
+    const Row rows[] = {{33, 1}, {120, 3}, {72, 4}, {200, 5}, {90, 2}};
+    CVxTempFolder dir("~VxMidiStaccatoRow");
+    for (const Row& row : rows) {
+        for (const bool tempoEvent : {false, true}) {
+            CSong song(tempoEvent ? 120 : row.tempo);
+            CTrack* track = song.InsertNewTrack(0, 0, 100, {});
+            for (const Item& i : {Item{5, 60, 0}, Item{row.code, 62, kStaccato}, Item{5, 64, 0}, Item{3, 65, 0}})
+                track->m_notes.push_back(std::make_unique<CNote>(i.code, i.pitch, i.attr));
+            track->RenumberBars();
+            const Bytes plain = Exported(song, 1);
+            const Bytes bytes = tempoEvent ? WithTempoEvent(plain, row.tempo) : plain;
+            const std::string path = dir.FilePath("\xE6\x9B\xB2.mid");
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            CMidiEditorScript editor;
+            CMessageBoxScript boxes;
+            CMidiEditorImport import(nullptr);
+            import.SetPath(path);
+            const CSong* back = import.Read();
+            ASSERT_TRUE(back);
+            const std::string name = "tempo " + std::to_string(row.tempo) + (tempoEvent ? " (event)" : "") + ", code " +
+                                     std::to_string(row.code) + ": read " + Written(*back);
+            EXPECT_EQ(back->m_nTempo, row.tempo) << name;
+            const FileNotes file = NotesOfFile(bytes), again = NotesOfFile(Exported(const_cast<CSong&>(*back), 1));
+            ASSERT_EQ(again.notes.size(), file.notes.size()) << name;
+            EXPECT_NEAR(again.notes[1].off, file.notes[1].off, std::max(file.tick, again.tick) * 1.0001) << name;
+        }
+    }
+}
+
 } // namespace midilengthtable
