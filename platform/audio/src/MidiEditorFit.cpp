@@ -514,12 +514,12 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                                               heard < length * num);
                     const int64_t e = on + length;
                     const bool written = IsWritten(length);
-                    int64_t cost = CandidateCost(rank, closeEnough, tempo == m_nFileTempo);
-                    if (b.nearestOff && cost >= kOtherRelease)
-                        cost += OffDistanceCost(exported, std::max(heard, den));
                     if (length < 1 || !Splittable(length) || (exactEnds && !written) ||
                         (nextOns[i] >= 0 && e > nextOns[i] && !(drums && written)))
                         return;
+                    int64_t cost = CandidateCost(rank, closeEnough, tempo == m_nFileTempo);
+                    if (b.nearestOff && cost >= kOtherRelease)
+                        cost += OffDistanceCost(exported, std::max(heard, den));
                     auto same = std::find_if(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(),
                                              [e](const FitBuffers::Candidate& c) { return c.end == e; });
                     if (same == b.candidates.end())
