@@ -781,9 +781,10 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     const auto tryTempo = [&](int t, bool holdAtGate) {
         // A fit hears no more notes than the file and keeps its starts: past the best weight
         // and a piece it cannot win.
-        // The rules above the weight take any weight: until the best so far gives the file back
-        // or sounds no note otherwise, a fit is not bounded.
-        const bool ranked = !givesBack(best) && best.otherwise > 0;
+        // The rules above the weight take any weight: until the best so far gives the file back,
+        // a fit is not bounded (one holding a player's gate at another tempo does not bound the
+        // tempo whose export is the file).
+        const bool ranked = !givesBack(best);
         const int64_t bound = best.heard >= heardInFile && best.startsKept && !ranked
                                   ? (best.cost >> kCoarseShift << kCoarseShift) + kPiece + (int64_t(1) << kCoarseShift) - 1
                                   : kNoCost;

@@ -208,12 +208,14 @@ TEST(MidiImportLengthTable, SongsOfTheTableComeBackAtTheirTempo)
                   << (offs.empty() ? 0.0 : offs[offs.size() / 2] * 100) << " % of the note's sounding length\n";
         EXPECT_GE(f.songs, 1000);
         EXPECT_EQ(f.kept, f.songs) << kVariants[variant];
-        // Without a tempo event the right tempo and the unmarked songs' note events fall short of
-        // 99 % (89.2 % and 98.6 % of these songs; 87.5 % and 95.9 % before a reading whose
-        // export gives the file back ranked first): most misses are tempos whose export is the
-        // file's note events too, or marked notes read as plain ones at another tempo.
-        EXPECT_GE(f.rightTempo * 1000, f.songs * (variant ? 990 : 892)) << kVariants[variant];
-        EXPECT_GE(f.givesBack * 1000, f.unmarked * (variant ? 990 : 986)) << kVariants[variant];
+        // Without a tempo event the right tempo falls short of 99 % (89.75 % of these songs; 89.2 %
+        // while a reading holding a player's gate at another tempo bounded the later tempos' fits,
+        // 87.5 % before a reading whose export gives the file back ranked first): most misses
+        // are tempos whose export is the file's note events too, or marked notes read as plain
+        // ones at another tempo. Unmarked songs give their note events back: 99.4 % (98.7 % so
+        // bounded, 95.9 % before).
+        EXPECT_GE(f.rightTempo * 1000, f.songs * (variant ? 990 : 897)) << kVariants[variant];
+        EXPECT_GE(f.givesBack * 1000, f.unmarked * 990) << kVariants[variant];
     }
 }
 
