@@ -181,13 +181,34 @@ TEST(MidiImportLengthTable, SongsOfTheTableComeBackAtTheirTempo)
             }
             f.unmarked += !marked;
             f.givesBack += !marked && givesBack;
+            // Whether the reading, at the file's own tempo (120 without a tempo event), has every
+            // note as a player holds it: the file's note-off from two thirds of the written length
+            // read to its end.
+            const int32_t fileTempo = variant ? song.m_nTempo : 120;
+            bool played = back->m_nTempo == fileTempo;
+            for (size_t n = 0; played && n < file.notes.size(); ++n) {
+                const FileNote& x = file.notes[n];
+                const double tick = file.tick * 1.0001;
+                bool found = false;
+                for (size_t t = 0; !found && t < read.size(); ++t) {
+                    for (const Chain& c : read[t]) {
+                        if (!found && c.pitch == x.key && std::abs(SongSeconds(c.start, back->m_nTempo) - x.on) <= tick) {
+                            const double length = SongSeconds(c.end - c.start, back->m_nTempo);
+                            found = true;
+                            played = x.off - x.on >= length * 2 / 3 - tick && x.off - x.on <= length + tick;
+                        }
+                    }
+                }
+                played = played && found;
+            }
             std::string miss;
             if (!tempo)
                 miss = givesBack ? "another tempo whose export is the file's note events"
                        : marked  ? "another tempo, marks (the file holds no mark, only a release)"
+                       : played  ? "the file's tempo 120, every note held as a player holds it"
                                  : "another tempo, other note events";
             else if (!marked && !givesBack)
-                miss = "unmarked, other note events";
+                miss = played ? "unmarked, every note held as a player holds it" : "unmarked, other note events";
             if (!miss.empty()) {
                 ++f.misses[miss];
                 if (std::getenv("VX_MIDI_PROPERTY_MISSES"))
