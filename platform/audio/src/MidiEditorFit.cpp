@@ -125,6 +125,16 @@ int64_t OffDistanceCost(int64_t exported, int64_t heard)
 // Whether a note read at that cost is one whose export ends it within a file tick of the file.
 bool GivesBack(int64_t cost) { return cost == 0 || cost % (int64_t(1) << kCoarseShift) == kNearRank; }
 
+// Whether a note read at that cost is held as a player holds it (at the file's tempo also a
+// fifth a file tick off the export's rounding, which weighs as such: a line of triplet eighths
+// held 85 % at 96 ticks with a tempo event is at a player's gate, and its last quarter is one
+// held so rather than a chain of three pieces).
+bool IsHeld(int64_t cost)
+{
+    const int64_t rank = cost % (int64_t(1) << kCoarseShift);
+    return rank == kPlayerRank || cost == kNearRank + kHeld;
+}
+
 // Whether a note read at that cost is read at a mark's release (tenuto, staccato).
 bool IsMark(int64_t cost)
 {
@@ -432,7 +442,7 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
         notes[i].off = chosen.end;
         exported += chosen.cost == 0;
         givesBack += GivesBack(chosen.cost);
-        held += chosen.cost % (int64_t(1) << kCoarseShift) == kPlayerRank;
+        held += IsHeld(chosen.cost);
         lineOtherwise += chosen.cost >= kOtherRelease;
         otherwise += chosen.cost >= kOtherRelease;
         marks += IsMark(chosen.cost);
@@ -630,7 +640,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 b.givesBack += GivesBack(chosen->cost);
                 b.otherwise += chosen->cost >= kOtherRelease;
                 b.marks += IsMark(chosen->cost);
-                held += chosen->cost % (int64_t(1) << kCoarseShift) == kPlayerRank;
+                held += IsHeld(chosen->cost);
             }
             b.atGate = b.atGate || (held > 0 && b.chainsOnly > 0);
             if (!SplitVoicesExact(exact, channelCost))
