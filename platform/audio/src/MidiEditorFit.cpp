@@ -108,8 +108,32 @@ int64_t CandidateCost(int rank, bool closeEnough, bool fileTempo)
                                                                                     : kOtherRelease);
 }
 
+// What a note whose export sounds otherwise weighs more where the note-off counts (the reading at
+// the tempo taken, or one asked to give every note back): eight tenths of a piece, and a piece
+// and a half per the file's sounding length between its export's note-off and the file's
+// (exported and heard in the same units). The block holds no mark: a staccato note followed at
+// once by another is a tied chain and rests of up to four pieces whose export ends it where the
+// file does (a whole: a half tied to an eighth and a dotted-quarter rest), not its written length
+// sounding 60 % too long; a staccato sixteenth with no such chain stays a sixteenth rather than a
+// thirty-second and a rest.
+int64_t OffDistanceCost(int64_t exported, int64_t heard)
+{
+    constexpr int64_t kFlat = 80, kPerFullLength = 150;  // hundredths of a piece
+    return (kFlat + std::abs(exported - heard) * kPerFullLength / heard) << kCoarseShift;
+}
+
 // Whether a note read at that cost is one whose export ends it within a file tick of the file.
 bool GivesBack(int64_t cost) { return cost == 0 || cost % (int64_t(1) << kCoarseShift) == kNearRank; }
+
+// Whether a note read at that cost is held as a player holds it (at the file's tempo also a
+// fifth a file tick off the export's rounding, which weighs as such: a line of triplet eighths
+// held 85 % at 96 ticks with a tempo event is at a player's gate, and its last quarter is one
+// held so rather than a chain of three pieces).
+bool IsHeld(int64_t cost)
+{
+    const int64_t rank = cost % (int64_t(1) << kCoarseShift);
+    return rank == kPlayerRank || cost == kNearRank + kHeld;
+}
 
 // Whether a note read at that cost is read at a mark's release (tenuto, staccato).
 bool IsMark(int64_t cost)
@@ -163,6 +187,9 @@ struct CMidiEditorFile::FitBuffers {
     bool holdAny = false;                // offer a player's release beside such a chain
     bool holdAtGate = false;             // the caller's: a line read at a player's gate holds such notes
     bool atGate = false;                 // the fit read such a line (whether it held them or not)
+    bool nearestOff = false;             // weigh notes whose export sounds otherwise by their note-off
+                                         // (OffDistanceCost): the reading taken, a tempo's that gives
+                                         // every note back; not the weights that pick the tempo
 
     // One stretch (a note of the given index, or a rest for -1) split from the group state
     // state; false when the way does not fit it. pieces (optional) get the pieces.
@@ -415,7 +442,7 @@ bool CMidiEditorFile::FitBuffers::FitLine(std::vector<Note>& notes, int64_t boun
         notes[i].off = chosen.end;
         exported += chosen.cost == 0;
         givesBack += GivesBack(chosen.cost);
-        held += chosen.cost % (int64_t(1) << kCoarseShift) == kPlayerRank;
+        held += IsHeld(chosen.cost);
         lineOtherwise += chosen.cost >= kOtherRelease;
         otherwise += chosen.cost >= kOtherRelease;
         marks += IsMark(chosen.cost);
@@ -500,12 +527,15 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                     if (length < 1 || !Splittable(length) || (exactEnds && !written) ||
                         (nextOns[i] >= 0 && e > nextOns[i] && !(drums && written)))
                         return;
+                    int64_t cost = CandidateCost(rank, closeEnough, tempo == m_nFileTempo);
+                    if (b.nearestOff && cost >= kOtherRelease)
+                        cost += OffDistanceCost(exported, std::max(heard, den));
                     auto same = std::find_if(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(),
                                              [e](const FitBuffers::Candidate& c) { return c.end == e; });
                     if (same == b.candidates.end())
-                        b.candidates.push_back({e, CandidateCost(rank, closeEnough, tempo == m_nFileTempo)});
+                        b.candidates.push_back({e, cost});
                     else
-                        same->cost = std::min(same->cost, CandidateCost(rank, closeEnough, tempo == m_nFileTempo));
+                        same->cost = std::min(same->cost, cost);
                 };
                 // Song time p / q lies within a file tick of off.
                 const auto near = [&](int64_t p, int64_t q) { return std::abs(p * num - off * den * q) <= den * q; };
@@ -610,7 +640,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                 b.givesBack += GivesBack(chosen->cost);
                 b.otherwise += chosen->cost >= kOtherRelease;
                 b.marks += IsMark(chosen->cost);
-                held += chosen->cost % (int64_t(1) << kCoarseShift) == kPlayerRank;
+                held += IsHeld(chosen->cost);
             }
             b.atGate = b.atGate || (held > 0 && b.chainsOnly > 0);
             if (!SplitVoicesExact(exact, channelCost))
@@ -675,11 +705,13 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         return;
     }
     buffers.holdAtGate = true;
+    buffers.nearestOff = true;
     if (m_bTempoEvent && FitTempo(ppqn, fileTempo, false, kNoCost, buffers, fitted, cost) &&
         buffers.heard == heardInFile) {
         take(fileTempo);
         return;
     }
+    buffers.nearestOff = false;
     // Else the fits and the grid at the file's tempo: the most notes heard, then every start
     // where the file has it, then among fits a player's gate at the file's tempo, then a fit
     // whose export gives every note event back (see better), then the least weight (pieces,
@@ -759,9 +791,10 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     const auto tryTempo = [&](int t, bool holdAtGate) {
         // A fit hears no more notes than the file and keeps its starts: past the best weight
         // and a piece it cannot win.
-        // The rules above the weight take any weight: until the best so far gives the file back
-        // or sounds no note otherwise, a fit is not bounded.
-        const bool ranked = !givesBack(best) && best.otherwise > 0;
+        // The rules above the weight take any weight: until the best so far gives the file back,
+        // a fit is not bounded (one holding a player's gate at another tempo does not bound the
+        // tempo whose export is the file).
+        const bool ranked = !givesBack(best);
         const int64_t bound = best.heard >= heardInFile && best.startsKept && !ranked
                                   ? (best.cost >> kCoarseShift << kCoarseShift) + kPiece + (int64_t(1) << kCoarseShift) - 1
                                   : kNoCost;
@@ -774,6 +807,18 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
                 gateTempos.push_back(t);
             if (better(r, best))
                 best = r;
+            // Notes whose export sounds otherwise may have a reading at this tempo (tied chains
+            // and rests) whose export gives every note back: it ranks as such.
+            if (r.otherwise > 0) {
+                buffers.nearestOff = true;
+                if (FitTempo(ppqn, t, false, kNoCost, buffers, nullptr, cost) && buffers.givesBack == noteCount) {
+                    const Reading g{t, buffers.heard, true, cost, buffers.exported == noteCount, holdAtGate,
+                                    buffers.givesBack, buffers.otherwise, buffers.marks};
+                    if (better(g, best))
+                        best = g;
+                }
+                buffers.nearestOff = false;
+            }
         }
     };
     // The file's tempo first: its fit is bounded by the grid alone.
@@ -788,6 +833,7 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
             tryTempo(t, true);
     if (best.tempo) {
         buffers.holdAtGate = best.holdAtGate;
+        buffers.nearestOff = true;
         FitTempo(ppqn, best.tempo, false, kNoCost, buffers, fitted, cost);
         take(best.tempo);
         return;

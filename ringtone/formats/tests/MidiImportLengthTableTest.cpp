@@ -181,13 +181,34 @@ TEST(MidiImportLengthTable, SongsOfTheTableComeBackAtTheirTempo)
             }
             f.unmarked += !marked;
             f.givesBack += !marked && givesBack;
+            // Whether the reading, at the file's own tempo (120 without a tempo event), has every
+            // note as a player holds it: the file's note-off from two thirds of the written length
+            // read to its end.
+            const int32_t fileTempo = variant ? song.m_nTempo : 120;
+            bool played = back->m_nTempo == fileTempo;
+            for (size_t n = 0; played && n < file.notes.size(); ++n) {
+                const FileNote& x = file.notes[n];
+                const double tick = file.tick * 1.0001;
+                bool found = false;
+                for (size_t t = 0; !found && t < read.size(); ++t) {
+                    for (const Chain& c : read[t]) {
+                        if (!found && c.pitch == x.key && std::abs(SongSeconds(c.start, back->m_nTempo) - x.on) <= tick) {
+                            const double length = SongSeconds(c.end - c.start, back->m_nTempo);
+                            found = true;
+                            played = x.off - x.on >= length * 2 / 3 - tick && x.off - x.on <= length + tick;
+                        }
+                    }
+                }
+                played = played && found;
+            }
             std::string miss;
             if (!tempo)
                 miss = givesBack ? "another tempo whose export is the file's note events"
                        : marked  ? "another tempo, marks (the file holds no mark, only a release)"
+                       : played  ? "the file's tempo 120, every note held as a player holds it"
                                  : "another tempo, other note events";
             else if (!marked && !givesBack)
-                miss = "unmarked, other note events";
+                miss = played ? "unmarked, every note held as a player holds it" : "unmarked, other note events";
             if (!miss.empty()) {
                 ++f.misses[miss];
                 if (std::getenv("VX_MIDI_PROPERTY_MISSES"))
@@ -208,12 +229,14 @@ TEST(MidiImportLengthTable, SongsOfTheTableComeBackAtTheirTempo)
                   << (offs.empty() ? 0.0 : offs[offs.size() / 2] * 100) << " % of the note's sounding length\n";
         EXPECT_GE(f.songs, 1000);
         EXPECT_EQ(f.kept, f.songs) << kVariants[variant];
-        // Without a tempo event the right tempo and the unmarked songs' note events fall short of
-        // 99 % (89.2 % and 98.6 % of these songs; 87.5 % and 95.9 % before a reading whose
-        // export gives the file back ranked first): most misses are tempos whose export is the
-        // file's note events too, or marked notes read as plain ones at another tempo.
-        EXPECT_GE(f.rightTempo * 1000, f.songs * (variant ? 990 : 892)) << kVariants[variant];
-        EXPECT_GE(f.givesBack * 1000, f.unmarked * (variant ? 990 : 986)) << kVariants[variant];
+        // Without a tempo event the right tempo falls short of 99 % (89.75 % of these songs; 89.2 %
+        // while a reading holding a player's gate at another tempo bounded the later tempos' fits,
+        // 87.5 % before a reading whose export gives the file back ranked first): most misses
+        // are tempos whose export is the file's note events too, or marked notes read as plain
+        // ones at another tempo. Unmarked songs give their note events back: 99.4 % (98.7 % so
+        // bounded, 95.9 % before).
+        EXPECT_GE(f.rightTempo * 1000, f.songs * (variant ? 990 : 897)) << kVariants[variant];
+        EXPECT_GE(f.givesBack * 1000, f.unmarked * 990) << kVariants[variant];
     }
 }
 
@@ -241,6 +264,43 @@ TEST(MidiImportLengthTable, LastTripletClosedByRestsComesBackAsWritten)
     EXPECT_EQ(back->m_nTempo, 100);
     EXPECT_EQ(ChainsOf(*back), ChainsOf(song)) << Written(*back);
     EXPECT_TRUE(SameNoteEvents(NotesOfFile(Exported(const_cast<CSong&>(*back), 1)), NotesOfFile(bytes)));
+}
+
+// A staccato note followed at once by another comes back as notes whose export ends it where the
+// file does (a half tied to an eighth and a dotted-quarter rest for a whole), not at its full
+// length: at tempo 33 a whole read so sounds 2.2 s too long. Without and with a tempo event.
+TEST(MidiImportLengthTable, StaccatoNoteFollowedAtOnceEndsWhereTheFileDoes)
+{
+    struct Row {
+        int32_t tempo, code;
+    };
+    const Row rows[] = {{33, 1}, {120, 3}, {72, 4}, {200, 5}, {90, 2}};
+    CVxTempFolder dir("~VxMidiStaccatoRow");
+    for (const Row& row : rows) {
+        for (const bool tempoEvent : {false, true}) {
+            CSong song(tempoEvent ? 120 : row.tempo);
+            CTrack* track = song.InsertNewTrack(0, 0, 100, {});
+            for (const Item& i : {Item{5, 60, 0}, Item{row.code, 62, kStaccato}, Item{5, 64, 0}, Item{3, 65, 0}})
+                track->m_notes.push_back(std::make_unique<CNote>(i.code, i.pitch, i.attr));
+            track->RenumberBars();
+            const Bytes plain = Exported(song, 1);
+            const Bytes bytes = tempoEvent ? WithTempoEvent(plain, row.tempo) : plain;
+            const std::string path = dir.FilePath("\xE6\x9B\xB2.mid");
+            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+            CMidiEditorScript editor;
+            CMessageBoxScript boxes;
+            CMidiEditorImport import(nullptr);
+            import.SetPath(path);
+            const CSong* back = import.Read();
+            ASSERT_TRUE(back);
+            const std::string name = "tempo " + std::to_string(row.tempo) + (tempoEvent ? " (event)" : "") + ", code " +
+                                     std::to_string(row.code) + ": read " + Written(*back);
+            EXPECT_EQ(back->m_nTempo, row.tempo) << name;
+            const FileNotes file = NotesOfFile(bytes), again = NotesOfFile(Exported(const_cast<CSong&>(*back), 1));
+            ASSERT_EQ(again.notes.size(), file.notes.size()) << name;
+            EXPECT_NEAR(again.notes[1].off, file.notes[1].off, std::max(file.tick, again.tick) * 1.0001) << name;
+        }
+    }
 }
 
 } // namespace midilengthtable

@@ -1,7 +1,8 @@
 // Seeded random songs the editor can make, each exported four ways (format 0 and 1; without a
 // tempo event, as the export writes them, and with one: the same notes timed in quarters at the
 // song's tempo) and read back through the MIDI editor import: every song keeps its notes, the
-// export of what was read sounds like the file, and nearly every song comes back as written.
+// export of what was read sounds like the file, and nearly every song comes back as written (or,
+// for a marked note, as the shorter note and rest whose export ends it where the file does).
 #include "ringtone/MidiBuilder.h"
 #include "ringtone/MidiEditorImport.h"
 
@@ -132,7 +133,7 @@ bool HasMarks(const CSong& song)
 }
 
 struct Figures {
-    int songs = 0, exact = 0, sameNotes = 0, rightTempo = 0, unmarked = 0, givesBack = 0;
+    int songs = 0, exact = 0, asSounded = 0, sameNotes = 0, rightTempo = 0, unmarked = 0, givesBack = 0;
     std::map<std::string, int> misses;
 };
 
@@ -145,6 +146,64 @@ bool LastEndsOnly(const Chains& read, const Chains& written)
             if (read[t][n].start != written[t][n].start || read[t][n].pitch != written[t][n].pitch ||
                 (n + 1 < read[t].size() && read[t][n].end != written[t][n].end))
                 return false;
+    return true;
+}
+
+// Per track and chain, whether the chain ends on a staccato or tenuto note.
+std::vector<std::vector<bool>> MarkedChains(const CSong& song)
+{
+    std::vector<std::vector<bool>> out;
+    for (int t = 0; t < song.GetSize(); ++t) {
+        const CTrack& track = *song.GetAt(t);
+        std::vector<bool> marks;
+        bool open = false;
+        for (int i = 0; i < track.GetNoteCount(); ++i) {
+            const CNote& n = *track.GetNote(i);
+            if (!open && !n.IsRest())
+                marks.push_back(false);
+            if (!n.IsRest())
+                marks.back() = (n.m_nAttr & (CNote::attrStaccato | CNote::attrTenuto)) != 0;
+            open = !n.IsRest() && (n.m_nAttr & CNote::attrTie) && i + 1 < track.GetNoteCount();
+        }
+        out.push_back(marks);
+    }
+    return out;
+}
+
+// Whether the song was read as written, at its tempo, but for marked notes read shorter, with a
+// rest after, whose export ends them within a file tick of the file (the block holds no mark:
+// those notes are what the file sounds, not a miss).
+bool MarksReadAsSounded(const CSong& song, const CSong& back, const Chains& written, const Chains& read,
+                        const FileNotes& file, const FileNotes& again)
+{
+    if (back.m_nTempo != song.m_nTempo || read.size() != written.size())
+        return false;
+    const std::vector<std::vector<bool>> marked = MarkedChains(song);
+    const double tick = std::max(file.tick, again.tick) * 1.0001;
+    const auto at = [&](const FileNotes& notes, const Chain& c, int channel) -> const FileNote* {
+        for (const FileNote& n : notes.notes)
+            if (n.channel == channel && n.key == c.pitch && std::abs(n.on - SongSeconds(c.start, song.m_nTempo)) <= tick)
+                return &n;
+        return nullptr;
+    };
+    for (size_t t = 0; t < read.size(); ++t) {
+        if (read[t].size() != written[t].size())
+            return false;
+        for (size_t n = 0; n < read[t].size(); ++n) {
+            const Chain &r = read[t][n], &w = written[t][n];
+            if (r == w)
+                continue;
+            if (!marked[t][n] || r.start != w.start || r.pitch != w.pitch || r.end >= w.end)
+                return false;
+            bool sounds = false;
+            for (int channel = 0; channel < 16 && !sounds; ++channel) {
+                const FileNote *x = at(file, w, channel), *y = at(again, r, channel);
+                sounds = x && y && std::abs(x->off - y->off) <= tick;
+            }
+            if (!sounds)
+                return false;
+        }
+    }
     return true;
 }
 
@@ -198,13 +257,17 @@ TEST(MidiImportProperty, RandomSongsKeepTheirNotesAndSoundLikeTheFile)
             f.sameNotes += same;
             f.rightTempo += back->m_nTempo == song.m_nTempo;
             // The export of what was read against the file's note events.
-            const bool givesBack = SameNoteEvents(NotesOfFile(Export(const_cast<CSong&>(*back), 1)), fileNotes);
+            const FileNotes again = NotesOfFile(Export(const_cast<CSong&>(*back), 1));
+            const bool givesBack = SameNoteEvents(again, fileNotes);
             if (!marked) {
                 ++f.unmarked;
                 f.givesBack += givesBack;
             }
-            const bool exact = back->m_nTempo == song.m_nTempo && read == written;
+            const bool asWritten = back->m_nTempo == song.m_nTempo && read == written;
+            const bool asSounded = !asWritten && MarksReadAsSounded(song, *back, written, read, fileNotes, again);
+            const bool exact = asWritten || asSounded;
             f.exact += exact;
+            f.asSounded += asSounded;
             // What the file cannot settle, with every start and pitch where the file has them:
             // a tempo whose lengths give the same note events, or where a note's written length
             // ends and its release (its mark) begins.
@@ -228,7 +291,8 @@ TEST(MidiImportProperty, RandomSongsKeepTheirNotesAndSoundLikeTheFile)
     for (int variant = 0; variant < 4; ++variant) {
         const Figures& f = figures[variant];
         std::cout << kVariants[variant] << ": " << f.songs << " songs, " << f.sameNotes << " same sounding notes, "
-                  << f.exact << " exact, " << f.rightTempo << " right tempo, " << f.givesBack << " of " << f.unmarked
+                  << f.exact << " exact (" << f.asSounded << " of them marked notes read as the shorter notes the file sounds), "
+                  << f.rightTempo << " right tempo, " << f.givesBack << " of " << f.unmarked
                   << " unmarked give their note events back;";
         for (const auto& [miss, count] : f.misses)
             std::cout << " " << miss << " " << count << ";";
@@ -236,7 +300,8 @@ TEST(MidiImportProperty, RandomSongsKeepTheirNotesAndSoundLikeTheFile)
         EXPECT_EQ(f.sameNotes, f.songs) << kVariants[variant];
         EXPECT_GE(f.rightTempo * 100, f.songs * 99) << kVariants[variant];
         EXPECT_GE(f.givesBack * 100, f.unmarked * 98) << kVariants[variant];
-        // A staccato or tenuto note comes back as the notes that sound like it.
+        // A staccato or tenuto note comes back as written or as the notes that sound like it (809
+        // and 784 as written before marked notes were read by their note-off; 839 and 783 so).
         EXPECT_GE(f.exact * 100, f.songs * 75) << kVariants[variant];
     }
     std::cout << "largest start shift: " << worstShift << " file ticks\n";

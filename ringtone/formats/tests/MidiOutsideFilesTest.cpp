@@ -279,7 +279,9 @@ TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
         }
     }
     std::cout << right << " of " << cells << " cells at the file's tempo (one piece a note from 80 %)\n";
-    EXPECT_GE(right, 551);  // 401 before players' gates were read at the file's tempo
+    // 401 before players' gates were read at the file's tempo, 551 before a fifth a file tick off
+    // counted as a player's gate there (triplet eighths held 85 % at 96 ticks with a tempo event).
+    EXPECT_GE(right, 552);
 }
 
 // A format-1 file whose tempo goes 120, 80, 160: read at 120, and told once.

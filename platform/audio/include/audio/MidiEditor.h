@@ -42,7 +42,12 @@ private:
 //   (a release there counts as a player's from two thirds of the length), then one whose
 //   export gives every note event back (unless the other reads marks), then the one that weighs
 //   least (its pieces, and its notes whose export would sound otherwise), then is a tempo's,
-//   then lies nearest to the file's tempo;
+//   then lies nearest to the file's tempo (a tempo whose notes sound otherwise also offers its
+//   reading of tied chains and rests that gives every note back, which ranks as such);
+// - at the tempo taken, of the readings of a note whose export sounds otherwise (the block holds
+//   no mark), the one whose note-off lies nearest the file's: a staccato note followed at once
+//   by another is a tied chain and a rest that its export ends where the file does, where such
+//   a chain takes at most four pieces;
 // - when the grid is taken and merges notes or moves starts, a grid fine enough to keep every
 //   start and pitch.
 class CMidiEditorFile {
