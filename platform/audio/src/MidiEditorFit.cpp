@@ -730,6 +730,7 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         size_t givesBack;  // notes whose export ends them within a file tick of the file
         size_t otherwise;  // notes read at a release whose export sounds otherwise
         size_t marks;      // notes read at a mark's release
+        bool atGate;       // a line read at a player's gate (FitBuffers::atGate)
     };
     const auto distance = [fileTempo](int t) { return std::abs(std::log(double(t) / fileTempo)); };
     const auto played = [&](const Reading& r) { return r.tempo == fileTempo && r.otherwise == 0; };
@@ -753,8 +754,14 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
             }
             // Then a reading whose export gives every note event back before one that sounds a
             // note otherwise, unless that one reads notes at a mark's release (the file cannot
-            // store a mark, so its export of them sounds otherwise anyway).
-            if (givesBack(a) != givesBack(b) && (givesBack(a) ? b : a).marks == 0)
+            // store a mark, so its export of them sounds otherwise anyway), or it is the file's
+            // tempo's line held at a player's gate against the same tempo's tied chains: there
+            // the weight decides (triplet eighths held 85 % at 96 ticks: the gate's releases round
+            // to a file tick of the export's, and the last quarter held so is no chain of three).
+            const Reading& other = givesBack(a) ? b : a;
+            const bool gateAgainstChains = other.holdAtGate && played(a) && played(b) &&
+                                           (givesBack(a) ? a : b).atGate;
+            if (givesBack(a) != givesBack(b) && other.marks == 0 && !gateAgainstChains)
                 return givesBack(a);
         }
         if (a.tempo != 0 && b.tempo != 0 && a.exported != b.exported) {
@@ -773,7 +780,7 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     };
     copyNotes();
     QuantiseOnGrid(grid, ppqn, 1, false);
-    Reading best{0, 0, true, 0, false, false, 0, noteCount, 0};
+    Reading best{0, 0, true, 0, false, false, 0, noteCount, 0, false};
     for (int ch = 0; ch < 16; ++ch) {
         std::vector<Piece> pieces;
         for (const std::vector<size_t>& voice : Voices(grid[ch].notes))
@@ -801,7 +808,7 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         buffers.holdAtGate = holdAtGate;
         if (FitTempo(ppqn, t, false, bound, buffers, nullptr, cost)) {
             const Reading r{t, buffers.heard, true, cost, buffers.exported == noteCount, holdAtGate,
-                            buffers.givesBack, buffers.otherwise, buffers.marks};
+                            buffers.givesBack, buffers.otherwise, buffers.marks, buffers.atGate};
             anyExported = anyExported || r.exported;
             if (!holdAtGate && buffers.atGate)
                 gateTempos.push_back(t);
@@ -813,7 +820,7 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
                 buffers.nearestOff = true;
                 if (FitTempo(ppqn, t, false, kNoCost, buffers, nullptr, cost) && buffers.givesBack == noteCount) {
                     const Reading g{t, buffers.heard, true, cost, buffers.exported == noteCount, holdAtGate,
-                                    buffers.givesBack, buffers.otherwise, buffers.marks};
+                                    buffers.givesBack, buffers.otherwise, buffers.marks, buffers.atGate};
                     if (better(g, best))
                         best = g;
                 }

@@ -237,7 +237,8 @@ TEST_F(MidiOutsideFiles, TripletsAndSmallNotesAtCommonGates)
 // tempo event (the file plays at 120) and with one of 100: eight quarters, the melody
 // Q 8 8 Q H Q 8 8 Q and triplet eighths. Every note is kept where the file starts it, and with
 // a tempo event read at its tempo; a cell reads right at the file's tempo, from 80 % on in one
-// piece a note. Quarters held 93-99 % and the melody held 93 % (480 and 960 ticks) read so.
+// piece a note, and every cell read at the file's tempo has one piece a note from 80 %.
+// Quarters held 93-99 % and the melody held 93 % (480 and 960 ticks) read so.
 // Another tempo is read only where the file is its own export (some gates at 96 ticks: our export
 // writes 96 ticks a quarter and folds the song's tempo into the times).
 TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
@@ -273,6 +274,11 @@ TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
                     if (named) {
                         EXPECT_TRUE(atTempo && onePiece) << name << " @" << r.tempo;
                     }
+                    // Read at the file's tempo, from 80 % one piece a note (triplet eighths held
+                    // 85 % at 96 ticks without a tempo event were six and a chain of three).
+                    if (atTempo) {
+                        EXPECT_TRUE(onePiece) << name << ": " << r.pieces << " pieces";
+                    }
                 }
                 std::cout << row << "\n";
             }
@@ -280,8 +286,9 @@ TEST_F(MidiOutsideFiles, PlayersGatesReadAtTheFilesTempo)
     }
     std::cout << right << " of " << cells << " cells at the file's tempo (one piece a note from 80 %)\n";
     // 401 before players' gates were read at the file's tempo, 551 before a fifth a file tick off
-    // counted as a player's gate there (triplet eighths held 85 % at 96 ticks with a tempo event).
-    EXPECT_GE(right, 552);
+    // counted as a player's gate there (triplet eighths held 85 % at 96 ticks with a tempo event),
+    // 552 before such a line's held quarter beat the same tempo's tied chain (without one).
+    EXPECT_GE(right, 553);
 }
 
 // A format-1 file whose tempo goes 120, 80, 160: read at 120, and told once.
