@@ -40,7 +40,8 @@ private:
 //   also for a note a tied chain would end exactly) puts it, and the 6-tick grid, the reading
 //   that keeps the most note starts, then of the tempos' a player's gate at the file's tempo
 //   (a release there counts as a player's from two thirds of the length), then one whose
-//   export gives every note event back (unless the other reads marks), then the one that weighs
+//   export gives every note event back (unless the other reads marks, or is the file's tempo's
+//   line held at a player's gate against that tempo's tied chains), then the one that weighs
 //   least (its pieces, and its notes whose export would sound otherwise), then is a tempo's,
 //   then lies nearest to the file's tempo (a tempo whose notes sound otherwise also offers its
 //   reading of tied chains and rests that gives every note back, which ranks as such);
