@@ -84,6 +84,11 @@ CScheduleColumnSet::CScheduleColumnSet(const CScheduleCapability* cap, bool rese
 
 CScheduleColumnSet::~CScheduleColumnSet()
 {
+    Store();
+}
+
+void CScheduleColumnSet::Store() const
+{
     CProfile profile(kProfileName);
     for (int i = 0; i < GetCount(); ++i)
         profile.WriteProfileInt(kSection, ColumnValueName(i), m_columns[size_t(i)].bVisible ? 1 : 0);

@@ -171,6 +171,14 @@ void CVxScheduleCalView::ApplyDroppedWallpapers(const std::vector<std::string>& 
     for (size_t i = 0; i < paths.size() && i < 12; ++i)
         m_wallpaper.SetFile((month + int(i)) % 12, paths[i]);
     m_wallpaper.ApplyTo(*m_pControl);
+    StoreWallpapers();
+}
+
+// The wallpapers the user chose are on disk at once, not only when the view ends.
+void CVxScheduleCalView::StoreWallpapers()
+{
+    m_wallpaper.Store();
+    (void)CProfile(CScheduleColumnSet::kProfileName).Flush();
 }
 
 // ---- commands ----
@@ -219,10 +227,12 @@ void CVxScheduleCalView::OnResetHolidays()
 void CVxScheduleCalView::OnWallPaper()
 {
     CWallpaperDlg dlg(m_pControl, m_wallpaper, m_nLcid, this);
-    if (RunDialog(dlg) == QDialog::Accepted)
+    if (RunDialog(dlg) == QDialog::Accepted) {
         m_wallpaper.CopyFrom(dlg.GetSettings());
-    else
+        StoreWallpapers();
+    } else {
         m_wallpaper.ApplyTo(*m_pControl);
+    }
 }
 
 void CVxScheduleCalView::OnBackgroundColor()
@@ -245,6 +255,9 @@ void CVxScheduleCalView::OnTimeOnCalendar()
 {
     m_bShowTime = !m_bShowTime;
     m_pControl->SetShowTime(m_bShowTime);
+    CProfile profile(CScheduleColumnSet::kProfileName);
+    profile.WriteProfileInt("Option", "ShowScheduelTime", m_bShowTime ? 1 : 0);
+    (void)profile.Flush();
 }
 
 void CVxScheduleCalView::OnPrintSetup()

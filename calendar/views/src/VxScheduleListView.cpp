@@ -684,20 +684,31 @@ void CVxScheduleListView::OnSelectColumns()
     if (!m_pColumns)
         return;
     CColumnSelectDlg dlg(m_pColumns.get(), this);
-    if (dlg.exec() == QDialog::Accepted)
-        FillList();
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    m_pColumns->Store();
+    (void)CProfile(CScheduleColumnSet::kProfileName).Flush();
+    FillList();
+}
+
+// The choice is on disk at once, not only when the view ends.
+void CVxScheduleListView::SetDisplayAll(bool all)
+{
+    m_bDisplayAll = all;
+    CProfile profile(CScheduleColumnSet::kProfileName);
+    profile.WriteProfileInt(kSection, "DispAllRecords", m_bDisplayAll ? 1 : 0);
+    (void)profile.Flush();
+    FillList();
 }
 
 void CVxScheduleListView::OnSelectedDay()
 {
-    m_bDisplayAll = false;
-    FillList();
+    SetDisplayAll(false);
 }
 
 void CVxScheduleListView::OnAllDate()
 {
-    m_bDisplayAll = true;
-    FillList();
+    SetDisplayAll(true);
 }
 
 QMenu* CVxScheduleListView::CreateContextMenu()

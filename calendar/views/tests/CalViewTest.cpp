@@ -2,6 +2,7 @@
 
 #include "calendar/ScheduleText.h"
 #include "calendar/VxScheduleDoc.h"
+#include "calendarviews/ColumnSelectDlg.h"
 #include "calendarviews/PrintSetupDlg.h"
 #include "calendarviews/VxScheduleCalView.h"
 #include "calendarviews/VxScheduleListView.h"
@@ -13,7 +14,10 @@
 #include "ui/MessageBox.h"
 
 #include <QtCore/QCoreApplication>
+#include <QtCore/QFile>
 #include <QtCore/QMimeData>
+#include <QtCore/QSettings>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -22,12 +26,17 @@
 #include <QtGui/QPainter>
 #include <QtPrintSupport/QPrintDialog>
 #include <QtPrintSupport/QPrinter>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QSlider>
 
 #include <algorithm>
+#include <functional>
 #include <map>
+#include <optional>
 
 namespace {
 
@@ -612,6 +621,101 @@ TEST_F(CalViewTest, WallpaperDefaultsAndWhatTheDialogKeeps)
     stored.Load();
     EXPECT_EQ(stored.GetFile(2), "/pictures/a.png");
     EXPECT_EQ(stored.GetDensity(), 100);
+}
+
+// A confirmed change is on disk while the views live, with the profile held open as the
+// program holds it (so nothing is saved because the last profile object went).
+struct ConfirmedCase {
+    const char* name;
+    std::function<void(CVxScheduleCalView&, CVxScheduleListView&)> change;
+    std::map<std::string, std::string> onDisk;  // "section/entry" -> value
+};
+
+std::map<std::string, std::string> ProfileOnDisk(const std::string& path, const std::map<std::string, std::string>& keys)
+{
+    QSettings ini(QString::fromStdString(path), QSettings::IniFormat);
+    std::map<std::string, std::string> out;
+    for (const auto& entry : keys) {
+        const QVariant v = ini.value(QString::fromStdString(entry.first));
+        out[entry.first] = v.isValid() ? v.toString().toStdString() : "(missing)";
+    }
+    return out;
+}
+
+TEST_F(CalViewTest, ConfirmedChangesAreOnDiskWhileTheViewsLive)
+{
+    const std::string photo = "/pictures/\xE5\x86\x99\xE7\x9C\x9F.png";  // a Japanese name
+    const ConfirmedCase cases[] = {
+        {"wallpaper dialog OK",
+         [&](CVxScheduleCalView& cal, CVxScheduleListView&) {
+             cal.SetDialogRunner([&](QDialog& d) {
+                 auto& dlg = dynamic_cast<CWallpaperDlg&>(d);
+                 dlg.OnDropFiles(2, {photo});
+                 dlg.DensitySlider()->setValue(80);
+                 return int(QDialog::Accepted);
+             });
+             cal.OnWallPaper();
+         },
+         {{"Wallpaper/FileName2", photo}, {"Wallpaper/Density", "80"}}},
+        {"wallpapers dropped on the window",
+         [&](CVxScheduleCalView& cal, CVxScheduleListView&) {
+             cal.Control()->SetDate(CalDay(2024, 3, 5));
+             cal.ApplyDroppedWallpapers({photo, "/pictures/april.png"});
+         },
+         {{"Wallpaper/FileName2", photo}, {"Wallpaper/FileName3", "/pictures/april.png"}}},
+        {"time on calendar",
+         [](CVxScheduleCalView& cal, CVxScheduleListView&) {
+             ASSERT_TRUE(cal.Router()->Execute(CVxScheduleCalView::ID_TIME_ON_CALENDAR));
+         },
+         {{"Option/ShowScheduelTime", "0"}}},
+        {"selected day only", [](CVxScheduleCalView&, CVxScheduleListView& list) { list.OnSelectedDay(); },
+         {{"ScheduleList/DispAllRecords", "0"}}},
+        {"columns dialog OK, every tick turned",
+         [](CVxScheduleCalView&, CVxScheduleListView& list) {
+             QTimer::singleShot(0, [] {
+                 auto* dlg = dynamic_cast<CColumnSelectDlg*>(QApplication::activeModalWidget());
+                 ASSERT_NE(dlg, nullptr);
+                 auto* phoneDependent = dlg->findChild<QCheckBox*>();  // off: every column is offered
+                 ASSERT_NE(phoneDependent, nullptr);
+                 if (phoneDependent->isChecked())
+                     phoneDependent->click();
+                 for (int r = 0; r < dlg->List()->topLevelItemCount(); ++r)
+                 {
+                     QTreeWidgetItem* item = dlg->List()->topLevelItem(r);
+                     item->setCheckState(0, item->checkState(0) == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+                 }
+                 dlg->accept();
+             });
+             list.OnSelectColumns();
+         },
+         {}},
+    };
+    for (const ConfirmedCase& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::optional<CProfile> held(std::in_place, "VxSchedule");
+        const std::string path = held->Path();
+        MakeViews();
+        const CScheduleColumnSet& set = *m_list->GetColumnSet();
+        std::vector<bool> shown;
+        for (int i = 0; i < set.GetCount(); ++i)
+            shown.push_back(set.IsVisible(i));
+        c.change(*m_cal, *m_list);
+        std::map<std::string, std::string> expected = c.onDisk;
+        if (expected.empty()) {  // the columns: as the list shows them now, and some changed
+            std::vector<bool> now;
+            for (int i = 0; i < set.GetCount(); ++i) {
+                now.push_back(set.IsVisible(i));
+                expected["ScheduleList/Column" + std::to_string(i)] = now.back() ? "1" : "0";
+            }
+            ASSERT_NE(now, shown);
+        }
+        EXPECT_EQ(ProfileOnDisk(path, expected), expected);
+        m_cal.reset();
+        m_list.reset();
+        m_doc.reset();
+        held.reset();
+        QFile::remove(QString::fromStdString(path));  // the next case starts from no file
+    }
 }
 
 TEST_F(CalViewTest, TimeOnCalendarTogglesAndIsStored)

@@ -265,8 +265,10 @@ bool AskSettings(VxiServerKind kind, VxiServerSettings& settings, QWidget* paren
 
 namespace {
 int GetSetting(VxiServerKind kind, std::string* first, size_t firstMax, std::string* second, size_t secondMax,
-               int mode)
+               int mode, bool* told = nullptr)
 {
+    if (told)
+        *told = false;
     VxiServerSettings settings;
     const bool stored = VxiLoadSettings(kind, settings);
     if (mode == 1 || !stored) {
@@ -279,8 +281,11 @@ int GetSetting(VxiServerKind kind, std::string* first, size_t firstMax, std::str
     // A sender stored before it was checked is told here, never sent as it stands.
     if (kind == VxiServerKind::smtp) {
         auto sender = TakeSender(settings.user, nullptr);
-        if (!sender)
+        if (!sender) {
+            if (told)
+                *told = true;
             return 0;
+        }
         settings.user = std::move(*sender);
     }
     if (first)
@@ -293,9 +298,10 @@ int GetSetting(VxiServerKind kind, std::string* first, size_t firstMax, std::str
 
 } // namespace vxinet
 
-int VxiGetSmtpSetting(std::string* server, size_t serverMax, std::string* sender, size_t senderMax, int mode)
+int VxiGetSmtpSetting(std::string* server, size_t serverMax, std::string* sender, size_t senderMax, int mode,
+                      bool* told)
 {
-    return vxinet::GetSetting(VxiServerKind::smtp, server, serverMax, sender, senderMax, mode);
+    return vxinet::GetSetting(VxiServerKind::smtp, server, serverMax, sender, senderMax, mode, told);
 }
 
 int VxiGetHttpSetting(std::string* base, size_t baseMax, std::string* account, size_t accountMax, int mode)

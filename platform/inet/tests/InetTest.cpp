@@ -99,7 +99,9 @@ TEST_F(InetTest, StoredPasswordIsProtectedAndReadBack)
 TEST_F(InetTest, GetSmtpSettingAsksOnceWhenNoneAreStored)
 {
     std::string server, sender;
-    EXPECT_EQ(VxiGetSmtpSetting(&server, 256, &sender, 256, 0), 0);  // cancelled
+    bool told = true;
+    EXPECT_EQ(VxiGetSmtpSetting(&server, 256, &sender, 256, 0, &told), 0);  // cancelled
+    EXPECT_FALSE(told) << "a cancel is the caller's to tell";
     EXPECT_EQ(m_dialogRuns, 1);
     m_dialogAnswer = VxiServerSettings{"smtp://127.0.0.1:2525", "me@example.org", "", ""};
     EXPECT_EQ(VxiGetSmtpSetting(&server, 256, &sender, 8, 0), 1);
@@ -357,7 +359,9 @@ TEST_F(InetTest, TheSenderIsOnePlainAsciiAddress)
     // Written by an earlier version: told at send, nothing handed out.
     ASSERT_TRUE(CProfile("VxInet").WriteProfileString("Smtp", "User", "j\xC3\xBCrgen@example.de"));
     std::string server = "untouched", sender = "untouched";
-    EXPECT_EQ(VxiGetSmtpSetting(&server, 256, &sender, 256, 0), 0);
+    bool told = false;
+    EXPECT_EQ(VxiGetSmtpSetting(&server, 256, &sender, 256, 0, &told), 0);
+    EXPECT_TRUE(told);
     EXPECT_EQ(sender, "untouched");
     ASSERT_EQ(boxes.Texts().size(), 5u);
     EXPECT_EQ(boxes.Texts().back(), "The sender address of the mail server settings cannot be used.\n"

@@ -253,16 +253,20 @@ bool ReportMailFailure(QWidget* owner, const std::string& reason)
 }
 
 // The SMTP server and sender, the handle and one send; false when anything failed (a failure
-// after the settings were given already reported). After a failure whose offer the user took
-// and whose settings he stored, the mails go again with those settings.
+// after the settings were given, or a stored sender the settings refused, already reported).
+// After a failure whose offer the user took and whose settings he stored, the mails go again
+// with those settings.
 bool SendMails(QWidget* owner, const std::vector<std::pair<std::string, std::string>>& toAndBody,
                const std::string& subject, const std::string& attachment, bool& reported)
 {
     reported = false;
     for (;;) {
         std::string server, sender;
-        if (!VxiGetSmtpSetting(&server, 256, &sender, 256, 0))
+        bool told = false;
+        if (!VxiGetSmtpSetting(&server, 256, &sender, 256, 0, &told)) {
+            reported = reported || told;
             return false;
+        }
         reported = true;
         VxiSmtp* smtp = VxiSmtpCreate(server, owner);
         if (!smtp) {

@@ -233,31 +233,54 @@ TEST_F(SendingPhoneTest, SmsGoesToNumberAtGatewayAndTheDialogRemembers)
 }
 
 // A sender the settings file holds from before the check ("jürgen@example.de", "山田@example.jp")
-// is told at Send, naming its characters, and nothing goes out garbled.
-TEST_F(SendingPhoneTest, AStoredSenderThatIsNoPlainAddressIsToldAndNothingSent)
+// is told at Send in both dialogs, naming its characters, as the only message, and nothing goes
+// out garbled; with no settings and the settings dialog cancelled the send says it failed, once.
+TEST_F(SendingPhoneTest, NoUsableSettingsGiveOneMessageAndNothingSent)
 {
     LoopbackServer sink(LoopbackServer::Kind::smtp, Path("sink"));
     ASSERT_GT(sink.Port(), 0) << sink.Error();
-    ASSERT_TRUE(VxiSaveSettings(VxiServerKind::smtp,
-                                {"smtp://127.0.0.1:" + std::to_string(sink.Port()), "me@example.org", "", ""}));
     CProfile profile = CProfile::AtPath(Path("ringtone.ini"));
-    const std::pair<const char*, const char*> senders[] = {
-        {"j\xC3\xBCrgen@example.de", "\xC3\xBC"},
-        {"\xE5\xB1\xB1\xE7\x94\xB0@example.jp", "\xE5\xB1\xB1 \xE7\x94\xB0"},
-    };
-    for (const auto& [sender, named] : senders) {
-        SCOPED_TRACE(sender);
-        ASSERT_TRUE(CProfile("VxInet").WriteProfileString("Smtp", "User", sender));
-        const size_t before = m_boxes.asked().size();
-        CTargetPhoneDlg dlg({"text one"}, profile);
-        FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->setText("5551234");
-        FindControl<QComboBox>(&dlg, CTargetPhoneDlg::IDC_CARRIER)->setCurrentIndex(1);
-        WhenUp<CTargetPhoneDlg>([](CTargetPhoneDlg& d) { static_cast<QDialog&>(d).accept(); });
-        (void)dlg.DoModal();
+    const std::string refused = "The sender address of the mail server settings cannot be used.\n";
+    const auto TextsFrom = [this](size_t first) {
         const std::vector<std::string> texts = m_boxes.Texts();
-        ASSERT_GT(texts.size(), before);
-        EXPECT_EQ(texts[before], "The sender address of the mail server settings cannot be used.\n" +
-                                     std::string(named) + " cannot be used in a mail address.");
+        return std::vector<std::string>(texts.begin() + long(std::min(first, texts.size())), texts.end());
+    };
+    const struct {
+        const char* sender;  // nullptr: no settings stored (the dialog is cancelled)
+        std::string told;
+    } cases[] = {
+        {"j\xC3\xBCrgen@example.de", refused + "\xC3\xBC cannot be used in a mail address."},
+        {"\xE5\xB1\xB1\xE7\x94\xB0@example.jp", refused + "\xE5\xB1\xB1 \xE7\x94\xB0 cannot be used in a mail address."},
+        {nullptr, "Failed to send via mail."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sender ? c.sender : "no settings");
+        ASSERT_TRUE(CProfile("VxInet").DeleteSection("Smtp"));
+        if (c.sender) {
+            ASSERT_TRUE(VxiSaveSettings(VxiServerKind::smtp,
+                                        {"smtp://127.0.0.1:" + std::to_string(sink.Port()), "me@example.org", "", ""}));
+            ASSERT_TRUE(CProfile("VxInet").WriteProfileString("Smtp", "User", c.sender));
+        }
+        size_t before = m_boxes.asked().size();
+        {
+            CTargetPhoneDlg dlg({"text one"}, profile);
+            FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->setText("5551234");
+            FindControl<QComboBox>(&dlg, CTargetPhoneDlg::IDC_CARRIER)->setCurrentIndex(1);
+            WhenUp<CTargetPhoneDlg>([](CTargetPhoneDlg& d) { static_cast<QDialog&>(d).accept(); });
+            (void)dlg.DoModal();
+        }
+        EXPECT_EQ(TextsFrom(before), std::vector<std::string>{c.told})
+            << "Send Melody via SMS";
+        before = m_boxes.asked().size();
+        {
+            CSendMailDlg dlg("", "tone.mmf");
+            dlg.show();
+            FindControl<QComboBox>(&dlg, CSendMailDlg::IDC_RECIPIENT)->setEditText("you@example.net");
+            FindControl<QLineEdit>(&dlg, CSendMailDlg::IDC_SUBJECT)->setText("tone");
+            static_cast<QDialog&>(dlg).accept();
+        }
+        EXPECT_EQ(TextsFrom(before), std::vector<std::string>{c.told})
+            << "Send via Mail";
     }
     EXPECT_TRUE(sink.Mails().empty());
 }

@@ -27,6 +27,8 @@ public:
     CScheduleColumnSet(const CScheduleCapability* cap, bool reset);
     // Writes every visible flag to the profile.
     ~CScheduleColumnSet();
+    // The visible flags into the profile (also done when the set goes).
+    void Store() const;
     CScheduleColumnSet(const CScheduleColumnSet&) = delete;
     CScheduleColumnSet& operator=(const CScheduleColumnSet&) = delete;
 

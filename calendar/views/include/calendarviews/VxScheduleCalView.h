@@ -101,6 +101,7 @@ public:
     void OnTransferRequest(int count, const std::vector<int>& indexes, int16_t copy, int16_t remove);  // 7
 
 private:
+    void StoreWallpapers();
     void RegisterCommands();
     int RunDialog(QDialog& dialog);
     int32_t CurrentDate() const;

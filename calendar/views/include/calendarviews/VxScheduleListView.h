@@ -133,6 +133,7 @@ protected:
     void startDrag(Qt::DropActions supportedActions) override;
 
 private:
+    void SetDisplayAll(bool all);
     void RegisterCommands();
     void SetRedraw(bool on);
     void HandOverSelection();

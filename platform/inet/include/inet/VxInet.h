@@ -56,8 +56,11 @@ void VxiSetSettingsDialog(VxiSettingsDialog dialog);
 // The SMTP server address and the sender address, cut to at most serverMax and senderMax bytes.
 // mode 0: the stored settings; when none are stored, the settings dialog is shown first and
 // OK stores its entries. mode 1: the dialog is shown and OK stores (nothing is returned).
-// 0 when there are no settings (also after Cancel).
-int VxiGetSmtpSetting(std::string* server, size_t serverMax, std::string* sender, size_t senderMax, int mode);
+// 0 when there are no settings (also after Cancel). told (when given) is set when the 0 was
+// already explained to the user (a stored sender that cannot be sent), so the caller adds no
+// message of its own.
+int VxiGetSmtpSetting(std::string* server, size_t serverMax, std::string* sender, size_t senderMax, int mode,
+                      bool* told = nullptr);
 // The same for the upload: the base address and the account.
 int VxiGetHttpSetting(std::string* base, size_t baseMax, std::string* account, size_t accountMax, int mode);
 
