@@ -1,0 +1,204 @@
+// POP3 and IMAP receive over TLS: from the first byte (pop3s, imaps) and by STARTTLS, against
+// dovecot that requires TLS, and cut_server.py writing after a RETR's terminator. The server's
+// certificate comes from a certificate authority made here with openssl, which the test trusts.
+#include "inet/VxInet.h"
+
+#include "core/CodePage.h"
+#include "vxtest/LoopbackServer.h"
+#include "vxtest/StallLimit.h"
+#include "vxtest/TrustedCa.h"
+
+#include <QtCore/QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <fstream>
+#include <iterator>
+#include <sstream>
+
+namespace inettlstest {
+
+using vxtest::LoopbackServer;
+using vxtest::TrustedCa;
+
+// The mails as the server holds them: dot lines (which POP3 stuffs), one of many TLS records,
+// and Japanese in ISO-2022-JP, whose subject and body are read into the code page.
+const std::string kHead = "From: a@example.jp\r\nTo: b@example.jp\r\nSubject: ";
+
+std::string Long()
+{
+    std::string text;
+    for (int i = 0; i < 4000; ++i)
+        text += std::string(i % 7 == 0 ? "." : "") + std::string(i % 7 == 3 ? 0 : 50, char('a' + i % 26)) + "\r\n";
+    return text;
+}
+
+const std::vector<std::string> kBodies = {"first line\r\n.\r\n..\r\n.x\r\n\r\nend\r\n", Long()};
+// "日本語の件名" and "本文です" in ISO-2022-JP.
+const std::string kJapaneseSubject = "=?iso-2022-jp?b?GyRCRnxLXDhsJE43b0w+GyhC?=";
+const std::string kJapaneseBody = "\x1b$BK\\J8$G$9\x1b(B\r\n";
+
+struct Receipt {
+    bool ok = false;
+    std::string error;
+    std::vector<std::string> subjects;
+    std::vector<std::string> bodies;
+};
+
+Receipt Receive(const std::string& server, bool imap)
+{
+    Receipt r;
+    if (imap) {
+        VxiIMAP* h = VxiIMAPCreate(server, "taro", "pa ss", nullptr);
+        r.ok = h && VxiIMAPReceiveMessages(h);
+        r.error = VxiIMAPGetLastError(h);
+        for (int i = 0; i < VxiIMAPRetrieveNumMsg(h); ++i) {
+            r.subjects.push_back(VxiIMAPRetrieveMsgHeaderSubject(h, i));
+            r.bodies.push_back(VxiIMAPRetrieveMsgBody(h, i));
+        }
+        VxiIMAPDestroy(h);
+    } else {
+        VxiPop3* h = VxiPop3Create(server, "taro", "pa ss", nullptr);
+        r.ok = h && VxiPop3ReceiveMessages(h);
+        r.error = VxiPop3GetLastError(h);
+        for (int i = 0; i < VxiPop3RetrieveNumMsg(h); ++i) {
+            r.subjects.push_back(VxiPop3RetrieveMsgHeaderSubject(h, i));
+            r.bodies.push_back(VxiPop3RetrieveMsgBody(h, i));
+        }
+        VxiPop3Destroy(h);
+    }
+    return r;
+}
+
+class InetTlsReceiveTest : public testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(m_tmp.isValid());
+        m_outside = LoopbackServer::OutsideAddress();
+        std::vector<std::string> addresses{"127.0.0.1"};
+        if (!m_outside.empty())
+            addresses.push_back(m_outside);
+        const std::string error = LoopbackServer::MakeCertificates(Path("tls"), addresses);
+        ASSERT_EQ(error, "");
+        m_files = {Write("1.eml", kHead + "dots\r\n\r\n" + kBodies[0]),
+                   Write("2.eml", kHead + kJapaneseSubject + "\r\nMIME-Version: 1.0\r\n"
+                                  "Content-Type: text/plain; charset=iso-2022-jp\r\n\r\n" + kJapaneseBody),
+                   Write("3.eml", kHead + "long\r\n\r\n" + kBodies[1])};
+    }
+
+    std::string Path(const std::string& name) const { return m_tmp.path().toStdString() + "/" + name; }
+    std::string Write(const std::string& name, const std::string& text)
+    {
+        std::ofstream(Path(name), std::ios::binary) << text;
+        return Path(name);
+    }
+    std::string Tls(const char* file) const { return Path(std::string("tls/") + file); }
+
+    // Every mail whole, as the server holds it.
+    static void ExpectAll(const Receipt& r)
+    {
+        EXPECT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.subjects.size(), 3u) << r.error;
+        EXPECT_EQ(r.subjects[0], "dots");
+        EXPECT_EQ(r.bodies[0], kBodies[0]);
+        EXPECT_EQ(r.subjects[1], cp932::FromUtf8("日本語の件名"));
+        EXPECT_EQ(r.bodies[1], cp932::FromUtf8("本文です\r\n"));
+        EXPECT_EQ(r.subjects[2], "long");
+        EXPECT_EQ(r.bodies[2], kBodies[1]);
+    }
+
+    QTemporaryDir m_tmp;
+    std::string m_outside;
+    std::vector<std::string> m_files;
+};
+
+// dovecot requires TLS; each login its log notes must say the connection was TLS (dovecot
+// lets a client on its own address log in without, so the log tells).
+TEST_F(InetTlsReceiveTest, EveryMailArrivesWholeOverTlsAndStartTls)
+{
+    auto server = LoopbackServer::StartMail(
+        "taro", "pa ss", m_files,
+        {"VX_MAIL_CERT=" + Tls("cert.pem"), "VX_MAIL_KEY=" + Tls("key.pem"), "VX_MAIL_LOG=" + Path("dovecot.log"),
+         "VX_MAIL_LISTEN=" + (m_outside.empty() ? std::string("127.0.0.1") : m_outside)});
+    ASSERT_GT(server->ImapsPort(), 0) << server->Error();
+    struct Case {
+        std::string server;
+        bool imap;
+    };
+    std::vector<Case> cases = {{"pop3s://127.0.0.1:" + std::to_string(server->Pop3sPort()), false},
+                               {"imaps://127.0.0.1:" + std::to_string(server->ImapsPort()), true}};
+    // Anything but loopback must use STARTTLS on the plain port.
+    if (!m_outside.empty()) {
+        cases.push_back({m_outside + ":" + std::to_string(server->Port()), false});
+        cases.push_back({"imap://" + m_outside + ":" + std::to_string(server->ImapPort()), true});
+    } else {
+        ADD_FAILURE() << "this machine has no IPv4 address outside loopback: STARTTLS is not tried";
+    }
+    {
+        const TrustedCa ca(Tls("ca.pem"));
+        for (const Case& c : cases) {
+            SCOPED_TRACE(c.server);
+            for (int round = 0; round < 2; ++round)  // the mails stay on the server
+                ExpectAll(Receive(c.server, c.imap));
+        }
+    }
+    server->Stop();
+    std::ifstream in(Path("dovecot.log"));
+    int logins = 0;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Login: user=<taro>") == std::string::npos)
+            continue;
+        ++logins;
+        EXPECT_NE(line.find(", TLS"), std::string::npos) << line;
+    }
+    EXPECT_EQ(logins, int(cases.size()) * 2);
+}
+
+// Without the test's authority the certificate is nobody's: no login, no mail, and the
+// receive says it failed.
+TEST_F(InetTlsReceiveTest, AnUntrustedServerGetsNoLogin)
+{
+    auto server = LoopbackServer::StartMail(
+        "taro", "pa ss", m_files,
+        {"VX_MAIL_CERT=" + Tls("cert.pem"), "VX_MAIL_KEY=" + Tls("key.pem"), "VX_MAIL_LOG=" + Path("dovecot.log")});
+    ASSERT_GT(server->ImapsPort(), 0) << server->Error();
+    for (const auto& [address, imap] : {std::pair{"pop3s://127.0.0.1:" + std::to_string(server->Pop3sPort()), false},
+                                        std::pair{"imaps://127.0.0.1:" + std::to_string(server->ImapsPort()), true}}) {
+        const Receipt r = Receive(address, imap);
+        EXPECT_FALSE(r.ok) << address;
+        EXPECT_TRUE(r.subjects.empty()) << address;
+        EXPECT_NE(r.error, "") << address;
+    }
+    server->Stop();
+    std::ifstream in(Path("dovecot.log"));
+    const std::string log{std::istreambuf_iterator<char>(in), {}};
+    EXPECT_EQ(log.find("Login: user=<taro>"), std::string::npos) << log;
+}
+
+// A server that speaks TLS only writes "-ERR ..." after a RETR's terminator in the same write,
+// then closes or serves on: the mails are kept as written, and nothing waits for the stall limit.
+TEST_F(InetTlsReceiveTest, WhatFollowsAPop3TerminatorOverTlsIsNeverPartOfAMail)
+{
+    const std::vector<std::string> files = {Write("a.eml", kHead + "dots\r\n\r\n" + kBodies[0]),
+                                            Write("b.eml", kHead + "long\r\n\r\n" + kBodies[1])};
+    constexpr int kLimit = 2;
+    const vxtest::StallLimit limit(kLimit);
+    const TrustedCa ca(Tls("ca.pem"));
+    for (const char* mode : {"trail-err-close:1", "trail-err-open:1", "trail-err-close:2", "trail-err-open:2"}) {
+        SCOPED_TRACE(mode);
+        auto server = LoopbackServer::StartCutMail("pop3", "taro", "pa ss", mode, files,
+                                                   {"VX_CUT_CERT=" + Tls("cert.pem"), "VX_CUT_KEY=" + Tls("key.pem")});
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        const auto start = std::chrono::steady_clock::now();
+        const Receipt r = Receive("pop3s://127.0.0.1:" + std::to_string(server->Port()), false);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        EXPECT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.bodies.size(), 2u) << r.error;
+        EXPECT_EQ(r.bodies[0], kBodies[0]);
+        EXPECT_EQ(r.bodies[1], kBodies[1]);
+        EXPECT_LT(took.count(), kLimit);
+    }
+}
+
+} // namespace inettlstest
