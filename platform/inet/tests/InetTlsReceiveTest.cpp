@@ -45,11 +45,11 @@ struct Receipt {
     std::vector<std::string> bodies;
 };
 
-Receipt Receive(const std::string& server, bool imap)
+Receipt Receive(const std::string& server, bool imap, const std::string& password = "pa ss")
 {
     Receipt r;
     if (imap) {
-        VxiIMAP* h = VxiIMAPCreate(server, "taro", "pa ss", nullptr);
+        VxiIMAP* h = VxiIMAPCreate(server, "taro", password, nullptr);
         r.ok = h && VxiIMAPReceiveMessages(h);
         r.error = VxiIMAPGetLastError(h);
         for (int i = 0; i < VxiIMAPRetrieveNumMsg(h); ++i) {
@@ -58,7 +58,7 @@ Receipt Receive(const std::string& server, bool imap)
         }
         VxiIMAPDestroy(h);
     } else {
-        VxiPop3* h = VxiPop3Create(server, "taro", "pa ss", nullptr);
+        VxiPop3* h = VxiPop3Create(server, "taro", password, nullptr);
         r.ok = h && VxiPop3ReceiveMessages(h);
         r.error = VxiPop3GetLastError(h);
         for (int i = 0; i < VxiPop3RetrieveNumMsg(h); ++i) {
@@ -177,27 +177,47 @@ TEST_F(InetTlsReceiveTest, AnUntrustedServerGetsNoLogin)
 }
 
 // A server that speaks TLS only writes "-ERR ..." after a RETR's terminator in the same write,
-// then closes or serves on: the mails are kept as written, and nothing waits for the stall limit.
-TEST_F(InetTlsReceiveTest, WhatFollowsAPop3TerminatorOverTlsIsNeverPartOfAMail)
+// then closes or serves on: the mails are kept as written, and nothing waits for the stall
+// limit. One that stalls or closes inside a message keeps the mails before it, at the limit.
+TEST_F(InetTlsReceiveTest, ServersThatWriteMoreCutOrStallOverTlsLoseNoMail)
 {
     const std::vector<std::string> files = {Write("a.eml", kHead + "dots\r\n\r\n" + kBodies[0]),
                                             Write("b.eml", kHead + "long\r\n\r\n" + kBodies[1])};
     constexpr int kLimit = 2;
     const vxtest::StallLimit limit(kLimit);
     const TrustedCa ca(Tls("ca.pem"));
-    for (const char* mode : {"trail-err-close:1", "trail-err-open:1", "trail-err-close:2", "trail-err-open:2"}) {
-        SCOPED_TRACE(mode);
-        auto server = LoopbackServer::StartCutMail("pop3", "taro", "pa ss", mode, files,
+    const std::string stalled = "Message 2: The server stopped answering: no data moved for 2 seconds.";
+    struct Case {
+        const char* protocol;
+        const char* mode;
+        size_t kept;
+        std::string error;  // its start; empty: the receive succeeds
+        double seconds;     // at most
+    } cases[] = {
+        {"pop3", "trail-err-close:1", 2, "", kLimit},
+        {"pop3", "trail-err-open:1", 2, "", kLimit},
+        {"pop3", "trail-err-close:2", 2, "", kLimit},
+        {"pop3", "trail-err-open:2", 2, "", kLimit},
+        {"pop3", "cut-retr:2", 1, "Message 2 arrived cut: ", kLimit},
+        {"pop3", "stall-retr:2", 1, stalled, kLimit + 1.5},
+        {"imap", "cut-fetch:2", 1, "Message 2 arrived cut: the connection closed with ", kLimit},
+        {"imap", "stall-fetch:2", 1, stalled, kLimit + 1.5},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.protocol) + " " + c.mode);
+        auto server = LoopbackServer::StartCutMail(c.protocol, "taro", "secret", c.mode, files,
                                                    {"VX_CUT_CERT=" + Tls("cert.pem"), "VX_CUT_KEY=" + Tls("key.pem")});
         ASSERT_GT(server->Port(), 0) << server->Error();
         const auto start = std::chrono::steady_clock::now();
-        const Receipt r = Receive("pop3s://127.0.0.1:" + std::to_string(server->Port()), false);
+        const Receipt r = Receive(c.protocol + std::string("s://127.0.0.1:") + std::to_string(server->Port()),
+                                  c.protocol == std::string("imap"), "secret");
         const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
-        EXPECT_TRUE(r.ok) << r.error;
-        ASSERT_EQ(r.bodies.size(), 2u) << r.error;
-        EXPECT_EQ(r.bodies[0], kBodies[0]);
-        EXPECT_EQ(r.bodies[1], kBodies[1]);
-        EXPECT_LT(took.count(), kLimit);
+        EXPECT_EQ(r.ok, c.error.empty()) << r.error;
+        EXPECT_EQ(r.error.substr(0, c.error.size()), c.error);
+        ASSERT_EQ(r.bodies.size(), c.kept) << r.error;
+        for (size_t i = 0; i < c.kept; ++i)
+            EXPECT_EQ(r.bodies[i], kBodies[i]) << "message " << i + 1;
+        EXPECT_LT(took.count(), c.seconds);
     }
 }
 
