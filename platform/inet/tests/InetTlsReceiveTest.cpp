@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <iterator>
 #include <sstream>
@@ -153,6 +154,33 @@ TEST_F(InetTlsReceiveTest, EveryMailArrivesWholeOverTlsAndStartTls)
         EXPECT_NE(line.find(", TLS"), std::string::npos) << line;
     }
     EXPECT_EQ(logins, int(cases.size()) * 2);
+}
+
+// Behind a hop that moves a thousand bytes a second, TLS records arrive in pieces over
+// several stall limits: a slow connection that moves is never cut.
+TEST_F(InetTlsReceiveTest, ASlowTlsConnectionThatMovesIsNeverCut)
+{
+    auto server = LoopbackServer::StartMail("taro", "pa ss", {m_files[0], m_files[1]},
+                                            {"VX_MAIL_CERT=" + Tls("cert.pem"), "VX_MAIL_KEY=" + Tls("key.pem")});
+    ASSERT_GT(server->ImapsPort(), 0) << server->Error();
+    constexpr int kLimit = 1;
+    const vxtest::StallLimit limit(kLimit);
+    const TrustedCa ca(Tls("ca.pem"));
+    for (const bool imap : {false, true}) {
+        auto hop = LoopbackServer::StartSlowProxy(imap ? server->ImapsPort() : server->Pop3sPort(), 1000);
+        ASSERT_GT(hop->Port(), 0) << hop->Error();
+        const std::string scheme = imap ? "imaps" : "pop3s";
+        const auto start = std::chrono::steady_clock::now();
+        const Receipt r = Receive(scheme + "://127.0.0.1:" + std::to_string(hop->Port()), imap);
+        const std::chrono::duration<double> took = std::chrono::steady_clock::now() - start;
+        SCOPED_TRACE(scheme);
+        EXPECT_TRUE(r.ok) << r.error;
+        ASSERT_EQ(r.bodies.size(), 2u) << r.error;
+        EXPECT_EQ(r.bodies[0], kBodies[0]);
+        EXPECT_EQ(r.bodies[1], cp932::FromUtf8("本文です\r\n"));
+        EXPECT_GT(took.count(), 2 * kLimit);
+        std::printf("%s through 1,000 B/s: %.1f s\n", scheme.c_str(), took.count());
+    }
 }
 
 // Without the test's authority the certificate is nobody's: no login, no mail, and the
