@@ -109,39 +109,38 @@ protected:
         EXPECT_EQ(r.bodies[2], kBodies[1]);
     }
 
+    void ReceiveFromDovecot(const std::string& host, const std::vector<std::pair<std::string, bool>>& addresses);
+
     QTemporaryDir m_tmp;
     std::string m_outside;
     std::vector<std::string> m_files;
 };
 
 // dovecot requires TLS; each login its log notes must say the connection was TLS (dovecot
-// lets a client on its own address log in without, so the log tells).
-TEST_F(InetTlsReceiveTest, EveryMailArrivesWholeOverTlsAndStartTls)
+// lets a client on its own address log in without, so the log tells). Receives twice from each
+// address of addresses (POP3 or IMAP as the flag says; "pop3s", "imaps" and "plain" name the
+// server's ports): every mail whole both times, the mails staying on the server.
+void InetTlsReceiveTest::ReceiveFromDovecot(const std::string& host,
+                                            const std::vector<std::pair<std::string, bool>>& addresses)
 {
-    auto server = LoopbackServer::StartMail(
-        "taro", "pa ss", m_files,
-        {"VX_MAIL_CERT=" + Tls("cert.pem"), "VX_MAIL_KEY=" + Tls("key.pem"), "VX_MAIL_LOG=" + Path("dovecot.log"),
-         "VX_MAIL_LISTEN=" + (m_outside.empty() ? std::string("127.0.0.1") : m_outside)});
+    std::vector<std::string> env = {"VX_MAIL_CERT=" + Tls("cert.pem"), "VX_MAIL_KEY=" + Tls("key.pem"),
+                                    "VX_MAIL_LOG=" + Path("dovecot.log")};
+    if (host != "127.0.0.1")
+        env.push_back("VX_MAIL_LISTEN=" + host);
+    auto server = LoopbackServer::StartMail("taro", "pa ss", m_files, env);
     ASSERT_GT(server->ImapsPort(), 0) << server->Error();
-    struct Case {
-        std::string server;
-        bool imap;
-    };
-    std::vector<Case> cases = {{"pop3s://127.0.0.1:" + std::to_string(server->Pop3sPort()), false},
-                               {"imaps://127.0.0.1:" + std::to_string(server->ImapsPort()), true}};
-    // Anything but loopback must use STARTTLS on the plain port.
-    if (!m_outside.empty()) {
-        cases.push_back({m_outside + ":" + std::to_string(server->Port()), false});
-        cases.push_back({"imap://" + m_outside + ":" + std::to_string(server->ImapPort()), true});
-    } else {
-        ADD_FAILURE() << "this machine has no IPv4 address outside loopback: STARTTLS is not tried";
-    }
     {
         const TrustedCa ca(Tls("ca.pem"));
-        for (const Case& c : cases) {
-            SCOPED_TRACE(c.server);
-            for (int round = 0; round < 2; ++round)  // the mails stay on the server
-                ExpectAll(Receive(c.server, c.imap));
+        for (const auto& [port, imap] : addresses) {
+            const int number = port == "pop3s" ? server->Pop3sPort()
+                               : port == "imaps" ? server->ImapsPort()
+                               : imap            ? server->ImapPort()
+                                                 : server->Port();
+            const std::string scheme = port == "plain" ? (imap ? "imap" : "pop3") : port;
+            const std::string address = scheme + "://" + host + ":" + std::to_string(number);
+            SCOPED_TRACE(address);
+            for (int round = 0; round < 2; ++round)
+                ExpectAll(Receive(address, imap));
         }
     }
     server->Stop();
@@ -153,7 +152,20 @@ TEST_F(InetTlsReceiveTest, EveryMailArrivesWholeOverTlsAndStartTls)
         ++logins;
         EXPECT_NE(line.find(", TLS"), std::string::npos) << line;
     }
-    EXPECT_EQ(logins, int(cases.size()) * 2);
+    EXPECT_EQ(logins, int(addresses.size()) * 2);
+}
+
+TEST_F(InetTlsReceiveTest, EveryMailArrivesWholeOverTls)
+{
+    ReceiveFromDovecot("127.0.0.1", {{"pop3s", false}, {"imaps", true}});
+}
+
+// Anything but loopback must use STARTTLS on the plain port.
+TEST_F(InetTlsReceiveTest, EveryMailArrivesWholeOverStartTls)
+{
+    if (m_outside.empty())
+        GTEST_SKIP() << "this machine has no IPv4 address outside loopback";
+    ReceiveFromDovecot(m_outside, {{"plain", false}, {"plain", true}});
 }
 
 // Behind a hop that moves a thousand bytes a second, TLS records arrive in pieces over
