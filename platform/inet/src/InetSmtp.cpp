@@ -14,6 +14,7 @@
 #include <charconv>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 namespace vxinet {
 
@@ -64,11 +65,19 @@ bool SplitUrl(const std::string& url, std::string& scheme, std::string& host)
     return ok;
 }
 
+namespace {
+std::mutex g_caMutex;
+std::string g_caFile;
+} // namespace
+
 void ApplyTransportDefaults(void* handle)
 {
     CURL* curl = static_cast<CURL*>(handle);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYPEER, 1L);
     curl_easy_setopt(curl, CURLOPT_SSL_VERIFYHOST, 2L);
+    std::lock_guard<std::mutex> lock(g_caMutex);
+    if (!g_caFile.empty())
+        curl_easy_setopt(curl, CURLOPT_CAINFO, g_caFile.c_str());
     curl_easy_setopt(curl, CURLOPT_FOLLOWLOCATION, 0L);
     curl_easy_setopt(curl, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(curl, CURLOPT_CONNECTTIMEOUT, 30L);
@@ -400,3 +409,9 @@ void VxiSmtpSetProgress(VxiSmtp* smtp, VxiProgress progress)
 }
 
 void VxiSmtpDestroy(VxiSmtp* smtp) { delete smtp; }
+
+void VxiSetCaFile(const std::string& path)
+{
+    std::lock_guard<std::mutex> lock(vxinet::g_caMutex);
+    vxinet::g_caFile = path;
+}

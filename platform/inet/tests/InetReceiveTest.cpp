@@ -9,12 +9,9 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
-#include <arpa/inet.h>
 #include <fstream>
 #include <iterator>
-#include <ifaddrs.h>
 #include <memory>
-#include <netinet/in.h>
 
 namespace inetrecvtest {
 
@@ -317,30 +314,11 @@ TEST_F(InetReceiveTest, JapaneseMailsArriveExportImportAndForwardUnchanged)
                   (std::vector<std::string>{"taro@example.jp", "hanako@example.jp", subject, body, name + " 4"}));
 }
 
-// This machine's first IPv4 address outside loopback; empty when it has none.
-std::string OutsideAddress()
-{
-    ifaddrs* list = nullptr;
-    if (getifaddrs(&list) != 0)
-        return {};
-    std::string found;
-    for (ifaddrs* a = list; a && found.empty(); a = a->ifa_next) {
-        if (!a->ifa_addr || a->ifa_addr->sa_family != AF_INET)
-            continue;
-        char text[INET_ADDRSTRLEN] = {};
-        const auto* in = reinterpret_cast<const sockaddr_in*>(a->ifa_addr);
-        if ((ntohl(in->sin_addr.s_addr) >> 24) != 127 && inet_ntop(AF_INET, &in->sin_addr, text, sizeof text))
-            found = text;
-    }
-    freeifaddrs(list);
-    return found;
-}
-
 TEST_F(InetReceiveTest, LoginWithoutTlsOnlyToLoopback)
 {
     // The server offers no TLS: the same account logs in over loopback, never over another
     // address (the client gives up before sending the login).
-    const std::string outside = OutsideAddress();
+    const std::string outside = LoopbackServer::OutsideAddress();
     if (outside.empty())
         GTEST_SKIP() << "this machine has no IPv4 address outside loopback";
     auto server = LoopbackServer::StartMail("taro", "pa ss", {MakeMail("1.eml", "first", "one")},

@@ -35,11 +35,13 @@ and sends nothing more (nor reads, for SMTP) until the server is ended:
                       read, then stalls
 SMTP stores each message it answers 250 as FOLDER/<k>.eml with its envelope in <k>.env (sender,
 then one recipient a line), as smtp_sink.py does. Messages are served with CRLF line ends;
-a wrong password gets the server's refusal."""
+a wrong password gets the server's refusal. With VX_CUT_CERT and VX_CUT_KEY (PEM files) POP3 and
+IMAP are served over TLS from the first byte (pop3s, imaps)."""
 import asyncio
 import os
 import random
 import re
+import ssl
 import sys
 
 proto = sys.argv[1]
@@ -110,7 +112,11 @@ def stuffed(data):
 
 
 async def serve(handler):
-    server = await asyncio.start_server(handler, "127.0.0.1", 0)
+    context = None
+    if os.environ.get("VX_CUT_CERT"):
+        context = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+        context.load_cert_chain(os.environ["VX_CUT_CERT"], os.environ["VX_CUT_KEY"])
+    server = await asyncio.start_server(handler, "127.0.0.1", 0, ssl=context)
     print(server.sockets[0].getsockname()[1], flush=True)
     async with server:
         await server.serve_forever()

@@ -7,7 +7,10 @@ The messages go into USER's Maildir in the order given (Python's email module ch
 one parses). Prints "<pop3 port> <imap port>" once dovecot listens and runs until ended, then
 removes its folder. Dovecot's folder is a fresh temporary one (short socket paths); as root,
 dovecot runs as the unprivileged user "nobody", which then owns that folder. The environment
-variable VX_MAIL_LISTEN names one more address to listen on (tests of the TLS rule)."""
+variable VX_MAIL_LISTEN names one more address to listen on (tests of the TLS rule). With
+VX_MAIL_CERT and VX_MAIL_KEY (PEM files) dovecot requires TLS: STARTTLS on the POP3 and IMAP
+ports, and it listens for POP3S and IMAPS too, printed as a third and fourth port. With
+VX_MAIL_LOG, dovecot's log is copied there when the server ends (its logins say "TLS")."""
 import email
 import email.policy
 import grp
@@ -57,6 +60,17 @@ with open(os.path.join(folder, "passwd"), "w") as f:
     f.write("%s:{PLAIN}%s:%d:%d::%s::\n" % (user, password, uid, gid, home))
 
 pop3_port, imap_port = free_port(), free_port()
+cert, key = os.environ.get("VX_MAIL_CERT"), os.environ.get("VX_MAIL_KEY")
+pop3s_port, imaps_port = (free_port(), free_port()) if cert else (0, 0)
+if cert:
+    # Copies dovecot can read when it runs as "nobody".
+    cert, key = shutil.copy(cert, os.path.join(folder, "cert.pem")), shutil.copy(key, os.path.join(folder, "key.pem"))
+    ssl = f"""ssl = required
+ssl_cert = <{cert}
+ssl_key = <{key}
+disable_plaintext_auth = yes"""
+else:
+    ssl = "ssl = no\ndisable_plaintext_auth = no"
 addresses = ", ".join(["127.0.0.1"] + ([os.environ["VX_MAIL_LISTEN"]] if os.environ.get("VX_MAIL_LISTEN") else []))
 config = os.path.join(folder, "dovecot.conf")
 with open(config, "w") as f:
@@ -67,8 +81,7 @@ log_path = {folder}/dovecot.log
 info_log_path = {folder}/dovecot.log
 protocols = imap pop3
 listen = {addresses}
-ssl = no
-disable_plaintext_auth = no
+{ssl}
 auth_mechanisms = plain login
 auth_failure_delay = 0
 default_internal_user = {login}
@@ -97,7 +110,8 @@ service imap-login {{
     port = {imap_port}
   }}
   inet_listener imaps {{
-    port = 0
+    address = {addresses}
+    port = {imaps_port}
   }}
 }}
 service pop3-login {{
@@ -107,7 +121,8 @@ service pop3-login {{
     port = {pop3_port}
   }}
   inet_listener pop3s {{
-    port = 0
+    address = {addresses}
+    port = {pop3s_port}
   }}
 }}
 service submission-login {{
@@ -153,7 +168,9 @@ while True:
         shutil.rmtree(folder, ignore_errors=True)
         sys.exit("dovecot ended: " + log[-2000:])
     try:
-        for port in (pop3_port, imap_port):
+        for port in (pop3_port, imap_port, pop3s_port, imaps_port):
+            if not port:
+                continue
             socket.create_connection(("127.0.0.1", port), 1).close()
         break
     except OSError:
@@ -161,6 +178,8 @@ while True:
             server.terminate()
         time.sleep(0.05)
 
-print(pop3_port, imap_port, flush=True)
+print(pop3_port, imap_port, *((pop3s_port, imaps_port) if cert else ()), flush=True)
 server.wait()
+if os.environ.get("VX_MAIL_LOG") and os.path.exists(os.path.join(folder, "dovecot.log")):
+    shutil.copy(os.path.join(folder, "dovecot.log"), os.environ["VX_MAIL_LOG"])
 shutil.rmtree(folder, ignore_errors=True)

@@ -73,6 +73,10 @@ int VxiGetStallSeconds();
 // first. Every other wait keeps the stall limit.
 void VxiSetDataReplySeconds(int seconds);
 int VxiGetDataReplySeconds();
+// A PEM file of the certificate authorities TLS servers are verified against instead of the
+// system's bundle (empty, the default: the system's). Peers and host names are verified either
+// way; tests trust their own authority through it.
+void VxiSetCaFile(const std::string& path);
 
 // Called about ten times a second while a send or receive runs, also while nothing moves, and
 // at once when the connection is made: done of total messages (total 0 while not known; a

@@ -29,7 +29,8 @@ public:
     // user whose mailbox holds the message files, in order.
     static std::unique_ptr<LoopbackServer> StartCutMail(const std::string& protocol, const std::string& user,
                                                         const std::string& password, const std::string& mode,
-                                                        const std::vector<std::string>& messageFiles);
+                                                        const std::vector<std::string>& messageFiles,
+                                                        const std::vector<std::string>& extraEnv = {});
     // Its SMTP side, storing the messages it confirms into folder (read with Mails()).
     static std::unique_ptr<LoopbackServer> StartCutSmtp(const std::string& folder, const std::string& mode);
     // A proxy to the loopback port that moves bytes both ways at a steady bytesPerSecond
@@ -42,6 +43,9 @@ public:
 
     int Port() const { return m_port; }  // mail: POP3
     int ImapPort() const { return m_port2; }
+    // With VX_MAIL_CERT and VX_MAIL_KEY: the ports of POP3 and IMAP over TLS from the first byte.
+    int Pop3sPort() const { return m_port3; }
+    int ImapsPort() const { return m_port4; }
     const std::string& Error() const { return m_error; }
     // Ends the server now (a later transfer finds nothing listening).
     void Stop();
@@ -57,6 +61,12 @@ public:
     // then "name size" per attachment.
     // With saveFolder, each attachment's bytes are written there under its name.
     static std::vector<std::string> ReadMail(const std::string& path, const std::string& saveFolder = {});
+    // This machine's first IPv4 address outside loopback (a host the internet library reaches
+    // only over TLS); empty when it has none.
+    static std::string OutsideAddress();
+    // Writes with openssl a certificate authority (folder/ca.pem) and a server certificate it
+    // signed for the IP addresses (folder/cert.pem, its key folder/key.pem); empty, or why not.
+    static std::string MakeCertificates(const std::string& folder, const std::vector<std::string>& addresses);
     // Runs a helper script of this folder with python3; its standard output.
     static std::string RunScript(const std::string& script, const std::vector<std::string>& args, int* exitCode);
 
@@ -68,6 +78,8 @@ private:
     std::string m_folder;
     int m_port = 0;
     int m_port2 = 0;
+    int m_port3 = 0;
+    int m_port4 = 0;
     std::string m_error;
 };
 
