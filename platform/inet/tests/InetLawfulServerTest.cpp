@@ -67,6 +67,47 @@ TEST(InetLawfulServerTest, WhatFollowsAPop3TerminatorIsNeverPartOfAMail)
             }
 }
 
+// The same output arriving late: written only once the receiver's next command (RETR of the
+// next message or QUIT) has arrived, before its answer, the worst case for telling it from that
+// answer. A refusal, a stray status line or bytes out of step make the connection untrusted: the
+// receive logs in again after the last message kept, so every mail is still kept byte for byte.
+TEST(InetLawfulServerTest, OutputAfterAPop3TerminatorArrivingLateIsNeverTakenAsTheNextAnswer)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string head = "From: a@example.jp\r\nTo: b@example.jp\r\nSubject: s\r\n\r\n";
+    const std::vector<std::string> bodies = {"first\r\n.\r\n..\r\n", "+OK\r\nsecond\r\n-ERR\r\n"};
+    std::vector<std::string> files;
+    for (const std::string& body : bodies) {
+        files.push_back(tmp.path().toStdString() + "/" + std::to_string(files.size() + 1) + ".eml");
+        std::ofstream(files.back(), std::ios::binary) << head << body;
+    }
+    constexpr int kLimit = 2;
+    const StallLimit limit(kLimit);
+    std::printf("after message  what     then   kept  ok  seconds\n");
+    for (const char* what : {"none", "err", "ok", "partial", "random"})
+        for (const char* then : {"close", "open"})
+            for (int n : {1, 2}) {
+                const std::string mode = std::string("late-") + what + "-" + then + ":" + std::to_string(n);
+                SCOPED_TRACE(mode);
+                auto server = LoopbackServer::StartCutMail("pop3", "taro", "secret", mode, files);
+                ASSERT_GT(server->Port(), 0) << server->Error();
+                VxiPop3* pop3 = VxiPop3Create("127.0.0.1:" + std::to_string(server->Port()), "taro", "secret", nullptr);
+                const auto start = Clock::now();
+                const bool ok = VxiPop3ReceiveMessages(pop3);
+                const double seconds = SecondsSince(start);
+                const int kept = VxiPop3RetrieveNumMsg(pop3);
+                EXPECT_TRUE(ok) << VxiPop3GetLastError(pop3);
+                EXPECT_EQ(kept, 2);
+                for (int i = 0; i < kept; ++i)
+                    EXPECT_EQ(VxiPop3RetrieveMsgBody(pop3, i), bodies[size_t(i)]) << "message " << i + 1;
+                EXPECT_LT(seconds, kLimit);
+                std::printf("%13d  %-7s  %-5s  %4d  %2d  %7.2f  %s\n", n, what, then, kept, int(ok), seconds,
+                            VxiPop3GetLastError(pop3).c_str());
+                VxiPop3Destroy(pop3);
+            }
+}
+
 // An IMAP server that closes the connection between two messages of one FETCH: the receive
 // goes on over a new connection after the last message kept; every mail arrives once.
 TEST(InetLawfulServerTest, AnImapServerThatClosesBetweenMessagesLosesNone)
@@ -88,6 +129,43 @@ TEST(InetLawfulServerTest, AnImapServerThatClosesBetweenMessagesLosesNone)
         ASSERT_EQ(VxiIMAPRetrieveNumMsg(imap), 3);
         for (int i = 0; i < 3; ++i)
             EXPECT_EQ(VxiIMAPRetrieveMsgHeaderSubject(imap, i), "m" + std::to_string(i + 1));
+        VxiIMAPDestroy(imap);
+    }
+}
+
+// An IMAP server's "* BYE" for its idle timer arriving late: with the FETCH (after SELECT's
+// tagged OK: the connection brought no mail, so the receive fails saying why and keeps none;
+// served on, it is only noted) or with LOGOUT (after FETCH's tagged OK: every mail is kept).
+TEST(InetLawfulServerTest, AnImapByeArrivingLateKeepsEveryMailOrFailsSayingWhy)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    std::vector<std::string> files;
+    for (int i = 1; i <= 2; ++i) {
+        files.push_back(tmp.path().toStdString() + "/" + std::to_string(i) + ".eml");
+        std::ofstream(files.back(), std::ios::binary)
+            << "From: a@example.jp\r\nTo: b@example.jp\r\nSubject: m" << i << "\r\n\r\nbody " << i << "\r\n";
+    }
+    const struct {
+        const char* mode;
+        bool ok;
+    } cases[] = {
+        {"late-bye-close:1", false}, {"late-bye-open:1", true}, {"late-bye-close:2", true}, {"late-bye-open:2", true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.mode);
+        auto server = LoopbackServer::StartCutMail("imap", "taro", "secret", c.mode, files);
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        VxiIMAP* imap = VxiIMAPCreate("127.0.0.1:" + std::to_string(server->Port()), "taro", "secret", nullptr);
+        EXPECT_EQ(VxiIMAPReceiveMessages(imap), c.ok) << VxiIMAPGetLastError(imap);
+        if (c.ok) {
+            ASSERT_EQ(VxiIMAPRetrieveNumMsg(imap), 2);
+            for (int i = 0; i < 2; ++i)
+                EXPECT_EQ(VxiIMAPRetrieveMsgBody(imap, i), "body " + std::to_string(i + 1) + "\r\n");
+        } else {
+            EXPECT_EQ(VxiIMAPRetrieveNumMsg(imap), 0);
+            EXPECT_NE(VxiIMAPGetLastError(imap).find("Disconnected for inactivity."), std::string::npos)
+                << VxiIMAPGetLastError(imap);
+        }
         VxiIMAPDestroy(imap);
     }
 }

@@ -17,7 +17,12 @@ and sends nothing more (nor reads, for SMTP) until the server is ended:
                       err ("-ERR Disconnected for inactivity."), ok ("+OK ready"), partial
                       ("-ERR Disc", no line end) or random (64 seeded bytes with CR, LF and
                       dots); Y: close (then closes) or open (then serves on)
-  imap  cut-fetch:n   a FETCH of message n sends half its literal, then closes
+        late-X-Y:n    RETR n is answered whole; X (as for trail) is written only when the next
+                      command has arrived, before its answer; Y: close (then closes unanswered)
+                      or open (then answers it)
+  imap  late-bye-Y:n  "* BYE Disconnected for inactivity." is written when the command after the
+                      n-th one following LOGIN has arrived, before its answer; Y as for late
+        cut-fetch:n   a FETCH of message n sends half its literal, then closes
         stall-fetch:n a FETCH of message n sends half its literal, then stalls
         close-after:n a FETCH sends message n whole, then closes (once: a new connection is
                       served in full)
@@ -125,10 +130,18 @@ async def serve(handler):
 async def pop3(reader, writer):
     what, n = mode
     authed = False
+    late = None  # what to write when the next command arrives
     if what == "stall-connect":
         await stall()
     await greet(writer, b"+OK ready\r\n", b"+OK\r\n")
     while line := await reader.readline():
+        if late:
+            kind, then = late
+            late = None
+            writer.write(trailer(kind))
+            await writer.drain()
+            if then == "close":
+                break
         words = line.decode("latin-1").strip().split(" ", 1)
         cmd, arg = words[0].upper(), words[1] if len(words) > 1 else ""
         if cmd == "CAPA":
@@ -179,6 +192,8 @@ async def pop3(reader, writer):
                 if then == "close":
                     break
                 continue
+            if what.startswith("late-") and i == n:
+                late = what.split("-")[1:]
             writer.write(answer)
         elif cmd == "NOOP":
             writer.write(b"+OK\r\n")
@@ -207,10 +222,18 @@ closed_once = []
 async def imap(reader, writer):
     what, n = mode
     authed = False
+    after_login = 0  # commands since LOGIN
     if what == "stall-connect":
         await stall()
     await greet(writer, b"* OK [CAPABILITY IMAP4rev1] ready\r\n", b"* OK\r\n")
     while line := await reader.readline():
+        if authed:
+            after_login += 1
+            if what.startswith("late-bye-") and after_login == n + 1:
+                writer.write(b"* BYE Disconnected for inactivity.\r\n")
+                await writer.drain()
+                if what.endswith("-close"):
+                    break
         words = line.decode("latin-1").strip().split(" ")
         tag, cmd, args = words[0], words[1].upper() if len(words) > 1 else "", words[2:]
         if cmd == "CAPABILITY":
