@@ -267,6 +267,18 @@ bool Pop3Command(CMailSession& session, const std::string& command, std::string&
     return true;
 }
 
+// Whether line is a POP3 status line ("+OK" or "-ERR" alone or before a space), which no mail
+// starts with: a mail's first line is a header field or empty.
+bool Pop3StatusLine(const std::string& line)
+{
+    for (const char* word : {"+OK", "-ERR"}) {
+        const size_t n = std::char_traits<char>::length(word);
+        if (line.compare(0, n, word) == 0 && (line.size() == n || line[n] == ' '))
+            return true;
+    }
+    return false;
+}
+
 bool ReceivePop3(VxiPop3* pop3, CURL* curl, CMailSession& session)
 {
     (void)curl;
@@ -309,10 +321,25 @@ bool ReceivePop3(VxiPop3* pop3, CURL* curl, CMailSession& session)
         if (e.number <= pop3->resumeAfter)
             continue;  // kept over an earlier connection
         const std::string name = "Message " + std::to_string(e.number);
+        // Unasked output may arrive only after the command went out and be taken for its
+        // answer: a refusal, a status line followed by another or a close before the first line
+        // of the message. Nothing of this message is kept then, and the receive goes on over a
+        // new connection.
         if (!Pop3Command(session, "RETR " + std::to_string(e.number), status, why)) {
             pop3->lastError = name + ": " + why;
-            // Closed before a byte of the answer: nothing of this message is lost.
-            pop3->resumable = session.Closed() && status.empty();
+            pop3->resumable = session.Closed() || !status.empty();
+            return false;
+        }
+        std::string first;
+        if (!session.PeekLine(first)) {
+            pop3->lastError = name + ": " + session.Error();
+            pop3->resumable = session.Closed();
+            return false;
+        }
+        if (Pop3StatusLine(first)) {
+            pop3->lastError = name + ": the server's answers were out of step: " + PrintableText(status) +
+                              " then " + PrintableText(first);
+            pop3->resumable = true;
             return false;
         }
         vxinet::CPop3MultiLine message;

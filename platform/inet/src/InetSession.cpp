@@ -86,6 +86,15 @@ bool CMailSession::ReadLine(std::string& line)
     }
 }
 
+bool CMailSession::PeekLine(std::string& line)
+{
+    const size_t pos = m_pos;
+    if (!ReadLine(line))
+        return false;
+    m_pos = pos;
+    return true;
+}
+
 bool CMailSession::Read(CPop3MultiLine& answer)
 {
     for (;;) {

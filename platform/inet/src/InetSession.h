@@ -16,6 +16,8 @@ public:
     bool Send(const std::string& command);
     // The next line, its line end removed.
     bool ReadLine(std::string& line);
+    // The next line as ReadLine gives it, left to be read.
+    bool PeekLine(std::string& line);
     // Reads until answer is whole.
     bool Read(CPop3MultiLine& answer);
     bool Read(CImapResponse& response);

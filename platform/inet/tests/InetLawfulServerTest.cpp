@@ -44,7 +44,7 @@ TEST(InetLawfulServerTest, WhatFollowsAPop3TerminatorIsNeverPartOfAMail)
     constexpr int kLimit = 2;
     const StallLimit limit(kLimit);
     std::printf("after message  what     then   kept  ok  seconds\n");
-    for (const char* what : {"none", "err", "ok", "partial", "random"})
+    for (const char* what : {"none", "err", "ok", "partial", "fake", "random"})
         for (const char* then : {"close", "open"})
             for (int n : {1, 2}) {
                 const std::string mode = std::string("trail-") + what + "-" + then + ":" + std::to_string(n);
@@ -85,7 +85,7 @@ TEST(InetLawfulServerTest, OutputAfterAPop3TerminatorArrivingLateIsNeverTakenAsT
     constexpr int kLimit = 2;
     const StallLimit limit(kLimit);
     std::printf("after message  what     then   kept  ok  seconds\n");
-    for (const char* what : {"none", "err", "ok", "partial", "random"})
+    for (const char* what : {"none", "err", "ok", "partial", "fake", "random"})
         for (const char* then : {"close", "open"})
             for (int n : {1, 2}) {
                 const std::string mode = std::string("late-") + what + "-" + then + ":" + std::to_string(n);
@@ -97,8 +97,14 @@ TEST(InetLawfulServerTest, OutputAfterAPop3TerminatorArrivingLateIsNeverTakenAsT
                 const bool ok = VxiPop3ReceiveMessages(pop3);
                 const double seconds = SecondsSince(start);
                 const int kept = VxiPop3RetrieveNumMsg(pop3);
-                EXPECT_TRUE(ok) << VxiPop3GetLastError(pop3);
-                EXPECT_EQ(kept, 2);
+                // A whole empty message before the next one's answer is one the server might
+                // have sent: shorter than the list says, it fails the receive and is not kept.
+                const bool undecidable = what == std::string("fake") && n == 1;
+                EXPECT_EQ(ok, !undecidable) << VxiPop3GetLastError(pop3);
+                EXPECT_EQ(kept, undecidable ? 1 : 2);
+                if (undecidable) {
+                    EXPECT_EQ(VxiPop3GetLastError(pop3), "Message 2 arrived cut: 0 of 71 bytes.");
+                }
                 for (int i = 0; i < kept; ++i)
                     EXPECT_EQ(VxiPop3RetrieveMsgBody(pop3, i), bodies[size_t(i)]) << "message " << i + 1;
                 EXPECT_LT(seconds, kLimit);

@@ -15,8 +15,8 @@ and sends nothing more (nor reads, for SMTP) until the server is ended:
         stall-retr:n  RETR n sends half the message, then stalls
         trail-X-Y:n   RETR n writes X in the same write after the terminating "." line, X: none,
                       err ("-ERR Disconnected for inactivity."), ok ("+OK ready"), partial
-                      ("-ERR Disc", no line end) or random (64 seeded bytes with CR, LF and
-                      dots); Y: close (then closes) or open (then serves on)
+                      ("-ERR Disc", no line end), fake ("+OK" and an empty message's
+                      terminator) or random (64 seeded bytes with CR, LF and dots); Y: close (then closes) or open (then serves on)
         late-X-Y:n    RETR n is answered whole; X (as for trail) is written only when the next
                       command has arrived, before its answer; Y: close (then closes unanswered)
                       or open (then answers it)
@@ -70,7 +70,7 @@ def trailer(kind):
         rng = random.Random(90)
         return bytes(rng.choice(b"\r\n.+-OKERR x\x00\xff") for _ in range(64))
     return {"none": b"", "err": b"-ERR Disconnected for inactivity.\r\n", "ok": b"+OK ready\r\n",
-            "partial": b"-ERR Disc"}[kind]
+            "partial": b"-ERR Disc", "fake": b"+OK\r\n.\r\n"}[kind]
 
 
 async def stall():
