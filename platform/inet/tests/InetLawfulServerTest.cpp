@@ -25,6 +25,17 @@ using Clock = std::chrono::steady_clock;
 
 double SecondsSince(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
 
+// The mails as the test server serves them: files 1.eml, 2.eml, ... of head and each body.
+std::vector<std::string> WriteMails(const QTemporaryDir& tmp, const std::string& head, const std::vector<std::string>& bodies)
+{
+    std::vector<std::string> files;
+    for (const std::string& body : bodies) {
+        files.push_back(tmp.path().toStdString() + "/" + std::to_string(files.size() + 1) + ".eml");
+        std::ofstream(files.back(), std::ios::binary) << head << body;
+    }
+    return files;
+}
+
 // Whatever the server writes after message n's terminator (in the same write), and whether it
 // then closes: every mail is kept byte for byte as the server's, and no receive waits for more.
 TEST(InetLawfulServerTest, WhatFollowsAPop3TerminatorIsNeverPartOfAMail)
@@ -36,11 +47,7 @@ TEST(InetLawfulServerTest, WhatFollowsAPop3TerminatorIsNeverPartOfAMail)
     for (int i = 0; i < 60; ++i)
         second += std::string(i % 7 == 0 ? "." : "") + std::string(50, char('a' + i % 26)) + "\r\n";
     const std::vector<std::string> bodies = {"first line\r\n.\r\n..\r\n.x\r\n\r\nend\r\n", second};
-    std::vector<std::string> files;
-    for (const std::string& body : bodies) {
-        files.push_back(tmp.path().toStdString() + "/" + std::to_string(files.size() + 1) + ".eml");
-        std::ofstream(files.back(), std::ios::binary) << head << body;
-    }
+    const std::vector<std::string> files = WriteMails(tmp, head, bodies);
     constexpr int kLimit = 2;
     const StallLimit limit(kLimit);
     std::printf("after message  what     then   kept  ok  seconds\n");
@@ -77,11 +84,7 @@ TEST(InetLawfulServerTest, OutputAfterAPop3TerminatorArrivingLateIsNeverTakenAsT
     ASSERT_TRUE(tmp.isValid());
     const std::string head = "From: a@example.jp\r\nTo: b@example.jp\r\nSubject: s\r\n\r\n";
     const std::vector<std::string> bodies = {"first\r\n.\r\n..\r\n", "+OK\r\nsecond\r\n-ERR\r\n"};
-    std::vector<std::string> files;
-    for (const std::string& body : bodies) {
-        files.push_back(tmp.path().toStdString() + "/" + std::to_string(files.size() + 1) + ".eml");
-        std::ofstream(files.back(), std::ios::binary) << head << body;
-    }
+    const std::vector<std::string> files = WriteMails(tmp, head, bodies);
     constexpr int kLimit = 2;
     const StallLimit limit(kLimit);
     std::printf("after message  what     then   kept  ok  seconds\n");
