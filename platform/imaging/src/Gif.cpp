@@ -72,9 +72,10 @@ std::vector<uint8_t> Table(const ColorMapObject& map)
     return rgb;
 }
 
-// Pixels `bytes` of LZW data can give at most: every code is at least 3 bits wide and
-// gives at most 4096 pixels.
-constexpr long long kLzwPixelsPerByte = 4096 * 8 / 3 + 1;
+// Pixels a byte of LZW data can give at most: a code of w bits names an entry below 2^w,
+// whose string is at most that long, so 12-bit codes give the most, at most
+// 4097 pixels each (giflib stops a string at its 4095 table entries).
+constexpr long long kLzwPixelsPerByte = (4097 * 8 + 11) / 12;
 
 // The frame's indices in display order. Taken at once when the bytes left can give them;
 // otherwise grown only with the rows the data really gives.

@@ -169,13 +169,16 @@ Bytes TinyFrames(int size, int frames)
     return b;
 }
 
-// One frame of size x size whose data holds one pixel: a reader sizes its indices by what
-// the data can give, not by the rectangle it declares.
-Bytes OnePixelOfData(int size)
+// One frame of size x size whose data holds one pixel, and `padding` bytes of comment after
+// it: a reader sizes its indices by what the bytes left can give (at most 4097 pixels for
+// each 12 bits), not by the rectangle it declares.
+Bytes OnePixelOfData(int size, size_t padding = 0)
 {
     Bytes b = gifbytes::Screen(size, size, {RGB(255, 255, 255), RGB(0, 0, 0)});
     b.insert(b.end(), {0x2C, 0, 0, 0, 0, uint8_t(size), uint8_t(size >> 8), uint8_t(size), uint8_t(size >> 8), 0});
     b.insert(b.end(), {2, 2, 0x4C, 0x01, 0});  // minimum code size 2: clear, index 1, end
+    if (padding > 0)
+        gifbytes::Comment(b, padding);
     gifbytes::Trailer(b);
     return b;
 }
@@ -233,6 +236,9 @@ const BoundCase kBoundCases[] = {
     // records' allowance.
     {"gif_too_many_frames", [] { return TinyFrames(16, 120000); }, 16, 16, IMG_ERROR_TOO_LARGE, 24 * kMiB},
     {"gif_frame_8000_one_pixel_of_data", [] { return OnePixelOfData(8000); }, 8000, 8000, IMG_ERROR_FILE_CORRUPT, kMiB},
+    // 200 bytes left give at most 200 * 8 / 12 * 4097 pixels, fewer than 1100 x 1100.
+    {"gif_frame_1100_one_pixel_then_200_bytes", [] { return OnePixelOfData(1100, 200); }, 1100, 1100,
+     IMG_ERROR_FILE_CORRUPT, kMiB},
     {"bmp_rle8_flat", [] { return Rle8(1500, 1000, FlatRle8(1500, 1000)); }, 1500, 1000, IMG_SUCCESS,
      1500 * 1000 * 4 + kMiB},
     {"gif_flat_animation", [] { return FlatAnimation(1500, 1000, 2); }, 1500, 1000, IMG_SUCCESS,
