@@ -6,16 +6,12 @@
 namespace imaging {
 namespace {
 
-struct Clip {
-    int x0, y0, x1, y1;  // the image's rectangle within the screen, ends exclusive
-};
-
-// Empty for an image wholly beyond the screen's right or bottom edge.
-Clip ClipToScreen(const DrawnFrame& f, const CLeadBitmap& screen)
+// The image's rectangle within a screen of width x height; empty for an image wholly beyond the
+// screen's right or bottom edge.
+ScreenArea ClipToScreen(const DrawnFrame& f, int width, int height)
 {
-    const int x0 = std::min(f.left, screen.Width()), y0 = std::min(f.top, screen.Height());
-    return {x0, y0, std::max(x0, std::min(screen.Width(), f.left + f.width)),
-            std::max(y0, std::min(screen.Height(), f.top + f.height))};
+    const int x0 = std::min(f.left, width), y0 = std::min(f.top, height);
+    return {x0, y0, std::max(x0, std::min(width, f.left + f.width)), std::max(y0, std::min(height, f.top + f.height))};
 }
 
 }  // namespace
@@ -23,15 +19,11 @@ Clip ClipToScreen(const DrawnFrame& f, const CLeadBitmap& screen)
 int StepAreas(const DrawnFrames& file, size_t index, ScreenArea areas[2])
 {
     const DrawnFrame& f = file.frames[index];
-    auto clip = [&](const DrawnFrame& image) {
-        const int x0 = std::min(image.left, file.width), y0 = std::min(image.top, file.height);
-        return ScreenArea{x0, y0, std::max(x0, std::min(file.width, image.left + image.width)),
-                          std::max(y0, std::min(file.height, image.top + image.height))};
-    };
     auto within = [](const ScreenArea& a, const ScreenArea& b) {
         return a.x0 >= b.x0 && a.y0 >= b.y0 && a.x1 <= b.x1 && a.y1 <= b.y1;
     };
-    const ScreenArea gone = clip(f), next = clip(file.frames[index + 1]);
+    const ScreenArea gone = ClipToScreen(f, file.width, file.height),
+                     next = ClipToScreen(file.frames[index + 1], file.width, file.height);
     int count = 0;
     const bool disposes = f.disposal == 2 || (f.disposal == 3 && index > 0);
     if (disposes && !within(gone, next))
@@ -133,7 +125,7 @@ void FrameComposer::Draw(const DrawnFrames& file, size_t index)
 {
     ++m_drawn;
     const DrawnFrame& f = file.frames[index];
-    const Clip c = ClipToScreen(f, m_screen);
+    const ScreenArea c = ClipToScreen(f, m_screen.Width(), m_screen.Height());
     if (f.disposal == 3 && index > 0) {
         m_under.clear();
         for (int y = c.y0; y < c.y1; ++y) {
@@ -175,7 +167,7 @@ void FrameComposer::Draw(const DrawnFrames& file, size_t index)
 void FrameComposer::Dispose(const DrawnFrames& file, size_t index)
 {
     const DrawnFrame& f = file.frames[index];
-    const Clip c = ClipToScreen(f, m_screen);
+    const ScreenArea c = ClipToScreen(f, m_screen.Width(), m_screen.Height());
     if (f.disposal == 3 && index > 0) {
         // Nothing was kept for an image beyond the right edge (and data() may be null).
         const uint8_t* from = m_under.data();
