@@ -282,6 +282,32 @@ struct ShownScreen {
     }
 };
 
+void CheckWrite(int rc)
+{
+    if (rc == GIF_ERROR)
+        ThrowImaging(IMG_ERROR_NO_MEMORY, "GIF writer failed");
+}
+
+// The graphic control block: disposal, delay in hundredths of a second, transparent index (-1: none).
+void PutControl(GifFileType* gif, int disposal, int delayCs, int transparent)
+{
+    const uint8_t flags = uint8_t((disposal & 7) << 2) | (transparent >= 0 ? 1 : 0);
+    const uint8_t gce[4] = {flags, uint8_t(delayCs), uint8_t(delayCs >> 8), uint8_t(transparent >= 0 ? transparent : 0)};
+    CheckWrite(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce));
+}
+
+// The image descriptor with its own table, or none (the global one).
+void PutImageDesc(GifFileType* gif, int left, int top, int width, int height, const ColorMapObject* local)
+{
+    if (!local && gif->Image.ColorMap) {
+        // giflib keeps its copy of the last local table and drops it without freeing when an
+        // image has none.
+        GifFreeMapObject(gif->Image.ColorMap);
+        gif->Image.ColorMap = nullptr;
+    }
+    CheckWrite(EGifPutImageDesc(gif, left, top, width, height, false, local));
+}
+
 // Entries of a file's table as written: giflib wants a power of two.
 int FileMapSize(const std::vector<uint8_t>& rgb)
 {
@@ -294,15 +320,10 @@ int FileMapSize(const std::vector<uint8_t>& rgb)
 // A table of the file as giflib's colour map.
 MapPtr FileMap(const std::vector<uint8_t>& rgb)
 {
-    const int size = FileMapSize(rgb);
-    ColorMapObject* map = GifMakeMapObject(size, nullptr);
-    if (!map)
-        ThrowImaging(IMG_ERROR_NO_MEMORY, "no memory for a GIF palette");
-    for (int i = 0; i < size; ++i) {
-        const size_t at = size_t(i) * 3;
-        map->Colors[i] = at + 2 < rgb.size() ? GifColorType{rgb[at], rgb[at + 1], rgb[at + 2]} : GifColorType{0, 0, 0};
-    }
-    return MapPtr(map, GifFreeMapObject);
+    Palette pal(rgb.size() / 3);
+    for (size_t i = 0; i < pal.size(); ++i)
+        pal[i] = uint32_t(rgb[3 * i]) << 16 | uint32_t(rgb[3 * i + 1]) << 8 | rgb[3 * i + 2];
+    return MakeMap(pal, FileMapSize(rgb));
 }
 
 // Frames from the first on that are still the file's images in the file's order, on the
@@ -329,31 +350,17 @@ size_t FramesAsRead(const CBitmapList& frames, int bits, int sw, int sh)
 void PutAsRead(GifFileType* gif, const DrawnFrames& file, size_t i, int delayMs, bool control)
 {
     const DrawnFrame& f = file.frames[i];
-    auto check = [](int rc) {
-        if (rc == GIF_ERROR)
-            ThrowImaging(IMG_ERROR_NO_MEMORY, "GIF writer failed");
-    };
     const int cs = std::clamp((delayMs + 5) / 10, 0, 65535);
-    if (control || f.transparent >= 0 || f.disposal != 0) {
-        const uint8_t flags = uint8_t((f.disposal & 7) << 2) | (f.transparent >= 0 ? 1 : 0);
-        const uint8_t gce[4] = {flags, uint8_t(cs), uint8_t(cs >> 8), uint8_t(f.transparent >= 0 ? f.transparent : 0)};
-        check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce));
-    }
+    if (control || f.transparent >= 0 || f.disposal != 0)
+        PutControl(gif, f.disposal, cs, f.transparent);
     const bool global = file.background >= 0 && f.table == 0;
-    MapPtr local(nullptr, GifFreeMapObject);
-    if (!global)
-        local = FileMap(file.tables[f.table]);
-    else if (gif->Image.ColorMap) {
-        // giflib keeps its copy of the last local table unless the next image brings one.
-        GifFreeMapObject(gif->Image.ColorMap);
-        gif->Image.ColorMap = nullptr;
-    }
-    check(EGifPutImageDesc(gif, f.left, f.top, f.width, f.height, false, local.get()));
+    const MapPtr local = global ? MapPtr(nullptr, GifFreeMapObject) : FileMap(file.tables[f.table]);
+    PutImageDesc(gif, f.left, f.top, f.width, f.height, local.get());
     // giflib masks the line it is given in place: it gets a copy, the file's indices stay.
     std::vector<uint8_t> line(size_t(f.width));
     for (int y = 0; y < f.height; ++y) {
         std::copy_n(f.indices.begin() + long(size_t(y) * size_t(f.width)), f.width, line.begin());
-        check(EGifPutLine(gif, line.data(), f.width));
+        CheckWrite(EGifPutLine(gif, line.data(), f.width));
     }
 }
 
@@ -381,10 +388,6 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
                 EGifCloseFile(gif, &e);
         }
     } closer{gif};
-    auto check = [&](int rc) {
-        if (rc == GIF_ERROR)
-            ThrowImaging(IMG_ERROR_NO_MEMORY, "GIF writer failed");
-    };
     const size_t maxColours = size_t(1) << std::clamp(bits, 1, 8);
 
     int sw = 0, sh = 0;
@@ -429,15 +432,15 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
         global = MakeMap(globalPal, tableSize);
     else if (file->background >= 0)
         global = FileMap(file->tables[0]);
-    check(EGifPutScreenDesc(gif, sw, sh, global ? global->BitsPerPixel : 8, file ? std::max(file->background, 0) : 0,
+    CheckWrite(EGifPutScreenDesc(gif, sw, sh, global ? global->BitsPerPixel : 8, file ? std::max(file->background, 0) : 0,
                             global.get()));
     if (animated && loopCount >= 0) {
         // Loop block right after the global table, so it lies within the first 1000 bytes.
         const uint8_t loop[3] = {1, uint8_t(loopCount), uint8_t(loopCount >> 8)};
-        check(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE));
-        check(EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0"));
-        check(EGifPutExtensionBlock(gif, 3, loop));
-        check(EGifPutExtensionTrailer(gif));
+        CheckWrite(EGifPutExtensionLeader(gif, APPLICATION_EXT_FUNC_CODE));
+        CheckWrite(EGifPutExtensionBlock(gif, 11, "NETSCAPE2.0"));
+        CheckWrite(EGifPutExtensionBlock(gif, 3, loop));
+        CheckWrite(EGifPutExtensionTrailer(gif));
     }
 
     ShownScreen screen;
@@ -494,38 +497,26 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
 
         // Writes the frame over `r`; unchanged pixels become `transparent` when set.
         auto put = [&](const Rect& r, int transparentIndex) {
-            if (control) {
-                const uint8_t flags = uint8_t(1 << 2) | (transparentIndex >= 0 ? 1 : 0);
-                const uint8_t gce[4] = {flags, uint8_t(cs), uint8_t(cs >> 8),
-                                        uint8_t(transparentIndex >= 0 ? transparentIndex : 0)};
-                check(EGifPutExtension(gif, GRAPHICS_EXT_FUNC_CODE, 4, gce));
-            }
-            MapPtr local(nullptr, GifFreeMapObject);
-            if (!useGlobal)
-                local = MakeMap(palette, frameTable);
-            else if (gif->Image.ColorMap) {
-                // giflib keeps a copy of the last local table and drops it without freeing
-                // when an image has none.
-                GifFreeMapObject(gif->Image.ColorMap);
-                gif->Image.ColorMap = nullptr;
-            }
-            check(EGifPutImageDesc(gif, r.left, r.top, r.width, r.height, false, local.get()));
+            if (control)
+                PutControl(gif, 1, cs, transparentIndex);
+            const MapPtr local = useGlobal ? MapPtr(nullptr, GifFreeMapObject) : MakeMap(palette, frameTable);
+            PutImageDesc(gif, r.left, r.top, r.width, r.height, local.get());
             rect.resize(size_t(r.width));
             for (int y = r.top; y < r.top + r.height; ++y) {
                 if (counting) {
                     counted.Row(*shown, y, r.left, r.width, transparentIndex, rect.data());
-                    check(EGifPutLine(gif, rect.data(), r.width));
+                    CheckWrite(EGifPutLine(gif, rect.data(), r.width));
                     continue;
                 }
                 const uint8_t* idx = frame.indices.data() + size_t(y) * size_t(w) + size_t(r.left);
                 if (transparentIndex < 0) {
-                    check(EGifPutLine(gif, const_cast<uint8_t*>(idx), r.width));
+                    CheckWrite(EGifPutLine(gif, const_cast<uint8_t*>(idx), r.width));
                     continue;
                 }
                 const size_t old = size_t(y) * size_t(sw) + size_t(r.left);
                 for (int x = 0; x < r.width; ++x)
                     rect[size_t(x)] = frame.palette[idx[x]] == screen.At(old + size_t(x)) ? uint8_t(transparentIndex) : idx[x];
-                check(EGifPutLine(gif, rect.data(), r.width));
+                CheckWrite(EGifPutLine(gif, rect.data(), r.width));
             }
         };
 
