@@ -23,10 +23,11 @@ Gate sweep sweep_<kind>_<ticks>_<tempo>_<gate>.mid, every gate from 70 to 100 % 
   melody    quarter, eighth, eighth, quarter, half, quarter, eighth, eighth, quarter
   trip8     six triplet eighths and a quarter
 """
-import sys
 from fractions import Fraction
 
 import mido
+
+from midi_song_files import save
 
 KINDS = {
     "plain": [Fraction(1)] * 8,
@@ -61,17 +62,6 @@ def track_of(lengths, ppqn, gate, channel=0, chord=(0,)):
         track.append(mido.Message(kind, channel=channel, note=key, velocity=90 if on else 64, time=time - now))
         now = time
     return track
-
-
-def save(midi, name):
-    path = f"{sys.argv[1]}/{name}"
-    midi.save(path + ".mid")
-    with open(path + ".starts", "w") as out:
-        now = 0.0
-        for message in mido.MidiFile(path + ".mid"):  # times in seconds, tempo events applied
-            now += message.time
-            if message.type == "note_on" and message.velocity > 0:
-                out.write(f"{message.note} {now:.9f}\n")
 
 
 def one_track(lengths, ppqn, gate, bpm, chord=(0,)):

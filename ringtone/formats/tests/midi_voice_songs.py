@@ -17,21 +17,11 @@ beside each one <name>.starts: every note's key and start in seconds, as mido pl
   row_dotted64_480     one voice, 480 ticks, no tempo event: four dotted sixty-fourths, each
                        followed by a hundred-twenty-eighth, and a quarter
 """
-import sys
 from fractions import Fraction
 
 import mido
 
-
-def save(midi, name):
-    path = f"{sys.argv[1]}/{name}"
-    midi.save(path + ".mid")
-    with open(path + ".starts", "w") as out:
-        now = 0.0
-        for message in mido.MidiFile(path + ".mid"):  # times in seconds, tempo events applied
-            now += message.time
-            if message.type == "note_on" and message.velocity > 0:
-                out.write(f"{message.note} {now:.9f}\n")
+from midi_song_files import save
 
 
 def track_of(events, channel=0):
