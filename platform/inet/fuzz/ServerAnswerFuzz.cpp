@@ -11,6 +11,23 @@
 #include <cstdlib>
 #include <string>
 
+// Feeds text to an answer reader in pieces of a size its first byte picks, as they arrive
+// until the reader is done; what the reader took, never more than it was given.
+template <class Reader>
+size_t FeedInPieces(Reader& reader, const std::string& text)
+{
+    const size_t piece = text.empty() ? 1 : 1 + static_cast<unsigned char>(text[0]) % 64;
+    size_t taken = 0;
+    for (size_t at = 0; at < text.size() && !reader.Done(); at += piece) {
+        const size_t given = std::min(piece, text.size() - at);
+        const size_t used = reader.Take(text.data() + at, given);
+        if (used > given)
+            std::abort();
+        taken += used;
+    }
+    return taken;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
     if (size == 0)
@@ -18,32 +35,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     switch (data[0] % 6) {
     case 4: {
-        // Fed in pieces of a size the second byte picks.
-        const size_t piece = text.empty() ? 1 : 1 + static_cast<unsigned char>(text[0]) % 64;
         vxinet::CPop3MultiLine answer;
-        size_t taken = 0;
-        for (size_t at = 0; at < text.size() && !answer.Done(); at += piece) {
-            const size_t given = std::min(piece, text.size() - at);
-            const size_t used = answer.Take(text.data() + at, given);
-            if (used > given)
-                std::abort();
-            taken += used;
-        }
+        const size_t taken = FeedInPieces(answer, text);
         if (answer.Text().size() > taken)
             std::abort();
         break;
     }
     case 5: {
-        const size_t piece = text.empty() ? 1 : 1 + static_cast<unsigned char>(text[0]) % 64;
         vxinet::CImapResponse response;
-        size_t taken = 0;
-        for (size_t at = 0; at < text.size() && !response.Done(); at += piece) {
-            const size_t given = std::min(piece, text.size() - at);
-            const size_t used = response.Take(text.data() + at, given);
-            if (used > given)
-                std::abort();
-            taken += used;
-        }
+        const size_t taken = FeedInPieces(response, text);
         size_t kept = response.Text().size();
         for (const auto& literal : response.Literals())
             kept += literal.bytes.size();
