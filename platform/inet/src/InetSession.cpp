@@ -72,11 +72,19 @@ bool CMailSession::Send(const std::string& command)
 
 bool CMailSession::ReadLine(std::string& line)
 {
+    if (!PeekLine(line))
+        return false;
+    m_pos = m_buffer.find('\n', m_pos) + 1;
+    return true;
+}
+
+bool CMailSession::PeekLine(std::string& line)
+{
+    // Fill may move the unread bytes to the buffer's start: only m_pos keeps their place.
     for (;;) {
         const size_t end = m_buffer.find('\n', m_pos);
         if (end != std::string::npos) {
             line.assign(m_buffer, m_pos, end - m_pos);
-            m_pos = end + 1;
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             return true;
@@ -84,15 +92,6 @@ bool CMailSession::ReadLine(std::string& line)
         if (!Fill())
             return false;
     }
-}
-
-bool CMailSession::PeekLine(std::string& line)
-{
-    const size_t pos = m_pos;
-    if (!ReadLine(line))
-        return false;
-    m_pos = pos;
-    return true;
 }
 
 bool CMailSession::Read(CPop3MultiLine& answer)
