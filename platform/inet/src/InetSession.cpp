@@ -81,13 +81,19 @@ bool CMailSession::ReadLine(std::string& line)
 bool CMailSession::PeekLine(std::string& line)
 {
     // Fill may move the unread bytes to the buffer's start: only m_pos keeps their place.
-    for (;;) {
-        const size_t end = m_buffer.find('\n', m_pos);
+    constexpr size_t kLongest = size_t(1) << 20;
+    for (size_t looked = 0;;) {
+        const size_t end = m_buffer.find('\n', m_pos + looked);
         if (end != std::string::npos) {
             line.assign(m_buffer, m_pos, end - m_pos);
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             return true;
+        }
+        looked = m_buffer.size() - m_pos;
+        if (looked > kLongest) {
+            m_error = "The server's answer line is longer than 1 MB.";
+            return false;
         }
         if (!Fill())
             return false;

@@ -17,6 +17,7 @@ and sends nothing more (nor reads, for SMTP) until the server is ended:
                       err ("-ERR Disconnected for inactivity."), ok ("+OK ready"), partial
                       ("-ERR Disc", no line end), fake ("+OK" and an empty message's
                       terminator) or random (64 seeded bytes with CR, LF and dots); Y: close (then closes) or open (then serves on)
+        long-stat     STAT is answered by 8 MB with no line end, then the server serves on
         split-retr:n  RETR n's status line is written alone, the message a tenth of a second later
         late-X-Y:n    RETR n is answered whole; X (as for trail) is written only when the next
                       command has arrived, before its answer; Y: close (then closes unanswered)
@@ -157,6 +158,8 @@ async def pop3(reader, writer):
             break
         elif not authed:
             writer.write(b"-ERR not logged in\r\n")
+        elif cmd == "STAT" and what == "long-stat":
+            writer.write(b"+OK " + b"x" * (8 << 20))
         elif cmd == "STAT":
             writer.write(b"+OK %d %d\r\n" % (len(messages), sum(len(m) for m in messages)))
         elif cmd == "LIST":
