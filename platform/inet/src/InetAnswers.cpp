@@ -107,11 +107,11 @@ const std::string* ImapFetchBody(const CImapResponse& response)
 {
     if (ImapFetchNumber(response.Text()) == 0)
         return nullptr;
+    const std::string& text = response.Text();
     for (const CImapResponse::Literal& literal : response.Literals()) {
         // The announcing line ends "BODY[] {n}" and its line end.
-        const std::string before = response.Text().substr(0, literal.at);
-        const size_t open = before.rfind('{');
-        if (open != std::string::npos && open >= 7 && Upper(before.substr(open - 7, 7)) == "BODY[] ")
+        const size_t open = literal.at > 0 ? text.rfind('{', literal.at - 1) : std::string::npos;
+        if (open != std::string::npos && open >= 7 && Upper(text.substr(open - 7, 7)) == "BODY[] ")
             return &literal.bytes;
     }
     return nullptr;

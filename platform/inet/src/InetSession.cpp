@@ -72,27 +72,32 @@ bool CMailSession::Send(const std::string& command)
 
 bool CMailSession::ReadLine(std::string& line)
 {
-    for (;;) {
-        const size_t end = m_buffer.find('\n', m_pos);
-        if (end != std::string::npos) {
-            line.assign(m_buffer, m_pos, end - m_pos);
-            m_pos = end + 1;
-            if (!line.empty() && line.back() == '\r')
-                line.pop_back();
-            return true;
-        }
-        if (!Fill())
-            return false;
-    }
+    if (!PeekLine(line))
+        return false;
+    m_pos = m_buffer.find('\n', m_pos) + 1;
+    return true;
 }
 
 bool CMailSession::PeekLine(std::string& line)
 {
-    const size_t pos = m_pos;
-    if (!ReadLine(line))
-        return false;
-    m_pos = pos;
-    return true;
+    // Fill may move the unread bytes to the buffer's start: only m_pos keeps their place.
+    constexpr size_t kLongest = size_t(1) << 20;
+    for (size_t looked = 0;;) {
+        const size_t end = m_buffer.find('\n', m_pos + looked);
+        if (end != std::string::npos) {
+            line.assign(m_buffer, m_pos, end - m_pos);
+            if (!line.empty() && line.back() == '\r')
+                line.pop_back();
+            return true;
+        }
+        looked = m_buffer.size() - m_pos;
+        if (looked > kLongest) {
+            m_error = "The server's answer line is longer than 1 MB.";
+            return false;
+        }
+        if (!Fill())
+            return false;
+    }
 }
 
 bool CMailSession::Read(CPop3MultiLine& answer)

@@ -14,7 +14,7 @@ public:
 
     // Sends command (with its line end); false when the connection ended or the watch stopped.
     bool Send(const std::string& command);
-    // The next line, its line end removed.
+    // The next line, its line end removed; false for one longer than 1 MB.
     bool ReadLine(std::string& line);
     // The next line as ReadLine gives it, left to be read.
     bool PeekLine(std::string& line);

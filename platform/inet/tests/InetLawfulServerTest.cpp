@@ -117,6 +117,29 @@ TEST(InetLawfulServerTest, OutputAfterAPop3TerminatorArrivingLateIsNeverTakenAsT
             }
 }
 
+// A RETR's status line written on its own, the message later: the message's first line is
+// looked at before it is read, and the mail is still kept byte for byte.
+TEST(InetLawfulServerTest, AStatusLineWrittenApartFromItsMessageLosesNoByte)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::string head = "From: a@example.jp\r\nTo: b@example.jp\r\nSubject: s\r\n\r\n";
+    const std::vector<std::string> bodies = {"first\r\n", "second\r\n.x\r\n"};
+    const std::vector<std::string> files = WriteMails(tmp, head, bodies);
+    for (int n : {1, 2}) {
+        const std::string mode = "split-retr:" + std::to_string(n);
+        SCOPED_TRACE(mode);
+        auto server = LoopbackServer::StartCutMail("pop3", "taro", "secret", mode, files);
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        VxiPop3* pop3 = VxiPop3Create("127.0.0.1:" + std::to_string(server->Port()), "taro", "secret", nullptr);
+        EXPECT_TRUE(VxiPop3ReceiveMessages(pop3)) << VxiPop3GetLastError(pop3);
+        ASSERT_EQ(VxiPop3RetrieveNumMsg(pop3), 2);
+        for (int i = 0; i < 2; ++i)
+            EXPECT_EQ(VxiPop3RetrieveMsgBody(pop3, i), bodies[size_t(i)]) << "message " << i + 1;
+        VxiPop3Destroy(pop3);
+    }
+}
+
 // An IMAP server that closes the connection between two messages of one FETCH: the receive
 // goes on over a new connection after the last message kept; every mail arrives once.
 TEST(InetLawfulServerTest, AnImapServerThatClosesBetweenMessagesLosesNone)

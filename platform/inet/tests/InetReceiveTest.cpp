@@ -9,6 +9,7 @@
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <iterator>
 #include <memory>
@@ -583,6 +584,24 @@ TEST(InetReceiveRules, AnImapResponseEndsAfterItsLiterals)
     const std::string bytes = "* 8 FETCH (BODY[] {10}\r\nabc";
     cut.Take(bytes.data(), bytes.size());
     EXPECT_EQ(cut.Remaining(), 7u);
+}
+
+// A response of very many empty literals (a server's 3 MB) is looked through in time linear in
+// its size: before, each literal copied the text before it, minutes of work no limit stopped.
+TEST(InetReceiveRules, AResponseOfManyLiteralsIsLookedThroughAtOnce)
+{
+    std::string bytes = "* 1 FETCH (";
+    for (int i = 0; i < 400000; ++i)
+        bytes += "X {0}\r\n";
+    bytes += "BODY[] {2}\r\nok)\r\n";
+    vxinet::CImapResponse response;
+    ASSERT_EQ(response.Take(bytes.data(), bytes.size()), bytes.size());
+    ASSERT_TRUE(response.Done());
+    const auto start = std::chrono::steady_clock::now();
+    const std::string* body = vxinet::ImapFetchBody(response);
+    EXPECT_LT(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count(), 3.0);
+    ASSERT_NE(body, nullptr);
+    EXPECT_EQ(*body, "ok");
 }
 
 } // namespace inetrecvtest

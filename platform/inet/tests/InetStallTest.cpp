@@ -262,4 +262,24 @@ TEST(InetStallTest, AnUnansweredQuitEndsWithinTheLimitAndCancelEndsItAtOnce)
         }
 }
 
+// A status line that never ends (8 MB with no line end, the server serving on): the receive
+// fails at once on its length instead of waiting for the rest and keeping it all.
+TEST(InetStallTest, AStatusLineWithNoEndFailsOnItsLength)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const auto files = WriteMessages(tmp.path().toStdString(), 100);
+    auto server = LoopbackServer::StartCutMail("pop3", "taro", "secret", "long-stat", files);
+    ASSERT_GT(server->Port(), 0) << server->Error();
+    constexpr int kLimit = 2;
+    const StallLimit limit(kLimit);
+    VxiPop3* pop3 = VxiPop3Create("127.0.0.1:" + std::to_string(server->Port()), "taro", "secret", nullptr);
+    const auto start = Clock::now();
+    EXPECT_FALSE(VxiPop3ReceiveMessages(pop3));
+    EXPECT_LT(std::chrono::duration<double>(Clock::now() - start).count(), kLimit);
+    EXPECT_EQ(VxiPop3GetLastError(pop3), "The server's answer line is longer than 1 MB.");
+    EXPECT_EQ(VxiPop3RetrieveNumMsg(pop3), 0);
+    VxiPop3Destroy(pop3);
+}
+
 } // namespace inetstalltest

@@ -17,6 +17,8 @@ and sends nothing more (nor reads, for SMTP) until the server is ended:
                       err ("-ERR Disconnected for inactivity."), ok ("+OK ready"), partial
                       ("-ERR Disc", no line end), fake ("+OK" and an empty message's
                       terminator) or random (64 seeded bytes with CR, LF and dots); Y: close (then closes) or open (then serves on)
+        long-stat     STAT is answered by 8 MB with no line end, then the server serves on
+        split-retr:n  RETR n's status line is written alone, the message a tenth of a second later
         late-X-Y:n    RETR n is answered whole; X (as for trail) is written only when the next
                       command has arrived, before its answer; Y: close (then closes unanswered)
                       or open (then answers it)
@@ -156,6 +158,8 @@ async def pop3(reader, writer):
             break
         elif not authed:
             writer.write(b"-ERR not logged in\r\n")
+        elif cmd == "STAT" and what == "long-stat":
+            writer.write(b"+OK " + b"x" * (8 << 20))
         elif cmd == "STAT":
             writer.write(b"+OK %d %d\r\n" % (len(messages), sum(len(m) for m in messages)))
         elif cmd == "LIST":
@@ -185,6 +189,13 @@ async def pop3(reader, writer):
                     await stall()
                 break
             answer = b"+OK %d octets\r\n" % len(m) + stuffed(m) + b".\r\n"
+            if what == "split-retr" and i == n:
+                status, _, rest = answer.partition(b"\n")
+                writer.write(status + b"\n")
+                await writer.drain()
+                await asyncio.sleep(0.1)
+                writer.write(rest)
+                continue
             if what.startswith("trail-") and i == n:
                 _, kind, then = what.split("-")
                 writer.write(answer + trailer(kind))
