@@ -279,9 +279,8 @@ bool Pop3StatusLine(const std::string& line)
     return false;
 }
 
-bool ReceivePop3(VxiPop3* pop3, CURL* curl, CMailSession& session)
+bool ReceivePop3(VxiPop3* pop3, CMailSession& session)
 {
-    (void)curl;
     std::string stat, status, why;
     if (!Pop3Command(session, "STAT", stat, why)) {
         pop3->lastError = why;
@@ -402,9 +401,8 @@ bool ImapCommand(CMailSession& session, int& tag, const std::string& command, F 
     }
 }
 
-bool ReceiveImap(VxiIMAP* imap, CURL* curl, CMailSession& session, int& tag)
+bool ReceiveImap(VxiIMAP* imap, CMailSession& session, int& tag)
 {
-    (void)curl;
     std::string why;
     unsigned long long exists = 0;
     const auto count = [&exists](const vxinet::CImapResponse& r, bool) {
@@ -500,7 +498,7 @@ bool Receive(T* r, R receive, C close)
         } else {
             const size_t kept = r->messages.size();
             CMailSession session(curl.get(), *r->watch, r->report);
-            ok = receive(r, curl.get(), session);
+            ok = receive(r, session);
             if (!r->watch->Stopped() && !session.Closed())
                 close(session);
             // Only a connection that brought a message is made again.
@@ -558,7 +556,7 @@ bool VxiIMAPReceiveMessages(VxiIMAP* imap)
 {
     int tag = 0;
     return vxinet::Receive(
-        imap, [&tag](VxiIMAP* r, CURL* curl, vxinet::CMailSession& s) { return vxinet::ReceiveImap(r, curl, s, tag); },
+        imap, [&tag](VxiIMAP* r, vxinet::CMailSession& s) { return vxinet::ReceiveImap(r, s, tag); },
         [&tag](vxinet::CMailSession& s) { vxinet::CloseImap(s, tag); });
 }
 

@@ -124,9 +124,23 @@ bool CMailSession::Read(CImapResponse& response)
 
 void CMailSession::Drain()
 {
-    std::string unasked = m_buffer.substr(m_pos);
+    // Unasked output is looked through line by line as it comes and not kept: only the line
+    // still open waits for its end, and of it no more than a refusal needs.
+    constexpr size_t kKept = 1024;
+    std::string open = m_buffer.substr(m_pos);
     m_buffer.clear();
     m_pos = 0;
+    auto lookThrough = [this, &open](bool ended) {
+        size_t start = 0;
+        for (size_t end; (end = open.find('\n', start)) != std::string::npos; start = end + 1)
+            NoteRefusal(open.substr(start, end - start));
+        open.erase(0, start);
+        if (ended && !open.empty())
+            NoteRefusal(open);
+        if (open.size() > kKept)
+            open.resize(kKept);
+    };
+    lookThrough(false);
     char chunk[16384];
     while (!m_closed) {
         size_t n = 0;
@@ -135,20 +149,19 @@ void CMailSession::Drain()
             break;
         if (code != CURLE_OK || n == 0)
             m_closed = true;
-        unasked.append(chunk, n);
+        open.append(chunk, n);
         m_moved += curl_off_t(n);
+        lookThrough(false);
     }
-    size_t start = 0;
-    while (start < unasked.size()) {
-        size_t end = unasked.find('\n', start);
-        end = end == std::string::npos ? unasked.size() : end;
-        std::string line = unasked.substr(start, end - start);
-        if (!line.empty() && line.back() == '\r')
-            line.pop_back();
-        if (std::string refusal = ServerRefusal(line); !refusal.empty())
-            m_reason = std::move(refusal);
-        start = end + 1;
-    }
+    lookThrough(true);
+}
+
+void CMailSession::NoteRefusal(std::string line)
+{
+    if (!line.empty() && line.back() == '\r')
+        line.pop_back();
+    if (std::string refusal = ServerRefusal(line); !refusal.empty())
+        m_reason = std::move(refusal);
 }
 
 } // namespace vxinet

@@ -35,6 +35,8 @@ private:
     // More bytes into the buffer; false when none can come.
     bool Fill();
     void Closing(const std::string& why);
+    // Remembers line (its line end left on or not) as the reason when it is a refusal.
+    void NoteRefusal(std::string line);
     curl_off_t Counted() const { return m_moved + m_report.ReplyBytes(); }
 
     CURL* m_curl;
