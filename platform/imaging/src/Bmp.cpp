@@ -194,7 +194,7 @@ DecodedImage DecodeBmp(const uint8_t* data, size_t size)
 
     const size_t stride = ((size_t(w) * bitCount + 31) / 32) * 4;
     if (stride * size_t(h) > in.Remaining())
-        ThrowImaging(IMG_ERROR_FILE_CORRUPT, "bitmap pixel data shorter than its header says");
+        ThrowImaging(IMG_ERROR_FILE_CORRUPT, "bitmap: image data ends early (the pixels are fewer than its header says)");
     const uint8_t* pixels = in.Here();
 
     Mask mr, mg, mb, ma;

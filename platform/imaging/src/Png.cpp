@@ -151,7 +151,7 @@ bool ChunksFitInData(const uint8_t* data, size_t size)
 DecodedImage DecodePng(const uint8_t* data, size_t size)
 {
     if (!ChunksFitInData(data, size))
-        ThrowImaging(IMG_ERROR_FILE_CORRUPT, "PNG: a chunk runs past the end of the data");
+        ThrowImaging(IMG_ERROR_FILE_CORRUPT, "PNG: image data ends early (a chunk runs past the end of the file)");
     PngContext ctx;
     ctx.data = data;
     ctx.size = size;
