@@ -74,7 +74,7 @@ TEST(OpenNew, UnreadableFileShowsItsPathAndWhyAndKeepsTheDocument)
         // Its folder cannot be read: a file stands where it should be (permissions do not stop root).
         {"folder is a file", Case::FolderIsAFile, {}, "Not a directory"},
         {"text named .gif", Case::Bytes, "this is only some text, not a picture", "unknown image file format"},
-        {"truncated PNG", Case::CutPng, {}, "PNG: a chunk runs past the end of the data"},
+        {"truncated PNG", Case::CutPng, {}, "PNG: image data ends early (a chunk runs past the end of the file)"},
         // A valid GIF whose 8200 x 8200 screen is beyond the pixel limit: too large, not corrupt.
         {"screen over the limit", Case::Bytes, OversizedGif(), "the picture is too large (8200 x 8200): a picture may be 1 to 32,767 pixels wide and high and hold at "
          "most 67,108,864 pixels"},

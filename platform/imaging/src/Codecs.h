@@ -42,6 +42,10 @@ std::vector<uint8_t> EncodeJpeg(const CLeadBitmap& bmp, int quality);
 // libjpeg quality 1-100 for the control's factor; monotonically falling.
 int JpegLibQuality(int factor);
 
+// Whether every pixel's channels are values of r, g and b bits widened to 8 (as a 16-bit file
+// with those channel widths reads).
+bool HoldsChannels(const CLeadBitmap& bmp, int r, int g, int b);
+
 // Depth written for a requested depth in a format.
 int WritableDepth(int format, int bits);
 
