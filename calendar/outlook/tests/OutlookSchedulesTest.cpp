@@ -126,49 +126,32 @@ TEST_F(OutlookImportTest, DamagedFilesAreSkippedWithATraceLine)
             << trace;
 }
 
-// A weekly rule the item's pattern cannot hold keeps its first occurrence only; the trace
-// names the item's file and why, as for a skipped file. Rules it holds write no such line.
-TEST_F(OutlookImportTest, UnheldWeeklyRuleKeepsItsFirstOccurrenceWithATraceLine)
+// A weekly rule the item's pattern cannot hold brings in every occurrence it has, as rules it
+// holds do; counts from python3 dateutil's rrule over the same range.
+TEST_F(OutlookImportTest, WeeklyRulesOutsideThePatternBringInEveryOccurrence)
 {
     struct Case {
         const char* file;
         const char* rule;
-        int imported;        // occurrences in 2025-01-06 (Monday) .. 2025-01-26
-        const char* why;     // in the trace line; null: the rule is held, no line
+        int imported;  // occurrences in 2025-01-06 (Monday) .. 2025-01-26
     };
     const Case cases[] = {
-        // Weeks from Monday, every second week, Sunday and Monday: the pattern's weeks from
-        // Sunday would give other dates.
-        {"both-sides", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=MO", 1, "weeks not starting on Sunday"},
-        {"\xe9\x80\xb1\xe4\xbc\x9a", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU", 1, "weeks not starting on Sunday"},  // 週会
-        {"in-january", "FREQ=WEEKLY;BYMONTH=1;BYDAY=MO", 1, "names months"},
-        {"first-monday", "FREQ=WEEKLY;BYDAY=1MO", 1, "names positions"},
-        {"at-nine", "FREQ=WEEKLY;BYHOUR=9", 1, "names seconds, minutes, hours"},
-        {"mondays", "FREQ=WEEKLY;BYDAY=MO", 3, nullptr},
-        {"sunday-weeks", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU", 3, nullptr},
+        {"both-sides", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=MO", 4},
+        {"\xe9\x80\xb1\xe4\xbc\x9a", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU", 4},  // 週会
+        {"in-january", "FREQ=WEEKLY;BYMONTH=1;BYDAY=MO", 3},
+        {"first-monday", "FREQ=WEEKLY;BYDAY=1MO", 3},
+        {"at-nine", "FREQ=WEEKLY;BYHOUR=9", 3},
+        {"mondays", "FREQ=WEEKLY;BYDAY=MO", 3},
+        {"sunday-weeks", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
         Put(c.file, OlSingle("Weekly", "20250106T090000", "20250106T100000", std::string("RRULE:") + c.rule + "\r\n"));
-        ASSERT_TRUE(VXTrace::Open("ComTraceOL.log"));
-        VXTrace::SetMode(1);  // this case's lines only
         const std::vector<std::string> imported = Import(20250106, 20250126);
-        VXTrace::Close();
         EXPECT_TRUE(m_ok);
         EXPECT_EQ(imported, std::vector<std::string>(size_t(c.imported), "Weekly"));
-        const std::string trace = m_store.TraceText();
-        const std::string line = std::string("Item file ") + c.file + ".ics: ";
-        const size_t at = trace.find(line);
-        if (!c.why) {
-            EXPECT_EQ(at, std::string::npos) << trace;
-            continue;
-        }
-        ASSERT_NE(at, std::string::npos) << trace;
-        const std::string text = trace.substr(at, trace.find('\n', at) - at);
-        EXPECT_NE(text.find(c.why), std::string::npos) << text;
-        EXPECT_NE(text.find("only its first occurrence is imported"), std::string::npos) << text;
     }
 }
 
@@ -327,8 +310,8 @@ TEST_F(OutlookExportTest, WrittenFilesReadBackByPythonIcalendar)
     while (size_t n = std::fread(buf, 1, sizeof buf, p))
         out.append(buf, n);
     ASSERT_EQ(::pclose(p), 0) << out;
-    EXPECT_EQ(out, "Lunch|2025-01-11 12:30:00|2025-01-11 13:00:00|none\n"
-                   "会議|2025-01-10 09:30:00|2025-01-10 10:00:00|-1 day, 23:45:00\n");
+    EXPECT_EQ(out, "Lunch|2025-01-11 12:30:00+00:00|2025-01-11 13:00:00+00:00|none\n"
+                   "会議|2025-01-10 09:30:00+00:00|2025-01-10 10:00:00+00:00|-1 day, 23:45:00\n");
     EXPECT_EQ(m_boxes.Texts().back(), FormatOutlookString(IDS_OL_EXPORTED, {"2"}));
 }
 

@@ -96,9 +96,10 @@ TEST(OutlookItemTest, FieldsAndLocalTimes)
     EXPECT_EQ(item->GetMeetingStatus(), 1);
     EXPECT_FALSE(item->GetIsRecurring());
 
-    // Written back: floating local times, the same fields.
+    // Written back: times in UTC, a DTSTAMP, the same fields.
     const std::string written = item->ToBytes();
-    EXPECT_NE(written.find("DTSTART:20250110T170000\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("DTSTART:20250110T080000Z\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\r\nDTSTAMP:"), std::string::npos) << written;
     const auto again = OL9_AppointmentItem::FromBytes(written);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetSubject(), item->GetSubject());
