@@ -16,13 +16,6 @@
 
 namespace {
 
-std::string OlStamp(const OlDateTime& t)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d", t.Year(), t.Month(), t.Day(), t.Hour(), t.Minute());
-    return buf;
-}
-
 struct RecurrenceRow {
     const char* name;
     const char* file;

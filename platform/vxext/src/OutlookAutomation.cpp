@@ -204,6 +204,27 @@ bool OlHasX(icalcomponent* c, std::string_view wanted, std::string_view value = 
     return false;
 }
 
+// A time of a property with the zone its TZID names (the calendar's VTIMEZONE, else the built-in
+// zone of that name): libical resolves it for DTSTART and DTEND only.
+icaltimetype OlZoned(icaltimetype t, icalproperty* p)
+{
+    if (t.is_date || t.zone || !p)
+        return t;
+    icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
+    const char* id = tzid ? icalparameter_get_tzid(tzid) : nullptr;
+    if (!id)
+        return t;
+    icalcomponent* c = icalproperty_get_parent(p);
+    icalcomponent* root = c ? icalcomponent_get_parent(c) : nullptr;
+    icaltimezone* zone = root ? icalcomponent_get_timezone(root, id) : nullptr;
+    if (!zone)
+        zone = icaltimezone_get_builtin_timezone(id);
+    if (!zone)
+        zone = icaltimezone_get_builtin_timezone_from_tzid(id);
+    t.zone = zone;
+    return t;
+}
+
 // The pattern's weeks run from Sunday, the rule's from WKST (Monday by default). With an
 // interval above 1 they give the same dates only when the start's weekday and every chosen
 // day lie on the same side of WKST in a Sunday-started week.
@@ -488,13 +509,7 @@ struct OlItemReader {
             icaltimetype t = icaltime_is_null_time(v.time) ? v.period.start : v.time;
             if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
                 continue;
-            if (!t.zone && !t.is_date) {
-                // A zone the property names but its time did not take: the start's.
-                icalparameter* tzid = icalproperty_get_first_parameter(p, ICAL_TZID_PARAMETER);
-                if (tzid)
-                    t.zone = icalcomponent_get_dtstart(master).zone;
-            }
-            rdates.push_back(t);
+            rdates.push_back(OlZoned(t, p));
         }
         if (!rrule && rdates.empty())
             return;
@@ -509,7 +524,7 @@ struct OlItemReader {
         for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY);
              p && int(item.m_exceptions.size()) < kOlMaxExceptions;
              p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
-            const icaltimetype x = icalproperty_get_exdate(p);
+            const icaltimetype x = OlZoned(icalproperty_get_exdate(p), p);
             const OlDateTime d = OlFromIcalTime(x);
             if (d.valid)
                 item.m_exceptions.push_back({d.DateOnly(), d, x.is_date != 0, true, nullptr});
@@ -517,7 +532,8 @@ struct OlItemReader {
         for (icalcomponent* c : changes) {
             if (int(item.m_exceptions.size()) >= kOlMaxExceptions)
                 break;
-            const icaltimetype rid = icalcomponent_get_recurrenceid(c);
+            const icaltimetype rid =
+                OlZoned(icalcomponent_get_recurrenceid(c), icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY));
             const OlDateTime orig = OlFromIcalTime(rid);
             auto changed = std::make_shared<OL9_AppointmentItem>();
             ReadFields(*changed, c);
@@ -585,7 +601,17 @@ bool OL9_AppointmentItem::GetOccurrences(const OlDateTime& from, const OlDateTim
         slots.push_back(slot);
     };
     if (s.hasRule) {
-        icalrecur_iterator* it = icalrecur_iterator_new(s.rule, s.start);
+        // The rule steps the wall clock of the series' zone (an hourly rule too); each slot is
+        // then placed in that zone. UNTIL becomes that zone's wall clock.
+        icaltimetype wallStart = s.start;
+        wallStart.zone = nullptr;
+        icalrecurrencetype rule = s.rule;
+        if (s.start.zone && !s.start.is_date && !icaltime_is_null_time(rule.until) && !rule.until.is_date &&
+            rule.until.zone) {
+            rule.until = icaltime_convert_to_zone(rule.until, const_cast<icaltimezone*>(s.start.zone));
+            rule.until.zone = nullptr;
+        }
+        icalrecur_iterator* it = icalrecur_iterator_new(rule, wallStart);
         if (it) {
             // Without COUNT the iterator may start near the range, a day and the length early.
             if (s.rule.count <= 0) {
@@ -603,8 +629,9 @@ bool OL9_AppointmentItem::GetOccurrences(const OlDateTime& from, const OlDateTim
                     }
                 } else {
                     at = icaltime_convert_to_zone(OlLocalToUtc(early), const_cast<icaltimezone*>(s.start.zone));
+                    at.zone = nullptr;
                 }
-                if (icaltime_compare(at, s.start) > 0)
+                if (icaltime_compare(at, wallStart) > 0)
                     (void)icalrecur_iterator_set_start(it, at);
             }
             long steps = 0;
