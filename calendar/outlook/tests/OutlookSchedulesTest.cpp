@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include <sys/stat.h>
@@ -493,6 +494,66 @@ TEST_F(ImportDialogTest, TextsTheFileCannotHoldArePlainAndTheMessageNamesTheItem
     EXPECT_EQ(m_boxes.asked()[0].text,
               "3 data has been imported\n\n4 characters that cannot be stored were replaced:\n"
               "Cafe - 10 EUR: 3\nParty ?: 1");
+}
+
+// What an item cannot hold is read as far as it can be and named in the import message: an
+// inline attachment that makes the file larger than 1 MiB is dropped, a description over 32 KiB
+// is cut, a reminder after the start is left off, a trip of several days becomes a day each.
+// Alarms the item can hold come in as minutes before the start.
+TEST_F(ImportDialogTest, WhatTheItemCannotHoldIsNamedInTheMessage)
+{
+    std::string attachment = "ATTACH;ENCODING=BASE64;VALUE=BINARY;FMTTYPE=application/pdf;X-FILENAME=plan.pdf:";
+    attachment += std::string(1536 * 1024, 'Q');
+    std::string folded;  // 75-byte lines as writers fold them
+    for (size_t i = 0; i < attachment.size(); i += 74)
+        folded += (i ? " " : "") + attachment.substr(i, 74) + "\r\n";
+    const std::string end5 = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;RELATED=END:-PT90M\r\nEND:VALARM\r\n";
+    const std::string at = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;VALUE=DATE-TIME:20250110T060000Z\r\nEND:VALARM\r\n";
+    const std::string late = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;VALUE=DATE-TIME:20250110T113000Z\r\nEND:VALARM\r\n";
+    const struct {
+        const char* file;
+        std::string ics;
+    } files[] = {
+        {"a", OlSingle("Plan", "20250110T090000", "20250110T100000", folded)},
+        {"b", OlSingle("Notes", "20250110T100000", "20250110T110000",
+                       "DESCRIPTION:" + std::string(40 * 1024, 'n') + "\r\n")},
+        {"c", OlSingle("Late", "20250110T110000", "20250110T120000", late)},
+        {"d", OlSingle("Trip", "20250110", "20250113").replace(
+                  OlSingle("Trip", "20250110", "20250113").find("DTSTART:"), 8, "DTSTART;VALUE=DATE:")},
+        {"e", OlSingle("From the end", "20250110T120000", "20250110T130000", end5)},
+        {"f", OlSingle("At a time", "20250110T080000Z", "20250110T083000Z", at)},
+    };
+    for (const auto& f : files)
+        OutlookTestStore::WriteFile(m_folder + "/" + f.file + ".ics", f.ics);
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    COutlookScheduleExchange exchange([] { return nullptr; }, [] { return std::nullopt; }, nullptr);
+    exchange.SetUiFactory(Factory());
+    exchange.SetDialogRunner(PressImportOk(2));  // three days from the 10th
+    CVxScheduleDoc doc;
+    doc.SetExchange(&exchange);
+    doc.OnCmdMsg(ID_SCHED_IMPORT_OUTLOOK);
+    ::unsetenv("TZ");
+    ::tzset();
+    std::map<std::string, std::vector<std::string>> byTitle;  // title -> begin date, alarm minutes
+    for (int i = 0; i < doc.GetList().GetCount(); ++i) {
+        const CScheduleItem& item = *doc.GetList().GetAt(i);
+        const int lead = item.m_bAlarm ? int(std::chrono::duration_cast<std::chrono::minutes>(item.GetBegin() -
+                                                                                              item.GetAlarm()).count())
+                                       : -1;
+        byTitle[std::string(item.m_strTitle.view())].push_back(std::to_string(item.m_nBeginDate) + " " +
+                                                                std::to_string(lead));
+    }
+    EXPECT_EQ(byTitle["Plan"], std::vector<std::string>{"20250110 -1"});
+    EXPECT_EQ(byTitle["Notes"], std::vector<std::string>{"20250110 -1"});
+    EXPECT_EQ(byTitle["Late"], std::vector<std::string>{"20250110 -1"});
+    EXPECT_EQ(byTitle["Trip"], (std::vector<std::string>{"20250110 -1", "20250111 -1", "20250112 -1"}));
+    EXPECT_EQ(byTitle["From the end"], std::vector<std::string>{"20250110 30"});
+    EXPECT_EQ(byTitle["At a time"], std::vector<std::string>{"20250110 120"});
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_boxes.asked()[0].text, "8 data has been imported\n\n4 items could not be brought in whole:\n"
+                                       "Plan: its attachment\nNotes: a text cut to 32 KiB\n"
+                                       "Late: its reminder after the start\nTrip: 3 days, brought in as one item a day");
 }
 
 TEST_F(ImportDialogTest, ExportTakesTheItemsThatBeginInTheRange)
