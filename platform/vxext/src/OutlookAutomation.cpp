@@ -1050,17 +1050,24 @@ bool OlReadItemFile(const std::string& path, std::string& bytes)
 
 } // namespace
 
+const std::string* OL9_Items::ReadFile(int i, std::string& bytes) const
+{
+    if (i < 1 || i > GetCount())
+        return nullptr;
+    const std::string& name = m_files[size_t(i - 1)];
+    return OlReadItemFile(m_path + "/" + name, bytes) ? &name : nullptr;
+}
+
 bool OL9_Items::ItemsOf(int i, std::vector<std::unique_ptr<OL9_AppointmentItem>>& out, int* skipped) const
 {
     out.clear();
     if (skipped)
         *skipped = 0;
-    if (i < 1 || i > GetCount())
-        return false;
-    const std::string& name = m_files[size_t(i - 1)];
     std::string bytes;
-    if (!OlReadItemFile(m_path + "/" + name, bytes))
+    const std::string* file = ReadFile(i, bytes);
+    if (!file)
         return false;
+    const std::string& name = *file;
     out = OL9_AppointmentItem::AllFromBytes(bytes, skipped);
     if (out.empty())
         VXTrace::Trace("Item file %s is not a calendar item, skipped.\n", name.c_str());
@@ -1076,12 +1083,11 @@ bool OL9_Items::ItemsOf(int i, std::vector<std::unique_ptr<OL9_AppointmentItem>>
 
 std::unique_ptr<OL9_AppointmentItem> OL9_Items::Item(int i) const
 {
-    if (i < 1 || i > GetCount())
-        return nullptr;
-    const std::string& name = m_files[size_t(i - 1)];
     std::string bytes;
-    if (!OlReadItemFile(m_path + "/" + name, bytes))
+    const std::string* file = ReadFile(i, bytes);
+    if (!file)
         return nullptr;
+    const std::string& name = *file;
     auto item = OL9_AppointmentItem::FromBytes(bytes);
     if (!item) {
         // A file that is not a calendar item is an item of another class, as a note is.

@@ -177,6 +177,9 @@ public:
     std::unique_ptr<OL9_MailItem> AddMail(long itemType) const;
 
 private:
+    // The name of file i (1-based) with its bytes in bytes; null when out of range or unreadable.
+    const std::string* ReadFile(int i, std::string& bytes) const;
+
     std::string m_path;
     std::vector<std::string> m_files;
 };
