@@ -88,19 +88,51 @@ OlDateTime OlFromTm(const struct tm& lt)
     return OlDateTime::Make(lt.tm_year + 1900, lt.tm_mon + 1, lt.tm_mday, lt.tm_hour, lt.tm_min, lt.tm_sec);
 }
 
+// The instant of a wall-clock time of a zone. A time the zone skips is read with the offset
+// before the gap, a time it repeats as its first pass (RFC 5545).
+time_t OlZonedToTimet(icaltimetype wall, const icaltimezone* zone)
+{
+    icaltimezone* z = const_cast<icaltimezone*>(zone);
+    icaltimetype floating = wall;
+    floating.zone = nullptr;
+    floating.is_date = 0;
+    const time_t asUtc = icaltime_as_timet(floating);  // the wall clock read as UTC
+    if (z == icaltimezone_get_utc_timezone())
+        return asUtc;
+    auto offsetAt = [z](time_t utc) {
+        icaltimetype u = icaltime_from_timet_with_zone(utc, 0, icaltimezone_get_utc_timezone());
+        int daylight = 0;
+        return icaltimezone_get_utc_offset_of_utc_time(z, &u, &daylight);
+    };
+    const int before = offsetAt(asUtc - 86400);
+    const int after = offsetAt(asUtc + 86400);
+    const time_t byBefore = asUtc - before;
+    const time_t byAfter = asUtc - after;
+    const bool beforeHolds = offsetAt(byBefore) == before;
+    const bool afterHolds = offsetAt(byAfter) == after;
+    if (beforeHolds && afterHolds)
+        return std::min(byBefore, byAfter);
+    if (afterHolds)
+        return byAfter;
+    return byBefore;  // holds, or the time lies in a gap
+}
+
+OlDateTime OlFromTimet(time_t tt)
+{
+    struct tm lt {};
+    if (!localtime_r(&tt, &lt))
+        return {};
+    return OlFromTm(lt);
+}
+
 // A time of the file as a local time: UTC and zoned values converted, floating ones and dates as
 // written.
 OlDateTime OlFromIcalTime(icaltimetype t)
 {
     if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
         return {};
-    if (!t.is_date && t.zone) {
-        const time_t tt = icaltime_as_timet_with_zone(t, t.zone);
-        struct tm lt {};
-        if (!localtime_r(&tt, &lt))
-            return {};
-        return OlFromTm(lt);
-    }
+    if (!t.is_date && t.zone)
+        return OlFromTimet(OlZonedToTimet(t, t.zone));
     if (t.is_date)
         return OlDateTime::Make(t.year, t.month, t.day);
     return OlDateTime::Make(t.year, t.month, t.day, t.hour, t.minute, t.second);
@@ -559,6 +591,19 @@ struct OlItemReader {
                     series->rule.by_day[i] = short(icalrecurrencetype_day_day_of_week(series->rule.by_day[i]));
             series->rdates = std::move(rdates);
             series->length = duration_cast<seconds>(item.m_end.value - item.m_start.value);
+            if (zoned) {
+                // An exact length: the zone's change may fall inside the event.
+                icaltimetype de = icaltime_null_time();
+                if (icalcomponent_get_first_property(master, ICAL_DTEND_PROPERTY) ||
+                    icalcomponent_get_first_property(master, ICAL_DURATION_PROPERTY))
+                    de = icalcomponent_get_dtend(master);
+                if (!icaltime_is_null_time(de) && !de.is_date && de.zone) {
+                    const time_t a = OlZonedToTimet(ds, ds.zone);
+                    const time_t b = OlZonedToTimet(de, de.zone);
+                    if (b >= a)
+                        series->length = seconds(b - a);
+                }
+            }
             item.m_series = std::move(series);
         }
     }
@@ -566,14 +611,7 @@ struct OlItemReader {
 
 namespace {
 
-// A slot of a series as a local time.
-OlDateTime OlSlotLocal(icaltimetype t, const icaltimetype& start)
-{
-    t.is_date = start.is_date;
-    if (!t.is_date && !t.zone)
-        t.zone = start.zone;
-    return OlFromIcalTime(t);
-}
+
 
 bool OlSameSlot(const OlExceptionData& x, const OlDateTime& slot)
 {
@@ -589,10 +627,25 @@ bool OL9_AppointmentItem::GetOccurrences(const OlDateTime& from, const OlDateTim
     if (!m_series || !from.valid || !to.valid)
         return true;
     const OlSeriesData& s = *m_series;
-    std::vector<OlDateTime> slots;
+    struct Slot {
+        OlDateTime local;
+        time_t instant = 0;  // for a zoned slot
+        bool zoned = false;
+    };
+    // A slot of the series (a wall time of its zone, a floating time or a date) in local time.
+    const auto slotOf = [](icaltimetype t, const icaltimetype& start) {
+        t.is_date = start.is_date;
+        if (!t.is_date && !t.zone)
+            t.zone = start.zone;
+        if (t.is_date || !t.zone)
+            return Slot{OlFromIcalTime(t)};
+        const time_t instant = OlZonedToTimet(t, t.zone);
+        return Slot{OlFromTimet(instant), instant, true};
+    };
+    std::vector<Slot> slots;
     bool whole = true;
-    auto take = [&](const OlDateTime& slot) {
-        if (!slot.valid)
+    auto take = [&](const Slot& slot) {
+        if (!slot.local.valid)
             return;
         if (int(slots.size()) >= kOlMaxOccurrences) {
             whole = false;
@@ -637,10 +690,10 @@ bool OL9_AppointmentItem::GetOccurrences(const OlDateTime& from, const OlDateTim
             long steps = 0;
             for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
                  t = icalrecur_iterator_next(it)) {
-                const OlDateTime slot = OlSlotLocal(t, s.start);
-                if (!slot.valid || slot.value >= to.value || ++steps > 4L * kOlMaxOccurrences)
+                const Slot slot = slotOf(t, s.start);
+                if (!slot.local.valid || slot.local.value >= to.value || ++steps > 4L * kOlMaxOccurrences)
                     break;
-                if (slot.value + s.length > from.value || slot.value >= from.value)
+                if (slot.local.value + s.length > from.value || slot.local.value >= from.value)
                     take(slot);
                 if (!whole)
                     break;
@@ -649,18 +702,22 @@ bool OL9_AppointmentItem::GetOccurrences(const OlDateTime& from, const OlDateTim
         }
     }
     for (const icaltimetype& r : s.rdates) {
-        const OlDateTime slot = OlSlotLocal(r, s.start);
-        if (slot.valid && slot.value < to.value && (slot.value + s.length > from.value || slot.value >= from.value) &&
-            std::find(slots.begin(), slots.end(), slot) == slots.end())
+        const Slot slot = slotOf(r, s.start);
+        const OlDateTime& at = slot.local;
+        if (at.valid && at.value < to.value && (at.value + s.length > from.value || at.value >= from.value) &&
+            std::none_of(slots.begin(), slots.end(), [&](const Slot& o) { return o.local == at; }))
             take(slot);
     }
-    std::sort(slots.begin(), slots.end(), [](const OlDateTime& a, const OlDateTime& b) { return a.value < b.value; });
-    for (const OlDateTime& slot : slots) {
+    std::sort(slots.begin(), slots.end(), [](const Slot& a, const Slot& b) { return a.local.value < b.local.value; });
+    for (const Slot& slot : slots) {
         const auto x = std::find_if(m_exceptions.begin(), m_exceptions.end(),
-                                    [&](const OlExceptionData& e) { return OlSameSlot(e, slot); });
+                                    [&](const OlExceptionData& e) { return OlSameSlot(e, slot.local); });
         if (x != m_exceptions.end())
             continue;  // deleted, or changed (below)
-        out.push_back({slot, {slot.value + s.length, true}, nullptr});
+        // A zoned slot ends its exact length later, in local time; others on the wall clock.
+        const OlDateTime end = slot.zoned ? OlFromTimet(slot.instant + time_t(s.length.count()))
+                                          : OlDateTime{slot.local.value + s.length, true};
+        out.push_back({slot.local, end, nullptr});
     }
     // Changed occurrences wherever the change put them.
     for (const OlExceptionData& x : m_exceptions) {

@@ -54,6 +54,21 @@ MORE = [
          rrule="FREQ=WEEKLY;COUNT=6"),
 ]
 
+
+def dst_sweep():
+    """A daily series at every hour and half hour of the day across each zone's spring and autumn
+    change, times in the skipped and the repeated hour included."""
+    out = []
+    for zone, days in ((P, (date(2026, 3, 27), date(2026, 10, 23))), (N, (date(2026, 3, 6), date(2026, 10, 30)))):
+        for first in days:
+            for half in range(48):
+                start = datetime(first.year, first.month, first.day, half // 2, 30 * (half % 2))
+                out.append(dict(uid="dst-%s-%s-%d" % (zone[-5:], first.isoformat(), half),
+                                summary="DST %s %02d:%02d" % (zone.split("/")[1], half // 2, 30 * (half % 2)),
+                                zone=zone, start=start, end=start + timedelta(minutes=45), rrule="FREQ=DAILY;COUNT=5"))
+    return out
+
+
 WORDS = ["会議", "打ち合わせ", "Lunch", "Café", "Zoë's party", "歯医者", "Yoga", "Conférence", "Call with Søren",
          "プロジェクト", "Piano lesson", "Übergabe", "読書会", "Team sync"]
 
@@ -81,5 +96,5 @@ def calendar(size):
     """The events of a whole calendar of size events: the named ones first."""
     if size <= len(NAMED):
         return NAMED[:size]
-    base = NAMED + MORE
+    base = NAMED + MORE + dst_sweep()
     return base + filler(size - len(base))

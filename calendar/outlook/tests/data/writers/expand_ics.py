@@ -7,7 +7,7 @@
 # is a line per day it covers. Prints start|end|all-day|reminder minutes|summary, sorted.
 import os
 import sys
-from datetime import date, datetime, timedelta
+from datetime import date, datetime, timedelta, timezone
 from zoneinfo import ZoneInfo
 
 from dateutil.rrule import rrulestr, rruleset
@@ -34,10 +34,16 @@ def zone_of(prop):
     return v, None
 
 
+def instant(wall, zone):
+    """The UTC instant of a wall-clock time of a zone: a skipped time with the offset before the
+    gap, a repeated one as its first pass (fold 0, as RFC 5545 reads them)."""
+    return wall.replace(tzinfo=ZoneInfo(zone), fold=0).astimezone(timezone.utc)
+
+
 def to_user(wall, zone):
     if zone is None:
         return wall
-    return wall.replace(tzinfo=ZoneInfo(zone)).astimezone(USER).replace(tzinfo=None)
+    return instant(wall, zone).astimezone(USER).replace(tzinfo=None)
 
 
 def in_zone(value_zone, zone):
@@ -45,7 +51,7 @@ def in_zone(value_zone, zone):
     wall, z = value_zone
     if z == zone or z == "DATE" or z is None or zone is None:
         return wall
-    return wall.replace(tzinfo=ZoneInfo(z)).astimezone(ZoneInfo(zone)).replace(tzinfo=None)
+    return instant(wall, z).astimezone(ZoneInfo(zone)).replace(tzinfo=None)
 
 
 def values(ev, name):
@@ -108,7 +114,7 @@ def stamp(t):
     return t.strftime("%Y%m%dT%H%M")
 
 
-def lines_of(ev, start, end, zone, lo, hi, by_slot=None):
+def lines_of(ev, start, end, zone, lo, hi, by_slot=None, exact=None):
     """The user's lines of one occurrence, or none when it is outside the range."""
     slot = by_slot if by_slot is not None else start
     if zone == "DATE":
@@ -125,6 +131,9 @@ def lines_of(ev, start, end, zone, lo, hi, by_slot=None):
                 out.append((stamp(a), stamp(a + timedelta(days=1)), "1", reminder(ev, a, a), str(ev.get("SUMMARY"))))
         return out
     a, b = to_user(start, zone), to_user(end, zone)
+    if exact is not None and zone is not None:
+        # The master's exact length from each start (RFC 5545: the same exact duration).
+        b = (instant(start, zone) + exact).astimezone(USER).replace(tzinfo=None)
     s = to_user(slot, zone)
     if s >= hi or not (b > lo or a >= lo):
         return []
@@ -169,7 +178,8 @@ def expand(master, changes, lo, hi):
             out += lines_of(master, t.date(), (t + length).date() if isinstance(length, timedelta) else t.date(),
                             "DATE", lo, hi)
         else:
-            out += lines_of(master, t, t + length, zone, lo, hi)
+            exact = None if zone is None else instant(end, zone) - instant(start, zone)
+            out += lines_of(master, t, t + length, zone, lo, hi, exact=exact)
     for c in changes:
         s, e, z = span(c)
         out += lines_of(c, s, e, z, lo, hi, by_slot=s)

@@ -159,7 +159,25 @@ def thunderbird(evs):
     j.add("uid").value = "a1b2c3-journal"
     j.add("dtstamp").value = stamp_utc
     j.add("summary").value = "Diary"
-    return {"export.ics": cal.serialize().encode("utf-8")}
+    # vobject names zones by their abbreviation and writes each autumn change an hour late;
+    # Thunderbird names them as the tz database does, with that database's rules.
+    text = cal.serialize()
+    names = {"CET": events.P, "JST": events.T, "EST": events.N}
+    out, skipping = [], False
+    for line in text.split("\r\n"):
+        if line == "BEGIN:VTIMEZONE":
+            skipping = True
+            continue
+        if skipping:
+            skipping = line != "END:VTIMEZONE"
+            continue
+        for short, full in names.items():
+            line = line.replace("TZID=%s:" % short, "TZID=%s:" % full)
+        out.append(line)
+    zones = [l for z in sorted(names.values()) for l in VTIMEZONES_OLSON[z]]
+    at = out.index("PRODID:-//Mozilla.org/NONSGML Mozilla Calendar V1.1//EN") + 1
+    out[at:at] = zones
+    return {"export.ics": "\r\n".join(out).encode("utf-8")}
 
 
 VTIMEZONES_OLSON = {
