@@ -153,17 +153,41 @@ bool COutlookSchedules::TakeRecords(const OL9_AppointmentItem& item)
     return true;
 }
 
+namespace {
+
+// "<head>:\n<name>: <what>" for at most five, then how many more.
+std::string OlListed(const std::string& head, const std::vector<std::pair<std::string, std::string>>& rows)
+{
+    std::string text = head + ":";
+    const size_t shown = std::min<size_t>(5, rows.size());
+    for (size_t i = 0; i < shown; ++i)
+        text += "\n" + rows[i].first + ": " + rows[i].second;
+    if (rows.size() > shown)
+        text += "\nand " + std::to_string(rows.size() - shown) + " more";
+    return text;
+}
+
+} // namespace
+
 std::string COutlookSchedules::GetLossNotice() const
 {
     std::string text;
     if (!m_losses.empty()) {
-        text = m_losses.size() == 1 ? "1 item could not be brought in whole:"
-                                    : std::to_string(m_losses.size()) + " items could not be brought in whole:";
-        const size_t shown = std::min<size_t>(5, m_losses.size());
-        for (size_t i = 0; i < shown; ++i)
-            text += "\n" + Cp932ToQString(m_losses[i].subject).toStdString() + ": " + m_losses[i].what;
-        if (m_losses.size() > shown)
-            text += "\nand " + std::to_string(m_losses.size() - shown) + " more";
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const Loss& l : m_losses)
+            rows.emplace_back(Cp932ToQString(l.subject).toStdString(), l.what);
+        text = OlListed(m_losses.size() == 1 ? "1 item could not be brought in whole"
+                                             : std::to_string(m_losses.size()) + " items could not be brought in whole",
+                        rows);
+    }
+    if (!m_unreadFiles.empty()) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const Loss& f : m_unreadFiles)
+            rows.emplace_back(f.subject, f.what);
+        text += std::string(text.empty() ? "" : "\n") +
+                OlListed(m_unreadFiles.size() == 1 ? "1 file gave no item"
+                                                   : std::to_string(m_unreadFiles.size()) + " files gave no item",
+                         rows);
     }
     if (m_skippedOther > 0)
         text += std::string(text.empty() ? "" : "\n") +
@@ -185,7 +209,8 @@ COutlookSchedules::FolderResult COutlookSchedules::ImportFolder(const OL8_MAPIFo
                 return FolderResult::cancelled;
             std::vector<std::unique_ptr<OL9_AppointmentItem>> items;
             int skipped = 0;
-            if (!m_pItems->ItemsOf(i, items, &skipped)) {
+            std::string why;
+            if (!m_pItems->ItemsOf(i, items, &skipped, &why)) {
                 const std::string path = m_pItems->ItemPath(i);
                 std::string reason = vxfs::ReadFailureReason(path);
                 if (reason.empty())
@@ -195,6 +220,8 @@ COutlookSchedules::FolderResult COutlookSchedules::ImportFolder(const OL8_MAPIFo
                 return FolderResult::failed;
             }
             m_skippedOther += skipped;
+            if (items.empty() && skipped == 0)
+                m_unreadFiles.push_back({m_pItems->FileName(i), why});
             for (const auto& item : items)
                 if (item->GetClass() == kOlClassAppointment)
                     TakeAppointment(*item);
@@ -214,6 +241,7 @@ bool COutlookSchedules::Import()
     m_records.clear();
     m_foldNotice = vxtext::FoldNotice();
     m_losses.clear();
+    m_unreadFiles.clear();
     m_skippedOther = 0;
     std::vector<OL8_MAPIFolder> folders;
     if (m_pUi->ChooseFolders(true, folders) != IDOK)

@@ -57,6 +57,7 @@ protected:
         m_ui.folders = {m_folder};
         COutlookSchedules engine(OlDateOfValue(from), OlDateOfValue(to), appointments, meetings, &m_ui);
         m_ok = engine.Import();
+        m_notice = engine.GetLossNotice();
         return Subjects(engine);
     }
     OutlookTestStore m_store;
@@ -64,6 +65,7 @@ protected:
     FakeOutlookUi m_ui;
     CMessageBoxScript m_boxes;
     bool m_ok = false;
+    std::string m_notice;
 };
 
 TEST_F(OutlookImportTest, RangeEdgesOverlapStrictly)
@@ -125,6 +127,8 @@ TEST_F(OutlookImportTest, DamagedFilesAreSkippedWithATraceLine)
         EXPECT_NE(trace.find(std::string("Item file ") + name + " is not a calendar item, skipped."), std::string::npos)
             << name << "\n"
             << trace;
+    EXPECT_EQ(m_notice, "5 files gave no item:\nb1.ics: no event with a start\nb2.ics: not a calendar\n"
+                        "b3.ics: no event with a start\nb4.ics: not a calendar\n壊れた.ics: not a calendar");
 }
 
 // A weekly rule the item's pattern cannot hold brings in every occurrence it has, as rules it

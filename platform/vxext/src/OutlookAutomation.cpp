@@ -741,19 +741,30 @@ std::string OlComponentUid(icalcomponent* c)
 
 } // namespace
 
-std::vector<std::unique_ptr<OL9_AppointmentItem>> OL9_AppointmentItem::AllFromBytes(std::string_view ics, int* skipped)
+std::vector<std::unique_ptr<OL9_AppointmentItem>> OL9_AppointmentItem::AllFromBytes(std::string_view ics, int* skipped,
+                                                                                     std::string* why)
 {
     std::vector<std::unique_ptr<OL9_AppointmentItem>> items;
+    std::string reason;
+    if (!why)
+        why = &reason;
+    *why = "no event with a start";
     if (skipped)
         *skipped = 0;
-    if (ics.size() > kOlMaxItemFileBytes)
+    if (ics.size() > kOlMaxItemFileBytes) {
+        *why = "larger than " + std::to_string(kOlMaxItemFileBytes >> 20) + " MiB";
         return items;
+    }
     const std::string text = OlDropAttachments(ics);
-    if (text.size() > kOlMaxCalendarTextBytes)
+    if (text.size() > kOlMaxCalendarTextBytes) {
+        *why = "larger than " + std::to_string(kOlMaxCalendarTextBytes >> 20) + " MiB without its attachments";
         return items;
+    }
     std::shared_ptr<icalcomponent> root(icalparser_parse_string(text.c_str()), IcalComponentDeleter());
-    if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT)
+    if (!root || icalcomponent_isa(root.get()) != ICAL_VCALENDAR_COMPONENT) {
+        *why = "not a calendar";
         return items;
+    }
     std::vector<icalcomponent*> masters;
     std::vector<icalcomponent*> changes;
     for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_ANY_COMPONENT); c;
@@ -1115,7 +1126,8 @@ const std::string* OL9_Items::ReadFile(int i, std::string& bytes) const
     return OlReadItemFile(m_path + "/" + name, bytes) ? &name : nullptr;
 }
 
-bool OL9_Items::ItemsOf(int i, std::vector<std::unique_ptr<OL9_AppointmentItem>>& out, int* skipped) const
+bool OL9_Items::ItemsOf(int i, std::vector<std::unique_ptr<OL9_AppointmentItem>>& out, int* skipped,
+                        std::string* why) const
 {
     out.clear();
     if (skipped)
@@ -1125,7 +1137,7 @@ bool OL9_Items::ItemsOf(int i, std::vector<std::unique_ptr<OL9_AppointmentItem>>
     if (!file)
         return false;
     const std::string& name = *file;
-    out = OL9_AppointmentItem::AllFromBytes(bytes, skipped);
+    out = OL9_AppointmentItem::AllFromBytes(bytes, skipped, why);
     if (out.empty())
         VXTrace::Trace("Item file %s is not a calendar item, skipped.\n", name.c_str());
     const std::string stem = fs::path(name).stem().string();

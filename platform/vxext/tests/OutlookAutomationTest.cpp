@@ -144,6 +144,23 @@ TEST(OutlookItemTest, OutsideBytesAreBounded)
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetSubject().size(), kOlMaxTextBytes);
     EXPECT_EQ(OL9_AppointmentItem::FromBytes(std::string(kOlMaxItemFileBytes + 1, ' ')), nullptr);
+    // Both sides of the bounds: a file at the size limit whose attachment brings the rest under
+    // the parse limit comes in; one whose text without attachments is over it is named.
+    std::string why;
+    const std::string event = OlEvent("20250110T090000", "SUMMARY:big\r\n");
+    std::string attached = event;
+    attached.insert(attached.find("END:VEVENT"), "ATTACH;VALUE=BINARY;ENCODING=BASE64:" +
+                                                     std::string(kOlMaxItemFileBytes - event.size() - 40, 'Q') + "\r\n");
+    ASSERT_LE(attached.size(), kOlMaxItemFileBytes);
+    const auto withAttachment = OL9_AppointmentItem::AllFromBytes(attached, nullptr, &why);
+    ASSERT_EQ(withAttachment.size(), 1u);
+    EXPECT_EQ(withAttachment[0]->GetLosses(), std::vector<std::string>{"its attachment"});
+    std::string padded = event;
+    padded.insert(padded.find("END:VEVENT"), std::string(kOlMaxCalendarTextBytes, 'x') + "\r\n");
+    EXPECT_TRUE(OL9_AppointmentItem::AllFromBytes(padded, nullptr, &why).empty());
+    EXPECT_EQ(why, "larger than 16 MiB without its attachments");
+    EXPECT_TRUE(OL9_AppointmentItem::AllFromBytes(std::string(kOlMaxItemFileBytes + 1, ' '), nullptr, &why).empty());
+    EXPECT_EQ(why, "larger than 64 MiB");
     std::string exdates;
     for (int i = 0; i < kOlMaxExceptions + 50; ++i)
         exdates += "EXDATE:2025" + std::string(i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1) + "01T090000\r\n";

@@ -56,7 +56,8 @@ public:
     const vxtext::FoldNotice& GetFoldNotice() const { return m_foldNotice; }
     // What the last import could not bring in as the files have it (UTF-8): each item taken
     // that lost a part, by subject and what, at most five lines and how many more; the tasks and
-    // journal entries skipped. Empty when nothing was lost.
+    // journal entries skipped; the files that gave nothing, by name and why. Empty when nothing
+    // was lost.
     std::string GetLossNotice() const;
 
     const OlDateTime& RangeStart() const { return m_rangeStart; }
@@ -83,6 +84,7 @@ private:
         std::string what;     // UTF-8
     };
     std::vector<Loss> m_losses;
+    std::vector<Loss> m_unreadFiles;  // file name (UTF-8) and why
     int m_skippedOther = 0;
     OlDateTime m_rangeStart;
     OlDateTime m_rangeEnd;

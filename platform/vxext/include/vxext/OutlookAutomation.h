@@ -64,7 +64,7 @@ constexpr int kOlByValue = 1;
 // An item file is read up to this size; its inline attachments are dropped before the rest,
 // at most kOlMaxCalendarTextBytes, is parsed.
 constexpr size_t kOlMaxItemFileBytes = 64u << 20;
-constexpr size_t kOlMaxCalendarTextBytes = 8u << 20;
+constexpr size_t kOlMaxCalendarTextBytes = 16u << 20;
 constexpr int kOlMaxEventsPerFile = 100000;
 // Occurrences one series gives to one import.
 constexpr int kOlMaxOccurrences = 100000;
@@ -166,9 +166,12 @@ public:
     // kOlClassNote (and a trace line).
     std::unique_ptr<OL9_AppointmentItem> Item(int i) const;
     // Every event of file i (1-based), in file order; false when out of range or the file cannot
-    // be read. A file without events gives none (a trace line names it). *skipped counts the
-    // other components.
-    bool ItemsOf(int i, std::vector<std::unique_ptr<OL9_AppointmentItem>>& out, int* skipped = nullptr) const;
+    // be read. A file without events gives none (a trace line names it, *why says why). *skipped
+    // counts the other components.
+    bool ItemsOf(int i, std::vector<std::unique_ptr<OL9_AppointmentItem>>& out, int* skipped = nullptr,
+                 std::string* why = nullptr) const;
+    // The name of file i (1-based), UTF-8; "" when out of range.
+    std::string FileName(int i) const { return i < 1 || i > GetCount() ? std::string() : m_files[size_t(i - 1)]; }
     // The file of item i (1-based), for messages; "" when out of range.
     std::string ItemPath(int i) const;
     // A new unsaved item of the type (1 appointment only); null otherwise.
@@ -261,7 +264,9 @@ public:
     // series with the same UID become its exceptions, one without its series an item of its
     // own; VTODO, VJOURNAL and others are skipped (counted in *skipped). Empty when the bytes
     // are not a calendar, exceed kOlMaxItemFileBytes, or hold no event with a start.
-    static std::vector<std::unique_ptr<OL9_AppointmentItem>> AllFromBytes(std::string_view ics, int* skipped = nullptr);
+    // *why (optional) says why bytes that give no item gave none.
+    static std::vector<std::unique_ptr<OL9_AppointmentItem>> AllFromBytes(std::string_view ics, int* skipped = nullptr,
+                                                                          std::string* why = nullptr);
     // The first event of the bytes; when they hold none, an item of the first other component's
     // class (task, journal, note). Null as AllFromBytes is empty and no other component is there.
     static std::unique_ptr<OL9_AppointmentItem> FromBytes(std::string_view ics);
