@@ -691,8 +691,12 @@ bool OL9_AppointmentItem::GetOccurrences(const OlDateTime& from, const OlDateTim
             for (icaltimetype t = icalrecur_iterator_next(it); !icaltime_is_null_time(t);
                  t = icalrecur_iterator_next(it)) {
                 const Slot slot = slotOf(t, s.start);
-                if (!slot.local.valid || slot.local.value >= to.value || ++steps > 4L * kOlMaxOccurrences)
+                if (!slot.local.valid || slot.local.value >= to.value)
                     break;
+                if (++steps > 4L * kOlMaxOccurrences) {
+                    whole = false;  // slots before the range cost steps too
+                    break;
+                }
                 if (slot.local.value + s.length > from.value || slot.local.value >= from.value)
                     take(slot);
                 if (!whole)

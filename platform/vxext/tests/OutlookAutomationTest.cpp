@@ -172,6 +172,37 @@ TEST(OutlookItemTest, OutsideBytesAreBounded)
         EXPECT_EQ(OL9_AppointmentItem::FromBytes(bad), nullptr) << bad;
 }
 
+// A series gives at most kOlMaxOccurrences to one range and says when it was cut; an hourly
+// series over a year comes whole.
+TEST(OutlookItemTest, OccurrencesOfARangeAreBounded)
+{
+    const struct {
+        const char* rule;
+        int days;
+        size_t count;
+        bool whole;
+    } rows[] = {
+        {"FREQ=HOURLY", 365, 365 * 24, true},
+        {"FREQ=MINUTELY;INTERVAL=2", 138, 138 * 720, true},  // just under the bound
+        {"FREQ=MINUTELY", 100, size_t(kOlMaxOccurrences), false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.rule);
+        const auto item = OL9_AppointmentItem::FromBytes(OlEvent("20250101T000000Z", std::string("RRULE:") + r.rule + "\r\n"));
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->ExpandsItself());
+        std::vector<OlOccurrenceData> out;
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        const bool whole = item->GetOccurrences(OlDateTime::Make(2025, 1, 1),
+                                                OlDateTime{OlDateTime::Make(2025, 1, 1).value + std::chrono::days(r.days), true}, out);
+        ::unsetenv("TZ");
+        ::tzset();
+        EXPECT_EQ(out.size(), r.count);
+        EXPECT_EQ(whole, r.whole);
+    }
+}
+
 TEST(OutlookStoreTest, FolderTreeMarkerAndDepth)
 {
     CVxTempFolder home("~VxOlTree");
