@@ -4,6 +4,7 @@
 #include "audio/SynthEngine.h"
 #include "ui/ControlId.h"
 #include "ui/Cp932Text.h"
+#include "ui/MessageBox.h"
 #include "ui/QtText.h"
 
 #include <QtWidgets/QDialogButtonBox>
@@ -40,9 +41,16 @@ CMp3EditorDlg::CMp3EditorDlg(QWidget* parent, const std::string& fileName, const
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("File:"), new QLabel(QString::fromStdString(fileName), this));
     m_length = new QLabel(frames.FrameCount() ? vxmp3dlg::FormatSeconds(length)
-                                              : QStringLiteral("This file cannot be read as MP3 audio."),
+                                              : QString::fromStdString(CMp3Frames::ErrorText(frames.Error())),
                           this);
+    m_length->setWordWrap(true);
     form->addRow(QStringLiteral("Length:"), m_length);
+    // Damage passed over and a change of the stream, said before anything is cut.
+    if (const std::string notice = frames.Notice(); !notice.empty()) {
+        auto* told = new QLabel(QString::fromStdString(notice), this);
+        told->setWordWrap(true);
+        form->addRow(QStringLiteral("Note:"), told);
+    }
     const auto makeSpin = [&](int id, double value) {
         auto* spin = new QDoubleSpinBox(this);
         spin->setDecimals(2);
@@ -105,6 +113,15 @@ std::string CMp3EditorDlg::Title() const
 
 void CMp3EditorDlg::accept()
 {
+    // The span is what is sent: an empty one is refused with both times, the window stays.
+    if (End() <= Start()) {
+        // As the boxes show them.
+        VxMessageBoxQt(QStringLiteral("The end (%1 s) must be after the start (%2 s).")
+                           .arg(m_end->textFromValue(End()), m_start->textFromValue(Start())),
+                       MB_OK | MB_ICONEXCLAMATION, this);
+        m_end->setFocus();
+        return;
+    }
     std::string title;
     if (vxtext::ToCp932OrRefuse(m_title, title))
         QDialog::accept();

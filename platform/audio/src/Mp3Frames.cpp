@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 
@@ -29,6 +30,8 @@ Handle OpenFeed(const uint8_t* data, size_t size, bool gapless)
     Handle mh(mpg123_new(nullptr, &err));
     if (!mh || mpg123_param(mh.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0) != MPG123_OK ||
         mpg123_param(mh.get(), gapless ? MPG123_ADD_FLAGS : MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) != MPG123_OK ||
+        // Damage of any length is looked past: resyncing is one pass over the bytes.
+        mpg123_param(mh.get(), MPG123_RESYNC_LIMIT, -1, 0) != MPG123_OK ||
         mpg123_open_feed(mh.get()) != MPG123_OK)
         return nullptr;
     if (size > 0 && mpg123_feed(mh.get(), data, size) != MPG123_OK)
@@ -86,6 +89,18 @@ constexpr int64_t kDefaultEncoderDelay = 576;
 // Output from a decoding's third granule on is whole: the first lacks the overlap of the
 // granule before it, and the synthesis filter's memory reaches back into the second.
 constexpr int64_t kOverlapSamples = 2 * 576;
+
+// Frames of another format that follow each other before the stream counts as changed (two
+// files joined) rather than damaged: 0.2 s and more of any layer, beyond what a resync in
+// damaged bytes finds.
+constexpr size_t kChangeFrames = 8;
+
+// A VBRI header frame (written by some encoders where others write a Xing frame): "VBRI" 32
+// bytes after the frame header, whatever the mode.
+bool IsVbriFrame(const uint8_t* head, const uint8_t* body, size_t bodySize)
+{
+    return ReadLayer3Header(head).valid && body && bodySize >= 32 + 4 && std::equal(body + 32, body + 36, "VBRI");
+}
 
 // CRC-16 (polynomial 0x8005, reflected, initial 0) of the info frame's checksums.
 uint16_t Crc16(const uint8_t* data, size_t size)
@@ -159,12 +174,29 @@ std::vector<uint8_t> CMp3Frames::SelfContainedFrame(size_t index, size_t nextBeg
 bool CMp3Frames::Load(const uint8_t* data, size_t size)
 {
     *this = {};
-    if (size > kMaxFileSize)
+    if (size > kMaxFileSize) {
+        m_error = LoadError::tooLarge;
         return false;
+    }
     vxmp3::Handle mh = vxmp3::OpenFeed(data, size, false);
-    if (!mh)
+    if (!mh) {
+        m_error = LoadError::noAudio;
         return false;
+    }
     long delay = -1, padding = -1;  // the info frame's, in samples; -1 without one
+    // Frames of another format: damage, unless vxmp3::kChangeFrames of them follow each other,
+    // which is a stream that really changes (files joined); from there on nothing is kept.
+    struct Foreign {
+        size_t frames = 0, bytes = 0;
+        int64_t offset = -1;
+        long rate = 0;
+        int channels = 0, spf = 0;
+        bool layer3 = false;
+    } foreign;
+    int64_t next = -1;  // input offset where the frame after the last kept one would begin
+    size_t skipped = 0;  // bytes passed over since the last kept frame
+    std::vector<size_t> damagedAt;  // the kept frame each stretch of m_damage lies before
+    size_t changeAt = 0;
     for (;;) {
         const int r = mpg123_framebyframe_next(mh.get());
         if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
@@ -173,35 +205,64 @@ bool CMp3Frames::Load(const uint8_t* data, size_t size)
         int channels = 0, encoding = 0;
         if (mpg123_getformat(mh.get(), &rate, &channels, &encoding) != MPG123_OK)
             break;
-        if (m_frames.empty()) {
-            m_nRate = rate;
-            m_nChannels = channels;
-            m_nSamplesPerFrame = mpg123_spf(mh.get());
-            double unused = 0;
-            if (mpg123_getstate(mh.get(), MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK)
-                delay = -1;
-            if (mpg123_getstate(mh.get(), MPG123_ENC_PADDING, &padding, &unused) != MPG123_OK)
-                padding = -1;
-        } else if (rate != m_nRate || channels != m_nChannels || mpg123_spf(mh.get()) != m_nSamplesPerFrame) {
-            break;  // the span arithmetic needs one frame length throughout
-        }
         unsigned long header = 0;
         unsigned char* body = nullptr;
         size_t bodySize = 0;
         if (mpg123_framedata(mh.get(), &header, &body, &bodySize) != MPG123_OK || (!body && bodySize))
             break;
+        const int64_t offset = mpg123_framepos(mh.get());
         const uint8_t head[4] = {uint8_t(header >> 24), uint8_t(header >> 16), uint8_t(header >> 8), uint8_t(header)};
         const bool layer3 = vxmp3::ReadLayer3Header(head).valid;
-        if (m_frames.empty())
+        const int spf = mpg123_spf(mh.get());
+        if (m_frames.empty() && vxmp3::IsVbriFrame(head, body, bodySize))
+            continue;  // the encoder's other info frame, which libmpg123 hands over as sound
+        if (m_frames.empty()) {
+            m_nRate = rate;
+            m_nChannels = channels;
+            m_nSamplesPerFrame = spf;
             m_bLayer3 = layer3;
-        else if (layer3 != m_bLayer3)
-            break;  // a cut's info frame describes Layer III frames only
+            double unused = 0;
+            if (mpg123_getstate(mh.get(), MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK)
+                delay = -1;
+            if (mpg123_getstate(mh.get(), MPG123_ENC_PADDING, &padding, &unused) != MPG123_OK)
+                padding = -1;
+        } else if (rate != m_nRate || channels != m_nChannels || spf != m_nSamplesPerFrame || layer3 != m_bLayer3) {
+            // The span arithmetic needs one frame length and layer throughout.
+            if (foreign.frames > 0 && (rate != foreign.rate || channels != foreign.channels || spf != foreign.spf ||
+                                       layer3 != foreign.layer3)) {
+                skipped += foreign.bytes;
+                foreign = {};
+            }
+            if (foreign.frames == 0)
+                foreign = {0, 0, offset, rate, channels, spf, layer3};
+            ++foreign.frames;
+            foreign.bytes += 4 + bodySize;
+            if (foreign.frames >= vxmp3::kChangeFrames) {
+                m_change = {0, foreign.rate, foreign.channels};
+                changeAt = m_frames.size();
+                break;
+            }
+            continue;
+        }
+        if (foreign.frames > 0) {
+            skipped += foreign.bytes;
+            foreign = {};
+        }
+        if (next >= 0 && offset > next)
+            skipped += size_t(offset - next);
+        if (skipped > 0) {
+            damagedAt.push_back(m_frames.size());
+            m_damage.push_back({0, skipped});
+            skipped = 0;
+        }
+        next = offset >= 0 ? offset + int64_t(4 + bodySize) : -1;
         m_frames.push_back({m_bytes.size(), 4 + bodySize});
         m_bytes.insert(m_bytes.end(), head, head + 4);
         m_bytes.insert(m_bytes.end(), body, body + bodySize);
     }
     if (m_frames.empty() || m_nRate <= 0 || m_nSamplesPerFrame <= 0) {
         *this = {};
+        m_error = LoadError::noAudio;
         return false;
     }
     const int64_t decoded = int64_t(m_frames.size()) * m_nSamplesPerFrame;
@@ -212,23 +273,94 @@ bool CMp3Frames::Load(const uint8_t* data, size_t size)
         m_nSoundEnd = decoded;
     }
     m_nSoundEnd = std::max(m_nSoundEnd, m_nSoundBegin);  // a delay and padding longer than the frames
+    for (size_t i = 0; i < m_damage.size(); ++i)
+        m_damage[i].seconds = SoundSeconds(int64_t(damagedAt[i]) * m_nSamplesPerFrame);
+    if (m_change.rate > 0)
+        m_change.seconds = std::min(SoundSeconds(int64_t(changeAt) * m_nSamplesPerFrame), DurationSeconds());
     return true;
+}
+
+double CMp3Frames::SoundSeconds(int64_t decoderSample) const
+{
+    return m_nRate > 0 ? double(std::max<int64_t>(0, decoderSample - m_nSoundBegin)) / double(m_nRate) : 0.0;
 }
 
 bool CMp3Frames::LoadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
+        *this = {};
+        m_error = LoadError::unreadable;
         return false;
+    }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < 0 || size_t(size) > kMaxFileSize)
+    if (size < 0 || size_t(size) > kMaxFileSize) {
+        *this = {};
+        m_error = size < 0 ? LoadError::unreadable : LoadError::tooLarge;
         return false;
+    }
     in.seekg(0);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+        *this = {};
+        m_error = LoadError::unreadable;
         return false;
+    }
     return Load(bytes.data(), bytes.size());
+}
+
+namespace vxmp3 {
+
+// m:ss.t
+std::string Clock(double seconds)
+{
+    const long tenths = std::lround(std::max(0.0, seconds) * 10);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, (tenths / 10) % 60, tenths % 10);
+    return text;
+}
+
+} // namespace vxmp3
+
+std::string CMp3Frames::ErrorText(LoadError error)
+{
+    switch (error) {
+    case LoadError::none:
+        return {};
+    case LoadError::tooLarge:
+        return "This file is larger than 64 MiB (about 70 minutes at 128 kbps), the most the MP3 editor reads.";
+    case LoadError::unreadable:
+        return "This file cannot be opened.";
+    case LoadError::noAudio:
+        break;
+    }
+    return "This file cannot be read as MP3 audio.";
+}
+
+std::string CMp3Frames::Notice() const
+{
+    std::string text;
+    if (!m_damage.empty()) {
+        size_t bytes = 0;
+        for (const Damage& d : m_damage)
+            bytes += d.bytes;
+        text = "Damaged data was passed over (" + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") +
+               ") at ";
+        constexpr size_t kShown = 5;
+        for (size_t i = 0; i < m_damage.size() && i < kShown; ++i)
+            text += (i ? ", " : "") + vxmp3::Clock(m_damage[i].seconds);
+        if (m_damage.size() > kShown)
+            text += " and " + std::to_string(m_damage.size() - kShown) + " more places";
+        text += ".";
+    }
+    if (m_change.rate > 0) {
+        const std::string layout = m_change.channels == 1 ? " mono" : m_change.channels == 2 ? " stereo" : "";
+        text += std::string(text.empty() ? "" : "\n") + "The stream changes to " + std::to_string(m_change.rate) +
+                " Hz" + layout + " at " + vxmp3::Clock(m_change.seconds) +
+                "; only the part before is read.";
+    }
+    return text;
 }
 
 double CMp3Frames::FrameSeconds() const

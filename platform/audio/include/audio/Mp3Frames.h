@@ -15,9 +15,33 @@ class CMp3Frames {
 public:
     static constexpr size_t kMaxFileSize = 64u << 20;
 
-    // False when no audio frame is found or the data is larger than kMaxFileSize.
+    enum class LoadError { none, noAudio, tooLarge, unreadable };
+    // Bytes passed over before the sound at seconds: they do not continue the stream (damage,
+    // or frames of another format too few to be a change of the stream).
+    struct Damage {
+        double seconds = 0;
+        size_t bytes = 0;
+    };
+    // Where the stream really changes its format (files joined): frames from there on are not
+    // read. rate 0: it does not.
+    struct Change {
+        double seconds = 0;
+        long rate = 0;
+        int channels = 0;
+    };
+
+    // False when no audio frame is found or the data is larger than kMaxFileSize; Error() says
+    // which. Frames of another rate, channel count or layer are passed over as damage, unless
+    // they go on, which ends the frames read (StreamChange()); a VBRI info frame is left out.
     bool Load(const uint8_t* data, size_t size);
     bool LoadFile(const std::string& path);
+    LoadError Error() const { return m_error; }
+    static std::string ErrorText(LoadError error);
+    const std::vector<Damage>& Damaged() const { return m_damage; }
+    const Change& StreamChange() const { return m_change; }
+    // What the user is told about a file that loaded: damage passed over and a change of the
+    // stream, one line each; empty when the file read whole.
+    std::string Notice() const;
 
     size_t FrameCount() const { return m_frames.size(); }
     long SampleRate() const { return m_nRate; }
@@ -53,10 +77,16 @@ private:
     // main_data_begin when hasNext); empty when it needs none or that cannot be done.
     std::vector<uint8_t> SelfContainedFrame(size_t index, size_t nextBegin, bool hasNext) const;
 
+    // Seconds of the sound at a decoder output sample.
+    double SoundSeconds(int64_t decoderSample) const;
+
     struct Frame {
         size_t offset = 0;
         size_t size = 0;
     };
+    LoadError m_error = LoadError::none;
+    std::vector<Damage> m_damage;
+    Change m_change;
     std::vector<uint8_t> m_bytes;  // the frames, header and body, one after another
     std::vector<Frame> m_frames;
     long m_nRate = 0;
