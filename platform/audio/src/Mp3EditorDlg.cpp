@@ -127,12 +127,32 @@ void CMp3EditorDlg::accept()
         QDialog::accept();
 }
 
-void CMp3EditorDlg::Play()
+namespace vxmp3dlg {
+
+// The span decoded as the mixer reads it, so a long file plays without being decoded whole.
+class Mp3WaveStream : public IWaveStream {
+public:
+    explicit Mp3WaveStream(std::unique_ptr<CMp3Stream> stream) : m_stream(std::move(stream)) {}
+    size_t Read(float* out, size_t count) override { return m_stream->Read(out, count); }
+
+private:
+    std::unique_ptr<CMp3Stream> m_stream;
+};
+
+} // namespace vxmp3dlg
+
+std::shared_ptr<WaveSound> CMp3EditorDlg::PlayedSound(const CMp3Frames& frames, double start, double end)
 {
     auto sound = std::make_shared<WaveSound>();
-    sound->sampleRate = int(m_frames.SampleRate());
-    sound->samples = m_frames.Decode(Start(), End());
-    CSynthEngine::Instance().PlayWave(std::move(sound));
+    sound->sampleRate = int(frames.SampleRate());
+    sound->stream = std::make_shared<vxmp3dlg::Mp3WaveStream>(frames.Stream(start, end));
+    return sound;
+}
+
+void CMp3EditorDlg::Play()
+{
+    // The stream reads the frames in place: Stop in the destructor ends it before they go.
+    CSynthEngine::Instance().PlayWave(PlayedSound(m_frames, Start(), End()));
 }
 
 void CMp3EditorDlg::Stop() { CSynthEngine::Instance().StopWave(); }

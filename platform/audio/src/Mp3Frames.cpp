@@ -103,9 +103,8 @@ bool IsVbriFrame(const uint8_t* head, const uint8_t* body, size_t bodySize)
 }
 
 // CRC-16 (polynomial 0x8005, reflected, initial 0) of the info frame's checksums.
-uint16_t Crc16(const uint8_t* data, size_t size)
+uint16_t Crc16(const uint8_t* data, size_t size, uint16_t crc = 0)
 {
-    uint16_t crc = 0;
     for (size_t i = 0; i < size; ++i) {
         crc ^= data[i];
         for (int bit = 0; bit < 8; ++bit)
@@ -401,22 +400,22 @@ CMp3Frames::Span CMp3Frames::CutSpan(double start, double end) const
     return span;
 }
 
-std::vector<uint8_t> CMp3Frames::InfoFrame(const Span& span, const std::vector<uint8_t>& frames,
-                                           const std::vector<size_t>& sizes) const
+std::vector<uint8_t> CMp3Frames::InfoFrame(const Span& span, const std::vector<uint8_t>& head, size_t restFrom,
+                                           size_t restTo) const
 {
     // The Xing header with all four fields (frame count, byte count, seek table, quality),
     // then the LAME tag whose delay and padding the decoders read.
     constexpr size_t kXing = 4 + 4 + 4 + 4 + 100 + 4, kLame = 36;
-    const vxmp3::Layer3Header h = vxmp3::ReadLayer3Header(frames.data());
+    const vxmp3::Layer3Header h = vxmp3::ReadLayer3Header(head.data());
     const size_t needed = 4 + h.sideInfo + kXing + kLame;
     int bitrate = 1;
     while (bitrate < 14 && vxmp3::Layer3FrameSize(h, bitrate) < needed)
         ++bitrate;
     std::vector<uint8_t> out(std::max(needed, vxmp3::Layer3FrameSize(h, bitrate)), 0);
     out[0] = 0xFF;
-    out[1] = frames[1] | 1;  // no CRC
-    out[2] = uint8_t(bitrate << 4 | (frames[2] & 0x0D));  // no padding
-    out[3] = frames[3];
+    out[1] = head[1] | 1;  // no CRC
+    out[2] = uint8_t(bitrate << 4 | (head[2] & 0x0D));  // no padding
+    out[3] = head[3];
     size_t at = 4 + h.sideInfo;  // after side information of zeros: a silent frame
     const auto put = [&](uint64_t value, int bytes) {
         for (int i = bytes; i-- > 0;)
@@ -426,38 +425,40 @@ std::vector<uint8_t> CMp3Frames::InfoFrame(const Span& span, const std::vector<u
         std::copy_n(s, std::min(bytes, std::char_traits<char>::length(s)), out.begin() + std::ptrdiff_t(at));
         at += bytes;
     };
-    const uint64_t total = out.size() + frames.size();
+    const size_t count = span.last - span.first;
+    const uint64_t musicBytes = head.size() + (restTo - restFrom), total = out.size() + musicBytes;
     std::vector<uint64_t> offsets;  // of each frame in the file
     bool constant = true;
-    for (size_t i = 0, offset = out.size(); i < sizes.size(); offset += sizes[i++]) {
+    // The first frame is head (written again or as it stood); the others lie in place.
+    for (size_t i = 0, offset = out.size(); i < count; ++i) {
         offsets.push_back(offset);
-        constant = constant && (frames[offset - out.size() + 2] >> 4) == (frames[2] >> 4);
+        const uint8_t* frame = i == 0 ? head.data() : m_bytes.data() + m_frames[span.first + i].offset;
+        constant = constant && (frame[2] >> 4) == (head[2] >> 4);
+        offset += i == 0 ? head.size() : m_frames[span.first + i].size;
     }
     text(constant ? "Info" : "Xing", 4);
     put(0x0F, 4);
-    put(sizes.size(), 4);
+    put(count, 4);
     put(total, 4);
     for (size_t i = 0; i < 100; ++i)  // where each hundredth of the time starts, in 256ths of the file
-        put(std::min<uint64_t>(255, offsets[i * sizes.size() / 100] * 256 / total), 1);
+        put(std::min<uint64_t>(255, offsets[i * count / 100] * 256 / total), 1);
     put(0, 4);  // quality
     text("LAME", 9);
     at += 12;  // revision and method, low-pass, peak, replay gains, flags, bitrate: unknown
     put(uint64_t(span.skip) << 12 | uint64_t(span.pad), 3);
     at += 4;  // noise shaping and stereo, gain, preset: unknown
     put(total, 4);
-    put(vxmp3::Crc16(frames.data(), frames.size()), 2);
+    put(vxmp3::Crc16(m_bytes.data() + restFrom, restTo - restFrom, vxmp3::Crc16(head.data(), head.size())), 2);
     put(vxmp3::Crc16(out.data(), at), 2);
     return out;
 }
 
-std::vector<uint8_t> CMp3Frames::Cut(double start, double end) const
+CMp3Frames::CutParts CMp3Frames::Parts(double start, double end) const
 {
     const Span span = CutSpan(start, end);
     const size_t first = span.first, last = span.last;
     if (first >= last)
         return {};
-    const size_t from = m_frames[first].offset;
-    const size_t to = m_frames[last - 1].offset + m_frames[last - 1].size;
     size_t nextBegin = 0;
     if (first + 1 < last) {
         const Frame& next = m_frames[first + 1];
@@ -466,39 +467,93 @@ std::vector<uint8_t> CMp3Frames::Cut(double start, double end) const
         if (h.valid && next.size >= 4 + (h.crc ? 2u : 0u) + h.sideInfo)
             nextBegin = vxmp3::MainDataBegin(m_bytes.data() + next.offset, h);
     }
-    std::vector<uint8_t> frames = SelfContainedFrame(first, nextBegin, first + 1 < last);
-    std::vector<size_t> sizes{frames.empty() ? m_frames[first].size : frames.size()};
-    const size_t rest = frames.empty() ? from : from + m_frames[first].size;
-    frames.insert(frames.end(), m_bytes.begin() + std::ptrdiff_t(rest), m_bytes.begin() + std::ptrdiff_t(to));
-    if (!m_bLayer3)
-        return frames;
-    for (size_t i = first + 1; i < last; ++i)
-        sizes.push_back(m_frames[i].size);
-    std::vector<uint8_t> out = InfoFrame(span, frames, sizes);
-    out.insert(out.end(), frames.begin(), frames.end());
-    return out;
+    CutParts parts;
+    std::vector<uint8_t> firstFrame = SelfContainedFrame(first, nextBegin, first + 1 < last);
+    if (firstFrame.empty()) {
+        const Frame& f = m_frames[first];
+        firstFrame.assign(m_bytes.begin() + std::ptrdiff_t(f.offset), m_bytes.begin() + std::ptrdiff_t(f.offset + f.size));
+    }
+    parts.restFrom = m_frames[first].offset + m_frames[first].size;
+    parts.restTo = m_frames[last - 1].offset + m_frames[last - 1].size;
+    if (m_bLayer3)
+        parts.head = InfoFrame(span, firstFrame, parts.restFrom, parts.restTo);
+    parts.head.insert(parts.head.end(), firstFrame.begin(), firstFrame.end());
+    return parts;
+}
+
+std::vector<uint8_t> CMp3Frames::Cut(double start, double end) const
+{
+    CutParts parts = Parts(start, end);
+    parts.head.insert(parts.head.end(), m_bytes.begin() + std::ptrdiff_t(parts.restFrom),
+                      m_bytes.begin() + std::ptrdiff_t(parts.restTo));
+    return std::move(parts.head);
 }
 
 std::vector<float> CMp3Frames::Decode(double start, double end) const
 {
-    const std::vector<uint8_t> cut = Cut(start, end);
     std::vector<float> mono;
-    vxmp3::Handle mh = vxmp3::OpenFeed(cut.data(), cut.size(), true);
-    if (!mh)
-        return mono;
-    mpg123_format_none(mh.get());
-    mpg123_format(mh.get(), m_nRate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    std::unique_ptr<CMp3Stream> stream = Stream(start, end);
+    float block[4096];
+    while (const size_t n = stream->Read(block, std::size(block)))
+        mono.insert(mono.end(), block, block + n);
+    return mono;
+}
+
+std::unique_ptr<CMp3Stream> CMp3Frames::Stream(double start, double end) const
+{
+    std::unique_ptr<CMp3Stream> stream(new CMp3Stream);
+    CutParts parts = Parts(start, end);
+    stream->m_head = std::move(parts.head);
+    stream->m_rest = m_bytes.data() + parts.restFrom;
+    stream->m_restSize = parts.restTo - parts.restFrom;
+    stream->m_rate = m_nRate;
+    vxmp3::Handle mh = vxmp3::OpenFeed(nullptr, 0, true);
+    if (mh && !stream->m_head.empty()) {
+        mpg123_format_none(mh.get());
+        mpg123_format(mh.get(), m_nRate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        stream->m_handle = mh.release();
+    }
+    return stream;
+}
+
+CMp3Stream::~CMp3Stream()
+{
+    if (m_handle)
+        vxmp3::HandleDeleter()(m_handle);
+}
+
+bool CMp3Stream::DecodeNext()
+{
+    // Input is fed a slice at a time as the decoder asks for it.
+    constexpr size_t kSlice = 16u << 10;
     for (;;) {
         off_t num = 0;
         unsigned char* audio = nullptr;
         size_t bytes = 0;
-        const int r = mpg123_decode_frame(mh.get(), &num, &audio, &bytes);
+        const int r = mpg123_decode_frame(m_handle, &num, &audio, &bytes);
+        if (r == MPG123_NEED_MORE) {
+            if (!m_headFed) {
+                m_headFed = true;
+                if (mpg123_feed(m_handle, m_head.data(), m_head.size()) != MPG123_OK)
+                    return false;
+            } else if (m_restFed < m_restSize) {
+                const size_t n = std::min(kSlice, m_restSize - m_restFed);
+                if (mpg123_feed(m_handle, m_rest + m_restFed, n) != MPG123_OK)
+                    return false;
+                m_restFed += n;
+            } else {
+                return false;
+            }
+            continue;
+        }
         if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
-            break;
+            return false;
         long rate = 0;
         int channels = 0, encoding = 0;
-        if (mpg123_getformat(mh.get(), &rate, &channels, &encoding) != MPG123_OK || channels <= 0 || !audio)
+        if (mpg123_getformat(m_handle, &rate, &channels, &encoding) != MPG123_OK || channels <= 0 || !audio)
             continue;
+        m_pending.clear();
+        m_pendingAt = 0;
         const size_t count = bytes / sizeof(int16_t);
         for (size_t i = 0; i + size_t(channels) <= count; i += size_t(channels)) {
             float sum = 0;
@@ -507,8 +562,26 @@ std::vector<float> CMp3Frames::Decode(double start, double end) const
                 std::copy_n(audio + (i + size_t(c)) * sizeof s, sizeof s, reinterpret_cast<unsigned char*>(&s));
                 sum += float(s) / 32768.0f;
             }
-            mono.push_back(sum / float(channels));
+            m_pending.push_back(sum / float(channels));
         }
+        if (!m_pending.empty())
+            return true;
     }
-    return mono;
+}
+
+size_t CMp3Stream::Read(float* out, size_t count)
+{
+    size_t done = 0;
+    while (done < count && m_handle) {
+        if (m_pendingAt == m_pending.size() && !DecodeNext()) {
+            vxmp3::HandleDeleter()(m_handle);
+            m_handle = nullptr;
+            break;
+        }
+        const size_t n = std::min(count - done, m_pending.size() - m_pendingAt);
+        std::copy_n(m_pending.data() + m_pendingAt, n, out + done);
+        m_pendingAt += n;
+        done += n;
+    }
+    return done;
 }

@@ -3,6 +3,7 @@
 #include "audio/Mp3Editor.h"
 #include "audio/Mp3EditorDlg.h"
 #include "audio/Mp3Frames.h"
+#include "audio/WaveMixer.h"
 
 #include "ModuleEntry.h"
 #include "TypedTitleRows.h"
@@ -763,6 +764,27 @@ TEST(Mp3EditorWindow, SaysWhatTheReadingFound)
     CMp3EditorDlg refused(nullptr, "big.mp3", none, "T", true);
     EXPECT_TRUE(labels(refused).contains(
         QStringLiteral("This file is larger than 64 MiB (about 70 minutes at 128 kbps), the most the MP3 editor reads.")));
+}
+
+// Play hands the mixer the span decoded as it is read: what it mixes is the span's decoding,
+// sample for sample, for spans from two frames to the whole file.
+TEST_F(Mp3FramesTest, PlayMixesTheSpanAsItIsDecoded)
+{
+    const double spans[][2] = {{0.0, 3.0}, {1.0, 2.0}, {1.5, 1.5 + 2 * kFrame}, {2.9, 3.0}, {2.0, 1.0}};
+    for (const auto& span : spans) {
+        const std::vector<float> decoded = m_frames.Decode(span[0], span[1]);
+        const std::shared_ptr<WaveSound> sound = CMp3EditorDlg::PlayedSound(m_frames, span[0], span[1]);
+        ASSERT_TRUE(sound->stream);
+        EXPECT_TRUE(sound->samples.empty());
+        CWaveMixer mixer;
+        mixer.Play(sound);
+        std::vector<float> left(decoded.size() + 1000), right(left.size());
+        for (size_t at = 0; at < left.size(); at += 300)
+            mixer.MixInto(left.data() + at, right.data() + at, int(std::min<size_t>(300, left.size() - at)), kRate);
+        left.resize(decoded.size());
+        EXPECT_EQ(left, decoded) << span[0] << " " << span[1];
+        EXPECT_FALSE(mixer.IsSounding());
+    }
 }
 
 } // namespace mp3test

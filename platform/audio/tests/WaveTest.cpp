@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <memory>
 #include <cstring>
 #include <string>
 
@@ -119,6 +121,60 @@ TEST(WaveMixer, NewSoundCutsThePreviousAndStopSilences)
     std::vector<float> l2(10), r2(10);
     mixer.MixInto(l2.data(), r2.data(), 10, 8000);
     EXPECT_FLOAT_EQ(l2[5], 0.0f);
+}
+
+// A stream handing out a ramp in pieces of a given largest size (a decoder gives a frame at a
+// time).
+class RampStream : public IWaveStream {
+public:
+    RampStream(size_t length, size_t piece) : m_length(length), m_piece(piece) {}
+    size_t Read(float* out, size_t count) override
+    {
+        const size_t n = std::min({count, m_piece, m_length - m_at});
+        for (size_t i = 0; i < n; ++i)
+            out[i] = Value(m_at + i);
+        m_at += n;
+        return n;
+    }
+    static float Value(size_t i) { return float(i % 1000) / 1000.0f - 0.5f; }
+
+private:
+    size_t m_length, m_piece, m_at = 0;
+};
+
+// A sound read from a stream mixes as the same samples held whole, across block ends, at
+// output rates above, at and below its own, with the stream's pieces of any size.
+TEST(WaveMixer, AStreamMixesAsItsSamples)
+{
+    struct Row {
+        size_t length, piece;
+        int rate, outputRate;
+    };
+    const Row rows[] = {{10000, 1152, 22050, 44100}, {10000, 576, 44100, 44100}, {9000, 1, 48000, 44100},
+                        {4097, 4096, 8000, 48000},   {4096, 5000, 44100, 8000},  {1, 1, 8000, 8000},
+                        {0, 1, 8000, 8000}};
+    for (const Row& r : rows) {
+        auto whole = std::make_shared<WaveSound>();
+        whole->sampleRate = r.rate;
+        for (size_t i = 0; i < r.length; ++i)
+            whole->samples.push_back(RampStream::Value(i));
+        auto streamed = std::make_shared<WaveSound>();
+        streamed->sampleRate = r.rate;
+        streamed->stream = std::make_shared<RampStream>(r.length, r.piece);
+        CWaveMixer a, b;
+        a.Play(whole);
+        b.Play(streamed);
+        const int frames = int(double(r.length) * r.outputRate / r.rate) + 700;
+        const size_t count = static_cast<size_t>(frames);
+        std::vector<float> la(count), ra(count), lb(count), rb(count);
+        for (int at = 0; at < frames; at += 512) {
+            const int n = std::min(512, frames - at);
+            a.MixInto(la.data() + at, ra.data() + at, n, r.outputRate);
+            b.MixInto(lb.data() + at, rb.data() + at, n, r.outputRate);
+        }
+        EXPECT_EQ(la, lb) << r.length << " " << r.piece << " " << r.rate << " " << r.outputRate;
+        EXPECT_FALSE(b.IsSounding());
+    }
 }
 
 } // namespace

@@ -8,8 +8,39 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
+
+struct mpg123_handle_struct;
+
+// A span decoded while it is played: mono samples (-1..1) at the frames' rate, a frame at a
+// time, so what it holds is one frame's sound and the span's first frames whatever the span's
+// length. It reads the frames' bytes in place: the CMp3Frames must outlive it.
+class CMp3Stream {
+public:
+    ~CMp3Stream();
+    CMp3Stream(const CMp3Stream&) = delete;
+    CMp3Stream& operator=(const CMp3Stream&) = delete;
+
+    long SampleRate() const { return m_rate; }
+    // Up to count samples into out; how many, 0 at the end.
+    size_t Read(float* out, size_t count);
+
+private:
+    friend class CMp3Frames;
+    CMp3Stream() = default;
+    bool DecodeNext();
+
+    mpg123_handle_struct* m_handle = nullptr;  // null once ended
+    std::vector<uint8_t> m_head;  // info frame and first frame of the cut
+    const uint8_t* m_rest = nullptr;  // the other frames, in the CMp3Frames
+    size_t m_restSize = 0, m_restFed = 0;
+    bool m_headFed = false;
+    long m_rate = 0;
+    std::vector<float> m_pending;  // decoded, not yet read
+    size_t m_pendingAt = 0;
+};
 
 class CMp3Frames {
 public:
@@ -60,6 +91,8 @@ public:
     std::vector<uint8_t> Cut(double start, double end) const;
     // Mono samples (-1..1) of Cut(start, end) as libmpg123 decodes it, at SampleRate().
     std::vector<float> Decode(double start, double end) const;
+    // The same samples, decoded as they are read (Play); never null.
+    std::unique_ptr<CMp3Stream> Stream(double start, double end) const;
 
 private:
     // Frames [first, last) of a cut; skip and pad: samples its info frame tells the decoder
@@ -69,10 +102,17 @@ private:
         int64_t skip = 0, pad = 0;
     };
     Span CutSpan(double start, double end) const;
-    // The encoder's info frame for the frames of span, whose bytes are frames (starting with
-    // the frames' own first header); sizes: the bytes of each of those frames.
-    std::vector<uint8_t> InfoFrame(const Span& span, const std::vector<uint8_t>& frames,
-                                   const std::vector<size_t>& sizes) const;
+    // The encoder's info frame for the frames of span: the first is head (the frame written
+    // for it), the others the source bytes [restFrom, restTo).
+    std::vector<uint8_t> InfoFrame(const Span& span, const std::vector<uint8_t>& head, size_t restFrom,
+                                   size_t restTo) const;
+    // A cut: head (its info frame and first frame) and the source bytes [restFrom, restTo) of
+    // its other frames; all empty when the span is.
+    struct CutParts {
+        std::vector<uint8_t> head;
+        size_t restFrom = 0, restTo = 0;
+    };
+    CutParts Parts(double start, double end) const;
     // Frame index holding its reservoir bytes itself (nextBegin: the following frame's
     // main_data_begin when hasNext); empty when it needs none or that cannot be done.
     std::vector<uint8_t> SelfContainedFrame(size_t index, size_t nextBegin, bool hasNext) const;
