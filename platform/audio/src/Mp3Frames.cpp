@@ -177,11 +177,17 @@ bool CMp3Frames::Load(const uint8_t* data, size_t size)
         m_error = LoadError::tooLarge;
         return false;
     }
-    vxmp3::Handle mh = vxmp3::OpenFeed(data, size, false);
+    // Fed a slice at a time: the decoder keeps a copy of what it is fed.
+    vxmp3::Handle mh = vxmp3::OpenFeed(nullptr, 0, false);
     if (!mh) {
         m_error = LoadError::noAudio;
         return false;
     }
+    constexpr size_t kSlice = 64u << 10;
+    size_t fed = 0;
+    // The frames are at most the data: held without regrowing. A frame is at least 24 bytes.
+    m_bytes.reserve(size);
+    m_frames.reserve(size / 24 / 4);
     long delay = -1, padding = -1;  // the info frame's, in samples; -1 without one
     // Frames of another format: damage, unless vxmp3::kChangeFrames of them follow each other,
     // which is a stream that really changes (files joined); from there on nothing is kept.
@@ -198,6 +204,13 @@ bool CMp3Frames::Load(const uint8_t* data, size_t size)
     size_t changeAt = 0;
     for (;;) {
         const int r = mpg123_framebyframe_next(mh.get());
+        if (r == MPG123_NEED_MORE && fed < size) {
+            const size_t n = std::min(kSlice, size - fed);
+            if (mpg123_feed(mh.get(), data + fed, n) != MPG123_OK)
+                break;
+            fed += n;
+            continue;
+        }
         if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
             break;
         long rate = 0;
