@@ -76,9 +76,9 @@ std::vector<Ch> DecodeCp932(std::string_view s)
         if (IsCp932Lead(c) && i + 1 < s.size() && IsCp932Trail(static_cast<unsigned char>(s[i + 1]))) {
             const auto t = static_cast<unsigned char>(s[i + 1]);
             const char32_t cp = table[c << 8 | t];
-            // An undefined pair keeps an ASCII second byte for itself.
+            // An undefined pair is one bad sequence.
             out.push_back({cp ? cp : kBad, c == 0x8E && t >= 0xA1 && t <= 0xDF});
-            i += cp || t >= 0x80 ? 2 : 1;
+            i += 2;
             continue;
         }
         const char32_t cp = table[c];
