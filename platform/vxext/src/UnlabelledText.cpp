@@ -300,6 +300,14 @@ bool KanaFollows(char32_t prev, char32_t c)
     return true;
 }
 
+// Whether the run of half-width kana at i is followed by an ASCII letter.
+bool EndsInLetter(const std::vector<Ch>& chars, size_t i, size_t count)
+{
+    while (i < count && IsHalfWidthKana(chars[i].cp))
+        ++i;
+    return i < count && IsAsciiLetter(chars[i].cp);
+}
+
 struct Profile {
     bool japaneseTouchingAscii = true;  // kanji and kana inside ASCII words weigh against a reading
 };
@@ -323,6 +331,8 @@ struct Profile {
 //   box drawing, user-defined codes (pictographs), anything else    2
 //   + kanji, half-width kana or a user-defined code touching an
 //     ASCII letter, in a text without kana                          3
+//     (titles: only a run of half-width kana with ASCII letters on
+//     both sides, "Fﾃｼr", and that once                            1.5)
 //   Latin letter: LatinLetterCost, plus
 //     in a word with an ASCII letter 0, a word of its own 0.3,
 //     in a longer word without ASCII letters 1
@@ -372,6 +382,8 @@ double Implausibility(const std::vector<Ch>& chars, size_t count, const Profile&
             cost += (inRun ? 0.25 : 1.5) + (KanaFollows(prev, c) ? 0 : 1.5);
             if (profile.japaneseTouchingAscii)
                 cost += japaneseInWord;
+            else if (halfRun == 1 && IsAsciiLetter(prev) && EndsInLetter(chars, i, count))
+                cost += 1.5;
         } else if (c >= 0xE000 && c <= 0xF8FF) {
             cost += 2 + japaneseInWord;
         } else if (IsLatinLetter(c)) {
@@ -461,6 +473,8 @@ std::string_view DecidingPart(std::string_view s)
 
 // A choice is sure when the next reading weighs at least this much more.
 constexpr double kMargin = 2.0;
+// What a title's code-page reading is given ahead of UTF-8.
+constexpr double kTitlePrior = 1.0;
 
 struct Weighed {
     Reading reading;
@@ -519,11 +533,12 @@ UnlabelledText ReadUnlabelledTitle(std::string_view bytes, bool fileSaysUtf8)
         if (std::none_of(w.chars.begin(), w.chars.end(), [](const Ch& c) { return c.cp == kBad; }))
             readings.push_back(std::move(w));
     }
-    if (readings.empty())
-        return Text(Reading::Windows1252, bytes, nullptr, false);
+    if (readings.empty())  // neither: weighed as any unlabelled text
+        return ReadUnlabelled(bytes);
     if (fileSaysUtf8 && readings.back().reading == Reading::Utf8)
         return Text(Reading::Utf8, bytes, &readings.back().chars, true);
-    // The code page keeps a tie: both are sorted stably from it.
+    // Our own files and the phones' are code-page text: UTF-8 must weigh clearly less to win.
+    readings.front().cost -= readings.front().reading == Reading::Cp932 ? kTitlePrior : 0;
     return Choose(bytes, readings, false);
 }
 

@@ -114,16 +114,15 @@ const NameCase kNames[] = {
     {"CodePagePhoto", "\x8E\xCA\x90\x5E", "\x8E\xCA\x90\x5E", "\xE5\x86\x99\xE7\x9C\x9F", 0},
     {"CodePageHalfWidth", "\xB6\xD7\xB5\xB9", "\xB6\xD7\xB5\xB9", "\xEF\xBD\xB6\xEF\xBE\x97\xEF\xBD\xB5\xEF\xBD\xB9", 0},
     {"CodePageNecRow", "\x87\x40\x87\x8A", "\x87\x40\x87\x8A", "\xE2\x91\xA0\xE3\x88\xB1", 0},
-    // Code-page text whose bytes are UTF-8 too ("μ", "з β", "日本", "è"): still code-page text.
+    // Code-page text whose bytes are UTF-8 too ("μ", "з β"): still code-page text, the UTF-8
+    // reading being no text; "è" weighs about as much as "ﾃｨ": the code page, told.
     {"CodePageHoshi", "\xCE\xBC", "\xCE\xBC", "\xEF\xBE\x8E\xEF\xBD\xBC", 0},
     {"CodePageMikiHoi", "\xD0\xB7 \xCE\xB2", "\xD0\xB7 \xCE\xB2", "\xEF\xBE\x90\xEF\xBD\xB7 \xEF\xBE\x8E\xEF\xBD\xB2", 0},
-    {"CodePageNihonLookalike", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC",
-     "\xE8\xAD\x8C\xEF\xBD\xA5\xE8\xAD\x9B\xEF\xBD\xAC", 0},
-    {"CodePageTi", "\xC3\xA8", "\xC3\xA8", "\xEF\xBE\x83\xEF\xBD\xA8", 0},
-    // The same bytes as UTF-8 "ふるさと": half-width kana in the code-page reading keep it.
-    {"CodePageFurusatoLookalike", "\xE3\x81\xB5\xE3\x82\x8B\xE3\x81\x95\xE3\x81\xA8",
-     "\xE3\x81\xB5\xE3\x82\x8B\xE3\x81\x95\xE3\x81\xA8",
-     "\xE7\xB8\xBA\xEF\xBD\xB5\xE7\xB9\xA7\xE4\xB9\x9D\xEF\xBC\x86\xE7\xB8\xBA\xEF\xBD\xA8", 0},
+    {"CodePageTi", "\xC3\xA8", "\xC3\xA8", "\xEF\xBE\x83\xEF\xBD\xA8", 2},
+    // UTF-8 "日本" and "ふるさと", whose code-page readings ("譌･譛ｬ") are no Japanese.
+    {"Utf8Nihon", "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC", 0},
+    {"Utf8Furusato", "\xE3\x81\xB5\xE3\x82\x8B\xE3\x81\x95\xE3\x81\xA8", "\x82\xD3\x82\xE9\x82\xB3\x82\xC6",
+     "\xE3\x81\xB5\xE3\x82\x8B\xE3\x81\x95\xE3\x81\xA8", 0},
     {"Ascii", "Elise", "Elise", "Elise", 0},
 };
 
@@ -207,8 +206,8 @@ bool IsUtf8(const std::string& bytes)
     return !ascii && QString::fromUtf8(bytes).toUtf8().toStdString() == bytes;
 }
 
-// Random titles of code-page characters through each writer and reader come back byte for byte,
-// also the few whose bytes are UTF-8 too (about 11 in 3000).
+// Random titles of code-page characters through each writer and reader come back byte for byte;
+// the few whose bytes are UTF-8 too (about 11 in 3000) come back, or are told.
 TEST_P(TitleRead, RandomCodePageTitlesComeBack)
 {
     const Reader& r = GetParam();
@@ -231,9 +230,14 @@ TEST_P(TitleRead, RandomCodePageTitlesComeBack)
             vxread::TitleFold fold;
             const CSong* back = r.read(text, fold);
             ASSERT_NE(back, nullptr) << testing::PrintToString(text);
-            EXPECT_EQ(back->m_strTitle, written) << seed;
-            EXPECT_EQ(fold.changed, 0) << testing::PrintToString(written);
-            exact += back->m_strTitle == written;
+            const bool same = back->m_strTitle == written;
+            if (IsUtf8(written)) {
+                EXPECT_TRUE(same || fold.changed > 0) << testing::PrintToString(written);
+            } else {
+                EXPECT_TRUE(same) << seed;
+                EXPECT_EQ(fold.changed, 0) << testing::PrintToString(written);
+            }
+            exact += same;
         }
         std::printf("%s, seed %u: %d of %d random titles exact; %d of them UTF-8 too\n", r.name, seed, exact, kRuns,
                     alsoUtf8);

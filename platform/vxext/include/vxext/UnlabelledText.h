@@ -30,7 +30,7 @@ UnlabelledText ReadUnlabelled(std::string_view bytes);
 
 // Melody titles: the code page (our own files) or UTF-8, the code page where they weigh alike;
 // fileSaysUtf8 (a byte-order mark, another line that reads only as UTF-8) takes UTF-8 when the
-// bytes are UTF-8. Bytes valid in neither read as windows-1252, guessed.
+// bytes are UTF-8. Bytes valid in neither are weighed as ReadUnlabelled does.
 UnlabelledText ReadUnlabelledTitle(std::string_view bytes, bool fileSaysUtf8);
 
 // True when bytes are well-formed UTF-8 with a character beyond ASCII that the code page does not
