@@ -291,8 +291,15 @@ bool KanaFollows(char32_t prev, char32_t c)
         return prev == 0xFF73 || (prev >= 0xFF76 && prev <= 0xFF84) || (prev >= 0xFF8A && prev <= 0xFF8E);
     if (c == 0xFF9F)  // ﾟ
         return prev >= 0xFF8A && prev <= 0xFF8E;
-    if (c >= 0xFF67 && c <= 0xFF6B)  // ｧｨｩｪｫ
-        return in(prev, U"\uFF73\uFF78\uFF7C\uFF7D\uFF81\uFF82\uFF83\uFF84\uFF8C\uFF9E");
+    // Small vowels after the kana of loanword sounds (ﾌｧ ﾃｨ ﾄｩ ｼｪ ｳｫ, ﾞ for ｳﾞｧ and ﾃﾞｨ).
+    if (c == 0xFF67 || c == 0xFF6B)  // ｧ ｫ
+        return in(prev, U"\uFF73\uFF78\uFF82\uFF8C\uFF9E");
+    if (c == 0xFF68)  // ｨ
+        return in(prev, U"\uFF73\uFF78\uFF7D\uFF82\uFF83\uFF8C\uFF9E");
+    if (c == 0xFF69)  // ｩ
+        return in(prev, U"\uFF84\uFF9E");
+    if (c == 0xFF6A)  // ｪ
+        return in(prev, U"\uFF72\uFF73\uFF77\uFF78\uFF7C\uFF81\uFF82\uFF8C\uFF9E");
     if (c >= 0xFF6C && c <= 0xFF6E)  // ｬｭｮ
         return in(prev, U"\uFF77\uFF7C\uFF81\uFF83\uFF86\uFF8B\uFF8C\uFF90\uFF98\uFF9E\uFF9F");
     if (c == 0xFF6F || c == 0xFF70)  // ｯ ｰ
