@@ -315,6 +315,24 @@ bool EndsInLetter(const std::vector<Ch>& chars, size_t i, size_t count)
     return i < count && IsAsciiLetter(chars[i].cp);
 }
 
+// Whether the run of half-width kana starting at i touches an ASCII word of four or more letters,
+// all lower case ("ﾃｼberwandst", "manchﾃｺ": the accented letter of a Western word), where our own
+// titles put kana beside words such as "Mix" and "DJ".
+bool BesideLowerCaseWord(const std::vector<Ch>& chars, size_t i, size_t count)
+{
+    const auto lowerWord = [&](size_t from, int step) {
+        size_t n = 0;
+        for (size_t k = from; k < count && (chars[k].cp >= 'a' && chars[k].cp <= 'z'); k += size_t(step))
+            ++n;
+        const size_t after = from + size_t(step) * n;
+        return n >= 4 && !(after < count && IsAsciiLetter(chars[after].cp));
+    };
+    size_t end = i;
+    while (end < count && IsHalfWidthKana(chars[end].cp))
+        ++end;
+    return (i > 0 && lowerWord(i - 1, -1)) || lowerWord(end, 1);
+}
+
 struct Profile {
     bool japaneseTouchingAscii = true;  // kanji and kana inside ASCII words weigh against a reading
 };
@@ -339,7 +357,8 @@ struct Profile {
 //   + kanji, half-width kana or a user-defined code touching an
 //     ASCII letter, in a text without kana                          3
 //     (titles: only a run of half-width kana with ASCII letters on
-//     both sides, "Fﾃｼr", and that once                            1.5)
+//     both sides, "Fﾃｼr", or beside a lower-case word of four or
+//     more letters, "ﾃｼberall", and that once                       1.5)
 //   Latin letter: LatinLetterCost, plus
 //     in a word with an ASCII letter 0, a word of its own 0.3,
 //     in a longer word without ASCII letters 1
@@ -389,7 +408,8 @@ double Implausibility(const std::vector<Ch>& chars, size_t count, const Profile&
             cost += (inRun ? 0.25 : 1.5) + (KanaFollows(prev, c) ? 0 : 1.5);
             if (profile.japaneseTouchingAscii)
                 cost += japaneseInWord;
-            else if (halfRun == 1 && IsAsciiLetter(prev) && EndsInLetter(chars, i, count))
+            else if (halfRun == 1 && ((IsAsciiLetter(prev) && EndsInLetter(chars, i, count)) ||
+                                      BesideLowerCaseWord(chars, i, count)))
                 cost += 1.5;
         } else if (c >= 0xE000 && c <= 0xF8FF) {
             cost += 2 + japaneseInWord;

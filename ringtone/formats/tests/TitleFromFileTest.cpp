@@ -396,10 +396,7 @@ TEST(TitleProperty, OwnExportsExactUtf8TitlesReadRightTheRestTold)
     for (const auto& [way, t] : tally) {
         std::printf("%s: %d titles, %d right (%.2f %%), %d wrong of which %d told\n", way.c_str(), t[0], t[1],
                     100.0 * t[1] / t[0], t[0] - t[1], t[2]);
-        // Western UTF-8 words with an accent at a word's edge and nothing else in the file ("tressé",
-        // "ﾃｩ" beside letters as our own titles put it) read right 98.6 % of the time, every
-        // other one told; with a byte-order mark or another UTF-8 line, all of them.
-        EXPECT_GE(t[1] * 100, t[0] * (way == "utf8-west plain" ? 98 : 99)) << way;
+        EXPECT_GE(t[1] * 100, t[0] * 99) << way;
     }
     EXPECT_GT(titles, 3000);
     EXPECT_TRUE(untold.empty()) << untold.size() << " misread without a word, first: " << untold.front();
