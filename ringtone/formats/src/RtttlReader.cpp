@@ -151,6 +151,8 @@ CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string
     };
     std::string_view text(data, size);
     text = text.substr(0, text.find('\0'));
+    const bool utf8 = vxread::FileSaysUtf8(text);
+    text = vxread::WithoutByteOrderMark(text);
     if (text.empty())
         return refuse(vxread::kEmpty);
 
@@ -168,7 +170,7 @@ CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string
         *title = {};
     if (nameEnd > 0) {
         const std::string_view name = text.substr(0, nameEnd);
-        editor.SetTitleArtist(title ? vxread::TitleFromBytes(name, title) : std::string(name), std::string());
+        editor.SetTitleArtist(title ? vxread::TitleFromBytes(name, title, utf8) : std::string(name), std::string());
     }
     const RtttlDefaults d = ParseRtttlDefaults(section);
     if (d.tempo >= 1 && d.tempo <= 999)
