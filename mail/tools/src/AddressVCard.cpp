@@ -98,10 +98,12 @@ std::string VcToCp932(const std::string& text, const std::string& charset, bool 
     int changed = 0;
     std::string utf8;
     if (cs.empty() && !utf8Default) {
-        utf8 = inetmail::UnlabelledToUtf8(text);
-        bool lossy = false;
-        if (cp932::ToUtf8(text, &lossy) == utf8 && !lossy)
+        // A reading that was a guess, and bad sequences, are told with the replaced characters.
+        vxcharset::UnlabelledText read = vxcharset::ReadUnlabelled(text);
+        folded += read.guessed + read.replaced;
+        if (read.reading == vxcharset::Reading::Cp932 && read.replaced == 0)
             return text;
+        utf8 = std::move(read.utf8);
     } else if (cs.empty() || cs == "UTF-8" || cs == "UTF8") {
         utf8 = text;
     } else if (VcIsCp932Charset(cs)) {

@@ -179,6 +179,11 @@ std::vector<FileRow> FileRows()
         {"2.1 windows-1252 quoted-printable without CHARSET",
          "BEGIN:VCARD\r\nVERSION:2.1\r\nN;ENCODING=QUOTED-PRINTABLE:M=FCller;J=FCrgen\r\nEMAIL:j@example.de\r\nEND:VCARD\r\n",
          {{"Muller;Jurgen", "", "j@example.de"}}, "", "2 characters that cannot be stored were replaced:\nMuller;Jurgen: 2"},
+        {"2.1 latin-1 and windows-1252 without CHARSET",
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nN:Stra\xDF" "e;Se\xF1orita\r\nEMAIL:s@example.es\r\nEND:VCARD\r\n"
+         "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:\xC4rger \x96 It\x92s done\r\nEMAIL:a@example.de\r\nEND:VCARD\r\n",
+         {{"Strasse;Senorita", "", "s@example.es"}, {"Arger - It\x81\x66s done", "", "a@example.de"}}, "",
+         "4 characters that cannot be stored were replaced:\nStrasse;Senorita: 2\nArger - It’s done: 2"},
         // 3.0 and 4.0: a line break in a name, the tel: scheme.
         {"3.0 \\n in a name", "BEGIN:VCARD\r\nVERSION:3.0\r\nN:;;;;\r\nFN:First\\nSecond\r\nTEL:1\r\nEND:VCARD\r\n",
          {{"First\r\nSecond", "1", ""}}, ""},
