@@ -613,7 +613,7 @@ const Mp3FileCase kMp3Files[] = {
      [](const QTemporaryDir& t) {
          std::vector<uint8_t> b = LameFile(In(t, "a.mp3"), 10, 44100, 1, {"-b:a", "128k", "-write_xing", "0"});
          const size_t at = FirstFrame(b);
-         const std::vector<uint8_t> vbri = VbriFrame(b.data() + at, uint32_t(b.size() - at), 383);
+         const std::vector<uint8_t> vbri = VbriFrame(b.data() + at, uint32_t(b.size() - at), 384);  // the frames after it
          b.insert(b.begin() + std::ptrdiff_t(at), vbri.begin(), vbri.end());
          return b;
      },
@@ -670,6 +670,18 @@ TEST_P(Mp3FileTest, ReadWholeOrTold)
         EXPECT_LT(frames.DurationSeconds(), 10.0);
     else
         EXPECT_NEAR(frames.DurationSeconds(), 10.0, 2.0 * frames.SamplesPerFrame() / rate);
+
+    // The frames read are those ffprobe counts (its stream duration is their time).
+    if (!*c.told) {
+        const QString probe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+        ASSERT_FALSE(probe.isEmpty()) << "ffprobe is missing: run scripts/setup";
+        QProcess p;
+        p.start(probe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                        QStringLiteral("stream=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const double probed = p.readAllStandardOutput().trimmed().toDouble();
+        EXPECT_NEAR(double(frames.FrameCount()) * frames.FrameSeconds(), probed, 1e-5 + 0.5 / rate);
+    }
 
     const std::vector<uint8_t> cut = frames.Cut(2.0, 8.0);
     const QString cutPath = tmp.filePath(QStringLiteral("cut.mp3"));
