@@ -363,6 +363,7 @@ void CVCardReader::EndLogical()
     case kBegin:
         if (m_inCard)
             EndCard(true);  // the card before never ended
+        m_counts = VCardValues{};  // nothing counted outside a card
         m_inCard = true;
         ++m_begun;
         return;
