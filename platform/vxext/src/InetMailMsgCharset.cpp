@@ -2,10 +2,12 @@
 
 #include "core/CodePage.h"
 #include "ui/Cp932Text.h"
+#include "vxext/UnlabelledText.h"
 
 #include <glib.h>
 #include <iconv.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <utility>
 
@@ -310,24 +312,53 @@ bool LooksLikeRawJis(std::string_view text)
     return false;
 }
 
-std::string UnlabelledToUtf8(std::string_view bytes)
+std::string UnlabelledToUtf8(std::string_view bytes, int* guessed)
 {
-    if (g_utf8_validate(bytes.data(), static_cast<gssize>(bytes.size()), nullptr))
-        return std::string(bytes);
-    bool lossy = false;
-    std::string utf8 = cp932::ToUtf8(bytes, &lossy);
-    if (!lossy)
-        return utf8;
-    utf8.clear();
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            utf8 += char(c);
-        } else {
-            utf8 += char(0xC0 | (c >> 6));
-            utf8 += char(0x80 | (c & 0x3F));
-        }
+    vxcharset::UnlabelledText text = vxcharset::ReadUnlabelled(bytes);
+    if (guessed)
+        *guessed += text.guessed;
+    return std::move(text.utf8);
+}
+
+namespace {
+
+bool IsLatinLabel(std::string_view charset)
+{
+    static const char* const kNames[] = {"iso-8859-1", "iso8859-1", "iso_8859-1", "latin1", "l1", "cp819",
+                                         "ibm819", "csisolatin1", "iso-ir-100", "windows-1252", "cp1252",
+                                         "x-cp1252", "iso_8859-1:1987"};
+    return std::any_of(std::begin(kNames), std::end(kNames),
+                       [&](const char* n) { return g_ascii_strncasecmp(charset.data(), n, charset.size()) == 0 && !n[charset.size()]; });
+}
+
+bool IsAsciiLabel(std::string_view charset)
+{
+    for (const char* n : {"us-ascii", "ascii", "us", "ansi_x3.4-1968", "iso646-us", "csascii"})
+        if (g_ascii_strncasecmp(charset.data(), n, charset.size()) == 0 && !n[charset.size()])
+            return true;
+    return false;
+}
+
+} // namespace
+
+bool IsOwnCharset(std::string_view charset)
+{
+    return IsJapaneseCharset(charset) || IsLatinLabel(charset) || IsAsciiLabel(charset);
+}
+
+bool OwnCharsetToUtf8(std::string_view bytes, std::string_view charset, std::string& utf8, int* guessed)
+{
+    if (IsLatinLabel(charset)) {
+        utf8 = vxcharset::Windows1252ToUtf8(bytes);
+        return true;
     }
-    return utf8;
+    if (IsAsciiLabel(charset)) {
+        if (LooksLikeRawJis(bytes))
+            return JapaneseToUtf8(bytes, "ISO-2022-JP", utf8);
+        utf8 = UnlabelledToUtf8(bytes, guessed);
+        return true;
+    }
+    return JapaneseToUtf8(bytes, charset, utf8);
 }
 
 std::string Cp932ToUtf8(std::string_view cp932)

@@ -33,9 +33,14 @@ bool IsJapaneseCharset(std::string_view charset);
 // 7-bit text with the escapes of ISO-2022-JP's double-byte or katakana sets, as old Japanese
 // mailers write headers and unlabelled bodies.
 bool LooksLikeRawJis(std::string_view text);
-// Unlabelled 8-bit text (a header without encoded words, a body without a charset) as UTF-8:
-// the bytes as they are when they are UTF-8, else the code page's text when every byte pair is
-// one of its characters (older Japanese mailers send raw Shift_JIS), else Latin-1.
-std::string UnlabelledToUtf8(std::string_view bytes);
+// Unlabelled 8-bit text (a header without encoded words, a body without a charset) as UTF-8,
+// in the reading that is most plausible text (vxext/UnlabelledText.h); guessed (optional) is
+// increased by the characters read by a guess. A bad sequence is one U+FFFD.
+std::string UnlabelledToUtf8(std::string_view bytes, int* guessed = nullptr);
+// Charsets read here rather than by GMime: the Japanese ones (JapaneseToUtf8), Latin-1 and its
+// aliases as windows-1252 (as mail readers do: bytes 80-9F are its signs), and us-ascii, whose
+// 8-bit bytes are read as unlabelled text.
+bool IsOwnCharset(std::string_view charset);
+bool OwnCharsetToUtf8(std::string_view bytes, std::string_view charset, std::string& utf8, int* guessed = nullptr);
 
 } // namespace inetmail

@@ -241,9 +241,9 @@ std::string RawHeader(GMimeObject* obj, const char* name, bool joinAll)
     return out;
 }
 
-std::string DecodedHeaderText(GMimeObject* obj, const char* name)
+std::string DecodedHeaderText(GMimeObject* obj, const char* name, int& guessed)
 {
-    GString_ text(g_mime_utils_header_decode_text(nullptr, inetmail::ReadableWords(RawHeader(obj, name, false)).c_str()));
+    GString_ text(g_mime_utils_header_decode_text(nullptr, inetmail::ReadableWords(RawHeader(obj, name, false), &guessed).c_str()));
     return text ? text.get() : "";
 }
 
@@ -251,7 +251,7 @@ std::string Utf8OrEmpty(const char* s, int& folded);
 
 std::string AddressesOf(GMimeObject* obj, const char* name, int& folded)
 {
-    const std::string raw = inetmail::ReadableWords(RawHeader(obj, name, true));
+    const std::string raw = inetmail::ReadableWords(RawHeader(obj, name, true), &folded);
     GPtr<InternetAddressList> list(internet_address_list_parse(nullptr, raw.c_str()));
     if (!list || internet_address_list_length(list.get()) == 0)
         return {};
@@ -259,25 +259,34 @@ std::string AddressesOf(GMimeObject* obj, const char* name, int& folded)
     return Utf8OrEmpty(s.get(), folded);
 }
 
-// File name as g_mime_part_get_filename finds it, with the "B" word repair.
+// File name as g_mime_part_get_filename finds it, with the "B" word repair; folded counts the
+// characters replaced or read by a guess.
 std::string FileNameOf(GMimeObject* obj, int& folded)
 {
-    std::string raw = RawHeader(obj, "Content-Disposition", false);
     std::string utf8;
-    if (inetmail::JapaneseParameter(raw, "filename", utf8))
-        return Utf8OrEmpty(utf8.c_str(), folded);
-    if (!raw.empty()) {
-        GPtr<GMimeContentDisposition> d(g_mime_content_disposition_parse(nullptr, inetmail::ReadableWords(raw).c_str()));
-        if (const char* fn = d ? g_mime_content_disposition_get_parameter(d.get(), "filename") : nullptr)
+    for (const auto& [header, parameter] : {std::pair{"Content-Disposition", "filename"}, std::pair{"Content-Type", "name"}}) {
+        const std::string raw = RawHeader(obj, header, false);
+        int guessed = 0;
+        const char* fn = nullptr;
+        if (inetmail::OwnCharsetParameter(raw, parameter, utf8, &guessed)) {
+            fn = utf8.c_str();
+        } else if (!raw.empty()) {
+            utf8 = inetmail::ReadableWords(raw, &guessed);
+            if (std::string_view(header) == "Content-Disposition") {
+                GPtr<GMimeContentDisposition> d(g_mime_content_disposition_parse(nullptr, utf8.c_str()));
+                fn = d ? g_mime_content_disposition_get_parameter(d.get(), parameter) : nullptr;
+                utf8 = fn ? fn : "";
+            } else {
+                GPtr<GMimeContentType> ct(g_mime_content_type_parse(nullptr, utf8.c_str()));
+                fn = ct ? g_mime_content_type_get_parameter(ct.get(), parameter) : nullptr;
+                utf8 = fn ? fn : "";
+            }
+            fn = fn ? utf8.c_str() : nullptr;
+        }
+        if (fn) {
+            folded += guessed;
             return Utf8OrEmpty(fn, folded);
-    }
-    raw = RawHeader(obj, "Content-Type", false);
-    if (inetmail::JapaneseParameter(raw, "name", utf8))
-        return Utf8OrEmpty(utf8.c_str(), folded);
-    if (!raw.empty()) {
-        GPtr<GMimeContentType> ct(g_mime_content_type_parse(nullptr, inetmail::ReadableWords(raw).c_str()));
-        if (const char* fn = ct ? g_mime_content_type_get_parameter(ct.get(), "name") : nullptr)
-            return Utf8OrEmpty(fn, folded);
+        }
     }
     return {};
 }
@@ -353,14 +362,14 @@ std::string TextOf(GMimeTextPart* part, int& folded)
     std::string utf8;
     const char* charset = g_mime_text_part_get_charset(part);
     const std::string bytes = DecodedContent(GMIME_PART(part));
-    // Unlabelled text (no charset, or us-ascii): ISO-2022-JP read as such, 8-bit bytes as
-    // UTF-8, the code page or Latin-1, whichever they are first.
-    const bool unlabelled = !charset || g_ascii_strcasecmp(charset, "us-ascii") == 0;
-    if (unlabelled && inetmail::LooksLikeRawJis(bytes))
+    // Charsets read here: unlabelled 8-bit text (no charset, or us-ascii) in its most plausible
+    // reading, 7-bit text with ISO-2022-JP escapes as such, Latin-1 as windows-1252, Japanese
+    // charsets with the vendor rows; others through GMime.
+    if (!charset && inetmail::LooksLikeRawJis(bytes))
         charset = "ISO-2022-JP";
-    if (unlabelled && !inetmail::IsAscii(bytes)) {
-        utf8 = inetmail::UnlabelledToUtf8(bytes);
-    } else if (!charset || !inetmail::JapaneseToUtf8(bytes, charset, utf8)) {
+    if (!charset && !inetmail::IsAscii(bytes)) {
+        utf8 = inetmail::UnlabelledToUtf8(bytes, &folded);
+    } else if (!charset || !inetmail::OwnCharsetToUtf8(bytes, charset, utf8, &folded)) {
         GString_ text(g_mime_text_part_get_text(part));
         if (!text)
             return {};
@@ -478,7 +487,7 @@ bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem
     m.m_strTo = AddressesOf(top, "To", changed);
     m.m_strCc = AddressesOf(top, "Cc", changed);
     m.m_strBcc = AddressesOf(top, "Bcc", changed);
-    m.m_strSubject = inetmail::Utf8ToCp932(DecodedHeaderText(top, "Subject"), &changed);
+    m.m_strSubject = inetmail::Utf8ToCp932(DecodedHeaderText(top, "Subject", changed), &changed);
     if (GDateTime* date = g_mime_message_get_date(msg.get())) {
         if (GDateTime* local = g_date_time_to_local(date)) {
             m.m_date = CMailTime(g_date_time_get_year(local), g_date_time_get_month(local),

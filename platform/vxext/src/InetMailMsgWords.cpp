@@ -77,13 +77,13 @@ std::string QWord(const std::string& charset, const std::string& bytes)
 
 } // namespace
 
-std::string ReadableWords(const std::string& header)
+std::string ReadableWords(const std::string& header, int* guessed)
 {
     std::string raw = header;
     if (std::string utf8; LooksLikeRawJis(raw) && JapaneseToUtf8(raw, "ISO-2022-JP", utf8))
         raw = utf8;
     else if (!IsAscii(raw))
-        raw = UnlabelledToUtf8(raw);
+        raw = UnlabelledToUtf8(raw, guessed);
     std::string out;
     size_t pos = 0;
     while (pos < raw.size()) {
@@ -97,7 +97,7 @@ std::string ReadableWords(const std::string& header)
             continue;
         }
         out.append(raw, pos, start - pos);
-        if (IsJapaneseCharset(w.charset)) {
+        if (IsOwnCharset(w.charset)) {
             std::string bytes = w.Bytes();
             size_t next = w.end;
             for (;;) {  // adjacent words of the same charset: one text (a character may be split)
@@ -110,7 +110,7 @@ std::string ReadableWords(const std::string& header)
                 next = more.end;
             }
             std::string utf8;
-            JapaneseToUtf8(bytes, w.charset, utf8);
+            OwnCharsetToUtf8(bytes, w.charset, utf8, guessed);
             out += QWord("UTF-8", utf8);
             pos = next;
         } else if (w.encoding == 'B') {
@@ -125,7 +125,7 @@ std::string ReadableWords(const std::string& header)
     return out;
 }
 
-bool JapaneseParameter(const std::string& raw, const char* name, std::string& utf8)
+bool OwnCharsetParameter(const std::string& raw, const char* name, std::string& utf8, int* guessed)
 {
     std::map<int, std::pair<bool, std::string>> segments;  // index: extended, value
     const size_t nameLen = strlen(name);
@@ -170,7 +170,7 @@ bool JapaneseParameter(const std::string& raw, const char* name, std::string& ut
     std::string first = segments.begin()->second.second;
     const size_t q1 = first.find('\'');
     const size_t q2 = q1 == std::string::npos ? q1 : first.find('\'', q1 + 1);
-    if (q2 == std::string::npos || !IsJapaneseCharset(first.substr(0, q1)))
+    if (q2 == std::string::npos || !IsOwnCharset(first.substr(0, q1)))
         return false;
     const std::string charset = first.substr(0, q1);
     segments.begin()->second.second = first.substr(q2 + 1);
@@ -187,7 +187,7 @@ bool JapaneseParameter(const std::string& raw, const char* name, std::string& ut
             }
         }
     }
-    return JapaneseToUtf8(bytes, charset, utf8);
+    return OwnCharsetToUtf8(bytes, charset, utf8, guessed);
 }
 
 } // namespace inetmail

@@ -124,7 +124,7 @@ inline std::optional<std::string_view> ApplyHeader(std::string_view keyed, CScor
 {
     title = {};
     if (const auto name = KeywordValue(keyed, "NAME:"))
-        editor.SetTitleArtist(vxread::TitleFromBytes(*name, &title), std::string());
+        editor.SetTitleArtist(vxread::TitleFromBytes(*name, &title, vxread::FileSaysUtf8(keyed)), std::string());
     if (const auto value = KeywordValue(keyed, "BEAT:")) {
         beat = SaturatedNumber(*value);
         if (beat >= 1 && beat <= 999)

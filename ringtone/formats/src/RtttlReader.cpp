@@ -218,6 +218,8 @@ CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string
         notice->clear();
     std::string_view text(data, size);
     text = text.substr(0, text.find('\0'));
+    const bool utf8 = vxread::FileSaysUtf8(text);
+    text = vxread::WithoutByteOrderMark(text);
     if (text.empty())
         return refuse(vxread::kEmpty);
 
@@ -250,7 +252,7 @@ CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string
     while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
         name.remove_suffix(1);
     if (!name.empty())
-        editor.SetTitleArtist(title ? vxread::TitleFromBytes(name, title) : std::string(name), std::string());
+        editor.SetTitleArtist(title ? vxread::TitleFromBytes(name, title, utf8) : std::string(name), std::string());
     const RtttlDefaults d = ParseRtttlDefaults(section);
     if (d.tempo >= 1 && d.tempo <= 999)
         editor.SetTempo(d.tempo);

@@ -8,14 +8,21 @@
 #include "ringtone/MelodyText.h"
 #include "ringtone/Rtttl.h"
 #include "ringtone/TitleFromFile.h"
+#include "ui/Cp932Text.h"
+#include "vxtest/Command.h"
 
 #include <gtest/gtest.h>
 
 #include <QtCore/QString>
 
 #include <algorithm>
+#include <array>
+#include <fstream>
 #include <functional>
+#include <map>
 #include <random>
+#include <sstream>
+#include <unistd.h>
 
 namespace titletest {
 
@@ -114,16 +121,15 @@ const NameCase kNames[] = {
     {"CodePagePhoto", "\x8E\xCA\x90\x5E", "\x8E\xCA\x90\x5E", "\xE5\x86\x99\xE7\x9C\x9F", 0},
     {"CodePageHalfWidth", "\xB6\xD7\xB5\xB9", "\xB6\xD7\xB5\xB9", "\xEF\xBD\xB6\xEF\xBE\x97\xEF\xBD\xB5\xEF\xBD\xB9", 0},
     {"CodePageNecRow", "\x87\x40\x87\x8A", "\x87\x40\x87\x8A", "\xE2\x91\xA0\xE3\x88\xB1", 0},
-    // Code-page text whose bytes are UTF-8 too ("μ", "з β", "日本", "è"): still code-page text.
+    // Code-page text whose bytes are UTF-8 too ("μ", "з β"): still code-page text, the UTF-8
+    // reading being no text; "è" weighs about as much as "ﾃｨ": the code page, told.
     {"CodePageHoshi", "\xCE\xBC", "\xCE\xBC", "\xEF\xBE\x8E\xEF\xBD\xBC", 0},
     {"CodePageMikiHoi", "\xD0\xB7 \xCE\xB2", "\xD0\xB7 \xCE\xB2", "\xEF\xBE\x90\xEF\xBD\xB7 \xEF\xBE\x8E\xEF\xBD\xB2", 0},
-    {"CodePageNihonLookalike", "\xE6\x97\xA5\xE6\x9C\xAC", "\xE6\x97\xA5\xE6\x9C\xAC",
-     "\xE8\xAD\x8C\xEF\xBD\xA5\xE8\xAD\x9B\xEF\xBD\xAC", 0},
-    {"CodePageTi", "\xC3\xA8", "\xC3\xA8", "\xEF\xBE\x83\xEF\xBD\xA8", 0},
-    // The same bytes as UTF-8 "ふるさと": half-width kana in the code-page reading keep it.
-    {"CodePageFurusatoLookalike", "\xE3\x81\xB5\xE3\x82\x8B\xE3\x81\x95\xE3\x81\xA8",
-     "\xE3\x81\xB5\xE3\x82\x8B\xE3\x81\x95\xE3\x81\xA8",
-     "\xE7\xB8\xBA\xEF\xBD\xB5\xE7\xB9\xA7\xE4\xB9\x9D\xEF\xBC\x86\xE7\xB8\xBA\xEF\xBD\xA8", 0},
+    {"CodePageTi", "\xC3\xA8", "\xC3\xA8", "\xEF\xBE\x83\xEF\xBD\xA8", 2},
+    // UTF-8 "日本" and "ふるさと", whose code-page readings ("譌･譛ｬ") are no Japanese.
+    {"Utf8Nihon", "\xE6\x97\xA5\xE6\x9C\xAC", "\x93\xFA\x96\x7B", "\xE6\x97\xA5\xE6\x9C\xAC", 0},
+    {"Utf8Furusato", "\xE3\x81\xB5\xE3\x82\x8B\xE3\x81\x95\xE3\x81\xA8", "\x82\xD3\x82\xE9\x82\xB3\x82\xC6",
+     "\xE3\x81\xB5\xE3\x82\x8B\xE3\x81\x95\xE3\x81\xA8", 0},
     {"Ascii", "Elise", "Elise", "Elise", 0},
 };
 
@@ -207,8 +213,8 @@ bool IsUtf8(const std::string& bytes)
     return !ascii && QString::fromUtf8(bytes).toUtf8().toStdString() == bytes;
 }
 
-// Random titles of code-page characters through each writer and reader come back byte for byte,
-// also the few whose bytes are UTF-8 too (about 11 in 3000).
+// Random titles of code-page characters through each writer and reader come back byte for byte;
+// the few whose bytes are UTF-8 too (about 11 in 3000) come back, or are told.
 TEST_P(TitleRead, RandomCodePageTitlesComeBack)
 {
     const Reader& r = GetParam();
@@ -231,9 +237,14 @@ TEST_P(TitleRead, RandomCodePageTitlesComeBack)
             vxread::TitleFold fold;
             const CSong* back = r.read(text, fold);
             ASSERT_NE(back, nullptr) << testing::PrintToString(text);
-            EXPECT_EQ(back->m_strTitle, written) << seed;
-            EXPECT_EQ(fold.changed, 0) << testing::PrintToString(written);
-            exact += back->m_strTitle == written;
+            const bool same = back->m_strTitle == written;
+            if (IsUtf8(written)) {
+                EXPECT_TRUE(same || fold.changed > 0) << testing::PrintToString(written);
+            } else {
+                EXPECT_TRUE(same) << seed;
+                EXPECT_EQ(fold.changed, 0) << testing::PrintToString(written);
+            }
+            exact += same;
         }
         std::printf("%s, seed %u: %d of %d random titles exact; %d of them UTF-8 too\n", r.name, seed, exact, kRuns,
                     alsoUtf8);
@@ -266,6 +277,129 @@ TEST(TitleFromFileName, FoldsAndCounts)
         EXPECT_EQ(fold.read, row.name);
         EXPECT_EQ(fold.changed, row.changed) << row.name;
     }
+}
+
+} // namespace titletest
+
+namespace titletest {
+
+// Everyday titles as other programs save them, written by Python: Japanese dictionary words (SKK)
+// and Western words (wfrench, wngerman, wspanish) in UTF-8, and our own kind of title, ASCII words
+// beside half-width and full-width Japanese, in CP932. Prints: kind hex-of-bytes hex-of-UTF-8.
+const char kTitles[] = R"PY(
+import random, unicodedata
+rng = random.Random(105)
+words = []
+for line in open('/usr/share/skk/SKK-JISYO.L', encoding='euc-jp', errors='replace'):
+    if line.startswith(';') or ' /' not in line:
+        continue
+    reading, rest = line.split(' /', 1)
+    c = rest.split('/')[0].split(';')[0]
+    if all('\u3041' <= ch <= '\u309f' for ch in reading) and c and len(c) <= 6 and \
+       all('\u3041' <= ch <= '\u30ff' or '\u4e00' <= ch <= '\u9fff' for ch in c):
+        try:
+            c.encode('cp932'); words.append((c, reading))
+        except UnicodeEncodeError:
+            pass
+ja = [w for w, _ in rng.sample(words, 800)] + [r for _, r in rng.sample(words, 200)]
+ja += ['\u82b1', '\u6d77', '\u6771\u4eac', '\u65e5\u672c', '\u5bcc\u58eb\u5c71', '\u3075\u308b\u3055\u3068']
+west = []
+for path in ('/usr/share/dict/french', '/usr/share/dict/ngerman', '/usr/share/dict/spanish'):
+    pool = [w.strip() for w in open(path, encoding='utf-8')]
+    pool = [w for w in pool if any(ord(c) > 127 for c in w) and w.isalpha()]
+    west += rng.sample(pool, 300) + [' '.join(rng.sample(pool, 2)) for _ in range(100)]
+west += ['\u00c9t\u00e9', '\u00c9l']
+half = {}
+for cp in range(0xFF61, 0xFFA0):
+    half[unicodedata.normalize('NFKC', chr(cp))] = chr(cp)
+kana = [w for w, _ in words if all('\u30a1' <= ch <= '\u30f3' for ch in w)] + ['\u30cd\u30b3', '\u30cb\u30b7']
+ascii_words = ['Mix', 'DJ', 'Remix', 'Ver', 'Bell', 'Live', 'A', 'Love', 'Song', 'No1', 'Ring']
+own = ['\uff88\uff7aMix', 'DJ\uff86\uff7c', '\uff85\uff75Mix', 'A\uff83\uff70']
+for _ in range(1000):
+    k = rng.choice(kana + [w for w, _ in rng.sample(words, 3)])
+    if rng.random() < 0.6 and all(ch in half for ch in k):
+        k = ''.join(half[ch] for ch in k)
+    a = rng.choice(ascii_words)
+    own.append(rng.choice([a + k, k + a, a + ' ' + k, k + ' ' + a]))
+for t in ja:
+    print('utf8-ja', t.encode('utf-8').hex(), t.encode('utf-8').hex())
+for t in west:
+    print('utf8-west', t.encode('utf-8').hex(), t.encode('utf-8').hex())
+for t in own:
+    print('own', t.encode('cp932').hex(), t.encode('utf-8').hex())
+)PY";
+
+std::string Unhex(const std::string& hex)
+{
+    std::string out;
+    for (size_t i = 0; i + 1 < hex.size(); i += 2)
+        out += char(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return out;
+}
+
+std::string RunPython(const char* source)
+{
+    const std::string script = "/tmp/vxtitles_" + std::to_string(getpid()) + ".py";
+    std::ofstream(script) << source;
+    const std::string out = vxtest::CaptureOutput("/usr/bin/python3 " + script + " 2>&1");
+    unlink(script.c_str());
+    return out;
+}
+
+// Each title in an iMelody, an eMelody and an RTTTL file: our own come back byte for byte, the
+// UTF-8 ones read right (99 %), and every one that does not is told. A UTF-8 file says so by a
+// byte-order mark or by a COMPOSER line only UTF-8 reads; then its title is read as UTF-8.
+TEST(TitleProperty, OwnExportsExactUtf8TitlesReadRightTheRestTold)
+{
+    std::istringstream lines(RunPython(kTitles));
+    const std::string composer = "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E";  // 山田太郎 in UTF-8
+    std::map<std::string, std::array<int, 3>> tally;  // texts, right, wrong but told
+    std::vector<std::string> untold;
+    int titles = 0;
+    for (std::string kind, bytes, utf8; lines >> kind >> bytes >> utf8; ++titles) {
+        const std::string b = Unhex(bytes), want = Unhex(utf8);
+        const std::string stored = kind == "own" ? b : vxtext::FoldUtf8ToCp932(want);
+        struct Form {
+            const char* name;
+            std::string text;
+        };
+        std::vector<Form> forms;
+        for (const Reader& r : Readers()) {
+            forms.push_back({r.name, r.text(b)});
+            if (kind != "own") {
+                forms.push_back({"bom", "\xEF\xBB\xBF" + r.text(b)});
+                if (r.name != std::string("RTTTL")) {
+                    std::string t = r.text(b);
+                    t.insert(t.find("MELODY:"), "COMPOSER:" + composer + "\r\n");
+                    forms.push_back({"composer", t});
+                }
+            }
+            for (const Form& f : forms) {
+                vxread::TitleFold fold;
+                const CSong* song = r.read(f.text, fold);
+                ASSERT_NE(song, nullptr) << r.name << " " << f.name;
+                const bool right = song->m_strTitle == stored;
+                const std::string way = kind + " " + (std::string(f.name) == r.name ? "plain" : f.name);
+                auto& t = tally[way];
+                ++t[0];
+                t[1] += right;
+                t[2] += !right && fold.changed > 0;
+                if (!right && fold.changed == 0)
+                    untold.push_back(way + " " + r.name + ": " + want + " read as " + fold.read);
+                if (kind == "own" || std::string(f.name) != r.name) {
+                    EXPECT_TRUE(right) << r.name << " " << f.name << ": " << want << " read as " << fold.read;
+                }
+            }
+            forms.clear();
+        }
+    }
+    for (const auto& [way, t] : tally) {
+        std::printf("%s: %d titles, %d right (%.2f %%), %d wrong of which %d told\n", way.c_str(), t[0], t[1],
+                    100.0 * t[1] / t[0], t[0] - t[1], t[2]);
+        EXPECT_GE(t[1] * 100, t[0] * 99) << way;
+    }
+    EXPECT_GT(titles, 3000);
+    EXPECT_TRUE(untold.empty()) << untold.size() << " misread without a word, first: " << untold.front();
 }
 
 } // namespace titletest

@@ -15,10 +15,17 @@ struct TitleFold {
     int changed = 0;   // characters replaced or dropped
 };
 
-// A title in a file that does not name its charset, as CP932: code-page text as it is, unless
-// it is also UTF-8 that reads as Latin words or everyday Japanese (see ReadsAsUtf8 in the
-// source); other UTF-8 as UTF-8; anything else as Latin-1; then folded.
-std::string TitleFromBytes(std::string_view bytes, TitleFold* fold = nullptr);
+// A title in a file that does not name its charset, as CP932: the code page's text (our own
+// files) as it is, UTF-8 where that reads as more plausible text or the file says so (fileSaysUtf8),
+// windows-1252 where neither reading holds (vxext/UnlabelledText.h); then folded. changed counts
+// the characters folded, and every character of a title whose bytes were valid both ways and
+// weighed alike, so that the user is told which reading was taken.
+std::string TitleFromBytes(std::string_view bytes, TitleFold* fold = nullptr, bool fileSaysUtf8 = false);
+// Whether a melody text says it is UTF-8: a byte-order mark, or a line (such as a COMPOSER of
+// 山田太郎) that reads only as UTF-8.
+bool FileSaysUtf8(std::string_view text);
+// text after its UTF-8 byte-order mark, if it has one.
+std::string_view WithoutByteOrderMark(std::string_view text);
 // A title made of a file name (UTF-8), as CP932.
 std::string TitleFromFileName(std::string_view utf8, TitleFold* fold = nullptr);
 // Tells the user over parent what storing the title changed; nothing when it changed nothing.
