@@ -313,6 +313,8 @@ bool CVxScreenDoc::OnOpenDocument(const std::string& path)
     m_strPathName = path;
     m_bModified = false;
     UpdateTitle();
+    if (!loaded.GetInfoCut().empty())
+        ShowMessage(imagestr::IDS_IMAGING_ERROR, vxfs::FileErrorTextUtf8(imagestr::kOpenedCut, path, loaded.GetInfoCut()));
     return true;
 }
 

@@ -16,6 +16,16 @@ ScreenArea ClipToScreen(const DrawnFrame& f, int width, int height)
 
 }  // namespace
 
+COLORREF ScreenBefore(const DrawnFrames& file)
+{
+    const std::vector<uint8_t>* global = file.background >= 0 && !file.tables.empty() ? &file.tables[0] : nullptr;
+    if (file.frames.empty() || file.frames[0].transparent >= 0 || !global ||
+        size_t(file.background) * 3 + 3 > global->size())
+        return RGB(255, 255, 255);
+    const uint8_t* c = global->data() + size_t(file.background) * 3;
+    return RGB(c[0], c[1], c[2]);
+}
+
 int StepAreas(const DrawnFrames& file, size_t index, ScreenArea areas[2])
 {
     const DrawnFrame& f = file.frames[index];
@@ -25,7 +35,7 @@ int StepAreas(const DrawnFrames& file, size_t index, ScreenArea areas[2])
     const ScreenArea gone = ClipToScreen(f, file.width, file.height),
                      next = ClipToScreen(file.frames[index + 1], file.width, file.height);
     int count = 0;
-    const bool disposes = f.disposal == 2 || (f.disposal == 3 && index > 0);
+    const bool disposes = f.disposal == 2 || f.disposal == 3;
     if (disposes && !within(gone, next))
         areas[count++] = gone;
     if (count == 0 || !within(next, gone))
@@ -55,7 +65,7 @@ CLeadBitmap& FrameComposer::Compose(const DrawnFrames& file, size_t index)
     const bool back = index < m_shown && m_shown - index <= m_back.size();
     if (m_file != &file || (index < m_shown && !back) || m_screen.IsEmpty()) {
         Clear();
-        m_screen = CLeadBitmap(file.width, file.height, 8);
+        m_screen = CLeadBitmap(file.width, file.height, 8, ScreenBefore(file));
         m_file = &file;
         long long decoded = 0;
         for (const DrawnFrame& f : file.frames)
@@ -126,7 +136,7 @@ void FrameComposer::Draw(const DrawnFrames& file, size_t index)
     ++m_drawn;
     const DrawnFrame& f = file.frames[index];
     const ScreenArea c = ClipToScreen(f, m_screen.Width(), m_screen.Height());
-    if (f.disposal == 3 && index > 0) {
+    if (f.disposal == 3) {
         m_under.clear();
         for (int y = c.y0; y < c.y1; ++y) {
             const uint8_t* row = m_screen.Row(y) + size_t(c.x0) * 3;
@@ -162,13 +172,13 @@ void FrameComposer::Draw(const DrawnFrames& file, size_t index)
 // Disposal 2 goes back to the background as Pillow shows it: the image's own table gives
 // the colour of its transparent index, or without one of the screen's background index (0
 // without a global table); where the first image has a transparent index too, a transparent
-// index shows the page (white). Disposal 3 puts back what was under it; the first image has
-// nothing before it and stays.
+// index shows the page (white). Disposal 3 puts back what was under it, for the first image
+// the screen before it (ScreenBefore).
 void FrameComposer::Dispose(const DrawnFrames& file, size_t index)
 {
     const DrawnFrame& f = file.frames[index];
     const ScreenArea c = ClipToScreen(f, m_screen.Width(), m_screen.Height());
-    if (f.disposal == 3 && index > 0) {
+    if (f.disposal == 3) {
         // Nothing was kept for an image beyond the right edge (and data() may be null).
         const uint8_t* from = m_under.data();
         for (int y = c.y0; c.x1 > c.x0 && y < c.y1; ++y, from += size_t(c.x1 - c.x0) * 3)

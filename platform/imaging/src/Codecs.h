@@ -19,6 +19,7 @@ struct DecodedImage {
     int height = 0;
     int loopCount = 0;   // GIF animations only
     bool hasLoopCount = false;  // the file holds a loop count
+    std::string cut;     // what was left out of a file cut short (empty when whole)
     CBitmapList frames;  // every page, 24-bit, each with its nominal depth
 };
 

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace imaging {
 namespace {
@@ -78,7 +79,8 @@ std::vector<uint8_t> Table(const ColorMapObject& map)
 constexpr long long kLzwPixelsPerByte = (4097 * 8 + 11) / 12;
 
 // The frame's indices in display order. Taken at once when the bytes left can give them;
-// otherwise grown only with the rows the data really gives.
+// otherwise grown only with the rows the data really gives. Empty when the data ends early
+// or is malformed.
 std::vector<uint8_t> ReadIndices(GifFileType* gif, const GifImageDesc& desc)
 {
     const auto* in = static_cast<const MemInput*>(gif->UserData);
@@ -91,7 +93,7 @@ std::vector<uint8_t> ReadIndices(GifFileType* gif, const GifImageDesc& desc)
         if (!fillable)
             rows.resize(rows.size() + width);
         if (DGifGetLine(gif, rows.data() + size_t(row) * width, desc.Width) == GIF_ERROR)
-            Corrupt("GIF pixel data ends early or is malformed");
+            return {};
     }
     if (!fillable)
         rows.shrink_to_fit();
@@ -107,6 +109,12 @@ std::vector<uint8_t> ReadIndices(GifFileType* gif, const GifImageDesc& desc)
     return display;
 }
 
+// What a file cut short after `whole` complete images holds.
+std::string CutText(size_t whole)
+{
+    return "the file is cut short after " + std::to_string(whole) + (whole == 1 ? " whole image" : " whole images");
+}
+
 }  // namespace
 
 DecodedImage DecodeGif(const uint8_t* data, size_t size)
@@ -117,14 +125,12 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
     if (!gif)
         ThrowImaging(err == D_GIF_ERR_NOT_GIF_FILE ? IMG_ERROR_FILE_FORMAT : IMG_ERROR_FILE_CORRUPT,
                      "cannot read the GIF header");
-    const int sw = gif->SWidth, sh = gif->SHeight;
-    if (sw <= 0 || sh <= 0)
-        Corrupt("GIF screen has no pixels");
-    CheckImageSize(sw, sh);
+    // A screen of no width or height takes the first image's.
+    int sw = gif->SWidth, sh = gif->SHeight;
+    if (sw > 0 && sh > 0)
+        CheckImageSize(sw, sh);
 
     auto file = std::make_shared<DrawnFrames>();
-    file->width = sw;
-    file->height = sh;
     size_t globalTable = 0;
     if (gif->SColorMap && gif->SColorMap->Colors && gif->SColorMap->ColorCount > 0) {
         file->tables.push_back(Table(*gif->SColorMap));
@@ -132,17 +138,23 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
     }
     DecodedImage img;
     img.format = FILE_GIF;
-    img.width = sw;
-    img.height = sh;
     FrameControl control;
+    bool controlled = false;  // a control block read since the last image
+    // Whether the bytes ran out: an image cut short after complete ones leaves those shown.
+    auto cutShort = [&] { return !file->frames.empty() && input.pos >= input.size; };
     long long decoded = 0;  // pixels of the frames' rectangles
     long long held = 0;     // bytes of records and tables
 
     for (;;) {
         GifRecordType type;
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) {
-            if (!file->frames.empty())
-                break;  // a missing trailer after complete frames is tolerated
+            // A missing trailer after complete frames is tolerated; a control block with no
+            // image after it is an image cut short.
+            if (!file->frames.empty()) {
+                if (controlled)
+                    img.cut = CutText(file->frames.size());
+                break;
+            }
             Corrupt("GIF data ends early");
         }
         if (type == TERMINATE_RECORD_TYPE)
@@ -150,20 +162,30 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* ext = nullptr;
-            if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR)
+            if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR) {
+                if (cutShort()) {
+                    img.cut = CutText(file->frames.size());
+                    break;
+                }
                 Corrupt("bad GIF extension");
+            }
             bool netscape = false;
             if (ext && code == GRAPHICS_EXT_FUNC_CODE && ext[0] >= 4) {
                 control.disposal = (ext[1] >> 2) & 7;
                 control.delayCs = ext[2] | (ext[3] << 8);
                 control.transparent = (ext[1] & 1) ? ext[4] : -1;
+                controlled = true;
             } else if (ext && code == APPLICATION_EXT_FUNC_CODE && ext[0] == 11 &&
                        (std::memcmp(ext + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(ext + 1, "ANIMEXTS1.0", 11) == 0)) {
                 netscape = true;
             }
             while (ext) {
-                if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR)
-                    Corrupt("bad GIF extension block");
+                if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR) {
+                    if (!cutShort())
+                        Corrupt("bad GIF extension block");
+                    img.cut = CutText(file->frames.size());
+                    break;
+                }
                 if (ext && netscape && ext[0] >= 3 && ext[1] == 1) {
                     img.loopCount = ext[2] | (ext[3] << 8);
                     img.hasLoopCount = true;
@@ -175,12 +197,26 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
         if (type != IMAGE_DESC_RECORD_TYPE)
             Corrupt("unknown GIF record");
 
-        if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
+            if (cutShort()) {
+                img.cut = CutText(file->frames.size());
+                break;
+            }
             Corrupt("bad GIF image descriptor");
+        }
         const GifImageDesc& desc = gif->Image;
         if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
             Corrupt("GIF frame has no pixels");
         CheckImageSize(desc.Width, desc.Height);
+        if (file->frames.empty()) {
+            if (sw <= 0 || sh <= 0) {
+                sw = sw > 0 ? sw : desc.Left + desc.Width;
+                sh = sh > 0 ? sh : desc.Top + desc.Height;
+                CheckImageSize(sw, sh);
+            }
+            file->width = img.width = sw;
+            file->height = img.height = sh;
+        }
         const bool local = desc.ColorMap && desc.ColorMap->Colors && desc.ColorMap->ColorCount > 0;
         if (!local && file->tables.empty())
             Corrupt("GIF frame without a colour table");
@@ -191,6 +227,13 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
         frame.transparent = control.transparent;
         frame.delay = control.delayCs * 10;
         frame.indices = ReadIndices(gif.get(), desc);
+        if (frame.indices.empty()) {
+            if (cutShort()) {
+                img.cut = CutText(file->frames.size());
+                break;
+            }
+            Corrupt("GIF pixel data ends early or is malformed");
+        }
         decoded += (long long)desc.Width * desc.Height;
         held += kFrameHeld + (local ? desc.ColorMap->ColorCount * 3 : 0);
         if (held > kRecordAllowance + 3 * decoded)
@@ -207,6 +250,7 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
             img.bits = frame.bits;
         file->frames.push_back(std::move(frame));
         control = FrameControl{};
+        controlled = false;
     }
     if (file->frames.empty())
         Corrupt("GIF holds no image");
@@ -328,7 +372,8 @@ MapPtr FileMap(const std::vector<uint8_t>& rgb)
 
 // Frames from the first on that are still the file's images in the file's order, on the
 // file's screen, with tables within the depth and indices within their tables: written as
-// read, a reader composes exactly the file's screens from them.
+// read, a reader composes exactly the file's screens from them. An image reaching past the
+// screen is shown clipped, and written so; one wholly beyond it ends them.
 size_t FramesAsRead(const CBitmapList& frames, int bits, int sw, int sh)
 {
     const DrawnFrames* file = frames.File();
@@ -337,7 +382,7 @@ size_t FramesAsRead(const CBitmapList& frames, int bits, int sw, int sh)
     size_t n = 0;
     while (n < frames.size() && frames.FileImage(n) == long(n)) {
         const DrawnFrame& f = file->frames[n];
-        if (f.bits > bits || f.left + f.width > sw || f.top + f.height > sh || f.indices.empty() ||
+        if (f.bits > bits || f.left >= sw || f.top >= sh || f.indices.empty() ||
             *std::max_element(f.indices.begin(), f.indices.end()) >= FileMapSize(file->tables[f.table]))
             break;
         ++n;
@@ -345,8 +390,9 @@ size_t FramesAsRead(const CBitmapList& frames, int bits, int sw, int sh)
     return n;
 }
 
-// Writes image i of the file as the file gives it: rectangle, indices, table (none where it
-// uses the global one), transparency and disposal; the delay is the frame's.
+// Writes image i of the file as the file gives it, clipped to the screen: rectangle,
+// indices, table (none where it uses the global one), transparency and disposal; the delay
+// is the frame's.
 void PutAsRead(GifFileType* gif, const DrawnFrames& file, size_t i, int delayMs, bool control)
 {
     const DrawnFrame& f = file.frames[i];
@@ -355,12 +401,13 @@ void PutAsRead(GifFileType* gif, const DrawnFrames& file, size_t i, int delayMs,
         PutControl(gif, f.disposal, cs, f.transparent);
     const bool global = file.background >= 0 && f.table == 0;
     const MapPtr local = global ? MapPtr(nullptr, GifFreeMapObject) : FileMap(file.tables[f.table]);
-    PutImageDesc(gif, f.left, f.top, f.width, f.height, local.get());
+    const int w = std::min(f.width, file.width - f.left), h = std::min(f.height, file.height - f.top);
+    PutImageDesc(gif, f.left, f.top, w, h, local.get());
     // giflib masks the line it is given in place: it gets a copy, the file's indices stay.
-    std::vector<uint8_t> line(size_t(f.width));
-    for (int y = 0; y < f.height; ++y) {
-        std::copy_n(f.indices.begin() + long(size_t(y) * size_t(f.width)), f.width, line.begin());
-        CheckWrite(EGifPutLine(gif, line.data(), f.width));
+    std::vector<uint8_t> line(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        std::copy_n(f.indices.begin() + long(size_t(y) * size_t(f.width)), w, line.begin());
+        CheckWrite(EGifPutLine(gif, line.data(), w));
     }
 }
 

@@ -281,6 +281,7 @@ short CLead13::LoadBytes(const uint8_t* data, size_t size, int bits, int page, i
         m_nInfoWidth = img.width;
         m_nInfoHeight = img.height;
         m_nInfoPages = int(total);
+        m_infoCut = img.cut;
     });
 }
 

@@ -383,13 +383,16 @@ TEST(GifSavedStill, ManyStillFramesReopen)
 
 // Animations as Pillow writes them (each frame after the first as its changed rectangle),
 // alone and after gifsicle -O3: every frame opens and is composed as Pillow composes it,
-// whatever the frame count.
+// whatever the frame count. Where the first frame goes back to the screen before it
+// (disposal 3, no transparency), the installed Pillow keeps it, against ImageMagick and
+// the format: those rows are composed as ImageMagick coalesces them.
 struct PillowCase {
     const char* name;
     int w, h, frames;
     int disposal;      // 1 none, 2 background, 3 previous
     int transparent;   // 1: index 0 transparent, drawn on every other frame
     bool optimised;    // passed through gifsicle -O3
+    bool magick = false;  // composed as ImageMagick coalesces it
 };
 
 const PillowCase kPillow[] = {
@@ -402,7 +405,7 @@ const PillowCase kPillow[] = {
     {"disposal_none_transparent", 320, 240, 40, 1, 1, false},
     {"disposal_background", 320, 240, 40, 2, 0, false},
     {"disposal_background_transparent", 320, 240, 40, 2, 1, false},
-    {"disposal_previous", 320, 240, 40, 3, 0, false},
+    {"disposal_previous", 320, 240, 40, 3, 0, false, true},
     {"disposal_previous_transparent_O3", 320, 240, 40, 3, 1, true},
 };
 
@@ -433,8 +436,11 @@ TEST_P(GifPillow, EveryFrameAsPillowComposesIt)
         EXPECT_EQ(info.find("+ image #1 " + std::to_string(c.w) + "x" + std::to_string(c.h)), std::string::npos) << info;
     }
 
+    if (c.magick) {
+        ASSERT_TRUE(testimg::HaveTool("command -v convert")) << "ImageMagick is missing: run scripts/setup";
+    }
     std::istringstream pil(testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() +
-                                            "/pil_crcs.py " + path));
+                                            (c.magick ? "/magick_crcs.py " : "/pil_crcs.py ") + path));
     int w = 0, h = 0;
     pil >> w >> h;
     std::vector<unsigned long> want;

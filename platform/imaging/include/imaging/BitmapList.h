@@ -34,6 +34,11 @@ struct DrawnFrames {
     std::vector<DrawnFrame> frames;
 };
 
+// The screen before the first image: the global table's background entry, or the page
+// (white) where the first image has a transparent index, the file no global table or the
+// entry is beyond it.
+COLORREF ScreenBefore(const DrawnFrames& file);
+
 // A rectangle of the screen, ends exclusive.
 struct ScreenArea {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
