@@ -132,7 +132,8 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
 
     auto file = std::make_shared<DrawnFrames>();
     size_t globalTable = 0;
-    if (gif->SColorMap && gif->SColorMap->Colors && gif->SColorMap->ColorCount > 0) {
+    const bool hasGlobal = gif->SColorMap && gif->SColorMap->Colors && gif->SColorMap->ColorCount > 0;
+    if (hasGlobal) {
         file->tables.push_back(Table(*gif->SColorMap));
         file->background = gif->SBackGroundColor;
     }
@@ -218,7 +219,7 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
             file->height = img.height = sh;
         }
         const bool local = desc.ColorMap && desc.ColorMap->Colors && desc.ColorMap->ColorCount > 0;
-        if (!local && file->tables.empty())
+        if (!local && !hasGlobal)
             Corrupt("GIF frame without a colour table");
 
         DrawnFrame frame;
@@ -412,6 +413,16 @@ void PutAsRead(GifFileType* gif, const DrawnFrames& file, size_t i, int delayMs,
 }
 
 }  // namespace
+
+size_t FramesWrittenAsRead(const CBitmapList& frames, int bits)
+{
+    int sw = 0, sh = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        sw = std::max(sw, frames.Width(i));
+        sh = std::max(sh, frames.Height(i));
+    }
+    return FramesAsRead(frames, std::clamp(bits, 1, 8), sw, sh);
+}
 
 // Frames still as the file gives them, from the first on, are written as read. After them,
 // the first frame is written whole with the global table; each later frame, once the

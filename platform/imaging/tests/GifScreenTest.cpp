@@ -232,4 +232,18 @@ TEST(GifScreen, ScreenOfNoPixels)
     }
 }
 
+// Without a global table, an image without a table of its own has no colours: refused, never
+// drawn with an earlier image's table.
+TEST(GifScreen, ImageWithoutAnyTable)
+{
+    Bytes b = {'G', 'I', 'F', '8', '9', 'a', 4, 0, 2, 0, 0, 0, 0};  // 4 x 2, no global table
+    gifbytes::Image(b, 0, 0, 4, 2, Filled(4, 2, 1), false, kTable);
+    gifbytes::Image(b, 0, 0, 2, 2, Filled(2, 2, 2));
+    gifbytes::Trailer(b);
+    CMyLead lead;
+    lead.SetEnableMethodErrors(false);
+    EXPECT_EQ(lead.LoadMemory(b, 0, 1, 0), IMG_ERROR_FILE_CORRUPT);
+    EXPECT_EQ(lead.GetLastErrorText(), "Load: GIF frame without a colour table");
+}
+
 }  // namespace gifscreen
