@@ -49,6 +49,8 @@ void FrameComposer::Clear()
     m_screen = CLeadBitmap();
     m_under.clear();
     m_under.shrink_to_fit();
+    m_alpha.clear();
+    m_underAlpha.clear();
     m_shown = 0;
     DropSteps();
 }
@@ -71,6 +73,8 @@ CLeadBitmap& FrameComposer::Compose(const DrawnFrames& file, size_t index)
         for (const DrawnFrame& f : file.frames)
             decoded += (long long)f.width * f.height;
         m_backBudget = size_t((long long)file.width * file.height + decoded);
+        if (m_seeThrough)
+            m_alpha.assign(size_t(file.width) * size_t(file.height), file.frames[0].transparent >= 0 ? 0 : 1);
         Draw(file, 0);
     }
     while (m_shown > index)
@@ -136,11 +140,16 @@ void FrameComposer::Draw(const DrawnFrames& file, size_t index)
     ++m_drawn;
     const DrawnFrame& f = file.frames[index];
     const ScreenArea c = ClipToScreen(f, m_screen.Width(), m_screen.Height());
+    const size_t width = size_t(m_screen.Width());
     if (f.disposal == 3) {
         m_under.clear();
+        m_underAlpha.clear();
         for (int y = c.y0; y < c.y1; ++y) {
             const uint8_t* row = m_screen.Row(y) + size_t(c.x0) * 3;
             m_under.insert(m_under.end(), row, row + size_t(c.x1 - c.x0) * 3);
+            if (m_seeThrough)
+                m_underAlpha.insert(m_underAlpha.end(), m_alpha.begin() + long(size_t(y) * width + size_t(c.x0)),
+                                    m_alpha.begin() + long(size_t(y) * width + size_t(c.x1)));
         }
     }
     if (c.x1 <= c.x0)
@@ -153,6 +162,11 @@ void FrameComposer::Draw(const DrawnFrames& file, size_t index)
         const uint8_t* line = f.indices.data() + size_t(y - f.top) * size_t(f.width) + size_t(c.x0 - f.left);
         uint8_t* p = m_screen.Row(y) + size_t(c.x0) * 3;
         const int n = c.x1 - c.x0;
+        if (m_seeThrough) {
+            uint8_t* alpha = m_alpha.data() + size_t(y) * width + size_t(c.x0);
+            for (int x = 0; x < n; ++x)
+                alpha[x] = alpha[x] || line[x] != f.transparent;
+        }
         if (f.transparent < 0) {
             for (int x = 0; x < n; ++x, p += 3) {
                 const uint8_t* colour = rgb[line[x]];
@@ -184,6 +198,10 @@ void FrameComposer::Dispose(const DrawnFrames& file, size_t index)
         for (int y = c.y0; c.x1 > c.x0 && y < c.y1; ++y, from += size_t(c.x1 - c.x0) * 3)
             std::memcpy(m_screen.Row(y) + size_t(c.x0) * 3, from, size_t(c.x1 - c.x0) * 3);
         m_under.clear();
+        for (int y = c.y0; m_seeThrough && c.x1 > c.x0 && y < c.y1; ++y)
+            std::copy_n(m_underAlpha.begin() + long(size_t(y - c.y0) * size_t(c.x1 - c.x0)), c.x1 - c.x0,
+                        m_alpha.begin() + long(size_t(y) * size_t(m_screen.Width()) + size_t(c.x0)));
+        m_underAlpha.clear();
         return;
     }
     if (f.disposal != 2)
@@ -200,6 +218,9 @@ void FrameComposer::Dispose(const DrawnFrames& file, size_t index)
         uint8_t* p = m_screen.Row(y) + size_t(c.x0) * 3;
         for (int x = c.x0; x < c.x1; ++x, p += 3)
             std::memcpy(p, fill, 3);
+        if (m_seeThrough)
+            std::fill_n(m_alpha.begin() + long(size_t(y) * size_t(m_screen.Width()) + size_t(c.x0)), c.x1 - c.x0,
+                        uint8_t(page ? 0 : 1));
     }
 }
 

@@ -412,6 +412,87 @@ void PutAsRead(GifFileType* gif, const DrawnFrames& file, size_t i, int delayMs,
     }
 }
 
+// A pixel as a reader shows it: packed RGB, or kSeeThrough.
+constexpr uint32_t kSeeThrough = 1u << 24;
+
+// Frames from `from` on, over a screen a reader shows see-through pixels on: each frame is
+// written against what the reader shows before it (the first whole and opaque), its
+// unchanged pixels transparent; where the next frame is see-through and this one is not, it
+// goes back to the background (disposal 2), which a reader shows see-through for an image
+// with a transparent index. A frame whose table has no room for one stays opaque.
+template <class Entries, class Colours>
+void PutSeeThrough(GifFileType* gif, const CBitmapList& frames, FrameComposer& composer, size_t from,
+                   const Entries& entries, const Colours& colours)
+{
+    const int sw = frames.Width(from), sh = frames.Height(from);
+    const size_t pixels = size_t(sw) * size_t(sh);
+    struct Shown {
+        CLeadBitmap rgb;
+        std::vector<uint8_t> alpha;
+        uint32_t At(size_t p) const
+        {
+            if (!alpha[p])
+                return kSeeThrough;
+            const uint8_t* c = rgb.Pixels().data() + p * 3;
+            return PackRgb(c[0], c[1], c[2]);
+        }
+    };
+    auto take = [&](size_t i, Shown& out) {
+        out.rgb = frames.Frame(i, composer);
+        if (frames.FileImage(i) >= 0)
+            out.alpha = composer.Alpha();
+        else
+            out.alpha.assign(pixels, 1);
+    };
+    Shown cur, next;
+    take(from, cur);
+    cur.alpha.assign(pixels, 1);  // the first is written whole and opaque
+    std::vector<uint32_t> screen(pixels, 0);
+    std::vector<uint8_t> row;
+    for (size_t i = from; i < frames.size(); ++i) {
+        const bool last = i + 1 == frames.size();
+        if (!last)
+            take(i + 1, next);
+        const IndexedImage indexed = ToIndexed(cur.rgb, colours(i));
+        const int table = entries(i, indexed);
+        const int transparent = indexed.palette.size() < size_t(table) ? int(indexed.palette.size()) : -1;
+        // The rectangle of pixels that change, and of those the next frame shows see-through.
+        int x0 = sw, y0 = sh, x1 = -1, y1 = -1;
+        bool clears = false;
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x) {
+                const size_t p = size_t(y) * size_t(sw) + size_t(x);
+                const bool changed = i == from || cur.At(p) != screen[p];
+                const bool cleared = !last && transparent >= 0 && cur.alpha[p] && !next.alpha[p];
+                clears = clears || cleared;
+                if (changed || cleared)
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = y;
+            }
+        if (x1 < 0)
+            x0 = y0 = 0, x1 = y1 = 0;  // nothing changed: one unchanged pixel
+        const int cs = std::clamp((frames.Delay(i) + 5) / 10, 0, 65535);
+        PutControl(gif, clears ? 2 : 1, cs, transparent);
+        const MapPtr local = MakeMap(indexed.palette, table);
+        PutImageDesc(gif, x0, y0, x1 - x0 + 1, y1 - y0 + 1, local.get());
+        row.resize(size_t(x1 - x0 + 1));
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const size_t p = size_t(y) * size_t(sw) + size_t(x);
+                const uint32_t want = cur.At(p);
+                const bool same = i > from && want == screen[p];
+                row[size_t(x - x0)] = same && transparent >= 0 ? uint8_t(transparent) : indexed.indices[p];
+                if (!same || transparent < 0)
+                    screen[p] = want == kSeeThrough ? indexed.palette[indexed.indices[p]] : want;
+                if (clears)
+                    screen[p] = kSeeThrough;
+            }
+            CheckWrite(EGifPutLine(gif, row.data(), x1 - x0 + 1));
+        }
+        if (!last)
+            std::swap(cur, next);
+    }
+}
+
 }  // namespace
 
 size_t FramesWrittenAsRead(const CBitmapList& frames, int bits)
@@ -455,8 +536,13 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
     }
     // One frame is composed and indexed at a time, by a composer of the writer's own: the
     // screen composed for the frame being shown stays.
-    FrameComposer composer;
     const size_t asRead = FramesAsRead(frames, std::clamp(bits, 1, 8), sw, sh);
+    // Where the first image is see-through and written as read, a reader shows see-through
+    // pixels in every frame: the frames after those written as read keep them.
+    bool seeThrough = asRead > 0 && asRead < frames.size() && frames.File()->frames[0].transparent >= 0;
+    for (size_t i = 0; i < frames.size() && seeThrough; ++i)
+        seeThrough = frames.Width(i) == sw && frames.Height(i) == sh;
+    FrameComposer composer(false, seeThrough);
     // A frame still the file's, whose table is within the depth, keeps up to 256 colours (a
     // frame composed over an edited one may need more than its table had): a depth the user
     // chose made every frame his own, and a lower depth asked (a phone's) still holds.
@@ -509,6 +595,10 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
         screen.colours.resize(size_t(sw) * size_t(sh));
     for (size_t i = 0; i < asRead; ++i)
         PutAsRead(gif, *file, i, frames.Delay(i), animated || frames.Delay(i) > 0);
+    if (seeThrough)
+        PutSeeThrough(gif, frames, composer, asRead, [&](size_t i, const IndexedImage& f) { return entries(i, f); },
+                      [&](size_t i) { return colours(i); });
+    const size_t composedFrom = seeThrough ? frames.size() : asRead;
     // While each frame is the file image right after the one before and the screen has no
     // more colours than the table, the colours are counted and a step costs only the areas
     // it draws; only where every frame is held to the saved depth's table.
@@ -518,7 +608,7 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
     CountedScreen counted;
     bool counting = false;
     std::vector<uint8_t> rect;
-    for (size_t i = asRead; i < frames.size(); ++i) {
+    for (size_t i = composedFrom; i < frames.size(); ++i) {
         const int w = frames.Width(i), h = frames.Height(i);
         ScreenArea areas[2];
         const int steps = counting ? frames.StepAreas(i, areas) : 0;

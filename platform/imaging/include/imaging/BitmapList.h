@@ -57,9 +57,14 @@ int StepAreas(const DrawnFrames& file, size_t index, ScreenArea areas[2]);
 // call returns share its pixels; the next image is drawn in place once they are gone.
 class FrameComposer {
 public:
-    explicit FrameComposer(bool stepsBack = false) : m_stepsBack(stepsBack) {}
+    // seeThrough: keep, beside the screen, which of its pixels a reader shows see-through
+    // (Alpha); only for a composer that does not step back.
+    explicit FrameComposer(bool stepsBack = false, bool seeThrough = false)
+        : m_stepsBack(stepsBack), m_seeThrough(seeThrough && !stepsBack)
+    {
+    }
     // A copy starts empty: the screen is a cache, not part of the value.
-    FrameComposer(const FrameComposer& other) : m_stepsBack(other.m_stepsBack) {}
+    FrameComposer(const FrameComposer& other) : m_stepsBack(other.m_stepsBack), m_seeThrough(other.m_seeThrough) {}
     FrameComposer& operator=(const FrameComposer&)
     {
         Clear();
@@ -70,6 +75,11 @@ public:
     void Clear();
     // Images drawn since the composer was made.
     size_t Drawn() const { return m_drawn; }
+    // Per pixel of the screen last composed, 1 where a reader shows it opaque and 0 where it
+    // shows it see-through (the page): only where the first image has a transparent index,
+    // before it and where an image with one went back to the background. Empty unless the
+    // composer was made to keep it.
+    const std::vector<uint8_t>& Alpha() const { return m_alpha; }
     // Steps back it can take without drawing, and the bytes they hold.
     size_t StepsKept() const { return m_back.size(); }
     size_t StepBytes() const { return m_backBytes; }
@@ -96,6 +106,8 @@ private:
     size_t m_drawn = 0;
     std::vector<uint8_t> m_under;  // pixels under the shown image before it was drawn (disposal 3)
     bool m_stepsBack = false;
+    bool m_seeThrough = false;
+    std::vector<uint8_t> m_alpha, m_underAlpha;
     std::deque<Step> m_back;       // the last one leads back from m_shown
     size_t m_backBytes = 0;
     size_t m_backBudget = 0;
