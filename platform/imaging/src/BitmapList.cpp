@@ -51,6 +51,10 @@ void FrameComposer::Clear()
     m_under.shrink_to_fit();
     m_alpha.clear();
     m_underAlpha.clear();
+    m_checkpoints.clear();
+    m_checkpoints.shrink_to_fit();
+    m_checkpointBytes = 0;
+    m_every = 0;
     m_shown = 0;
     DropSteps();
 }
@@ -65,17 +69,20 @@ void FrameComposer::DropSteps()
 CLeadBitmap& FrameComposer::Compose(const DrawnFrames& file, size_t index)
 {
     const bool back = index < m_shown && m_shown - index <= m_back.size();
-    if (m_file != &file || (index < m_shown && !back) || m_screen.IsEmpty()) {
+    if (m_file != &file || m_screen.IsEmpty()) {
         Clear();
-        m_screen = CLeadBitmap(file.width, file.height, 8, ScreenBefore(file));
         m_file = &file;
         long long decoded = 0;
         for (const DrawnFrame& f : file.frames)
             decoded += (long long)f.width * f.height;
         m_backBudget = size_t((long long)file.width * file.height + decoded);
-        if (m_seeThrough)
-            m_alpha.assign(size_t(file.width) * size_t(file.height), file.frames[0].transparent >= 0 ? 0 : 1);
-        Draw(file, 0);
+        // Half the bytes may hold whole screens, spread evenly over the images.
+        const size_t screenBytes = size_t(file.width) * size_t(file.height) * 3 + sizeof(Checkpoint);
+        const size_t count = m_stepsBack ? m_backBudget / 2 / screenBytes : 0;
+        m_every = count > 0 ? std::max<size_t>(1, (file.frames.size() - 1 + count - 1) / count) : 0;
+        FromCheckpoint(file, 0);
+    } else if (index < m_shown && !back) {
+        FromCheckpoint(file, index);
     }
     while (m_shown > index)
         StepBack();
@@ -84,8 +91,52 @@ CLeadBitmap& FrameComposer::Compose(const DrawnFrames& file, size_t index)
             Keep(file, m_shown);
         Dispose(file, m_shown);
         Draw(file, ++m_shown);
+        KeepCheckpoint();
     }
     return m_screen;
+}
+
+// The screen of the last checkpoint at or before image `index`, or of the first image.
+void FrameComposer::FromCheckpoint(const DrawnFrames& file, size_t index)
+{
+    DropSteps();
+    auto at = std::upper_bound(m_checkpoints.begin(), m_checkpoints.end(), index,
+                               [](size_t i, const Checkpoint& c) { return i < c.index; });
+    if (at != m_checkpoints.begin()) {
+        const Checkpoint& c = *std::prev(at);
+        m_screen = c.screen;  // shared until the next image is drawn
+        m_under = c.under;
+        m_shown = c.index;
+        return;
+    }
+    m_screen = CLeadBitmap(file.width, file.height, 8, ScreenBefore(file));
+    m_under.clear();
+    if (m_seeThrough)
+        m_alpha.assign(size_t(file.width) * size_t(file.height), file.frames[0].transparent >= 0 ? 0 : 1);
+    m_shown = 0;
+    Draw(file, 0);
+}
+
+// Every m_every images the screen shown is kept, while the checkpoints stay within half
+// the bytes a composer may hold besides its screen.
+void FrameComposer::KeepCheckpoint()
+{
+    if (m_every == 0 || m_shown % m_every != 0)
+        return;
+    auto at = std::lower_bound(m_checkpoints.begin(), m_checkpoints.end(), m_shown,
+                               [](const Checkpoint& c, size_t i) { return c.index < i; });
+    if (at != m_checkpoints.end() && at->index == m_shown)
+        return;
+    const size_t bytes = sizeof(Checkpoint) + m_screen.ByteSize() + m_under.size();
+    if (m_checkpointBytes + bytes > m_backBudget / 2)
+        return;
+    m_checkpoints.insert(at, Checkpoint{m_shown, m_screen, m_under});
+    m_checkpointBytes += bytes;
+    while (!m_back.empty() && m_backBytes + m_checkpointBytes > m_backBudget) {
+        const Step& old = m_back.front();
+        m_backBytes -= sizeof(Step) + old.pixels.size() + old.under.size();
+        m_back.pop_front();
+    }
 }
 
 // Before stepping from image `index` to the next: what its disposal and the next image
@@ -97,11 +148,12 @@ void FrameComposer::Keep(const DrawnFrames& file, size_t index)
     size_t bytes = sizeof(Step) + m_under.size();
     for (int i = 0; i < step.count; ++i)
         bytes += size_t(step.areas[i].x1 - step.areas[i].x0) * size_t(step.areas[i].y1 - step.areas[i].y0) * 3;
-    if (bytes > m_backBudget) {
+    const size_t budget = m_backBudget - m_checkpointBytes;
+    if (bytes > budget) {
         DropSteps();  // a step that cannot be kept cuts the way back
         return;
     }
-    while (!m_back.empty() && m_backBytes + bytes > m_backBudget) {
+    while (!m_back.empty() && m_backBytes + bytes > budget) {
         const Step& old = m_back.front();
         m_backBytes -= sizeof(Step) + old.pixels.size() + old.under.size();
         m_back.pop_front();

@@ -52,7 +52,7 @@ int StepAreas(const DrawnFrames& file, size_t index, ScreenArea areas[2]);
 // The screen as shown at one image of a file, kept for the next call: stepping forward
 // draws one image more. A composer that steps back keeps, for the last steps forward, the
 // pixels each step drew over, and puts them back; beyond them it draws again from the
-// first. Those pixels hold at most a byte per screen pixel and a byte per pixel the images
+// last checkpoint before (a screen it kept) or the first. Those pixels hold at most a byte per screen pixel and a byte per pixel the images
 // decode, within the four bytes each that a file's frames may hold. Copies of the screen a
 // call returns share its pixels; the next image is drawn in place once they are gone.
 class FrameComposer {
@@ -83,6 +83,13 @@ public:
     // Steps back it can take without drawing, and the bytes they hold.
     size_t StepsKept() const { return m_back.size(); }
     size_t StepBytes() const { return m_backBytes; }
+    // Screens kept to compose from when a step back goes beyond the kept steps, and their
+    // bytes: within half the bytes the steps may hold, every so many images, so that such a
+    // step draws at most that many images.
+    size_t Checkpoints() const { return m_checkpoints.size(); }
+    size_t CheckpointBytes() const { return m_checkpointBytes; }
+    // Images between checkpoints (0: none are kept).
+    size_t CheckpointEvery() const { return m_every; }
 
 private:
     // What one step forward drew over: the areas' pixels before it and the pixels kept
@@ -94,6 +101,15 @@ private:
         std::vector<uint8_t> under;
     };
 
+    // A screen as shown at an image, and what was under that image (disposal 3).
+    struct Checkpoint {
+        size_t index = 0;
+        CLeadBitmap screen;
+        std::vector<uint8_t> under;
+    };
+
+    void FromCheckpoint(const DrawnFrames& file, size_t index);
+    void KeepCheckpoint();
     void Draw(const DrawnFrames& file, size_t index);
     void Dispose(const DrawnFrames& file, size_t index);
     void Keep(const DrawnFrames& file, size_t index);
@@ -111,6 +127,9 @@ private:
     std::deque<Step> m_back;       // the last one leads back from m_shown
     size_t m_backBytes = 0;
     size_t m_backBudget = 0;
+    std::vector<Checkpoint> m_checkpoints;  // by image
+    size_t m_checkpointBytes = 0;
+    size_t m_every = 0;
 };
 
 }  // namespace imaging
@@ -140,6 +159,9 @@ public:
     // Bytes the list's composer keeps to step back without drawing.
     size_t StepBytesKept() const { return m_composer.StepBytes(); }
     size_t StepsKept() const { return m_composer.StepsKept(); }
+    // Bytes of the screens the list's composer keeps to draw from, and images between them.
+    size_t CheckpointBytesKept() const { return m_composer.CheckpointBytes(); }
+    size_t CheckpointEvery() const { return m_composer.CheckpointEvery(); }
     // Where frame i may differ from frame i - 1 when both are images of the file, i right
     // after i - 1 (StepAreas); 0 otherwise.
     int StepAreas(size_t i, imaging::ScreenArea areas[2]) const;
