@@ -15,7 +15,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gif_open_rss import answer_first_start, cpu_seconds, settle, titles, window, xdo  # noqa: E402
+from gif_open_rss import cpu_seconds, open_in_program, settle, xdo  # noqa: E402
 
 program, display, out = sys.argv[1], sys.argv[2], sys.argv[3]
 frames = int(sys.argv[4]) if len(sys.argv) > 4 else 40000
@@ -34,16 +34,9 @@ with open(path, "wb") as f:
 print("file: %d bytes, %d frames" % (len(gif), frames))
 
 home = tempfile.mkdtemp(prefix="vxsteps-")
-env = dict(os.environ, HOME=home, DISPLAY=display, QT_QPA_PLATFORM="xcb")
-proc = subprocess.Popen([program, path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+proc = None
 try:
-    start = time.time()
-    while time.time() - start < 120 and not any("Hor/Vert:" in t for t in titles(display)):
-        time.sleep(0.25)
-    answer_first_start(display, proc.pid)
-    settle(proc)
-    wid = window(display, proc.pid, "^Image Editor - ")
-    xdo(display, "windowactivate", "--sync", wid)
+    proc, wid = open_in_program(program, display, path, home)
 
     def shot(name):
         subprocess.run(["import", "-display", display, "-window", "root", os.path.join(out, name)], check=False)
@@ -60,7 +53,8 @@ try:
             sys.exit(1)
         shot(name)
 finally:
-    if proc.poll() is None:
+    if proc and proc.poll() is None:
         proc.kill()
-    proc.wait()
+    if proc:
+        proc.wait()
     shutil.rmtree(home, ignore_errors=True)

@@ -419,7 +419,8 @@ constexpr uint32_t kSeeThrough = 1u << 24;
 // written against what the reader shows before it (the first whole and opaque), its
 // unchanged pixels transparent; where the next frame is see-through and this one is not, it
 // goes back to the background (disposal 2), which a reader shows see-through for an image
-// with a transparent index. A frame whose table has no room for one stays opaque.
+// with a transparent index. A frame held to the depth's table gives up a colour for that
+// index; one of 256 colours of the file's has no room and stays opaque.
 template <class Entries, class Colours>
 void PutSeeThrough(GifFileType* gif, const CBitmapList& frames, FrameComposer& composer, size_t from,
                    const Entries& entries, const Colours& colours)
@@ -453,8 +454,17 @@ void PutSeeThrough(GifFileType* gif, const CBitmapList& frames, FrameComposer& c
         const bool last = i + 1 == frames.size();
         if (!last)
             take(i + 1, next);
-        const IndexedImage indexed = ToIndexed(cur.rgb, colours(i));
-        const int table = entries(i, indexed);
+        // A transparent index is wanted where the frame goes back to see-through or shows
+        // see-through pixels; a frame held to the depth's table gives up a colour for it.
+        bool wanted = false;
+        for (size_t p = 0; p < pixels && !wanted; ++p)
+            wanted = (!last && cur.alpha[p] && !next.alpha[p]) || (i > from && !cur.alpha[p]);
+        IndexedImage indexed = ToIndexed(cur.rgb, colours(i));
+        int table = entries(i, indexed);
+        if (wanted && indexed.palette.size() >= size_t(table) && colours(i) > 2) {
+            indexed = ToIndexed(cur.rgb, colours(i) - 1);
+            table = entries(i, indexed);
+        }
         const int transparent = indexed.palette.size() < size_t(table) ? int(indexed.palette.size()) : -1;
         // The rectangle of pixels that change, and of those the next frame shows see-through.
         int x0 = sw, y0 = sh, x1 = -1, y1 = -1;
