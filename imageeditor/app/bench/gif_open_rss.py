@@ -193,6 +193,15 @@ def open_in_program(program, display, path, home):
     return proc, wid
 
 
+def close_program(proc, home):
+    """Ends the program (None: never started) and removes its HOME."""
+    if proc and proc.poll() is None:
+        proc.kill()
+    if proc:
+        proc.wait()
+    shutil.rmtree(home, ignore_errors=True)
+
+
 def step_and_save(program, display, path, frames, steps, out):
     """Peaks after opening, after `steps` Ctrl+F and BACK_STEPS Ctrl+D and after Save As to
     `out`; CPU seconds a step forward, a step back and for the save."""
@@ -225,11 +234,7 @@ def step_and_save(program, display, path, frames, steps, out):
         saving = settle(proc) - before
         return opened, stepped, hwm(proc.pid), per_step, per_back, saving
     finally:
-        if proc and proc.poll() is None:
-            proc.kill()
-        if proc:
-            proc.wait()
-        shutil.rmtree(home, ignore_errors=True)
+        close_program(proc, home)
 
 
 def readers_agree(path, frames):

@@ -7,7 +7,6 @@ it is still running after each phase, and takes a screenshot after each into OUT
 
 Usage: step_many_frames.py VxScreen DISPLAY OUT [FRAMES=40000]"""
 import os
-import shutil
 import struct
 import subprocess
 import sys
@@ -15,7 +14,7 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from gif_open_rss import cpu_seconds, open_in_program, settle, xdo  # noqa: E402
+from gif_open_rss import close_program, cpu_seconds, open_in_program, settle, xdo  # noqa: E402
 
 program, display, out = sys.argv[1], sys.argv[2], sys.argv[3]
 frames = int(sys.argv[4]) if len(sys.argv) > 4 else 40000
@@ -53,8 +52,4 @@ try:
             sys.exit(1)
         shot(name)
 finally:
-    if proc and proc.poll() is None:
-        proc.kill()
-    if proc:
-        proc.wait()
-    shutil.rmtree(home, ignore_errors=True)
+    close_program(proc, home)
