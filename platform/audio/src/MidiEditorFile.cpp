@@ -236,6 +236,14 @@ bool CMidiEditorFile::Load(const uint8_t* data, size_t size)
         size_t cut = 0;
         c.voices = Voices(c.notes, &cut);
         m_nCut += cut;
+        // Notes in start order: the first later start, and whether it comes before the note ends.
+        c.heldOver.assign(c.notes.size(), false);
+        for (size_t i = 0, next = 0; i < c.notes.size(); ++i) {
+            next = std::max(next, i + 1);
+            while (next < c.notes.size() && c.notes[next].on <= c.notes[i].on)
+                ++next;
+            c.heldOver[i] = next < c.notes.size() && c.notes[next].on < c.notes[i].off;
+        }
     }
     ChooseReading(ppqn);
     return true;

@@ -173,6 +173,7 @@ struct CMidiEditorFile::FitBuffers {
     };
     std::vector<Note> exact[16];
     std::vector<Note> lineNotes, lineExact;  // one voice's notes, as the file has them and as read
+    std::vector<bool> lineOver;              // of them, those another note starts under (Channel::heldOver)
     std::vector<Candidate> candidates;
     std::vector<size_t> firstCandidate;  // per note and start (2 a note), and one past the last
     std::vector<uint16_t> back;          // per note, next start and state: the way there (FitLine)
@@ -477,9 +478,11 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
         std::vector<Note>& exact = b.lineExact;
         notes.clear();
         exact.clear();
+        b.lineOver.clear();
         for (const size_t i : voice) {
             notes.push_back(m_channels[ch].notes[i]);
             exact.push_back(b.exact[ch][i]);
+            b.lineOver.push_back(m_channels[ch].heldOver[i]);
         }
         if (notes.empty())
             continue;
@@ -489,6 +492,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
         // file ends it, up to the next later start (on the drum channel, where several tracks
         // meet, a written length also past it).
         const bool drums = ch == kDrumChannel;
+        const bool severalVoices = m_channels[ch].voices.size() > 1;
         b.candidates.clear();
         b.firstCandidate.assign(1, 0);
         int64_t nextOn = -1;
@@ -505,6 +509,14 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
             for (int64_t shift = 0; shift < 2; ++shift) {
                 const size_t first = b.candidates.size();
                 const int64_t on = exact[i].on + shift, off = notes[i].off;
+                // At the file's tempo a note another starts under, one held to the next of its
+                // voice beside other voices, and a drum hit (whose length is not heard) are held
+                // by a player, however long (to their written end too), not released as the
+                // export releases them. (The export writes one voice a channel, and ends a short
+                // note on the next start only where its release is less than a song tick.)
+                const bool legato =
+                    severalVoices && i + 1 < notes.size() && notes[i].off == notes[i + 1].on;
+                const bool heldOver = (b.lineOver[i] || legato || drums) && tempo == m_nFileTempo;
                 const auto add = [&](int64_t length, int rank) {
                     // The export's sounding length against the file's, both in file ticks x den.
                     const int64_t exported = Sounding(length, kReleases[0].tenths) * num;
@@ -522,7 +534,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                     if (length < 1 || !Splittable(length) || (exactEnds && !written) ||
                         (nextOns[i] >= 0 && e > nextOns[i] && !(drums && written)))
                         return;
-                    int64_t cost = CandidateCost(rank, closeEnough, tempo == m_nFileTempo);
+                    int64_t cost = heldOver && rank == kReleases[3].rank
+                                       ? rank + kHeld
+                                       : CandidateCost(rank, closeEnough, tempo == m_nFileTempo);
                     if (b.nearestOff && cost >= kOtherRelease)
                         cost += OffDistanceCost(exported, std::max(heard, den));
                     auto same = std::find_if(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(),
@@ -565,7 +579,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                     }
                 }
                 b.chainsOnly += exported && !exportedWritten;
-                const bool ended = b.holdAny ? exportedWritten : exported;
+                const bool ended = !heldOver && (b.holdAny ? exportedWritten : exported);
                 if (!exactEnds && !ended && shift <= (secondStart(i) ? 1 : 0)) {
                     const auto held = [&](int64_t length) {
                         // held from three quarters of the length, at the file's tempo from two thirds

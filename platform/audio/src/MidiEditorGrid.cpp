@@ -167,6 +167,7 @@ CMidiEditorFile::VoiceList CMidiEditorFile::Voices(const std::vector<Note>& note
     size_t cutNotes = 0;
     constexpr int64_t kNewVoice = int64_t(1) << 40;  // a new voice only where none is free
     const auto lastKey = [&](size_t v) { return int(notes[voices[v].back()].key); };
+    const auto distance = [&](size_t note, size_t v) { return std::abs(int(notes[note].key) - lastKey(v)); };
     for (size_t i = 0, j = 0; i < order.size(); i = j) {
         const int64_t on = notes[order[i]].on;
         for (j = i; j < order.size() && notes[order[j]].on == on;)
@@ -210,7 +211,7 @@ CMidiEditorFile::VoiceList CMidiEditorFile::Voices(const std::vector<Note>& note
                     value = std::min(value, best[at(a + 1, b)] + kNewVoice);  // note a opens a voice
                     if (b < f)
                         value = std::min(value, best[at(a + 1, b + 1)] +
-                                                    std::abs(int(notes[order[i + group[a]]].key) - lastKey(freeVoices[b])));
+                                                    distance(order[i + group[a]], freeVoices[b]));
                 }
                 best[at(a, b)] = value;
             }
@@ -219,7 +220,7 @@ CMidiEditorFile::VoiceList CMidiEditorFile::Voices(const std::vector<Note>& note
         for (size_t a = 0, b = 0; a < m;) {
             const int64_t here = best[at(a, b)];
             if (b < f && here == best[at(a + 1, b + 1)] +
-                                     std::abs(int(notes[order[i + group[a]]].key) - lastKey(freeVoices[b]))) {
+                                     distance(order[i + group[a]], freeVoices[b])) {
                 taken[freeVoices[b]] = true;
                 chosen[group[a++]] = freeVoices[b++];
             } else if (b < f && here == best[at(a, b + 1)]) {
@@ -238,9 +239,8 @@ CMidiEditorFile::VoiceList CMidiEditorFile::Voices(const std::vector<Note>& note
             // No voice left: the nearest in pitch not taken by this start, its note cut.
             int nearest = 256;
             for (size_t v = 0; v < voices.size(); ++v) {
-                const int distance = std::abs(lastKey(v) - int(notes[order[i + g]].key));
-                if (!taken[v] && distance < nearest) {
-                    nearest = distance;
+                if (!taken[v] && distance(order[i + g], v) < nearest) {
+                    nearest = distance(order[i + g], v);
                     chosen[g] = v;
                 }
             }

@@ -22,7 +22,9 @@
 #include <fstream>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -365,6 +367,111 @@ TEST_F(MidiOutsideFiles, MovedStartsAreTold)
     EXPECT_EQ(ms, (std::vector<long>{0, 63, 94, 125, 156, 188, 219, 250, 281}));
     EXPECT_EQ(r.boxes, (std::vector<std::string>{"8 notes lie too close to another for the shortest note length and "
                                                  "were moved by up to 31 ms."}));
+}
+
+// Files as keyboard players and sequencers write them, notes held past the next start
+// (midi_overlap_songs.py), at 96, 480 and 960 ticks, without a tempo event and with one of 100:
+// overlapping arpeggios, broken chords held to the bar's end, a legato melody over a held bass, a
+// melody entering over a sustained note, drums held a full eighth or hit a thirty-second under a
+// melody, chords whose notes end apart. Read at the file's tempo (or where the file is another
+// tempo's own export, at that tempo), nothing told, every note of the
+// file sounds again in some track at its key, within a file tick of its start, and sounds as long
+// as the file holds it within the player's gate of its written length (from two thirds of it to
+// its end); the notes of a part are all in one track (a line whose notes sound over each other
+// is no one track's).
+class MidiOverlapFiles : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(std::system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1"), 0)
+            << "python3-mido is missing: run scripts/setup";
+        s_dir = std::make_unique<CVxTempFolder>("~VxMidiOverlap");
+        const std::string command = "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/midi_overlap_songs.py' '" +
+                                    s_dir->GetPath() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    static void TearDownTestSuite() { s_dir.reset(); }
+    static inline std::unique_ptr<CVxTempFolder> s_dir;
+};
+
+TEST_F(MidiOverlapFiles, EveryNoteKeepsItsLengthAndEachPartItsTrack)
+{
+    struct FileNoteOfPart {
+        int part, key;
+        double on, off;
+    };
+    const char* const kinds[] = {"arp60",     "arp90",       "arp120",       "arp150",      "broken",
+                                 "legato_bass", "sustained", "drums_full8", "drums_hits32", "chords_apart"};
+    std::printf("%-26s %5s %6s %6s %7s %6s %6s  %s\n", "file", "tempo", "notes", "kept", "length", "parts", "tracks",
+                "message");
+    for (const char* kind : kinds) {
+        for (const int ppqn : {96, 480, 960}) {
+            for (const int bpm : {0, 100}) {
+                const std::string name = std::string(kind) + "_" + std::to_string(ppqn) + "_" +
+                                         (bpm ? std::to_string(bpm) : std::string("none"));
+                std::vector<FileNoteOfPart> file;
+                std::ifstream in(s_dir->FilePath(name + ".notes"));
+                for (FileNoteOfPart n; in >> n.part >> n.key >> n.on >> n.off;)
+                    file.push_back(n);
+                ASSERT_FALSE(file.empty()) << name;
+                CMidiEditorScript editor;
+                CMessageBoxScript boxes;
+                CMidiEditorImport import(nullptr);
+                import.SetPath(s_dir->FilePath(name + ".mid"));
+                const CSong* song = import.Read();
+                ASSERT_TRUE(song) << name;
+                const int32_t tempo = song->m_nTempo;
+                const double tick = 60.0 / ((bpm ? bpm : 120) * ppqn) * 1.0001;
+                // Each file note: the chain at its key and start not yet taken, in any track.
+                const Chains chains = ChainsOf(*song);
+                std::vector<std::vector<bool>> used(chains.size());
+                for (size_t t = 0; t < chains.size(); ++t)
+                    used[t].assign(chains[t].size(), false);
+                std::map<int, std::set<size_t>> tracksOfPart;
+                size_t kept = 0, lengthKept = 0;
+                std::string firstMiss;
+                for (const FileNoteOfPart& n : file) {
+                    bool found = false;
+                    for (size_t t = 0; !found && t < chains.size(); ++t) {
+                        for (size_t c = 0; !found && c < chains[t].size(); ++c) {
+                            const Chain& x = chains[t][c];
+                            if (used[t][c] || x.pitch != n.key || std::abs(SongSeconds(x.start, tempo) - n.on) > tick)
+                                continue;
+                            found = used[t][c] = true;
+                            ++kept;
+                            if (n.part >= 0)
+                                tracksOfPart[n.part].insert(t);
+                            const double length = SongSeconds(x.end - x.start, tempo), sounds = n.off - n.on;
+                            const bool held = sounds >= length * 2 / 3 - tick && sounds <= length + tick;
+                            lengthKept += held;
+                            if (!held && firstMiss.empty())
+                                firstMiss = "key " + std::to_string(n.key) + " at " + std::to_string(n.on) + " s sounds " +
+                                            std::to_string(sounds) + " s, read " + std::to_string(length) + " s";
+                        }
+                    }
+                    if (!found && firstMiss.empty())
+                        firstMiss = "key " + std::to_string(n.key) + " at " + std::to_string(n.on) + " s lost";
+                }
+                size_t partsInOneTrack = 0;
+                for (const auto& [part, tracks] : tracksOfPart)
+                    partsInOneTrack += tracks.size() == 1;
+                std::string message;
+                for (const auto& box : boxes.asked())
+                    message += box.text;
+                std::printf("%-26s %5d %6zu %6zu %7zu %3zu/%-2zu %6d  %s\n", name.c_str(), tempo, file.size(), kept,
+                            lengthKept, partsInOneTrack, tracksOfPart.size(), song->GetSize(),
+                            message.empty() ? "-" : message.c_str());
+                // Another tempo only where the file is that tempo's own export (at 96 ticks, as the
+                // export writes, without a tempo event).
+                const bool ownExport = ppqn == 96 && !bpm && ReadFile(s_dir->FilePath(name + ".mid")).givesBack;
+                EXPECT_TRUE(tempo == (bpm ? bpm : 120) || ownExport) << name << " @" << tempo;
+                EXPECT_EQ(kept, file.size()) << name << ": " << firstMiss;
+                EXPECT_EQ(lengthKept, file.size()) << name << ": " << firstMiss;
+                EXPECT_EQ(partsInOneTrack, tracksOfPart.size()) << name;
+                EXPECT_TRUE(message.empty()) << name << ": " << message;
+            }
+        }
+    }
 }
 
 // Our own export of 9,139 notes at tempo 90, with a tempo event added: every note comes back in

@@ -98,6 +98,7 @@ private:
     struct Channel {
         std::vector<Note> notes;
         VoiceList voices;  // of the file's notes; the notes keep their indices through the reading
+        std::vector<bool> heldOver;  // per note: another note of the channel starts while it sounds
         int program = -1;
         int volume = -1;
     };
