@@ -535,7 +535,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                         (nextOns[i] >= 0 && e > nextOns[i] && !(drums && written)))
                         return;
                     int64_t cost = heldOver && rank == kReleases[3].rank
-                                       ? rank + kHeld
+                                       ? rank + (drums ? 0 : kHeld)  // a drum hit to its written end weighs as exact
                                        : CandidateCost(rank, closeEnough, tempo == m_nFileTempo);
                     if (b.nearestOff && cost >= kOtherRelease)
                         cost += OffDistanceCost(exported, std::max(heard, den));

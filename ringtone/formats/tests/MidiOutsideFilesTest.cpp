@@ -474,6 +474,103 @@ TEST_F(MidiOverlapFiles, EveryNoteKeepsItsLengthAndEachPartItsTrack)
     }
 }
 
+// The players' gate sweep (70-100 %) of eight quarters, a melody and triplet eighths, each alone,
+// as chords of two and three notes and over a drum track held a full eighth (midi_sweep_songs.py),
+// at 96, 480 and 960 ticks, without a tempo event and with one of 60, 100, 120 and 180: a chord
+// line and a drum file read like their line alone, at the same tempo with every note of the top
+// voice (or the melody) starting and ending where the line's do; where the line alone reads at
+// another tempo whose export it is, the file's tempo is taken too.
+class MidiSweepFiles : public testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        ASSERT_EQ(std::system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1"), 0)
+            << "python3-mido is missing: run scripts/setup";
+        s_dir = std::make_unique<CVxTempFolder>("~VxMidiSweep");
+        const std::string command = "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/midi_sweep_songs.py' '" +
+                                    s_dir->GetPath() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0);
+    }
+    static void TearDownTestSuite() { s_dir.reset(); }
+    static inline std::unique_ptr<CVxTempFolder> s_dir;
+};
+
+TEST_F(MidiSweepFiles, ChordLinesAndDrumFilesReadLikeTheirLine)
+{
+    // The tempo read and the first track's chains (the top voice of a chord, the melody over drums).
+    struct Read {
+        int32_t tempo = 0;
+        std::vector<Chain> first;
+        size_t pieces = 0, boxes = 0;
+    };
+    const auto read = [](const std::string& path) {
+        Read r;
+        CMidiEditorScript editor;
+        CMessageBoxScript boxes;
+        CMidiEditorImport import(nullptr);
+        import.SetPath(path);
+        if (const CSong* song = import.Read(); song && song->GetSize() > 0) {
+            r.tempo = song->m_nTempo;
+            r.first = ChainsOf(*song)[0];
+            r.pieces = size_t(song->GetAt(0)->GetNoteCount());
+        }
+        r.boxes = boxes.asked().size();
+        return r;
+    };
+    struct Voicing {
+        const char* name;
+        int32_t top;  // semitones of the first track above the line
+    };
+    const Voicing voicings[] = {{"chord2", 4}, {"chord3", 7}, {"drums", 0}};
+    int cells = 0, same = 0, lineAtTempo = 0;
+    std::printf("%-9s %-7s %4s %-5s  %s\n", "kind", "voicing", "tick", "tempo",
+                "gates 70-100 read like the line (line at the file's tempo), others @read/line");
+    for (const char* kind : {"quarters", "melody", "trip8"}) {
+        for (const int ppqn : {96, 480, 960}) {
+            for (const int bpm : {0, 60, 100, 120, 180}) {
+                const std::string tempoName = bpm ? std::to_string(bpm) : "none";
+                std::vector<Read> lines;
+                int atTempo = 0;
+                for (int gate = 70; gate <= 100; ++gate) {
+                    lines.push_back(read(s_dir->FilePath(std::string("sweep_") + kind + "_line_" + std::to_string(ppqn) + "_" +
+                                                         tempoName + "_" + std::to_string(gate) + ".mid")));
+                    atTempo += lines.back().tempo == (bpm ? bpm : 120);
+                }
+                for (const Voicing& v : voicings) {
+                    int alike = 0;
+                    std::string misses;
+                    for (int gate = 70; gate <= 100; ++gate) {
+                        const std::string name = std::string("sweep_") + kind + "_" + v.name + "_" + std::to_string(ppqn) +
+                                                 "_" + tempoName + "_" + std::to_string(gate);
+                        const Read r = read(s_dir->FilePath(name + ".mid"));
+                        const Read& line = lines[size_t(gate - 70)];
+                        bool like = r.tempo == line.tempo && r.first.size() == line.first.size() && r.boxes == 0;
+                        for (size_t n = 0; like && n < r.first.size(); ++n)
+                            like = r.first[n].start == line.first[n].start && r.first[n].end == line.first[n].end &&
+                                   r.first[n].pitch == line.first[n].pitch + v.top;
+                        alike += like;
+                        // Where the line alone is another tempo's own export (at 96 ticks), the
+                        // file's tempo is no worse a reading.
+                        const int32_t fileTempo = bpm ? bpm : 120;
+                        const bool atFileTempo = r.tempo == fileTempo && line.tempo != fileTempo && r.boxes == 0;
+                        if (!like)
+                            misses += " " + std::to_string(gate) + "%@" + std::to_string(r.tempo) + "/" +
+                                      std::to_string(line.tempo);
+                        EXPECT_TRUE(like || atFileTempo) << name << " @" << r.tempo << ", the line @" << line.tempo;
+                    }
+                    std::printf("%-9s %-7s %4d %-5s  %2d of 31 (%2d)%s\n", kind, v.name, ppqn, tempoName.c_str(), alike,
+                                atTempo, misses.c_str());
+                    cells += 31;
+                    same += alike;
+                    lineAtTempo += atTempo;
+                }
+            }
+        }
+    }
+    std::printf("%d of %d cells read like their line (%d of them with the line at the file's tempo)\n", same, cells,
+                lineAtTempo);
+}
+
 // Our own export of 9,139 notes at tempo 90, with a tempo event added: every note comes back in
 // the song's own lengths, none cut.
 TEST(MidiOwnExportWithTempoEvent, LongSongFitsWithoutTheCut)
