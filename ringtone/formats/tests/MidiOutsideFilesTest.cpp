@@ -327,15 +327,16 @@ TEST_F(MidiOutsideFiles, EveryVoiceBecomesATrack)
         for (const int bpm : {0, 100})
             rows.push_back({"chords_trip8_" + std::to_string(ppqn) + "_" + (bpm ? std::to_string(bpm) : "none"), ppqn,
                             bpm, 2, 0});
-    std::printf("%-24s %6s %6s %6s  %s\n", "file", "notes", "kept", "tracks", "message");
+    std::printf("%-24s %5s %6s %6s %6s  %s\n", "file", "tempo", "notes", "kept", "tracks", "message");
     for (const Row& row : rows) {
         const Reading r = Read(row.name);
         const size_t kept = KeptNotes(r, 60.0 / ((row.bpm ? row.bpm : 120) * row.ppqn));
         std::string message;
         for (const std::string& box : r.boxes)
             message += box;
-        std::printf("%-24s %6zu %6zu %6d  %s\n", row.name.c_str(), r.fileNotes, kept, r.tracks,
+        std::printf("%-24s %5d %6zu %6zu %6d  %s\n", row.name.c_str(), r.tempo, r.fileNotes, kept, r.tracks,
                     message.empty() ? "-" : message.c_str());
+        EXPECT_EQ(r.tempo, row.bpm ? row.bpm : 120) << row.name;
         EXPECT_EQ(kept, r.fileNotes - row.leftOut) << row.name;
         EXPECT_EQ(r.tracks, row.tracks) << row.name;
         EXPECT_EQ(r.percussionTracks, row.percussion) << row.name;
