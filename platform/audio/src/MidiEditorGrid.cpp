@@ -164,6 +164,7 @@ CMidiEditorFile::VoiceList CMidiEditorFile::Voices(const std::vector<Note>& note
     std::vector<bool> taken;
     std::vector<size_t> group, freeVoices, chosen;
     std::vector<int64_t> best;  // the matching's table: (group + 1) x (free + 1)
+    std::vector<size_t> soundingByKey[128];  // per key, the voices whose last note still sounds it
     size_t cutNotes = 0;
     constexpr int64_t kNewVoice = int64_t(1) << 40;  // a new voice only where none is free
     const auto lastKey = [&](size_t v) { return int(notes[voices[v].back()].key); };
@@ -176,19 +177,23 @@ CMidiEditorFile::VoiceList CMidiEditorFile::Voices(const std::vector<Note>& note
         group.clear();
         chosen.assign(j - i, SIZE_MAX);
         // A key struck again while it sounds: the same voice.
-        for (size_t k = i; k < j; ++k) {
-            const Note& n = notes[order[k]];
-            for (size_t v = 0; v < voices.size(); ++v) {
-                const Note& last = notes[voices[v].back()];
-                if (!taken[v] && last.off > on && last.key == n.key) {
-                    chosen[k - i] = v;
-                    taken[v] = true;
-                    break;
-                }
-            }
-            if (chosen[k - i] == SIZE_MAX)
-                group.push_back(k - i);
+        for (size_t v = 0; v < voices.size(); ++v) {
+            const Note& last = notes[voices[v].back()];
+            if (last.off > on)
+                soundingByKey[last.key & 127].push_back(v);
         }
+        for (size_t k = i; k < j; ++k) {
+            std::vector<size_t>& same = soundingByKey[notes[order[k]].key & 127];
+            if (!same.empty()) {
+                chosen[k - i] = same.front();
+                taken[same.front()] = true;
+                same.erase(same.begin());
+            } else if (group.size() < kMaxVoices) {  // more than that find no voice anyway
+                group.push_back(k - i);
+            }
+        }
+        for (size_t v = 0; v < voices.size(); ++v)
+            soundingByKey[notes[voices[v].back()].key & 127].clear();
         freeVoices.clear();
         for (size_t v = 0; v < voices.size(); ++v)
             if (!taken[v] && notes[voices[v].back()].off <= on)
