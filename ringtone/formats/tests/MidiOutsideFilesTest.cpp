@@ -20,6 +20,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
 #include <map>
@@ -127,19 +128,22 @@ Reading ReadFile(const std::string& path)
     return out;
 }
 
+// Runs the fixture scripts of this folder (python3-mido) into a new temporary folder.
+void WriteFixtures(std::unique_ptr<CVxTempFolder>& dir, const char* name, std::initializer_list<const char*> scripts)
+{
+    ASSERT_EQ(std::system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1"), 0)
+        << "python3-mido is missing: run scripts/setup";
+    dir = std::make_unique<CVxTempFolder>(name);
+    for (const char* script : scripts) {
+        const std::string command =
+            "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/" + script + "' '" + dir->GetPath() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << script;
+    }
+}
+
 class MidiOutsideFiles : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(std::system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1"), 0)
-            << "python3-mido is missing: run scripts/setup";
-        s_dir = std::make_unique<CVxTempFolder>("~VxMidiOutside");
-        for (const char* script : {"midi_tempo_songs.py", "midi_voice_songs.py"}) {
-            const std::string command = "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/" + script + "' '" +
-                                        s_dir->GetPath() + "'";
-            ASSERT_EQ(std::system(command.c_str()), 0) << script;
-        }
-    }
+    static void SetUpTestSuite() { WriteFixtures(s_dir, "~VxMidiOutside", {"midi_tempo_songs.py", "midi_voice_songs.py"}); }
     static void TearDownTestSuite() { s_dir.reset(); }
     static Reading Read(const std::string& name) { return ReadFile(s_dir->FilePath(name + ".mid")); }
     static inline std::unique_ptr<CVxTempFolder> s_dir;
@@ -382,15 +386,7 @@ TEST_F(MidiOutsideFiles, MovedStartsAreTold)
 // is no one track's).
 class MidiOverlapFiles : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(std::system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1"), 0)
-            << "python3-mido is missing: run scripts/setup";
-        s_dir = std::make_unique<CVxTempFolder>("~VxMidiOverlap");
-        const std::string command = "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/midi_overlap_songs.py' '" +
-                                    s_dir->GetPath() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
+    static void SetUpTestSuite() { WriteFixtures(s_dir, "~VxMidiOverlap", {"midi_overlap_songs.py"}); }
     static void TearDownTestSuite() { s_dir.reset(); }
     static inline std::unique_ptr<CVxTempFolder> s_dir;
 };
@@ -483,15 +479,7 @@ TEST_F(MidiOverlapFiles, EveryNoteKeepsItsLengthAndEachPartItsTrack)
 // another tempo whose export it is, the file's tempo is taken too.
 class MidiSweepFiles : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(std::system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1"), 0)
-            << "python3-mido is missing: run scripts/setup";
-        s_dir = std::make_unique<CVxTempFolder>("~VxMidiSweep");
-        const std::string command = "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/midi_sweep_songs.py' '" +
-                                    s_dir->GetPath() + "'";
-        ASSERT_EQ(std::system(command.c_str()), 0);
-    }
+    static void SetUpTestSuite() { WriteFixtures(s_dir, "~VxMidiSweep", {"midi_sweep_songs.py"}); }
     static void TearDownTestSuite() { s_dir.reset(); }
     static inline std::unique_ptr<CVxTempFolder> s_dir;
 };

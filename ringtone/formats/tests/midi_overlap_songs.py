@@ -27,6 +27,8 @@ from fractions import Fraction
 
 import mido
 
+from midi_song_files import track_of
+
 Q = Fraction(1)  # a quarter
 
 
@@ -50,12 +52,7 @@ def write(name, ppqn, bpm, parts, whole=True):
             events.append((off, 0, key))
             lines.append(f"{part if whole else -1} {key} {mido.tick2second(int(on), ppqn, tempo):.9f} "
                          f"{mido.tick2second(off, ppqn, tempo):.9f}")
-        track, now = mido.MidiTrack(), 0
-        for time, on, key in sorted(events, key=lambda e: (e[0], e[1])):
-            kind = "note_on" if on else "note_off"
-            track.append(mido.Message(kind, channel=channel, note=key, velocity=90 if on else 64, time=time - now))
-            now = time
-        midi.tracks.append(track)
+        midi.tracks.append(track_of(events, channel))
     path = f"{sys.argv[1]}/{name}"
     midi.save(path + ".mid")
     with open(path + ".notes", "w") as out:

@@ -15,6 +15,8 @@ from fractions import Fraction
 
 import mido
 
+from midi_song_files import track_of
+
 KINDS = {
     "quarters": [Fraction(1)] * 8,
     "melody": [Fraction(n, 2) for n in (2, 1, 1, 2, 4, 2, 1, 1, 2)],
@@ -23,15 +25,9 @@ KINDS = {
 VOICINGS = {"line": (0,), "chord2": (0, 4), "chord3": (0, 4, 7), "drums": (0,)}
 
 
-def track_of(notes, ppqn, channel=0):
+def notes_track(notes, channel=0):
     """notes: (start, length, key) in ticks."""
-    events = [e for on, length, key in notes for e in ((on, 1, key), (on + length, 0, key))]
-    track, now = mido.MidiTrack(), 0
-    for time, on, key in sorted(events, key=lambda e: (e[0], e[1])):
-        kind = "note_on" if on else "note_off"
-        track.append(mido.Message(kind, channel=channel, note=key, velocity=90 if on else 64, time=time - now))
-        now = time
-    return track
+    return track_of([e for on, length, key in notes for e in ((on, 1, key), (on + length, 0, key))], channel)
 
 
 def song(lengths, voicing, ppqn, gate, bpm):
@@ -47,12 +43,12 @@ def song(lengths, voicing, ppqn, gate, bpm):
         for above in VOICINGS[voicing]:
             notes.append((int(on), round(length * ppqn * Fraction(gate, 100)), 60 + i + above))
         start += length
-    midi.tracks.append(track_of(notes, ppqn))
+    midi.tracks.append(notes_track(notes))
     if voicing == "drums":
         eighths = int(start * 2)
         kit = [(i * ppqn // 2, ppqn // 2, 42) for i in range(eighths)]
         kit += [(i * ppqn, ppqn // 2, 38 if i % 2 else 36) for i in range(eighths // 2)]
-        midi.tracks.append(track_of(kit, ppqn, channel=9))
+        midi.tracks.append(notes_track(kit, channel=9))
     return midi
 
 
