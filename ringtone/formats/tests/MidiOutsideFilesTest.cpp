@@ -12,6 +12,7 @@
 #include "core/FileUtil.h"
 #include "ringtone/Song.h"
 #include "ui/MessageBox.h"
+#include "vxtest/Command.h"
 #include "vxtest/DataDir.h"
 
 #include <gtest/gtest.h>
@@ -26,6 +27,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -357,6 +359,45 @@ TEST_F(MidiOutsideFiles, EveryVoiceBecomesATrack)
             EXPECT_EQ(r.triplets, 6u) << row.name;
         }
     }
+}
+
+// The 100 tracks read from 16 channels of seven-note chords, exported as format 1: mido reads no
+// melodic note on the drum channel (10, here 9), the percussion tracks' notes there, and the
+// tracks of one instrument on one channel.
+TEST_F(MidiOutsideFiles, HundredTracksExportKeepsMelodiesOffTheDrumChannel)
+{
+    CMidiEditorScript editor;
+    CMessageBoxScript boxes;
+    CMidiEditorImport import(nullptr);
+    import.SetPath(s_dir->FilePath("wide_chords.mid"));
+    const CSong* song = import.Read();
+    ASSERT_TRUE(song);
+    ASSERT_EQ(song->GetSize(), 100);
+    const std::string path = s_dir->FilePath("wide_chords_format1.mid");
+    ASSERT_TRUE(CSmfFormat1Writer(const_cast<CSong*>(song)).SaveFile(path));
+    // Per track chunk: the channels of its note-ons.
+    std::istringstream dump(vxtest::CaptureOutput(
+        "/usr/bin/python3 -c 'import mido,sys\n"
+        "for tr in mido.MidiFile(sys.argv[1]).tracks:\n"
+        "    print(*sorted({m.channel for m in tr if m.type == \"note_on\"}))' '" + path + "'"));
+    std::vector<std::string> channels;
+    for (std::string line; std::getline(dump, line);)
+        channels.push_back(line);
+    ASSERT_EQ(channels.size(), 100u);
+    std::map<int32_t, std::string> channelOf;
+    int percussion = 0;
+    for (int t = 0; t < 100; ++t) {
+        const int32_t instrument = song->GetAt(t)->m_nInstrument;
+        if (instrument == CTrack::kPercussion) {
+            ++percussion;
+            EXPECT_EQ(channels[size_t(t)], "9") << "track " << t;
+            continue;
+        }
+        EXPECT_NE(channels[size_t(t)], "9") << "track " << t;
+        EXPECT_EQ(channelOf.try_emplace(instrument, channels[size_t(t)]).first->second, channels[size_t(t)])
+            << "track " << t;
+    }
+    EXPECT_EQ(percussion, 6);
 }
 
 // Dotted sixty-fourths each followed by a hundred-twenty-eighth (starts 0, 47, 63, 109, 125 ms
