@@ -232,6 +232,19 @@ bool CMidiEditorFile::Load(const uint8_t* data, size_t size)
     int64_t ppqn = 0;
     if (!ReadEvents(data, size, ppqn))
         return false;
+    for (Channel& c : m_channels) {
+        size_t cut = 0;
+        c.voices = Voices(c.notes, &cut);
+        m_nCut += cut;
+        // Notes in start order: the first later start, and whether it comes before the note ends.
+        c.heldOver.assign(c.notes.size(), false);
+        for (size_t i = 0, next = 0; i < c.notes.size(); ++i) {
+            next = std::max(next, i + 1);
+            while (next < c.notes.size() && c.notes[next].on <= c.notes[i].on)
+                ++next;
+            c.heldOver[i] = next < c.notes.size() && c.notes[next].on < c.notes[i].off;
+        }
+    }
     ChooseReading(ppqn);
     return true;
 }
@@ -247,6 +260,10 @@ std::vector<std::string> CMidiEditorFile::Notices() const
         out.push_back(std::to_string(m_nMoved) + (m_nMoved == 1 ? " note lies" : " notes lie") +
                       " too close to another for the shortest note length and " + (m_nMoved == 1 ? "was" : "were") +
                       " moved by up to " + std::to_string(std::lround(m_dMovedMs)) + " ms.");
+    if (m_nCut > 0)
+        out.push_back(std::to_string(m_nCut) + (m_nCut == 1 ? " note sounds" : " notes sound") +
+                      " while more notes of its channel sound than a song has tracks and " +
+                      (m_nCut == 1 ? "was" : "were") + " cut short by the next.");
     if (m_bTempoChanges)
         out.push_back("The tempo changes of the file were not kept: it is read at tempo " + std::to_string(m_nTempo) +
                       " throughout.");
@@ -305,7 +322,7 @@ std::vector<uint8_t> CMidiEditorFile::BuildMelodyBlock(const std::vector<int>& c
     for (int ch = 0; ch < 16; ++ch) {
         if (m_channels[ch].notes.empty() || std::find(channels.begin(), channels.end(), ch) == channels.end())
             continue;
-        voices[ch] = Voices(m_channels[ch].notes);
+        voices[ch] = m_channels[ch].voices;
         widest = std::max(widest, voices[ch].size());
         size_t inVoices = 0;
         for (const auto& v : voices[ch])

@@ -172,6 +172,8 @@ struct CMidiEditorFile::FitBuffers {
         int64_t cost;  // of its release (CandidateCost)
     };
     std::vector<Note> exact[16];
+    std::vector<Note> lineNotes, lineExact;  // one voice's notes, as the file has them and as read
+    std::vector<bool> lineOver;              // of them, those another note starts under (Channel::heldOver)
     std::vector<Candidate> candidates;
     std::vector<size_t> firstCandidate;  // per note and start (2 a note), and one past the last
     std::vector<uint16_t> back;          // per note, next start and state: the way there (FitLine)
@@ -283,18 +285,6 @@ int64_t CMidiEditorFile::FitBuffers::CloseGroup(int state, std::vector<Piece>* p
     for (int i = 0; pieces && i < members && pieces->size() < kMaxBlockNotes; ++i)
         pieces->push_back({g.code, kTripletFlag, -1});
     return members * Weight({g.code, kTripletFlag, -1});
-}
-
-bool CMidiEditorFile::SplitVoicesExact(const std::vector<Note>& notes, int64_t& cost)
-{
-    cost = 0;
-    for (const std::vector<size_t>& voice : Voices(notes)) {
-        int64_t voiceCost = 0;
-        if (!SplitExact(VoiceSegments(notes, voice), nullptr, voiceCost))
-            return false;
-        cost += voiceCost;
-    }
-    return true;
 }
 
 bool CMidiEditorFile::SplitExact(const std::vector<Segment>& segments, std::vector<Piece>* pieces, int64_t& cost)
@@ -481,9 +471,19 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
     b.marks = 0;
     b.holdAny = false;
     b.atGate = false;
-    for (int ch = 0; ch < 16; ++ch) {
-        const std::vector<Note>& notes = m_channels[ch].notes;
-        std::vector<Note>& exact = b.exact[ch];
+    for (int ch = 0; ch < 16; ++ch)
+    for (const std::vector<size_t>& voice : m_channels[ch].voices) {
+        // Each voice is one line: a note at a time, read on its own.
+        std::vector<Note>& notes = b.lineNotes;
+        std::vector<Note>& exact = b.lineExact;
+        notes.clear();
+        exact.clear();
+        b.lineOver.clear();
+        for (const size_t i : voice) {
+            notes.push_back(m_channels[ch].notes[i]);
+            exact.push_back(b.exact[ch][i]);
+            b.lineOver.push_back(m_channels[ch].heldOver[i]);
+        }
         if (notes.empty())
             continue;
         const auto secondStart = [&](size_t i) { return fileTime(exact[i].on + 1) == notes[i].on; };
@@ -492,7 +492,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
         // file ends it, up to the next later start (on the drum channel, where several tracks
         // meet, a written length also past it).
         const bool drums = ch == kDrumChannel;
-        bool oneLine = !drums;
+        const bool severalVoices = m_channels[ch].voices.size() > 1;
         b.candidates.clear();
         b.firstCandidate.assign(1, 0);
         int64_t nextOn = -1;
@@ -502,7 +502,6 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
             if (i + 1 < notes.size() && exact[i + 1].on > exact[i].on)
                 nextOn = exact[i + 1].on + (secondStart(i + 1) ? 1 : 0);
             nextOns[i] = nextOn;
-            oneLine = oneLine && (i + 1 == notes.size() || exact[i + 1].on > exact[i].on);
         }
         // Candidates of note i from each of its starts (read as the line's fit asks for them);
         // false when it has none.
@@ -510,6 +509,14 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
             for (int64_t shift = 0; shift < 2; ++shift) {
                 const size_t first = b.candidates.size();
                 const int64_t on = exact[i].on + shift, off = notes[i].off;
+                // At the file's tempo a note another starts under, one held to the next of its
+                // voice beside other voices, and a drum hit (whose length is not heard) are held
+                // by a player, however long (to their written end too), not released as the
+                // export releases them. (The export writes one voice a channel, and ends a short
+                // note on the next start only where its release is less than a song tick.)
+                const bool legato =
+                    severalVoices && i + 1 < notes.size() && notes[i].off == notes[i + 1].on;
+                const bool heldOver = (b.lineOver[i] || legato || drums) && tempo == m_nFileTempo;
                 const auto add = [&](int64_t length, int rank) {
                     // The export's sounding length against the file's, both in file ticks x den.
                     const int64_t exported = Sounding(length, kReleases[0].tenths) * num;
@@ -527,7 +534,9 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                     if (length < 1 || !Splittable(length) || (exactEnds && !written) ||
                         (nextOns[i] >= 0 && e > nextOns[i] && !(drums && written)))
                         return;
-                    int64_t cost = CandidateCost(rank, closeEnough, tempo == m_nFileTempo);
+                    int64_t cost = heldOver && rank == kReleases[3].rank
+                                       ? rank + (drums ? 0 : kHeld)  // a drum hit to its written end weighs as exact
+                                       : CandidateCost(rank, closeEnough, tempo == m_nFileTempo);
                     if (b.nearestOff && cost >= kOtherRelease)
                         cost += OffDistanceCost(exported, std::max(heard, den));
                     auto same = std::find_if(b.candidates.begin() + ptrdiff_t(first), b.candidates.end(),
@@ -570,7 +579,7 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
                     }
                 }
                 b.chainsOnly += exported && !exportedWritten;
-                const bool ended = b.holdAny ? exportedWritten : exported;
+                const bool ended = !heldOver && (b.holdAny ? exportedWritten : exported);
                 if (!exactEnds && !ended && shift <= (secondStart(i) ? 1 : 0)) {
                     const auto held = [&](int64_t length) {
                         // held from three quarters of the length, at the file's tempo from two thirds
@@ -588,68 +597,36 @@ bool CMidiEditorFile::FitTempo(int64_t ppqn, int tempo, bool exactEnds, int64_t 
             return b.firstCandidate[2 * i] < b.candidates.size();
         };
         int64_t channelCost = 0;
-        if (oneLine) {
-            // A line read at a player's gate (some note held so, none at a release whose export
-            // sounds otherwise) cannot give its note events back anyway: with holdAtGate any of
-            // its notes may be held, though a tied chain would end it exactly (a quarter held
-            // 75 % after triplets).
-            const size_t exportedBefore = b.exported, givesBackBefore = b.givesBack, otherwiseBefore = b.otherwise, marksBefore = b.marks;
-            for (b.holdAny = false;; b.holdAny = true) {
-                b.held = b.lineOtherwise = b.chainsOnly = 0;
-                if (!b.FitLine(exact, bound - cost, channelCost, generate))
-                    return false;
-                if (b.holdAny || b.lineOtherwise > 0 || b.held == 0 || b.chainsOnly == 0)
-                    break;
-                b.atGate = true;
-                if (!b.holdAtGate)
-                    break;
-                for (size_t i = 0; i < notes.size(); ++i)
-                    exact[i] = {firstSongTick(notes[i].on), notes[i].off, notes[i].key, notes[i].velocity};
-                b.exported = exportedBefore;
-                b.givesBack = givesBackBefore;
-                b.otherwise = otherwiseBefore;
-                b.marks = marksBefore;
-                b.candidates.clear();
-                b.firstCandidate.assign(1, 0);
-            }
-            b.holdAny = false;
-            b.heard += exact.size();
-        } else {
-            // Chords and drums: each note its best end alone (a written length with its own
-            // release first, then one reaching the next start), then the cheapest split. A
-            // written length goes first here anyway, so at a player's gate (holdAtGate) a note
-            // that only a tied chain ends as the export does may be held as well.
-            b.holdAny = b.holdAtGate;
-            b.chainsOnly = 0;
-            for (size_t i = 0; i < notes.size(); ++i)
-                if (!generate(i))
-                    return false;
-            b.holdAny = false;
-            size_t held = 0;
-            for (size_t i = 0; i < notes.size(); ++i) {
-                const size_t a = b.firstCandidate[2 * i] < b.firstCandidate[2 * i + 1] ? 0 : 1;
-                exact[i].on += int64_t(a);
-                const auto rank = [&](const FitBuffers::Candidate& c) {
-                    return std::make_tuple(!IsWritten(c.end - exact[i].on), c.cost, c.end != nextOns[i]);
-                };
-                const auto chosen = std::min_element(b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a]),
-                                                      b.candidates.begin() + ptrdiff_t(b.firstCandidate[2 * i + a + 1]),
-                                                      [&](const auto& x, const auto& y) { return rank(x) < rank(y); });
-                exact[i].off = chosen->end;
-                b.exported += chosen->cost == 0;
-                b.givesBack += GivesBack(chosen->cost);
-                b.otherwise += chosen->cost >= kOtherRelease;
-                b.marks += IsMark(chosen->cost);
-                held += IsHeld(chosen->cost);
-            }
-            b.atGate = b.atGate || (held > 0 && b.chainsOnly > 0);
-            if (!SplitVoicesExact(exact, channelCost))
+        // A line read at a player's gate (some note held so, none at a release whose export
+        // sounds otherwise) cannot give its note events back anyway: with holdAtGate any of
+        // its notes may be held, though a tied chain would end it exactly (a quarter held
+        // 75 % after triplets).
+        const size_t exportedBefore = b.exported, givesBackBefore = b.givesBack, otherwiseBefore = b.otherwise, marksBefore = b.marks;
+        for (b.holdAny = false;; b.holdAny = true) {
+            b.held = b.lineOtherwise = b.chainsOnly = 0;
+            if (!b.FitLine(exact, bound - cost, channelCost, generate))
                 return false;
-            b.heard += HeardNotes(exact);
+            if (b.holdAny || b.lineOtherwise > 0 || b.held == 0 || b.chainsOnly == 0)
+                break;
+            b.atGate = true;
+            if (!b.holdAtGate)
+                break;
+            for (size_t i = 0; i < notes.size(); ++i)
+                exact[i] = {firstSongTick(notes[i].on), notes[i].off, notes[i].key, notes[i].velocity};
+            b.exported = exportedBefore;
+            b.givesBack = givesBackBefore;
+            b.otherwise = otherwiseBefore;
+            b.marks = marksBefore;
+            b.candidates.clear();
+            b.firstCandidate.assign(1, 0);
         }
+        b.holdAny = false;
+        b.heard += exact.size();
         cost += channelCost;
         if (cost > bound)
             return false;
+        for (size_t k = 0; k < voice.size(); ++k)
+            b.exact[ch][voice[k]] = exact[k];
     }
     if (fitted)
         for (int ch = 0; ch < 16; ++ch)
@@ -664,14 +641,14 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     int64_t lastTime = 0;
     for (const Channel& c : m_channels) {
         noteCount += c.notes.size();
-        heardInFile += HeardNotes(c.notes);
+        heardInFile += HeardNotes(c.notes, c.voices);
         for (const Note& n : c.notes)
             lastTime = std::max(lastTime, n.off);
     }
     const auto keep = [&](Channel (&grid)[16], int tempo) {
         size_t heard = 0;
         for (int ch = 0; ch < 16; ++ch) {
-            heard += HeardNotes(grid[ch].notes, m_channels[ch].notes);
+            heard += HeardNotes(grid[ch].notes, m_channels[ch].notes, m_channels[ch].voices);
             CountMovedStarts(m_channels[ch].notes, grid[ch].notes, ppqn, tempo);
             m_channels[ch].notes = std::move(grid[ch].notes);
         }
@@ -783,11 +760,11 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     Reading best{0, 0, true, 0, false, false, 0, noteCount, 0, false};
     for (int ch = 0; ch < 16; ++ch) {
         std::vector<Piece> pieces;
-        for (const std::vector<size_t>& voice : Voices(grid[ch].notes))
+        for (const std::vector<size_t>& voice : m_channels[ch].voices)
             SplitOnGrid(VoiceSegments(grid[ch].notes, voice), pieces);
         for (const Piece& p : pieces)
             best.cost += FitBuffers::Weight(p);
-        const size_t heard = HeardNotes(grid[ch].notes, m_channels[ch].notes);
+        const size_t heard = HeardNotes(grid[ch].notes, m_channels[ch].notes, m_channels[ch].voices);
         best.heard += heard;
         best.cost += int64_t(heard) * kOtherRelease;  // its releases are the grid's
         for (const Note& n : m_channels[ch].notes)
@@ -855,7 +832,7 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
     QuantiseOnGrid(grid, ppqn, 2, false);
     size_t heard = 0;
     for (int ch = 0; ch < 16; ++ch)
-        heard += HeardNotes(grid[ch].notes, m_channels[ch].notes);
+        heard += HeardNotes(grid[ch].notes, m_channels[ch].notes, m_channels[ch].voices);
     if (heard < heardInFile) {
         copyNotes();
         QuantiseOnGrid(grid, ppqn, 2, true);

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdlib>
 #include <iterator>
+#include <limits>
 #include <tuple>
 
 using namespace vxmidilen;
@@ -40,20 +41,33 @@ void CMidiEditorFile::QuantiseOnGrid(Channel (&channels)[16], int64_t ppqn, int6
     }
 }
 
-size_t CMidiEditorFile::HeardNotes(const std::vector<Note>& notes)
+size_t CMidiEditorFile::HeardNotes(const std::vector<Note>& notes, const VoiceList& voices)
 {
     size_t heard = 0;
-    for (const std::vector<size_t>& voice : Voices(notes))
+    for (const std::vector<size_t>& voice : voices)
         for (const Segment& s : VoiceSegments(notes, voice))
             heard += s.index >= 0;
     return heard;
 }
 
-size_t CMidiEditorFile::HeardNotes(const std::vector<Note>& read, const std::vector<Note>& file)
+size_t CMidiEditorFile::HeardNotes(const std::vector<Note>& read, const std::vector<Note>& file, const VoiceList& voices)
 {
-    const size_t merged = MergedStarts(file, read);
-    const size_t heard = HeardNotes(read);
-    return heard > merged ? heard - merged : 0;
+    // A start put on the one before is one note lost; so is a note of a voice that sounds no
+    // time, unless the next note of its voice is that merged start (the same loss).
+    const auto merged = [&](size_t i) {
+        return i > 0 && i < file.size() && i < read.size() && file[i].on > file[i - 1].on && read[i].on <= read[i - 1].on;
+    };
+    size_t lost = MergedStarts(file, read), inVoices = 0;
+    for (const std::vector<size_t>& voice : voices) {
+        inVoices += voice.size();
+        for (size_t k = 0; k < voice.size(); ++k) {
+            const Note& n = read[voice[k]];
+            const bool last = k + 1 == voice.size();
+            const int64_t end = last ? n.off : std::min(n.off, read[voice[k + 1]].on);
+            lost += end <= n.on && (last || !merged(voice[k + 1]));
+        }
+    }
+    return inVoices > lost ? inVoices - lost : 0;
 }
 
 size_t CMidiEditorFile::MergedStarts(const std::vector<Note>& file, const std::vector<Note>& read)
@@ -130,11 +144,15 @@ void CMidiEditorFile::CountMovedStarts(const std::vector<Note>& file, const std:
     }
 }
 
-std::vector<std::vector<size_t>> CMidiEditorFile::Voices(const std::vector<Note>& notes)
+CMidiEditorFile::VoiceList CMidiEditorFile::Voices(const std::vector<Note>& notes, size_t* cut)
 {
-    // Notes starting together go to as many voices as the widest such chord needs, the
-    // highest first, each to a voice whose last note has ended; where none has, to the voice
-    // whose sounding note lies nearest in pitch (which then ends there).
+    // A note goes to a voice whose last note has ended by its start: as many voices as the most
+    // notes sounding at once (a note ending where another starts is not sounding then). Of the
+    // notes starting together, highest first, each to the free voice whose last note lies nearest
+    // in pitch without crossing (so a part stays in its voice), a new voice where none is free.
+    // A key struck again while it sounds goes on in its voice (the channel cannot sound it twice).
+    // Past kMaxVoices a note goes to the voice nearest in pitch, whose note it cuts (counted in
+    // cut); a note that finds no voice at all is in none.
     std::vector<size_t> order(notes.size());
     for (size_t i = 0; i < order.size(); ++i)
         order[i] = i;
@@ -142,47 +160,108 @@ std::vector<std::vector<size_t>> CMidiEditorFile::Voices(const std::vector<Note>
         return std::make_tuple(notes[a].on, -int(notes[a].key), a) <
                std::make_tuple(notes[b].on, -int(notes[b].key), b);
     });
-    size_t width = 0;
-    for (size_t i = 0, j = 0; i < order.size(); i = j) {
-        for (j = i; j < order.size() && notes[order[j]].on == notes[order[i]].on;)
-            ++j;
-        width = std::max(width, j - i);
-    }
-    std::vector<std::vector<size_t>> voices(std::min(width, kMaxVoices));
-    std::vector<bool> taken(voices.size());
-    std::vector<size_t> free;
+    std::vector<std::vector<size_t>> voices;
+    std::vector<bool> taken;
+    std::vector<size_t> group, freeVoices, chosen;
+    std::vector<int64_t> best;  // the matching's table: (group + 1) x (free + 1)
+    std::vector<size_t> soundingByKey[128];  // per key, the voices whose last note still sounds it
+    size_t cutNotes = 0;
+    constexpr int64_t kNewVoice = int64_t(1) << 40;  // a new voice only where none is free
+    const auto lastKey = [&](size_t v) { return int(notes[voices[v].back()].key); };
+    const auto distance = [&](size_t note, size_t v) { return std::abs(int(notes[note].key) - lastKey(v)); };
     for (size_t i = 0, j = 0; i < order.size(); i = j) {
         const int64_t on = notes[order[i]].on;
-        free.clear();
+        for (j = i; j < order.size() && notes[order[j]].on == on;)
+            ++j;
+        taken.assign(voices.size(), false);
+        group.clear();
+        chosen.assign(j - i, SIZE_MAX);
+        // A key struck again while it sounds: the same voice.
         for (size_t v = 0; v < voices.size(); ++v) {
-            taken[v] = false;
-            if (voices[v].empty() || notes[voices[v].back()].off <= on)
-                free.push_back(v);
+            const Note& last = notes[voices[v].back()];
+            if (last.off > on)
+                soundingByKey[last.key & 127].push_back(v);
         }
-        size_t nextFree = 0;
-        for (j = i; j < order.size() && notes[order[j]].on == on; ++j) {
-            const Note& n = notes[order[j]];
-            size_t chosen = voices.size();
-            while (nextFree < free.size() && taken[free[nextFree]])
-                ++nextFree;
-            if (nextFree < free.size()) {
-                chosen = free[nextFree];
+        for (size_t k = i; k < j; ++k) {
+            std::vector<size_t>& same = soundingByKey[notes[order[k]].key & 127];
+            if (!same.empty()) {
+                chosen[k - i] = same.front();
+                taken[same.front()] = true;
+                same.erase(same.begin());
+            } else if (group.size() < kMaxVoices) {  // more than that find no voice anyway
+                group.push_back(k - i);
+            }
+        }
+        for (size_t v = 0; v < voices.size(); ++v)
+            soundingByKey[notes[voices[v].back()].key & 127].clear();
+        freeVoices.clear();
+        for (size_t v = 0; v < voices.size(); ++v)
+            if (!taken[v] && notes[voices[v].back()].off <= on)
+                freeVoices.push_back(v);
+        // Highest voice first: the group (highest first) is matched in order to free voices,
+        // the rest taking new ones; least new voices, then least distance in pitch.
+        std::stable_sort(freeVoices.begin(), freeVoices.end(), [&](size_t a, size_t b) { return lastKey(a) > lastKey(b); });
+        const size_t m = group.size(), f = freeVoices.size();
+        best.assign((m + 1) * (f + 1), std::numeric_limits<int64_t>::max());
+        const auto at = [f](size_t a, size_t b) { return a * (f + 1) + b; };
+        best[at(m, f)] = 0;
+        for (size_t a = m + 1; a-- > 0;) {
+            for (size_t b = f + 1; b-- > 0;) {
+                if (a == m && b == f)
+                    continue;
+                int64_t value = std::numeric_limits<int64_t>::max();
+                if (b < f)  // voice b stays free
+                    value = std::min(value, best[at(a, b + 1)]);
+                if (a < m) {
+                    value = std::min(value, best[at(a + 1, b)] + kNewVoice);  // note a opens a voice
+                    if (b < f)
+                        value = std::min(value, best[at(a + 1, b + 1)] +
+                                                    distance(order[i + group[a]], freeVoices[b]));
+                }
+                best[at(a, b)] = value;
+            }
+        }
+        std::vector<size_t> opening;
+        for (size_t a = 0, b = 0; a < m;) {
+            const int64_t here = best[at(a, b)];
+            if (b < f && here == best[at(a + 1, b + 1)] +
+                                     distance(order[i + group[a]], freeVoices[b])) {
+                taken[freeVoices[b]] = true;
+                chosen[group[a++]] = freeVoices[b++];
+            } else if (b < f && here == best[at(a, b + 1)]) {
+                ++b;
             } else {
-                int nearest = 256;
-                for (size_t v = 0; v < voices.size(); ++v) {
-                    const int distance = std::abs(int(notes[voices[v].back()].key) - int(n.key));
-                    if (!taken[v] && distance < nearest) {
-                        nearest = distance;
-                        chosen = v;
-                    }
+                opening.push_back(group[a++]);
+            }
+        }
+        for (const size_t g : opening) {
+            if (voices.size() < kMaxVoices) {
+                chosen[g] = voices.size();
+                voices.emplace_back();
+                taken.push_back(true);
+                continue;
+            }
+            // No voice left: the nearest in pitch not taken by this start, its note cut.
+            int nearest = 256;
+            for (size_t v = 0; v < voices.size(); ++v) {
+                if (!taken[v] && distance(order[i + g], v) < nearest) {
+                    nearest = distance(order[i + g], v);
+                    chosen[g] = v;
                 }
             }
-            if (chosen == voices.size())
-                continue;  // beyond the voices a song holds
-            taken[chosen] = true;
-            voices[chosen].push_back(order[j]);
+            if (chosen[g] != SIZE_MAX) {
+                taken[chosen[g]] = true;
+                ++cutNotes;
+            }
+        }
+        for (size_t k = i; k < j; ++k) {
+            const size_t v = chosen[k - i];
+            if (v != SIZE_MAX)  // else beyond the voices a song holds
+                voices[v].push_back(order[k]);
         }
     }
+    if (cut)
+        *cut = cutNotes;
     return voices;
 }
 

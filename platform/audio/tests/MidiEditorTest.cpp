@@ -413,6 +413,48 @@ TEST_F(MidiEditorCall, VoicesBeyondTheSongsTracksAreTold)
     EXPECT_EQ(m_boxes.asked().size(), 1u);
 }
 
+// Notes sounding at once on one channel: a voice each up to the song's 100 tracks. 101 notes
+// held a whole, each starting a thirty-second after the one before, need 101 voices: the last
+// goes to the voice nearest in pitch and cuts its note, told before the window. 200,000 notes
+// struck at once (a hostile file) are read with no more than the 100 voices a song holds, the
+// others left out and told.
+TEST_F(MidiEditorCall, NotesPastTheVoicesAreCutOrLeftOutAndTold)
+{
+    struct Row {
+        const char* name;
+        int notes;
+        uint32_t apart;  // ticks between starts
+        std::vector<std::string> told;
+    };
+    const Row rows[] = {
+        {"staggered", 101, 12,
+         {"1 note sounds while more notes of its channel sound than a song has tracks and was cut short by the next."}},
+        {"struck_at_once", 200000, 0, {"199900 notes lie in voices beyond the 100 tracks a song holds and were left out."}},
+    };
+    for (const Row& row : rows) {
+        std::vector<Ev> events;
+        for (int i = 0; i < row.notes; ++i)
+            events.push_back(On(i ? row.apart : 0, 0, 20 + i % 101, 90));
+        for (int i = 0; i < row.notes; ++i)
+            events.push_back(Off(i ? 0 : 96 * 4, 0, 20 + i % 101));
+        const Bytes smf = Smf(0, 96, {Track(events)});
+        const std::string path = m_dir + "/" + row.name + ".mid";
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(smf.data()), long(smf.size()));
+        const size_t before = m_boxes.asked().size();
+        std::string title;
+        bool save = false, write = false;
+        const auto block = VxMidiEditor(nullptr, path, title, save, write, 0);
+        std::remove(path.c_str());
+        ASSERT_TRUE(block) << row.name;
+        EXPECT_EQ(TracksOf(Bytes(block->View().begin(), block->View().end())).size(), CMidiEditorFile::kMaxTracks)
+            << row.name;
+        std::vector<std::string> told;
+        for (size_t b = before; b < m_boxes.asked().size(); ++b)
+            told.push_back(m_boxes.asked()[b].text);
+        EXPECT_EQ(told, row.told) << row.name;
+    }
+}
+
 TEST_F(MidiEditorCall, CancelAndUnreadableFilesGiveNothing)
 {
     CMidiEditorScript::Answer cancel;

@@ -905,6 +905,22 @@ bool CSmfFormat0Writer::WriteFile(CFile& file)
     return true;
 }
 
+CSmfFormat1Writer::CSmfFormat1Writer(CSong* song) : CMidiBuilder(song)
+{
+    std::map<int32_t, uint32_t> channelOf;  // instrument -> channel
+    uint32_t instruments = 0;
+    for (CChannelRecord& r : m_records) {
+        if (vxmidi::IsPercussion(*r.track))
+            continue;
+        const auto [it, fresh] = channelOf.try_emplace(r.track->m_nInstrument, 0);
+        if (fresh) {
+            const uint32_t melodic = instruments++ % 15;  // 15 channels besides the percussion one
+            it->second = melodic < kPercussionChannel ? melodic : melodic + 1;
+        }
+        r.channel = it->second;
+    }
+}
+
 bool CSmfFormat1Writer::WriteFile(CFile& file)
 {
     WriteHeader(file, 1, uint16_t(m_records.size()));

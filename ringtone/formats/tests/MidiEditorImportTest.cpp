@@ -451,16 +451,19 @@ TEST(MidiImportThroughEditor, FormatOneFileFromMidoGivesTheSong)
     EXPECT_EQ(song->m_nDenominator, 4);
     ASSERT_EQ(song->GetSize(), 4);
 
+    // A part goes on in the voice whose last note lies nearest in pitch: the D half after the
+    // chord's E, the F after its G.
     const CTrack& melody = *song->GetAt(0);
     EXPECT_EQ(melody.m_nInstrument, 24);
-    EXPECT_EQ(melody.m_nVolume, 80);  // (100 + 60 + 80) / 3
-    EXPECT_EQ(NotesOf(melody), (std::vector<NoteTuple>{{5, 67, 0}, {3, 62, 0}, {5, REST, 0}, {5, 65, 0}}));
+    EXPECT_EQ(melody.m_nVolume, 90);  // (100 + 80) / 2
+    EXPECT_EQ(NotesOf(melody), (std::vector<NoteTuple>{{5, 67, 0}, {2, REST, 0}, {5, 65, 0}}));
     // The chord's lower notes: a track each, of the melody's instrument.
-    for (const auto& [t, key] : {std::pair{1, 64}, std::pair{2, 60}}) {
-        EXPECT_EQ(song->GetAt(t)->m_nInstrument, 24);
-        EXPECT_EQ(song->GetAt(t)->m_nVolume, 100);
-        EXPECT_EQ(NotesOf(*song->GetAt(t)), (std::vector<NoteTuple>{{5, key, 0}}));
-    }
+    EXPECT_EQ(song->GetAt(1)->m_nInstrument, 24);
+    EXPECT_EQ(song->GetAt(1)->m_nVolume, 80);  // (100 + 60) / 2
+    EXPECT_EQ(NotesOf(*song->GetAt(1)), (std::vector<NoteTuple>{{5, 64, 0}, {3, 62, 0}}));
+    EXPECT_EQ(song->GetAt(2)->m_nInstrument, 24);
+    EXPECT_EQ(song->GetAt(2)->m_nVolume, 100);
+    EXPECT_EQ(NotesOf(*song->GetAt(2)), (std::vector<NoteTuple>{{5, 60, 0}}));
 
     const CTrack& drums = *song->GetAt(3);
     EXPECT_EQ(drums.m_nInstrument, CTrack::kPercussion);

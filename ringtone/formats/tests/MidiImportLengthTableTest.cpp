@@ -130,6 +130,7 @@ TEST(MidiImportLengthTable, SongsOfTheTableComeBackAtTheirTempo)
         const std::unique_ptr<CSong> owned = TableSong(seed, i % 3 == 2);
         CSong& song = *owned;
         const Chains written = ChainsOf(song);
+        const Chains sharedWritten = ByInstrument(song, written);
         const bool marked = Marked(song);
         for (int variant = 0; variant < 2; ++variant) {
             if (variant == 1 && song.m_nTempo < 4)
@@ -152,16 +153,20 @@ TEST(MidiImportLengthTable, SongsOfTheTableComeBackAtTheirTempo)
             const CSong* back = import.Read();
             ASSERT_TRUE(back) << Written(song);
             const FileNotes file = NotesOfFile(bytes);
-            const Chains read = ChainsOf(*back);
+            // Format 1 writes a channel per instrument: tracks of one instrument come back as the
+            // voices of that channel, compared as one list.
+            const bool shared = seed % 2 == 1 && SharesInstrument(song);
+            const Chains read = shared ? ByInstrument(*back, ChainsOf(*back)) : ChainsOf(*back);
+            const Chains& expected = shared ? sharedWritten : written;
             Figures& f = figures[variant];
             ++f.songs;
-            bool kept = read.size() == written.size();
+            bool kept = read.size() == expected.size();
             for (size_t t = 0; kept && t < read.size(); ++t) {
-                kept = read[t].size() == written[t].size();
+                kept = read[t].size() == expected[t].size();
                 for (size_t n = 0; kept && n < read[t].size(); ++n)
-                    kept = read[t][n].pitch == written[t][n].pitch &&
+                    kept = read[t][n].pitch == expected[t][n].pitch &&
                            std::abs(SongSeconds(read[t][n].start, back->m_nTempo) -
-                                    SongSeconds(written[t][n].start, song.m_nTempo)) <= file.tick * 1.0001;
+                                    SongSeconds(expected[t][n].start, song.m_nTempo)) <= file.tick * 1.0001;
             }
             EXPECT_TRUE(kept) << kVariants[variant] << " seed " << seed << ": " << Written(song) << "\n  read "
                               << Written(*back);
@@ -170,7 +175,7 @@ TEST(MidiImportLengthTable, SongsOfTheTableComeBackAtTheirTempo)
             f.rightTempo += tempo;
             // The reading's export against the file, and the song's own export at the tempo read:
             // where that sounds the file too, the bytes cannot tell the two tempos apart.
-            const FileNotes again = NotesOfFile(Exported(const_cast<CSong&>(*back), 1));
+            const FileNotes again = NotesOfFile(Exported(const_cast<CSong&>(*back), int(seed % 2)));
             const bool givesBack = SameNoteEvents(again, file);
             if (marked && again.notes.size() == file.notes.size()) {
                 double largest = 0;

@@ -12,6 +12,7 @@
 #include "core/FileUtil.h"
 #include "ringtone/Song.h"
 #include "ui/MessageBox.h"
+#include "vxtest/Command.h"
 #include "vxtest/DataDir.h"
 
 #include <gtest/gtest.h>
@@ -20,9 +21,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
+#include <initializer_list>
 #include <iostream>
 #include <iterator>
+#include <map>
 #include <memory>
+#include <set>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -125,19 +130,22 @@ Reading ReadFile(const std::string& path)
     return out;
 }
 
+// Runs the fixture scripts of this folder (python3-mido) into a new temporary folder.
+void WriteFixtures(std::unique_ptr<CVxTempFolder>& dir, const char* name, std::initializer_list<const char*> scripts)
+{
+    ASSERT_EQ(std::system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1"), 0)
+        << "python3-mido is missing: run scripts/setup";
+    dir = std::make_unique<CVxTempFolder>(name);
+    for (const char* script : scripts) {
+        const std::string command =
+            "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/" + script + "' '" + dir->GetPath() + "'";
+        ASSERT_EQ(std::system(command.c_str()), 0) << script;
+    }
+}
+
 class MidiOutsideFiles : public testing::Test {
 protected:
-    static void SetUpTestSuite()
-    {
-        ASSERT_EQ(std::system("/usr/bin/python3 -c 'import mido' >/dev/null 2>&1"), 0)
-            << "python3-mido is missing: run scripts/setup";
-        s_dir = std::make_unique<CVxTempFolder>("~VxMidiOutside");
-        for (const char* script : {"midi_tempo_songs.py", "midi_voice_songs.py"}) {
-            const std::string command = "/usr/bin/python3 '" + std::string(vxtest::DataDir()) + "/" + script + "' '" +
-                                        s_dir->GetPath() + "'";
-            ASSERT_EQ(std::system(command.c_str()), 0) << script;
-        }
-    }
+    static void SetUpTestSuite() { WriteFixtures(s_dir, "~VxMidiOutside", {"midi_tempo_songs.py", "midi_voice_songs.py"}); }
     static void TearDownTestSuite() { s_dir.reset(); }
     static Reading Read(const std::string& name) { return ReadFile(s_dir->FilePath(name + ".mid")); }
     static inline std::unique_ptr<CVxTempFolder> s_dir;
@@ -325,15 +333,16 @@ TEST_F(MidiOutsideFiles, EveryVoiceBecomesATrack)
         for (const int bpm : {0, 100})
             rows.push_back({"chords_trip8_" + std::to_string(ppqn) + "_" + (bpm ? std::to_string(bpm) : "none"), ppqn,
                             bpm, 2, 0});
-    std::printf("%-24s %6s %6s %6s  %s\n", "file", "notes", "kept", "tracks", "message");
+    std::printf("%-24s %5s %6s %6s %6s  %s\n", "file", "tempo", "notes", "kept", "tracks", "message");
     for (const Row& row : rows) {
         const Reading r = Read(row.name);
         const size_t kept = KeptNotes(r, 60.0 / ((row.bpm ? row.bpm : 120) * row.ppqn));
         std::string message;
         for (const std::string& box : r.boxes)
             message += box;
-        std::printf("%-24s %6zu %6zu %6d  %s\n", row.name.c_str(), r.fileNotes, kept, r.tracks,
+        std::printf("%-24s %5d %6zu %6zu %6d  %s\n", row.name.c_str(), r.tempo, r.fileNotes, kept, r.tracks,
                     message.empty() ? "-" : message.c_str());
+        EXPECT_EQ(r.tempo, row.bpm ? row.bpm : 120) << row.name;
         EXPECT_EQ(kept, r.fileNotes - row.leftOut) << row.name;
         EXPECT_EQ(r.tracks, row.tracks) << row.name;
         EXPECT_EQ(r.percussionTracks, row.percussion) << row.name;
@@ -352,6 +361,45 @@ TEST_F(MidiOutsideFiles, EveryVoiceBecomesATrack)
     }
 }
 
+// The 100 tracks read from 16 channels of seven-note chords, exported as format 1: mido reads no
+// melodic note on the drum channel (10, here 9), the percussion tracks' notes there, and the
+// tracks of one instrument on one channel.
+TEST_F(MidiOutsideFiles, HundredTracksExportKeepsMelodiesOffTheDrumChannel)
+{
+    CMidiEditorScript editor;
+    CMessageBoxScript boxes;
+    CMidiEditorImport import(nullptr);
+    import.SetPath(s_dir->FilePath("wide_chords.mid"));
+    const CSong* song = import.Read();
+    ASSERT_TRUE(song);
+    ASSERT_EQ(song->GetSize(), 100);
+    const std::string path = s_dir->FilePath("wide_chords_format1.mid");
+    ASSERT_TRUE(CSmfFormat1Writer(const_cast<CSong*>(song)).SaveFile(path));
+    // Per track chunk: the channels of its note-ons.
+    std::istringstream dump(vxtest::CaptureOutput(
+        "/usr/bin/python3 -c 'import mido,sys\n"
+        "for tr in mido.MidiFile(sys.argv[1]).tracks:\n"
+        "    print(*sorted({m.channel for m in tr if m.type == \"note_on\"}))' '" + path + "'"));
+    std::vector<std::string> channels;
+    for (std::string line; std::getline(dump, line);)
+        channels.push_back(line);
+    ASSERT_EQ(channels.size(), 100u);
+    std::map<int32_t, std::string> channelOf;
+    int percussion = 0;
+    for (int t = 0; t < 100; ++t) {
+        const int32_t instrument = song->GetAt(t)->m_nInstrument;
+        if (instrument == CTrack::kPercussion) {
+            ++percussion;
+            EXPECT_EQ(channels[size_t(t)], "9") << "track " << t;
+            continue;
+        }
+        EXPECT_NE(channels[size_t(t)], "9") << "track " << t;
+        EXPECT_EQ(channelOf.try_emplace(instrument, channels[size_t(t)]).first->second, channels[size_t(t)])
+            << "track " << t;
+    }
+    EXPECT_EQ(percussion, 6);
+}
+
 // Dotted sixty-fourths each followed by a hundred-twenty-eighth (starts 0, 47, 63, 109, 125 ms
 // ...): no tempo fits them, the fine grid keeps every note but moves starts by up to 31 ms, and
 // says so.
@@ -365,6 +413,192 @@ TEST_F(MidiOutsideFiles, MovedStartsAreTold)
     EXPECT_EQ(ms, (std::vector<long>{0, 63, 94, 125, 156, 188, 219, 250, 281}));
     EXPECT_EQ(r.boxes, (std::vector<std::string>{"8 notes lie too close to another for the shortest note length and "
                                                  "were moved by up to 31 ms."}));
+}
+
+// Files as keyboard players and sequencers write them, notes held past the next start
+// (midi_overlap_songs.py), at 96, 480 and 960 ticks, without a tempo event and with one of 100:
+// overlapping arpeggios, broken chords held to the bar's end, a legato melody over a held bass, a
+// melody entering over a sustained note, drums held a full eighth or hit a thirty-second under a
+// melody, chords whose notes end apart. Read at the file's tempo (or where the file is another
+// tempo's own export, at that tempo), nothing told, every note of the
+// file sounds again in some track at its key, within a file tick of its start, and sounds as long
+// as the file holds it within the player's gate of its written length (from two thirds of it to
+// its end); the notes of a part are all in one track (a line whose notes sound over each other
+// is no one track's).
+class MidiOverlapFiles : public testing::Test {
+protected:
+    static void SetUpTestSuite() { WriteFixtures(s_dir, "~VxMidiOverlap", {"midi_overlap_songs.py"}); }
+    static void TearDownTestSuite() { s_dir.reset(); }
+    static inline std::unique_ptr<CVxTempFolder> s_dir;
+};
+
+TEST_F(MidiOverlapFiles, EveryNoteKeepsItsLengthAndEachPartItsTrack)
+{
+    struct FileNoteOfPart {
+        int part, key;
+        double on, off;
+    };
+    const char* const kinds[] = {"arp60",     "arp90",       "arp120",       "arp150",      "broken",
+                                 "legato_bass", "sustained", "drums_full8", "drums_hits32", "chords_apart"};
+    std::printf("%-26s %5s %6s %6s %7s %6s %6s  %s\n", "file", "tempo", "notes", "kept", "length", "parts", "tracks",
+                "message");
+    for (const char* kind : kinds) {
+        for (const int ppqn : {96, 480, 960}) {
+            for (const int bpm : {0, 100}) {
+                const std::string name = std::string(kind) + "_" + std::to_string(ppqn) + "_" +
+                                         (bpm ? std::to_string(bpm) : std::string("none"));
+                std::vector<FileNoteOfPart> file;
+                std::ifstream in(s_dir->FilePath(name + ".notes"));
+                for (FileNoteOfPart n; in >> n.part >> n.key >> n.on >> n.off;)
+                    file.push_back(n);
+                ASSERT_FALSE(file.empty()) << name;
+                CMidiEditorScript editor;
+                CMessageBoxScript boxes;
+                CMidiEditorImport import(nullptr);
+                import.SetPath(s_dir->FilePath(name + ".mid"));
+                const CSong* song = import.Read();
+                ASSERT_TRUE(song) << name;
+                const int32_t tempo = song->m_nTempo;
+                const double tick = 60.0 / ((bpm ? bpm : 120) * ppqn) * 1.0001;
+                // Each file note: the chain at its key and start not yet taken, in any track.
+                const Chains chains = ChainsOf(*song);
+                std::vector<std::vector<bool>> used(chains.size());
+                for (size_t t = 0; t < chains.size(); ++t)
+                    used[t].assign(chains[t].size(), false);
+                std::map<int, std::set<size_t>> tracksOfPart;
+                size_t kept = 0, lengthKept = 0;
+                std::string firstMiss;
+                for (const FileNoteOfPart& n : file) {
+                    bool found = false;
+                    for (size_t t = 0; !found && t < chains.size(); ++t) {
+                        for (size_t c = 0; !found && c < chains[t].size(); ++c) {
+                            const Chain& x = chains[t][c];
+                            if (used[t][c] || x.pitch != n.key || std::abs(SongSeconds(x.start, tempo) - n.on) > tick)
+                                continue;
+                            found = used[t][c] = true;
+                            ++kept;
+                            if (n.part >= 0)
+                                tracksOfPart[n.part].insert(t);
+                            const double length = SongSeconds(x.end - x.start, tempo), sounds = n.off - n.on;
+                            const bool held = sounds >= length * 2 / 3 - tick && sounds <= length + tick;
+                            lengthKept += held;
+                            if (!held && firstMiss.empty())
+                                firstMiss = "key " + std::to_string(n.key) + " at " + std::to_string(n.on) + " s sounds " +
+                                            std::to_string(sounds) + " s, read " + std::to_string(length) + " s";
+                        }
+                    }
+                    if (!found && firstMiss.empty())
+                        firstMiss = "key " + std::to_string(n.key) + " at " + std::to_string(n.on) + " s lost";
+                }
+                size_t partsInOneTrack = 0;
+                for (const auto& [part, tracks] : tracksOfPart)
+                    partsInOneTrack += tracks.size() == 1;
+                std::string message;
+                for (const auto& box : boxes.asked())
+                    message += box.text;
+                std::printf("%-26s %5d %6zu %6zu %7zu %3zu/%-2zu %6d  %s\n", name.c_str(), tempo, file.size(), kept,
+                            lengthKept, partsInOneTrack, tracksOfPart.size(), song->GetSize(),
+                            message.empty() ? "-" : message.c_str());
+                // Another tempo only where the file is that tempo's own export (at 96 ticks, as the
+                // export writes, without a tempo event).
+                const bool ownExport = ppqn == 96 && !bpm && ReadFile(s_dir->FilePath(name + ".mid")).givesBack;
+                EXPECT_TRUE(tempo == (bpm ? bpm : 120) || ownExport) << name << " @" << tempo;
+                EXPECT_EQ(kept, file.size()) << name << ": " << firstMiss;
+                EXPECT_EQ(lengthKept, file.size()) << name << ": " << firstMiss;
+                EXPECT_EQ(partsInOneTrack, tracksOfPart.size()) << name;
+                EXPECT_TRUE(message.empty()) << name << ": " << message;
+            }
+        }
+    }
+}
+
+// The players' gate sweep (70-100 %) of eight quarters, a melody and triplet eighths, each alone,
+// as chords of two and three notes and over a drum track held a full eighth (midi_sweep_songs.py),
+// at 96, 480 and 960 ticks, without a tempo event and with one of 60, 100, 120 and 180: a chord
+// line and a drum file read like their line alone, at the same tempo with every note of the top
+// voice (or the melody) starting and ending where the line's do; where the line alone reads at
+// another tempo whose export it is, the file's tempo is taken too.
+class MidiSweepFiles : public testing::Test {
+protected:
+    static void SetUpTestSuite() { WriteFixtures(s_dir, "~VxMidiSweep", {"midi_sweep_songs.py"}); }
+    static void TearDownTestSuite() { s_dir.reset(); }
+    static inline std::unique_ptr<CVxTempFolder> s_dir;
+};
+
+TEST_F(MidiSweepFiles, ChordLinesAndDrumFilesReadLikeTheirLine)
+{
+    // The tempo read and the first track's chains (the top voice of a chord, the melody over drums).
+    struct Read {
+        int32_t tempo = 0;
+        std::vector<Chain> first;
+        size_t pieces = 0, boxes = 0;
+    };
+    const auto read = [](const std::string& path) {
+        Read r;
+        CMidiEditorScript editor;
+        CMessageBoxScript boxes;
+        CMidiEditorImport import(nullptr);
+        import.SetPath(path);
+        if (const CSong* song = import.Read(); song && song->GetSize() > 0) {
+            r.tempo = song->m_nTempo;
+            r.first = ChainsOf(*song)[0];
+            r.pieces = size_t(song->GetAt(0)->GetNoteCount());
+        }
+        r.boxes = boxes.asked().size();
+        return r;
+    };
+    struct Voicing {
+        const char* name;
+        int32_t top;  // semitones of the first track above the line
+    };
+    const Voicing voicings[] = {{"chord2", 4}, {"chord3", 7}, {"drums", 0}};
+    int cells = 0, same = 0, lineAtTempo = 0;
+    std::printf("%-9s %-7s %4s %-5s  %s\n", "kind", "voicing", "tick", "tempo",
+                "gates 70-100 read like the line (line at the file's tempo), others @read/line");
+    for (const char* kind : {"quarters", "melody", "trip8"}) {
+        for (const int ppqn : {96, 480, 960}) {
+            for (const int bpm : {0, 60, 100, 120, 180}) {
+                const std::string tempoName = bpm ? std::to_string(bpm) : "none";
+                std::vector<Read> lines;
+                int atTempo = 0;
+                for (int gate = 70; gate <= 100; ++gate) {
+                    lines.push_back(read(s_dir->FilePath(std::string("sweep_") + kind + "_line_" + std::to_string(ppqn) + "_" +
+                                                         tempoName + "_" + std::to_string(gate) + ".mid")));
+                    atTempo += lines.back().tempo == (bpm ? bpm : 120);
+                }
+                for (const Voicing& v : voicings) {
+                    int alike = 0;
+                    std::string misses;
+                    for (int gate = 70; gate <= 100; ++gate) {
+                        const std::string name = std::string("sweep_") + kind + "_" + v.name + "_" + std::to_string(ppqn) +
+                                                 "_" + tempoName + "_" + std::to_string(gate);
+                        const Read r = read(s_dir->FilePath(name + ".mid"));
+                        const Read& line = lines[size_t(gate - 70)];
+                        bool like = r.tempo == line.tempo && r.first.size() == line.first.size() && r.boxes == 0;
+                        for (size_t n = 0; like && n < r.first.size(); ++n)
+                            like = r.first[n].start == line.first[n].start && r.first[n].end == line.first[n].end &&
+                                   r.first[n].pitch == line.first[n].pitch + v.top;
+                        alike += like;
+                        // Where the line alone is another tempo's own export (at 96 ticks), the
+                        // file's tempo is no worse a reading.
+                        const int32_t fileTempo = bpm ? bpm : 120;
+                        const bool atFileTempo = r.tempo == fileTempo && line.tempo != fileTempo && r.boxes == 0;
+                        if (!like)
+                            misses += " " + std::to_string(gate) + "%@" + std::to_string(r.tempo) + "/" +
+                                      std::to_string(line.tempo);
+                        EXPECT_TRUE(like || atFileTempo) << name << " @" << r.tempo << ", the line @" << line.tempo;
+                    }
+                    std::printf("%-9s %-7s %4d %-5s  %2d of 31 (%2d)%s\n", kind, v.name, ppqn, tempoName.c_str(), alike,
+                                atTempo, misses.c_str());
+                    cells += 31;
+                    same += alike;
+                    lineAtTempo += atTempo;
+                }
+            }
+        }
+    }
+    std::printf("%d of %d cells read like their line (%d of them with the line at the file's tempo)\n", same, cells,
+                lineAtTempo);
 }
 
 // Our own export of 9,139 notes at tempo 90, with a tempo event added: every note comes back in

@@ -46,6 +46,42 @@ inline Chains ChainsOf(const CSong& song)
     return out;
 }
 
+// Whether two melodic tracks of the song have one instrument: the format-1 export writes them on
+// one channel, which does not keep which track a note came from.
+inline bool SharesInstrument(const CSong& song)
+{
+    for (int a = 0; a < song.GetSize(); ++a)
+        for (int b = a + 1; b < song.GetSize(); ++b)
+            if (song.GetAt(a)->m_nInstrument == song.GetAt(b)->m_nInstrument &&
+                song.GetAt(a)->m_nInstrument != CTrack::kPercussion)
+                return true;
+    return false;
+}
+
+// The chains of the tracks of each instrument as one list (in order of start, pitch and end), the
+// instruments in the order they first come: what a file with a channel per instrument holds.
+inline Chains ByInstrument(const CSong& song, const Chains& chains)
+{
+    Chains out;
+    std::vector<int32_t> instruments;
+    for (int t = 0; t < song.GetSize() && size_t(t) < chains.size(); ++t) {
+        const int32_t instrument = song.GetAt(t)->m_nInstrument;
+        const auto it = std::find(instruments.begin(), instruments.end(), instrument);
+        if (it == instruments.end() || instrument == CTrack::kPercussion) {
+            instruments.push_back(instrument);
+            out.push_back(chains[size_t(t)]);
+        } else {
+            std::vector<Chain>& merged = out[size_t(it - instruments.begin())];
+            merged.insert(merged.end(), chains[size_t(t)].begin(), chains[size_t(t)].end());
+        }
+    }
+    for (std::vector<Chain>& c : out)
+        std::stable_sort(c.begin(), c.end(), [](const Chain& a, const Chain& b) {
+            return std::tie(a.start, a.pitch, a.end) < std::tie(b.start, b.pitch, b.end);
+        });
+    return out;
+}
+
 // The file with a tempo event of tempo (FF 51 03, microseconds a quarter, big-endian) at the
 // head of its first track chunk, whose length grows by the event's 7 bytes; tempo 4 or more.
 inline std::vector<uint8_t> WithTempoEvent(std::vector<uint8_t> bytes, int32_t tempo)

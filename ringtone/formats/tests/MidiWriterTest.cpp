@@ -14,6 +14,7 @@
 #include <fstream>
 #include <ostream>
 #include <functional>
+#include <map>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -448,6 +449,73 @@ TEST(MidiWriterQueries, DrumKeysOutsideThePercussionRange)
     const auto& d = file.Data();
     const std::vector<uint8_t> reserve{0xB9, 0x37, 2};
     EXPECT_NE(std::search(d.begin(), d.end(), reserve.begin(), reserve.end()), d.end());
+}
+
+// Format 1 of songs as the MIDI import makes them (a track per voice, up to 100): mido reads each
+// track chunk's program and the channels of its notes. The tracks of one instrument share one
+// channel, the first fifteen instruments have a channel each, percussion is on channel 10 (9) and
+// no melodic note ever is.
+TEST(MidiWriterChannels, TracksOfAnInstrumentShareAChannelAndMelodiesStayOffTheDrumChannel)
+{
+    ASSERT_TRUE(HaveMido());
+    struct Row {
+        const char* name;
+        std::vector<int32_t> instruments;  // per track; kPercussion for a drum track
+    };
+    std::vector<Row> rows;
+    {
+        // 16 channels of six-note chords: 15 instruments and the drums, 100 tracks.
+        Row chords{"SixteenChannelsOfChords", {}};
+        for (int ch = 0; ch < 16; ++ch)
+            for (int v = 0; v < (ch == 9 ? 10 : 6); ++v)
+                chords.instruments.push_back(ch == 9 ? CTrack::kPercussion : 4 * ch);
+        rows.push_back(chords);
+        // 40 instruments in turn: past the fifteenth they wrap over the melodic channels.
+        Row many{"FortyInstrumentsInTurn", {}};
+        for (int t = 0; t < 100; ++t)
+            many.instruments.push_back(t % 23 == 22 ? CTrack::kPercussion : t % 40);
+        rows.push_back(many);
+        rows.push_back({"ThreeTracksOfOnePiano", {0, 0, 0}});
+    }
+    for (const Row& row : rows) {
+        CSong song(120);
+        for (size_t t = 0; t < row.instruments.size(); ++t)
+            AddTrack(song, row.instruments[t], 100, {{kQuarter, int32_t(40 + t % 40)}, {kQuarter, kRest}, {kHalf, 50}});
+        ASSERT_EQ(song.GetSize(), int(row.instruments.size())) << row.name;
+        CVxTempFolder folder;
+        const std::string path = folder.FilePath("tracks.mid");
+        CMessageBoxScript boxes;
+        ASSERT_TRUE(CSmfFormat1Writer(&song).SaveFile(path)) << row.name;
+        EXPECT_TRUE(boxes.asked().empty()) << row.name;
+        // Per track chunk: the channels its notes are on, as mido reads them.
+        const std::string dump = vxtest::CaptureOutput(
+            "/usr/bin/python3 -c 'import mido,sys\n"
+            "for tr in mido.MidiFile(sys.argv[1]).tracks:\n"
+            "    print(*sorted({m.channel for m in tr if m.type == \"note_on\"}))' '" + path + "'");
+        std::istringstream lines(dump);
+        std::vector<std::string> channels;
+        for (std::string line; std::getline(lines, line);)
+            channels.push_back(line);
+        ASSERT_EQ(channels.size(), row.instruments.size()) << row.name << "\n" << dump;
+        std::map<int32_t, std::string> channelOf;  // instrument -> its tracks' channel
+        std::map<std::string, int32_t> firstInstrumentOn;
+        for (size_t t = 0; t < channels.size(); ++t) {
+            const int32_t instrument = row.instruments[t];
+            if (instrument == CTrack::kPercussion) {
+                EXPECT_EQ(channels[t], "9") << row.name << " track " << t;
+                continue;
+            }
+            EXPECT_TRUE(channels[t].size() <= 2 && channels[t].find(' ') == std::string::npos && channels[t] != "9")
+                << row.name << " track " << t << ": " << channels[t];
+            const auto [it, fresh] = channelOf.try_emplace(instrument, channels[t]);
+            EXPECT_EQ(it->second, channels[t]) << row.name << " track " << t << " instrument " << instrument;
+            if (fresh && channelOf.size() <= 15) {  // the first fifteen instruments: a channel each
+                EXPECT_TRUE(firstInstrumentOn.try_emplace(channels[t], instrument).second)
+                    << row.name << ": instrument " << instrument << " on the channel of "
+                    << firstInstrumentOn[channels[t]];
+            }
+        }
+    }
 }
 
 TEST(MidiWriterSave, FailedWriteReportsFailureAndDeclineKeepsOldFile)

@@ -1,7 +1,20 @@
-"""What the MIDI fixture scripts share: saving a file beside the starts mido plays it with."""
+"""What the MIDI fixture scripts share: a track of note events, and saving a file beside the starts mido
+plays it with."""
 import sys
 
 import mido
+
+
+def track_of(events, channel=0):
+    """A track of (tick, on, key) events, or (tick, on, key, velocity); note-ons of velocity 90
+    where none is given, note-offs of 64; at one tick note-offs first."""
+    track, now = mido.MidiTrack(), 0
+    for time, on, key, *velocity in sorted(events, key=lambda e: (e[0], e[1])):
+        kind = "note_on" if on else "note_off"
+        track.append(mido.Message(kind, channel=channel, note=key, velocity=(velocity or [90])[0] if on else 64,
+                                  time=time - now))
+        now = time
+    return track
 
 
 def save(midi, name):

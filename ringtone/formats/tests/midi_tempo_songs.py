@@ -27,7 +27,7 @@ from fractions import Fraction
 
 import mido
 
-from midi_song_files import save
+from midi_song_files import save, track_of as events_track
 
 KINDS = {
     "plain": [Fraction(1)] * 8,
@@ -56,12 +56,7 @@ def track_of(lengths, ppqn, gate, channel=0, chord=(0,)):
             events.append((int(on), 1, key))
             events.append((int(on) + round(length * ppqn * Fraction(gate) / 100), 0, key))
         start += length
-    track, now = mido.MidiTrack(), 0
-    for time, on, key in sorted(events, key=lambda e: (e[0], e[1])):
-        kind = "note_on" if on else "note_off"
-        track.append(mido.Message(kind, channel=channel, note=key, velocity=90 if on else 64, time=time - now))
-        now = time
-    return track
+    return events_track(events, channel)
 
 
 def one_track(lengths, ppqn, gate, bpm, chord=(0,)):

@@ -21,19 +21,7 @@ from fractions import Fraction
 
 import mido
 
-from midi_song_files import save
-
-
-def track_of(events, channel=0):
-    """A track of (tick, on, key) events, or (tick, on, key, velocity); note-ons of velocity 90
-    where none is given."""
-    track, now = mido.MidiTrack(), 0
-    for time, on, key, *velocity in sorted(events, key=lambda e: (e[0], e[1])):
-        kind = "note_on" if on else "note_off"
-        track.append(mido.Message(kind, channel=channel, note=key, velocity=(velocity or [90])[0] if on else 64,
-                                  time=time - now))
-        now = time
-    return track
+from midi_song_files import save, track_of
 
 
 def line(lengths, ppqn, gate, chord=(0,)):

@@ -94,8 +94,11 @@ private:
         uint8_t key = 0;
         uint8_t velocity = 0;
     };
+    using VoiceList = std::vector<std::vector<size_t>>;  // note indices of each voice, in start order
     struct Channel {
         std::vector<Note> notes;
+        VoiceList voices;  // of the file's notes; the notes keep their indices through the reading
+        std::vector<bool> heldOver;  // per note: another note of the channel starts while it sounds
         int program = -1;
         int volume = -1;
     };
@@ -127,15 +130,16 @@ private:
     // spread, notes that would meet on one grid step are moved apart by a step.
     static void QuantiseOnGrid(Channel (&channels)[16], int64_t ppqn, int64_t scale, bool spread);
     static void RestoreReleasedLengths(std::vector<Note>& notes, int64_t ppqn);
-    // The voices of a channel, note indices in start order: as many as the most notes starting
-    // together need (at most kMaxVoices; notes beyond are in none).
-    static std::vector<std::vector<size_t>> Voices(const std::vector<Note>& notes);
+    // The voices of a channel, note indices in start order: as many as the most notes sounding at
+    // once need (at most kMaxVoices; past them a note cuts the one nearest in pitch, counted in cut,
+    // and notes finding no voice are in none). A part stays in the voice nearest in pitch.
+    static VoiceList Voices(const std::vector<Note>& notes, size_t* cut = nullptr);
     // A voice's stretches: each note up to its end or the next start of its voice, rests between.
     static std::vector<Segment> VoiceSegments(const std::vector<Note>& notes, const std::vector<size_t>& voice);
     // Notes a voice sounds from their own start; with the file's notes, less those whose start
     // the reading merged with the one before.
-    static size_t HeardNotes(const std::vector<Note>& notes);
-    static size_t HeardNotes(const std::vector<Note>& read, const std::vector<Note>& file);
+    static size_t HeardNotes(const std::vector<Note>& notes, const VoiceList& voices);
+    static size_t HeardNotes(const std::vector<Note>& read, const std::vector<Note>& file, const VoiceList& voices);
     // Notes of the file (in start order) whose start the reading put on the one before.
     static size_t MergedStarts(const std::vector<Note>& file, const std::vector<Note>& read);
     // Adds the notes of a channel read at tempo (on the grid) whose start lies more than a file
@@ -145,8 +149,6 @@ private:
     // The cheapest split of the segments into written lengths and triplet groups of three (a
     // rest may hold members of a group and open one); false when there is none.
     static bool SplitExact(const std::vector<Segment>& segments, std::vector<Piece>* pieces, int64_t& cost);
-    // Every voice of a channel so split, their weights summed; false when one does not split.
-    static bool SplitVoicesExact(const std::vector<Note>& notes, int64_t& cost);
 
     Channel m_channels[16];
     bool m_bExact = false;  // the notes lie on written lengths at m_nTempo, triplets included
@@ -155,6 +157,7 @@ private:
     bool m_bTempoEvent = false;
     bool m_bTempoChanges = false;  // a later tempo event sets another tempo
     size_t m_nMerged = 0;     // notes the reading could not keep apart
+    size_t m_nCut = 0;        // notes cut short by a later one: more voices than a channel holds
     size_t m_nMoved = 0;      // other notes whose start it moved by more than a file tick
     double m_dMovedMs = 0;    // the farthest such move
     int m_nSharps = 0;

@@ -124,7 +124,10 @@ protected:
 
 class CSmfFormat1Writer : public CMidiBuilder {
 public:
-    using CMidiBuilder::CMidiBuilder;
+    // Channels as the player gives them: the tracks of one instrument share a channel, each new
+    // instrument takes the next melodic channel (0..8, 10..15, then 0 again); a melodic track is
+    // never on the percussion channel.
+    explicit CSmfFormat1Writer(CSong* song);
 
 protected:
     bool WriteFile(CFile& file) override;
