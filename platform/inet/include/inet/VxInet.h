@@ -135,6 +135,10 @@ VxiPop3* VxiPop3Create(const std::string& server, const std::string& account, co
 bool VxiPop3ReceiveMessages(VxiPop3* pop3);
 int VxiPop3RetrieveNumMsg(const VxiPop3* pop3);
 std::string VxiPop3GetLastError(const VxiPop3* pop3);
+// What the user should hear of the messages kept, one line each: a message that ended at its
+// terminator with a few bytes fewer than LIST said ("Message 2 had 261 bytes where the list
+// said 271."); empty for none.
+std::string VxiPop3GetNotice(const VxiPop3* pop3);
 std::string VxiPop3RetrieveMsgBody(const VxiPop3* pop3, int index);
 int VxiPop3RetrieveMsgBodyLen(const VxiPop3* pop3, int index);
 CMailTime VxiPop3RetrieveMsgHeaderDate(const VxiPop3* pop3, int index);
@@ -250,11 +254,19 @@ private:
 };
 // One IMAP response as it arrives: its lines and the literals they announce ("{n}" ending a
 // line). Take consumes bytes up to the response's end (a line end outside any literal) and
-// gives how many it took.
+// gives how many it took; it takes nothing more once a line outside the literals is longer
+// than kLongestLine (TooLong).
 class CImapResponse {
 public:
+    static constexpr size_t kLongestLine = size_t(1) << 20;
     size_t Take(const char* data, size_t size);
     bool Done() const { return m_done; }
+    bool TooLong() const { return m_tooLong; }
+    // Whether every literal went on with ")" or " " (RFC 3501: the literal is one item of a
+    // list or the list's last); anything else means the literal's length and its bytes
+    // disagree. Where the step was lost: the text after the literal (empty when in step).
+    bool InStep() const { return m_lostAt == std::string::npos; }
+    std::string StepLostText() const;
     // The lines without the literals' bytes.
     const std::string& Text() const { return m_text; }
     struct Literal {
@@ -270,7 +282,10 @@ private:
     std::vector<Literal> m_literals;
     size_t m_lineStart = 0;  // of the line under way, in m_text
     unsigned long long m_remaining = 0;
+    size_t m_lostAt = std::string::npos;  // in m_text, after the literal that lost the step
+    bool m_afterLiteral = false;  // a literal ended and no text followed yet
     bool m_done = false;
+    bool m_tooLong = false;
 };
 // The message number of an untagged FETCH response ("* 3 FETCH ..."), 0 for any other, and
 // the message its BODY[] literal holds (null when it has none).
