@@ -6,6 +6,8 @@
 #include "vxtest/LoopbackServer.h"
 #include "vxtest/StallLimit.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -343,6 +345,85 @@ TEST(InetLawfulServerTest, EveryMailArrivesOnceWholeOrIsNamed)
             kept += k + " ";
         std::printf("%-5s %-18s %2d  %-9s %s%s\n", r.protocol, r.mode.c_str(), int(out.ok), kept.c_str(),
                     out.error.c_str(), out.notice.c_str());
+    }
+}
+
+// One receive run by the probe in a process of its own: success, mails kept, peak resident
+// size (KB) and the error.
+struct ProbeOutcome {
+    bool ok = false;
+    int kept = -1;
+    long peakKb = -1;
+    std::string error;
+};
+
+ProbeOutcome ProbeReceive(const std::string& protocol, int port, int stallSeconds)
+{
+    QProcess probe;
+    probe.start(QCoreApplication::applicationDirPath() + "/vxinet_receive_probe",
+                {QString::fromStdString(protocol), QString::number(port), QString::number(stallSeconds)});
+    ProbeOutcome out;
+    if (!probe.waitForFinished(120000) || probe.exitCode() != 0)
+        return out;
+    const QString line = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+    const QStringList words = line.split(u' ');
+    if (words.size() < 3)
+        return out;
+    out.ok = words[0] == "1";
+    out.kept = words[1].toInt();
+    out.peakKb = words[2].toLong();
+    out.error = line.section(u' ', 3).toStdString();
+    return out;
+}
+
+// The peak memory of a receive from each hostile server stays within a bound over an ordinary
+// receive of the same mails: a line outside literals, a message far past its LIST count (the
+// 95 bytes listed, 300 MB sent), 8 MB lines after a terminator, literals out of step, a status
+// line without end. Before the bounds a 200 MB line held 293 MB and the flood 566 MB.
+TEST(InetLawfulServerTest, AHostileServerHoldsAReceiveWithinItsMemoryBound)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    // Mails of 95 bytes, as the LIST of the flood.
+    std::vector<std::string> files;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string head = "From: a@example.jp\r\nTo: b@example.jp\r\nSubject: m" + std::to_string(i) + "\r\n\r\n";
+        files.push_back(tmp.path().toStdString() + "/" + std::to_string(i) + ".eml");
+        std::ofstream(files.back(), std::ios::binary) << head << std::string(95 - head.size() - 2, char('a' + i)) << "\r\n";
+        ASSERT_EQ(std::filesystem::file_size(files.back()), 95u);
+    }
+    constexpr int kStall = 20;
+    constexpr long kBoundKb = 8 * 1024;  // over the ordinary receive
+    long base[2] = {0, 0};
+    for (const char* protocol : {"pop3", "imap"}) {
+        auto server = LoopbackServer::StartCutMail(protocol, "taro", "secret", "none", files);
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        const ProbeOutcome out = ProbeReceive(protocol, server->Port(), kStall);
+        ASSERT_TRUE(out.ok) << out.error;
+        ASSERT_EQ(out.kept, 3);
+        base[protocol == std::string("imap")] = out.peakKb;
+    }
+    const struct {
+        const char* protocol;
+        const char* mode;
+        bool ok;
+    } rows[] = {
+        {"imap", "long-line:200", false}, {"imap", "more-literal:2", false}, {"imap", "less-literal:2", false},
+        {"pop3", "flood-retr:2", false},  {"pop3", "trail-long-open:1", true}, {"pop3", "late-long-close:1", true},
+        {"pop3", "long-stat", false},
+    };
+    std::printf("proto  mode                ok  kept  VmHWM KB  over ordinary KB\n");
+    std::printf("pop3   (ordinary)           1     3  %8ld\nimap   (ordinary)           1     3  %8ld\n", base[0], base[1]);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.protocol) + " " + r.mode);
+        auto server = LoopbackServer::StartCutMail(r.protocol, "taro", "secret", r.mode, files);
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        const ProbeOutcome out = ProbeReceive(r.protocol, server->Port(), kStall);
+        ASSERT_GT(out.peakKb, 0) << "the probe did not run";
+        EXPECT_EQ(out.ok, r.ok) << out.error;
+        const long over = out.peakKb - base[r.protocol == std::string("imap")];
+        EXPECT_LT(over, kBoundKb) << out.error;
+        std::printf("%-5s  %-18s  %2d  %4d  %8ld  %16ld\n", r.protocol, r.mode, int(out.ok), out.kept, out.peakKb, over);
     }
 }
 
