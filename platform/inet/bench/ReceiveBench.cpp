@@ -2,10 +2,13 @@
 // written by Python's email module) from a local dovecot over IMAP and POP3, against Python's
 // imaplib (FETCH 1:* BODY[]) and poplib (RETR each) on the same server in the same run. Each
 // iteration runs Python's receive and ours one after the other; the counters are the CPU time
-// (user and system) of ours over Python's, the same for wall time, and the machine's load.
+// (user and system) of ours over Python's, the same for wall time, and the machine's load;
+// besides, the CPU time of reading the same mails without the transfer (MIME, charsets, the
+// code page), which Python's figure does not hold, and the rest's ratio.
 // Python's times are taken inside Python (login to logout), so its start-up is not counted.
 #include "inet/VxInet.h"
 
+#include "vxext/InetMailMsg.h"
 #include "vxtest/LoopbackServer.h"
 
 #include <QtCore/QCoreApplication>
@@ -18,12 +21,19 @@
 #include <chrono>
 #include <cstdlib>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
 
 namespace {
 
 constexpr int kMails = 1000;
+
+std::vector<std::string>& RawMails()
+{
+    static std::vector<std::string> raw;
+    return raw;
+}
 
 vxtest::LoopbackServer& Server()
 {
@@ -38,8 +48,11 @@ vxtest::LoopbackServer& Server()
                                         QString::number(kMails), "99"});
         make.waitForFinished(300000);
         std::vector<std::string> files;
-        for (int i = 0; i < kMails; ++i)
+        for (int i = 0; i < kMails; ++i) {
             files.push_back(dir.path().toStdString() + "/" + std::to_string(i) + ".eml");
+            std::ifstream in(files.back(), std::ios::binary);
+            RawMails().emplace_back(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+        }
         return vxtest::LoopbackServer::StartMail("taro", "secret", files);
     }();
     return *server;
@@ -102,6 +115,19 @@ bool OurTimes(bool imap, Times& times)
     return got == kMails;
 }
 
+// The CPU time of reading the same mails as the receive reads them (MIME, charsets, the code
+// page), without the transfer.
+double ParseSeconds()
+{
+    const double cpu = CpuSeconds();
+    for (const std::string& raw : RawMails()) {
+        CInetMailMsg msg;
+        int folded = 0, inNames = 0;
+        benchmark::DoNotOptimize(msg.ParseMimeString(raw, nullptr, &folded, &inNames));
+    }
+    return CpuSeconds() - cpu;
+}
+
 double Load()
 {
     std::ifstream in("/proc/loadavg");
@@ -114,7 +140,7 @@ void BM_ReceiveAgainstPython(benchmark::State& state)
 {
     const bool imap = state.range(0) != 0;
     Times python, ours;
-    double load = 0;
+    double load = 0, parse = 0;
     for (auto _ : state) {
         const Times p = PythonTimes(imap);
         Times o;
@@ -127,6 +153,7 @@ void BM_ReceiveAgainstPython(benchmark::State& state)
         ours.cpu += o.cpu;
         ours.wall += o.wall;
         load += Load();
+        parse += ParseSeconds();
         state.SetIterationTime(o.wall);
     }
     state.counters["cpu_ratio"] = ours.cpu / python.cpu;
@@ -134,6 +161,9 @@ void BM_ReceiveAgainstPython(benchmark::State& state)
     state.counters["ours_cpu_ms"] = 1000 * ours.cpu / double(state.iterations());
     state.counters["python_cpu_ms"] = 1000 * python.cpu / double(state.iterations());
     state.counters["load"] = load / double(state.iterations());
+    // Python keeps the raw bytes; ours reads each mail too. What the transfer alone costs:
+    state.counters["parse_cpu_ms"] = 1000 * parse / double(state.iterations());
+    state.counters["transfer_cpu_ratio"] = (ours.cpu - parse) / python.cpu;
     state.SetLabel(imap ? "ours / imaplib FETCH 1:*" : "ours / poplib RETR each");
 }
 
