@@ -48,14 +48,13 @@ std::string ToLf(const std::string& s)
 {
     std::string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r') {
-            out += '\n';
-            if (i + 1 < s.size() && s[i + 1] == '\n')
-                ++i;
-        } else {
-            out += s[i];
-        }
+    for (size_t i = 0; i < s.size();) {
+        const size_t cr = s.find('\r', i);
+        out.append(s, i, (cr == std::string::npos ? s.size() : cr) - i);
+        if (cr == std::string::npos)
+            break;
+        out += '\n';
+        i = cr + (cr + 1 < s.size() && s[cr + 1] == '\n' ? 2 : 1);
     }
     return out;
 }
@@ -64,10 +63,13 @@ std::string LfToCrLf(const std::string& s)
 {
     std::string out;
     out.reserve(s.size() + s.size() / 16);
-    for (char c : s) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
+    for (size_t i = 0; i < s.size();) {
+        const size_t lf = s.find('\n', i);
+        out.append(s, i, (lf == std::string::npos ? s.size() : lf) - i);
+        if (lf == std::string::npos)
+            break;
+        out += "\r\n";
+        i = lf + 1;
     }
     return out;
 }
