@@ -120,9 +120,12 @@ void VxiSmtpDestroy(VxiSmtp* smtp);
 // before it are kept. A LIST answer with fewer entries than STAT's count fails the receive
 // before any message ("fewer than n messages listed"). A POP3 message ends at its terminator
 // line and an IMAP one at its literal's length: whatever the server writes after it is its next
-// output, never part of a mail. IMAP fetches every message in one command. A message that
-// arrives cut (the connection ends before its end, or fewer bytes than the POP3 LIST answer's
-// octet count) fails the receive there and is not kept. Texts are CP932, a character the code
+// output, never part of a mail. IMAP fetches every message in one command, keeps each number
+// once and fails naming the messages a FETCH answer left out (an EXPUNGE excuses one) or
+// whose literal disagreed with its bytes. A message that arrives cut (the connection ends
+// before its end, or far fewer bytes than the POP3 LIST answer's octet count) fails the
+// receive there and is not kept; so does a line outside literals or a status line over 1 MB,
+// and a POP3 message past twice its count and 1 MB more. Texts are CP932, a character the code
 // page cannot hold as its plain form ("?" where none exists), and FoldedChars counts those of
 // a message (POP3: of the texts it hands back, not of attachment names, as it takes no
 // attachments); an index out of range gives
