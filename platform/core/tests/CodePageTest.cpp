@@ -16,7 +16,7 @@ using std::string;
 using namespace std::string_literals;
 constexpr size_t npos = std::string::npos;
 
-// Code point as UTF-8 (enough for the ranges used here).
+// Code point as UTF-8.
 string Utf8(char32_t c)
 {
     string s;
@@ -25,8 +25,13 @@ string Utf8(char32_t c)
     } else if (c < 0x800) {
         s += char(0xC0 | (c >> 6));
         s += char(0x80 | (c & 0x3F));
-    } else {
+    } else if (c < 0x10000) {
         s += char(0xE0 | (c >> 12));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xF0 | (c >> 18));
+        s += char(0x80 | ((c >> 12) & 0x3F));
         s += char(0x80 | ((c >> 6) & 0x3F));
         s += char(0x80 | (c & 0x3F));
     }
@@ -123,22 +128,7 @@ TEST(Cp932, RoundTripFromUtf8AgreesWithTheConverter)
     for (char32_t c = 0; c < 0x30000; c += c < 0x10000 ? 1 : 89) {
         if (c >= 0xD800 && c <= 0xDFFF)
             continue;
-        string one;
-        if (c < 0x80) {
-            one += char(c);
-        } else if (c < 0x800) {
-            one += char(0xC0 | (c >> 6));
-            one += char(0x80 | (c & 0x3F));
-        } else if (c < 0x10000) {
-            one += char(0xE0 | (c >> 12));
-            one += char(0x80 | ((c >> 6) & 0x3F));
-            one += char(0x80 | (c & 0x3F));
-        } else {
-            one += char(0xF0 | (c >> 18));
-            one += char(0x80 | ((c >> 12) & 0x3F));
-            one += char(0x80 | ((c >> 6) & 0x3F));
-            one += char(0x80 | (c & 0x3F));
-        }
+        const string one = Utf8(c);
         roundTrips += check(one);
         check("a" + one + "\xE6\xBC\xA2\r\n");
         if (c % 53 == 0)

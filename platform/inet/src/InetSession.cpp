@@ -137,7 +137,8 @@ void CMailSession::Drain()
     // Unasked output is looked through line by line as it comes and not kept: only the line
     // still open waits for its end, and of it no more than a refusal needs. A status line is
     // at most 512 bytes (RFC 1939 3, RFC 3501 does not come near): an open line longer than
-    // that is no answer to come but output still under way, so it is drained to its end.
+    // that is no answer to come but output still under way, so it is drained to its end while
+    // it keeps arriving.
     constexpr size_t kKept = 1024, kStatusLine = 512;
     std::string open = m_buffer.substr(m_pos);
     m_buffer.clear();
@@ -157,14 +158,17 @@ void CMailSession::Drain()
     };
     lookThrough(open.size(), false);
     char chunk[16384];
-    while (!m_closed) {
+    for (bool waited = false; !m_closed;) {
         size_t n = 0;
         const CURLcode code = curl_easy_recv(m_curl, chunk, sizeof chunk, &n);
         if (code == CURLE_AGAIN) {
-            if (openLength <= kStatusLine || !m_watch.Await(m_curl, false, Counted()))
+            // Only while it keeps coming: a server that stops mid-line is not waited for.
+            if (openLength <= kStatusLine || waited || !m_watch.Await(m_curl, false, Counted()))
                 break;
+            waited = true;
             continue;
         }
+        waited = false;
         if (code != CURLE_OK || n == 0)
             m_closed = true;
         open.append(chunk, n);

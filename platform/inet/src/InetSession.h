@@ -27,7 +27,7 @@ public:
     bool Read(CImapResponse& response);
     // Discards what the server wrote that no command asked for, remembering a refusal in it
     // as the reason the connection may end. A line of it that is still arriving and is
-    // already longer than any status line is waited for to its end.
+    // already longer than any status line is read to its end while it keeps arriving.
     void Drain();
     // Notes why the next step cannot go on (the answers out of step) as Error.
     void Fail(const std::string& why) { m_error = why; }

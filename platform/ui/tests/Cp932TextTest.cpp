@@ -327,32 +327,6 @@ TEST(Cp932TextProperty, WhatStoresStoresAsItselfAndWhatChangesIsCounted)
 
 } // namespace
 
-namespace {
-
-// UTF-8 of code point c.
-std::string Utf8Of(char32_t c)
-{
-    std::string out;
-    if (c < 0x80) {
-        out += char(c);
-    } else if (c < 0x800) {
-        out += char(0xC0 | (c >> 6));
-        out += char(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += char(0xE0 | (c >> 12));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    } else {
-        out += char(0xF0 | (c >> 18));
-        out += char(0x80 | ((c >> 12) & 0x3F));
-        out += char(0x80 | ((c >> 6) & 0x3F));
-        out += char(0x80 | (c & 0x3F));
-    }
-    return out;
-}
-
-} // namespace
-
 // Folding UTF-8 straight gives what folding it through QString gives: every code point of the
 // basic plane and a sample of the others, alone and between ASCII and kanji, malformed bytes,
 // and seeded mixes of them.
@@ -369,7 +343,7 @@ TEST(Cp932TextProperty, FoldingUtf8GivesWhatFoldingItsQStringGives)
     for (char32_t c = 0; c < 0x30000; c += c < 0x10000 ? 1 : 97) {
         if (c >= 0xD800 && c <= 0xDFFF)
             continue;
-        const std::string one = Utf8Of(c);
+        const std::string one = QString::fromUcs4(&c, 1).toStdString();
         if (!same(one) || !same("a" + one + "\xE6\xBC\xA2\r\n")) {
             if (++differing <= 5)
                 ADD_FAILURE() << "U+" << std::hex << unsigned(c);
