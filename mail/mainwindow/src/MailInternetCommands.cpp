@@ -324,9 +324,13 @@ bool InetCmdDlg::OnPop3Receive()
                                    pictSet));
     }
     const std::string answer = VxiPop3GetLastError(pop3);
+    // Mails kept whose size differed from the server's list are told, after a failure too.
+    const std::string told = VxiPop3GetNotice(pop3);
     VxiPop3Destroy(pop3);
-    ShowReceiveResult(received ? std::string() : InetFailureText(kIdsInetReceiveFailed, {count}, answer), notice,
-                      !received, this);
+    std::string result = received ? std::string() : InetFailureText(kIdsInetReceiveFailed, {count}, answer);
+    if (!told.empty())
+        result += (result.empty() ? "" : "\n\n") + told;
+    ShowReceiveResult(result, notice, !received, this);
     return received;
 }
 

@@ -22,7 +22,10 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QLineEdit>
 
+#include <algorithm>
 #include <chrono>
+#include <fstream>
+#include <iterator>
 #include <csignal>
 #include <fstream>
 #include <pthread.h>
@@ -542,6 +545,39 @@ TEST_F(MailPop3Test, ThreeMessagesPutTheThirdOnTopAndAWrongPasswordSaysWhy)
     EXPECT_EQ(top.m_mail.GetFrom(), "sender@example.com");
     EXPECT_EQ(top.m_mail.GetBody().rfind("three", 0), 0u);
     EXPECT_TRUE(m_boxes->asked().empty());
+}
+
+// A mail that ends at its terminator a few bytes short of the size the server listed is kept
+// and the user is told which; a long line the server writes after a terminator is passed over.
+TEST_F(MailPop3Test, AMailShortOfItsListedSizeIsKeptAndTold)
+{
+    const std::vector<std::string> files = {MakeMail("1.eml", "first", "one"), MakeMail("2.eml", "second", "two")};
+    // As the server serves it: every line ending CR LF.
+    std::ifstream in(files[1], std::ios::binary);
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    ASSERT_FALSE(text.empty());
+    ASSERT_EQ(text.back(), '\n');
+    const std::string size = std::to_string(text.size() + size_t(std::count(text.begin(), text.end(), '\n')) -
+                                            size_t(std::count(text.begin(), text.end(), '\r')));
+    const struct {
+        const char* mode;
+        std::vector<std::string> said;
+    } rows[] = {
+        {"long-list:2:4", {"Message 2 had " + size + " bytes where the list said " +
+                           std::to_string(std::stoul(size) + 4) + "."}},
+        {"trail-long-close:1", {}},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.mode);
+        CMailListCtrl& inbox = OpenWithOlderOnly();
+        auto server = StartCut("pop3", r.mode, files);
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        Answer("127.0.0.1:" + std::to_string(server->Port()), "secret");
+        m_dlg->ExecuteCommand(CMailMainDlg::ID_POP3_RECEIVE);
+        EXPECT_EQ(mailmaintest::Subjects(inbox), (std::vector<std::string>{"second", "first", "older"}));
+        EXPECT_EQ(m_boxes->Texts(), r.said);
+        m_boxes = std::make_unique<CMessageBoxScript>();
+    }
 }
 
 // A server that cannot be used ends the receive with a message saying why, never in silence.

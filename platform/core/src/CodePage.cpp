@@ -1,7 +1,10 @@
 #include "core/CodePage.h"
 
+#include <array>
+#include <cstdint>
 #include <cerrno>
 #include <iconv.h>
+#include <memory>
 #include <stdexcept>
 
 namespace cp932 {
@@ -208,6 +211,143 @@ std::string FromUtf8(std::string_view utf8, bool* lossy)
         *lossy = false;
     thread_local Converter conv("CP932", "UTF-8");
     return conv.Run(utf8, "?", Utf8SkipLength, lossy);
+}
+
+namespace {
+
+// What the converter makes of each character, asked once per process: the code point each
+// code of the code page decodes to (0xFFFF: none), single bytes and pairs of a lead and a
+// trail byte, and for each code point of the basic plane the code it encodes to when that
+// code decodes back to it (0xFFFF: none; a single byte b is b, a pair lead * 256 + trail).
+struct CodeTables {
+    std::array<char16_t, 256> single{};
+    std::unique_ptr<std::array<std::array<char16_t, 256>, 256>> pair =
+        std::make_unique<std::array<std::array<char16_t, 256>, 256>>();
+    std::unique_ptr<std::array<uint16_t, 0x10000>> code = std::make_unique<std::array<uint16_t, 0x10000>>();
+    bool asciiSame = true;  // every ASCII character is its own code
+
+    CodeTables()
+    {
+        for (auto& row : *pair)
+            row.fill(0xFFFF);
+        code->fill(0xFFFF);
+        for (int b = 0; b < 256; ++b)
+            single[size_t(b)] = One(std::string(1, char(b)));
+        for (int lead = 0x81; lead <= 0xFC; ++lead) {
+            if (!IsLeadByte((unsigned char)lead))
+                continue;
+            for (int trail = 0x40; trail <= 0xFC; ++trail)
+                if (IsTrailByte((unsigned char)trail))
+                    (*pair)[size_t(lead)][size_t(trail)] = One(std::string{char(lead), char(trail)});
+        }
+        for (char16_t c : single)
+            Encode(c);
+        for (const auto& row : *pair)
+            for (char16_t c : row)
+                Encode(c);
+        for (char16_t c = 0; c < 0x80; ++c)
+            asciiSame = asciiSame && (*code)[c] == c;
+    }
+
+    // The one BMP code point bytes decode to; 0xFFFF for anything else.
+    static char16_t One(const std::string& bytes)
+    {
+        bool lossy = false;
+        const std::string utf8 = ToUtf8(bytes, &lossy);
+        char32_t c = 0;
+        if (lossy || utf8.empty())
+            return 0xFFFF;
+        const auto [n, ok] = DecodeUtf8(utf8, 0, c);
+        return ok && n == utf8.size() && c <= 0xFFFE ? char16_t(c) : char16_t(0xFFFF);
+    }
+
+    // Notes the code c encodes to when it decodes back to c.
+    void Encode(char16_t c)
+    {
+        if (c == 0xFFFF || (*code)[c] != 0xFFFF)
+            return;
+        bool lossy = false;
+        const std::string bytes = FromUtf8(Utf8Of(c), &lossy);
+        const auto b = [&](size_t i) { return static_cast<unsigned char>(bytes[i]); };
+        if (lossy)
+            return;
+        if (bytes.size() == 1 && single[b(0)] == c)
+            (*code)[c] = b(0);
+        else if (bytes.size() == 2 && IsLeadByte(b(0)) && IsTrailByte(b(1)) && (*pair)[b(0)][b(1)] == c)
+            (*code)[c] = uint16_t(b(0) << 8 | b(1));
+    }
+
+    static std::string Utf8Of(char32_t c)
+    {
+        std::string out;
+        if (c < 0x80) {
+            out += char(c);
+        } else if (c < 0x800) {
+            out += char(0xC0 | (c >> 6));
+            out += char(0x80 | (c & 0x3F));
+        } else {
+            out += char(0xE0 | (c >> 12));
+            out += char(0x80 | ((c >> 6) & 0x3F));
+            out += char(0x80 | (c & 0x3F));
+        }
+        return out;
+    }
+
+    // The code point at utf8[pos] (pos before its end) and the bytes it takes; false for a
+    // malformed one.
+    static std::pair<size_t, bool> DecodeUtf8(std::string_view utf8, size_t pos, char32_t& c)
+    {
+        const auto b = [&](size_t i) { return static_cast<unsigned char>(utf8[pos + i]); };
+        const size_t n = Utf8SkipLength(utf8.substr(pos));
+        const unsigned char first = b(0);
+        const size_t want = first < 0x80 ? 1 : first < 0xE0 ? 2 : first < 0xF0 ? 3 : 4;
+        if (n != want || (first >= 0x80 && first < 0xC2))
+            return {n, false};
+        if (n == 1) {
+            c = first;
+        } else {
+            c = first & (0xFF >> (n + 1));
+            for (size_t i = 1; i < n; ++i)
+                c = (c << 6) | (b(i) & 0x3F);
+        }
+        return {n, true};
+    }
+};
+
+} // namespace
+
+bool RoundTripFromUtf8(std::string_view utf8, std::string& out)
+{
+    static const CodeTables tables;
+    const std::array<uint16_t, 0x10000>& code = *tables.code;
+    out.clear();
+    out.reserve(utf8.size());
+    for (size_t at = 0; at < utf8.size();) {
+        char32_t c = static_cast<unsigned char>(utf8[at]);
+        if (c < 0x80 && tables.asciiSame) {
+            size_t end = at + 1;
+            while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80)
+                ++end;
+            out.append(utf8, at, end - at);
+            at = end;
+            continue;
+        }
+        if (c < 0x80) {
+            ++at;
+        } else {
+            const auto [n, ok] = CodeTables::DecodeUtf8(utf8, at, c);
+            if (!ok || c > 0xFFFF)
+                return false;
+            at += n;
+        }
+        const uint16_t bytes = code[c];
+        if (bytes == 0xFFFF)
+            return false;
+        if (bytes > 0xFF)
+            out += char(bytes >> 8);
+        out += char(bytes & 0xFF);
+    }
+    return true;
 }
 
 } // namespace cp932

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include <algorithm>
 #include <string>
 #include <vector>
@@ -14,7 +16,7 @@ using std::string;
 using namespace std::string_literals;
 constexpr size_t npos = std::string::npos;
 
-// Code point as UTF-8 (enough for the ranges used here).
+// Code point as UTF-8.
 string Utf8(char32_t c)
 {
     string s;
@@ -23,8 +25,13 @@ string Utf8(char32_t c)
     } else if (c < 0x800) {
         s += char(0xC0 | (c >> 6));
         s += char(0x80 | (c & 0x3F));
-    } else {
+    } else if (c < 0x10000) {
         s += char(0xE0 | (c >> 12));
+        s += char(0x80 | ((c >> 6) & 0x3F));
+        s += char(0x80 | (c & 0x3F));
+    } else {
+        s += char(0xF0 | (c >> 18));
+        s += char(0x80 | ((c >> 12) & 0x3F));
         s += char(0x80 | ((c >> 6) & 0x3F));
         s += char(0x80 | (c & 0x3F));
     }
@@ -94,6 +101,55 @@ TEST(Cp932, MixedTextRoundTrips)
     EXPECT_EQ(cp932::FromUtf8(cp932::ToUtf8(text)), text);
     const string big(100000, 'x');  // longer than one conversion buffer
     EXPECT_EQ(cp932::FromUtf8(cp932::ToUtf8(big + "\x95\x5C")), big + "\x95\x5C");
+}
+
+// The table lookup gives what converting there and back gives, for every code point of the
+// basic plane and a sample of the others, alone and between ASCII and kanji, for malformed
+// UTF-8, and for seeded mixes of them.
+TEST(Cp932, RoundTripFromUtf8AgreesWithTheConverter)
+{
+    const auto converted = [](const string& utf8, string& bytes) {
+        bool lossy = false;
+        bytes = cp932::FromUtf8(utf8, &lossy);
+        return !lossy && cp932::ToUtf8(bytes) == utf8;
+    };
+    int differing = 0, roundTrips = 0;
+    const auto check = [&](const string& utf8) {
+        string expected, got;
+        const bool want = converted(utf8, expected);
+        const bool have = cp932::RoundTripFromUtf8(utf8, got);
+        if (want != have || (want && got != expected)) {
+            if (++differing <= 10)
+                ADD_FAILURE() << testing::PrintToString(utf8);
+        }
+        return want;
+    };
+    std::vector<string> pieces;
+    for (char32_t c = 0; c < 0x30000; c += c < 0x10000 ? 1 : 89) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const string one = Utf8(c);
+        roundTrips += check(one);
+        check("a" + one + "\xE6\xBC\xA2\r\n");
+        if (c % 53 == 0)
+            pieces.push_back(one);
+    }
+    EXPECT_GT(roundTrips, 7000);
+    for (const char* bad : {"\x80", "\xC0\xAF", "\xE6\xBC", "\xED\xA0\x80", "\xF8\x88\x80\x80\x80", "\xFF", "\xEF\xBF\xBF"}) {
+        check(bad);
+        pieces.push_back(bad);
+    }
+    // One-way characters the converter encodes but decodes to another: 〜 to ～, ‖ to ∥, − to －.
+    for (const char* oneWay : {"\xE3\x80\x9C", "\xE2\x80\x96", "\xE2\x88\x92"})
+        EXPECT_FALSE(check(oneWay));
+    std::mt19937 rng(99);
+    for (int i = 0; i < 5000; ++i) {
+        string text;
+        for (int n = int(rng() % 12); n > 0; --n)
+            text += pieces[rng() % pieces.size()] + (rng() % 3 == 0 ? "x" : "");
+        check(text);
+    }
+    EXPECT_EQ(differing, 0);
 }
 
 struct LossyCase {

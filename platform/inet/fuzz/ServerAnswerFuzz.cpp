@@ -51,6 +51,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
             std::abort();
         if (const std::string* body = vxinet::ImapFetchBody(response); body && body->size() > taken)
             std::abort();
+        // A line outside literals never grows past its bound; where the step was lost is
+        // named in a few bytes, and only then.
+        if (response.TooLong() && response.Done())
+            std::abort();
+        if (response.StepLostText().size() > 40 || (response.InStep() && !response.StepLostText().empty()))
+            std::abort();
         break;
     }
     case 3: {

@@ -63,7 +63,7 @@ std::string Upper(std::string text)
 size_t CImapResponse::Take(const char* data, size_t size)
 {
     size_t used = 0;
-    while (used < size && !m_done) {
+    while (used < size && !m_done && !m_tooLong) {
         if (m_remaining > 0) {
             const size_t take = size_t(std::min<unsigned long long>(m_remaining, size - used));
             m_literals.back().bytes.append(data + used, take);
@@ -71,11 +71,21 @@ size_t CImapResponse::Take(const char* data, size_t size)
             used += take;
             continue;
         }
+        if (m_afterLiteral) {
+            m_afterLiteral = false;
+            if (data[used] != ')' && data[used] != ' ' && m_lostAt == std::string::npos)
+                m_lostAt = m_text.size();
+        }
         const char* end = static_cast<const char*>(std::memchr(data + used, '\n', size - used));
-        const size_t take = end ? size_t(end - (data + used)) + 1 : size - used;
+        size_t take = end ? size_t(end - (data + used)) + 1 : size - used;
+        const size_t room = kLongestLine - std::min(kLongestLine, m_text.size() - m_lineStart);
+        if (take > room) {
+            take = room;
+            m_tooLong = true;
+        }
         m_text.append(data + used, take);
         used += take;
-        if (!end)
+        if (!end || m_tooLong)
             break;
         unsigned long long length = 0;
         const bool literal = AnnouncedLiteral(m_text, m_lineStart, length);
@@ -83,11 +93,20 @@ size_t CImapResponse::Take(const char* data, size_t size)
         if (literal) {
             m_literals.push_back({m_text.size(), {}});
             m_remaining = length;
+            m_afterLiteral = true;
         } else {
             m_done = true;
         }
     }
     return used;
+}
+
+std::string CImapResponse::StepLostText() const
+{
+    if (m_lostAt == std::string::npos)
+        return {};
+    const size_t end = m_text.find_first_of("\r\n", m_lostAt);
+    return m_text.substr(m_lostAt, std::min<size_t>(end == std::string::npos ? m_text.size() - m_lostAt : end - m_lostAt, 40));
 }
 
 unsigned ImapFetchNumber(const std::string& text)

@@ -133,6 +133,7 @@ private:
     std::chrono::steady_clock::time_point m_lastMove;
     std::chrono::steady_clock::time_point m_lastMoveSending;  // the last before the wait for a DATA reply
     std::chrono::steady_clock::time_point m_lastCall;
+    std::chrono::steady_clock::time_point m_lastTick;  // of Await
 };
 
 // Printable ASCII of text (others as '?'), cut to a length a message box can show.

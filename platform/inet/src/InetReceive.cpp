@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <charconv>
+#include <limits>
 #include <memory>
 #include <set>
 #include <sstream>
@@ -128,6 +129,7 @@ struct VxiReceiverBase {
     std::vector<int> folded;  // per message: characters the code page could not hold
     std::vector<int> foldedInNames;  // per message: those of them in attachment names
     std::string lastError;
+    std::vector<std::string> notes;  // of messages kept, what the user should hear of
     vxinet::CTransferReport report;
     VxiProgress progress;
     std::unique_ptr<vxinet::CTransferWatch> watch;  // of the receive under way
@@ -135,6 +137,8 @@ struct VxiReceiverBase {
     // then goes on over a new one after the last message kept.
     unsigned resumeAfter = 0;
     bool resumable = false;
+    // IMAP: the numbers of the messages received, as the server numbers them now.
+    std::set<unsigned> received;
 
     const CInetMailMsg* At(int index) const
     {
@@ -279,6 +283,17 @@ bool Pop3StatusLine(const std::string& line)
     return false;
 }
 
+// The most a message listed with octets may bring before its end: twice that (a server
+// counting bare line ends), and a line's 1 MB more.
+size_t Pop3MessageLimit(unsigned long long octets)
+{
+    constexpr unsigned long long most = std::numeric_limits<size_t>::max() / 4;
+    return size_t(std::min(octets, most) * 2 + CImapResponse::kLongestLine);
+}
+
+// How many bytes fewer than listed a whole message may have and still be kept.
+unsigned long long Pop3CountSlack(unsigned long long octets) { return 16 + octets / 32; }
+
 bool ReceivePop3(VxiPop3* pop3, CMailSession& session)
 {
     std::string stat, status, why;
@@ -296,7 +311,9 @@ bool ReceivePop3(VxiPop3* pop3, CMailSession& session)
         pop3->lastError = why;
         return false;
     }
-    const bool listed = session.Read(list);
+    // A LIST line is "n size": 32 bytes hold any, the status line rule's 1 MB more.
+    const size_t listLimit = CImapResponse::kLongestLine + 32 * size_t(std::min<unsigned long long>(count, 1u << 20));
+    const bool listed = session.Read(list, listLimit);
     if (!listed && !session.Closed()) {
         pop3->lastError = session.Error();
         return false;
@@ -326,7 +343,7 @@ bool ReceivePop3(VxiPop3* pop3, CMailSession& session)
         // new connection.
         if (!Pop3Command(session, "RETR " + std::to_string(e.number), status, why)) {
             pop3->lastError = name + ": " + why;
-            pop3->resumable = session.Closed() || !status.empty();
+            pop3->resumable = session.Closed() || !status.empty() || session.LineTooLong();
             return false;
         }
         std::string first;
@@ -342,17 +359,28 @@ bool ReceivePop3(VxiPop3* pop3, CMailSession& session)
             return false;
         }
         vxinet::CPop3MultiLine message;
-        const bool whole = session.Read(message);
+        const size_t limit = Pop3MessageLimit(e.octets);
+        const bool whole = session.Read(message, limit);
+        const size_t got = message.Text().size();
+        if (!whole && got > limit) {
+            pop3->lastError = name + " is far larger than the " + std::to_string(e.octets) + " bytes listed: " +
+                              session.Error();
+            return false;
+        }
         if (!whole && !session.Closed()) {
             pop3->lastError = name + ": " + session.Error();
             return false;
         }
-        const size_t got = message.Text().size();
-        if (!whole || got < e.octets) {
+        // Ended at its terminator: a count a few bytes off is the server's way of counting,
+        // far fewer bytes are a message cut (or an empty one out of step).
+        if (!whole || got + Pop3CountSlack(e.octets) < e.octets) {
             pop3->lastError = name + " arrived cut: " + std::to_string(got) +
                               (got < e.octets ? " of " + std::to_string(e.octets) + " bytes." : " bytes and no end.");
             return false;
         }
+        if (got < e.octets)
+            pop3->notes.push_back(name + " had " + std::to_string(got) + " bytes where the list said " +
+                                  std::to_string(e.octets) + ".");
         ok = pop3->Keep(e.number, message.Text()) && ok;
         pop3->resumeAfter = e.number;
     }
@@ -368,7 +396,8 @@ void ClosePop3(CMailSession& session)
 
 // Sends an IMAP command and reads its responses up to the tagged one, handing each untagged
 // one to untagged (false there ends the read); false with why (the refusal, the connection's
-// end, or the watch's stop).
+// end, the watch's stop, or answers out of step: a literal whose bytes disagree with its length,
+// or a response that is neither untagged nor tagged, is handed on as not whole).
 template <class F>
 bool ImapCommand(CMailSession& session, int& tag, const std::string& command, F untagged, std::string& why)
 {
@@ -385,12 +414,21 @@ bool ImapCommand(CMailSession& session, int& tag, const std::string& command, F 
             return false;
         }
         const std::string& text = response.Text();
-        if (text.rfind(name + " ", 0) == 0) {
+        if (text.rfind(name + " ", 0) == 0 && response.InStep()) {
             std::string line = text.substr(0, text.find('\n'));
             if (!line.empty() && line.back() == '\r')
                 line.pop_back();
             why = vxinet::ServerRefusal(line);
             return why.empty();
+        }
+        if (!response.InStep() || text.rfind("* ", 0) != 0) {
+            const std::string seen = response.InStep() ? text.substr(0, text.find_first_of("\r\n")) : response.StepLostText();
+            session.Fail(std::string("the server's answers were out of step: ") +
+                         (response.InStep() ? "a response began " : "a literal went on with ") + "\"" +
+                         PrintableText(seen.substr(0, 40)) + "\".");
+            why = session.Error();
+            untagged(response, false);
+            return false;
         }
         if (text.size() >= 5 && (text.compare(0, 6, "* BYE ") == 0 || text.compare(0, 6, "* bye ") == 0))
             session.NoteReason(text.substr(0, text.find_first_of("\r\n")));
@@ -401,6 +439,51 @@ bool ImapCommand(CMailSession& session, int& tag, const std::string& command, F 
     }
 }
 
+// The number n of an untagged "* n keyword" response (keyword in upper case); 0 for another.
+unsigned ImapNumbered(const std::string& text, const char* keyword)
+{
+    if (text.rfind("* ", 0) != 0)
+        return 0;
+    unsigned n = 0;
+    const char* first = text.data() + 2;
+    const auto [stop, ec] = std::from_chars(first, text.data() + text.size(), n);
+    if (ec != std::errc() || stop == first || *stop != ' ')
+        return 0;
+    const size_t at = size_t(stop - text.data()) + 1;
+    const size_t length = std::char_traits<char>::length(keyword);
+    for (size_t i = 0; i < length; ++i)
+        if (at + i >= text.size() || std::toupper((unsigned char)text[at + i]) != keyword[i])
+            return 0;
+    const size_t after = at + length;
+    return after == text.size() || text[after] == ' ' || text[after] == '\r' || text[after] == '\n' ? n : 0;
+}
+
+// "Message 2", "Messages 2, 5 and 7" or, past ten, the first ten and how many more.
+std::string NameMessages(const std::vector<unsigned>& numbers)
+{
+    std::string text = numbers.size() == 1 ? "Message " : "Messages ";
+    const size_t shown = std::min<size_t>(numbers.size(), 10);
+    for (size_t i = 0; i < shown; ++i)
+        text += (i == 0 ? "" : i + 1 == numbers.size() ? " and " : ", ") + std::to_string(numbers[i]);
+    if (numbers.size() > shown)
+        text += " and " + std::to_string(numbers.size() - shown) + " more";
+    return text;
+}
+
+// The messages 1..exists not received, in order.
+std::vector<unsigned> ImapMissing(const std::set<unsigned>& received, unsigned long long exists)
+{
+    std::vector<unsigned> out;
+    for (unsigned long long n = 1; n <= exists; ++n)
+        if (!received.count(unsigned(n)))
+            out.push_back(unsigned(n));
+    return out;
+}
+
+// One connection's SELECT and FETCH of every message not yet received: from the lowest number
+// missing to the last, each number kept once however often or in whatever order it is
+// answered. An EXPUNGE takes its number out of what was asked and moves those after it down.
+// When the tagged OK comes, every asked number arrived or the receive fails naming the rest.
 bool ReceiveImap(VxiIMAP* imap, CMailSession& session, int& tag)
 {
     std::string why;
@@ -419,45 +502,79 @@ bool ReceiveImap(VxiIMAP* imap, CMailSession& session, int& tag)
         imap->lastError = why;
         return false;
     }
-    if (exists == 0)
+    exists = std::min<unsigned long long>(exists, 0x7FFFFFFF);
+    std::set<unsigned>& received = imap->received;
+    // Numbers past what the mailbox now holds were moved by an EXPUNGE the server told another
+    // connection of; the mails are kept all the same.
+    received.erase(received.upper_bound(unsigned(exists)), received.end());
+    std::vector<unsigned> missing = ImapMissing(received, exists);
+    if (missing.empty())
         return true;
-    // Every message in one command; each arrives whole as its literal's length says.
-    const int total = int(std::min<unsigned long long>(exists, 0x7FFFFFFF));
-    unsigned last = imap->resumeAfter;
-    if (last >= exists)
-        return true;
-    int done = int(last);
+    const unsigned first = missing.front();
+    unsigned last = unsigned(exists);  // of the asked range, as EXPUNGE moves it
+    int done = int(exists) - int(missing.size());
     bool ok = true;
     std::string failure;
-    imap->watch->SetCounts(done, total);
+    imap->watch->SetCounts(done, int(exists));
+    const auto underWay = [&] {
+        for (unsigned n = first; n <= last; ++n)
+            if (!received.count(n))
+                return n;
+        return last;
+    };
     const auto take = [&](const vxinet::CImapResponse& r, bool whole) {
         const unsigned number = vxinet::ImapFetchNumber(r.Text());
-        const std::string* body = whole ? vxinet::ImapFetchBody(r) : nullptr;
         if (!whole) {
             // Closed before a byte of the next response: nothing of that message is lost.
-            imap->resumable = session.Closed() && r.Text().empty();
-            const unsigned underWay = number ? number : last + 1;
-            failure = "Message " + std::to_string(underWay) +
-                      (number && session.Closed() && r.Remaining() > 0
+            imap->resumable = session.Closed() && r.Text().empty() && r.InStep();
+            const unsigned named = number ? number : underWay();
+            failure = "Message " + std::to_string(named) +
+                      (number && r.InStep() && session.Closed() && r.Remaining() > 0
                            ? " arrived cut: the connection closed with " + std::to_string(r.Remaining()) +
                                  " bytes remaining to read."
                            : ": " + session.Error());
             return false;
         }
-        if (!body)
+        if (const unsigned gone = ImapNumbered(r.Text(), "EXPUNGE")) {
+            std::set<unsigned> moved;
+            for (unsigned n : received)
+                if (n != gone)
+                    moved.insert(n > gone ? n - 1 : n);
+            received.swap(moved);
+            if (gone <= last && last > 0)
+                --last;
             return true;
-        last = imap->resumeAfter = number;
+        }
+        const std::string* body = vxinet::ImapFetchBody(r);
+        if (!body || number < first || number > last || received.count(number))
+            return true;  // not a message asked for, or one already kept
+        received.insert(number);
         if (!imap->Keep(number, *body)) {
             failure = imap->lastError;
             ok = false;
             return true;  // the other messages are still read
         }
-        imap->watch->SetCounts(++done, total);
+        imap->watch->SetCounts(++done, int(exists));
         return true;
     };
-    const std::string range = std::to_string(last + 1) + ":" + std::to_string(exists);
+    const std::string range = std::to_string(first) + ":" + std::to_string(last);
+    const auto left = [&] {
+        std::vector<unsigned> out;
+        for (unsigned n = first; n <= last; ++n)
+            if (!received.count(n))
+                out.push_back(n);
+        return out;
+    };
     if (!ImapCommand(session, tag, "FETCH " + range + " BODY[]", take, why)) {
-        imap->lastError = !failure.empty() ? failure : "Message " + std::to_string(last + 1) + ": " + why;
+        imap->lastError = !failure.empty() ? failure : "Message " + std::to_string(underWay()) + ": " + why;
+        if (const std::vector<unsigned> notYet = left(); notYet.size() > 1)
+            imap->lastError += " " + NameMessages(notYet) + " were not received.";
+        return false;
+    }
+    if (const std::vector<unsigned> notYet = left(); !notYet.empty()) {
+        imap->lastError = NameMessages(notYet) + (notYet.size() == 1 ? " was" : " were") +
+                          " not received: the server's answer to FETCH " + range + " left " +
+                          (notYet.size() == 1 ? "it" : "them") + " out.";
         return false;
     }
     if (!ok)
@@ -481,7 +598,9 @@ bool Receive(T* r, R receive, C close)
     if (!r)
         return false;
     r->lastError.clear();
+    r->notes.clear();
     r->resumeAfter = 0;
+    r->received.clear();
     bool ok = false;
     for (bool again = true; again;) {
         again = false;
@@ -523,6 +642,13 @@ bool VxiPop3ReceiveMessages(VxiPop3* pop3)
 
 int VxiPop3RetrieveNumMsg(const VxiPop3* pop3) { return pop3 ? int(pop3->messages.size()) : 0; }
 std::string VxiPop3GetLastError(const VxiPop3* pop3) { return pop3 ? pop3->lastError : std::string(); }
+std::string VxiPop3GetNotice(const VxiPop3* pop3)
+{
+    std::string text;
+    for (const std::string& note : pop3 ? pop3->notes : std::vector<std::string>())
+        text += (text.empty() ? "" : "\n") + note;
+    return text;
+}
 std::string VxiPop3RetrieveMsgBody(const VxiPop3* pop3, int i) { return vxinet::Field(pop3, i, &CInetMailMsg::GetBody); }
 int VxiPop3RetrieveMsgBodyLen(const VxiPop3* pop3, int i) { return int(VxiPop3RetrieveMsgBody(pop3, i).size()); }
 CMailTime VxiPop3RetrieveMsgHeaderDate(const VxiPop3* pop3, int i)

@@ -81,7 +81,8 @@ bool CMailSession::ReadLine(std::string& line)
 bool CMailSession::PeekLine(std::string& line)
 {
     // Fill may move the unread bytes to the buffer's start: only m_pos keeps their place.
-    constexpr size_t kLongest = size_t(1) << 20;
+    constexpr size_t kLongest = CImapResponse::kLongestLine;
+    m_lineTooLong = false;
     for (size_t looked = 0;;) {
         const size_t end = m_buffer.find('\n', m_pos + looked);
         if (end != std::string::npos) {
@@ -92,7 +93,8 @@ bool CMailSession::PeekLine(std::string& line)
         }
         looked = m_buffer.size() - m_pos;
         if (looked > kLongest) {
-            m_error = "The server's answer line is longer than 1 MB.";
+            m_lineTooLong = true;
+            m_error = kLineTooLong;
             return false;
         }
         if (!Fill())
@@ -100,12 +102,16 @@ bool CMailSession::PeekLine(std::string& line)
     }
 }
 
-bool CMailSession::Read(CPop3MultiLine& answer)
+bool CMailSession::Read(CPop3MultiLine& answer, size_t limit)
 {
     for (;;) {
         m_pos += answer.Take(m_buffer.data() + m_pos, m_buffer.size() - m_pos);
         if (answer.Done())
             return true;
+        if (answer.Text().size() > limit) {
+            m_error = "more than " + std::to_string(limit) + " bytes arrived without its end.";
+            return false;
+        }
         if (!Fill())
             return false;
     }
@@ -117,6 +123,10 @@ bool CMailSession::Read(CImapResponse& response)
         m_pos += response.Take(m_buffer.data() + m_pos, m_buffer.size() - m_pos);
         if (response.Done())
             return true;
+        if (response.TooLong()) {
+            m_error = kLineTooLong;
+            return false;
+        }
         if (!Fill())
             return false;
     }
@@ -125,35 +135,47 @@ bool CMailSession::Read(CImapResponse& response)
 void CMailSession::Drain()
 {
     // Unasked output is looked through line by line as it comes and not kept: only the line
-    // still open waits for its end, and of it no more than a refusal needs.
-    constexpr size_t kKept = 1024;
+    // still open waits for its end, and of it no more than a refusal needs. A status line is
+    // at most 512 bytes (RFC 1939 3, RFC 3501 does not come near): an open line longer than
+    // that is no answer to come but output still under way, so it is drained to its end while
+    // it keeps arriving.
+    constexpr size_t kKept = 1024, kStatusLine = 512;
     std::string open = m_buffer.substr(m_pos);
     m_buffer.clear();
     m_pos = 0;
-    auto lookThrough = [this, &open](bool ended) {
+    size_t openLength = 0;  // of the open line, with what was not kept
+    auto lookThrough = [this, &open, &openLength](size_t added, bool ended) {
+        const size_t before = open.size() - added;
         size_t start = 0;
         for (size_t end; (end = open.find('\n', start)) != std::string::npos; start = end + 1)
             NoteRefusal(open.substr(start, end - start));
+        openLength = start > 0 ? open.size() - start : openLength + (open.size() - before);
         open.erase(0, start);
         if (ended && !open.empty())
             NoteRefusal(open);
         if (open.size() > kKept)
             open.resize(kKept);
     };
-    lookThrough(false);
+    lookThrough(open.size(), false);
     char chunk[16384];
-    while (!m_closed) {
+    for (bool waited = false; !m_closed;) {
         size_t n = 0;
         const CURLcode code = curl_easy_recv(m_curl, chunk, sizeof chunk, &n);
-        if (code == CURLE_AGAIN)
-            break;
+        if (code == CURLE_AGAIN) {
+            // Only while it keeps coming: a server that stops mid-line is not waited for.
+            if (openLength <= kStatusLine || waited || !m_watch.Await(m_curl, false, Counted()))
+                break;
+            waited = true;
+            continue;
+        }
+        waited = false;
         if (code != CURLE_OK || n == 0)
             m_closed = true;
         open.append(chunk, n);
         m_moved += curl_off_t(n);
-        lookThrough(false);
+        lookThrough(n, false);
     }
-    lookThrough(true);
+    lookThrough(0, true);
 }
 
 void CMailSession::NoteRefusal(std::string line)

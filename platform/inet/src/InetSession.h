@@ -8,22 +8,29 @@
 
 namespace vxinet {
 
+// What a line longer than CImapResponse::kLongestLine (1 MB) fails with.
+inline constexpr const char* kLineTooLong = "The server's answer line is longer than 1 MB.";
+
 class CMailSession {
 public:
     CMailSession(CURL* curl, CTransferWatch& watch, const CTransferReport& report);
 
     // Sends command (with its line end); false when the connection ended or the watch stopped.
     bool Send(const std::string& command);
-    // The next line, its line end removed; false for one longer than 1 MB.
+    // The next line, its line end removed; false for one longer than 1 MB (LineTooLong).
     bool ReadLine(std::string& line);
     // The next line as ReadLine gives it, left to be read.
     bool PeekLine(std::string& line);
-    // Reads until answer is whole.
-    bool Read(CPop3MultiLine& answer);
+    bool LineTooLong() const { return m_lineTooLong; }
+    // Reads until answer is whole; false too once it holds more than limit bytes.
+    bool Read(CPop3MultiLine& answer, size_t limit);
     bool Read(CImapResponse& response);
     // Discards what the server wrote that no command asked for, remembering a refusal in it
-    // as the reason the connection may end.
+    // as the reason the connection may end. A line of it that is still arriving and is
+    // already longer than any status line is read to its end while it keeps arriving.
     void Drain();
+    // Notes why the next step cannot go on (the answers out of step) as Error.
+    void Fail(const std::string& why) { m_error = why; }
     // Notes a line that says why the server may end the connection (an IMAP BYE).
     void NoteReason(const std::string& line) { m_reason = PrintableText(line); }
     // Why the last call failed: the watch's stop, the server's reason or the connection's end.
@@ -46,6 +53,7 @@ private:
     size_t m_pos = 0;
     curl_off_t m_moved = 0;
     bool m_closed = false;
+    bool m_lineTooLong = false;
     std::string m_reason;
     std::string m_error;
 };

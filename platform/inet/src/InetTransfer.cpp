@@ -159,10 +159,17 @@ CURLcode CTransferWatch::Connect(CURL* curl)
 bool CTransferWatch::Await(CURL* curl, bool write, curl_off_t counted)
 {
     curl_socket_t socket = CURL_SOCKET_BAD;
+    bool ready = false;
     if (curl_easy_getinfo(curl, CURLINFO_ACTIVESOCKET, &socket) == CURLE_OK && socket != CURL_SOCKET_BAD) {
         pollfd p{socket, short(write ? POLLOUT : POLLIN), 0};
-        (void)::poll(&p, 1, kPollMs);
+        ready = ::poll(&p, 1, kPollMs) > 0;
     }
+    // Bytes that are ready move now: the kernel's counts are asked again (and the progress
+    // function called) only once a poll's time has passed since the last look.
+    const auto now = std::chrono::steady_clock::now();
+    if (ready && m_stop == Stop::none && now - m_lastTick < std::chrono::milliseconds(kPollMs))
+        return true;
+    m_lastTick = now;
     return !Tick(counted);
 }
 

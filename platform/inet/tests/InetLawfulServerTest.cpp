@@ -6,6 +6,8 @@
 #include "vxtest/LoopbackServer.h"
 #include "vxtest/StallLimit.h"
 
+#include <QtCore/QCoreApplication>
+#include <QtCore/QProcess>
 #include <QtCore/QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -199,6 +201,229 @@ TEST(InetLawfulServerTest, AnImapByeArrivingLateKeepsEveryMailOrFailsSayingWhy)
                 << VxiIMAPGetLastError(imap);
         }
         VxiIMAPDestroy(imap);
+    }
+}
+
+// What one receive kept and said.
+struct ReceiveOutcome {
+    bool ok = false;
+    std::vector<std::string> subjects;  // in the order kept
+    std::vector<std::string> bodies;
+    std::string error;
+    std::string notice;
+};
+
+ReceiveOutcome ReceiveFrom(const std::string& protocol, int port)
+{
+    ReceiveOutcome out;
+    const std::string address = "127.0.0.1:" + std::to_string(port);
+    if (protocol == "imap") {
+        VxiIMAP* imap = VxiIMAPCreate(address, "taro", "secret", nullptr);
+        out.ok = VxiIMAPReceiveMessages(imap);
+        for (int i = 0; i < VxiIMAPRetrieveNumMsg(imap); ++i) {
+            out.subjects.push_back(VxiIMAPRetrieveMsgHeaderSubject(imap, i));
+            out.bodies.push_back(VxiIMAPRetrieveMsgBody(imap, i));
+        }
+        out.error = VxiIMAPGetLastError(imap);
+        VxiIMAPDestroy(imap);
+    } else {
+        VxiPop3* pop3 = VxiPop3Create(address, "taro", "secret", nullptr);
+        out.ok = VxiPop3ReceiveMessages(pop3);
+        for (int i = 0; i < VxiPop3RetrieveNumMsg(pop3); ++i) {
+            out.subjects.push_back(VxiPop3RetrieveMsgHeaderSubject(pop3, i));
+            out.bodies.push_back(VxiPop3RetrieveMsgBody(pop3, i));
+        }
+        out.error = VxiPop3GetLastError(pop3);
+        out.notice = VxiPop3GetNotice(pop3);
+        VxiPop3Destroy(pop3);
+    }
+    return out;
+}
+
+// Three mails of 260 bytes, subjects m1 to m3, their bodies "body <i>" and filler lines.
+std::vector<std::string> WriteMailsOf260(const QTemporaryDir& tmp, std::vector<std::string>* bodies = nullptr)
+{
+    std::vector<std::string> files;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string head = "From: a@example.jp\r\nTo: b@example.jp\r\nSubject: m" + std::to_string(i) + "\r\n\r\n";
+        std::string body = "body " + std::to_string(i) + "\r\n";
+        while (head.size() + body.size() + 40 <= 260)
+            body += std::string(38, char('a' + i)) + "\r\n";
+        body += std::string(260 - head.size() - body.size() - 2, 'z') + "\r\n";
+        files.push_back(tmp.path().toStdString() + "/" + std::to_string(i) + ".eml");
+        std::ofstream(files.back(), std::ios::binary) << head << body;
+        if (bodies)
+            bodies->push_back(body);
+    }
+    return files;
+}
+
+// Servers whose answers break the protocol's step (a literal longer or shorter than its
+// bytes, a FETCH that leaves a message out, answers repeated or out of order, lines and
+// messages without end) and servers that do what their standard allows (an EXPUNGE, a long line
+// after a terminator, a message a few bytes off its LIST count): every mail is kept once and
+// whole, or the receive fails naming the message; protocol text is never stored as mail.
+TEST(InetLawfulServerTest, EveryMailArrivesOnceWholeOrIsNamed)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    std::vector<std::string> bodies;
+    const std::vector<std::string> files = WriteMailsOf260(tmp, &bodies);
+    const StallLimit limit(20);  // the rows must end on their own rule, never on a stall
+    const std::string outOfStep = ": the server's answers were out of step: a literal went on with \"";
+    struct Row {
+        const char* protocol;
+        std::string mode;
+        bool ok;
+        std::vector<std::string> kept;  // subjects, in the order kept
+        std::string error;  // the whole text, or its start when it ends with "\""
+        std::string notice;
+    };
+    const std::vector<Row> rows = {
+        {"imap", "none", true, {"m1", "m2", "m3"}, "", ""},
+        // The literal's length and its bytes disagree: mail 2 and what follows are never kept.
+        {"imap", "more-literal:2", false, {"m1"}, "Message 2" + outOfStep, ""},
+        {"imap", "less-literal:2", false, {"m1"}, "Message 2" + outOfStep, ""},
+        {"imap", "more-literal:1", false, {}, "Message 1" + outOfStep, ""},
+        {"imap", "less-literal:1", false, {}, "Message 1" + outOfStep, ""},
+        {"imap", "less-literal:3", false, {"m1", "m2"}, "Message 3" + outOfStep, ""},
+        // A FETCH answered without a message names it; an EXPUNGE excuses it.
+        {"imap", "skip-fetch:2", false, {"m1", "m3"},
+         "Message 2 was not received: the server's answer to FETCH 1:3 left it out.", ""},
+        {"imap", "skip-fetch:1", false, {"m2", "m3"},
+         "Message 1 was not received: the server's answer to FETCH 1:3 left it out.", ""},
+        {"imap", "expunge-fetch:2", true, {"m1", "m3"}, "", ""},
+        {"imap", "expunge-fetch:3", true, {"m1", "m2"}, "", ""},
+        // Repeated or reordered answers, and a close after "3, 1": each mail once.
+        {"imap", "repeat-fetch:2", true, {"m1", "m2", "m3"}, "", ""},
+        {"imap", "repeat-fetch:3", true, {"m1", "m2", "m3"}, "", ""},
+        {"imap", "last-first-close", true, {"m3", "m1", "m2"}, "", ""},
+        // A line outside literals is bounded.
+        {"imap", "long-line:200", false, {},
+         "Message 1: The server's answer line is longer than 1 MB. Messages 1, 2 and 3 were not received.", ""},
+        // A message far past its LIST count is bounded.
+        {"pop3", "flood-retr:2", false, {"m1"},
+         "Message 2 is far larger than the 260 bytes listed: more than 1049096 bytes arrived without its end.", ""},
+        // A long line after a terminator is unasked output, drained; a close then costs a new
+        // connection, nothing more.
+        {"pop3", "trail-long-open:1", true, {"m1", "m2", "m3"}, "", ""},
+        {"pop3", "trail-long-close:1", true, {"m1", "m2", "m3"}, "", ""},
+        {"pop3", "trail-long-open:2", true, {"m1", "m2", "m3"}, "", ""},
+        {"pop3", "trail-long-close:3", true, {"m1", "m2", "m3"}, "", ""},
+        {"pop3", "late-long-open:1", true, {"m1", "m2", "m3"}, "", ""},
+        {"pop3", "late-long-close:2", true, {"m1", "m2", "m3"}, "", ""},
+        // A whole message a few bytes short of its LIST count is kept and told; far short, cut.
+        {"pop3", "long-list:2:1", true, {"m1", "m2", "m3"}, "", "Message 2 had 260 bytes where the list said 261."},
+        {"pop3", "long-list:2:10", true, {"m1", "m2", "m3"}, "", "Message 2 had 260 bytes where the list said 270."},
+        {"pop3", "long-list:3:24", true, {"m1", "m2", "m3"}, "", "Message 3 had 260 bytes where the list said 284."},
+        {"pop3", "long-list:2:25", false, {"m1"}, "Message 2 arrived cut: 260 of 285 bytes.", ""},
+        {"pop3", "long-list:2:200", false, {"m1"}, "Message 2 arrived cut: 260 of 460 bytes.", ""},
+        {"pop3", "short-list:2", true, {"m1", "m2", "m3"}, "", ""},
+    };
+    std::printf("%-5s %-18s ok  kept      said\n", "proto", "mode");
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::string(r.protocol) + " " + r.mode);
+        auto server = LoopbackServer::StartCutMail(r.protocol, "taro", "secret", r.mode, files);
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        const ReceiveOutcome out = ReceiveFrom(r.protocol, server->Port());
+        EXPECT_EQ(out.ok, r.ok);
+        EXPECT_EQ(out.subjects, r.kept);
+        // Each mail kept is the server's, byte for byte.
+        for (size_t i = 0; i < out.subjects.size() && i < out.bodies.size(); ++i) {
+            const size_t n = size_t(std::atoi(out.subjects[i].c_str() + 1));
+            ASSERT_TRUE(n >= 1 && n <= bodies.size()) << out.subjects[i];
+            EXPECT_EQ(out.bodies[i], bodies[n - 1]) << out.subjects[i];
+        }
+        if (!r.error.empty() && r.error.back() == '"') {
+            EXPECT_EQ(out.error.rfind(r.error, 0), 0u) << out.error;
+        } else {
+            EXPECT_EQ(out.error, r.error);
+        }
+        EXPECT_EQ(out.notice, r.notice);
+        std::string kept;
+        for (const std::string& k : out.subjects)
+            kept += k + " ";
+        std::printf("%-5s %-18s %2d  %-9s %s%s\n", r.protocol, r.mode.c_str(), int(out.ok), kept.c_str(),
+                    out.error.c_str(), out.notice.c_str());
+    }
+}
+
+// One receive run by the probe in a process of its own: success, mails kept, peak resident
+// size (KB) and the error.
+struct ProbeOutcome {
+    bool ok = false;
+    int kept = -1;
+    long peakKb = -1;
+    std::string error;
+};
+
+ProbeOutcome ProbeReceive(const std::string& protocol, int port, int stallSeconds)
+{
+    QProcess probe;
+    probe.start(QCoreApplication::applicationDirPath() + "/vxinet_receive_probe",
+                {QString::fromStdString(protocol), QString::number(port), QString::number(stallSeconds)});
+    ProbeOutcome out;
+    if (!probe.waitForFinished(120000) || probe.exitCode() != 0)
+        return out;
+    const QString line = QString::fromUtf8(probe.readAllStandardOutput()).trimmed();
+    const QStringList words = line.split(u' ');
+    if (words.size() < 3)
+        return out;
+    out.ok = words[0] == "1";
+    out.kept = words[1].toInt();
+    out.peakKb = words[2].toLong();
+    out.error = line.section(u' ', 3).toStdString();
+    return out;
+}
+
+// The peak memory of a receive from each hostile server stays within a bound over an ordinary
+// receive of the same mails: a line outside literals, a message far past its LIST count (the
+// 95 bytes listed, 300 MB sent), 8 MB lines after a terminator, literals out of step, a status
+// line without end. Before the bounds a 200 MB line held 293 MB and the flood 566 MB.
+TEST(InetLawfulServerTest, AHostileServerHoldsAReceiveWithinItsMemoryBound)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    // Mails of 95 bytes, as the LIST of the issue's flood.
+    std::vector<std::string> files;
+    for (int i = 1; i <= 3; ++i) {
+        const std::string head = "From: a@example.jp\r\nTo: b@example.jp\r\nSubject: m" + std::to_string(i) + "\r\n\r\n";
+        files.push_back(tmp.path().toStdString() + "/" + std::to_string(i) + ".eml");
+        std::ofstream(files.back(), std::ios::binary) << head << std::string(95 - head.size() - 2, char('a' + i)) << "\r\n";
+        ASSERT_EQ(std::filesystem::file_size(files.back()), 95u);
+    }
+    constexpr int kStall = 20;
+    constexpr long kBoundKb = 8 * 1024;  // over the ordinary receive
+    long base[2] = {0, 0};
+    for (const char* protocol : {"pop3", "imap"}) {
+        auto server = LoopbackServer::StartCutMail(protocol, "taro", "secret", "none", files);
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        const ProbeOutcome out = ProbeReceive(protocol, server->Port(), kStall);
+        ASSERT_TRUE(out.ok) << out.error;
+        ASSERT_EQ(out.kept, 3);
+        base[protocol == std::string("imap")] = out.peakKb;
+    }
+    const struct {
+        const char* protocol;
+        const char* mode;
+        bool ok;
+    } rows[] = {
+        {"imap", "long-line:200", false}, {"imap", "more-literal:2", false}, {"imap", "less-literal:2", false},
+        {"pop3", "flood-retr:2", false},  {"pop3", "trail-long-open:1", true}, {"pop3", "late-long-close:1", true},
+        {"pop3", "long-stat", false},
+    };
+    std::printf("proto  mode                ok  kept  VmHWM KB  over ordinary KB\n");
+    std::printf("pop3   (ordinary)           1     3  %8ld\nimap   (ordinary)           1     3  %8ld\n", base[0], base[1]);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(std::string(r.protocol) + " " + r.mode);
+        auto server = LoopbackServer::StartCutMail(r.protocol, "taro", "secret", r.mode, files);
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        const ProbeOutcome out = ProbeReceive(r.protocol, server->Port(), kStall);
+        ASSERT_GT(out.peakKb, 0) << "the probe did not run";
+        EXPECT_EQ(out.ok, r.ok) << out.error;
+        const long over = out.peakKb - base[r.protocol == std::string("imap")];
+        EXPECT_LT(over, kBoundKb) << out.error;
+        std::printf("%-5s  %-18s  %2d  %4d  %8ld  %16ld\n", r.protocol, r.mode, int(out.ok), out.kept, out.peakKb, over);
     }
 }
 

@@ -16,7 +16,11 @@ and sends nothing more (nor reads, for SMTP) until the server is ended:
         trail-X-Y:n   RETR n writes X in the same write after the terminating "." line, X: none,
                       err ("-ERR Disconnected for inactivity."), ok ("+OK ready"), partial
                       ("-ERR Disc", no line end), fake ("+OK" and an empty message's
-                      terminator) or random (64 seeded bytes with CR, LF and dots); Y: close (then closes) or open (then serves on)
+                      terminator), random (64 seeded bytes with CR, LF and dots) or long (one
+                      line of 8 MB); Y: close (then closes) or open (then serves on)
+        long-list:n:k LIST gives message n as k octets longer than it is (the message is whole)
+        flood-retr:n  RETR n sends the message and then 300 MB of 1000-byte lines without the
+                      terminating line, then stalls
         long-stat     STAT is answered by 8 MB with no line end, then the server serves on
         split-retr:n  RETR n's status line is written alone, the message a tenth of a second later
         late-X-Y:n    RETR n is answered whole; X (as for trail) is written only when the next
@@ -28,6 +32,15 @@ and sends nothing more (nor reads, for SMTP) until the server is ended:
         stall-fetch:n a FETCH of message n sends half its literal, then stalls
         close-after:n a FETCH sends message n whole, then closes (once: a new connection is
                       served in full)
+        more-literal:n, less-literal:n  message n's literal is announced 60 bytes longer
+                      (shorter) than the bytes sent
+        skip-fetch:n  a FETCH leaves message n out, then answers OK
+        expunge-fetch:n  as skip-fetch, with "* n EXPUNGE" after the last message
+        repeat-fetch:n  a FETCH answers message n twice
+        last-first-close  a FETCH answers the last message asked, then the first, then
+                      closes (once)
+        long-line:n   a FETCH is first answered by an untagged line of n MB outside any
+                      literal, then served on
   smtp  cut-data:n    the n-th message's DATA is read half-way, then the connection closes
         late-reply:n:s  the n-th message is read to its end and answered s seconds later (stored
                       and answered 250 only when the client has not closed meanwhile)
@@ -71,6 +84,8 @@ def trailer(kind):
     if kind == "random":
         rng = random.Random(90)
         return bytes(rng.choice(b"\r\n.+-OKERR x\x00\xff") for _ in range(64))
+    if kind == "long":
+        return b"x" * (8 << 20) + b"\r\n"
     return {"none": b"", "err": b"-ERR Disconnected for inactivity.\r\n", "ok": b"+OK ready\r\n",
             "partial": b"-ERR Disc", "fake": b"+OK\r\n.\r\n"}[kind]
 
@@ -164,8 +179,8 @@ async def pop3(reader, writer):
             writer.write(b"+OK %d %d\r\n" % (len(messages), sum(len(m) for m in messages)))
         elif cmd == "LIST":
             head = b"+OK %d messages\r\n" % len(messages)
-            lines = [b"%d %d\r\n" % (i, len(m) - (10 if what == "short-list" and i == n else 0))
-                     for i, m in enumerate(messages, 1)]
+            off = {"short-list": -10, "long-list": int(delay)}.get(what, 0)  # long-list's k
+            lines = [b"%d %d\r\n" % (i, len(m) + (off if i == n else 0)) for i, m in enumerate(messages, 1)]
             if what == "cut-list":
                 writer.write(head + b"".join(lines[: n - 1]) + lines[n - 1][: len(lines[n - 1]) // 2])
                 await writer.drain()
@@ -188,6 +203,15 @@ async def pop3(reader, writer):
                 if what == "stall-retr":
                     await stall()
                 break
+            if what == "flood-retr" and i == n:
+                writer.write(b"+OK\r\n" + stuffed(m))
+                try:
+                    for _ in range(300 << 10):
+                        writer.write(b"y" * 998 + b"\r\n")
+                        await writer.drain()
+                except ConnectionError:
+                    break
+                await stall()
             answer = b"+OK %d octets\r\n" % len(m) + stuffed(m) + b".\r\n"
             if what == "split-retr" and i == n:
                 status, _, rest = answer.partition(b"\n")
@@ -271,9 +295,26 @@ async def imap(reader, writer):
             numbers = b" ".join(b"%d" % i for i in range(1, len(messages) + 1))
             writer.write(b"* SEARCH %s\r\n%s OK done\r\n" % (numbers, tag.encode()))
         elif cmd == "FETCH" and args and sequence(args[0]):
-            for i in sequence(args[0]):
+            order = sequence(args[0])
+            if what == "skip-fetch" or what == "expunge-fetch":
+                order = [i for i in order if i != n]
+            elif what == "repeat-fetch":
+                order = [j for i in order for j in ([i, i] if i == n else [i])]
+            elif what == "last-first-close" and not closed_once and len(order) > 1:
+                order = [order[-1], order[0]]
+            elif what == "long-line":
+                try:
+                    writer.write(b"* OK ")
+                    for _ in range(n):
+                        writer.write(b"z" * (1 << 20))
+                        await writer.drain()
+                    writer.write(b"\r\n")
+                except ConnectionError:
+                    break
+            for i in order:
                 m = messages[i - 1]
-                head = b"* %d FETCH (BODY[] {%d}\r\n" % (i, len(m))
+                size = len(m) + {"more-literal": 60, "less-literal": -60}.get(what, 0) * (i == n)
+                head = b"* %d FETCH (BODY[] {%d}\r\n" % (i, size)
                 if what in ("cut-fetch", "stall-fetch") and i == n:
                     writer.write(head + m[: len(m) // 2])
                     await writer.drain()
@@ -286,6 +327,12 @@ async def imap(reader, writer):
                     await writer.drain()
                     break
             else:
+                if what == "last-first-close" and not closed_once:
+                    closed_once.append(True)
+                    await writer.drain()
+                    break
+                if what == "expunge-fetch":
+                    writer.write(b"* %d EXPUNGE\r\n" % n)
                 writer.write(b"%s OK done\r\n" % tag.encode())
                 await writer.drain()
                 continue

@@ -170,15 +170,18 @@ std::optional<std::string> Fold(char32_t c)
     return out;
 }
 
-// Fast path: the whole text round-trips unchanged.
-std::optional<std::string> WholeRoundTrip(const QString& text)
+// Fast path: the whole text (UTF-8) round-trips unchanged.
+std::optional<std::string> WholeRoundTrip(std::string_view utf8)
 {
-    const std::string utf8 = text.toStdString();
-    bool lossy = false;
-    std::string bytes = cp932::FromUtf8(utf8, &lossy);
-    if (lossy || cp932::ToUtf8(bytes) != utf8)
+    std::string bytes;
+    if (!cp932::RoundTripFromUtf8(utf8, bytes))
         return std::nullopt;
     return bytes;
+}
+
+std::optional<std::string> WholeRoundTrip(const QString& text)
+{
+    return WholeRoundTrip(text.toStdString());
 }
 
 // What the code page makes of a text: the bytes stored (a character it cannot hold folded),
@@ -329,6 +332,13 @@ std::string FoldToCp932(const QString& text, int* changed)
 
 std::string FoldUtf8ToCp932(std::string_view utf8, int* changed)
 {
+    // Well-formed UTF-8 comes back from QString as it went in, so a text that round-trips
+    // needs no QString at all; anything else takes the same way as before.
+    if (auto whole = WholeRoundTrip(utf8)) {
+        if (changed)
+            *changed = 0;
+        return std::move(*whole);
+    }
     return FoldToCp932(QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size())), changed);
 }
 

@@ -326,3 +326,41 @@ TEST(Cp932TextProperty, WhatStoresStoresAsItselfAndWhatChangesIsCounted)
 }
 
 } // namespace
+
+// Folding UTF-8 straight gives what folding it through QString gives: every code point of the
+// basic plane and a sample of the others, alone and between ASCII and kanji, malformed bytes,
+// and seeded mixes of them.
+TEST(Cp932TextProperty, FoldingUtf8GivesWhatFoldingItsQStringGives)
+{
+    const auto same = [](const std::string& utf8) {
+        int direct = -1, viaQt = -1;
+        const std::string a = vxtext::FoldUtf8ToCp932(utf8, &direct);
+        const std::string b = vxtext::FoldToCp932(QString::fromUtf8(utf8.data(), qsizetype(utf8.size())), &viaQt);
+        return a == b && direct == viaQt;
+    };
+    int differing = 0;
+    std::vector<std::string> pieces;
+    for (char32_t c = 0; c < 0x30000; c += c < 0x10000 ? 1 : 97) {
+        if (c >= 0xD800 && c <= 0xDFFF)
+            continue;
+        const std::string one = QString::fromUcs4(&c, 1).toStdString();
+        if (!same(one) || !same("a" + one + "\xE6\xBC\xA2\r\n")) {
+            if (++differing <= 5)
+                ADD_FAILURE() << "U+" << std::hex << unsigned(c);
+        }
+        if (c % 61 == 0)
+            pieces.push_back(one);
+    }
+    for (const std::string bad : {"\x80", "\xC0\xAF", "\xE6\xBC", "\xED\xA0\x80", "\xF8\x88\x80\x80\x80", "\xFF",
+                                  "\xEF\xBB\xBF", "\xEF\xBF\xBF"})
+        pieces.push_back(bad);
+    std::mt19937 rng(99);
+    for (int i = 0; i < 3000; ++i) {
+        std::string text;
+        for (int n = int(rng() % 12); n > 0; --n)
+            text += pieces[rng() % pieces.size()] + (rng() % 3 == 0 ? "x" : "");
+        if (!same(text) && ++differing <= 10)
+            ADD_FAILURE() << testing::PrintToString(text);
+    }
+    EXPECT_EQ(differing, 0);
+}

@@ -8,6 +8,7 @@
 #include <gmime/gmime.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 
@@ -47,14 +48,13 @@ std::string ToLf(const std::string& s)
 {
     std::string out;
     out.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '\r') {
-            out += '\n';
-            if (i + 1 < s.size() && s[i + 1] == '\n')
-                ++i;
-        } else {
-            out += s[i];
-        }
+    for (size_t i = 0; i < s.size();) {
+        const size_t cr = s.find('\r', i);
+        out.append(s, i, (cr == std::string::npos ? s.size() : cr) - i);
+        if (cr == std::string::npos)
+            break;
+        out += '\n';
+        i = cr + (cr + 1 < s.size() && s[cr + 1] == '\n' ? 2 : 1);
     }
     return out;
 }
@@ -63,10 +63,13 @@ std::string LfToCrLf(const std::string& s)
 {
     std::string out;
     out.reserve(s.size() + s.size() / 16);
-    for (char c : s) {
-        if (c == '\n')
-            out += '\r';
-        out += c;
+    for (size_t i = 0; i < s.size();) {
+        const size_t lf = s.find('\n', i);
+        out.append(s, i, (lf == std::string::npos ? s.size() : lf) - i);
+        if (lf == std::string::npos)
+            break;
+        out += "\r\n";
+        i = lf + 1;
     }
     return out;
 }
@@ -454,6 +457,31 @@ void NoteTruncation(gint64, GMimeParserWarning code, const gchar*, gpointer ends
         *static_cast<bool*>(endsEarly) = true;
 }
 
+// The local time zone, read again only when TZ changes: with TZ unset GLib reads the zone
+// file anew on every g_date_time_to_local.
+GTimeZone* LocalZone()
+{
+    struct Zone {
+        std::string tz;
+        GTimeZone* zone = nullptr;
+        ~Zone()
+        {
+            if (zone)
+                g_time_zone_unref(zone);
+        }
+    };
+    thread_local Zone kept;
+    const char* env = std::getenv("TZ");
+    const std::string tz = env ? std::string("=") + env : std::string();
+    if (!kept.zone || kept.tz != tz) {
+        if (kept.zone)
+            g_time_zone_unref(kept.zone);
+        kept.zone = g_time_zone_new_local();
+        kept.tz = tz;
+    }
+    return kept.zone;
+}
+
 } // namespace
 
 bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem, int* folded, int* inNames)
@@ -489,7 +517,7 @@ bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem
     m.m_strBcc = AddressesOf(top, "Bcc", changed);
     m.m_strSubject = inetmail::Utf8ToCp932(DecodedHeaderText(top, "Subject", changed), &changed);
     if (GDateTime* date = g_mime_message_get_date(msg.get())) {
-        if (GDateTime* local = g_date_time_to_local(date)) {
+        if (GDateTime* local = g_date_time_to_timezone(date, LocalZone())) {
             m.m_date = CMailTime(g_date_time_get_year(local), g_date_time_get_month(local),
                                  g_date_time_get_day_of_month(local), g_date_time_get_hour(local),
                                  g_date_time_get_minute(local), g_date_time_get_second(local));

@@ -5,6 +5,9 @@
 #include <QtCore/QString>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+#include <ctime>
+
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
@@ -350,6 +353,31 @@ TEST(InetMailMsgMime, UnlabelledEightBitTextIsRead)
         EXPECT_EQ(m.GetAttachments()[0].name, r.storedName);
         EXPECT_EQ(folded, r.folded);
     }
+}
+
+// A mail's date is shown in the local zone as TZ names it at the time of reading, when TZ
+// changes between two mails too.
+TEST(InetMailMsgMime, DatesFollowTheLocalZoneAsItChanges)
+{
+    const char* saved = std::getenv("TZ");
+    const std::string restore = saved ? saved : "";
+    const std::string mail = "From: a@example.jp\r\nDate: Mon, 12 May 2003 01:20:30 +0000\r\n\r\nx\r\n";
+    const struct {
+        const char* tz;
+        int hour;
+    } rows[] = {{"Asia/Tokyo", 10}, {"UTC", 1}, {"America/New_York", 21}, {"Asia/Tokyo", 10}};
+    for (const auto& r : rows) {
+        ::setenv("TZ", r.tz, 1);
+        ::tzset();
+        CInetMailMsg m;
+        ASSERT_TRUE(m.ParseMimeString(mail));
+        EXPECT_EQ(m.GetDate().GetHour(), r.hour) << r.tz;
+    }
+    if (saved)
+        ::setenv("TZ", restore.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST(InetMailMsgMime, HtmlOnlyMessageKeepsItsTextAsBody)

@@ -241,12 +241,15 @@ std::optional<std::string> TakeAddress(CMailRecipientComboBox& box, QWidget* dlg
     return address;
 }
 
-// A failed send: the failure, the library's reason and the offer to change the mail server
-// settings, which Yes opens (the way back to them once stored). True when the user stored new
-// settings there (Yes, then OK), to send again with them.
-bool ReportMailFailure(QWidget* owner, const std::string& reason)
+// A failed send: the failure, the library's reason, of several texts how many went, and the
+// offer to change the mail server settings, which Yes opens (the way back to them once stored).
+// True when the user stored new settings there (Yes, then OK), to send again with them.
+bool ReportMailFailure(QWidget* owner, const std::string& reason, size_t sent = 0, size_t total = 1)
 {
-    const std::string text = rtsend::SendingText(IDS_MAIL_FAILED) + "\n\n" + reason + "\n\n" +
+    const std::string count = total > 1 ? std::to_string(sent) + " of " + std::to_string(total) +
+                                               " texts were sent.\n\n"
+                                         : std::string();
+    const std::string text = rtsend::SendingText(IDS_MAIL_FAILED) + "\n\n" + reason + "\n\n" + count +
                              rtsend::SendingText(IDS_CHANGE_MAIL_SETTINGS);
     return VxMessageBox(text, MB_YESNO | MB_ICONEXCLAMATION | MB_DEFBUTTON2, owner) == IDYES &&
            VxiGetSmtpSetting(nullptr, 0, nullptr, 0, 1) != 0;
@@ -254,12 +257,13 @@ bool ReportMailFailure(QWidget* owner, const std::string& reason)
 
 // The SMTP server and sender, the handle and one send; false when anything failed (a failure
 // after the settings were given, or a stored sender the settings refused, already reported).
-// After a failure whose offer the user took and whose settings he stored, the mails go again
-// with those settings.
+// After a failure whose offer the user took and whose settings he stored, the mails the server
+// has not taken go again with those settings, from the first of them: none goes twice.
 bool SendMails(QWidget* owner, const std::vector<std::pair<std::string, std::string>>& toAndBody,
                const std::string& subject, const std::string& attachment, bool& reported)
 {
     reported = false;
+    size_t sent = 0;  // the mails the server took, in order
     for (;;) {
         std::string server, sender;
         bool told = false;
@@ -272,24 +276,25 @@ bool SendMails(QWidget* owner, const std::vector<std::pair<std::string, std::str
         if (!smtp) {
             std::string url, why;
             (void)vxinet::MailServerUrl(vxinet::MailProtocol::smtp, server, url, why);
-            if (ReportMailFailure(owner, why))
+            if (ReportMailFailure(owner, why, sent, toAndBody.size()))
                 continue;
             return false;
         }
         bool registered = true;
-        for (const auto& [to, body] : toAndBody) {
+        for (size_t i = sent; i < toAndBody.size() && registered; ++i) {
+            const auto& [to, body] = toAndBody[i];
             registered = attachment.empty()
                              ? VxiSmtpRegisterMsg(smtp, sender, to, "", "", subject, body)
                              : VxiSmtpRegisterMsgEx(smtp, sender, to, "", "", subject, body, attachment);
-            if (!registered)
-                break;
         }
-        const bool sent = registered && VxiSmtpSendMessages(smtp) == int(toAndBody.size());
+        // The library sends in order and stops at the first mail the server does not take.
+        if (registered)
+            sent += size_t(std::max(0, VxiSmtpSendMessages(smtp)));
         const std::string reason = VxiSmtpGetLastError(smtp);
         VxiSmtpDestroy(smtp);
-        if (sent)
+        if (registered && sent >= toAndBody.size())
             return true;
-        if (!ReportMailFailure(owner, reason))
+        if (!ReportMailFailure(owner, reason, sent, toAndBody.size()))
             return false;
     }
 }

@@ -21,6 +21,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 
+#include <algorithm>
 #include <functional>
 #include <cstring>
 #include <optional>
@@ -476,6 +477,59 @@ TEST_F(SendingPhoneTest, TypedServerReachesTheSinkAndAFailureOffersTheSettings)
               "Failed to send via mail.\n\nThe mail server \"host:0\" cannot be used: give a port from 1 to 65535." +
                   change);
     EXPECT_EQ(asked, 4);
+}
+
+// A melody of several texts whose second or third text the server refuses: the box says how
+// many went and still offers the settings; Yes and OK send only the texts not yet taken, so the
+// server holds each text once.
+TEST_F(SendingPhoneTest, SmsTextsRefusedPartWayGoAgainFromTheFirstNotTaken)
+{
+    VxiSetSettingsDialog([](VxiServerKind, VxiServerSettings&, QWidget*) { return true; });  // OK, unchanged
+    CProfile profile = CProfile::AtPath(Path("ringtone.ini"));
+    const std::string change = "Change the mail server settings?";
+    struct Row {
+        int texts;
+        int refused;  // the DATA command the server refuses, counted over the whole run
+        std::string said;  // the count the box gives; empty: no box
+    } rows[] = {
+        {2, 1, "0 of 2 texts were sent."}, {2, 2, "1 of 2 texts were sent."}, {2, 3, ""},
+        {3, 2, "1 of 3 texts were sent."}, {3, 3, "2 of 3 texts were sent."}, {3, 4, ""},
+    };
+    for (const Row& r : rows) {
+        SCOPED_TRACE(std::to_string(r.texts) + " texts, refuse-data:" + std::to_string(r.refused));
+        const std::string folder = Path("cut" + std::to_string(r.texts) + "-" + std::to_string(r.refused));
+        auto server = LoopbackServer::StartCutSmtp(folder, "refuse-data:" + std::to_string(r.refused));
+        ASSERT_GT(server->Port(), 0) << server->Error();
+        ASSERT_TRUE(VxiSaveSettings(VxiServerKind::smtp,
+                                    {"smtp://127.0.0.1:" + std::to_string(server->Port()), "me@example.org", "", ""}));
+        std::vector<std::string> texts;
+        for (int i = 1; i <= r.texts; ++i)
+            texts.push_back("text " + std::to_string(i));
+        const size_t before = m_boxes.asked().size();
+        if (!r.said.empty())
+            m_boxes.Queue(IDYES);
+        {
+            CTargetPhoneDlg dlg(texts, profile);
+            FindControl<QLineEdit>(&dlg, CTargetPhoneDlg::IDC_NUMBER)->setText("5551234");
+            FindControl<QComboBox>(&dlg, CTargetPhoneDlg::IDC_CARRIER)->setCurrentIndex(1);
+            WhenUp<CTargetPhoneDlg>([](CTargetPhoneDlg& d) { static_cast<QDialog&>(d).accept(); });
+            EXPECT_EQ(dlg.DoModal(), IDOK);
+        }
+        if (r.said.empty()) {
+            EXPECT_EQ(m_boxes.asked().size(), before);
+        } else {
+            ASSERT_EQ(m_boxes.asked().size(), before + 1);
+            const std::string text = m_boxes.asked().back().text;
+            EXPECT_EQ(text.rfind("Failed to send via mail.\n\n", 0), 0u) << text;
+            EXPECT_NE(text.find("554 5.7.1"), std::string::npos) << text;
+            EXPECT_NE(text.find("\n\n" + r.said + "\n\n" + change), std::string::npos) << text;
+        }
+        std::vector<std::string> stored;
+        for (const LoopbackServer::Mail& m : server->Mails())
+            stored.push_back(LoopbackServer::ReadMail(m.path).back());
+        std::sort(stored.begin(), stored.end());
+        EXPECT_EQ(stored, texts);
+    }
 }
 
 TEST_F(SendingPhoneTest, SmsByMelodyFormat)

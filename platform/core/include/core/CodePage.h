@@ -37,5 +37,8 @@ size_t FindNoCase(std::string_view haystack, std::string_view needle, size_t fro
 // the optional flag reports whether anything was replaced.
 std::string ToUtf8(std::string_view cp932Bytes, bool* lossy = nullptr);
 std::string FromUtf8(std::string_view utf8, bool* lossy = nullptr);
+// FromUtf8(utf8) when it replaces nothing and ToUtf8 gives utf8 back from it, else false
+// (out then unspecified); looked up in tables the converter fills once per process.
+bool RoundTripFromUtf8(std::string_view utf8, std::string& out);
 
 } // namespace cp932

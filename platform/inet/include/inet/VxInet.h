@@ -120,9 +120,12 @@ void VxiSmtpDestroy(VxiSmtp* smtp);
 // before it are kept. A LIST answer with fewer entries than STAT's count fails the receive
 // before any message ("fewer than n messages listed"). A POP3 message ends at its terminator
 // line and an IMAP one at its literal's length: whatever the server writes after it is its next
-// output, never part of a mail. IMAP fetches every message in one command. A message that
-// arrives cut (the connection ends before its end, or fewer bytes than the POP3 LIST answer's
-// octet count) fails the receive there and is not kept. Texts are CP932, a character the code
+// output, never part of a mail. IMAP fetches every message in one command, keeps each number
+// once and fails naming the messages a FETCH answer left out (an EXPUNGE excuses one) or
+// whose literal disagreed with its bytes. A message that arrives cut (the connection ends
+// before its end, or far fewer bytes than the POP3 LIST answer's octet count) fails the
+// receive there and is not kept; so does a line outside literals or a status line over 1 MB,
+// and a POP3 message past twice its count and 1 MB more. Texts are CP932, a character the code
 // page cannot hold as its plain form ("?" where none exists), and FoldedChars counts those of
 // a message (POP3: of the texts it hands back, not of attachment names, as it takes no
 // attachments); an index out of range gives
@@ -135,6 +138,10 @@ VxiPop3* VxiPop3Create(const std::string& server, const std::string& account, co
 bool VxiPop3ReceiveMessages(VxiPop3* pop3);
 int VxiPop3RetrieveNumMsg(const VxiPop3* pop3);
 std::string VxiPop3GetLastError(const VxiPop3* pop3);
+// What the user should hear of the messages kept, one line each: a message that ended at its
+// terminator with a few bytes fewer than LIST said ("Message 2 had 261 bytes where the list
+// said 271."); empty for none.
+std::string VxiPop3GetNotice(const VxiPop3* pop3);
 std::string VxiPop3RetrieveMsgBody(const VxiPop3* pop3, int index);
 int VxiPop3RetrieveMsgBodyLen(const VxiPop3* pop3, int index);
 CMailTime VxiPop3RetrieveMsgHeaderDate(const VxiPop3* pop3, int index);
@@ -250,11 +257,19 @@ private:
 };
 // One IMAP response as it arrives: its lines and the literals they announce ("{n}" ending a
 // line). Take consumes bytes up to the response's end (a line end outside any literal) and
-// gives how many it took.
+// gives how many it took; it takes nothing more once a line outside the literals is longer
+// than kLongestLine (TooLong).
 class CImapResponse {
 public:
+    static constexpr size_t kLongestLine = size_t(1) << 20;
     size_t Take(const char* data, size_t size);
     bool Done() const { return m_done; }
+    bool TooLong() const { return m_tooLong; }
+    // Whether every literal went on with ")" or " " (RFC 3501: the literal is one item of a
+    // list or the list's last); anything else means the literal's length and its bytes
+    // disagree. Where the step was lost: the text after the literal (empty when in step).
+    bool InStep() const { return m_lostAt == std::string::npos; }
+    std::string StepLostText() const;
     // The lines without the literals' bytes.
     const std::string& Text() const { return m_text; }
     struct Literal {
@@ -270,7 +285,10 @@ private:
     std::vector<Literal> m_literals;
     size_t m_lineStart = 0;  // of the line under way, in m_text
     unsigned long long m_remaining = 0;
+    size_t m_lostAt = std::string::npos;  // in m_text, after the literal that lost the step
+    bool m_afterLiteral = false;  // a literal ended and no text followed yet
     bool m_done = false;
+    bool m_tooLong = false;
 };
 // The message number of an untagged FETCH response ("* 3 FETCH ..."), 0 for any other, and
 // the message its BODY[] literal holds (null when it has none).
