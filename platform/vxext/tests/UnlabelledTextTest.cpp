@@ -128,12 +128,18 @@ std::string Expected(const Row& r)
     return text;
 }
 
-TEST(UnlabelledText, RowsReadAsSentAndGuessesAreCounted)
+// The bytes of each row of kRows, as its codec writes them.
+std::vector<std::string> RowBytes()
 {
     std::vector<std::pair<std::string, std::string>> texts;
     for (const Row& r : kRows)
         texts.emplace_back(r.codec, r.text);
-    const std::vector<std::string> bytes = Encoded(texts);
+    return Encoded(texts);
+}
+
+TEST(UnlabelledText, RowsReadAsSentAndGuessesAreCounted)
+{
+    const std::vector<std::string> bytes = RowBytes();
     ASSERT_EQ(bytes.size(), std::size(kRows));
     for (size_t i = 0; i < bytes.size(); ++i) {
         const Row& r = kRows[i];
@@ -149,10 +155,7 @@ TEST(UnlabelledText, RowsReadAsSentAndGuessesAreCounted)
 // anywhere: what is stored, and the count told (what folding changed plus what was guessed).
 TEST(UnlabelledText, MailFieldsStoreTheReadingAndTellTheCount)
 {
-    std::vector<std::pair<std::string, std::string>> texts;
-    for (const Row& r : kRows)
-        texts.emplace_back(r.codec, r.text);
-    const std::vector<std::string> bytes = Encoded(texts);
+    const std::vector<std::string> bytes = RowBytes();
     ASSERT_EQ(bytes.size(), std::size(kRows));
     for (size_t i = 0; i < bytes.size(); ++i) {
         const Row& r = kRows[i];
