@@ -469,18 +469,37 @@ std::vector<Ch> Decode(Reading r, std::string_view s)
     return DecodeWindows1252(s);
 }
 
+// The text of bytes in reading r (decided: its characters when they were decoded already).
+// Longer text is decoded a piece at a time, cut after a byte below 40, which no charset here
+// uses inside a character, so that what is held beside the result stays small.
 UnlabelledText Text(Reading r, std::string_view bytes, const std::vector<Ch>* decided, bool sure)
 {
     UnlabelledText out;
     out.reading = r;
-    std::vector<Ch> own;
-    const std::vector<Ch>& chars = decided ? *decided : (own = Decode(r, bytes));
     out.utf8.reserve(bytes.size() + bytes.size() / 2);
     int nonAscii = 0;
-    for (const Ch& c : chars) {
-        AppendUtf8(out.utf8, c.cp);
-        out.replaced += c.cp == kBad;
-        nonAscii += c.cp >= 0x80;
+    const auto take = [&](const std::vector<Ch>& chars) {
+        for (const Ch& c : chars) {
+            AppendUtf8(out.utf8, c.cp);
+            out.replaced += c.cp == kBad;
+            nonAscii += c.cp >= 0x80;
+        }
+    };
+    if (decided) {
+        take(*decided);
+    } else {
+        constexpr size_t kPiece = 64 * 1024;
+        for (size_t at = 0; at < bytes.size();) {
+            size_t end = std::min(at + kPiece, bytes.size());
+            if (end < bytes.size()) {
+                size_t cut = end;
+                while (cut > at && static_cast<unsigned char>(bytes[cut - 1]) >= 0x40)
+                    --cut;
+                end = cut > at ? cut : end;
+            }
+            take(Decode(r, bytes.substr(at, end - at)));
+            at = end;
+        }
     }
     out.guessed = sure ? 0 : nonAscii;
     return out;
