@@ -217,6 +217,37 @@ TEST(UnlabelledText, EachFieldIsReadByItself)
     }
 }
 
+// A body longer than the part that decides is read whole in the reading taken, also where no
+// blank or line end falls within a piece.
+TEST(UnlabelledText, LongTextsReadWhole)
+{
+    const std::string line = "会議の件について、資料をお送りします。";
+    std::string lines, unbroken;
+    for (int i = 0; i < 4000; ++i) {
+        lines += line + "\\n";
+        unbroken += line;
+    }
+    const std::string french = "Crème brûlée et gâteau à la française\\n";
+    std::string frenchLines;
+    for (int i = 0; i < 4000; ++i)
+        frenchLines += french;
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"cp932", lines}, {"euc_jp", lines}, {"utf-8", lines}, {"cp932", unbroken}, {"latin-1", frenchLines}};
+    const std::vector<std::string> bytes = Encoded(texts);
+    ASSERT_EQ(bytes.size(), texts.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        SCOPED_TRACE(texts[i].first);
+        ASSERT_GT(bytes[i].size(), 100000u);
+        std::string want = texts[i].second;
+        for (size_t at = want.find("\\n"); at != std::string::npos; at = want.find("\\n", at))
+            want.replace(at, 2, "\n");
+        const vxcharset::UnlabelledText t = vxcharset::ReadUnlabelled(bytes[i]);
+        EXPECT_TRUE(t.utf8 == want);
+        EXPECT_EQ(t.replaced, 0);
+        EXPECT_EQ(t.guessed, 0);
+    }
+}
+
 // Labels Windows mailers put on windows-1252 text: bytes 80-9F are its signs, in a body, an
 // encoded word and an RFC 2231 name alike; a us-ascii label on 8-bit text is no label.
 TEST(UnlabelledText, Latin1AndAsciiLabelsReadAsWindows1252)
