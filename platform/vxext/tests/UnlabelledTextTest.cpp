@@ -221,7 +221,7 @@ TEST(UnlabelledText, EachFieldIsReadByItself)
 // blank or line end falls within a piece.
 TEST(UnlabelledText, LongTextsReadWhole)
 {
-    const std::string line = "会議の件について、資料をお送りします。ﾃｽﾄ";  // odd bytes in CP932
+    const std::string line = "ﾃｽﾄ会議の件について、資料をお送りします。";  // odd bytes in CP932
     std::string lines, unbroken;
     for (int i = 0; i < 4000; ++i) {
         lines += line + "\\n";
