@@ -495,7 +495,7 @@ UnlabelledText Text(Reading r, std::string_view bytes, const std::vector<Ch>* de
                 size_t cut = end;
                 while (cut > at && static_cast<unsigned char>(bytes[cut - 1]) >= 0x40)
                     --cut;
-                end = cut > at ? cut : end;
+                end = cut > at ? cut : bytes.size();  // no such byte: the rest at once
             }
             take(Decode(r, bytes.substr(at, end - at)));
             at = end;
