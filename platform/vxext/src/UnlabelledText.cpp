@@ -527,16 +527,14 @@ constexpr double kTitlePrior = 1.0;
 
 struct Weighed {
     Reading reading;
-    std::vector<Ch> chars;
-    size_t count;  // characters that lie wholly within the deciding part
+    std::vector<Ch> chars;  // of the deciding part
     double cost;
 };
 
 Weighed Weigh(Reading r, std::string_view part, const Profile& profile)
 {
-    Weighed w{r, Decode(r, part), 0, 0};
-    w.count = w.chars.size();
-    w.cost = Implausibility(w.chars, w.count, profile);
+    Weighed w{r, Decode(r, part), 0};
+    w.cost = Implausibility(w.chars, w.chars.size(), profile);
     return w;
 }
 
