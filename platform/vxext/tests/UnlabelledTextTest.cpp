@@ -96,9 +96,9 @@ const Row kRows[] = {
     {"日本語のメール", "utf-8", 0},
     // One letter alone weighs alike in several readings: read, and told.
     {"Ü", "latin-1", 1},
-    // One bad sequence: the reading holds, the sequence is one character.
-    {"本日の会議は十時から始まります。資料は事前にお送りしますので、ご確認の上ご参加ください。よろしくお願いいたします。", "cp932-undefined", 0, 1},
-    {"本日の会議は十時から始まります。資料は事前にお送りしますので、ご確認の上ご参加ください。よろしくお願いいたします。", "utf-8-cut", 0, 1},
+    // One bad sequence in a body of 96 characters: the reading holds, the sequence is one character.
+    {"本日の会議は十時から始まります。資料は事前にお送りしますので、ご確認の上ご参加ください。よろしくお願いいたします。なお、会場は本社三階の第一会議室です。ご不明な点は山田までご連絡くださいね。", "cp932-undefined", 0, 1},
+    {"本日の会議は十時から始まります。資料は事前にお送りしますので、ご確認の上ご参加ください。よろしくお願いいたします。なお、会場は本社三階の第一会議室です。ご不明な点は山田までご連絡くださいね。", "utf-8-cut", 0, 1},
 };
 
 std::vector<std::string> Encoded(const std::vector<std::pair<std::string, std::string>>& texts)
