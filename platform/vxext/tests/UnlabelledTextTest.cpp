@@ -8,6 +8,7 @@
 #include "ui/Cp932Text.h"
 #include "vxtest/Command.h"
 
+#include <QtCore/QString>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -52,6 +53,12 @@ for line in sys.stdin.buffer.read().decode('utf-8').split('\n'):
         data = text.encode('utf-8')[:-1]
     elif codec == 'cp932-undefined':
         data = text[:-1].encode('cp932') + b'\x85\x40' + text[-1].encode('cp932')
+    elif codec.startswith('cp932-undefined@'):
+        at = int(codec[16:])
+        data = text[:at].encode('cp932') + b'\x85\x40' + text[at:].encode('cp932')
+    elif codec.startswith('utf-8-cut@'):
+        at = int(codec[10:])
+        data = text[:at].encode('utf-8') + text[at].encode('utf-8')[:-1] + text[at + 1:].encode('utf-8')
     else:
         data = text.encode(codec)
     print(data.hex())
@@ -244,6 +251,33 @@ TEST(UnlabelledText, LongTextsReadWhole)
         const vxcharset::UnlabelledText t = vxcharset::ReadUnlabelled(bytes[i]);
         EXPECT_TRUE(t.utf8 == want);
         EXPECT_EQ(t.replaced, 0);
+        EXPECT_EQ(t.guessed, 0);
+    }
+}
+
+// The bad sequence swept over the body: wherever it stands, it is one character and the rest
+// reads as sent.
+TEST(UnlabelledText, OneBadSequenceAnywhereCostsOneCharacter)
+{
+    const std::u32string body = QString::fromUtf8(kRows[std::size(kRows) - 1].text).toStdU32String();
+    std::vector<std::pair<std::string, std::string>> texts;
+    std::vector<std::string> wants;
+    for (size_t at = 0; at < body.size(); at += 7) {
+        const std::string before = QString::fromStdU32String(body.substr(0, at)).toStdString();
+        const std::string after = QString::fromStdU32String(body.substr(at)).toStdString();
+        const std::string rest = QString::fromStdU32String(body.substr(at + 1)).toStdString();
+        texts.emplace_back("cp932-undefined@" + std::to_string(at), kRows[std::size(kRows) - 1].text);
+        wants.push_back(before + "\xEF\xBF\xBD" + after);
+        texts.emplace_back("utf-8-cut@" + std::to_string(at), kRows[std::size(kRows) - 1].text);
+        wants.push_back(before + "\xEF\xBF\xBD" + rest);
+    }
+    const std::vector<std::string> bytes = Encoded(texts);
+    ASSERT_EQ(bytes.size(), texts.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        SCOPED_TRACE(texts[i].first);
+        const vxcharset::UnlabelledText t = vxcharset::ReadUnlabelled(bytes[i]);
+        EXPECT_EQ(t.utf8, wants[i]);
+        EXPECT_EQ(t.replaced, 1);
         EXPECT_EQ(t.guessed, 0);
     }
 }
