@@ -187,26 +187,26 @@ bool CVxScreenDoc::ResizeAll(int width, int height)
 
 bool CVxScreenDoc::ReduceColors(bool dither, int depth)
 {
-    if (!ConfirmIrreversible())
-        return false;
-    // Reduce a copy: a refusal leaves every frame as it was, and its reason is this call's.
+    // Reduce a copy before asking: a refusal costs neither a question nor the history, and
+    // leaves the picture unmodified; its reason is this call's.
     CMyLead reduced;
     reduced.SetBitmapList(m_Lead.GetBitmapList());
     reduced.SetEnableMethodErrors(false);
-    const bool ok = m_reduceColors && m_reduceColors(reduced, dither, depth);
-    if (ok) {
-        m_nBitsPixel = depth;
-        reduced.SetEnableMethodErrors(false);
-        reduced.ColorResList(24, CRP_BYTEORDERRGB, 0, 0);
-        m_Lead.SetBitmapList(reduced.GetBitmapList());
-    } else {
+    if (!m_reduceColors || !m_reduceColors(reduced, dither, depth)) {
         ShowMessage(imagestr::IDS_IMAGING_ERROR,
                     RefusalText(m_bAustralian ? imagestr::kCannotReduceAu : imagestr::kCannotReduce,
                                 reduced.GetLastErrorText()));
+        return false;
     }
+    if (!ConfirmIrreversible())
+        return false;
+    m_nBitsPixel = depth;
+    reduced.SetEnableMethodErrors(false);
+    reduced.ColorResList(24, CRP_BYTEORDERRGB, 0, 0);
+    m_Lead.SetBitmapList(reduced.GetBitmapList());
     m_Lead.SetBitmapListIndex(m_nCurrentFrame);
     RefreshAfterChange();
-    return ok;
+    return true;
 }
 
 bool CVxScreenDoc::WriteImageFile(const std::string& path, int depth, int quality)
@@ -313,6 +313,8 @@ bool CVxScreenDoc::OnOpenDocument(const std::string& path)
     m_strPathName = path;
     m_bModified = false;
     UpdateTitle();
+    if (!loaded.GetInfoCut().empty())
+        ShowMessage(imagestr::IDS_IMAGING_ERROR, vxfs::FileErrorTextUtf8(imagestr::kOpenedCut, path, loaded.GetInfoCut()));
     return true;
 }
 

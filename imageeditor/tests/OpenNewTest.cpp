@@ -74,7 +74,7 @@ TEST(OpenNew, UnreadableFileShowsItsPathAndWhyAndKeepsTheDocument)
         // Its folder cannot be read: a file stands where it should be (permissions do not stop root).
         {"folder is a file", Case::FolderIsAFile, {}, "Not a directory"},
         {"text named .gif", Case::Bytes, "this is only some text, not a picture", "unknown image file format"},
-        {"truncated PNG", Case::CutPng, {}, "PNG: a chunk runs past the end of the data"},
+        {"truncated PNG", Case::CutPng, {}, "PNG: image data ends early (a chunk runs past the end of the file)"},
         // A valid GIF whose 8200 x 8200 screen is beyond the pixel limit: too large, not corrupt.
         {"screen over the limit", Case::Bytes, OversizedGif(), "the picture is too large (8200 x 8200): a picture may be 1 to 32,767 pixels wide and high and hold at "
          "most 67,108,864 pixels"},
@@ -114,6 +114,29 @@ TEST(OpenNew, UnreadableFileShowsItsPathAndWhyAndKeepsTheDocument)
         EXPECT_EQ(doc.messages[0].second, "Unable to open " + path +
                                               ".\nEither file is used or may not exist.\n\n" + c.reason);
         EXPECT_EQ(doc.GetLead().GetBitmapWidth(), 20);
+    }
+    std::filesystem::remove_all(root);
+}
+
+// A GIF cut within its last image opens its whole images and says that the file was cut.
+TEST(OpenNew, GifCutInItsLastImageOpensTheWholeOnes)
+{
+    std::ifstream in(Fixture("seven_frames.gif"), std::ios::binary);
+    const std::string whole{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    const std::string root = ::testing::TempDir() + "vxscreen_open_cut";
+    std::filesystem::create_directories(root);
+    const std::string path = root + "/\xe5\x88\x87\xe3\x82\x8c\xe3\x81\x9f.gif";  // 切れた.gif
+    for (size_t cut : {size_t(2), size_t(5), size_t(9)}) {
+        std::ofstream(path, std::ios::binary | std::ios::trunc) << whole.substr(0, whole.size() - cut);
+        MessageDoc doc;
+        ASSERT_TRUE(doc.OnOpenDocument(path)) << cut;
+        EXPECT_EQ(doc.GetLead().GetBitmapListCount(), 6) << cut;
+        EXPECT_EQ(doc.GetLead().BitmapListItem(5)->GetPixel(3, 3), RGB(255, 0, 255)) << cut;
+        ASSERT_EQ(doc.messages.size(), 1u) << cut;
+        EXPECT_EQ(doc.messages[0].first, 20000);
+        EXPECT_EQ(doc.messages[0].second,
+                  "Only the whole frames of the file were opened.\n\n" + path + ": the file is cut short after 6 whole images");
+        EXPECT_FALSE(doc.IsModified());
     }
     std::filesystem::remove_all(root);
 }

@@ -123,6 +123,31 @@ TEST(VxScreenDoc, FrameSteppingResetsHistory)
     EXPECT_EQ(doc.GetCurrentFrame(), 2);
 }
 
+// Frame numbers go past what 16 bits hold: 40,000 frames stepped to the end and back, each
+// frame the one asked for.
+TEST(VxScreenDoc, SteppingThroughFortyThousandFrames)
+{
+    constexpr int kFrames = 40000;
+    TestDoc doc;
+    for (int i = 0; i < kFrames; ++i)
+        doc.GetLead().InsertBitmapListItem(-1, CLeadBitmap(1, 1, 24, RGB(i & 0xFF, (i >> 8) & 0xFF, 7)), 10);
+    doc.GetLead().SetBitmapListIndex(0);
+    doc.ClearUndoMemory();
+    auto shown = [&doc] {
+        const COLORREF c = doc.GetLead().GetPixel(0, 0);
+        return GetRValue(c) | GetGValue(c) << 8;
+    };
+    int wrong = 0;
+    while (doc.NextFrame())
+        wrong += shown() != doc.GetCurrentFrame();
+    EXPECT_EQ(doc.GetCurrentFrame(), kFrames - 1);
+    while (doc.PrevFrame())
+        wrong += shown() != doc.GetCurrentFrame();
+    EXPECT_EQ(doc.GetCurrentFrame(), 0);
+    EXPECT_EQ(wrong, 0);
+    EXPECT_EQ(int(doc.hints.size()), 2 * (kFrames - 1));
+}
+
 TEST(VxScreenDoc, DelaysSurviveCommitUndoAndSave)
 {
     TestDoc doc;
@@ -363,21 +388,29 @@ TEST(VxScreenDoc, ReduceColorsThroughTheHook)
     }
     EXPECT_EQ(doc.GetHistory().GetCount(), 1);
 
-    // A failing reduction keeps the depth, yet the change is still recorded.
-    TestDoc failing;
-    Open(failing, 1);
-    int calls = 0;
-    failing.SetColorReduction([&](CMyLead&, bool dither, int depth) {
-        ++calls;
-        EXPECT_FALSE(dither);
-        EXPECT_EQ(depth, 8);
-        return false;
-    });
-    EXPECT_FALSE(failing.ReduceColors(false, 8));
-    EXPECT_EQ(calls, 1);
-    EXPECT_EQ(failing.GetBitsPixel(), 24);
-    EXPECT_TRUE(failing.IsModified());
-    EXPECT_EQ(failing.GetHistory().GetCount(), 2);
+    // A refused reduction is found before the question: nothing is asked, the picture is not
+    // marked modified and its history stays, for one frame and for an animation.
+    for (int frames : {1, 2}) {
+        TestDoc failing;
+        Open(failing, frames);
+        Edit(failing, 3);
+        failing.SetModifiedFlag(false);
+        int calls = 0;
+        failing.SetColorReduction([&](CMyLead&, bool dither, int depth) {
+            ++calls;
+            EXPECT_FALSE(dither);
+            EXPECT_EQ(depth, 8);
+            return false;
+        });
+        EXPECT_FALSE(failing.ReduceColors(false, 8));
+        EXPECT_EQ(calls, 1);
+        EXPECT_TRUE(failing.questions.empty()) << frames;
+        EXPECT_EQ(failing.GetBitsPixel(), 24);
+        EXPECT_FALSE(failing.IsModified()) << frames;
+        EXPECT_EQ(failing.GetHistory().GetCount(), 2) << frames;
+        EXPECT_EQ(Tag(failing.GetLead()), 3) << frames;
+        EXPECT_TRUE(failing.hints.empty()) << frames;
+    }
 
     // Undo brings the depth of the snapshot back.
     TestDoc undo;

@@ -180,6 +180,8 @@ void CImportOutlookDlg::OnImportOK()
     const bool ok = engine.Import();
     QGuiApplication::restoreOverrideCursor();
     m_foldNotice = engine.GetFoldNotice().Text().toStdString();
+    if (const std::string losses = engine.GetLossNotice(); !losses.empty())
+        m_foldNotice += (m_foldNotice.empty() ? "" : "\n\n") + losses;
     if (!ok) {
         VxMessageBox(OutlookString(IDS_OL_IMPORT_FAILED), MB_OK | MB_ICONEXCLAMATION, parent);
         GetDialog()->reject();

@@ -8,6 +8,7 @@
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
 
+#include <algorithm>
 #include <chrono>
 
 using namespace std::chrono;
@@ -65,38 +66,79 @@ void COutlookSchedules::SortByStart(std::vector<std::unique_ptr<COutlookAppointm
 void COutlookSchedules::TakeAppointment(const OL9_AppointmentItem& item)
 {
     const size_t before = m_records.size();
-    TakeRecords(item);
-    if (m_records.size() > before)
-        m_foldNotice.Add(Cp932ToQString(item.GetSubject()), item.GetFoldedChars());
+    const bool whole = TakeRecords(item);
+    if (m_records.size() == before)
+        return;
+    m_foldNotice.Add(Cp932ToQString(item.GetSubject()), item.GetFoldedChars());
+    std::string what;
+    for (const std::string& loss : item.GetLosses())
+        what += (what.empty() ? "" : ", ") + loss;
+    if (!whole)
+        what += std::string(what.empty() ? "" : ", ") + "occurrences past the first " + std::to_string(kOlMaxOccurrences);
+    if (!what.empty())
+        m_losses.push_back({item.GetSubject(), what});
 }
 
-void COutlookSchedules::TakeRecords(const OL9_AppointmentItem& item)
+void COutlookSchedules::AddRecordDays(const COutlookAppointment& a)
+{
+    const OlDateTime first = a.m_start.DateOnly();
+    if (!a.m_nAllDay || !a.m_end.valid || a.m_end.value - first.value <= days(1)) {
+        AddRecord(a);
+        return;
+    }
+    // The item holds one day: one record a day the event covers, in the range.
+    for (local_seconds day = first.value; day < a.m_end.value && day < m_rangeEnd.value; day += days(1)) {
+        if (day + days(1) <= m_rangeStart.value)
+            continue;
+        COutlookAppointment one = a;
+        one.m_start = {day, true};
+        one.m_end = {day + days(1), true};
+        AddRecord(one);
+    }
+}
+
+bool COutlookSchedules::TakeRecords(const OL9_AppointmentItem& item)
 {
     if (!item.GetIsRecurring()) {
         COutlookAppointment a;
         a.ReadFrom(item);
         if (meetImportCondition(a))
-            AddRecord(a);
-        return;
+            AddRecordDays(a);
+        return true;
     }
     if (item.GetMeetingStatus() != 0 && !m_bImportMeetings)
-        return;
+        return true;
     if (item.GetMeetingStatus() == 0 && !m_bImportAppointments) {
         VXTrace::Trace("Appointment flag is FALSE.\n");
-        return;
+        return true;
+    }
+    if (item.ExpandsItself()) {
+        // Expanded in the file's own zone, each occurrence converted to local time.
+        std::vector<OlOccurrenceData> occurrences;
+        const bool whole = item.GetOccurrences(m_rangeStart, m_rangeEnd, occurrences);
+        for (const OlOccurrenceData& o : occurrences) {
+            COutlookAppointment a;
+            a.ReadFrom(o.changed ? *o.changed : item);
+            a.m_nMeetingStatus = item.GetMeetingStatus();
+            a.m_nRecurring = 1;
+            a.m_start = o.start;
+            a.m_end = o.end;
+            AddRecordDays(a);
+        }
+        return whole;
     }
     if (!item.GetRecurrencePattern()) {
         VXTrace::Trace("GetRecurrencePattern() return NULL\n");
-        return;
+        return true;
     }
     COutlookRecurrence rec(&item);
     if (!rec.RecurrenceInit()) {
         VXTrace::Trace("RecurrenceInit() return NULL\n");
-        return;
+        return true;
     }
     COutlookOccurrence occ;
     if (!rec.FindFirstRecent(occ, m_rangeStart))
-        return;
+        return true;
     VXTrace::Trace("rec.FindFirstRecent OK.\n");
     for (;;) {
         // Stop by where the pattern puts the occurrence, not where an exception moved it.
@@ -104,10 +146,54 @@ void COutlookSchedules::TakeRecords(const OL9_AppointmentItem& item)
             break;
         const bool overlaps = occ.m_end.value > m_rangeStart.value && occ.m_start.value < m_rangeEnd.value;
         if (!occ.m_bDeleted && (!occ.m_bException || overlaps))
-            AddRecord(occ.ToAppointment());
+            AddRecordDays(occ.ToAppointment());
         if (!rec.Next(occ))
             break;
     }
+    return true;
+}
+
+namespace {
+
+// "<head>:\n<name>: <what>" for at most five, then how many more.
+std::string OlListed(const std::string& head, const std::vector<std::pair<std::string, std::string>>& rows)
+{
+    std::string text = head + ":";
+    const size_t shown = std::min<size_t>(5, rows.size());
+    for (size_t i = 0; i < shown; ++i)
+        text += "\n" + rows[i].first + ": " + rows[i].second;
+    if (rows.size() > shown)
+        text += "\nand " + std::to_string(rows.size() - shown) + " more";
+    return text;
+}
+
+} // namespace
+
+std::string COutlookSchedules::GetLossNotice() const
+{
+    std::string text;
+    if (!m_losses.empty()) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const Loss& l : m_losses)
+            rows.emplace_back(Cp932ToQString(l.subject).toStdString(), l.what);
+        text = OlListed(m_losses.size() == 1 ? "1 item could not be brought in whole"
+                                             : std::to_string(m_losses.size()) + " items could not be brought in whole",
+                        rows);
+    }
+    if (!m_unreadFiles.empty()) {
+        std::vector<std::pair<std::string, std::string>> rows;
+        for (const Loss& f : m_unreadFiles)
+            rows.emplace_back(f.subject, f.what);
+        text += std::string(text.empty() ? "" : "\n") +
+                OlListed(m_unreadFiles.size() == 1 ? "1 file gave no item"
+                                                   : std::to_string(m_unreadFiles.size()) + " files gave no item",
+                         rows);
+    }
+    if (m_skippedOther > 0)
+        text += std::string(text.empty() ? "" : "\n") +
+                (m_skippedOther == 1 ? "1 task or journal entry was skipped."
+                                     : std::to_string(m_skippedOther) + " tasks or journal entries were skipped.");
+    return text;
 }
 
 COutlookSchedules::FolderResult COutlookSchedules::ImportFolder(const OL8_MAPIFolder& folder, const std::string& text,
@@ -121,8 +207,10 @@ COutlookSchedules::FolderResult COutlookSchedules::ImportFolder(const OL8_MAPIFo
         for (int i = 1; i <= n; ++i) {
             if (!m_pUi->ProgressStep(text, position, range))
                 return FolderResult::cancelled;
-            const auto item = m_pItems->Item(i);
-            if (!item) {
+            std::vector<std::unique_ptr<OL9_AppointmentItem>> items;
+            int skipped = 0;
+            std::string why;
+            if (!m_pItems->ItemsOf(i, items, &skipped, &why)) {
                 const std::string path = m_pItems->ItemPath(i);
                 std::string reason = vxfs::ReadFailureReason(path);
                 if (reason.empty())
@@ -131,8 +219,12 @@ COutlookSchedules::FolderResult COutlookSchedules::ImportFolder(const OL8_MAPIFo
                              MB_OK | MB_ICONEXCLAMATION);
                 return FolderResult::failed;
             }
-            if (item->GetClass() == kOlClassAppointment)
-                TakeAppointment(*item);
+            m_skippedOther += skipped;
+            if (items.empty() && skipped == 0)
+                m_unreadFiles.push_back({m_pItems->FileName(i), why});
+            for (const auto& item : items)
+                if (item->GetClass() == kOlClassAppointment)
+                    TakeAppointment(*item);
         }
     } catch (const COutlookAutomationError& e) {
         const std::string message = FormatOutlookString(
@@ -148,6 +240,9 @@ bool COutlookSchedules::Import()
 {
     m_records.clear();
     m_foldNotice = vxtext::FoldNotice();
+    m_losses.clear();
+    m_unreadFiles.clear();
+    m_skippedOther = 0;
     std::vector<OL8_MAPIFolder> folders;
     if (m_pUi->ChooseFolders(true, folders) != IDOK)
         return false;
@@ -182,19 +277,23 @@ bool COutlookSchedules::Import()
     return true;
 }
 
-bool COutlookSchedules::HasEqual(const OL9_Items& items, const COutlookAppointment& record) const
+std::vector<COutlookAppointment> COutlookSchedules::ReadHeld(const OL9_Items& items)
 {
+    std::vector<COutlookAppointment> held;
+    std::vector<std::unique_ptr<OL9_AppointmentItem>> read;
     const int n = items.GetCount();
     for (int i = 1; i <= n; ++i) {
-        const auto item = items.Item(i);
-        if (!item || item->GetClass() != kOlClassAppointment)
+        if (!items.ItemsOf(i, read))
             continue;
-        COutlookAppointment a;
-        a.ReadFrom(*item);
-        if (a.SameAs(record))
-            return true;
+        for (const auto& item : read) {
+            if (item->GetClass() != kOlClassAppointment)
+                continue;
+            COutlookAppointment a;
+            a.ReadFrom(*item);
+            held.push_back(std::move(a));
+        }
     }
-    return false;
+    return held;
 }
 
 std::string COutlookSchedules::AddItem(const OL9_Items& items, const COutlookAppointment& r, std::string* path)
@@ -237,6 +336,8 @@ bool COutlookSchedules::Export()
         return false;
     }
     const std::string name = target.GetName();
+    // The folder is read once; what is added is kept beside it.
+    std::vector<COutlookAppointment> held = ReadHeld(*m_pItems);
     const int n = int(m_records.size());
     int i = 0;
     bool cancelled = false;
@@ -247,7 +348,8 @@ bool COutlookSchedules::Export()
             cancelled = true;
             break;
         }
-        if (HasEqual(*m_pItems, *m_records[size_t(i)]))
+        const COutlookAppointment& record = *m_records[size_t(i)];
+        if (std::any_of(held.begin(), held.end(), [&](const COutlookAppointment& a) { return a.SameAs(record); }))
             continue;
         std::string path;
         const std::string reason = AddItem(*m_pItems, *m_records[size_t(i)], &path);
@@ -258,8 +360,7 @@ bool COutlookSchedules::Export()
             return false;
         }
         // The next equal test sees the item just added.
-        if (auto refreshed = target.GetItems())
-            m_pItems = std::move(refreshed);
+        held.push_back(record);
     }
     m_pUi->ProgressClose();
     if (cancelled) {

@@ -16,13 +16,6 @@
 
 namespace {
 
-std::string OlStamp(const OlDateTime& t)
-{
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d", t.Year(), t.Month(), t.Day(), t.Hour(), t.Minute());
-    return buf;
-}
-
 struct RecurrenceRow {
     const char* name;
     const char* file;
@@ -141,10 +134,9 @@ INSTANTIATE_TEST_SUITE_P(
         RecurrenceRow{"MondayThursdayEveryTwoWeeks", "weekly_mo_th.ics", 20250301, 20250331,
                       {"20250303T1000", "20250306T1000", "20250317T1000", "20250320T1000", "20250331T1000"},
                       "20250303T1100", {}, nullptr},
-        RecurrenceRow{"Day31Monthly", "monthly_31.ics", 20250101, 20250430,
-                      {"20250131T0900", "20250228T0900", "20250331T0900", "20250430T0900"}, nullptr,
-                      {"20250131T0900", "20250331T0900"},
-                      "day 31 falls on a short month's last day; RFC 5545 skips those months"},
+        // Mended: day 31 skips the months without one.
+        RecurrenceRow{"Day31Monthly", "monthly_31.ics", 20250101, 20250430, {"20250131T0900", "20250331T0900"},
+                      nullptr, {}, nullptr},
         RecurrenceRow{"LastFridayEveryOtherMonth", "last_friday.ics", 20250101, 20250630,
                       {"20250131T1000", "20250328T1000", "20250530T1000"}, nullptr, {}, nullptr},
         RecurrenceRow{"TenOccurrences", "daily_count10.ics", 20250101, 20250131,
@@ -158,16 +150,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Mended: an all-day occurrence ends a day later.
         RecurrenceRow{"AllDayWeekly", "all_day.ics", 20250301, 20250331,
                       {"20250310T0000", "20250317T0000", "20250324T0000"}, "20250311T0000", {}, nullptr},
-        // Decided: 28 February in years without the 29th.
-        RecurrenceRow{"Feb29Yearly", "feb29_yearly.ics", 20240101, 20281231,
-                      {"20240229T1200", "20250228T1200", "20260228T1200", "20270228T1200", "20280229T1200"}, nullptr,
-                      {"20240229T1200", "20280229T1200"}, "RFC 5545 skips years without 29 February"},
-        RecurrenceRow{"YearlyIntervalIgnored", "yearly_interval.ics", 20250101, 20281231,
-                      {"20250315T1000", "20260315T1000", "20270315T1000", "20280315T1000"}, nullptr,
-                      {"20250315T1000", "20270315T1000"}, "the yearly interval is not used"},
-        RecurrenceRow{"YearNthKeepsTheMonth", "year_nth.ics", 20250101, 20261231,
-                      {"20250112T1000", "20260111T1000"}, nullptr, {"20250309T1000", "20260308T1000"},
-                      "year-Nth keeps the current month instead of BYMONTH"},
+        // Mended: 29 February only in leap years, the yearly interval kept, BYMONTH kept.
+        RecurrenceRow{"Feb29Yearly", "feb29_yearly.ics", 20240101, 20281231, {"20240229T1200", "20280229T1200"},
+                      nullptr, {}, nullptr},
+        RecurrenceRow{"YearlyInterval", "yearly_interval.ics", 20250101, 20281231, {"20250315T1000", "20270315T1000"},
+                      nullptr, {}, nullptr},
+        RecurrenceRow{"YearNthInItsMonth", "year_nth.ics", 20250101, 20261231, {"20250309T1000", "20260308T1000"},
+                      nullptr, {}, nullptr},
         // Mended: the whole duration, so the two-day meeting ends on its second day.
         RecurrenceRow{"TwoDayMeeting", "two_day.ics", 20250301, 20250331, {"20250303T0900", "20250310T0900"},
                       "20250304T1700", {}, nullptr},
@@ -176,11 +165,11 @@ INSTANTIATE_TEST_SUITE_P(
                       nullptr},
         // Weekly rules with an interval: the pattern's weeks start on Sunday, RFC 5545's on WKST
         // (Monday by default). Expected dates from python3 dateutil's rrule. A rule whose weeks
-        // differ is one the pattern cannot hold: its first occurrence only.
-        RecurrenceRow{"MondaySundayEveryTwoWeeks", "weekly_mo_su.ics", 20250301, 20250430, {"20250303T1000"}, nullptr,
+        // differ is one the pattern cannot hold: expanded as the file means it.
+        RecurrenceRow{"MondaySundayEveryTwoWeeks", "weekly_mo_su.ics", 20250301, 20250430,
                       {"20250303T1000", "20250309T1000", "20250317T1000", "20250323T1000", "20250331T1000",
                        "20250406T1000"},
-                      "weeks from Monday put the Sunday after the Monday: not a pattern"},
+                      nullptr, {}, nullptr},
         RecurrenceRow{"MondaySundayWeeksFromSunday", "weekly_mo_su_wkst_su.ics", 20250301, 20250430,
                       {"20250303T1000", "20250316T1000", "20250317T1000", "20250330T1000", "20250331T1000",
                        "20250413T1000"},
@@ -194,10 +183,9 @@ INSTANTIATE_TEST_SUITE_P(
                        "20250404T1000"},
                       nullptr, {}, nullptr},
         RecurrenceRow{"MondayWednesdayWeeksFromTuesday", "weekly_mo_we_wkst_tu.ics", 20250301, 20250430,
-                      {"20250303T1000"}, nullptr,
                       {"20250303T1000", "20250312T1000", "20250317T1000", "20250326T1000", "20250331T1000",
                        "20250409T1000"},
-                      "weeks from Tuesday put the Monday after the Wednesday: not a pattern"},
+                      nullptr, {}, nullptr},
         RecurrenceRow{"UtcUntil", "utc_daily.ics", 20250601, 20250630,
                       {"20250601T2100", "20250602T2100", "20250603T2100"}, "20250601T2200", {}, nullptr}),
     [](const testing::TestParamInfo<RecurrenceRow>& info) { return std::string(info.param.name); });

@@ -21,6 +21,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <map>
 #include <optional>
 
 #include <sys/stat.h>
@@ -56,6 +57,7 @@ protected:
         m_ui.folders = {m_folder};
         COutlookSchedules engine(OlDateOfValue(from), OlDateOfValue(to), appointments, meetings, &m_ui);
         m_ok = engine.Import();
+        m_notice = engine.GetLossNotice();
         return Subjects(engine);
     }
     OutlookTestStore m_store;
@@ -63,6 +65,7 @@ protected:
     FakeOutlookUi m_ui;
     CMessageBoxScript m_boxes;
     bool m_ok = false;
+    std::string m_notice;
 };
 
 TEST_F(OutlookImportTest, RangeEdgesOverlapStrictly)
@@ -124,51 +127,36 @@ TEST_F(OutlookImportTest, DamagedFilesAreSkippedWithATraceLine)
         EXPECT_NE(trace.find(std::string("Item file ") + name + " is not a calendar item, skipped."), std::string::npos)
             << name << "\n"
             << trace;
+    EXPECT_EQ(m_notice, "5 files gave no item:\nb1.ics: no event with a start\nb2.ics: not a calendar\n"
+                        "b3.ics: no event with a start\nb4.ics: not a calendar\n壊れた.ics: not a calendar");
 }
 
-// A weekly rule the item's pattern cannot hold keeps its first occurrence only; the trace
-// names the item's file and why, as for a skipped file. Rules it holds write no such line.
-TEST_F(OutlookImportTest, UnheldWeeklyRuleKeepsItsFirstOccurrenceWithATraceLine)
+// A weekly rule the item's pattern cannot hold brings in every occurrence it has, as rules it
+// holds do; counts from python3 dateutil's rrule over the same range.
+TEST_F(OutlookImportTest, WeeklyRulesOutsideThePatternBringInEveryOccurrence)
 {
     struct Case {
         const char* file;
         const char* rule;
-        int imported;        // occurrences in 2025-01-06 (Monday) .. 2025-01-26
-        const char* why;     // in the trace line; null: the rule is held, no line
+        int imported;  // occurrences in 2025-01-06 (Monday) .. 2025-01-26
     };
     const Case cases[] = {
-        // Weeks from Monday, every second week, Sunday and Monday: the pattern's weeks from
-        // Sunday would give other dates.
-        {"both-sides", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=MO", 1, "weeks not starting on Sunday"},
-        {"\xe9\x80\xb1\xe4\xbc\x9a", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU", 1, "weeks not starting on Sunday"},  // 週会
-        {"in-january", "FREQ=WEEKLY;BYMONTH=1;BYDAY=MO", 1, "names months"},
-        {"first-monday", "FREQ=WEEKLY;BYDAY=1MO", 1, "names positions"},
-        {"at-nine", "FREQ=WEEKLY;BYHOUR=9", 1, "names seconds, minutes, hours"},
-        {"mondays", "FREQ=WEEKLY;BYDAY=MO", 3, nullptr},
-        {"sunday-weeks", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU", 3, nullptr},
+        {"both-sides", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=MO", 4},
+        {"\xe9\x80\xb1\xe4\xbc\x9a", "FREQ=WEEKLY;INTERVAL=2;BYDAY=MO,SU", 4},  // 週会
+        {"in-january", "FREQ=WEEKLY;BYMONTH=1;BYDAY=MO", 3},
+        {"first-monday", "FREQ=WEEKLY;BYDAY=1MO", 3},
+        {"at-nine", "FREQ=WEEKLY;BYHOUR=9", 3},
+        {"mondays", "FREQ=WEEKLY;BYDAY=MO", 3},
+        {"sunday-weeks", "FREQ=WEEKLY;INTERVAL=2;BYDAY=SU,MO;WKST=SU", 3},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.file);
         std::filesystem::remove_all(m_folder);
         std::filesystem::create_directories(m_folder);
         Put(c.file, OlSingle("Weekly", "20250106T090000", "20250106T100000", std::string("RRULE:") + c.rule + "\r\n"));
-        ASSERT_TRUE(VXTrace::Open("ComTraceOL.log"));
-        VXTrace::SetMode(1);  // this case's lines only
         const std::vector<std::string> imported = Import(20250106, 20250126);
-        VXTrace::Close();
         EXPECT_TRUE(m_ok);
         EXPECT_EQ(imported, std::vector<std::string>(size_t(c.imported), "Weekly"));
-        const std::string trace = m_store.TraceText();
-        const std::string line = std::string("Item file ") + c.file + ".ics: ";
-        const size_t at = trace.find(line);
-        if (!c.why) {
-            EXPECT_EQ(at, std::string::npos) << trace;
-            continue;
-        }
-        ASSERT_NE(at, std::string::npos) << trace;
-        const std::string text = trace.substr(at, trace.find('\n', at) - at);
-        EXPECT_NE(text.find(c.why), std::string::npos) << text;
-        EXPECT_NE(text.find("only its first occurrence is imported"), std::string::npos) << text;
     }
 }
 
@@ -327,8 +315,8 @@ TEST_F(OutlookExportTest, WrittenFilesReadBackByPythonIcalendar)
     while (size_t n = std::fread(buf, 1, sizeof buf, p))
         out.append(buf, n);
     ASSERT_EQ(::pclose(p), 0) << out;
-    EXPECT_EQ(out, "Lunch|2025-01-11 12:30:00|2025-01-11 13:00:00|none\n"
-                   "会議|2025-01-10 09:30:00|2025-01-10 10:00:00|-1 day, 23:45:00\n");
+    EXPECT_EQ(out, "Lunch|2025-01-11 12:30:00+00:00|2025-01-11 13:00:00+00:00|none\n"
+                   "会議|2025-01-10 09:30:00+00:00|2025-01-10 10:00:00+00:00|-1 day, 23:45:00\n");
     EXPECT_EQ(m_boxes.Texts().back(), FormatOutlookString(IDS_OL_EXPORTED, {"2"}));
 }
 
@@ -510,6 +498,66 @@ TEST_F(ImportDialogTest, TextsTheFileCannotHoldArePlainAndTheMessageNamesTheItem
     EXPECT_EQ(m_boxes.asked()[0].text,
               "3 data has been imported\n\n4 characters that cannot be stored were replaced:\n"
               "Cafe - 10 EUR: 3\nParty ?: 1");
+}
+
+// What an item cannot hold is read as far as it can be and named in the import message: an
+// inline attachment that makes the file larger than 1 MiB is dropped, a description over 32 KiB
+// is cut, a reminder after the start is left off, a trip of several days becomes a day each.
+// Alarms the item can hold come in as minutes before the start.
+TEST_F(ImportDialogTest, WhatTheItemCannotHoldIsNamedInTheMessage)
+{
+    std::string attachment = "ATTACH;ENCODING=BASE64;VALUE=BINARY;FMTTYPE=application/pdf;X-FILENAME=plan.pdf:";
+    attachment += std::string(1536 * 1024, 'Q');
+    std::string folded;  // 75-byte lines as writers fold them
+    for (size_t i = 0; i < attachment.size(); i += 74)
+        folded += (i ? " " : "") + attachment.substr(i, 74) + "\r\n";
+    const std::string end5 = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;RELATED=END:-PT90M\r\nEND:VALARM\r\n";
+    const std::string at = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;VALUE=DATE-TIME:20250110T060000Z\r\nEND:VALARM\r\n";
+    const std::string late = "BEGIN:VALARM\r\nACTION:DISPLAY\r\nTRIGGER;VALUE=DATE-TIME:20250110T113000Z\r\nEND:VALARM\r\n";
+    const struct {
+        const char* file;
+        std::string ics;
+    } files[] = {
+        {"a", OlSingle("Plan", "20250110T090000", "20250110T100000", folded)},
+        {"b", OlSingle("Notes", "20250110T100000", "20250110T110000",
+                       "DESCRIPTION:" + std::string(40 * 1024, 'n') + "\r\n")},
+        {"c", OlSingle("Late", "20250110T110000", "20250110T120000", late)},
+        {"d", OlSingle("Trip", "20250110", "20250113").replace(
+                  OlSingle("Trip", "20250110", "20250113").find("DTSTART:"), 8, "DTSTART;VALUE=DATE:")},
+        {"e", OlSingle("From the end", "20250110T120000", "20250110T130000", end5)},
+        {"f", OlSingle("At a time", "20250110T080000Z", "20250110T083000Z", at)},
+    };
+    for (const auto& f : files)
+        OutlookTestStore::WriteFile(m_folder + "/" + f.file + ".ics", f.ics);
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    COutlookScheduleExchange exchange([] { return nullptr; }, [] { return std::nullopt; }, nullptr);
+    exchange.SetUiFactory(Factory());
+    exchange.SetDialogRunner(PressImportOk(2));  // three days from the 10th
+    CVxScheduleDoc doc;
+    doc.SetExchange(&exchange);
+    doc.OnCmdMsg(ID_SCHED_IMPORT_OUTLOOK);
+    ::unsetenv("TZ");
+    ::tzset();
+    std::map<std::string, std::vector<std::string>> byTitle;  // title -> begin date, alarm minutes
+    for (int i = 0; i < doc.GetList().GetCount(); ++i) {
+        const CScheduleItem& item = *doc.GetList().GetAt(i);
+        const int lead = item.m_bAlarm ? int(std::chrono::duration_cast<std::chrono::minutes>(item.GetBegin() -
+                                                                                              item.GetAlarm()).count())
+                                       : -1;
+        byTitle[std::string(item.m_strTitle.view())].push_back(std::to_string(item.m_nBeginDate) + " " +
+                                                                std::to_string(lead));
+    }
+    EXPECT_EQ(byTitle["Plan"], std::vector<std::string>{"20250110 -1"});
+    EXPECT_EQ(byTitle["Notes"], std::vector<std::string>{"20250110 -1"});
+    EXPECT_EQ(byTitle["Late"], std::vector<std::string>{"20250110 -1"});
+    EXPECT_EQ(byTitle["Trip"], (std::vector<std::string>{"20250110 -1", "20250111 -1", "20250112 -1"}));
+    EXPECT_EQ(byTitle["From the end"], std::vector<std::string>{"20250110 30"});
+    EXPECT_EQ(byTitle["At a time"], std::vector<std::string>{"20250110 120"});
+    ASSERT_EQ(m_boxes.asked().size(), 1u);
+    EXPECT_EQ(m_boxes.asked()[0].text, "8 data has been imported\n\n4 items could not be brought in whole:\n"
+                                       "Plan: its attachment\nNotes: a text cut to 32 KiB\n"
+                                       "Late: its reminder after the start\nTrip: 3 days, brought in as one item a day");
 }
 
 TEST_F(ImportDialogTest, ExportTakesTheItemsThatBeginInTheRange)

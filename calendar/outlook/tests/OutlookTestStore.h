@@ -8,6 +8,7 @@
 #include "ui/MessageBox.h"
 #include "vxtest/DataDir.h"
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -52,6 +53,14 @@ public:
 private:
     CVxTempFolder m_home;
 };
+
+// A local time as YYYYMMDDTHHMM.
+inline std::string OlStamp(const OlDateTime& t)
+{
+    char buf[32];
+    std::snprintf(buf, sizeof buf, "%04d%02d%02dT%02d%02d", t.Year(), t.Month(), t.Day(), t.Hour(), t.Minute());
+    return buf;
+}
 
 // Chooses the folders given; cancels at poll number cancelAt (1-based; 0 never).
 class FakeOutlookUi : public IOutlookExchangeUi {

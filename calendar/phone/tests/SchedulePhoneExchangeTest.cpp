@@ -100,6 +100,26 @@ TEST_F(SchedulePhoneExchangeTest, MoreThanThePhoneHoldsAsksFirst)
     EXPECT_EQ(doc.GetCount(), 3);  // the document keeps every item
 }
 
+// The phone keeps what it holds: a write that fits the record range alone but not beside the
+// records already there is refused whole, and the user is told it was not written.
+TEST_F(SchedulePhoneExchangeTest, WriteThatDoesNotFitBesideTheHeldRecordsIsRefused)
+{
+    Phone(3);
+    CScheduleList first;
+    Fill(first, {20240301, 20240302});
+    auto exchange = Exchange(std::make_pair(20240101, 20241231));
+    exchange.WritePhone(first);
+    EXPECT_EQ(m_script->Texts().back(), "2 data has been exported.");
+    CScheduleList second;
+    Fill(second, {20240303, 20240304});
+    exchange.WritePhone(second);
+    EXPECT_EQ(StoredTitles(), (std::vector<std::string>{"20240301", "20240302"}));
+    ASSERT_FALSE(m_script->Texts().empty());
+    EXPECT_NE(m_script->Texts().back().find("The data is larger than the mobile phone accepts; it was not written."),
+              std::string::npos)
+        << m_script->Texts().back();
+}
+
 TEST_F(SchedulePhoneExchangeTest, CancelledRangeWritesNothing)
 {
     Phone();

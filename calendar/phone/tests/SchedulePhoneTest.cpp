@@ -332,6 +332,49 @@ TEST_P(SchedulePhoneSamples, ShippedSampleAnswersTheCapabilityQuery)
     }
 }
 
+// The shipped ZX-114 declares 50 records and 32-byte titles and holds no more: writes go in
+// whole while they fit beside what it holds, a write that does not fit stores nothing and
+// fails, and titles keep their first 32 bytes, never half a character.
+TEST_F(SchedulePhoneSamples, SmallPhoneHoldsWhatItDeclares)
+{
+    CCommSet set;
+    set.SetPHONEID(13003);
+    set.SetDeviceType(CE_DEVICE_CABLE);
+    ASSERT_TRUE(set.SaveProfileSettings());
+    CSchedulePhone phone;
+    ASSERT_TRUE(phone.SyncAllPhoneInfo(true));
+    std::string japanese = "A";  // 1 + 37 * 2 = 75 bytes: 32 would split the 16th character
+    for (int i = 0; i < 37; ++i)
+        japanese += "\x89\xEF";  // 会
+    const std::string ascii(75, 'x');
+    struct Write {
+        int count;
+        bool ok;
+        size_t held;  // records on the phone afterwards
+    };
+    const Write writes[] = {{30, true, 30}, {30, false, 30}, {50, false, 30}, {20, true, 50}, {1, false, 50}};
+    int day = 0;
+    for (const Write& w : writes) {
+        SCOPED_TRACE(w.count);
+        CScheduleList list;
+        for (int i = 0; i < w.count; ++i, ++day) {
+            auto* item = new CScheduleItem;
+            item->m_nBeginDate = AddScheduleDays(20250101, day);
+            item->m_strTitle = day % 2 ? japanese : ascii;
+            ASSERT_TRUE(list.Add(item));
+        }
+        EXPECT_EQ(phone.WriteSchedules(list), w.ok);
+        std::vector<SchedulePhoneRecord> held;
+        ASSERT_TRUE(LoadSimSchedules(SimSchedulePath("Zandor_ZX114"), held));
+        EXPECT_EQ(held.size(), w.held);
+    }
+    std::vector<SchedulePhoneRecord> held;
+    ASSERT_TRUE(LoadSimSchedules(SimSchedulePath("Zandor_ZX114"), held));
+    ASSERT_EQ(held.size(), 50u);
+    EXPECT_EQ(std::string(held[0].szTitle), std::string(32, 'x'));
+    EXPECT_EQ(std::string(held[1].szTitle), japanese.substr(0, 31));
+}
+
 INSTANTIATE_TEST_SUITE_P(Table, SchedulePhoneSamples,
                          ::testing::Values(SampleCase{13002, "Zandor_ZX107", true, 500, 128, true},
                                            SampleCase{13003, "Zandor_ZX114", false, 50, 32, false}));

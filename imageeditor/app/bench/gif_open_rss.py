@@ -178,21 +178,38 @@ def answer_first_start(display, pid):
         time.sleep(1)
 
 
+def open_in_program(program, display, path, home):
+    """Starts the program on the file with HOME at `home`, answers the first start, waits
+    until it is idle and activates its main window: the process and the window."""
+    env = dict(os.environ, HOME=home, DISPLAY=display, QT_QPA_PLATFORM="xcb")
+    proc = subprocess.Popen([program, path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    start = time.time()
+    while time.time() - start < 120 and not any("Hor/Vert:" in t for t in titles(display)):
+        time.sleep(0.25)
+    answer_first_start(display, proc.pid)
+    settle(proc)
+    wid = window(display, proc.pid, "^Image Editor - ")
+    xdo(display, "windowactivate", "--sync", wid)
+    return proc, wid
+
+
+def close_program(proc, home):
+    """Ends the program (None: never started) and removes its HOME."""
+    if proc and proc.poll() is None:
+        proc.kill()
+    if proc:
+        proc.wait()
+    shutil.rmtree(home, ignore_errors=True)
+
+
 def step_and_save(program, display, path, frames, steps, out):
     """Peaks after opening, after `steps` Ctrl+F and BACK_STEPS Ctrl+D and after Save As to
     `out`; CPU seconds a step forward, a step back and for the save."""
     home = tempfile.mkdtemp(prefix="vxrss-")
-    env = dict(os.environ, HOME=home, DISPLAY=display, QT_QPA_PLATFORM="xcb")
-    proc = subprocess.Popen([program, path], env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    proc = None
     try:
-        start = time.time()
-        while time.time() - start < 120 and not any("Hor/Vert:" in t for t in titles(display)):
-            time.sleep(0.25)
-        answer_first_start(display, proc.pid)
-        settle(proc)
+        proc, wid = open_in_program(program, display, path, home)
         opened = hwm(proc.pid)
-        wid = window(display, proc.pid, "^Image Editor - ")
-        xdo(display, "windowactivate", "--sync", wid)
         before = cpu_seconds(proc.pid)
         if steps:
             xdo(display, "key", "--repeat", str(steps), "--delay", "20", "ctrl+f")
@@ -217,10 +234,7 @@ def step_and_save(program, display, path, frames, steps, out):
         saving = settle(proc) - before
         return opened, stepped, hwm(proc.pid), per_step, per_back, saving
     finally:
-        if proc.poll() is None:
-            proc.kill()
-        proc.wait()
-        shutil.rmtree(home, ignore_errors=True)
+        close_program(proc, home)
 
 
 def readers_agree(path, frames):

@@ -47,5 +47,7 @@ inline constexpr int IDS_IMAGING_ERROR = 20000;
 inline constexpr const char* kCannotResize = "Unable to change the image size to %d x %d.";
 inline constexpr const char* kCannotReduce = "Unable to reduce the colors of the image.";
 inline constexpr const char* kCannotReduceAu = "Unable to reduce the colours of the image.";
+// An opened file cut short, shown under 20000 with the reader's account of it.
+inline constexpr const char* kOpenedCut = "Only the whole frames of the file were opened.";
 
 }  // namespace imagestr

@@ -175,7 +175,7 @@ private:
     bool RestoreSnapshot(const CLeadBitmap* snapshot, int depth);
 
     CMyLead m_Lead;
-    int16_t m_nCurrentFrame = 0;
+    int m_nCurrentFrame = 0;
     int16_t m_nFormat = FILE_NEWDOC;
     int m_nLoopCount = 16;
     int m_nBitsPixel = 24;

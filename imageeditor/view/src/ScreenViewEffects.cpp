@@ -19,6 +19,7 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <new>
 
 using namespace screencmd;
 
@@ -76,21 +77,44 @@ void Report(int code, QWidget* parent)
 
 void CVxScreenView::SetImagingHost(ImagingHost host) { screeneffects::Host() = std::move(host); }
 
+void CVxScreenView::OnViewCommand(unsigned id, std::function<void()> handler)
+{
+    m_pRouter->OnCommand(id, [this, handler = std::move(handler)] {
+        int code = 0;
+        try {
+            handler();
+            return;
+        } catch (const CImagingException& e) {
+            code = e.m_nCode;
+        } catch (const std::bad_alloc&) {
+            code = IMG_ERROR_NO_MEMORY;
+        }
+        // The view may have let its frame go (a frame switch): show the document's again.
+        try {
+            LoadCurrentFrame();
+        } catch (const CImagingException&) {
+        } catch (const std::bad_alloc&) {
+        }
+        m_pLeadWnd->ForceRepaint();
+        screeneffects::Report(code, this);
+    });
+}
+
 void CVxScreenView::RegisterEffectCommands()
 {
     CCommandRouter& r = *m_pRouter;
     for (unsigned id : {ID_SOFTEN, ID_SHARPEN, ID_EMBOSS, ID_CANCEL_NOISE, ID_FLIP_VERTICAL, ID_FLIP_HORIZONTAL})
-        r.OnCommand(id, [this, id] { OnEffect(id); });
+        OnViewCommand(id, [this, id] { OnEffect(id); });
     r.OnUpdate(ID_CANCEL_NOISE, [this](CMyCmdUI& ui) { ui.Enable(m_pDoc && m_pDoc->GetBitsPixel() <= 4); });
     for (unsigned id : {ID_MOSAIC, ID_ROTATE, ID_ROTATE_DIAGONAL})
-        r.OnCommand(id, [this, id] { OnEffectDialog(id); });
+        OnViewCommand(id, [this, id] { OnEffectDialog(id); });
     for (unsigned id : {ID_BRIGHTNESS, ID_CONTRAST, ID_HUE, ID_SATURATION, ID_BRIGHTNESS_AU, ID_CONTRAST_AU, ID_HUE_AU,
                         ID_SATURATION_AU})
-        r.OnCommand(id, [this, id] { OnTone(id); });
-    r.OnCommand(ID_INVERT, [this] { OnToneInvert(); });
-    r.OnCommand(ID_INVERT_AU, [this] { OnToneInvert(); });
-    r.OnCommand(ID_GRADATION, [this] { OnGradation(); });
-    r.OnCommand(ID_COLOR_COUNT, [this] { OnCountColors(); });
+        OnViewCommand(id, [this, id] { OnTone(id); });
+    OnViewCommand(ID_INVERT, [this] { OnToneInvert(); });
+    OnViewCommand(ID_INVERT_AU, [this] { OnToneInvert(); });
+    OnViewCommand(ID_GRADATION, [this] { OnGradation(); });
+    OnViewCommand(ID_COLOR_COUNT, [this] { OnCountColors(); });
 }
 
 int CVxScreenView::ApplyToFrame(const std::function<void(CLeadBitmap&)>& op)

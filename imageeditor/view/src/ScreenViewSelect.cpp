@@ -51,33 +51,33 @@ void CVxScreenView::RegisterSelectCommands()
     } types[] = {{ID_SELECT_RECT, 1}, {ID_SELECT_ELLIPSE, 2}, {ID_SELECT_FREE, 4}, {ID_SELECT_SAME_COLOR, 5},
                  {ID_SELECT_SAME_COLOUR, 5}};
     for (const auto& t : types) {
-        r.OnCommand(t.id, [this, type = t.type] { OnSelectType(type); });
+        OnViewCommand(t.id, [this, type = t.type] { OnSelectType(type); });
         r.OnUpdate(t.id, [this, type = t.type](CMyCmdUI& ui) {
             ui.SetCheck(m_nTool == TOOL_SELECT && m_nSelectType == type ? 1 : 0);
         });
     }
-    r.OnCommand(ID_MOVE_SELECTION, [this] { OnToolMoveSelection(); });
+    OnViewCommand(ID_MOVE_SELECTION, [this] { OnToolMoveSelection(); });
     r.OnUpdate(ID_MOVE_SELECTION, [this](CMyCmdUI& ui) {
         if (!HasSelection())
             m_bMoveMode = false;
         ui.Enable(HasSelection());
         ui.SetCheck(m_nTool == TOOL_SELECT && m_bMoveMode ? 1 : 0);
     });
-    r.OnCommand(ID_SELECT_TOOL, [this] { OnSelectType(m_nLastSelectType); });
+    OnViewCommand(ID_SELECT_TOOL, [this] { OnSelectType(m_nLastSelectType); });
     r.OnUpdate(ID_SELECT_TOOL, [this](CMyCmdUI& ui) { ui.SetCheck(m_nTool == TOOL_SELECT ? 1 : 0); });
     auto needsRegion = [this](CMyCmdUI& ui) { ui.Enable(HasSelection()); };
-    r.OnCommand(ID_EDIT_SELECT_ALL, [this] { OnEditSelectAll(); });
-    r.OnCommand(ID_INVERSE_SELECTION, [this] { OnEditInverseSelection(); });
+    OnViewCommand(ID_EDIT_SELECT_ALL, [this] { OnEditSelectAll(); });
+    OnViewCommand(ID_INVERSE_SELECTION, [this] { OnEditInverseSelection(); });
     r.OnUpdate(ID_INVERSE_SELECTION, needsRegion);
-    r.OnCommand(ID_RELEASE_SELECTION, [this] { OnEditReleaseSelection(); });
+    OnViewCommand(ID_RELEASE_SELECTION, [this] { OnEditReleaseSelection(); });
     r.OnUpdate(ID_RELEASE_SELECTION, needsRegion);
-    r.OnCommand(ID_EDIT_COPY, [this] { CopySelection(); });
+    OnViewCommand(ID_EDIT_COPY, [this] { CopySelection(); });
     r.OnUpdate(ID_EDIT_COPY, needsRegion);
-    r.OnCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
+    OnViewCommand(ID_EDIT_CUT, [this] { OnEditCut(); });
     r.OnUpdate(ID_EDIT_CUT, needsRegion);
-    r.OnCommand(ID_EDIT_CLEAR, [this] { OnEditClear(); });
+    OnViewCommand(ID_EDIT_CLEAR, [this] { OnEditClear(); });
     r.OnUpdate(ID_EDIT_CLEAR, needsRegion);
-    r.OnCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
+    OnViewCommand(ID_EDIT_PASTE, [this] { OnEditPaste(); });
     r.OnUpdate(ID_EDIT_PASTE, [](CMyCmdUI& ui) {
         const QClipboard* cb = QGuiApplication::clipboard();
         ui.Enable(cb && OffersImage(cb->mimeData()));

@@ -235,13 +235,13 @@ void CVxScreenView::RegisterToolCommands()
         {ID_TOOL_STAMP, TOOL_STAMP, &CVxScreenView::OnToolStamp},
     };
     for (const auto& t : tools) {
-        r.OnCommand(t.id, [this, h = t.handler] { (this->*h)(); });
+        OnViewCommand(t.id, [this, h = t.handler] { (this->*h)(); });
         r.OnUpdate(t.id, [this, tool = t.tool](CMyCmdUI& ui) { ui.SetCheck(m_nTool == tool ? 1 : 0); });
     }
     m_pLeadWnd->SetMouseDownHandler([this](int b, int s, int x, int y) { OnMouseDown(b, s, x, y); });
     m_pLeadWnd->SetMouseMoveHandler([this](int b, int s, int x, int y) { OnMouseMove(b, s, x, y); });
     m_pLeadWnd->SetMouseUpHandler([this](int b, int s, int x, int y) { OnMouseUp(b, s, x, y); });
-    r.OnCommand(ID_DRAW_TOOL, [this] { OnSelectDrawingTool(); });
+    OnViewCommand(ID_DRAW_TOOL, [this] { OnSelectDrawingTool(); });
     r.OnUpdate(ID_DRAW_TOOL, [this](CMyCmdUI& ui) {
         ui.SetCheck(m_nTool >= TOOL_LINE && m_nTool <= TOOL_PEN ? 1 : 0);
         if (auto* frame = dynamic_cast<IScreenViewFrame*>(window()))

@@ -91,7 +91,7 @@ CVxScreenView::CVxScreenView(CScreenDocument* doc, int appType, QWidget* parent)
     });
     m_pLeadWnd->SetPanHandler([this](int code) { OnPanWindowEvent(code); });
     RegisterCommands();
-    m_pRouter->OnCommand(ID_TRIM, [this] { if (m_pDoc) m_pDoc->OnTrim(); });
+    OnViewCommand(ID_TRIM, [this] { if (m_pDoc) m_pDoc->OnTrim(); });
     RegisterToolCommands();
     RegisterEffectCommands();
     RegisterSelectCommands();
@@ -113,44 +113,44 @@ CVxScreenView::~CVxScreenView()
 void CVxScreenView::RegisterCommands()
 {
     CCommandRouter& r = *m_pRouter;
-    r.OnCommand(ID_ZOOM_IN, [this] { OnViewZoomIn(); });
+    OnViewCommand(ID_ZOOM_IN, [this] { OnViewZoomIn(); });
     r.OnUpdate(ID_ZOOM_IN, [this](CMyCmdUI& ui) { ui.Enable(m_nZoom < kMaxZoom && m_nTool != kFloatingTool); });
-    r.OnCommand(ID_ZOOM_OUT, [this] { OnViewZoomOut(); });
+    OnViewCommand(ID_ZOOM_OUT, [this] { OnViewZoomOut(); });
     r.OnUpdate(ID_ZOOM_OUT, [this](CMyCmdUI& ui) { ui.Enable(m_nZoom >= 2 && m_nTool != kFloatingTool); });
-    r.OnCommand(ID_GRID, [this] { OnViewGrid(); });
+    OnViewCommand(ID_GRID, [this] { OnViewGrid(); });
     r.OnUpdate(ID_GRID, [](CMyCmdUI& ui) {
         ui.Enable();
         ui.SetCheck(SharedSettings().Grid ? 1 : 0);
     });
-    r.OnCommand(ID_PREVIEW, [this] { OnViewPreview(); });
+    OnViewCommand(ID_PREVIEW, [this] { OnViewPreview(); });
     r.OnUpdate(ID_PREVIEW, [](CMyCmdUI& ui) {
         ui.Enable();
         ui.SetCheck(SharedSettings().PanWindowShow ? 1 : 0);
     });
-    r.OnCommand(ID_ZOOM_IMAGE_SIZE, [this] { OnViewFitFrame(); });
-    r.OnCommand(ID_PREV_FRAME, [this] { OnEditPrevFrame(); });
+    OnViewCommand(ID_ZOOM_IMAGE_SIZE, [this] { OnViewFitFrame(); });
+    OnViewCommand(ID_PREV_FRAME, [this] { OnEditPrevFrame(); });
     r.OnUpdate(ID_PREV_FRAME, [this](CMyCmdUI& ui) {
         ui.Enable(m_pDoc && m_pDoc->GetLead().GetBitmapListCount() > 1 && m_pDoc->GetCurrentFrame() > 0);
     });
-    r.OnCommand(ID_NEXT_FRAME, [this] { OnEditNextFrame(); });
+    OnViewCommand(ID_NEXT_FRAME, [this] { OnEditNextFrame(); });
     r.OnUpdate(ID_NEXT_FRAME, [this](CMyCmdUI& ui) {
         const int count = m_pDoc ? m_pDoc->GetLead().GetBitmapListCount() : 0;
         ui.Enable(count > 1 && m_pDoc->GetCurrentFrame() < count - 1);
     });
-    r.OnCommand(ID_EDIT_UNDO, [this] { OnEditUndo(); });
+    OnViewCommand(ID_EDIT_UNDO, [this] { OnEditUndo(); });
     r.OnUpdate(ID_EDIT_UNDO, [this](CMyCmdUI& ui) { ui.Enable(m_pDoc && m_pDoc->CanUndo()); });
-    r.OnCommand(ID_EDIT_REDO, [this] { OnEditRedo(); });
+    OnViewCommand(ID_EDIT_REDO, [this] { OnEditRedo(); });
     r.OnUpdate(ID_EDIT_REDO, [this](CMyCmdUI& ui) { ui.Enable(m_pDoc && m_pDoc->CanRedo()); });
-    r.OnCommand(ID_CLEAR_HISTORY, [this] { OnEditClearHistory(); });
+    OnViewCommand(ID_CLEAR_HISTORY, [this] { OnEditClearHistory(); });
     r.OnUpdate(ID_CLEAR_HISTORY, [this](CMyCmdUI& ui) { ui.Enable(m_pDoc && (m_pDoc->CanUndo() || m_pDoc->CanRedo())); });
-    r.OnCommand(ID_CHANGE_IMAGE_SIZE, [this] { OnImageSize(); });
-    r.OnCommand(ID_FILE_PRINT, [this] { OnFilePrint(); });
-    r.OnCommand(ID_COLOR_DEPTH, [this] { OnColorDepth(); });
-    r.OnCommand(ID_COLOUR_DEPTH, [this] { OnColorDepth(); });
-    r.OnCommand(ID_FILE_SAVE, [this] { if (m_pDoc) m_pDoc->OnFileSave(); });
-    r.OnCommand(ID_FILE_SAVE_AS, [this] { if (m_pDoc) m_pDoc->OnFileSaveAs(); });
-    r.OnCommand(ID_COMM_WRITE, [this] { if (m_pDoc) m_pDoc->OnCommWrite(); });
-    r.OnCommand(ID_SEND_IMAGE, [this] { if (m_pDoc) m_pDoc->OnSendInternet(); });
+    OnViewCommand(ID_CHANGE_IMAGE_SIZE, [this] { OnImageSize(); });
+    OnViewCommand(ID_FILE_PRINT, [this] { OnFilePrint(); });
+    OnViewCommand(ID_COLOR_DEPTH, [this] { OnColorDepth(); });
+    OnViewCommand(ID_COLOUR_DEPTH, [this] { OnColorDepth(); });
+    OnViewCommand(ID_FILE_SAVE, [this] { if (m_pDoc) m_pDoc->OnFileSave(); });
+    OnViewCommand(ID_FILE_SAVE_AS, [this] { if (m_pDoc) m_pDoc->OnFileSaveAs(); });
+    OnViewCommand(ID_COMM_WRITE, [this] { if (m_pDoc) m_pDoc->OnCommWrite(); });
+    OnViewCommand(ID_SEND_IMAGE, [this] { if (m_pDoc) m_pDoc->OnSendInternet(); });
 }
 
 int CVxScreenView::StartZoom(int width, int height)

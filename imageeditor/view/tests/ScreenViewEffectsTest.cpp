@@ -7,6 +7,7 @@
 #include "screendoc/ScreenDocument.h"
 #include "screenview/VxScreenView.h"
 
+#include "imaging/ImagingError.h"
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
 
@@ -173,6 +174,57 @@ TEST_F(EffectsTest, ViewOnlyEditionLeavesEffectsAlone)
         v->Router()->Execute(id);
     EXPECT_EQ(v->Lead().GetBitmap(), before);
     EXPECT_EQ(m_dialogs, 0);
+}
+
+// A document whose next update fails as a frame that cannot be composed fails.
+class FailingDocument : public CScreenDocument {
+public:
+    short failWith = 0;
+    void UpdateAllViews(int hint) override
+    {
+        if (const short code = failWith) {
+            failWith = 0;
+            ThrowImaging(code, "no memory for the frame");
+        }
+        CScreenDocument::UpdateAllViews(hint);
+    }
+};
+
+// An imaging error within a command ends the command, not the program: the view shows the
+// document's current frame again and the error is reported; the next command works.
+TEST_F(EffectsTest, ImagingErrorEndsOnlyTheCommand)
+{
+    auto doc = std::make_unique<FailingDocument>();
+    FailingDocument& failing = *doc;
+    ASSERT_TRUE(doc->OnNewDocument(20, 10));
+    doc->GetLead().InsertBitmapListItem(-1, CLeadBitmap(20, 10, 24, RGB(0, 0, 200)), 100);
+    m_doc = std::move(doc);
+    auto* view = new CVxScreenView(m_doc.get(), 0);
+    auto* child = new CChildFrame(view, nullptr);
+    m_area.addSubWindow(child);
+    child->show();
+    view->OnInitialUpdate();
+    std::vector<int> reports;
+    CVxScreenView::SetImagingHost({nullptr, nullptr, [&reports](int code) {
+                                       reports.push_back(code);
+                                       return true;
+                                   }});
+    for (const short code : {IMG_ERROR_NO_MEMORY, IMG_ERROR_TOO_LARGE}) {
+        SCOPED_TRACE(code);
+        reports.clear();
+        failing.failWith = code;
+        const unsigned step = m_doc->GetCurrentFrame() == 0 ? ID_NEXT_FRAME : ID_PREV_FRAME;
+        EXPECT_NO_THROW(view->Router()->Execute(step));
+        EXPECT_EQ(reports, std::vector<int>{code});
+        ASSERT_NE(view->Lead().Bitmap(), nullptr);
+        EXPECT_EQ(view->Lead().GetPixel(0, 0), m_doc->GetLead().GetPixel(0, 0));
+    }
+    reports.clear();
+    ASSERT_TRUE(view->Router()->Execute(ID_NEXT_FRAME));
+    EXPECT_EQ(m_doc->GetCurrentFrame(), 1);
+    EXPECT_EQ(view->Lead().GetPixel(0, 0), RGB(0, 0, 200));
+    EXPECT_TRUE(reports.empty());
+    CVxScreenView::SetImagingHost({});
 }
 
 }  // namespace screeneffectstest

@@ -537,7 +537,7 @@ void CAddressBookDlg::OnImportVCard()
         CWaitCursor wait;
         ok = m_pBook->ImportVCard(dlg.GetPathName(), &reason);
     }
-    RunImport(ok, IDS_NO_IMPORT_VCARD, dlg.GetPathName(), reason);
+    RunImport(ok, IDS_NO_IMPORT_VCARD, dlg.GetPathName(), reason, &m_pBook->GetVCardReport());
 }
 
 void CAddressBookDlg::OnExportVCard()
@@ -555,7 +555,8 @@ void CAddressBookDlg::OnExportVCard()
     RunExport(ok, IDS_NO_EXPORT_VCARD, dlg.GetPathName(), reason);
 }
 
-void CAddressBookDlg::RunImport(bool ok, unsigned failure, const std::string& path, const std::string& reason)
+void CAddressBookDlg::RunImport(bool ok, unsigned failure, const std::string& path, const std::string& reason,
+                                const mailtools::VCardImportReport* report)
 {
     if (!ok) {
         ShowFailure(failure, path, reason, this);
@@ -563,13 +564,26 @@ void CAddressBookDlg::RunImport(bool ok, unsigned failure, const std::string& pa
     }
     m_bChanged = true;
     FillList();
-    // One message: imported, and what was changed to fit the code page.
+    // One message: imported (or nothing added, and why), what was left out, and what was
+    // changed to fit the code page.
     const vxtext::FoldNotice& notice = m_pBook->GetImportNotice();
-    if (notice.Empty())
+    const QString told = report ? QString::fromStdString(report->Text()) : QString();
+    if (report && report->NoneAdded()) {
+        VxMessageBoxQt(QStringLiteral("No entry was added from the vCard file.") +
+                           (told.isEmpty() ? QString() : QStringLiteral("\n\n") + told),
+                       MB_OK | MB_ICONEXCLAMATION, this);
+        return;
+    }
+    if (notice.Empty() && told.isEmpty()) {
         VxMessageBox(IDS_IMPORTED, MB_OK | MB_ICONINFORMATION, this);
-    else
-        VxMessageBoxQt(AddrText(LoadStringId(IDS_IMPORTED)) + QStringLiteral("\n\n") + notice.Text(),
-                       MB_OK | MB_ICONINFORMATION, this);
+        return;
+    }
+    QString text = AddrText(LoadStringId(IDS_IMPORTED));
+    if (!told.isEmpty())
+        text += QStringLiteral("\n\n") + told;
+    if (!notice.Empty())
+        text += QStringLiteral("\n\n") + notice.Text();
+    VxMessageBoxQt(text, MB_OK | MB_ICONINFORMATION, this);
 }
 
 void CAddressBookDlg::RunExport(bool ok, unsigned failure, const std::string& path, const std::string& reason)

@@ -326,13 +326,15 @@ TEST_P(VCardCommands, DispatchedToTheDialog)
 INSTANTIATE_TEST_SUITE_P(Cases, VCardCommands, testing::Values(
     VCardCommandCase{"import_several_cards_japanese_file_name", 32828, IDYES, "\xE3\x82\xA2\xE3\x83\x89\xE3\x83\xAC\xE3\x82\xB9.vcf",
                      kSeveralCards, false,
-                     {"Import data from vCard file.\nIs this OK?", "Imported data successfully."},
+                     {"Import data from vCard file.\nIs this OK?",
+                      "Imported data successfully.\n\n1 card has neither a name nor an e-mail address, and was not added."},
                      {kAnn, {kYamadaTaro + ";;;", "090-1111-2222", "taro@example.jp"},
                       {kSuzukiHanako, "03-1234-5678", ""}, {"solo@example.jp", "", "solo@example.jp"}},
                      true},
     VCardCommandCase{"import_run_twice_adds_nothing_new", 32828, IDYES, "again.vcf",
                      "BEGIN:VCARD\r\nFN:Ann\r\nEMAIL:ann@example.jp\r\nEND:VCARD\r\n", false,
-                     {"Import data from vCard file.\nIs this OK?", "Imported data successfully."}, {kAnn}, true},
+                     {"Import data from vCard file.\nIs this OK?",
+                      "No entry was added from the vCard file.\n\n1 card is already in the address book."}, {kAnn}, true},
     VCardCommandCase{"import_answered_no", 32828, IDNO, "never.vcf", kSeveralCards, false,
                      {"Import data from vCard file.\nIs this OK?"}, {kAnn}, false},
     VCardCommandCase{"import_file_dialog_cancelled", 32828, IDYES, nullptr, "", false,
@@ -360,8 +362,9 @@ INSTANTIATE_TEST_SUITE_P(Cases, VCardCommands, testing::Values(
                      {"Unable to write data to vCard.\n\n<path>: Is a directory"}, {kAnn}, false}),
     [](const testing::TestParamInfo<VCardCommandCase>& info) { return std::string(info.param.name); });
 
-// The bytes of an export, line by line from the writer's table; a too large file is refused.
-TEST(VCardCommandFiles, ExportWritesTheCardsAndTooLargeIsRefused)
+// The bytes of an export, line by line from the writer's table; a file of more than 16 MiB,
+// most of it a photo, comes in.
+TEST(VCardCommandFiles, ExportWritesTheCardsAndBigFilesComeIn)
 {
     UseAddressStrings();
     QTemporaryDir dir;
@@ -389,19 +392,22 @@ TEST(VCardCommandFiles, ExportWritesTheCardsAndTooLargeIsRefused)
                      "\r\n"
                      "BEGIN:VCARD\r\nVERSION:2.1\r\nFN;CHARSET=SHIFT_JIS:Tel Only\r\nTEL;TYPE=HOME:03-1\r\nEND:VCARD\r\n");
 
-    // 16 MiB and one byte, after a whole card.
+    // A card whose photo is 16 MiB and one byte, and a card after it.
     const std::string big = dir.filePath(QStringLiteral("big.vcf")).toStdString();
-    std::ofstream(big, std::ios::binary) << "BEGIN:VCARD\r\nFN:Big\r\nEMAIL:big@example.jp\r\nEND:VCARD\r\n";
-    std::filesystem::resize_file(big, (16u << 20) + 1);
+    std::ofstream(big, std::ios::binary) << "BEGIN:VCARD\r\nVERSION:2.1\r\nFN:Big\r\nPHOTO;ENCODING=BASE64:"
+                                         << std::string((16u << 20) + 1, 'A')
+                                         << "\r\n\r\nEMAIL:big@example.jp\r\nEND:VCARD\r\n"
+                                            "BEGIN:VCARD\r\nFN:After\r\nTEL:1\r\nEND:VCARD\r\n";
     CMessageBoxScript boxes;
     boxes.Queue(IDYES);
     VCardFileScript files;
     files.path = big;
     VxSendMessage(&dlg, WM_COMMAND, 32828);
-    EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Import data from vCard file.\nIs this OK?",
-                                                        "Unable to import data from vCard.\n\n" + big +
-                                                            ": the file is larger than 16 MiB"}));
-    EXPECT_EQ(dlg.GetWorkingCopy().GetCount(), 3);
+    EXPECT_EQ(boxes.Texts(),
+              (std::vector<std::string>{"Import data from vCard file.\nIs this OK?", "Imported data successfully."}));
+    ASSERT_EQ(dlg.GetWorkingCopy().GetCount(), 5);
+    EXPECT_EQ(dlg.GetWorkingCopy().GetAt(3)->GetEmail(), "big@example.jp");
+    EXPECT_EQ(dlg.GetWorkingCopy().GetAt(4)->GetName(), "After");
 }
 
 // The export commands' states: 32808 and 32809 with a filled list, 32810 with a selected row.

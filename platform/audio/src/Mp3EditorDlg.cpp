@@ -4,6 +4,7 @@
 #include "audio/SynthEngine.h"
 #include "ui/ControlId.h"
 #include "ui/Cp932Text.h"
+#include "ui/MessageBox.h"
 #include "ui/QtText.h"
 
 #include <QtWidgets/QDialogButtonBox>
@@ -40,9 +41,16 @@ CMp3EditorDlg::CMp3EditorDlg(QWidget* parent, const std::string& fileName, const
     auto* form = new QFormLayout;
     form->addRow(QStringLiteral("File:"), new QLabel(QString::fromStdString(fileName), this));
     m_length = new QLabel(frames.FrameCount() ? vxmp3dlg::FormatSeconds(length)
-                                              : QStringLiteral("This file cannot be read as MP3 audio."),
+                                              : QString::fromStdString(CMp3Frames::ErrorText(frames.Error())),
                           this);
+    m_length->setWordWrap(true);
     form->addRow(QStringLiteral("Length:"), m_length);
+    // Damage passed over and a change of the stream, said before anything is cut.
+    if (const std::string notice = frames.Notice(); !notice.empty()) {
+        auto* told = new QLabel(QString::fromStdString(notice), this);
+        told->setWordWrap(true);
+        form->addRow(QStringLiteral("Note:"), told);
+    }
     const auto makeSpin = [&](int id, double value) {
         auto* spin = new QDoubleSpinBox(this);
         spin->setDecimals(2);
@@ -105,17 +113,46 @@ std::string CMp3EditorDlg::Title() const
 
 void CMp3EditorDlg::accept()
 {
+    // The span is what is sent: an empty one is refused with both times, the window stays.
+    if (End() <= Start()) {
+        // As the boxes show them.
+        VxMessageBoxQt(QStringLiteral("The end (%1 s) must be after the start (%2 s).")
+                           .arg(m_end->textFromValue(End()), m_start->textFromValue(Start())),
+                       MB_OK | MB_ICONEXCLAMATION, this);
+        m_end->setFocus();
+        return;
+    }
     std::string title;
     if (vxtext::ToCp932OrRefuse(m_title, title))
         QDialog::accept();
 }
 
-void CMp3EditorDlg::Play()
+namespace vxmp3dlg {
+
+// The span decoded as the mixer reads it, so a long file plays without being decoded whole.
+class Mp3WaveStream : public IWaveStream {
+public:
+    explicit Mp3WaveStream(std::unique_ptr<CMp3Stream> stream) : m_stream(std::move(stream)) {}
+    size_t Read(float* out, size_t count) override { return m_stream->Read(out, count); }
+
+private:
+    std::unique_ptr<CMp3Stream> m_stream;
+};
+
+} // namespace vxmp3dlg
+
+std::shared_ptr<WaveSound> CMp3EditorDlg::PlayedSound(const CMp3Frames& frames, double start, double end)
 {
     auto sound = std::make_shared<WaveSound>();
-    sound->sampleRate = int(m_frames.SampleRate());
-    sound->samples = m_frames.Decode(Start(), End());
-    CSynthEngine::Instance().PlayWave(std::move(sound));
+    sound->sampleRate = int(frames.SampleRate());
+    sound->stream = std::make_shared<vxmp3dlg::Mp3WaveStream>(frames.Stream(start, end));
+    return sound;
+}
+
+void CMp3EditorDlg::Play()
+{
+    // The stream reads the frames in place: Stop in the destructor ends it before they go.
+    CSynthEngine::Instance().PlayWave(PlayedSound(m_frames, Start(), End()));
 }
 
 void CMp3EditorDlg::Stop() { CSynthEngine::Instance().StopWave(); }

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 
@@ -29,6 +30,8 @@ Handle OpenFeed(const uint8_t* data, size_t size, bool gapless)
     Handle mh(mpg123_new(nullptr, &err));
     if (!mh || mpg123_param(mh.get(), MPG123_ADD_FLAGS, MPG123_QUIET, 0) != MPG123_OK ||
         mpg123_param(mh.get(), gapless ? MPG123_ADD_FLAGS : MPG123_REMOVE_FLAGS, MPG123_GAPLESS, 0) != MPG123_OK ||
+        // Damage of any length is looked past: resyncing is one pass over the bytes.
+        mpg123_param(mh.get(), MPG123_RESYNC_LIMIT, -1, 0) != MPG123_OK ||
         mpg123_open_feed(mh.get()) != MPG123_OK)
         return nullptr;
     if (size > 0 && mpg123_feed(mh.get(), data, size) != MPG123_OK)
@@ -87,10 +90,21 @@ constexpr int64_t kDefaultEncoderDelay = 576;
 // granule before it, and the synthesis filter's memory reaches back into the second.
 constexpr int64_t kOverlapSamples = 2 * 576;
 
-// CRC-16 (polynomial 0x8005, reflected, initial 0) of the info frame's checksums.
-uint16_t Crc16(const uint8_t* data, size_t size)
+// Frames of another format that follow each other before the stream counts as changed (two
+// files joined) rather than damaged: 0.2 s and more of any layer, beyond what a resync in
+// damaged bytes finds.
+constexpr size_t kChangeFrames = 8;
+
+// A VBRI header frame (written by some encoders where others write a Xing frame): "VBRI" 32
+// bytes after the frame header, whatever the mode.
+bool IsVbriFrame(const uint8_t* head, const uint8_t* body, size_t bodySize)
 {
-    uint16_t crc = 0;
+    return ReadLayer3Header(head).valid && body && bodySize >= 32 + 4 && std::equal(body + 32, body + 36, "VBRI");
+}
+
+// CRC-16 (polynomial 0x8005, reflected, initial 0) of the info frame's checksums.
+uint16_t Crc16(const uint8_t* data, size_t size, uint16_t crc = 0)
+{
     for (size_t i = 0; i < size; ++i) {
         crc ^= data[i];
         for (int bit = 0; bit < 8; ++bit)
@@ -159,49 +173,108 @@ std::vector<uint8_t> CMp3Frames::SelfContainedFrame(size_t index, size_t nextBeg
 bool CMp3Frames::Load(const uint8_t* data, size_t size)
 {
     *this = {};
-    if (size > kMaxFileSize)
+    if (size > kMaxFileSize) {
+        m_error = LoadError::tooLarge;
         return false;
-    vxmp3::Handle mh = vxmp3::OpenFeed(data, size, false);
-    if (!mh)
+    }
+    // Fed a slice at a time: the decoder keeps a copy of what it is fed.
+    vxmp3::Handle mh = vxmp3::OpenFeed(nullptr, 0, false);
+    if (!mh) {
+        m_error = LoadError::noAudio;
         return false;
+    }
+    constexpr size_t kSlice = 64u << 10;
+    size_t fed = 0;
+    // The frames are at most the data: held without regrowing. A frame is at least 24 bytes.
+    m_bytes.reserve(size);
+    m_frames.reserve(size / 24 / 4);
     long delay = -1, padding = -1;  // the info frame's, in samples; -1 without one
+    // Frames of another format: damage, unless vxmp3::kChangeFrames of them follow each other,
+    // which is a stream that really changes (files joined); from there on nothing is kept.
+    struct Foreign {
+        size_t frames = 0, bytes = 0;
+        int64_t offset = -1;
+        long rate = 0;
+        int channels = 0, spf = 0;
+        bool layer3 = false;
+    } foreign;
+    int64_t next = -1;  // input offset where the frame after the last kept one would begin
+    size_t skipped = 0;  // bytes passed over since the last kept frame
+    std::vector<size_t> damagedAt;  // the kept frame each stretch of m_damage lies before
+    size_t changeAt = 0;
     for (;;) {
         const int r = mpg123_framebyframe_next(mh.get());
+        if (r == MPG123_NEED_MORE && fed < size) {
+            const size_t n = std::min(kSlice, size - fed);
+            if (mpg123_feed(mh.get(), data + fed, n) != MPG123_OK)
+                break;
+            fed += n;
+            continue;
+        }
         if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
             break;
         long rate = 0;
         int channels = 0, encoding = 0;
         if (mpg123_getformat(mh.get(), &rate, &channels, &encoding) != MPG123_OK)
             break;
-        if (m_frames.empty()) {
-            m_nRate = rate;
-            m_nChannels = channels;
-            m_nSamplesPerFrame = mpg123_spf(mh.get());
-            double unused = 0;
-            if (mpg123_getstate(mh.get(), MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK)
-                delay = -1;
-            if (mpg123_getstate(mh.get(), MPG123_ENC_PADDING, &padding, &unused) != MPG123_OK)
-                padding = -1;
-        } else if (rate != m_nRate || channels != m_nChannels || mpg123_spf(mh.get()) != m_nSamplesPerFrame) {
-            break;  // the span arithmetic needs one frame length throughout
-        }
         unsigned long header = 0;
         unsigned char* body = nullptr;
         size_t bodySize = 0;
         if (mpg123_framedata(mh.get(), &header, &body, &bodySize) != MPG123_OK || (!body && bodySize))
             break;
+        const int64_t offset = mpg123_framepos(mh.get());
         const uint8_t head[4] = {uint8_t(header >> 24), uint8_t(header >> 16), uint8_t(header >> 8), uint8_t(header)};
         const bool layer3 = vxmp3::ReadLayer3Header(head).valid;
-        if (m_frames.empty())
+        const int spf = mpg123_spf(mh.get());
+        if (m_frames.empty() && vxmp3::IsVbriFrame(head, body, bodySize))
+            continue;  // the encoder's other info frame, which libmpg123 hands over as sound
+        if (m_frames.empty()) {
+            m_nRate = rate;
+            m_nChannels = channels;
+            m_nSamplesPerFrame = spf;
             m_bLayer3 = layer3;
-        else if (layer3 != m_bLayer3)
-            break;  // a cut's info frame describes Layer III frames only
+            double unused = 0;
+            if (mpg123_getstate(mh.get(), MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK)
+                delay = -1;
+            if (mpg123_getstate(mh.get(), MPG123_ENC_PADDING, &padding, &unused) != MPG123_OK)
+                padding = -1;
+        } else if (rate != m_nRate || channels != m_nChannels || spf != m_nSamplesPerFrame || layer3 != m_bLayer3) {
+            // The span arithmetic needs one frame length and layer throughout.
+            if (foreign.frames > 0 && (rate != foreign.rate || channels != foreign.channels || spf != foreign.spf ||
+                                       layer3 != foreign.layer3)) {
+                skipped += foreign.bytes;
+                foreign = {};
+            }
+            if (foreign.frames == 0)
+                foreign = {0, 0, offset, rate, channels, spf, layer3};
+            ++foreign.frames;
+            foreign.bytes += 4 + bodySize;
+            if (foreign.frames >= vxmp3::kChangeFrames) {
+                m_change = {0, foreign.rate, foreign.channels};
+                changeAt = m_frames.size();
+                break;
+            }
+            continue;
+        }
+        if (foreign.frames > 0) {
+            skipped += foreign.bytes;
+            foreign = {};
+        }
+        if (next >= 0 && offset > next)
+            skipped += size_t(offset - next);
+        if (skipped > 0) {
+            damagedAt.push_back(m_frames.size());
+            m_damage.push_back({0, skipped});
+            skipped = 0;
+        }
+        next = offset >= 0 ? offset + int64_t(4 + bodySize) : -1;
         m_frames.push_back({m_bytes.size(), 4 + bodySize});
         m_bytes.insert(m_bytes.end(), head, head + 4);
         m_bytes.insert(m_bytes.end(), body, body + bodySize);
     }
     if (m_frames.empty() || m_nRate <= 0 || m_nSamplesPerFrame <= 0) {
         *this = {};
+        m_error = LoadError::noAudio;
         return false;
     }
     const int64_t decoded = int64_t(m_frames.size()) * m_nSamplesPerFrame;
@@ -212,23 +285,94 @@ bool CMp3Frames::Load(const uint8_t* data, size_t size)
         m_nSoundEnd = decoded;
     }
     m_nSoundEnd = std::max(m_nSoundEnd, m_nSoundBegin);  // a delay and padding longer than the frames
+    for (size_t i = 0; i < m_damage.size(); ++i)
+        m_damage[i].seconds = SoundSeconds(int64_t(damagedAt[i]) * m_nSamplesPerFrame);
+    if (m_change.rate > 0)
+        m_change.seconds = std::min(SoundSeconds(int64_t(changeAt) * m_nSamplesPerFrame), DurationSeconds());
     return true;
+}
+
+double CMp3Frames::SoundSeconds(int64_t decoderSample) const
+{
+    return m_nRate > 0 ? double(std::max<int64_t>(0, decoderSample - m_nSoundBegin)) / double(m_nRate) : 0.0;
 }
 
 bool CMp3Frames::LoadFile(const std::string& path)
 {
     std::ifstream in(path, std::ios::binary);
-    if (!in)
+    if (!in) {
+        *this = {};
+        m_error = LoadError::unreadable;
         return false;
+    }
     in.seekg(0, std::ios::end);
     const std::streamoff size = in.tellg();
-    if (size < 0 || size_t(size) > kMaxFileSize)
+    if (size < 0 || size_t(size) > kMaxFileSize) {
+        *this = {};
+        m_error = size < 0 ? LoadError::unreadable : LoadError::tooLarge;
         return false;
+    }
     in.seekg(0);
     std::vector<uint8_t> bytes(static_cast<size_t>(size));
-    if (!in.read(reinterpret_cast<char*>(bytes.data()), size))
+    if (!in.read(reinterpret_cast<char*>(bytes.data()), size)) {
+        *this = {};
+        m_error = LoadError::unreadable;
         return false;
+    }
     return Load(bytes.data(), bytes.size());
+}
+
+namespace vxmp3 {
+
+// m:ss.t
+std::string Clock(double seconds)
+{
+    const long tenths = std::lround(std::max(0.0, seconds) * 10);
+    char text[32];
+    std::snprintf(text, sizeof text, "%ld:%02ld.%ld", tenths / 600, (tenths / 10) % 60, tenths % 10);
+    return text;
+}
+
+} // namespace vxmp3
+
+std::string CMp3Frames::ErrorText(LoadError error)
+{
+    switch (error) {
+    case LoadError::none:
+        return {};
+    case LoadError::tooLarge:
+        return "This file is larger than 64 MiB (about 70 minutes at 128 kbps), the most the MP3 editor reads.";
+    case LoadError::unreadable:
+        return "This file cannot be opened.";
+    case LoadError::noAudio:
+        break;
+    }
+    return "This file cannot be read as MP3 audio.";
+}
+
+std::string CMp3Frames::Notice() const
+{
+    std::string text;
+    if (!m_damage.empty()) {
+        size_t bytes = 0;
+        for (const Damage& d : m_damage)
+            bytes += d.bytes;
+        text = "Damaged data was passed over (" + std::to_string(bytes) + (bytes == 1 ? " byte" : " bytes") +
+               ") at ";
+        constexpr size_t kShown = 5;
+        for (size_t i = 0; i < m_damage.size() && i < kShown; ++i)
+            text += (i ? ", " : "") + vxmp3::Clock(m_damage[i].seconds);
+        if (m_damage.size() > kShown)
+            text += " and " + std::to_string(m_damage.size() - kShown) + " more places";
+        text += ".";
+    }
+    if (m_change.rate > 0) {
+        const std::string layout = m_change.channels == 1 ? " mono" : m_change.channels == 2 ? " stereo" : "";
+        text += std::string(text.empty() ? "" : "\n") + "The stream changes to " + std::to_string(m_change.rate) +
+                " Hz" + layout + " at " + vxmp3::Clock(m_change.seconds) +
+                "; only the part before is read.";
+    }
+    return text;
 }
 
 double CMp3Frames::FrameSeconds() const
@@ -269,22 +413,22 @@ CMp3Frames::Span CMp3Frames::CutSpan(double start, double end) const
     return span;
 }
 
-std::vector<uint8_t> CMp3Frames::InfoFrame(const Span& span, const std::vector<uint8_t>& frames,
-                                           const std::vector<size_t>& sizes) const
+std::vector<uint8_t> CMp3Frames::InfoFrame(const Span& span, const std::vector<uint8_t>& head, size_t restFrom,
+                                           size_t restTo) const
 {
     // The Xing header with all four fields (frame count, byte count, seek table, quality),
     // then the LAME tag whose delay and padding the decoders read.
     constexpr size_t kXing = 4 + 4 + 4 + 4 + 100 + 4, kLame = 36;
-    const vxmp3::Layer3Header h = vxmp3::ReadLayer3Header(frames.data());
+    const vxmp3::Layer3Header h = vxmp3::ReadLayer3Header(head.data());
     const size_t needed = 4 + h.sideInfo + kXing + kLame;
     int bitrate = 1;
     while (bitrate < 14 && vxmp3::Layer3FrameSize(h, bitrate) < needed)
         ++bitrate;
     std::vector<uint8_t> out(std::max(needed, vxmp3::Layer3FrameSize(h, bitrate)), 0);
     out[0] = 0xFF;
-    out[1] = frames[1] | 1;  // no CRC
-    out[2] = uint8_t(bitrate << 4 | (frames[2] & 0x0D));  // no padding
-    out[3] = frames[3];
+    out[1] = head[1] | 1;  // no CRC
+    out[2] = uint8_t(bitrate << 4 | (head[2] & 0x0D));  // no padding
+    out[3] = head[3];
     size_t at = 4 + h.sideInfo;  // after side information of zeros: a silent frame
     const auto put = [&](uint64_t value, int bytes) {
         for (int i = bytes; i-- > 0;)
@@ -294,38 +438,40 @@ std::vector<uint8_t> CMp3Frames::InfoFrame(const Span& span, const std::vector<u
         std::copy_n(s, std::min(bytes, std::char_traits<char>::length(s)), out.begin() + std::ptrdiff_t(at));
         at += bytes;
     };
-    const uint64_t total = out.size() + frames.size();
+    const size_t count = span.last - span.first;
+    const uint64_t musicBytes = head.size() + (restTo - restFrom), total = out.size() + musicBytes;
     std::vector<uint64_t> offsets;  // of each frame in the file
     bool constant = true;
-    for (size_t i = 0, offset = out.size(); i < sizes.size(); offset += sizes[i++]) {
+    // The first frame is head (written again or as it stood); the others lie in place.
+    for (size_t i = 0, offset = out.size(); i < count; ++i) {
         offsets.push_back(offset);
-        constant = constant && (frames[offset - out.size() + 2] >> 4) == (frames[2] >> 4);
+        const uint8_t* frame = i == 0 ? head.data() : m_bytes.data() + m_frames[span.first + i].offset;
+        constant = constant && (frame[2] >> 4) == (head[2] >> 4);
+        offset += i == 0 ? head.size() : m_frames[span.first + i].size;
     }
     text(constant ? "Info" : "Xing", 4);
     put(0x0F, 4);
-    put(sizes.size(), 4);
+    put(count, 4);
     put(total, 4);
     for (size_t i = 0; i < 100; ++i)  // where each hundredth of the time starts, in 256ths of the file
-        put(std::min<uint64_t>(255, offsets[i * sizes.size() / 100] * 256 / total), 1);
+        put(std::min<uint64_t>(255, offsets[i * count / 100] * 256 / total), 1);
     put(0, 4);  // quality
     text("LAME", 9);
     at += 12;  // revision and method, low-pass, peak, replay gains, flags, bitrate: unknown
     put(uint64_t(span.skip) << 12 | uint64_t(span.pad), 3);
     at += 4;  // noise shaping and stereo, gain, preset: unknown
     put(total, 4);
-    put(vxmp3::Crc16(frames.data(), frames.size()), 2);
+    put(vxmp3::Crc16(m_bytes.data() + restFrom, restTo - restFrom, vxmp3::Crc16(head.data(), head.size())), 2);
     put(vxmp3::Crc16(out.data(), at), 2);
     return out;
 }
 
-std::vector<uint8_t> CMp3Frames::Cut(double start, double end) const
+CMp3Frames::CutParts CMp3Frames::Parts(double start, double end) const
 {
     const Span span = CutSpan(start, end);
     const size_t first = span.first, last = span.last;
     if (first >= last)
         return {};
-    const size_t from = m_frames[first].offset;
-    const size_t to = m_frames[last - 1].offset + m_frames[last - 1].size;
     size_t nextBegin = 0;
     if (first + 1 < last) {
         const Frame& next = m_frames[first + 1];
@@ -334,39 +480,93 @@ std::vector<uint8_t> CMp3Frames::Cut(double start, double end) const
         if (h.valid && next.size >= 4 + (h.crc ? 2u : 0u) + h.sideInfo)
             nextBegin = vxmp3::MainDataBegin(m_bytes.data() + next.offset, h);
     }
-    std::vector<uint8_t> frames = SelfContainedFrame(first, nextBegin, first + 1 < last);
-    std::vector<size_t> sizes{frames.empty() ? m_frames[first].size : frames.size()};
-    const size_t rest = frames.empty() ? from : from + m_frames[first].size;
-    frames.insert(frames.end(), m_bytes.begin() + std::ptrdiff_t(rest), m_bytes.begin() + std::ptrdiff_t(to));
-    if (!m_bLayer3)
-        return frames;
-    for (size_t i = first + 1; i < last; ++i)
-        sizes.push_back(m_frames[i].size);
-    std::vector<uint8_t> out = InfoFrame(span, frames, sizes);
-    out.insert(out.end(), frames.begin(), frames.end());
-    return out;
+    CutParts parts;
+    std::vector<uint8_t> firstFrame = SelfContainedFrame(first, nextBegin, first + 1 < last);
+    if (firstFrame.empty()) {
+        const Frame& f = m_frames[first];
+        firstFrame.assign(m_bytes.begin() + std::ptrdiff_t(f.offset), m_bytes.begin() + std::ptrdiff_t(f.offset + f.size));
+    }
+    parts.restFrom = m_frames[first].offset + m_frames[first].size;
+    parts.restTo = m_frames[last - 1].offset + m_frames[last - 1].size;
+    if (m_bLayer3)
+        parts.head = InfoFrame(span, firstFrame, parts.restFrom, parts.restTo);
+    parts.head.insert(parts.head.end(), firstFrame.begin(), firstFrame.end());
+    return parts;
+}
+
+std::vector<uint8_t> CMp3Frames::Cut(double start, double end) const
+{
+    CutParts parts = Parts(start, end);
+    parts.head.insert(parts.head.end(), m_bytes.begin() + std::ptrdiff_t(parts.restFrom),
+                      m_bytes.begin() + std::ptrdiff_t(parts.restTo));
+    return std::move(parts.head);
 }
 
 std::vector<float> CMp3Frames::Decode(double start, double end) const
 {
-    const std::vector<uint8_t> cut = Cut(start, end);
     std::vector<float> mono;
-    vxmp3::Handle mh = vxmp3::OpenFeed(cut.data(), cut.size(), true);
-    if (!mh)
-        return mono;
-    mpg123_format_none(mh.get());
-    mpg123_format(mh.get(), m_nRate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+    std::unique_ptr<CMp3Stream> stream = Stream(start, end);
+    float block[4096];
+    while (const size_t n = stream->Read(block, std::size(block)))
+        mono.insert(mono.end(), block, block + n);
+    return mono;
+}
+
+std::unique_ptr<CMp3Stream> CMp3Frames::Stream(double start, double end) const
+{
+    std::unique_ptr<CMp3Stream> stream(new CMp3Stream);
+    CutParts parts = Parts(start, end);
+    stream->m_head = std::move(parts.head);
+    stream->m_rest = m_bytes.data() + parts.restFrom;
+    stream->m_restSize = parts.restTo - parts.restFrom;
+    stream->m_rate = m_nRate;
+    vxmp3::Handle mh = vxmp3::OpenFeed(nullptr, 0, true);
+    if (mh && !stream->m_head.empty()) {
+        mpg123_format_none(mh.get());
+        mpg123_format(mh.get(), m_nRate, MPG123_MONO | MPG123_STEREO, MPG123_ENC_SIGNED_16);
+        stream->m_handle = mh.release();
+    }
+    return stream;
+}
+
+CMp3Stream::~CMp3Stream()
+{
+    if (m_handle)
+        vxmp3::HandleDeleter()(m_handle);
+}
+
+bool CMp3Stream::DecodeNext()
+{
+    // Input is fed a slice at a time as the decoder asks for it.
+    constexpr size_t kSlice = 16u << 10;
     for (;;) {
         off_t num = 0;
         unsigned char* audio = nullptr;
         size_t bytes = 0;
-        const int r = mpg123_decode_frame(mh.get(), &num, &audio, &bytes);
+        const int r = mpg123_decode_frame(m_handle, &num, &audio, &bytes);
+        if (r == MPG123_NEED_MORE) {
+            if (!m_headFed) {
+                m_headFed = true;
+                if (mpg123_feed(m_handle, m_head.data(), m_head.size()) != MPG123_OK)
+                    return false;
+            } else if (m_restFed < m_restSize) {
+                const size_t n = std::min(kSlice, m_restSize - m_restFed);
+                if (mpg123_feed(m_handle, m_rest + m_restFed, n) != MPG123_OK)
+                    return false;
+                m_restFed += n;
+            } else {
+                return false;
+            }
+            continue;
+        }
         if (r != MPG123_OK && r != MPG123_NEW_FORMAT)
-            break;
+            return false;
         long rate = 0;
         int channels = 0, encoding = 0;
-        if (mpg123_getformat(mh.get(), &rate, &channels, &encoding) != MPG123_OK || channels <= 0 || !audio)
+        if (mpg123_getformat(m_handle, &rate, &channels, &encoding) != MPG123_OK || channels <= 0 || !audio)
             continue;
+        m_pending.clear();
+        m_pendingAt = 0;
         const size_t count = bytes / sizeof(int16_t);
         for (size_t i = 0; i + size_t(channels) <= count; i += size_t(channels)) {
             float sum = 0;
@@ -375,8 +575,26 @@ std::vector<float> CMp3Frames::Decode(double start, double end) const
                 std::copy_n(audio + (i + size_t(c)) * sizeof s, sizeof s, reinterpret_cast<unsigned char*>(&s));
                 sum += float(s) / 32768.0f;
             }
-            mono.push_back(sum / float(channels));
+            m_pending.push_back(sum / float(channels));
         }
+        if (!m_pending.empty())
+            return true;
     }
-    return mono;
+}
+
+size_t CMp3Stream::Read(float* out, size_t count)
+{
+    size_t done = 0;
+    while (done < count && m_handle) {
+        if (m_pendingAt == m_pending.size() && !DecodeNext()) {
+            vxmp3::HandleDeleter()(m_handle);
+            m_handle = nullptr;
+            break;
+        }
+        const size_t n = std::min(count - done, m_pending.size() - m_pendingAt);
+        std::copy_n(m_pending.data() + m_pendingAt, n, out + done);
+        m_pendingAt += n;
+        done += n;
+    }
+    return done;
 }

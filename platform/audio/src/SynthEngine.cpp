@@ -144,6 +144,21 @@ void CSynthEngine::SetNoOutputNotice(std::function<void()> notice)
     }
 }
 
+void CSynthEngine::SetWaveNotice(std::function<void(const std::string&)> notice)
+{
+    std::lock_guard lock(m_openMutex);
+    m_waveNotice = std::move(notice);
+}
+
+void CSynthEngine::TellWave(const std::string& text)
+{
+    std::unique_lock lock(m_openMutex);
+    const std::function<void(const std::string&)> notice = m_waveNotice;
+    lock.unlock();
+    if (notice)
+        notice(text);
+}
+
 bool CSynthEngine::MidiAvailable() const
 {
     std::lock_guard lock(m_openMutex);

@@ -3,6 +3,7 @@
 #include "audio/Mp3Editor.h"
 #include "audio/Mp3EditorDlg.h"
 #include "audio/Mp3Frames.h"
+#include "audio/WaveMixer.h"
 
 #include "ModuleEntry.h"
 #include "TypedTitleRows.h"
@@ -19,6 +20,7 @@
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDoubleSpinBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
@@ -30,6 +32,7 @@
 #include <filesystem>
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 
 namespace mp3test {
@@ -499,6 +502,301 @@ TEST_F(Mp3FramesTest, ModuleWindowRefusesATitleCp932CannotHold)
     EXPECT_TRUE(stillOpen);
     EXPECT_EQ(title, "\x83\x65");
     std::filesystem::remove(result);
+}
+
+// --- Files as other programs write them, damaged, joined and big ---
+
+// A 440 Hz sine by ffmpeg's libmp3lame: seconds long at rate with channels and extra options.
+std::vector<uint8_t> LameFile(const QString& path, double seconds, int rate, int channels, const QStringList& options)
+{
+    RunFfmpeg(QStringList{QStringLiteral("-y"), QStringLiteral("-f"), QStringLiteral("lavfi"), QStringLiteral("-i"),
+                          QStringLiteral("sine=frequency=440:duration=%1:sample_rate=%2").arg(seconds).arg(rate),
+                          QStringLiteral("-ac"), QString::number(channels), QStringLiteral("-c:a"),
+                          QStringLiteral("libmp3lame")} +
+              options + QStringList{path});
+    return ReadAll(path.toStdString());
+}
+
+// Offset of the first MPEG audio frame after an ID3v2 tag.
+size_t FirstFrame(const std::vector<uint8_t>& b)
+{
+    size_t at = 0;
+    if (b.size() >= 10 && b[0] == 'I' && b[1] == 'D' && b[2] == '3')
+        at = 10 + (size_t(b[6]) << 21 | size_t(b[7]) << 14 | size_t(b[8]) << 7 | size_t(b[9]));
+    while (at + 1 < b.size() && !(b[at] == 0xFF && (b[at + 1] & 0xE0) == 0xE0))
+        ++at;
+    return at;
+}
+
+// A VBRI header frame as its format gives it, in a copy of the first frame's header (MPEG-1
+// Layer III, 128 kbps): side information zeroed, "VBRI" 32 bytes after the header, version 1,
+// delay, quality, byte and frame counts, an empty table.
+std::vector<uint8_t> VbriFrame(const uint8_t* header, uint32_t bytes, uint32_t frames)
+{
+    std::vector<uint8_t> f(417, 0);
+    std::copy_n(header, 4, f.begin());
+    f[2] = uint8_t(0x90 | (f[2] & 0x0C));  // 128 kbps, no padding
+    const auto put = [&f](size_t at, uint32_t v, int n) {
+        for (int i = n; i-- > 0;)
+            f[at++] = uint8_t(v >> (8 * i));
+    };
+    std::copy_n("VBRI", 4, f.begin() + 36);
+    put(40, 1, 2);       // version
+    put(42, 0x4340, 2);  // delay, a float16 as the encoder writes it
+    put(44, 75, 2);      // quality
+    put(46, bytes, 4);
+    put(50, frames, 4);
+    put(54, 0, 2);       // table entries
+    put(56, 1, 2);       // scale
+    put(58, 2, 2);       // bytes per entry
+    put(60, 1, 2);       // frames per entry
+    return f;
+}
+
+struct Mp3FileCase {
+    const char* name;
+    // The file's bytes; tmp is a folder for ffmpeg's output.
+    std::function<std::vector<uint8_t>(const QTemporaryDir& tmp)> make;
+    const char* told;  // the start of what the user is told; "" for nothing
+    double damaged = 0;  // seconds of sound the damage may take away, beside ffmpeg's reading
+    bool infoFrame = true;  // without one, ffmpeg sounds the encoder's delay and its decoder's
+};
+void PrintTo(const Mp3FileCase& c, std::ostream* os) { *os << c.name; }
+
+std::vector<uint8_t> Damage(std::vector<uint8_t> b, double where, size_t bytes, bool random)
+{
+    uint32_t seed = 12345;
+    const size_t at = size_t(double(b.size()) * where);
+    for (size_t i = at; i < at + bytes && i < b.size(); ++i) {
+        seed = seed * 1664525u + 1013904223u;
+        b[i] = random ? uint8_t(seed >> 24) : 0;
+    }
+    return b;
+}
+
+QString In(const QTemporaryDir& tmp, const char* name) { return tmp.filePath(QString::fromLatin1(name)); }
+
+const QStringList kCbr128 = {QStringLiteral("-b:a"), QStringLiteral("128k")};
+
+std::vector<uint8_t> Cbr10(const QTemporaryDir& tmp)
+{
+    return LameFile(In(tmp, "cbr.mp3"), 10, 44100, 1, kCbr128);
+}
+
+const Mp3FileCase kMp3Files[] = {
+    {"Cbr32Stereo", [](const QTemporaryDir& t) { return LameFile(In(t, "a.mp3"), 10, 44100, 2, {"-b:a", "32k"}); }, ""},
+    {"Cbr128", Cbr10, ""},
+    {"Cbr320At48k", [](const QTemporaryDir& t) { return LameFile(In(t, "a.mp3"), 10, 48000, 2, {"-b:a", "320k"}); }, ""},
+    {"VbrWithXing", [](const QTemporaryDir& t) { return LameFile(In(t, "a.mp3"), 10, 44100, 2, {"-q:a", "4"}); }, ""},
+    {"Mpeg2At22050", [](const QTemporaryDir& t) { return LameFile(In(t, "a.mp3"), 10, 22050, 1, {"-b:a", "64k"}); }, ""},
+    {"Mpeg25At8000", [](const QTemporaryDir& t) { return LameFile(In(t, "a.mp3"), 10, 8000, 1, {"-b:a", "16k"}); }, ""},
+    {"Id3v23AndV1",
+     [](const QTemporaryDir& t) {
+         return LameFile(In(t, "a.mp3"), 10, 44100, 1,
+                         {"-b:a", "128k", "-id3v2_version", "3", "-write_id3v1", "1", "-metadata", "title=Tag"});
+     },
+     ""},
+    {"ApeTagAfter",
+     [](const QTemporaryDir& t) {
+         std::vector<uint8_t> b = Cbr10(t);
+         // An APE tag footer of version 2.000 holding no items.
+         const uint8_t footer[32] = {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X', 0xD0, 0x07, 0, 0, 32, 0, 0, 0,
+                                     0,   0,   0,   0,   0,   0,   0,   0,   0,    0,    0, 0, 0,  0, 0, 0};
+         b.insert(b.end(), footer, footer + 32);
+         return b;
+     },
+     ""},
+    {"NoInfoFrame",
+     [](const QTemporaryDir& t) { return LameFile(In(t, "a.mp3"), 10, 44100, 1, {"-b:a", "128k", "-write_xing", "0"}); },
+     "", 0, false},
+    {"VbriInfoFrame",
+     [](const QTemporaryDir& t) {
+         std::vector<uint8_t> b = LameFile(In(t, "a.mp3"), 10, 44100, 1, {"-b:a", "128k", "-write_xing", "0"});
+         const size_t at = FirstFrame(b);
+         const std::vector<uint8_t> vbri = VbriFrame(b.data() + at, uint32_t(b.size() - at), 384);  // the frames after it
+         b.insert(b.begin() + std::ptrdiff_t(at), vbri.begin(), vbri.end());
+         return b;
+     },
+     "", 0, false},
+    // Inside one frame's data: the frame stays, as ffmpeg sounds it.
+    {"Zeros100", [](const QTemporaryDir& t) { return Damage(Cbr10(t), 0.5, 100, false); }, "", 0.1},
+    {"Zeros400", [](const QTemporaryDir& t) { return Damage(Cbr10(t), 0.5, 400, false); }, "Damaged data was passed over (",
+     0.1},
+    {"Random3000", [](const QTemporaryDir& t) { return Damage(Cbr10(t), 0.5, 3000, true); }, "Damaged data was passed over (",
+     0.25},
+    {"Random20000", [](const QTemporaryDir& t) { return Damage(Cbr10(t), 0.4, 20000, true); },
+     "Damaged data was passed over (", 1.4},
+    {"TwoStretches",
+     [](const QTemporaryDir& t) { return Damage(Damage(Cbr10(t), 0.3, 400, false), 0.7, 3000, true); },
+     "Damaged data was passed over (", 0.35},
+    {"JoinedAnotherRate",
+     [](const QTemporaryDir& t) {
+         std::vector<uint8_t> b = Cbr10(t);
+         const std::vector<uint8_t> more = LameFile(In(t, "b.mp3"), 5, 22050, 1, {"-b:a", "64k"});
+         b.insert(b.end(), more.begin(), more.end());
+         return b;
+     },
+     "The stream changes to 22050 Hz mono at 0:10.0; only the part before is read."},
+};
+
+class Mp3FileTest : public testing::TestWithParam<Mp3FileCase> {};
+
+// The length told against ffmpeg's decoding of the whole file; a cut from 2 s to 8 s decoded
+// by ffmpeg to its length; what the user is told.
+TEST_P(Mp3FileTest, ReadWholeOrTold)
+{
+    const Mp3FileCase& c = GetParam();
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::vector<uint8_t> bytes = c.make(tmp);
+    const QString path = tmp.filePath(QStringLiteral("file.mp3"));
+    std::ofstream(path.toStdString(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+    CMp3Frames frames;
+    ASSERT_TRUE(frames.LoadFile(path.toStdString())) << CMp3Frames::ErrorText(frames.Error());
+    const int rate = int(frames.SampleRate());
+    const std::string told = frames.Notice();
+    if (*c.told)
+        EXPECT_EQ(told.rfind(c.told, 0), 0u) << told;
+    else
+        EXPECT_EQ(told, "");
+
+    // ffmpeg reads a changed stream on, at its first rate; only the part before counts here.
+    const double heard = !frames.StreamChange().rate
+                             ? double(DecodeWithFfmpeg(path, rate).size() - (c.infoFrame ? 0 : 576 + 529)) / rate
+                             : 10.0;
+    EXPECT_NEAR(frames.DurationSeconds(), heard, c.damaged + 0.5 / rate);
+    if (*c.told && c.damaged > 0)
+        EXPECT_LT(frames.DurationSeconds(), 10.0);
+    else
+        EXPECT_NEAR(frames.DurationSeconds(), 10.0, 2.0 * frames.SamplesPerFrame() / rate);
+
+    // The frames read are those ffprobe counts (its stream duration is their time).
+    if (!*c.told) {
+        const QString probe = QStandardPaths::findExecutable(QStringLiteral("ffprobe"));
+        ASSERT_FALSE(probe.isEmpty()) << "ffprobe is missing: run scripts/setup";
+        QProcess p;
+        p.start(probe, {QStringLiteral("-v"), QStringLiteral("error"), QStringLiteral("-show_entries"),
+                        QStringLiteral("stream=duration"), QStringLiteral("-of"), QStringLiteral("csv=p=0"), path});
+        ASSERT_TRUE(p.waitForFinished(60000));
+        const double probed = p.readAllStandardOutput().trimmed().toDouble();
+        EXPECT_NEAR(double(frames.FrameCount()) * frames.FrameSeconds(), probed, 1e-5 + 0.5 / rate);
+    }
+
+    const std::vector<uint8_t> cut = frames.Cut(2.0, 8.0);
+    const QString cutPath = tmp.filePath(QStringLiteral("cut.mp3"));
+    std::ofstream(cutPath.toStdString(), std::ios::binary)
+        .write(reinterpret_cast<const char*>(cut.data()), std::streamsize(cut.size()));
+    const std::vector<int16_t> pcm = DecodeWithFfmpeg(cutPath, rate);
+    EXPECT_NEAR(double(pcm.size()), 6.0 * rate, 1.0);
+    // The tone is there after the damage as before it.
+    std::vector<int16_t> mono(pcm.begin(), pcm.end());
+    EXPECT_NEAR(ToneFrequency(mono) * rate / kRate, 440.0, 440.0 * 0.05);
+}
+
+INSTANTIATE_TEST_SUITE_P(Files, Mp3FileTest, testing::ValuesIn(kMp3Files),
+                         [](const testing::TestParamInfo<Mp3FileCase>& info) { return std::string(info.param.name); });
+
+// The size limit from both sides: just below it a file of frames loads whole; above it the
+// refusal names the limit.
+TEST(Mp3Frames, TheSizeLimitIsNamed)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const std::vector<uint8_t> one = LameFile(In(tmp, "one.mp3"), 10, 44100, 1,
+                                              {"-b:a", "128k", "-write_xing", "0", "-id3v2_version", "0"});
+    const size_t at = FirstFrame(one);
+    std::vector<uint8_t> big;
+    big.reserve(CMp3Frames::kMaxFileSize);
+    while (big.size() + (one.size() - at) <= CMp3Frames::kMaxFileSize)
+        big.insert(big.end(), one.begin() + std::ptrdiff_t(at), one.end());
+    CMp3Frames frames;
+    ASSERT_TRUE(frames.Load(big.data(), big.size()));
+    EXPECT_GT(frames.DurationSeconds(), 60 * 60);
+    EXPECT_EQ(frames.Notice(), "");
+
+    big.resize(CMp3Frames::kMaxFileSize + 1, 0);
+    const std::string path = tmp.filePath(QStringLiteral("big.mp3")).toStdString();
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(big.data()), std::streamsize(big.size()));
+    EXPECT_FALSE(frames.LoadFile(path));
+    EXPECT_EQ(frames.Error(), CMp3Frames::LoadError::tooLarge);
+    EXPECT_EQ(CMp3Frames::ErrorText(frames.Error()),
+              "This file is larger than 64 MiB (about 70 minutes at 128 kbps), the most the MP3 editor reads.");
+}
+
+// Send with the end at or before the start is refused naming both times, and the window stays
+// open; a span of a hundredth of a second is sent.
+TEST_F(Mp3FramesTest, AnEmptySpanIsRefused)
+{
+    struct Row {
+        double start, end;
+        const char* told;  // nullptr: sent
+    };
+    const Row rows[] = {
+        {1.0, 1.0, "The end (1.00 s) must be after the start (1.00 s)."},
+        {2.5, 1.0, "The end (1.00 s) must be after the start (2.50 s)."},
+        {0.0, 0.0, "The end (0.00 s) must be after the start (0.00 s)."},
+        {2.99, 2.98, "The end (2.98 s) must be after the start (2.99 s)."},
+        {1.0, 1.01, nullptr},
+        {0.0, 3.0, nullptr},
+    };
+    for (const Row& r : rows) {
+        CMessageBoxScript boxes;
+        CMp3EditorDlg dlg(nullptr, "a.mp3", m_frames, "T", true);
+        dlg.SetSpan(r.start, r.end);
+        dlg.accept();
+        EXPECT_EQ(dlg.result(), r.told ? QDialog::Rejected : QDialog::Accepted) << r.start << " " << r.end;
+        EXPECT_EQ(boxes.Texts(), r.told ? std::vector<std::string>{r.told} : std::vector<std::string>{});
+    }
+}
+
+// What the window says of a file with damage passed over and of one it cannot read.
+TEST(Mp3EditorWindow, SaysWhatTheReadingFound)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    std::vector<uint8_t> bytes = LameFile(tmp.filePath(QStringLiteral("a.mp3")), 4, 44100, 1, {"-b:a", "128k"});
+    for (size_t i = bytes.size() / 2; i < bytes.size() / 2 + 3000; ++i)
+        bytes[i] = uint8_t(i * 131 + 7);
+    CMp3Frames frames;
+    ASSERT_TRUE(frames.Load(bytes.data(), bytes.size()));
+    ASSERT_FALSE(frames.Notice().empty());
+    const auto labels = [](const QDialog& dlg) {
+        QStringList texts;
+        for (const QLabel* l : dlg.findChildren<QLabel*>())
+            texts << l->text();
+        return texts;
+    };
+    CMp3EditorDlg damaged(nullptr, "a.mp3", frames, "T", true);
+    EXPECT_TRUE(labels(damaged).contains(QString::fromStdString(frames.Notice())));
+
+    CMp3Frames none;
+    const std::vector<uint8_t> big(CMp3Frames::kMaxFileSize + 1, 0);
+    EXPECT_FALSE(none.Load(big.data(), big.size()));
+    CMp3EditorDlg refused(nullptr, "big.mp3", none, "T", true);
+    EXPECT_TRUE(labels(refused).contains(
+        QStringLiteral("This file is larger than 64 MiB (about 70 minutes at 128 kbps), the most the MP3 editor reads.")));
+}
+
+// Play hands the mixer the span decoded as it is read: what it mixes is the span's decoding,
+// sample for sample, for spans from two frames to the whole file.
+TEST_F(Mp3FramesTest, PlayMixesTheSpanAsItIsDecoded)
+{
+    const double spans[][2] = {{0.0, 3.0}, {1.0, 2.0}, {1.5, 1.5 + 2 * kFrame}, {2.9, 3.0}, {2.0, 1.0}};
+    for (const auto& span : spans) {
+        const std::vector<float> decoded = m_frames.Decode(span[0], span[1]);
+        const std::shared_ptr<WaveSound> sound = CMp3EditorDlg::PlayedSound(m_frames, span[0], span[1]);
+        ASSERT_TRUE(sound->stream);
+        EXPECT_TRUE(sound->samples.empty());
+        CWaveMixer mixer;
+        mixer.Play(sound);
+        std::vector<float> left(decoded.size() + 1000), right(left.size());
+        for (size_t at = 0; at < left.size(); at += 300)
+            mixer.MixInto(left.data() + at, right.data() + at, int(std::min<size_t>(300, left.size() - at)), kRate);
+        left.resize(decoded.size());
+        EXPECT_EQ(left, decoded) << span[0] << " " << span[1];
+        EXPECT_FALSE(mixer.IsSounding());
+    }
 }
 
 } // namespace mp3test

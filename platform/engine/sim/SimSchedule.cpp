@@ -1,8 +1,12 @@
 // The calendar on the simulated phone: one record store per model.
 //
 //   [Schedule]
-//   MaxRecords=3      ; the store holds at most this many records; a write stores what
-//                     ; fits and fails with CE_ERR_IO
+//   MaxRecords=3      ; the store holds at most this many records
+//
+// The store also holds no more records than the capability's record range declares (its
+// highest number), and keeps at most the declared title length of each title, cut between
+// characters. A write that does not fit beside the held records stores nothing of it and
+// fails with CE_ERR_TOO_LARGE.
 //
 // A phone whose calendar capability (Sd.140 of the device) takes relative alarms (2) gets
 // each record's lead time as minutes and keeps and returns it as packed HHMMSS, with the
@@ -12,6 +16,9 @@
 #include "engine/CommEngineSchedule.h"
 #include "engine/SimScheduleStore.h"
 
+#include "core/CodePage.h"
+
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -40,6 +47,32 @@ bool SimScheduleTake(SchedulePhoneRecord& r, bool relative)
         r.nAlarmTime = r.nAlarmTime / 60 * 10000 + r.nAlarmTime % 60 * 100;
     }
     return true;
+}
+
+// What the device's capability declares: the most records and title bytes (0: no bound).
+struct SimScheduleBounds {
+    size_t records = kSimMaxSchedules;
+    size_t titleBytes = 0;
+};
+
+SimScheduleBounds SimScheduleDeclared(SimEngine& e, int device)
+{
+    SimScheduleBounds b;
+    std::vector<uint8_t> rec;
+    if (!e.BuildPhoneInfo("Sd", device, rec))
+        return b;
+    auto at = [&](size_t offset) {
+        int32_t v = 0;
+        if (rec.size() >= offset + 4)
+            std::memcpy(&v, rec.data() + offset, 4);
+        return v;
+    };
+    const int32_t highest = at(CE_SD_RECORD + 4);
+    if (highest > 0)
+        b.records = std::min(b.records, size_t(highest));
+    if (at(CE_SD_TITLE) != 0 && at(CE_SD_TITLE + 4) > 0)
+        b.titleBytes = size_t(at(CE_SD_TITLE + 4));
+    return b;
 }
 
 bool SimScheduleCountOk(int32_t count, const void* records)
@@ -81,18 +114,26 @@ SIM_EXPORT int32_t CE_SdSetSchedules(CE_HANDLE h, int32_t* count, SchedulePhoneR
     if (!LoadSimSchedules(path, held))
         return e->Fail(CE_ERR_IO);
     const bool relative = SimScheduleTakesRelative(*e, e->device);
-    const size_t limit = size_t(e->ini.GetInt("Schedule", "MaxRecords", int(kSimMaxSchedules)));
-    int32_t stored = 0;
-    for (int32_t i = 0; i < *count && held.size() < limit && held.size() < kSimMaxSchedules; ++i) {
+    const SimScheduleBounds declared = SimScheduleDeclared(*e, e->device);
+    const size_t limit = std::min(declared.records, size_t(std::max(0, e->ini.GetInt("Schedule", "MaxRecords",
+                                                                                     int(kSimMaxSchedules)))));
+    if (held.size() + size_t(*count) > limit)
+        return e->Fail(CE_ERR_TOO_LARGE);
+    for (int32_t i = 0; i < *count; ++i) {
         SchedulePhoneRecord r = records[i];
         if (!SimScheduleTake(r, relative))
             return e->Fail(CE_ERR_BAD_ARGUMENT);
+        if (declared.titleBytes > 0 && declared.titleBytes < sizeof r.szTitle) {
+            const std::string title = cp932::CutBytes(std::string_view(r.szTitle, strnlen(r.szTitle, sizeof r.szTitle)),
+                                                      declared.titleBytes);
+            std::memset(r.szTitle, 0, sizeof r.szTitle);
+            std::memcpy(r.szTitle, title.data(), title.size());
+        }
         held.push_back(r);
-        ++stored;
     }
     if (!SaveSimSchedules(path, held))
         return e->Fail(CE_ERR_IO);
-    return stored == *count ? 1 : e->Fail(CE_ERR_IO);
+    return 1;
 }
 
 SIM_EXPORT int32_t CE_SdEraseAll(CE_HANDLE h)

@@ -1,5 +1,7 @@
 // The GIF writer on what the reader takes: a file that loads is written as GIF at the depth
-// the first byte picks and must load back with its frames and screen.
+// the first byte picks and must load back with its frames and screen; the frames written as
+// the file gave them come back pixel for pixel.
+#include "Codecs.h"
 #include "imaging/Lead.h"
 
 #include <vector>
@@ -26,8 +28,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     if (back.LoadMemory(out, 0, 1, 0) != IMG_SUCCESS || back.GetBitmapListCount() != lead.GetBitmapListCount() ||
         back.GetBitmapWidth() != lead.GetBitmapWidth() || back.GetBitmapHeight() != lead.GetBitmapHeight())
         __builtin_trap();
-    for (int f = 1; f < back.GetBitmapListCount(); ++f)
+    const size_t asRead = imaging::FramesWrittenAsRead(lead.GetBitmapList(), bits);
+    for (int f = 0; f < back.GetBitmapListCount(); ++f) {
         if (back.SetBitmapListIndex(f) != IMG_SUCCESS || !back.Bitmap())
             __builtin_trap();
+        if (size_t(f) < asRead && lead.BitmapListItem(f)->Pixels() != back.BitmapListItem(f)->Pixels())
+            __builtin_trap();
+    }
     return 0;
 }

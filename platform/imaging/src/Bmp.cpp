@@ -1,8 +1,10 @@
 // Windows bitmap files: reader of the core, info and V4/V5 headers (1, 2, 4, 8, 16, 24 and
-// 32 bits, RLE4, RLE8, bit fields) and writer of 1, 4, 8, 16 (5-5-5) and 24 bits.
+// 32 bits, RLE4, RLE8, bit fields) and writer of 1, 4, 8, 16 (5-5-5, or 5-6-5 bit fields for
+// pixels read so) and 24 bits.
 #include "Codecs.h"
 
 #include <algorithm>
+#include <array>
 
 namespace imaging {
 namespace {
@@ -192,7 +194,7 @@ DecodedImage DecodeBmp(const uint8_t* data, size_t size)
 
     const size_t stride = ((size_t(w) * bitCount + 31) / 32) * 4;
     if (stride * size_t(h) > in.Remaining())
-        ThrowImaging(IMG_ERROR_FILE_CORRUPT, "bitmap pixel data shorter than its header says");
+        ThrowImaging(IMG_ERROR_FILE_CORRUPT, "bitmap: image data ends early (the pixels are fewer than its header says)");
     const uint8_t* pixels = in.Here();
 
     Mask mr, mg, mb, ma;
@@ -268,22 +270,42 @@ DecodedImage DecodeBmp(const uint8_t* data, size_t size)
     return img;
 }
 
+bool HoldsChannels(const CLeadBitmap& bmp, int r, int g, int b)
+{
+    const int bits[3] = {r, g, b};
+    std::array<std::array<bool, 256>, 3> held{};
+    for (int ch = 0; ch < 3; ++ch)
+        for (int v = 0; v < (1 << bits[ch]); ++v)
+            held[size_t(ch)][size_t(WidenChannel(v, bits[ch]))] = true;
+    const auto& px = bmp.Pixels();
+    for (size_t i = 0; i + 2 < px.size(); i += 3)
+        if (!held[0][px[i]] || !held[1][px[i + 1]] || !held[2][px[i + 2]])
+            return false;
+    return true;
+}
+
 std::vector<uint8_t> EncodeBmp(const CLeadBitmap& bmp, int bits)
 {
     const int w = bmp.Width(), h = bmp.Height();
     IndexedImage indexed;
     CLeadBitmap reduced;
     const CLeadBitmap* src = &bmp;
+    // 16 bits are written 5-5-5, or 5-6-5 in bit fields when the pixels are that (as a 5-6-5
+    // file reads), so a picture saved as read keeps its colours.
+    bool fields565 = false;
     if (bits <= 8) {
         indexed = ToIndexed(bmp, size_t(1) << bits);
-    } else if (bits == 16) {
-        reduced = bmp;
-        ReduceChannels(reduced, 16, false);
-        src = &reduced;
+    } else if (bits == 16 && !HoldsChannels(bmp, 5, 5, 5)) {
+        fields565 = HoldsChannels(bmp, 5, 6, 5);
+        if (!fields565) {
+            reduced = bmp;
+            ReduceChannels(reduced, 16, false);
+            src = &reduced;
+        }
     }
     const size_t paletteEntries = bits <= 8 ? (size_t(1) << bits) : 0;
     const size_t stride = ((size_t(w) * bits + 31) / 32) * 4;
-    const uint32_t offBits = uint32_t(14 + 40 + paletteEntries * 4);
+    const uint32_t offBits = uint32_t(14 + 40 + paletteEntries * 4 + (fields565 ? 12 : 0));
     const size_t total = offBits + stride * h;
 
     std::vector<uint8_t> out;
@@ -298,12 +320,15 @@ std::vector<uint8_t> EncodeBmp(const CLeadBitmap& bmp, int bits)
     PutU32(out, uint32_t(h));
     PutU16(out, 1);
     PutU16(out, unsigned(bits));
-    PutU32(out, BI_RGB);
+    PutU32(out, fields565 ? BI_BITFIELDS : BI_RGB);
     PutU32(out, uint32_t(stride * h));
     PutU32(out, 2835);
     PutU32(out, 2835);
     PutU32(out, uint32_t(paletteEntries));
     PutU32(out, 0);
+    if (fields565)
+        for (const uint32_t mask : {0xF800u, 0x07E0u, 0x001Fu})
+            PutU32(out, mask);
     for (size_t i = 0; i < paletteEntries; ++i) {
         uint32_t c = i < indexed.palette.size() ? indexed.palette[i] : 0;
         out.push_back(uint8_t(c));
@@ -321,7 +346,8 @@ std::vector<uint8_t> EncodeBmp(const CLeadBitmap& bmp, int bits)
                 const size_t bitPos = size_t(x) * bits;
                 line[bitPos / 8] |= uint8_t(indexed.indices[size_t(y) * w + x] << (8 - bits - int(bitPos % 8)));
             } else if (bits == 16) {
-                unsigned v = unsigned((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
+                const unsigned v = fields565 ? unsigned((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | (p[2] >> 3))
+                                             : unsigned((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
                 line[size_t(x) * 2] = uint8_t(v);
                 line[size_t(x) * 2 + 1] = uint8_t(v >> 8);
             } else {

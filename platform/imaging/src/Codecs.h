@@ -19,6 +19,7 @@ struct DecodedImage {
     int height = 0;
     int loopCount = 0;   // GIF animations only
     bool hasLoopCount = false;  // the file holds a loop count
+    std::string cut;     // what was left out of a file cut short (empty when whole)
     CBitmapList frames;  // every page, 24-bit, each with its nominal depth
 };
 
@@ -29,6 +30,8 @@ DecodedImage DecodeImage(const uint8_t* data, size_t size);
 DecodedImage DecodeBmp(const uint8_t* data, size_t size);
 DecodedImage DecodePcx(const uint8_t* data, size_t size);
 DecodedImage DecodeGif(const uint8_t* data, size_t size);
+// How many frames, from the first on, EncodeGif writes as the file gave them at the depth.
+size_t FramesWrittenAsRead(const CBitmapList& frames, int bits);
 DecodedImage DecodePng(const uint8_t* data, size_t size);
 DecodedImage DecodeJpeg(const uint8_t* data, size_t size);
 
@@ -41,6 +44,10 @@ std::vector<uint8_t> EncodePng(const CLeadBitmap& bmp, int bits);
 std::vector<uint8_t> EncodeJpeg(const CLeadBitmap& bmp, int quality);
 // libjpeg quality 1-100 for the control's factor; monotonically falling.
 int JpegLibQuality(int factor);
+
+// Whether every pixel's channels are values of r, g and b bits widened to 8 (as a 16-bit file
+// with those channel widths reads).
+bool HoldsChannels(const CLeadBitmap& bmp, int r, int g, int b);
 
 // Depth written for a requested depth in a format.
 int WritableDepth(int format, int bits);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cstring>
 #include <memory>
+#include <string>
 
 namespace imaging {
 namespace {
@@ -78,7 +79,8 @@ std::vector<uint8_t> Table(const ColorMapObject& map)
 constexpr long long kLzwPixelsPerByte = (4097 * 8 + 11) / 12;
 
 // The frame's indices in display order. Taken at once when the bytes left can give them;
-// otherwise grown only with the rows the data really gives.
+// otherwise grown only with the rows the data really gives. Empty when the data ends early
+// or is malformed.
 std::vector<uint8_t> ReadIndices(GifFileType* gif, const GifImageDesc& desc)
 {
     const auto* in = static_cast<const MemInput*>(gif->UserData);
@@ -91,7 +93,7 @@ std::vector<uint8_t> ReadIndices(GifFileType* gif, const GifImageDesc& desc)
         if (!fillable)
             rows.resize(rows.size() + width);
         if (DGifGetLine(gif, rows.data() + size_t(row) * width, desc.Width) == GIF_ERROR)
-            Corrupt("GIF pixel data ends early or is malformed");
+            return {};
     }
     if (!fillable)
         rows.shrink_to_fit();
@@ -107,6 +109,12 @@ std::vector<uint8_t> ReadIndices(GifFileType* gif, const GifImageDesc& desc)
     return display;
 }
 
+// What a file cut short after `whole` complete images holds.
+std::string CutText(size_t whole)
+{
+    return "the file is cut short after " + std::to_string(whole) + (whole == 1 ? " whole image" : " whole images");
+}
+
 }  // namespace
 
 DecodedImage DecodeGif(const uint8_t* data, size_t size)
@@ -117,32 +125,37 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
     if (!gif)
         ThrowImaging(err == D_GIF_ERR_NOT_GIF_FILE ? IMG_ERROR_FILE_FORMAT : IMG_ERROR_FILE_CORRUPT,
                      "cannot read the GIF header");
-    const int sw = gif->SWidth, sh = gif->SHeight;
-    if (sw <= 0 || sh <= 0)
-        Corrupt("GIF screen has no pixels");
-    CheckImageSize(sw, sh);
+    // A screen of no width or height takes the first image's.
+    int sw = gif->SWidth, sh = gif->SHeight;
+    if (sw > 0 && sh > 0)
+        CheckImageSize(sw, sh);
 
     auto file = std::make_shared<DrawnFrames>();
-    file->width = sw;
-    file->height = sh;
     size_t globalTable = 0;
-    if (gif->SColorMap && gif->SColorMap->Colors && gif->SColorMap->ColorCount > 0) {
+    const bool hasGlobal = gif->SColorMap && gif->SColorMap->Colors && gif->SColorMap->ColorCount > 0;
+    if (hasGlobal) {
         file->tables.push_back(Table(*gif->SColorMap));
         file->background = gif->SBackGroundColor;
     }
     DecodedImage img;
     img.format = FILE_GIF;
-    img.width = sw;
-    img.height = sh;
     FrameControl control;
+    bool controlled = false;  // a control block read since the last image
+    // Whether the bytes ran out: an image cut short after complete ones leaves those shown.
+    auto cutShort = [&] { return !file->frames.empty() && input.pos >= input.size; };
     long long decoded = 0;  // pixels of the frames' rectangles
     long long held = 0;     // bytes of records and tables
 
     for (;;) {
         GifRecordType type;
         if (DGifGetRecordType(gif.get(), &type) == GIF_ERROR) {
-            if (!file->frames.empty())
-                break;  // a missing trailer after complete frames is tolerated
+            // A missing trailer after complete frames is tolerated; a control block with no
+            // image after it is an image cut short.
+            if (!file->frames.empty()) {
+                if (controlled)
+                    img.cut = CutText(file->frames.size());
+                break;
+            }
             Corrupt("GIF data ends early");
         }
         if (type == TERMINATE_RECORD_TYPE)
@@ -150,20 +163,30 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
         if (type == EXTENSION_RECORD_TYPE) {
             int code = 0;
             GifByteType* ext = nullptr;
-            if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR)
+            if (DGifGetExtension(gif.get(), &code, &ext) == GIF_ERROR) {
+                if (cutShort()) {
+                    img.cut = CutText(file->frames.size());
+                    break;
+                }
                 Corrupt("bad GIF extension");
+            }
             bool netscape = false;
             if (ext && code == GRAPHICS_EXT_FUNC_CODE && ext[0] >= 4) {
                 control.disposal = (ext[1] >> 2) & 7;
                 control.delayCs = ext[2] | (ext[3] << 8);
                 control.transparent = (ext[1] & 1) ? ext[4] : -1;
+                controlled = true;
             } else if (ext && code == APPLICATION_EXT_FUNC_CODE && ext[0] == 11 &&
                        (std::memcmp(ext + 1, "NETSCAPE2.0", 11) == 0 || std::memcmp(ext + 1, "ANIMEXTS1.0", 11) == 0)) {
                 netscape = true;
             }
             while (ext) {
-                if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR)
-                    Corrupt("bad GIF extension block");
+                if (DGifGetExtensionNext(gif.get(), &ext) == GIF_ERROR) {
+                    if (!cutShort())
+                        Corrupt("bad GIF extension block");
+                    img.cut = CutText(file->frames.size());
+                    break;
+                }
                 if (ext && netscape && ext[0] >= 3 && ext[1] == 1) {
                     img.loopCount = ext[2] | (ext[3] << 8);
                     img.hasLoopCount = true;
@@ -175,14 +198,28 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
         if (type != IMAGE_DESC_RECORD_TYPE)
             Corrupt("unknown GIF record");
 
-        if (DGifGetImageDesc(gif.get()) == GIF_ERROR)
+        if (DGifGetImageDesc(gif.get()) == GIF_ERROR) {
+            if (cutShort()) {
+                img.cut = CutText(file->frames.size());
+                break;
+            }
             Corrupt("bad GIF image descriptor");
+        }
         const GifImageDesc& desc = gif->Image;
         if (desc.Width <= 0 || desc.Height <= 0 || desc.Left < 0 || desc.Top < 0)
             Corrupt("GIF frame has no pixels");
         CheckImageSize(desc.Width, desc.Height);
+        if (file->frames.empty()) {
+            if (sw <= 0 || sh <= 0) {
+                sw = sw > 0 ? sw : desc.Left + desc.Width;
+                sh = sh > 0 ? sh : desc.Top + desc.Height;
+                CheckImageSize(sw, sh);
+            }
+            file->width = img.width = sw;
+            file->height = img.height = sh;
+        }
         const bool local = desc.ColorMap && desc.ColorMap->Colors && desc.ColorMap->ColorCount > 0;
-        if (!local && file->tables.empty())
+        if (!local && !hasGlobal)
             Corrupt("GIF frame without a colour table");
 
         DrawnFrame frame;
@@ -191,6 +228,13 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
         frame.transparent = control.transparent;
         frame.delay = control.delayCs * 10;
         frame.indices = ReadIndices(gif.get(), desc);
+        if (frame.indices.empty()) {
+            if (cutShort()) {
+                img.cut = CutText(file->frames.size());
+                break;
+            }
+            Corrupt("GIF pixel data ends early or is malformed");
+        }
         decoded += (long long)desc.Width * desc.Height;
         held += kFrameHeld + (local ? desc.ColorMap->ColorCount * 3 : 0);
         if (held > kRecordAllowance + 3 * decoded)
@@ -207,6 +251,7 @@ DecodedImage DecodeGif(const uint8_t* data, size_t size)
             img.bits = frame.bits;
         file->frames.push_back(std::move(frame));
         control = FrameControl{};
+        controlled = false;
     }
     if (file->frames.empty())
         Corrupt("GIF holds no image");
@@ -328,7 +373,8 @@ MapPtr FileMap(const std::vector<uint8_t>& rgb)
 
 // Frames from the first on that are still the file's images in the file's order, on the
 // file's screen, with tables within the depth and indices within their tables: written as
-// read, a reader composes exactly the file's screens from them.
+// read, a reader composes exactly the file's screens from them. An image reaching past the
+// screen is shown clipped, and written so; one wholly beyond it ends them.
 size_t FramesAsRead(const CBitmapList& frames, int bits, int sw, int sh)
 {
     const DrawnFrames* file = frames.File();
@@ -337,7 +383,7 @@ size_t FramesAsRead(const CBitmapList& frames, int bits, int sw, int sh)
     size_t n = 0;
     while (n < frames.size() && frames.FileImage(n) == long(n)) {
         const DrawnFrame& f = file->frames[n];
-        if (f.bits > bits || f.left + f.width > sw || f.top + f.height > sh || f.indices.empty() ||
+        if (f.bits > bits || f.left >= sw || f.top >= sh || f.indices.empty() ||
             *std::max_element(f.indices.begin(), f.indices.end()) >= FileMapSize(file->tables[f.table]))
             break;
         ++n;
@@ -345,8 +391,9 @@ size_t FramesAsRead(const CBitmapList& frames, int bits, int sw, int sh)
     return n;
 }
 
-// Writes image i of the file as the file gives it: rectangle, indices, table (none where it
-// uses the global one), transparency and disposal; the delay is the frame's.
+// Writes image i of the file as the file gives it, clipped to the screen: rectangle,
+// indices, table (none where it uses the global one), transparency and disposal; the delay
+// is the frame's.
 void PutAsRead(GifFileType* gif, const DrawnFrames& file, size_t i, int delayMs, bool control)
 {
     const DrawnFrame& f = file.frames[i];
@@ -355,16 +402,118 @@ void PutAsRead(GifFileType* gif, const DrawnFrames& file, size_t i, int delayMs,
         PutControl(gif, f.disposal, cs, f.transparent);
     const bool global = file.background >= 0 && f.table == 0;
     const MapPtr local = global ? MapPtr(nullptr, GifFreeMapObject) : FileMap(file.tables[f.table]);
-    PutImageDesc(gif, f.left, f.top, f.width, f.height, local.get());
+    const int w = std::min(f.width, file.width - f.left), h = std::min(f.height, file.height - f.top);
+    PutImageDesc(gif, f.left, f.top, w, h, local.get());
     // giflib masks the line it is given in place: it gets a copy, the file's indices stay.
-    std::vector<uint8_t> line(size_t(f.width));
-    for (int y = 0; y < f.height; ++y) {
-        std::copy_n(f.indices.begin() + long(size_t(y) * size_t(f.width)), f.width, line.begin());
-        CheckWrite(EGifPutLine(gif, line.data(), f.width));
+    std::vector<uint8_t> line(static_cast<size_t>(w));
+    for (int y = 0; y < h; ++y) {
+        std::copy_n(f.indices.begin() + long(size_t(y) * size_t(f.width)), w, line.begin());
+        CheckWrite(EGifPutLine(gif, line.data(), w));
+    }
+}
+
+// A pixel as a reader shows it: packed RGB, or kSeeThrough.
+constexpr uint32_t kSeeThrough = 1u << 24;
+
+// Frames from `from` on, over a screen a reader shows see-through pixels on: each frame is
+// written against what the reader shows before it (the first whole and opaque), its
+// unchanged pixels transparent; where the next frame is see-through and this one is not, it
+// goes back to the background (disposal 2), which a reader shows see-through for an image
+// with a transparent index. A frame held to the depth's table gives up a colour for that
+// index; one of 256 colours of the file's has no room and stays opaque.
+template <class Entries, class Colours>
+void PutSeeThrough(GifFileType* gif, const CBitmapList& frames, FrameComposer& composer, size_t from,
+                   const Entries& entries, const Colours& colours)
+{
+    const int sw = frames.Width(from), sh = frames.Height(from);
+    const size_t pixels = size_t(sw) * size_t(sh);
+    struct Shown {
+        CLeadBitmap rgb;
+        std::vector<uint8_t> alpha;
+        uint32_t At(size_t p) const
+        {
+            if (!alpha[p])
+                return kSeeThrough;
+            const uint8_t* c = rgb.Pixels().data() + p * 3;
+            return PackRgb(c[0], c[1], c[2]);
+        }
+    };
+    auto take = [&](size_t i, Shown& out) {
+        out.rgb = frames.Frame(i, composer);
+        if (frames.FileImage(i) >= 0)
+            out.alpha = composer.Alpha();
+        else
+            out.alpha.assign(pixels, 1);
+    };
+    Shown cur, next;
+    take(from, cur);
+    cur.alpha.assign(pixels, 1);  // the first is written whole and opaque
+    std::vector<uint32_t> screen(pixels, 0);
+    std::vector<uint8_t> row;
+    for (size_t i = from; i < frames.size(); ++i) {
+        const bool last = i + 1 == frames.size();
+        if (!last)
+            take(i + 1, next);
+        // A transparent index is wanted where the frame goes back to see-through or shows
+        // see-through pixels; a frame held to the depth's table gives up a colour for it.
+        bool wanted = false;
+        for (size_t p = 0; p < pixels && !wanted; ++p)
+            wanted = (!last && cur.alpha[p] && !next.alpha[p]) || (i > from && !cur.alpha[p]);
+        IndexedImage indexed = ToIndexed(cur.rgb, colours(i));
+        int table = entries(i, indexed);
+        if (wanted && indexed.palette.size() >= size_t(table) && colours(i) > 2) {
+            indexed = ToIndexed(cur.rgb, colours(i) - 1);
+            table = entries(i, indexed);
+        }
+        const int transparent = indexed.palette.size() < size_t(table) ? int(indexed.palette.size()) : -1;
+        // The rectangle of pixels that change, and of those the next frame shows see-through.
+        int x0 = sw, y0 = sh, x1 = -1, y1 = -1;
+        bool clears = false;
+        for (int y = 0; y < sh; ++y)
+            for (int x = 0; x < sw; ++x) {
+                const size_t p = size_t(y) * size_t(sw) + size_t(x);
+                const bool changed = i == from || cur.At(p) != screen[p];
+                const bool cleared = !last && transparent >= 0 && cur.alpha[p] && !next.alpha[p];
+                clears = clears || cleared;
+                if (changed || cleared)
+                    x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = y;
+            }
+        if (x1 < 0)
+            x0 = y0 = 0, x1 = y1 = 0;  // nothing changed: one unchanged pixel
+        const int cs = std::clamp((frames.Delay(i) + 5) / 10, 0, 65535);
+        PutControl(gif, clears ? 2 : 1, cs, transparent);
+        const MapPtr local = MakeMap(indexed.palette, table);
+        PutImageDesc(gif, x0, y0, x1 - x0 + 1, y1 - y0 + 1, local.get());
+        row.resize(size_t(x1 - x0 + 1));
+        for (int y = y0; y <= y1; ++y) {
+            for (int x = x0; x <= x1; ++x) {
+                const size_t p = size_t(y) * size_t(sw) + size_t(x);
+                const uint32_t want = cur.At(p);
+                const bool same = i > from && want == screen[p];
+                row[size_t(x - x0)] = same && transparent >= 0 ? uint8_t(transparent) : indexed.indices[p];
+                if (!same || transparent < 0)
+                    screen[p] = want == kSeeThrough ? indexed.palette[indexed.indices[p]] : want;
+                if (clears)
+                    screen[p] = kSeeThrough;
+            }
+            CheckWrite(EGifPutLine(gif, row.data(), x1 - x0 + 1));
+        }
+        if (!last)
+            std::swap(cur, next);
     }
 }
 
 }  // namespace
+
+size_t FramesWrittenAsRead(const CBitmapList& frames, int bits)
+{
+    int sw = 0, sh = 0;
+    for (size_t i = 0; i < frames.size(); ++i) {
+        sw = std::max(sw, frames.Width(i));
+        sh = std::max(sh, frames.Height(i));
+    }
+    return FramesAsRead(frames, std::clamp(bits, 1, 8), sw, sh);
+}
 
 // Frames still as the file gives them, from the first on, are written as read. After them,
 // the first frame is written whole with the global table; each later frame, once the
@@ -397,8 +546,13 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
     }
     // One frame is composed and indexed at a time, by a composer of the writer's own: the
     // screen composed for the frame being shown stays.
-    FrameComposer composer;
     const size_t asRead = FramesAsRead(frames, std::clamp(bits, 1, 8), sw, sh);
+    // Where the first image is see-through and written as read, a reader shows see-through
+    // pixels in every frame: the frames after those written as read keep them.
+    bool seeThrough = asRead > 0 && asRead < frames.size() && frames.File()->frames[0].transparent >= 0;
+    for (size_t i = 0; i < frames.size() && seeThrough; ++i)
+        seeThrough = frames.Width(i) == sw && frames.Height(i) == sh;
+    FrameComposer composer(false, seeThrough);
     // A frame still the file's, whose table is within the depth, keeps up to 256 colours (a
     // frame composed over an edited one may need more than its table had): a depth the user
     // chose made every frame his own, and a lower depth asked (a phone's) still holds.
@@ -451,6 +605,10 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
         screen.colours.resize(size_t(sw) * size_t(sh));
     for (size_t i = 0; i < asRead; ++i)
         PutAsRead(gif, *file, i, frames.Delay(i), animated || frames.Delay(i) > 0);
+    if (seeThrough)
+        PutSeeThrough(gif, frames, composer, asRead, [&](size_t i, const IndexedImage& f) { return entries(i, f); },
+                      [&](size_t i) { return colours(i); });
+    const size_t composedFrom = seeThrough ? frames.size() : asRead;
     // While each frame is the file image right after the one before and the screen has no
     // more colours than the table, the colours are counted and a step costs only the areas
     // it draws; only where every frame is held to the saved depth's table.
@@ -460,7 +618,7 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
     CountedScreen counted;
     bool counting = false;
     std::vector<uint8_t> rect;
-    for (size_t i = asRead; i < frames.size(); ++i) {
+    for (size_t i = composedFrom; i < frames.size(); ++i) {
         const int w = frames.Width(i), h = frames.Height(i);
         ScreenArea areas[2];
         const int steps = counting ? frames.StepAreas(i, areas) : 0;

@@ -2,8 +2,11 @@
 // the jump point keep no objects with destructors; buffers live in the context.
 #include "Codecs.h"
 
+#include "imaging/LeadBitmap.h"
+
 #include <cstdio>
 #include <jpeglib.h>
+#include <jerror.h>
 
 #include <algorithm>
 #include <csetjmp>
@@ -15,6 +18,7 @@ struct JpegError {
     jpeg_error_mgr mgr;
     jmp_buf jump;
     char message[JMSG_LENGTH_MAX];
+    bool endsEarly;  // libjpeg met the end of the data and filled the rest in grey
 };
 
 void OnError(j_common_ptr info)
@@ -24,7 +28,12 @@ void OnError(j_common_ptr info)
     longjmp(err->jump, 1);
 }
 
-void OnMessage(j_common_ptr, int) {}
+// Warnings (level -1) go unshown, except the one that says the data ended before the picture.
+void OnMessage(j_common_ptr info, int level)
+{
+    if (level == -1 && info->err->msg_code == JWRN_JPEG_EOF)
+        reinterpret_cast<JpegError*>(info->err)->endsEarly = true;
+}
 
 struct ReadContext {
     int width = 0, height = 0, components = 0;
@@ -40,7 +49,9 @@ bool ReadInner(jpeg_decompress_struct* cinfo, JpegError* err, const uint8_t* dat
     jpeg_create_decompress(cinfo);
     jpeg_mem_src(cinfo, data, static_cast<unsigned long>(size));
     jpeg_read_header(cinfo, TRUE);
-    // Every block costs at least a bit or so; refuse sizes the data cannot hold.
+    ctx->width = int(cinfo->image_width);
+    ctx->height = int(cinfo->image_height);
+    // Beyond the picture limits, or more than the data can hold (every block costs a bit or so).
     const long long pixels = (long long)cinfo->image_width * cinfo->image_height;
     if (cinfo->image_width == 0 || cinfo->image_height == 0 || cinfo->image_width > unsigned(kMaxImageDimension) ||
         cinfo->image_height > unsigned(kMaxImageDimension) || pixels > kMaxImagePixels ||
@@ -110,10 +121,17 @@ DecodedImage DecodeJpeg(const uint8_t* data, size_t size)
         throw;
     }
     jpeg_destroy_decompress(&cinfo);
-    if (ctx.tooLarge)
-        ThrowImaging(IMG_ERROR_TOO_LARGE, "JPEG image too large for its data");
+    if (ctx.tooLarge) {
+        CheckImageSize(ctx.width, ctx.height);
+        ThrowImaging(IMG_ERROR_FILE_CORRUPT, "JPEG: " + std::to_string(ctx.width) + " x " +
+                                                 std::to_string(ctx.height) + " pixels cannot come from " +
+                                                 Grouped((long long)size) + " bytes of data");
+    }
     if (!ok)
         ThrowImaging(IMG_ERROR_FILE_CORRUPT, std::string("JPEG: ") + err.message);
+    // libjpeg shows a cut file with the missing part grey; such a picture is not the file's.
+    if (err.endsEarly)
+        ThrowImaging(IMG_ERROR_FILE_CORRUPT, "JPEG: image data ends early");
 
     DecodedImage img;
     img.format = FILE_JPEG;

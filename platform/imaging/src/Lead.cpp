@@ -2,12 +2,12 @@
 
 #include "Codecs.h"
 
-#include <cerrno>
+#include "core/FileUtil.h"
+
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <new>
-#include <unistd.h>
 
 namespace {
 
@@ -25,43 +25,6 @@ bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out)
     out->resize(size_t(size));
     in.seekg(0);
     return bool(in.read(reinterpret_cast<char*>(out->data()), size));
-}
-
-// Temporary file beside the target, flushed, then renamed over it; errno of the failing step
-// in *osError.
-bool WriteFileAtomically(const std::string& path, const std::vector<uint8_t>& bytes, int* osError)
-{
-    std::string tmp = path + ".~VXXXXXX";
-    std::vector<char> name(tmp.begin(), tmp.end());
-    name.push_back('\0');
-    const int fd = mkstemp(name.data());
-    if (fd < 0) {
-        *osError = errno;
-        return false;
-    }
-    size_t done = 0;
-    int err = 0;
-    while (done < bytes.size() && err == 0) {
-        const ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            err = n < 0 ? errno : ENOSPC;
-        else
-            done += size_t(n);
-    }
-    if (err == 0 && fsync(fd) != 0)
-        err = errno;
-    if (close(fd) != 0 && err == 0)
-        err = errno;
-    if (err == 0 && std::rename(name.data(), path.c_str()) != 0)
-        err = errno;
-    if (err != 0) {
-        std::remove(name.data());
-        *osError = err;
-        return false;
-    }
-    return true;
 }
 
 // Frames changed as a whole each become pixels of their own; together they stay within
@@ -281,6 +244,7 @@ short CLead13::LoadBytes(const uint8_t* data, size_t size, int bits, int page, i
         m_nInfoWidth = img.width;
         m_nInfoHeight = img.height;
         m_nInfoPages = int(total);
+        m_infoCut = img.cut;
     });
 }
 
@@ -354,7 +318,7 @@ short CLead13::Save(const std::string& path, int format, int bits, int quality, 
         bytes.swap(existing);
     }
     int osError = 0;
-    if (!WriteFileAtomically(path, bytes, &osError))
+    if (!vxfs::AtomicWriteBytes(path, bytes, &osError))
         return Fail(IMG_ERROR_FILE_OPEN, "cannot write " + path + ": " + std::strerror(osError));
     return IMG_SUCCESS;
 }

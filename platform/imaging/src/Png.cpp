@@ -2,6 +2,8 @@
 // point keep no objects with destructors; buffers live in the context passed to them.
 #include "Codecs.h"
 
+#include "imaging/LeadBitmap.h"
+
 #include <png.h>
 
 #include <csetjmp>
@@ -55,7 +57,8 @@ bool ReadInner(png_structp png, png_infop info, PngContext* ctx)
 {
     if (setjmp(png_jmpbuf(png)))
         return false;
-    png_set_user_limits(png, kMaxImageDimension, kMaxImageDimension);
+    // libpng's own size limit stays wide: the picture limits are checked below with the size told.
+    png_set_user_limits(png, PNG_UINT_31_MAX, PNG_UINT_31_MAX);
     png_set_chunk_malloc_max(png, 16u << 20);
     png_set_read_fn(png, ctx, ReadFromMemory);
 #ifdef FUZZING_BUILD_MODE_UNSAFE_FOR_PRODUCTION
@@ -65,9 +68,9 @@ bool ReadInner(png_structp png, png_infop info, PngContext* ctx)
     png_read_info(png, info);
     int interlace = 0;
     png_get_IHDR(png, info, &ctx->width, &ctx->height, &ctx->bitDepth, &ctx->colorType, &interlace, nullptr, nullptr);
-    if ((long long)ctx->width * ctx->height > kMaxImagePixels) {
+    if (ctx->width > png_uint_32(kMaxImageDimension) || ctx->height > png_uint_32(kMaxImageDimension) ||
+        (long long)ctx->width * ctx->height > kMaxImagePixels) {
         ctx->code = IMG_ERROR_TOO_LARGE;
-        std::snprintf(ctx->message, sizeof ctx->message, "PNG image too large");
         return false;
     }
     // Deflate expands at most 1032 times; refuse sizes the remaining bytes cannot hold.
@@ -148,7 +151,7 @@ bool ChunksFitInData(const uint8_t* data, size_t size)
 DecodedImage DecodePng(const uint8_t* data, size_t size)
 {
     if (!ChunksFitInData(data, size))
-        ThrowImaging(IMG_ERROR_FILE_CORRUPT, "PNG: a chunk runs past the end of the data");
+        ThrowImaging(IMG_ERROR_FILE_CORRUPT, "PNG: image data ends early (a chunk runs past the end of the file)");
     PngContext ctx;
     ctx.data = data;
     ctx.size = size;
@@ -166,6 +169,8 @@ DecodedImage DecodePng(const uint8_t* data, size_t size)
         throw;
     }
     png_destroy_read_struct(&png, &info, nullptr);
+    if (ctx.code == IMG_ERROR_TOO_LARGE)
+        CheckImageSize(ctx.width, ctx.height);
     if (!ok)
         ThrowImaging(short(ctx.code), ctx.message);
 
@@ -224,8 +229,9 @@ std::vector<uint8_t> EncodePng(const CLeadBitmap& bmp, int bits)
                     uint8_t(indexed.indices[size_t(y) * w + x] << (8 - bits - int(bitPos % 8)));
             }
     } else {
-        if (bits == 16) {
-            // No 16-bit colour type: the channels drop to 5 bits, written as 8-bit RGB.
+        if (bits == 16 && !HoldsChannels(bmp, 5, 5, 5) && !HoldsChannels(bmp, 5, 6, 5)) {
+            // No 16-bit colour type: the channels drop to 5 bits, written as 8-bit RGB; pixels
+            // that are 16-bit already (5-5-5 or 5-6-5, as read) are written as they are.
             reduced = bmp;
             ReduceChannels(reduced, 16, false);
             src = &reduced;

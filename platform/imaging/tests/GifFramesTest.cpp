@@ -383,13 +383,16 @@ TEST(GifSavedStill, ManyStillFramesReopen)
 
 // Animations as Pillow writes them (each frame after the first as its changed rectangle),
 // alone and after gifsicle -O3: every frame opens and is composed as Pillow composes it,
-// whatever the frame count.
+// whatever the frame count. Where the first frame goes back to the screen before it
+// (disposal 3, no transparency), the installed Pillow keeps it, against ImageMagick and
+// the format: those rows are composed as ImageMagick coalesces them.
 struct PillowCase {
     const char* name;
     int w, h, frames;
     int disposal;      // 1 none, 2 background, 3 previous
     int transparent;   // 1: index 0 transparent, drawn on every other frame
     bool optimised;    // passed through gifsicle -O3
+    bool magick = false;  // composed as ImageMagick coalesces it
 };
 
 const PillowCase kPillow[] = {
@@ -402,7 +405,7 @@ const PillowCase kPillow[] = {
     {"disposal_none_transparent", 320, 240, 40, 1, 1, false},
     {"disposal_background", 320, 240, 40, 2, 0, false},
     {"disposal_background_transparent", 320, 240, 40, 2, 1, false},
-    {"disposal_previous", 320, 240, 40, 3, 0, false},
+    {"disposal_previous", 320, 240, 40, 3, 0, false, true},
     {"disposal_previous_transparent_O3", 320, 240, 40, 3, 1, true},
 };
 
@@ -433,8 +436,11 @@ TEST_P(GifPillow, EveryFrameAsPillowComposesIt)
         EXPECT_EQ(info.find("+ image #1 " + std::to_string(c.w) + "x" + std::to_string(c.h)), std::string::npos) << info;
     }
 
+    if (c.magick) {
+        ASSERT_TRUE(testimg::HaveTool("command -v convert")) << "ImageMagick is missing: run scripts/setup";
+    }
     std::istringstream pil(testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() +
-                                            "/pil_crcs.py " + path));
+                                            (c.magick ? "/magick_crcs.py " : "/pil_crcs.py ") + path));
     int w = 0, h = 0;
     pil >> w >> h;
     std::vector<unsigned long> want;
@@ -577,6 +583,19 @@ Built WholeDisposed(int frames)
     return out;
 }
 
+// Whole-screen frames drawn over each other (disposal none, as ImageMagick's and Pillow's
+// unoptimised animations): a step costs a whole screen.
+Built WholeKept(int frames)
+{
+    Built out{gifbytes::Screen(32, 24, kGlobal)};
+    for (int f = 0; f < frames; ++f, out.decoded += 32 * 24) {
+        gifbytes::Control(out.bytes, 1, 10);
+        gifbytes::Image(out.bytes, 0, 0, 32, 24, Pattern(32, 24, f));
+    }
+    gifbytes::Trailer(out.bytes);
+    return out;
+}
+
 // Frames of every disposal, sizes and places, some beyond the screen's right edge.
 Built MixedDisposals(int frames)
 {
@@ -617,7 +636,8 @@ struct StepCase {
 
 const StepCase kStepCases[] = {
     {"tiny_300_on_256", [] { return TinySteps(256, 300); }, 299},
-    {"whole_disposed_12", [] { return WholeDisposed(12); }, 3},
+    {"whole_disposed_12", [] { return WholeDisposed(12); }, 2},
+    {"whole_kept_60", [] { return WholeKept(60); }, 8},
     {"mixed_disposals_120", [] { return MixedDisposals(120); }, 20},
     // Screens too small to keep a step: every step back draws from the first.
     {"disposal_previous", [] { return Built{DisposalPrevious(), 48 + 9 + 1}; }, 0},
@@ -629,8 +649,9 @@ void PrintTo(const StepCase& c, std::ostream* os) { *os << c.name; }
 class GifStepBack : public ::testing::TestWithParam<StepCase> {};
 
 // Any walk through the frames shows each as composed from the first; steps back within
-// what the composer keeps draw nothing, and what it keeps stays within a byte per screen
-// pixel and a byte per decoded pixel.
+// what the composer keeps draw nothing, beyond them at most the images between two kept
+// screens, and what it keeps stays within a byte per screen pixel and a byte per decoded
+// pixel.
 TEST_P(GifStepBack, ShowsWhatComposingFromTheFirstShows)
 {
     const StepCase& c = GetParam();
@@ -646,18 +667,29 @@ TEST_P(GifStepBack, ShowsWhatComposingFromTheFirstShows)
     }
     ASSERT_EQ(list.Frame(n - 1).Pixels(), want[n - 1]);
     const size_t drawn = list.FramesDrawn(), kept = list.StepsKept();
-    std::printf("[ kept     ] %s: %zu steps back of %zu bytes (bound %zu)\n", c.name, kept, list.StepBytesKept(), bound);
+    std::printf("[ kept     ] %s: %zu steps back of %zu bytes, screens every %zu images of %zu bytes (bound %zu)\n",
+                c.name, kept, list.StepBytesKept(), list.CheckpointEvery(), list.CheckpointBytesKept(), bound);
     EXPECT_GE(kept, c.keptFromLast);
     for (size_t i = n - 1; i-- > n - 1 - kept;)
         ASSERT_EQ(list.Frame(i).Pixels(), want[i]) << "frame " << i << " stepping back";
     EXPECT_EQ(list.FramesDrawn(), drawn) << "steps back drew images";
+    // On back to the first: each step draws at most the images from the kept screen before it.
+    size_t most = 0;
+    for (size_t i = n - 1 - kept; i-- > 0;) {
+        const size_t before = list.FramesDrawn();
+        ASSERT_EQ(list.Frame(i).Pixels(), want[i]) << "frame " << i << " stepping back";
+        most = std::max(most, list.FramesDrawn() - before);
+    }
+    if (list.CheckpointEvery() > 0) {
+        EXPECT_LE(most, list.CheckpointEvery()) << "images drawn by a step back";
+    }
     for (unsigned seed = 1; seed <= 20; ++seed) {
         std::mt19937 rng(seed);
         size_t at = rng() % n;
         for (int move = 0; move < 60; ++move) {
             const size_t to = rng() % 4 == 0 ? rng() % n : (rng() % 2 ? std::min(n - 1, at + 1) : (at ? at - 1 : 0));
             ASSERT_EQ(list.Frame(to).Pixels(), want[to]) << "seed " << seed << ", frame " << at << " to " << to;
-            ASSERT_LE(list.StepBytesKept(), bound);
+            ASSERT_LE(list.StepBytesKept() + list.CheckpointBytesKept(), bound);
             at = to;
         }
     }

@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <sys/stat.h>
 #include <sstream>
 
 namespace {
@@ -266,6 +267,29 @@ TEST(ReadDepths, AlphaAndDeepChannels)
         EXPECT_NEAR(GetGValue(got), GetGValue(c.pixel), 1) << c.name;
         EXPECT_NEAR(GetBValue(got), GetBValue(c.pixel), 1) << c.name;
     }
+}
+
+// A saved file is made as other files are: a new one gets 0666 less the umask, a replaced
+// one keeps its mode, and no temporary file stays beside it.
+TEST(SavedFile, ModeOfNewAndReplacedFiles)
+{
+    testimg::TempDir dir;
+    const mode_t mask = umask(022);
+    CMyLead lead;
+    ASSERT_EQ(lead.InsertBitmapListItem(-1, testimg::Banded(8, 4, 3), 100), IMG_SUCCESS);
+    for (int format : {FILE_GIF, FILE_PNG, FILE_BMP}) {
+        const std::string path = dir.File("\xe7\x94\xbb\xe5\x83\x8f" + std::to_string(format));  // 画像
+        ASSERT_EQ(lead.Save(path, format, 8, 25, 0), IMG_SUCCESS) << format;
+        struct stat st {};
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0644u) << format;
+        ASSERT_EQ(chmod(path.c_str(), 0640), 0);
+        ASSERT_EQ(lead.Save(path, format, 8, 25, 0), IMG_SUCCESS) << format;
+        ASSERT_EQ(stat(path.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mode & 0777, 0640u) << format;
+    }
+    umask(mask);
+    EXPECT_EQ(testimg::Capture("ls -A " + dir.File("") + " | wc -l"), "3\n");
 }
 
 }  // namespace

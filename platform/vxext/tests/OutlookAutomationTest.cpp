@@ -96,9 +96,10 @@ TEST(OutlookItemTest, FieldsAndLocalTimes)
     EXPECT_EQ(item->GetMeetingStatus(), 1);
     EXPECT_FALSE(item->GetIsRecurring());
 
-    // Written back: floating local times, the same fields.
+    // Written back: times in UTC, a DTSTAMP, the same fields.
     const std::string written = item->ToBytes();
-    EXPECT_NE(written.find("DTSTART:20250110T170000\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("DTSTART:20250110T080000Z\r\n"), std::string::npos) << written;
+    EXPECT_NE(written.find("\r\nDTSTAMP:"), std::string::npos) << written;
     const auto again = OL9_AppointmentItem::FromBytes(written);
     ASSERT_NE(again, nullptr);
     EXPECT_EQ(again->GetSubject(), item->GetSubject());
@@ -143,6 +144,23 @@ TEST(OutlookItemTest, OutsideBytesAreBounded)
     ASSERT_NE(item, nullptr);
     EXPECT_EQ(item->GetSubject().size(), kOlMaxTextBytes);
     EXPECT_EQ(OL9_AppointmentItem::FromBytes(std::string(kOlMaxItemFileBytes + 1, ' ')), nullptr);
+    // Both sides of the bounds: a file at the size limit whose attachment brings the rest under
+    // the parse limit comes in; one whose text without attachments is over it is named.
+    std::string why;
+    const std::string event = OlEvent("20250110T090000", "SUMMARY:big\r\n");
+    std::string attached = event;
+    attached.insert(attached.find("END:VEVENT"), "ATTACH;VALUE=BINARY;ENCODING=BASE64:" +
+                                                     std::string(kOlMaxItemFileBytes - event.size() - 40, 'Q') + "\r\n");
+    ASSERT_LE(attached.size(), kOlMaxItemFileBytes);
+    const auto withAttachment = OL9_AppointmentItem::AllFromBytes(attached, nullptr, &why);
+    ASSERT_EQ(withAttachment.size(), 1u);
+    EXPECT_EQ(withAttachment[0]->GetLosses(), std::vector<std::string>{"its attachment"});
+    std::string padded = event;
+    padded.insert(padded.find("END:VEVENT"), std::string(kOlMaxCalendarTextBytes, 'x') + "\r\n");
+    EXPECT_TRUE(OL9_AppointmentItem::AllFromBytes(padded, nullptr, &why).empty());
+    EXPECT_EQ(why, "larger than 16 MiB without its attachments");
+    EXPECT_TRUE(OL9_AppointmentItem::AllFromBytes(std::string(kOlMaxItemFileBytes + 1, ' '), nullptr, &why).empty());
+    EXPECT_EQ(why, "larger than 64 MiB");
     std::string exdates;
     for (int i = 0; i < kOlMaxExceptions + 50; ++i)
         exdates += "EXDATE:2025" + std::string(i % 12 < 9 ? "0" : "") + std::to_string(i % 12 + 1) + "01T090000\r\n";
@@ -152,6 +170,37 @@ TEST(OutlookItemTest, OutsideBytesAreBounded)
     for (const char* bad : {"", "garbage", "BEGIN:VCALENDAR\r\nEND:VCALENDAR\r\n",
                             "BEGIN:VCALENDAR\r\nBEGIN:VEVENT\r\nSUMMARY:no start\r\nEND:VEVENT\r\nEND:VCALENDAR\r\n"})
         EXPECT_EQ(OL9_AppointmentItem::FromBytes(bad), nullptr) << bad;
+}
+
+// A series gives at most kOlMaxOccurrences to one range and says when it was cut; an hourly
+// series over a year comes whole.
+TEST(OutlookItemTest, OccurrencesOfARangeAreBounded)
+{
+    const struct {
+        const char* rule;
+        int days;
+        size_t count;
+        bool whole;
+    } rows[] = {
+        {"FREQ=HOURLY", 365, 365 * 24, true},
+        {"FREQ=MINUTELY;INTERVAL=2", 138, 138 * 720, true},  // just under the bound
+        {"FREQ=MINUTELY", 100, size_t(kOlMaxOccurrences), false},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.rule);
+        const auto item = OL9_AppointmentItem::FromBytes(OlEvent("20250101T000000Z", std::string("RRULE:") + r.rule + "\r\n"));
+        ASSERT_NE(item, nullptr);
+        ASSERT_TRUE(item->ExpandsItself());
+        std::vector<OlOccurrenceData> out;
+        ::setenv("TZ", "UTC", 1);
+        ::tzset();
+        const bool whole = item->GetOccurrences(OlDateTime::Make(2025, 1, 1),
+                                                OlDateTime{OlDateTime::Make(2025, 1, 1).value + std::chrono::days(r.days), true}, out);
+        ::unsetenv("TZ");
+        ::tzset();
+        EXPECT_EQ(out.size(), r.count);
+        EXPECT_EQ(whole, r.whole);
+    }
 }
 
 TEST(OutlookStoreTest, FolderTreeMarkerAndDepth)

@@ -7,8 +7,9 @@
 
 namespace {
 
-// Notes of a melody value; false for "(" not followed by "b)".
-bool ParseEMelodyNotes(std::string_view melody, CNoteArray& notes)
+// Notes of a melody value, as far as a track holds; played counts them all. False for "(" not
+// followed by "b)".
+bool ParseEMelodyNotes(std::string_view melody, CNoteArray& notes, uint64_t& played)
 {
     static constexpr int32_t kSemitone[] = {9, 11, 0, 2, 4, 5, 7};  // a..g
     int64_t octave = 3;
@@ -35,6 +36,7 @@ bool ParseEMelodyNotes(std::string_view melody, CNoteArray& notes)
             const int32_t pitch = lower == 'p'
                 ? CNote::kRest
                 : FoldPitchByOctaves(12 * octave + kSemitone[lower - 'a'] + accidental);
+            ++played;
             if (notes.size() < size_t(CTrack::kMaxNotes))
                 notes.push_back(std::make_unique<CNote>(length, pitch, 0));
             octave = 3;
@@ -76,16 +78,18 @@ CEMelodyFormat::~CEMelodyFormat() = default;
 CSong* CEMelodyFormat::Read(std::string_view text)
 {
     m_strError.clear();
+    m_strNotice.clear();
     m_title = {};
     if (text.empty()) {
         m_strError = vxread::kEmpty;
         return nullptr;
     }
-    m_strText = vxmeltext::UpperKeywords(text);
+    m_strText = vxmeltext::UpperKeywords(vxmeltext::Unfold(text));
     m_pEditor.reset();
     m_pEditor = std::make_unique<CScoreEditor>();
     CScoreEditor& editor = *m_pEditor;
-    const std::string_view keyed = m_strText;
+    int moreTunes = 0;
+    const std::string_view keyed = vxmeltext::FirstTune(m_strText, moreTunes);
     if (const char* fault = vxmeltext::FrameFault(keyed, "not an eMelody file")) {
         m_strError = fault;
         return nullptr;
@@ -93,10 +97,12 @@ CSong* CEMelodyFormat::Read(std::string_view text)
 
     const auto melody = vxmeltext::ApplyHeader(keyed, editor, m_nBeat, m_title);
     CNoteArray notes;
-    if (!ParseEMelodyNotes(*melody, notes)) {
+    uint64_t played = 0;
+    if (!ParseEMelodyNotes(*melody, notes, played)) {
         m_strError = "a \"(\" in the melody is not \"(b)\"";
         return nullptr;
     }
+    m_strNotice = vxmeltext::ReadNotice(played, notes.size(), moreTunes);
     return vxmeltext::FinishSong(editor, notes);
 }
 

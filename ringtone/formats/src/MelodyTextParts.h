@@ -16,6 +16,23 @@
 
 namespace vxmeltext {
 
+// The text with folded lines joined: a line break (CR LF or LF) followed by a blank or a tab
+// continues the line before it, and the break and that one blank are dropped.
+inline std::string Unfold(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (size_t i = 0; i < text.size(); ++i) {
+        const size_t brk = text.substr(i, 2) == "\r\n" ? 2 : text[i] == '\n' ? 1 : 0;
+        if (brk > 0 && i + brk < text.size() && (text[i + brk] == ' ' || text[i + brk] == '\t')) {
+            i += brk;  // the loop steps over the blank
+            continue;
+        }
+        out += text[i];
+    }
+    return out;
+}
+
 // Letters before the first ':' of each line upper-cased; values keep their case.
 inline std::string UpperKeywords(std::string_view text)
 {
@@ -62,6 +79,39 @@ inline const char* FrameFault(std::string_view keyed, const char* notThisKind)
     if (cut && melody->data() + melody->size() == keyed.data() + keyed.size())
         return vxread::kEndsEarly;
     return nullptr;
+}
+
+// The first tune of keyed (keywords upper-cased): up to the end of its first END line, or the
+// whole text without one; more receives the BEGIN lines after it (further tunes).
+inline std::string_view FirstTune(std::string_view keyed, int& more)
+{
+    more = 0;
+    const auto end = KeywordValue(keyed, "END:");
+    if (!end)
+        return keyed;
+    const size_t tuneEnd = size_t(end->data() + end->size() - keyed.data());
+    for (std::string_view rest = keyed.substr(tuneEnd); const auto begin = KeywordValue(rest, "BEGIN:");) {
+        ++more;
+        rest = rest.substr(size_t(begin->data() - rest.data()));
+    }
+    return keyed.substr(0, tuneEnd);
+}
+
+// What the user is told of a melody read: notes beyond a track's limit (played counts every
+// note the melody plays, repeats included; kept those read) and further tunes in the file.
+inline std::string ReadNotice(uint64_t played, size_t kept, int moreTunes)
+{
+    std::string told;
+    if (played > kept) {
+        const uint64_t lost = played - kept;
+        told = "The melody plays " + std::to_string(played) + " notes; a track holds " +
+               std::to_string(CTrack::kMaxNotes) + ": the last " + std::to_string(lost) +
+               (lost == 1 ? " was" : " were") + " not read.";
+    }
+    if (moreTunes > 0)
+        told += std::string(told.empty() ? "" : "\n") + "The file holds " + std::to_string(moreTunes) +
+                (moreTunes == 1 ? " more tune" : " more tunes") + " after the first; only the first was read.";
+    return told;
 }
 
 inline int32_t SaturatedNumber(std::string_view value);

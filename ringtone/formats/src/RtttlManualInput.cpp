@@ -34,5 +34,5 @@ CSong* CRtttlManualInput::Read()
     if (!m_bOk)
         return nullptr;
     CScoreEditor& editor = NewEditor();
-    return vxrtttl::ReadText(editor, m_text.data(), m_nLength);
+    return vxrtttl::ReadText(editor, m_text.data(), m_nLength, &m_strError, nullptr, &m_strNotice);
 }

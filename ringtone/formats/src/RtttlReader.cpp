@@ -12,9 +12,8 @@
 namespace {
 
 constexpr size_t kRtttlMaxNameEnd = 255;   // the first ':' must be among the first 255 characters
-constexpr size_t kRtttlMaxDefaults = 20;   // characters of the defaults section
 constexpr size_t kRtttlMaxValue = 20;      // characters of one default value
-constexpr size_t kRtttlMaxToken = 7;       // characters of one note
+constexpr size_t kRtttlMaxToken = 7;       // characters of one note, blanks left out
 constexpr int32_t kRtttlQuarterCode = 5;
 constexpr const char* kRtttlNotThisKind = "not an RTTTL file";
 
@@ -24,6 +23,8 @@ struct RtttlDefaults {
     int32_t tempo = 120;
     std::string style;
 };
+
+bool IsRtttlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 // Leading decimal digits, saturated at the int32 maximum; 0 when there are none.
 int32_t RtttlLeadingNumber(std::string_view value)
@@ -48,12 +49,17 @@ void AssignRtttlDefault(RtttlDefaults& d, char key, const std::string& value)
     }
 }
 
+// Keys in either case; blanks, tabs and line breaks are no part of a key or value.
 RtttlDefaults ParseRtttlDefaults(std::string_view section)
 {
     RtttlDefaults d;
     char key = 0;
     std::string value;
-    for (const char c : section) {
+    for (char c : section) {
+        if (IsRtttlBlank(c))
+            continue;
+        if (c >= 'A' && c <= 'Z')
+            c = char(c - 'A' + 'a');
         if (c == 'o' || c == 'b' || c == 'd' || (c == 's' && key != 's')) {
             key = c;
         } else if (c == '=') {
@@ -114,14 +120,18 @@ bool ParseRtttlToken(std::string_view t, const RtttlDefaults& d, int32_t& prevLe
             ++i;
         }
     }
+    // The dot may stand before the octave too ("c.6"), as many texts write it.
+    const bool dotFirst = i + 1 < t.size() && t[i] == '.' && t[i + 1] >= '0' && t[i + 1] <= '8';
+    if (dotFirst)
+        ++i;
     int64_t octave = d.octave;
     if (i < t.size() && t[i] >= '0' && t[i] <= '8')
         octave = t[i++] - '0';
 
     int32_t length = -1;
     if (i == t.size())
-        length = RtttlLengthCode(duration, false);
-    else if (i + 1 == t.size() && t[i] == '.')
+        length = RtttlLengthCode(duration, dotFirst);
+    else if (!dotFirst && i + 1 == t.size() && t[i] == '.')
         length = RtttlLengthCode(duration, true);
     if (length < 0)
         length = prevLength;
@@ -133,22 +143,79 @@ bool ParseRtttlToken(std::string_view t, const RtttlDefaults& d, int32_t& prevLe
         note.m_nAttr = 0;  // the model never marks a rest staccato
     } else {
         note.m_nPitch = FoldPitchByOctaves(semitone + 12 * octave);
-        note.m_nAttr = !d.style.empty() && d.style[0] == 's' ? CNote::attrStaccato : 0;
+        const char style = d.style.empty() ? 0 : char(d.style[0] | 0x20);
+        note.m_nAttr = style == 's' ? CNote::attrStaccato : 0;
     }
     return true;
 }
+
+// Where the tune that starts at begin ends: at a line break, unless the line's last character
+// other than a blank is a ',' or a ':' (a tune carried on over lines, as mail and web pages wrap
+// it).
+size_t RtttlTuneEnd(std::string_view text, size_t begin)
+{
+    char last = 0;
+    for (size_t i = begin; i < text.size(); ++i) {
+        const char c = text[i];
+        if (c == '\n' || c == '\r') {
+            if (last != ',' && last != ':')
+                return i;
+        } else if (c != ' ' && c != '\t') {
+            last = c;
+        }
+    }
+    return text.size();
+}
+
+// Whether the line holds the start of a tune: a name ended by ':' and a settings section with a
+// '=' ended by a second ':'.
+bool StartsRtttlTune(std::string_view line)
+{
+    const size_t nameEnd = line.find(':');
+    if (nameEnd == std::string_view::npos || nameEnd >= kRtttlMaxNameEnd)
+        return false;
+    const size_t defaultsEnd = line.find(':', nameEnd + 1);
+    return defaultsEnd != std::string_view::npos &&
+           line.substr(nameEnd + 1, defaultsEnd - nameEnd - 1).find('=') != std::string_view::npos;
+}
+
+// Tunes that start on the lines from pos on.
+int CountRtttlTunes(std::string_view text, size_t pos)
+{
+    int count = 0;
+    while (pos < text.size()) {
+        size_t end = text.find_first_of("\r\n", pos);
+        if (end == std::string_view::npos)
+            end = text.size();
+        count += StartsRtttlTune(text.substr(pos, end - pos)) ? 1 : 0;
+        pos = end + 1;
+    }
+    return count;
+}
+
+bool IsRtttlSettingChar(char c)
+{
+    const char lower = char(c | 0x20);
+    return (c >= '0' && c <= '9') || c == '=' || c == ',' || IsRtttlBlank(c) || lower == 'd' || lower == 'o' ||
+           lower == 'b' || lower == 's' || lower == 'n' || lower == 'l';
+}
+
+std::string Plural(int n, const char* one, const char* many) { return std::to_string(n) + ' ' + (n == 1 ? one : many); }
 
 } // namespace
 
 namespace vxrtttl {
 
-CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string* why, vxread::TitleFold* title)
+CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string* why, vxread::TitleFold* title,
+                std::string* notice)
 {
-    const auto refuse = [why](const char* reason) -> CSong* {
+    const auto refuse = [why](std::string reason) -> CSong* {
         if (why)
-            *why = reason;
+            *why = std::move(reason);
         return nullptr;
     };
+    if (notice)
+        notice->clear();
     std::string_view text(data, size);
     text = text.substr(0, text.find('\0'));
     const bool utf8 = vxread::FileSaysUtf8(text);
@@ -156,22 +223,36 @@ CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string
     if (text.empty())
         return refuse(vxread::kEmpty);
 
-    const size_t nameEnd = text.find(':');
+    // The first tune: from the first line that holds more than blanks to its own end.
+    const size_t begin = std::min(text.size(), text.find_first_not_of(" \t\r\n"));
+    if (begin == text.size())
+        return refuse(std::string(kRtttlNotThisKind) + ": it holds only blanks");
+    const size_t tuneEnd = RtttlTuneEnd(text, begin);
+    const std::string_view tune = text.substr(begin, tuneEnd - begin);
+
+    const size_t nameEnd = tune.find(':');
     if (nameEnd == std::string_view::npos || nameEnd >= kRtttlMaxNameEnd)
-        return refuse(kRtttlNotThisKind);
-    const size_t defaultsEnd = text.find(':', nameEnd + 1);
-    if (defaultsEnd == std::string_view::npos)  // a defaults section cut short, or no RTTTL
-        return refuse(text.size() - nameEnd - 1 <= kRtttlMaxDefaults ? vxread::kEndsEarly : kRtttlNotThisKind);
-    const std::string_view section = text.substr(nameEnd + 1, defaultsEnd - nameEnd - 1);
-    if (section.empty() || section.size() > kRtttlMaxDefaults)
-        return refuse(kRtttlNotThisKind);
+        return refuse(std::string(kRtttlNotThisKind) + ": no ':' ends a name within the first " +
+                      std::to_string(kRtttlMaxNameEnd - 1) + " characters of its line");
+    const size_t defaultsEnd = tune.find(':', nameEnd + 1);
+    if (defaultsEnd == std::string_view::npos) {
+        // Cut within the settings when the text ends there with nothing but settings.
+        const std::string_view rest = tune.substr(nameEnd + 1);
+        const bool cut = tuneEnd == text.size() && std::all_of(rest.begin(), rest.end(), IsRtttlSettingChar);
+        return refuse(cut ? std::string(vxread::kEndsEarly)
+                          : std::string(kRtttlNotThisKind) + ": no second ':' ends the settings (d=, o=, b=)");
+    }
+    const std::string_view section = tune.substr(nameEnd + 1, defaultsEnd - nameEnd - 1);
+    if (section.find_first_not_of(" \t\r\n") == std::string_view::npos)
+        return refuse(std::string(kRtttlNotThisKind) + ": the settings between the two ':' are empty");
 
     if (title)
         *title = {};
-    if (nameEnd > 0) {
-        const std::string_view name = text.substr(0, nameEnd);
+    std::string_view name = tune.substr(0, nameEnd);
+    while (!name.empty() && (name.back() == ' ' || name.back() == '\t'))
+        name.remove_suffix(1);
+    if (!name.empty())
         editor.SetTitleArtist(title ? vxread::TitleFromBytes(name, title, utf8) : std::string(name), std::string());
-    }
     const RtttlDefaults d = ParseRtttlDefaults(section);
     if (d.tempo >= 1 && d.tempo <= 999)
         editor.SetTempo(d.tempo);
@@ -179,37 +260,56 @@ CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string
     CNoteArray notes;
     int32_t prevLength = kRtttlQuarterCode;
     size_t pos = defaultsEnd + 1;
-    while (notes.size() < size_t(CTrack::kMaxNotes)) {
-        // One token: up to ',' or the end; CR LF and a lone LF are dropped.
+    std::string stoppedAt;  // the token that ended the list before the tune's end
+    int32_t beyondLimit = 0;
+    while (pos < tune.size()) {
+        // One token: up to ',' or the tune's end; blanks and line breaks are no part of it.
+        size_t end = tune.find(',', pos);
+        if (end == std::string_view::npos)
+            end = tune.size();
         std::string token;
         bool tooLong = false;
-        bool last = true;
-        for (; pos < text.size(); ++pos) {
-            const char c = text[pos];
-            if (c == ',') {
-                ++pos;
-                last = false;
-                break;
-            }
-            if (c == '\n' || (c == '\r' && pos + 1 < text.size() && text[pos + 1] == '\n'))
+        for (size_t i = pos; i < end; ++i) {
+            if (IsRtttlBlank(tune[i]))
                 continue;
             if (token.size() == kRtttlMaxToken)
                 tooLong = true;
             else
-                token += c;
+                token += tune[i];
         }
-        if (tooLong || token.empty())
-            break;
+        const bool last = end == tune.size();
+        pos = end + 1;
         auto note = std::make_unique<CNote>();
-        if (!ParseRtttlToken(token, d, prevLength, *note))
+        if (tooLong || token.empty() || !ParseRtttlToken(token, d, prevLength, *note)) {
+            if (!token.empty())
+                stoppedAt = '"' + token + (tooLong ? "...\"" : "\"");
+            else if (!last)
+                stoppedAt = "an empty note";
             break;
-        notes.push_back(std::move(note));
-        if (last)
-            break;
+        }
+        if (notes.size() < size_t(CTrack::kMaxNotes))
+            notes.push_back(std::move(note));
+        else
+            ++beyondLimit;
     }
 
     editor.AddTrack(CScoreEditor::kDefaultInstrument, CScoreEditor::kDefaultVolume, {});
     editor.InsertNotes(notes);
+    if (notice) {
+        std::string told;
+        if (!stoppedAt.empty())
+            told += "The notes stop after " + Plural(int(notes.size()), "note", "notes") + ", at " + stoppedAt +
+                    ", which is no RTTTL note: the rest of the tune was not read.";
+        if (beyondLimit > 0)
+            told += std::string(told.empty() ? "" : "\n") + "The tune holds " +
+                    std::to_string(notes.size() + size_t(beyondLimit)) + " notes; a track holds " +
+                    std::to_string(CTrack::kMaxNotes) + ": the last " + Plural(beyondLimit, "was", "were") +
+                    " not read.";
+        if (const int more = CountRtttlTunes(text, tuneEnd); more > 0)
+            told += std::string(told.empty() ? "" : "\n") + "The file holds " +
+                    Plural(more, "more tune", "more tunes") + " after the first; only the first was read.";
+        *notice = std::move(told);
+    }
     DeleteNotes(notes);
     return editor.GetSong();
 }
@@ -233,5 +333,5 @@ CRtttlFileReader::CRtttlFileReader(CFile& file) : m_file(file)
 CSong* CRtttlFileReader::Read()
 {
     CScoreEditor& editor = NewEditor();
-    return vxrtttl::ReadText(editor, m_text.data(), m_nLength, &m_strError, &m_title);
+    return vxrtttl::ReadText(editor, m_text.data(), m_nLength, &m_strError, &m_title, &m_strNotice);
 }

@@ -5,6 +5,7 @@
 #include "core/FileUtil.h"
 #include "ringtone/RingtonePhoneStrings.h"
 #include "ringtone/SmafBuilder.h"
+#include "ringtone/smaf/WaveReader.h"
 #include "ringtone/Song.h"
 #include "ui/MessageBox.h"
 #include "ui/WaitCursor.h"
@@ -196,7 +197,12 @@ bool CSmafExporter::WriteFile(CFile& file)
     for (size_t i = 0; i < paths.size(); ++i) {
         // A refused WAVE among the notes' first ten would hand its note number to the next one.
         if (!builder.AddFile(paths[i]) && i < CSmafBuilder::kMaxWaveFiles) {
-            VxMessageBox(RingtonePhoneText(IDS_NO_VALID_WAVE), MB_OK);
+            // Which WAVE and why: the track's own name for it, its tone, the reader's reason.
+            const CWaveEntry& wave = audio->m_waves[i];
+            const std::string why = WaveRefusal(paths[i]);
+            VxMessageBox("The WAVE \"" + wave.m_strName + "\" of tone " + std::to_string(wave.m_nTone) +
+                             " cannot go into a SMAF file" + (why.empty() ? std::string(".") : ": " + why + "."),
+                         MB_OK | MB_ICONEXCLAMATION);
             return false;
         }
     }

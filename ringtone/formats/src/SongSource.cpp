@@ -6,6 +6,7 @@ CScoreEditor& CSongSource::NewEditor()
 {
     m_pEditor.reset();
     m_strError.clear();
+    m_strNotice.clear();
     m_pEditor = std::make_unique<CScoreEditor>();
     return *m_pEditor;
 }

@@ -37,11 +37,14 @@ std::vector<RtttlReadCase> RtttlReadCases()
         {"StyleNormal", "x:d=4,s=n:c,8d", true, "x", 120, {{5, 60}, {7, 62}}},
         {"EightCharTokenEnds", "x:d=4:c,abcdefgh", true, "x", 120, {{5, 60}}},
         {"NoSecondColon", "x:d=4", false, "", 0, {}, "the file ends early"},
-        {"EmptyDefaults", "x::c", false, "", 0, {}, "not an RTTTL file"},
-        {"NoColon", "xd=4c", false, "", 0, {}, "not an RTTTL file"},
-        {"NoSecondColonAfter21", "x:d=4,o=5,b=100,s=n,,,,c", false, "", 0, {}, "not an RTTTL file"},
+        {"EmptyDefaults", "x::c", false, "", 0, {}, "not an RTTTL file: the settings between the two ':' are empty"},
+        {"BlankDefaults", "x: \t:c", false, "", 0, {}, "not an RTTTL file: the settings between the two ':' are empty"},
+        {"NoColon", "xd=4c", false, "", 0, {}, "not an RTTTL file: no ':' ends a name within the first 254 characters of its line"},
+        {"OnlyBlanks", " \r\n\t", false, "", 0, {}, "not an RTTTL file: it holds only blanks"},
+        {"NoSecondColonWithNotes", "x:d=4,o=5,b=100,s=n,,,,c", false, "", 0, {}, "not an RTTTL file: no second ':' ends the settings (d=, o=, b=)"},
+        {"NoSecondColonOnTheLine", "x:d=4,o=5\r\nb=100:c", false, "", 0, {}, "not an RTTTL file: no second ':' ends the settings (d=, o=, b=)"},
         {"Empty", "", false, "", 0, {}, "the file is empty"},
-        {"DefaultsOf21", "x:d=4,o=5,b=100,s=n,,,,:c", false, "", 0, {}, "not an RTTTL file"},
+        {"DefaultsOf21", "x:d=4,o=5,b=100,s=n,,,,:c", true, "x", 100, {{5, 60}}},
         {"DefaultsOf20", "x:d=4,o=5,b=100,s=n,,,:c", true, "x", 100, {{5, 60}}},
         {"EmptyNameKeepsTitle", ":d=4:c", true, "", 120, {{5, 60}}},
         {"JapaneseName", "\x83\x81\x83\x8d:d=4:c", true, "\x83\x81\x83\x8d", 120, {{5, 60}}},
@@ -60,7 +63,9 @@ std::vector<RtttlReadCase> RtttlReadCases()
         {"LoneLfDropped", "x:d=4:c,\n8d,\ne\n", true, "x", 120, {{5, 60}, {7, 62}, {5, 64}}},
         // A first note without a usable length is a quarter; later ones keep the previous length.
         {"FirstNoteWithoutLengthIsQuarter", "x:d=3:c,8d,e,f", true, "x", 120, {{5, 60}, {7, 62}, {7, 64}, {7, 65}}},
-        {"OtherTrailerKeepsLength", "x:d=4:8c,dx,e.6", true, "x", 120, {{7, 60}, {7, 62}, {7, 64}}},
+        {"OtherTrailerKeepsLength", "x:d=4:8c,dx,e6x,f..", true, "x", 120, {{7, 60}, {7, 62}, {7, 76}, {7, 65}}},
+        // The dot before the octave, as gammu and many web pages write it.
+        {"DotBeforeOctave", "x:d=4:8c.6,g.6.,e.,f#.4", true, "x", 120, {{6, 72}, {6, 79}, {4, 64}, {4, 54}}},
         // Pitches fold into 28..96 by octaves.
         {"FoldUp", "x:o=0:c,b,c1,e2", true, "x", 120, {{5, 36}, {5, 35}, {5, 36}, {5, 28}}},
         {"FoldDown", "x:o=8:c,b,c#", true, "x", 120, {{5, 96}, {5, 95}, {5, 85}}},
@@ -184,9 +189,9 @@ TEST(RtttlReader, WriterThenReaderKeepsTheTrack)
     }
 }
 
-// gammu writes RTTTL of its own (defaults in another order, "h" for b, "s=N") and a MIDI file
-// from the same fixture; our reading of its text must sound like its MIDI. No dotted notes:
-// gammu writes their dot before the octave.
+// gammu writes RTTTL of its own (defaults in another order, "h" for b, "s=N", the dot before the
+// octave) and a MIDI file from the same fixture; our reading of the fixture and of gammu's text
+// must sound like its MIDI.
 TEST(RtttlReader, ReadsGammusTextAsGammuPlaysIt)
 {
     ASSERT_TRUE(rtttltest::HaveGammuAndMido());
@@ -194,6 +199,9 @@ TEST(RtttlReader, ReadsGammusTextAsGammuPlaysIt)
         "Scale:d=4,o=5,b=125:c,d,e,f,g,a,b,c6,8p,8b,a,g,f,e,d,c\n",
         "Mixed:d=8,o=6,b=180:c,p,a#,16g7,32e,4c4,2f#5,1b4,16d#7,4p,g,a\n",
         "Low:d=16,o=4,b=90:c,c#,d,d#,e,f,f#,g,g#,a,a#,b,8p,2c5\n",
+        "Simpsons:d=4,o=5,b=160:c.6,e6,f#6,8a6,g.6,e6,c6,8a,8f#,8f#,8f#,2g,8p,8f#,8f#,8f#,8g,a#.,8c6\n",
+        "Dots:d=8,o=5,b=100:c.,4d.6,2e.,16f#.4,32g.,p.,1a.\n",
+        "Keys:D=8,O=6,B=200:c,d,e,4p,2f\n",
     };
     CVxTempFolder dir;
     ASSERT_TRUE(dir.IsValid());
@@ -213,6 +221,11 @@ TEST(RtttlReader, ReadsGammusTextAsGammuPlaysIt)
         const rtttltest::Sounded played = rtttltest::MidiNotes(mid);
         ASSERT_FALSE(played.empty()) << fixture;
         EXPECT_EQ(rtttltest::SoundedOf(rtttltest::NotesOf(*song)), played) << gammuText;
+        const std::string own = fixture;
+        CScoreEditor editor;
+        CSong* direct = vxrtttl::ReadText(editor, own.data(), own.size());
+        ASSERT_NE(direct, nullptr) << fixture;
+        EXPECT_EQ(rtttltest::SoundedOf(rtttltest::NotesOf(*direct)), played) << fixture;
     }
 }
 

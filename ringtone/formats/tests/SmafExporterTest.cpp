@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <optional>
 #include <set>
 #include <string>
@@ -358,10 +359,15 @@ TEST_F(SmafExporterFiles, AudioTrackWaveEntries)
             EXPECT_NE(walked.find(wave), std::string::npos) << wave << walked;
         EXPECT_EQ(walked.substr(walked.size() - 3), "OK\n") << walked;
     }
-    // A refused second entry (11025 Hz), and an audio track without entries: 10099, nothing written.
+    // A refused second entry (11025 Hz): named with its tone and why; an audio track without
+    // entries: 10099. Nothing written.
     CWaveEntryArray refused = three;
     refused[1].m_strData = WaveImage(400, 11025);
-    for (const CWaveEntryArray& waves : {refused, CWaveEntryArray{}}) {
+    const std::pair<CWaveEntryArray, std::string> rows[] = {
+        {refused, "The WAVE \"b\" of tone 62 cannot go into a SMAF file: it is 11025 Hz, 16-bit, mono; a SMAF "
+                  "file takes 4000 or 8000 Hz, 16-bit mono."},
+        {CWaveEntryArray{}, kNoWave}};
+    for (const auto& [waves, told] : rows) {
         SCOPED_TRACE(waves.size());
         CSong song(120);
         AddMelodic(song, 1);
@@ -369,7 +375,60 @@ TEST_F(SmafExporterFiles, AudioTrackWaveEntries)
         const ExportResult r = Export(song);
         EXPECT_FALSE(r.ok);
         EXPECT_TRUE(r.bytes.empty());
-        EXPECT_EQ(r.asked, std::vector<std::string>{kNoWave});
+        EXPECT_EQ(r.asked, std::vector<std::string>{told});
+    }
+}
+
+// WAVE entries as other programs write them go in when they are 8 kHz 16-bit mono PCM:
+// written to a pipe (sizes 0xFFFFFFFF) and WAVE_FORMAT_EXTENSIBLE; those that are not are
+// named with the reason.
+TEST_F(SmafExporterFiles, OutsideWavesGoInOrAreNamed)
+{
+    const auto ffmpeg = [this](const std::string& options) {
+        const std::string path = (m_dir / "outside.wav").string();
+        const std::string command = "ffmpeg -loglevel error -y -f lavfi -i sine=frequency=440:duration=0.1:sample_rate=8000 " +
+                                    options + " > " + path;
+        EXPECT_EQ(std::system(command.c_str()), 0) << "ffmpeg is missing: run scripts/setup";
+        std::ifstream in(path, std::ios::binary);
+        return std::string{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    };
+    // The plain format chunk of ffmpeg's file made WAVE_FORMAT_EXTENSIBLE of PCM by hand.
+    std::string extensible = WaveImage(400);
+    {
+        const size_t fmt = extensible.find("fmt ");
+        std::string body = extensible.substr(fmt + 8, 16);
+        body[0] = char(0xFE);
+        body[1] = char(0xFF);
+        body += std::string("\x16\x00\x10\x00\x04\x00\x00\x00\x01\x00\x00\x00\x00\x00\x10\x00\x80\x00\x00\xAA\x00\x38\x9B\x71", 24);
+        extensible.replace(fmt, 24, "fmt " + std::string("\x28\x00\x00\x00", 4) + body);
+        const uint32_t riff = uint32_t(extensible.size() - 8);
+        for (int i = 0; i < 4; ++i)
+            extensible[size_t(4 + i)] = char(riff >> (8 * i));
+    }
+    const struct {
+        const char* name;
+        std::string wave;
+        const char* told;  // nullptr: exported
+    } rows[] = {
+        {"ffmpeg to a pipe", ffmpeg("-c:a pcm_s16le -f wav -"), nullptr},
+        {"extensible PCM", extensible, nullptr},
+        {"ffmpeg IMA ADPCM", ffmpeg("-c:a adpcm_ima_wav -f wav -"),
+         "The WAVE \"w\" of tone 60 cannot go into a SMAF file: it is IMA ADPCM, not PCM."},
+        {"ffmpeg 44.1 kHz", ffmpeg("-ar 44100 -c:a pcm_s16le -f wav -"),
+         "The WAVE \"w\" of tone 60 cannot go into a SMAF file: it is 44100 Hz, 16-bit, mono; a SMAF file takes "
+         "4000 or 8000 Hz, 16-bit mono."},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        CSong song(120);
+        AddMelodic(song, 1);
+        AddTrack(song, CTrack::kAudioTrack, {60}, CWaveEntryArray{{60, r.wave, "w"}});
+        const ExportResult e = Export(song);
+        EXPECT_EQ(e.ok, r.told == nullptr);
+        EXPECT_EQ(e.asked, r.told ? std::vector<std::string>{r.told} : std::vector<std::string>{});
+        if (!r.told) {
+            EXPECT_EQ(WaveChunks(e.bytes).size(), 1u);
+        }
     }
 }
 
@@ -388,7 +447,7 @@ TEST_F(SmafExporterFiles, EleventhWaveIsPassedOver)
     EXPECT_TRUE(r.asked.empty());
 }
 
-TEST_F(SmafExporterFiles, CorruptFirstWaveShowsNoValidWave)
+TEST_F(SmafExporterFiles, CorruptFirstWaveIsNamed)
 {
     // A first WAVE entry that the builder refuses: the later ones would take its note.
     CSong song(120);
@@ -396,7 +455,8 @@ TEST_F(SmafExporterFiles, CorruptFirstWaveShowsNoValidWave)
     const ExportResult r = Export(song);
     EXPECT_FALSE(r.ok);
     EXPECT_TRUE(r.bytes.empty());
-    EXPECT_EQ(r.asked, std::vector<std::string>{kNoWave});
+    EXPECT_EQ(r.asked,
+              std::vector<std::string>{"The WAVE \"x\" of tone 60 cannot go into a SMAF file: it is not a RIFF WAVE file."});
 }
 
 } // namespace smafexptest

@@ -83,8 +83,10 @@ CRingtoneComposerDlg::CRingtoneComposerDlg(const std::string& commandLineFile, Q
 
 CRingtoneComposerDlg::~CRingtoneComposerDlg()
 {
-    if (m_pNoticeSink)
+    if (m_pNoticeSink) {
         m_pNoticeSink->SetNoOutputNotice({});
+        m_pNoticeSink->SetWaveNotice({});
+    }
     qApp->removeEventFilter(this);
     // Hiding the window takes the focus from the tempo box after the editor is gone.
     disconnect(m_pTempo, nullptr, this, nullptr);
@@ -179,12 +181,31 @@ void CRingtoneComposerDlg::CreateControls()
     m_pAudioNote->hide();
     SetControlId(m_pAudioNote, IDC_AUDIO_NOTE);
     statusLine->addWidget(m_pAudioNote);
+    // A WAVE of the audio track that cannot be played: the last such, with why.
+    m_pWaveNote = new QLabel(this);
+    m_pWaveNote->setFrameShape(QFrame::StyledPanel);
+    m_pWaveNote->setFrameShadow(QFrame::Sunken);
+    m_pWaveNote->hide();
+    SetControlId(m_pWaveNote, IDC_WAVE_NOTE);
+    statusLine->addWidget(m_pWaveNote);
     root->addLayout(statusLine);
     // The output is looked for at the first sound, maybe on the player's thread.
     m_pNoticeSink = PlaybackServices::Current().sink;
     if (m_pNoticeSink)
         m_pNoticeSink->SetNoOutputNotice([note = m_pAudioNote] {
             QMetaObject::invokeMethod(note, [note] { note->show(); }, Qt::QueuedConnection);
+        });
+    if (m_pNoticeSink)
+        m_pNoticeSink->SetWaveNotice([note = m_pWaveNote](const std::string& text) {
+            const QString shown = QString::fromStdString(text);
+            QMetaObject::invokeMethod(
+                note,
+                [note, shown] {
+                    note->setText(shown);
+                    note->setToolTip(shown);
+                    note->show();
+                },
+                Qt::QueuedConnection);
         });
 
     m_pEditor->SetView(m_pScoreView);

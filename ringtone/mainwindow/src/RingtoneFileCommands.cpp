@@ -209,6 +209,17 @@ bool CRingtoneComposerDlg::OpenByDialog(bool allTypes)
 
 void CRingtoneComposerDlg::OnFileOpen() { OpenByDialog(true); }
 
+namespace {
+
+// What a reader says of a song it read (the parts it could not read), as information.
+void TellReadNotice(const std::string& notice, QWidget* parent)
+{
+    if (!notice.empty())
+        VxMessageBoxQt(QString::fromStdString(notice), MB_OK | MB_ICONINFORMATION, parent);
+}
+
+} // namespace
+
 void CRingtoneComposerDlg::OnImport(unsigned id)
 {
     // Each reader yields a new song or nothing; nothing leaves song and file as they are.
@@ -243,6 +254,7 @@ void CRingtoneComposerDlg::OnImport(unsigned id)
     }
     CSong* song = nullptr;
     std::string why;
+    std::string notice;
     vxread::TitleFold title;
     CIMelodyFormat imy;
     CEMelodyFormat emy;
@@ -255,6 +267,7 @@ void CRingtoneComposerDlg::OnImport(unsigned id)
             break;
         song = id == ID_IMPORT_IMELODY ? imy.Read(*text) : emy.Read(*text);
         why = id == ID_IMPORT_IMELODY ? imy.GetError() : emy.GetError();
+        notice = id == ID_IMPORT_IMELODY ? imy.GetNotice() : emy.GetNotice();
         title = id == ID_IMPORT_IMELODY ? imy.GetTitleFold() : emy.GetTitleFold();
         break;
     }
@@ -276,6 +289,7 @@ void CRingtoneComposerDlg::OnImport(unsigned id)
     SetCurrentFile(m_strOpenPath);  // not a song file: the title shows New
     RefreshAfterSongChange();
     vxread::TellTitleFold(title, this);
+    TellReadNotice(notice, this);
 }
 
 void CRingtoneComposerDlg::ImportOlderFile(unsigned id)
@@ -310,6 +324,7 @@ void CRingtoneComposerDlg::ImportOlderFile(unsigned id)
     RefreshAfterSongChange();
     if (id == ID_IMPORT_RTTTL)
         vxread::TellTitleFold(static_cast<const CRtttlFileReader&>(*reader).GetTitleFold(), this);
+    TellReadNotice(reader->GetNotice(), this);
 }
 
 void CRingtoneComposerDlg::OnSendRingtoneFile()
@@ -450,8 +465,14 @@ void CRingtoneComposerDlg::OnInputRtttl()
     m_pEditor->StopPlayback();
     CRtttlManualInput input(&m_pEditor->Song(), m_pEditor->GetCurTrack(), this);
     CSong* song = input.Read();
-    if (!song)
+    if (!song) {
+        // Cancel gives no reason; a text that cannot be read says why.
+        if (!input.GetError().empty())
+            VxMessageBoxQt(QStringLiteral("The RTTTL text cannot be read: %1.").arg(QString::fromStdString(input.GetError())),
+                           MB_OK | MB_ICONEXCLAMATION, this);
         return;
+    }
     m_pEditor->SetSong(*song, false);  // a copy: the source's song goes with it
     RefreshAfterSongChange();
+    TellReadNotice(input.GetNotice(), this);
 }

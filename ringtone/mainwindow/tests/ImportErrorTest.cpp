@@ -68,7 +68,8 @@ std::vector<ImportErrorCase> ImportErrorCases()
     return {
         {"RtttlUnreadableFolder", "tune.txt", Kind::UnreadableFolder, "Tune:d=4:c", denied},
         {"RtttlMissing", "tune.txt", Kind::Missing, "", missing},
-        {"RtttlWrongContent", "list.txt", Kind::Bytes, "milk, eggs and bread", "not an RTTTL file"},
+        {"RtttlWrongContent", "list.txt", Kind::Bytes, "milk, eggs and bread",
+         "not an RTTTL file: no ':' ends a name within the first 254 characters of its line"},
         {"RtttlTruncated", "tune.txt", Kind::Bytes, rtttlCut, early},
         {"RtttlTruncatedJapaneseName", kJapanese + ".txt", Kind::Bytes, rtttlCut, early},
         {"IMelodyUnreadableFolder", "tune.imy", Kind::UnreadableFolder, imyCut + "\r\nEND:IMELODY\r\n", denied},

@@ -82,7 +82,8 @@ std::vector<ImportCase> ImportCases()
     return {
         {"Rtttl", "tune.txt", std::string("Tune:d=8,o=6,b=140:c,p,a#."), false, true, "Tune", 3, {}},
         {"RtttlJapanesePath", "\xe3\x83\xa1\xe3\x83\xad.txt", std::string("Tune:d=4:c"), false, true, "Tune", 1, {}},
-        {"RtttlUnreadable", "bad.txt", std::string("no colon here"), false, false, "", 0, {"not an RTTTL file"}},
+        {"RtttlUnreadable", "bad.txt", std::string("no colon here"), false, false, "", 0,
+         {"not an RTTTL file: no ':' ends a name within the first 254 characters of its line"}},
         {"RtttlMissing", "missing.txt", std::nullopt, false, false, "", 0, {"No such file or directory"}},
         {"RtttlFolder", "folder.txt", std::nullopt, true, false, "", 0, {"Is a directory"}},
         {"OldRingtone", "old.vrt", OldRingtone("Old", 110), false, true, "Old", 2, {}},
@@ -141,6 +142,44 @@ TEST_P(OlderFileImportTest, ImportGivesANewSongWithoutSongFileOrKeepsTheSong)
 
 INSTANTIATE_TEST_SUITE_P(Files, OlderFileImportTest, testing::ValuesIn(ImportCases()),
                          [](const testing::TestParamInfo<ImportCase>& info) { return std::string(info.param.name); });
+
+// What a reader could not read of a file it opened is told once the song is shown.
+class ReadNoticeTest : public MainWindowTest {};
+
+TEST_F(ReadNoticeTest, PartsNotReadAreTold)
+{
+    const std::string more = "The file holds 1 more tune after the first; only the first was read.";
+    const struct {
+        const char* file;
+        std::string bytes;
+        int notes;
+        std::string told;  // empty: no message
+    } cases[] = {
+        {"two.txt", "One:d=4,o=5,b=100:c, d\r\nTwo:d=4,o=5,b=100:e\r\n", 2, more},
+        {"one.txt", "One:d=4,o=5,b=100:c, d\r\nhttp://tones.example/one\r\n", 2, ""},
+        {"two.imy", "BEGIN:IMELODY\r\nMELODY:(c2d2@2)\r\nEND:IMELODY\r\nBEGIN:IMELODY\r\nMELODY:e2\r\nEND:IMELODY\r\n",
+         4, more},
+        {"endless.imy", "BEGIN:IMELODY\r\nMELODY:(c2d2@0)\r\nEND:IMELODY\r\n", 2,
+         "A repeat without end (@0) was read once."},
+        {"two.emy", "BEGIN:EMELODY\r\nMELODY:cd\r\nEND:EMELODY\r\nBEGIN:EMELODY\r\nMELODY:e\r\nEND:EMELODY\r\n", 2,
+         more},
+    };
+    for (const auto& c : cases) {
+        const std::string path = Path(c.file);
+        WriteFileBytes(path, c.bytes);
+        auto dlg = MakeWindow();
+        dlg->OnInitDialog();
+        const size_t shown = m_boxes.Texts().size();
+        m_dialogs.openAnswers.push_back(path);
+        ASSERT_TRUE(dlg->ExecuteCommand(57601));
+        ASSERT_EQ(dlg->Editor().Song().GetSize(), 1) << c.file;
+        EXPECT_EQ(dlg->Editor().Song().GetAt(0)->GetNoteCount(), c.notes) << c.file;
+        const std::vector<std::string> texts = m_boxes.Texts();
+        EXPECT_EQ(std::vector<std::string>(texts.begin() + std::ptrdiff_t(shown), texts.end()),
+                  c.told.empty() ? std::vector<std::string>{} : std::vector<std::string>{c.told})
+            << c.file;
+    }
+}
 
 class OlderLayoutOpenTest : public MainWindowTest {};
 

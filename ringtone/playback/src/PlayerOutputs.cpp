@@ -1,6 +1,7 @@
 #include "ringtone/PlayerOutputs.h"
 
 #include "audio/AudioSink.h"
+#include "core/CodePage.h"
 #include "audio/MmTimer.h"
 #include "audio/SynthEngine.h"
 #include "audio/WaveSound.h"
@@ -84,12 +85,15 @@ void CPlayWaveThread::OnPlayWave(uint32_t tone)
         std::shared_ptr<const WaveSound> sound;
         const int index = m_waves.FindTone(tone);
         if (index >= 0) {
-            const std::string& data = m_waves[size_t(index)].m_strData;
+            const CWaveEntry& wave = m_waves[size_t(index)];
+            const std::string& data = wave.m_strData;
             try {
                 sound = std::make_shared<WaveSound>(
                     DecodeWave(reinterpret_cast<const uint8_t*>(data.data()), data.size()));
-            } catch (const CWaveFormatError&) {
-                // an unreadable image stays silent
+            } catch (const CWaveFormatError& e) {
+                // An image that cannot be played stays silent, told once with its name and why.
+                m_sink->TellWave("The WAVE \"" + cp932::ToUtf8(wave.m_strName) + "\" of tone " +
+                                 std::to_string(tone) + " stays silent: " + e.what() + ".");
             }
         }
         it = m_decoded.emplace(tone, std::move(sound)).first;

@@ -2,6 +2,9 @@
 #include "PlayerFixture.h"
 
 #include "audio/OfflineRenderer.h"
+#include "audio/WaveSound.h"
+#include "ringtone/PlayerOutputs.h"
+#include "ringtone/WaveEntry.h"
 
 #include <gtest/gtest.h>
 
@@ -93,6 +96,44 @@ TEST(PlayerRendering, WaveToneSoundsAtItsPitchUntilItsGate)
     Render(editor, renderer, 1200);
     EXPECT_NEAR(Crossings(renderer, 100, 700), 600, 8);   // 500 Hz for 600 ms
     EXPECT_LT(Level(renderer, 880, 1200), 1e-4);          // stopped at 850 ms (85 % of 1000)
+}
+
+// A WAVE entry that cannot be played is told with its name, tone and why; one that can is
+// played and nothing is told.
+TEST(PlayWaveThread, AnUnplayableWaveIsTold)
+{
+    class TellingSink : public IAudioSink {
+    public:
+        bool ShortMessage(uint32_t) override { return true; }
+        void PlayWave(std::shared_ptr<const WaveSound>) override { ++handled; }
+        void StopWave() override {}
+        void TellWave(const std::string& text) override
+        {
+            {
+                std::lock_guard lock(mutex);
+                told.push_back(text);
+            }
+            ++handled;
+        }
+        std::mutex mutex;
+        std::vector<std::string> told;
+        std::atomic<int> handled = 0;
+    } sink;
+    std::vector<uint8_t> gsm = EncodeWavePcm16(std::vector<float>(100, 0.0f), 8000);
+    gsm[20] = 0x31;  // the format tag: GSM 6.10
+    const std::vector<uint8_t> pcm = EncodeWavePcm16(std::vector<float>(100, 0.25f), 8000);
+    // Katakana "a" in the code page, as the track keeps names.
+    const CWaveEntryArray waves = {{60, std::string(gsm.begin(), gsm.end()), "\x83\x41"},
+                                   {62, std::string(pcm.begin(), pcm.end()), "ok"}};
+    {
+        CPlayWaveThread thread(&sink, waves);
+        thread.PostThreadMessage(CPlayWaveThread::WM_PLAYWAVE, 60);
+        thread.PostThreadMessage(CPlayWaveThread::WM_PLAYWAVE, 62);
+        for (int i = 0; i < 2000 && sink.handled < 2; ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    std::lock_guard lock(sink.mutex);
+    EXPECT_EQ(sink.told, std::vector<std::string>{"The WAVE \"\xE3\x82\xA2\" of tone 60 stays silent: GSM 6.10 is not played."});
 }
 
 } // namespace

@@ -43,7 +43,8 @@ public:
     // converts its records; 15002 and Cancel when it fails.
     void OnImportOK();
     CScheduleList& Items() { return m_items; }
-    // The import's notice of folded characters (UTF-8); empty when nothing was folded.
+    // The import's notice of folded characters and of what the items could not hold (UTF-8);
+    // empty when nothing was changed.
     const std::string& FoldNotice() const { return m_foldNotice; }
     QCheckBox* AppointmentBox() const { return m_pAppointment; }
     QCheckBox* MeetingBox() const { return m_pMeeting; }

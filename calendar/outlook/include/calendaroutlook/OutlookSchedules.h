@@ -54,6 +54,11 @@ public:
     // The items of the last import whose texts held characters CP932 cannot hold, read as
     // their plain forms, by subject.
     const vxtext::FoldNotice& GetFoldNotice() const { return m_foldNotice; }
+    // What the last import could not bring in as the files have it (UTF-8): each item taken
+    // that lost a part, by subject and what, at most five lines and how many more; the tasks and
+    // journal entries skipped; the files that gave nothing, by name and why. Empty when nothing
+    // was lost.
+    std::string GetLossNotice() const;
 
     const OlDateTime& RangeStart() const { return m_rangeStart; }
     const OlDateTime& RangeEnd() const { return m_rangeEnd; }
@@ -63,13 +68,24 @@ private:
     FolderResult ImportFolder(const OL8_MAPIFolder& folder, const std::string& text, int position, int range);
     // Takes the item's records (a recurring item's occurrences in the range) and notes its folds.
     void TakeAppointment(const OL9_AppointmentItem& item);
-    void TakeRecords(const OL9_AppointmentItem& item);
-    bool HasEqual(const OL9_Items& items, const COutlookAppointment& record) const;
+    // True when every occurrence in the range was taken.
+    bool TakeRecords(const OL9_AppointmentItem& item);
+    // Adds the record; an all-day one of several days as one record a day within the range.
+    void AddRecordDays(const COutlookAppointment& record);
+    // The appointments a folder holds, every event of every file, for the equal test.
+    static std::vector<COutlookAppointment> ReadHeld(const OL9_Items& items);
     // Empty when added; else why not, with *path the item's file ("" when no item was made).
     static std::string AddItem(const OL9_Items& items, const COutlookAppointment& record, std::string* path);
 
     std::vector<std::unique_ptr<COutlookAppointment>> m_records;
     vxtext::FoldNotice m_foldNotice;
+    struct Loss {
+        std::string subject;  // CP932
+        std::string what;     // UTF-8
+    };
+    std::vector<Loss> m_losses;
+    std::vector<Loss> m_unreadFiles;  // file name (UTF-8) and why
+    int m_skippedOther = 0;
     OlDateTime m_rangeStart;
     OlDateTime m_rangeEnd;
     bool m_bImportAppointments;

@@ -246,6 +246,9 @@ protected:
 
 private:
     void RegisterCommands();
+    // Registers a command whose imaging errors (a frame that cannot be composed, no memory)
+    // end the command: the view shows the current frame again and the error is reported.
+    void OnViewCommand(unsigned id, std::function<void()> handler);
     void ApplyZoom();
     void LoadCurrentFrame();
     void DrawGrid(QPainter& painter);

@@ -9,6 +9,7 @@
 //   > 401:  maximum received characters, flag
 // Missing fields take: reading "", carrier -1/-1, model "", display 0 x 0, maximum -1, flag 0.
 
+#include "mailtools/AddressExchange.h"
 #include "mailtools/CarrierTable.h"
 
 #include "mailstore/MailAddressBook.h"
@@ -105,13 +106,14 @@ public:
     bool ImportOutlook(int mode, QWidget* parent = nullptr);
     // Adds a contact for each entry the store's contacts (read in mode 1) do not hold.
     bool ExportOutlook(QWidget* parent = nullptr);
-    // vCard 2.1 files (AddressExchange.h). Import: false when the file cannot be read, exceeds
-    // kMaxVCardFileBytes or begins no card (cards read stay). Export: false when the file could
+    // vCard files (AddressExchange.h). Import: false when the file cannot be read or begins
+    // no card (cards read stay); what was not added or left out is in GetVCardReport(). Export: false when the file could
     // not be written (the old file then stays whole). On false *reason (UTF-8) says why: the
     // system's text, or what was wrong with the file.
     bool ImportVCard(const std::string& path, std::string* reason = nullptr);
     bool ExportVCard(const std::string& path, std::string* reason = nullptr);
-    // Adds one card's entry (memo "vCard"); false when it has neither name nor e-mail.
+    // Adds one card's entry (memo "vCard"); false when it has neither name nor e-mail, or the
+    // duplicate rule refuses it.
     bool AddVCardEntry(const std::string& name, const std::string& tel, const std::string& email,
                        const std::string& memo);
     // Appends the entries of an address-book file; false (entries read so far kept) when it
@@ -154,6 +156,8 @@ public:
     // page: a line per entry with the characters replaced; empty when nothing was.
     const vxtext::FoldNotice& GetImportNotice() const { return m_importNotice; }
     vxtext::FoldNotice& ImportNotice() { return m_importNotice; }
+    // What the last vCard import did not add or left out, and why.
+    const mailtools::VCardImportReport& GetVCardReport() const { return m_vcardReport; }
 
     // IMailAddressBook: the limit of the first entry with that e-mail address.
     int GetMaxReceiveChars(const std::string& emailAddress) const override;
@@ -167,4 +171,5 @@ private:
     std::vector<std::unique_ptr<CAddressEntry>> m_entries;
     std::unique_ptr<CCarrierTable> m_pCarriers;
     vxtext::FoldNotice m_importNotice;
+    mailtools::VCardImportReport m_vcardReport;
 };

@@ -13,6 +13,9 @@
 #include <vector>
 
 class CAddressBook;
+namespace mailtools {
+struct VCardImportReport;
+}
 class CAddressEntry;
 class CDropMenuButton;
 class CProfile;
@@ -131,7 +134,9 @@ public:
 
 private:
     // The result's message; a failure with a path is followed by the file and reason (UTF-8).
-    void RunImport(bool ok, unsigned failure, const std::string& path = {}, const std::string& reason = {});
+    // report: a vCard import's, told with the message (nothing added: said instead of success).
+    void RunImport(bool ok, unsigned failure, const std::string& path = {}, const std::string& reason = {},
+                   const mailtools::VCardImportReport* report = nullptr);
     void RunExport(bool ok, unsigned failure, const std::string& path = {}, const std::string& reason = {});
 
     std::unique_ptr<CAddressBook> m_pBook;

@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class IAudioSink {
 public:
@@ -21,4 +22,8 @@ public:
     // notice runs once, on the thread that looked, when no audio output was found; at once
     // when that is known already. An empty function removes it.
     virtual void SetNoOutputNotice(std::function<void()> notice) { (void)notice; }
+    // notice runs, on the thread that played, with what to tell (UTF-8) when a WAVE sound
+    // cannot be played; TellWave hands it the text. An empty function removes it.
+    virtual void SetWaveNotice(std::function<void(const std::string&)> notice) { (void)notice; }
+    virtual void TellWave(const std::string& text) { (void)text; }
 };

@@ -5,8 +5,10 @@
 
 #include <QtWidgets/QDialog>
 
+#include <memory>
 #include <string>
 
+struct WaveSound;
 class QDoubleSpinBox;
 class QLabel;
 class QLineEdit;
@@ -28,6 +30,8 @@ public:
     void accept() override;
     // CP932; empty when a character cannot be stored (OK refuses such a title).
     std::string Title() const;
+    // What Play hands the mixer: the span decoded as it is played (frames must outlive it).
+    static std::shared_ptr<WaveSound> PlayedSound(const CMp3Frames& frames, double start, double end);
 
 private:
     void Play();

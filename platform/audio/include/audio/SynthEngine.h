@@ -36,6 +36,8 @@ public:
     void PlayWave(std::shared_ptr<const WaveSound> sound) override;
     void StopWave() override;
     void SetNoOutputNotice(std::function<void()> notice) override;
+    void SetWaveNotice(std::function<void(const std::string&)> notice) override;
+    void TellWave(const std::string& text) override;
 
     ~CSynthEngine() override;
 
@@ -49,6 +51,7 @@ private:
     _fluid_audio_driver_t* m_driver = nullptr;
     bool m_bDriverSought = false;  // the drivers were tried (under m_openMutex)
     std::function<void()> m_noOutputNotice;  // under m_openMutex
+    std::function<void(const std::string&)> m_waveNotice;  // under m_openMutex
     std::atomic<bool> m_soundFontLoaded = false;  // read on the audio thread
     int m_sampleRate = 44100;
     CWaveMixer m_mixer;

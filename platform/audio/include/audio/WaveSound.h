@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <stdexcept>
 #include <vector>
 
@@ -12,9 +13,19 @@ public:
     using std::runtime_error::runtime_error;
 };
 
+// Sound decoded as it is played (an MP3 span). Read fills up to count mono samples (-1..1) and
+// returns how many, 0 at the end; it runs on the audio thread, under the mixer's lock.
+class IWaveStream {
+public:
+    virtual ~IWaveStream() = default;
+    virtual size_t Read(float* out, size_t count) = 0;
+};
+
 struct WaveSound {
     int sampleRate = 0;           // frames per second
     std::vector<float> samples;   // mono, -1..1 (channels are averaged)
+    // When set, played instead of samples, a block at a time.
+    std::shared_ptr<IWaveStream> stream;
 
     double DurationSeconds() const { return sampleRate ? double(samples.size()) / sampleRate : 0; }
 };

@@ -34,6 +34,11 @@ struct DrawnFrames {
     std::vector<DrawnFrame> frames;
 };
 
+// The screen before the first image: the global table's background entry, or the page
+// (white) where the first image has a transparent index, the file no global table or the
+// entry is beyond it.
+COLORREF ScreenBefore(const DrawnFrames& file);
+
 // A rectangle of the screen, ends exclusive.
 struct ScreenArea {
     int x0 = 0, y0 = 0, x1 = 0, y1 = 0;
@@ -47,14 +52,19 @@ int StepAreas(const DrawnFrames& file, size_t index, ScreenArea areas[2]);
 // The screen as shown at one image of a file, kept for the next call: stepping forward
 // draws one image more. A composer that steps back keeps, for the last steps forward, the
 // pixels each step drew over, and puts them back; beyond them it draws again from the
-// first. Those pixels hold at most a byte per screen pixel and a byte per pixel the images
+// last checkpoint before (a screen it kept) or the first. Those pixels hold at most a byte per screen pixel and a byte per pixel the images
 // decode, within the four bytes each that a file's frames may hold. Copies of the screen a
 // call returns share its pixels; the next image is drawn in place once they are gone.
 class FrameComposer {
 public:
-    explicit FrameComposer(bool stepsBack = false) : m_stepsBack(stepsBack) {}
+    // seeThrough: keep, beside the screen, which of its pixels a reader shows see-through
+    // (Alpha); only for a composer that does not step back.
+    explicit FrameComposer(bool stepsBack = false, bool seeThrough = false)
+        : m_stepsBack(stepsBack), m_seeThrough(seeThrough && !stepsBack)
+    {
+    }
     // A copy starts empty: the screen is a cache, not part of the value.
-    FrameComposer(const FrameComposer& other) : m_stepsBack(other.m_stepsBack) {}
+    FrameComposer(const FrameComposer& other) : m_stepsBack(other.m_stepsBack), m_seeThrough(other.m_seeThrough) {}
     FrameComposer& operator=(const FrameComposer&)
     {
         Clear();
@@ -65,9 +75,21 @@ public:
     void Clear();
     // Images drawn since the composer was made.
     size_t Drawn() const { return m_drawn; }
+    // Per pixel of the screen last composed, 1 where a reader shows it opaque and 0 where it
+    // shows it see-through (the page): only where the first image has a transparent index,
+    // before it and where an image with one went back to the background. Empty unless the
+    // composer was made to keep it.
+    const std::vector<uint8_t>& Alpha() const { return m_alpha; }
     // Steps back it can take without drawing, and the bytes they hold.
     size_t StepsKept() const { return m_back.size(); }
     size_t StepBytes() const { return m_backBytes; }
+    // Screens kept to compose from when a step back goes beyond the kept steps, and their
+    // bytes: within half the bytes the steps may hold, every so many images, so that such a
+    // step draws at most that many images.
+    size_t Checkpoints() const { return m_checkpoints.size(); }
+    size_t CheckpointBytes() const { return m_checkpointBytes; }
+    // Images between checkpoints (0: none are kept).
+    size_t CheckpointEvery() const { return m_every; }
 
 private:
     // What one step forward drew over: the areas' pixels before it and the pixels kept
@@ -79,6 +101,15 @@ private:
         std::vector<uint8_t> under;
     };
 
+    // A screen as shown at an image, and what was under that image (disposal 3).
+    struct Checkpoint {
+        size_t index = 0;
+        CLeadBitmap screen;
+        std::vector<uint8_t> under;
+    };
+
+    void FromCheckpoint(const DrawnFrames& file, size_t index);
+    void KeepCheckpoint();
     void Draw(const DrawnFrames& file, size_t index);
     void Dispose(const DrawnFrames& file, size_t index);
     void Keep(const DrawnFrames& file, size_t index);
@@ -91,9 +122,14 @@ private:
     size_t m_drawn = 0;
     std::vector<uint8_t> m_under;  // pixels under the shown image before it was drawn (disposal 3)
     bool m_stepsBack = false;
+    bool m_seeThrough = false;
+    std::vector<uint8_t> m_alpha, m_underAlpha;
     std::deque<Step> m_back;       // the last one leads back from m_shown
     size_t m_backBytes = 0;
     size_t m_backBudget = 0;
+    std::vector<Checkpoint> m_checkpoints;  // by image
+    size_t m_checkpointBytes = 0;
+    size_t m_every = 0;
 };
 
 }  // namespace imaging
@@ -123,6 +159,9 @@ public:
     // Bytes the list's composer keeps to step back without drawing.
     size_t StepBytesKept() const { return m_composer.StepBytes(); }
     size_t StepsKept() const { return m_composer.StepsKept(); }
+    // Bytes of the screens the list's composer keeps to draw from, and images between them.
+    size_t CheckpointBytesKept() const { return m_composer.CheckpointBytes(); }
+    size_t CheckpointEvery() const { return m_composer.CheckpointEvery(); }
     // Where frame i may differ from frame i - 1 when both are images of the file, i right
     // after i - 1 (StepAreas); 0 otherwise.
     int StepAreas(size_t i, imaging::ScreenArea areas[2]) const;

@@ -122,6 +122,9 @@ public:
     int GetInfoWidth() const { return m_nInfoWidth; }
     int GetInfoHeight() const { return m_nInfoHeight; }
     int GetInfoTotalPages() const { return m_nInfoPages; }
+    // What the last file loaded left out, being cut short (its whole images are loaded);
+    // empty when it was whole.
+    const std::string& GetInfoCut() const { return m_infoCut; }
 
     // Colour. bits 1-8 map to a palette (fixed, optimised with `colors` entries or 2^bits
     // when 0, or the user palette); 9-23 reduce each channel (16: 5-5-5); 24 and 32 keep
@@ -158,6 +161,7 @@ protected:
     int m_nInfoWidth = 0;
     int m_nInfoHeight = 0;
     int m_nInfoPages = 0;
+    std::string m_infoCut;
     imaging::Palette m_userPalette;
     std::string m_lastError;
 };

@@ -4,7 +4,8 @@
 // may carry the folder-kind marker file ".vxfolderkind" holding its default item type as a
 // decimal number (0 mail when missing, 1 appointment, 2 contact, 3 task, 4 journal, 5 note).
 // A calendar folder holds one iCalendar file per item ("<uid>.ics"), read and written with
-// libical. Texts cross in CP932 (the store holds UTF-8); times are local.
+// libical; a file may hold a whole calendar (many events, other components skipped). Texts
+// cross in CP932 (the store holds UTF-8); times are local.
 // Failures of the store that a caller cannot foresee throw COutlookAutomationError.
 
 #include <chrono>
@@ -60,7 +61,13 @@ constexpr long kOlMailItem = 6;
 constexpr int kOlByValue = 1;
 
 // Bounds on what is read from the store.
-constexpr size_t kOlMaxItemFileBytes = 1 << 20;
+// An item file is read up to this size; its inline attachments are dropped before the rest,
+// at most kOlMaxCalendarTextBytes, is parsed.
+constexpr size_t kOlMaxItemFileBytes = 64u << 20;
+constexpr size_t kOlMaxCalendarTextBytes = 16u << 20;
+constexpr int kOlMaxEventsPerFile = 100000;
+// Occurrences one series gives to one import.
+constexpr int kOlMaxOccurrences = 100000;
 constexpr size_t kOlMaxTextBytes = 32 * 1024;
 constexpr int kOlMaxItemsPerFolder = 100000;
 constexpr int kOlMaxFoldersPerFolder = 1000;
@@ -154,9 +161,17 @@ class OL9_Items {
 public:
     explicit OL9_Items(std::string path);
     int GetCount() const { return int(m_files.size()); }
-    // Item i (1-based); null when out of range or the file cannot be read. A file that is not a
-    // calendar item gives an item of class kOlClassNote (and a trace line).
+    // GetCount counts files. Item i (1-based): the file's first event; null when out of range or
+    // the file cannot be read. A file that is not a calendar item gives an item of class
+    // kOlClassNote (and a trace line).
     std::unique_ptr<OL9_AppointmentItem> Item(int i) const;
+    // Every event of file i (1-based), in file order; false when out of range or the file cannot
+    // be read. A file without events gives none (a trace line names it, *why says why). *skipped
+    // counts the other components.
+    bool ItemsOf(int i, std::vector<std::unique_ptr<OL9_AppointmentItem>>& out, int* skipped = nullptr,
+                 std::string* why = nullptr) const;
+    // The name of file i (1-based), UTF-8; "" when out of range.
+    std::string FileName(int i) const { return i < 1 || i > GetCount() ? std::string() : m_files[size_t(i - 1)]; }
     // The file of item i (1-based), for messages; "" when out of range.
     std::string ItemPath(int i) const;
     // A new unsaved item of the type (1 appointment only); null otherwise.
@@ -165,6 +180,9 @@ public:
     std::unique_ptr<OL9_MailItem> AddMail(long itemType) const;
 
 private:
+    // The name of file i (1-based) with its bytes in bytes; null when out of range or unreadable.
+    const std::string* ReadFile(int i, std::string& bytes) const;
+
     std::string m_path;
     std::vector<std::string> m_files;
 };
@@ -220,12 +238,19 @@ struct OlRecurrenceData {
     int occurrences = 0;
     int instance = 0;
     OlDateTime patternEnd;
-    // Why a store rule reads as type 4, which keeps its first occurrence only; empty when the
-    // pattern holds the rule.
+    // Why a store rule reads as type 4; empty when the pattern holds the rule.
     std::string unheld;
 };
 
 struct OlExceptionData;
+struct OlSeriesData;
+
+// One occurrence of a series the item expands itself: local start and end, and the changed
+// occurrence's item where the file changed it (null: the series' own fields).
+struct OlOccurrenceData {
+    OlDateTime start, end;
+    std::shared_ptr<const OL9_AppointmentItem> changed;
+};
 
 // One calendar item; its fields as plain values. Texts in CP932.
 class OL9_AppointmentItem {
@@ -235,11 +260,17 @@ public:
     OL9_AppointmentItem(const OL9_AppointmentItem&);
     OL9_AppointmentItem& operator=(const OL9_AppointmentItem&);
 
-    // Reads iCalendar bytes (the first component of the calendar; a VEVENT's changed
-    // occurrences with RECURRENCE-ID become its exceptions). Null when the bytes are not a
-    // calendar or exceed kOlMaxItemFileBytes.
+    // Reads iCalendar bytes: one item per VEVENT; the changed occurrences (RECURRENCE-ID) of a
+    // series with the same UID become its exceptions, one without its series an item of its
+    // own; VTODO, VJOURNAL and others are skipped (counted in *skipped). Empty when the bytes
+    // are not a calendar, exceed kOlMaxItemFileBytes, or hold no event with a start.
+    // *why (optional) says why bytes that give no item gave none.
+    static std::vector<std::unique_ptr<OL9_AppointmentItem>> AllFromBytes(std::string_view ics, int* skipped = nullptr,
+                                                                          std::string* why = nullptr);
+    // The first event of the bytes; when they hold none, an item of the first other component's
+    // class (task, journal, note). Null as AllFromBytes is empty and no other component is there.
     static std::unique_ptr<OL9_AppointmentItem> FromBytes(std::string_view ics);
-    // The item as iCalendar text: floating local times, dates for all-day.
+    // The item as iCalendar text: DTSTAMP, times in UTC, dates for all-day.
     std::string ToBytes() const;
 
     int GetClass() const { return m_class; }
@@ -259,6 +290,17 @@ public:
     int GetFoldedChars() const { return m_folded; }
     // Null when not recurring.
     std::unique_ptr<OL9_RecurrencePattern> GetRecurrencePattern() const;
+    // True for a series the pattern cannot step as the file means it: a zoned or UTC start, a
+    // rule outside the pattern or one whose stepping would add or move occurrences, RDATE. Its
+    // occurrences come from GetOccurrences instead.
+    bool ExpandsItself() const { return m_series != nullptr; }
+    // The occurrences of such a series, expanded in the file's own zone and converted to local
+    // time, whose place in the series starts before to and which end after from (or start at
+    // it); deleted ones left out, changed ones as changed. False when kOlMaxOccurrences cut it.
+    bool GetOccurrences(const OlDateTime& from, const OlDateTime& to, std::vector<OlOccurrenceData>& out) const;
+    // What the item could not hold of the event (UTF-8, one short phrase each): an attachment,
+    // a cut description, a reminder after the start.
+    const std::vector<std::string>& GetLosses() const { return m_losses; }
 
     void SetBody(const std::string& v) { m_body = v; }
     void SetCategories(const std::string& v) { m_categories = v; }
@@ -293,6 +335,8 @@ private:
     int m_folded = 0;
     OlRecurrenceData m_pattern;
     std::vector<OlExceptionData> m_exceptions;
+    std::shared_ptr<const OlSeriesData> m_series;
+    std::vector<std::string> m_losses;
     std::string m_uid;
     std::string m_folder;  // where Save writes; "" for an item read from bytes
 };
@@ -321,6 +365,8 @@ private:
 
 struct OlExceptionData {
     OlDateTime originalDate;
+    OlDateTime originalStart;  // the slot's local start; date only when originalIsDate
+    bool originalIsDate = false;
     bool deleted = false;
     std::shared_ptr<OL9_AppointmentItem> item;  // the changed occurrence; null when deleted
 };

@@ -13,7 +13,8 @@
 class CSong;
 
 // eMelody: a letter's case gives the length (upper half, lower eighth, "." doubles it) and "+"
-// signs raise the octave above 3.
+// signs raise the octave above 3. Lines folded with a line break and a blank are joined; only
+// the first BEGIN..END tune of a text is read.
 class CEMelodyFormat {
 public:
     CEMelodyFormat() = default;
@@ -27,6 +28,9 @@ public:
     CSong* Read(std::string_view text);
     // Why the last Read gave nullptr (UTF-8); empty after a song.
     const std::string& GetError() const { return m_strError; }
+    // What the user should know of the song the last Read gave (UTF-8): notes beyond a track's
+    // limit, further tunes in the text; empty when there is nothing to tell.
+    const std::string& GetNotice() const { return m_strNotice; }
     // The NAME of the last read and what storing it as the title changed.
     const vxread::TitleFold& GetTitleFold() const { return m_title; }
     // Replaces text with the eMelody of the song's first track (lines end in CR LF); false and
@@ -39,11 +43,15 @@ private:
     int32_t m_nBeat = 63;  // the BEAT value of the last read
     std::string m_strText;
     std::string m_strError;
+    std::string m_strNotice;
     vxread::TitleFold m_title;
     std::unique_ptr<CScoreEditor> m_pEditor;
 };
 
-// iMelody: octave marker "*n", letter and duration digit per note.
+// iMelody: octave marker "*n", letter and duration digit per note. A repeat block "(...@n)" plays
+// its notes n times (n 0, endless, once; blocks may nest), as far as a track holds; volume steps
+// ("V+", "V-", "V0".."V15") and effect words ("ledon", "vibeoff", ...) sound no note. Lines folded
+// with a line break and a blank are joined. Only the first BEGIN..END tune of a text is read.
 class CIMelodyFormat {
 public:
     CIMelodyFormat() = default;
@@ -57,6 +65,9 @@ public:
     CSong* Read(std::string_view text);
     // Why the last Read gave nullptr (UTF-8); empty after a song.
     const std::string& GetError() const { return m_strError; }
+    // What the user should know of the song the last Read gave (UTF-8): notes beyond a track's
+    // limit, further tunes in the text; empty when there is nothing to tell.
+    const std::string& GetNotice() const { return m_strNotice; }
     // The NAME of the last read and what storing it as the title changed.
     const vxread::TitleFold& GetTitleFold() const { return m_title; }
     // Replaces text with the iMelody of the song's first track (lines end in CR LF); false and
@@ -70,6 +81,7 @@ private:
     int32_t m_nBeat = 63;     // the BEAT value of the last read
     std::string m_strText;
     std::string m_strError;
+    std::string m_strNotice;
     vxread::TitleFold m_title;
     std::unique_ptr<CScoreEditor> m_pEditor;
 };

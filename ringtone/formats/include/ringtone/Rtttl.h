@@ -37,14 +37,18 @@ private:
 };
 
 namespace vxrtttl {
-// Builds a song from RTTTL text in a fresh state of editor; nullptr when the name or the
-// defaults section is malformed, and then *why (when given) says so: vxread::kEmpty, "not an
-// RTTTL file", or vxread::kEndsEarly for a text that ends within a defaults section of
-// allowed length. Reads no byte at or after data + size nor past a NUL. The name is code-page
-// text as typed; with title it is text from a file (vxread::TitleFromBytes), and title receives
-// what became of it.
+// Builds a song from the first tune of RTTTL text in a fresh state of editor. A tune ends at a
+// line break unless its line ends in ',' or ':'; blanks, tabs and line breaks are passed over
+// within the settings and the notes, and the settings' keys are read in either case. nullptr
+// when the name or the settings section is malformed, and then *why (when given) says which:
+// vxread::kEmpty, "not an RTTTL file: " and the reason, or vxread::kEndsEarly for a text that
+// ends within its settings. Reads no byte at or after data + size nor past a NUL. The name is
+// code-page text as typed; with title it is text from a file (vxread::TitleFromBytes), and
+// title receives what became of it. notice (when given) receives what the user should know of
+// a song read (UTF-8, empty for nothing): the notes stopping at a token that is no note, notes
+// beyond a track's limit, further tunes in the text.
 CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string* why = nullptr,
-                vxread::TitleFold* title = nullptr);
+                vxread::TitleFold* title = nullptr, std::string* notice = nullptr);
 } // namespace vxrtttl
 
 // An RTTTL text file, read whole at construction (a file error throws CFileException); GetError

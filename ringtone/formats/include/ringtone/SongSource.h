@@ -28,9 +28,12 @@ public:
     virtual CSong* Read() = 0;
     // Why the last Read gave nullptr (UTF-8); empty after a song.
     const std::string& GetError() const { return m_strError; }
+    // What the user should know of the song the last Read gave (UTF-8), such as parts of the
+    // input that were not read; empty when there is nothing to tell.
+    const std::string& GetNotice() const { return m_strNotice; }
 
 protected:
-    // Drops the song and the error of an earlier read and starts a plain editor (tempo 120, no
+    // Drops the song, the error and the notice of an earlier read and starts a plain editor (tempo 120, no
     // track).
     CScoreEditor& NewEditor();
     // Records why the read gives no song; returns nullptr for the reader to return.
@@ -38,6 +41,7 @@ protected:
 
     std::unique_ptr<CScoreEditor> m_pEditor;
     std::string m_strError;
+    std::string m_strNotice;
 };
 
 // Deletes every note object of notes; the array keeps its size (null entries).

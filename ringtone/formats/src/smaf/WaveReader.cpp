@@ -1,6 +1,7 @@
 #include "ringtone/smaf/WaveReader.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 
 namespace smaf {
@@ -52,10 +53,41 @@ bool WaveReadAt(std::FILE* f, uint64_t offset, uint8_t* buf, size_t n)
 
 } // namespace
 
-bool CWaveReader::Fail()
+bool CWaveReader::Fail(std::string why)
 {
     Close();
+    m_failure = std::move(why);
     return false;
+}
+
+namespace {
+
+std::string WaveEncodingName(uint16_t tag)
+{
+    switch (tag) {
+    case 2: return "Microsoft ADPCM";
+    case 3: return "floating point";
+    case 6: return "A-law";
+    case 7: return "mu-law";
+    case 0x11: return "IMA ADPCM";
+    case 0x55: return "MP3";
+    default: break;
+    }
+    char text[32];
+    std::snprintf(text, sizeof text, "format tag 0x%04X", unsigned(tag));
+    return text;
+}
+
+} // namespace
+
+std::string CWaveReader::Failure() const
+{
+    if (!m_failure.empty() || m_file == nullptr || IsAcceptable())
+        return m_failure;
+    const Format& f = m_format;
+    return "it is " + std::to_string(f.samplesPerSec) + " Hz, " + std::to_string(f.bitsPerSample) + "-bit, " +
+           (f.channels == 1 ? std::string("mono") : std::to_string(f.channels) + " channels") +
+           "; a SMAF file takes 4000 or 8000 Hz, 16-bit mono";
 }
 
 bool CWaveReader::Open(const std::string& path)
@@ -63,44 +95,50 @@ bool CWaveReader::Open(const std::string& path)
     Reset();
     m_file = std::fopen(path.c_str(), "rb");
     if (m_file == nullptr)
-        return false;
+        return Fail("the file cannot be opened");
     if (std::fseek(m_file, 0, SEEK_END) != 0)
-        return Fail();
+        return Fail("the file cannot be read");
     const long end = std::ftell(m_file);
     if (end < 12 || end > long(UINT32_MAX))
-        return Fail();
+        return Fail(end < 12 ? "it is not a RIFF WAVE file" : "it is larger than 4 GiB");
     const uint64_t fileSize = uint64_t(end);
     uint8_t head[12];
     if (!WaveReadAt(m_file, 0, head, 12) || std::memcmp(head, "RIFF", 4) != 0
         || std::memcmp(head + 8, "WAVE", 4) != 0)
-        return Fail();
+        return Fail("it is not a RIFF WAVE file");
     std::memcpy(m_riff.id.data(), head, 4);
     std::memcpy(m_riff.formType.data(), head + 8, 4);
     m_riff.size = WaveLe32(head + 4);
     m_riff.dataOffset = 8;
-    if (m_riff.size < 4 || m_riff.size > fileSize - 8)
-        return Fail();
-    const uint64_t riffEnd = 8 + uint64_t(m_riff.size);
+    // 0 and 0xFFFFFFFF are what a writer to a pipe leaves; the file's end stands for them.
+    const bool sized = m_riff.size >= 4 && m_riff.size <= fileSize - 8;
+    const uint64_t riffEnd = sized ? 8 + uint64_t(m_riff.size) : fileSize;
     bool haveFmt = false;
     bool haveData = false;
     // Chunks by id; each must lie inside the RIFF chunk, padded to an even length.
     for (uint64_t pos = 12; pos + 8 <= riffEnd && !(haveFmt && haveData);) {
         uint8_t ch[8];
         if (!WaveReadAt(m_file, pos, ch, 8))
-            return Fail();
-        const uint32_t size = WaveLe32(ch + 4);
-        if (size > riffEnd - pos - 8)
-            return Fail();
+            return Fail("the file cannot be read");
+        uint32_t size = WaveLe32(ch + 4);
+        if (size > riffEnd - pos - 8) {
+            if (std::memcmp(ch, "data", 4) != 0 || haveData)
+                return Fail("a chunk reaches past the end of the file");
+            size = uint32_t(riffEnd - pos - 8);  // a data chunk written to a pipe: up to the end
+        }
         Chunk c;
         std::memcpy(c.id.data(), ch, 4);
         c.size = size;
         c.dataOffset = uint32_t(pos + 8);
         if (!haveFmt && std::memcmp(ch, "fmt ", 4) == 0) {
-            uint8_t f[16];
-            if (size < 16 || !WaveReadAt(m_file, c.dataOffset, f, 16))
-                return Fail();
+            uint8_t f[26];
+            if (size < 16 || !WaveReadAt(m_file, c.dataOffset, f, size >= 26 ? 26 : 16))
+                return Fail("its format chunk is shorter than 16 bytes");
             m_format = {WaveLe16(f), WaveLe16(f + 2), WaveLe32(f + 4), WaveLe32(f + 8),
                         WaveLe16(f + 12), WaveLe16(f + 14)};
+            // WAVE_FORMAT_EXTENSIBLE: the sub-format GUID begins with the format tag.
+            if (m_format.formatTag == 0xFFFE && size >= 26)
+                m_format.formatTag = WaveLe16(f + 24);
             m_fmt = c;
             haveFmt = true;
         } else if (!haveData && std::memcmp(ch, "data", 4) == 0) {
@@ -110,9 +148,11 @@ bool CWaveReader::Open(const std::string& path)
         pos += 8 + uint64_t(size) + (size & 1);
     }
     if (!haveFmt || !haveData || m_format.formatTag != 1)
-        return Fail();
+        return Fail(!haveFmt    ? "it has no format chunk"
+                    : !haveData ? "it has no data chunk"
+                                : "it is " + WaveEncodingName(m_format.formatTag) + ", not PCM");
     if (std::fseek(m_file, long(m_data.dataOffset), SEEK_SET) != 0)
-        return Fail();
+        return Fail("the file cannot be read");
     m_nPosition = 0;
     return true;
 }
@@ -148,6 +188,7 @@ void CWaveReader::Reset()
     m_fmt = {};
     m_data = {};
     m_nPosition = 0;
+    m_failure.clear();
 }
 
 bool CWaveReader::EncodeToSlot(uint8_t program, uint8_t note, const std::string& name,
@@ -191,4 +232,11 @@ uint32_t GetAcceptableWaveRate(const std::string& path)
 {
     uint32_t rate = 0, bits = 0, channels = 0;
     return CheckWaveFile(path, rate, bits, channels) ? rate : 0;
+}
+
+std::string WaveRefusal(const std::string& path)
+{
+    CWaveReader reader;
+    reader.Open(path);
+    return reader.Failure();
 }

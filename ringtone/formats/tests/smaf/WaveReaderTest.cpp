@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -40,6 +41,20 @@ Bytes Fmt(uint16_t tag, uint16_t channels, uint32_t rate, uint16_t bits)
     PutLe(b, rate * channels * bits / 8, 4);
     PutLe(b, channels * bits / 8, 2);
     PutLe(b, bits, 2);
+    return b;
+}
+
+// WAVE_FORMAT_EXTENSIBLE "fmt " body: the plain fields with tag 0xFFFE, 22 more bytes (valid
+// bits, channel mask) and the sub-format GUID, whose first two bytes are the format tag.
+Bytes Extensible(uint16_t subFormat, uint16_t channels, uint32_t rate, uint16_t bits)
+{
+    Bytes b = Fmt(0xFFFE, channels, rate, bits);
+    PutLe(b, 22, 2);
+    PutLe(b, bits, 2);
+    PutLe(b, channels == 1 ? 4 : 3, 4);
+    PutLe(b, subFormat, 2);
+    const uint8_t guid[14] = {0x00, 0x00, 0x00, 0x00, 0x10, 0x00, 0x80, 0x00, 0x00, 0xAA, 0x00, 0x38, 0x9B, 0x71};
+    b.insert(b.end(), guid, guid + 14);
     return b;
 }
 
@@ -111,7 +126,15 @@ TEST_F(WaveFiles, OpenAndAcceptTable)
         {"fmt of 14 bytes", Riff({Chunk("fmt ", Bytes(fmtBody.begin(), fmtBody.begin() + 14)),
                                   Chunk("data", kPcm)}), false, false},
         {"not WAVE form", Riff({fmt8k, Chunk("data", kPcm)}, "AVI "), false, false},
-        {"data size past the file", Riff({fmt8k, Chunk("data", kPcm, 0x7FFFFFF0)}), false, false},
+        // As written to a pipe: the data runs to the end of the file.
+        {"data size past the file", Riff({fmt8k, Chunk("data", kPcm, 0x7FFFFFF0)}), true, true},
+        {"data size 0xFFFFFFFF", Riff({fmt8k, Chunk("data", kPcm, 0xFFFFFFFE)}), true, true},
+        {"a LIST size past the file", Riff({fmt8k, Chunk("LIST", Bytes{'I', 'N', 'F', 'O'}, 0x7FFFFFF0),
+                                            Chunk("data", kPcm)}), false, false},
+        {"WAVE_FORMAT_EXTENSIBLE of PCM", Riff({Chunk("fmt ", Extensible(1, 1, 8000, 16)), Chunk("data", kPcm)}),
+         true, true},
+        {"WAVE_FORMAT_EXTENSIBLE of IMA ADPCM", Riff({Chunk("fmt ", Extensible(0x11, 1, 8000, 4)),
+                                                      Chunk("data", kPcm)}), false, false},
         {"empty file", Bytes{}, false, false},
     };
     for (const OpenCase& c : cases) {
@@ -125,12 +148,57 @@ TEST_F(WaveFiles, OpenAndAcceptTable)
     }
 }
 
-TEST_F(WaveFiles, RiffSizePastFileFails)
+// A RIFF size that does not fit the file (0 and 0xFFFFFFFF as a writer to a pipe leaves it,
+// or past the end) stands for the file's end.
+TEST_F(WaveFiles, RiffSizesOfAPipe)
 {
-    Bytes b = Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("data", kPcm)});
-    b[4] = 0xF0;  // RIFF size far beyond the file
+    for (const uint32_t size : {0u, 3u, 0xFFFFFFFFu, 0xF0000000u, 36u + uint32_t(kPcm.size())}) {
+        Bytes b = Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("data", kPcm)});
+        for (int i = 0; i < 4; ++i)
+            b[size_t(4 + i)] = uint8_t(size >> (8 * i));
+        CWaveReader r;
+        EXPECT_TRUE(r.Open(Write(b))) << size;
+        EXPECT_TRUE(r.IsAcceptable()) << size;
+        EXPECT_EQ(r.GetDataChunk().size, kPcm.size()) << size;
+    }
+}
+
+// Why a file is refused, as the export tells it.
+TEST_F(WaveFiles, RefusalsSayWhy)
+{
+    const struct {
+        Bytes file;
+        const char* why;
+    } rows[] = {
+        {Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16)), Chunk("data", kPcm)}), ""},
+        {Riff({Chunk("fmt ", Fmt(1, 2, 44100, 16)), Chunk("data", kPcm)}),
+         "it is 44100 Hz, 16-bit, 2 channels; a SMAF file takes 4000 or 8000 Hz, 16-bit mono"},
+        {Riff({Chunk("fmt ", Fmt(1, 1, 8000, 8)), Chunk("data", kPcm)}),
+         "it is 8000 Hz, 8-bit, mono; a SMAF file takes 4000 or 8000 Hz, 16-bit mono"},
+        {Riff({Chunk("fmt ", Fmt(0x11, 1, 8000, 4)), Chunk("data", kPcm)}), "it is IMA ADPCM, not PCM"},
+        {Riff({Chunk("fmt ", Fmt(2, 1, 8000, 4)), Chunk("data", kPcm)}), "it is Microsoft ADPCM, not PCM"},
+        {Riff({Chunk("fmt ", Fmt(3, 1, 8000, 32)), Chunk("data", kPcm)}), "it is floating point, not PCM"},
+        {Riff({Chunk("fmt ", Fmt(0x1234, 1, 8000, 16)), Chunk("data", kPcm)}), "it is format tag 0x1234, not PCM"},
+        {Riff({Chunk("fmt ", Fmt(1, 1, 8000, 16))}), "it has no data chunk"},
+        {Riff({Chunk("data", kPcm)}), "it has no format chunk"},
+        {Bytes{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 0, 0, 1}, "it is not a RIFF WAVE file"},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(WaveRefusal(Write(r.file)), r.why);
+    EXPECT_EQ(WaveRefusal((m_dir / "missing.wav").string()), "the file cannot be opened");
+}
+
+// ffmpeg writing to a pipe leaves both sizes 0xFFFFFFFF: the file is taken as it stands.
+TEST_F(WaveFiles, WrittenToAPipeByFfmpeg)
+{
+    const std::string path = (m_dir / "pipe.wav").string();
+    const std::string command = "ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=0.25:sample_rate=8000 "
+                                "-c:a pcm_s16le -f wav - > " + path;
+    ASSERT_EQ(std::system(command.c_str()), 0) << "ffmpeg is missing: run scripts/setup";
     CWaveReader r;
-    EXPECT_FALSE(r.Open(Write(b)));
+    ASSERT_TRUE(r.Open(path)) << r.Failure();
+    EXPECT_TRUE(r.IsAcceptable());
+    EXPECT_EQ(r.GetDataChunk().size, 2000u * 2);
 }
 
 TEST_F(WaveFiles, ReadStopsAtEndOfDataChunk)

@@ -260,6 +260,7 @@ private:
     CSpecCharEdit* m_pTitleBox = nullptr;
     QLabel* m_pStatus = nullptr;
     QLabel* m_pAudioNote = nullptr;  // shown once the audio output was found missing
+    QLabel* m_pWaveNote = nullptr;   // the last WAVE that could not be played, and why
     class IAudioSink* m_pNoticeSink = nullptr;  // the output that tells m_pAudioNote
     std::vector<CBitmapButtonCtrl*> m_noteButtons;
 

@@ -69,9 +69,15 @@ public:
     CWaveReader(const CWaveReader&) = delete;
     CWaveReader& operator=(const CWaveReader&) = delete;
 
-    // Opens a PCM RIFF WAVE with "fmt " and "data" chunks, positioned at the first sample. Any
-    // chunk that does not fit the file fails. On failure the file is closed.
+    // Opens a PCM RIFF WAVE with "fmt " and "data" chunks, positioned at the first sample (PCM
+    // also as the sub-format of WAVE_FORMAT_EXTENSIBLE). A RIFF size of 0, 0xFFFFFFFF or past
+    // the file (as written to a pipe) stands for the file's end, and a data chunk reaching
+    // past it is cut there; any other chunk that does not fit the file fails. On failure the
+    // file is closed and Failure() says why.
     bool Open(const std::string& path);
+    // Why the last Open failed, or why an open file is not acceptable (UTF-8); empty when
+    // neither.
+    std::string Failure() const;
     // Rate 4000 or 8000, 16 bits, mono.
     bool IsAcceptable() const;
     // Reads up to count bytes from the present position, never past the end of the data chunk;
@@ -88,7 +94,7 @@ public:
     const Chunk& GetDataChunk() const { return m_data; }
 
 private:
-    bool Fail();
+    bool Fail(std::string why);
 
     std::FILE* m_file = nullptr;
     Format m_format{};
@@ -96,6 +102,7 @@ private:
     Chunk m_fmt{};
     Chunk m_data{};
     uint32_t m_nPosition = 0;  // bytes of the data chunk already read
+    std::string m_failure;
 };
 
 // Whether the file opens as a PCM WAVE and is acceptable; rate, bits and channels of a file that
@@ -104,3 +111,5 @@ bool CheckWaveFile(const std::string& path, uint32_t& rate, uint32_t& bitsPerSam
                    uint32_t& channels);
 // The rate of an acceptable WAVE file, else 0.
 uint32_t GetAcceptableWaveRate(const std::string& path);
+// Why a WAVE file is not acceptable (UTF-8); empty when it is.
+std::string WaveRefusal(const std::string& path);

@@ -1,0 +1,151 @@
+// Pictures as Pillow and ImageMagick write them (tests/pictures_from_writers.py), from 1 x 1 to
+// the size limits and one past them, and cut short: each opens with the pixels Pillow reads, an
+// unedited save as BMP and as PNG gives Pillow the same pixels again, and each refusal says why.
+#include "TestImages.h"
+
+#include <gtest/gtest.h>
+
+#include <zlib.h>
+
+#include <fstream>
+#include <map>
+#include <sstream>
+
+namespace {
+
+struct Seen {
+    int width = 0, height = 0;
+    uLong crc = 0;
+    bool refused = false;
+};
+
+// Pillow's reading of each file named, by name (a name with ":size": its size only).
+std::map<std::string, Seen> PillowReads(const std::string& dir, const std::vector<std::string>& names)
+{
+    std::string command = std::string("/usr/bin/python3 ") + testimg::DataDir() + "/pil_rgba_crcs.py " + dir;
+    for (const std::string& n : names)
+        command += " " + n;
+    std::istringstream lines(testimg::Capture(command));
+    std::map<std::string, Seen> out;
+    for (std::string line; std::getline(lines, line);) {
+        std::istringstream in(line);
+        std::string name, first;
+        in >> name >> first;
+        Seen s;
+        if (first == "refused")
+            s.refused = true;
+        else
+            s.width = std::stoi(first), in >> s.height >> s.crc;
+        out[name] = s;
+    }
+    return out;
+}
+
+// CRC-32 of the bitmap as RGBA rows from the top (every pixel opaque), as Pillow's are counted.
+uLong RgbaCrc(const CLeadBitmap& bmp)
+{
+    uLong crc = crc32(0, nullptr, 0);
+    std::vector<Bytef> row(size_t(bmp.Width()) * 4);
+    for (int y = 0; y < bmp.Height(); ++y) {
+        const uint8_t* src = bmp.Row(y);
+        for (int x = 0; x < bmp.Width(); ++x) {
+            std::copy(src + x * 3, src + x * 3 + 3, row.begin() + x * 4);
+            row[size_t(x) * 4 + 3] = 255;
+        }
+        crc = crc32(crc, row.data(), uInt(row.size()));
+    }
+    return crc;
+}
+
+std::string LimitsText(int w, int h)
+{
+    return "(" + std::to_string(w) + " x " + std::to_string(h) +
+           "): a picture may be 1 to 32,767 pixels wide and high and hold at most 67,108,864 pixels";
+}
+
+TEST(PicturesFromWriters, OpenAsPillowReadsThemAndRefusalsSayWhy)
+{
+    ASSERT_TRUE(testimg::HavePillow());
+    ASSERT_TRUE(testimg::HaveTool("command -v convert")) << "imagemagick is missing: run scripts/setup";
+    testimg::TempDir dir;
+    const std::string folder = dir.File("");
+    std::istringstream manifest(testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() +
+                                                 "/pictures_from_writers.py " + folder));
+    std::vector<std::pair<std::string, std::string>> files;  // name, expectation
+    for (std::string name, expect; manifest >> name >> expect;)
+        files.emplace_back(name, expect);
+    ASSERT_GE(files.size(), 70u);
+
+    struct Ours {
+        std::string expect;
+        short rc = 0;
+        std::string why;
+        int width = 0, height = 0;
+        uLong crc = 0;
+    };
+    std::map<std::string, Ours> ours;
+    std::vector<std::string> names;
+    for (const auto& [name, expect] : files) {
+        // Pictures refused as too large only need Pillow's size.
+        names.push_back(expect == "large" ? name + ":size" : name);
+        CMyLead lead;
+        lead.SetEnableMethodErrors(false);
+        Ours& o = ours[name];
+        o.expect = expect;
+        o.rc = lead.Load(dir.File(name), 0, 1, 0);
+        o.why = lead.GetLastErrorText();
+        if (o.rc != 0)
+            continue;
+        const CLeadBitmap* bmp = lead.Bitmap();
+        ASSERT_NE(bmp, nullptr) << name;
+        o.width = bmp->Width();
+        o.height = bmp->Height();
+        o.crc = RgbaCrc(*bmp);
+        if (int64_t(o.width) * o.height > 1000000)
+            continue;  // the saves of the small ones stand for them
+        // Saved without an edit, at the depth read, as each lossless format.
+        for (const auto& [format, ext] : {std::pair{FILE_BMP, ".bmp"}, std::pair{FILE_PNG, ".png"}}) {
+            const std::string saved = "saved_" + name + ext;
+            ASSERT_EQ(lead.Save(dir.File(saved), format, 0, 25, 0), 0) << saved << ": " << lead.GetLastErrorText();
+            names.push_back(saved);
+        }
+    }
+
+    const std::map<std::string, Seen> pillow = PillowReads(folder, names);
+    int opened = 0, large = 0, cut = 0;
+    for (const auto& [name, o] : ours) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(pillow.count(name));
+        const Seen& p = pillow.at(name);
+        if (o.expect == "cut") {
+            EXPECT_TRUE(p.refused);  // Pillow calls it truncated too
+            EXPECT_EQ(o.rc, IMG_ERROR_FILE_CORRUPT) << o.why;
+            EXPECT_NE(o.why.find("ends early"), std::string::npos) << o.why;
+            ++cut;
+            continue;
+        }
+        ASSERT_FALSE(p.refused);
+        if (o.expect == "large") {
+            EXPECT_EQ(o.rc, IMG_ERROR_TOO_LARGE) << o.why;
+            EXPECT_NE(o.why.find(LimitsText(p.width, p.height)), std::string::npos) << o.why;
+            ++large;
+            continue;
+        }
+        ASSERT_EQ(o.rc, 0) << o.why;
+        EXPECT_EQ(o.width, p.width);
+        EXPECT_EQ(o.height, p.height);
+        EXPECT_EQ(o.crc, p.crc) << "pixels differ from Pillow's";
+        for (const char* ext : {".bmp", ".png"}) {
+            const auto saved = pillow.find("saved_" + name + ext);
+            if (saved == pillow.end())
+                continue;
+            ASSERT_FALSE(saved->second.refused) << ext;
+            EXPECT_EQ(saved->second.crc, p.crc) << "saved as " << ext << " without an edit, the pixels changed";
+        }
+        ++opened;
+    }
+    std::cout << opened << " opened as Pillow reads them, " << large << " refused as too large, " << cut
+              << " refused as cut\n";
+}
+
+} // namespace
