@@ -362,7 +362,7 @@ void CVCardReader::EndLogical()
     switch (l.kind) {
     case kBegin:
         if (m_inCard)
-            EndCard(true);  // the card before never ended
+            EndCard(true, true);  // the card before never ended
         m_counts = VCardValues{};  // nothing counted outside a card
         m_inCard = true;
         ++m_begun;
@@ -407,7 +407,7 @@ void CVCardReader::EndLogical()
         m_raw[l.kind] = {value, VcCharset(head), true};
 }
 
-void CVCardReader::EndCard(bool cut)
+void CVCardReader::EndCard(bool cut, bool unended)
 {
     VCardValues v = m_counts;
     const bool fileUtf8 = m_encoding != Encoding::bytes && m_encoding != Encoding::undecided;
@@ -438,7 +438,8 @@ void CVCardReader::EndCard(bool cut)
     } else {
         v.emailLeftOut.clear();
     }
-    v.cut = cut;
+    v.cut = cut && !unended;
+    v.unended = unended;
     m_counts = VCardValues{};
     m_utf8Default = false;
     m_inCard = false;
@@ -577,6 +578,16 @@ std::string VCardImportReport::Text() const
         parts.push_back(VcCards(nameless) + (nameless == 1 ? " has" : " have") +
                         " neither a name nor an e-mail address, and " + (nameless == 1 ? "was" : "were") +
                         " not added.");
+    if (!unended.empty()) {
+        std::string t = VcCards(unended.size()) + (unended.size() == 1 ? " has" : " have") +
+                        " no END:VCARD before the next card, and " + (unended.size() == 1 ? "was" : "were") +
+                        " not added:";
+        std::vector<std::pair<std::string, std::string>> items;
+        for (const std::string& name : unended)
+            items.emplace_back(name.empty() ? "(no name)" : name, "no END:VCARD");
+        VcListLines(t, items);
+        parts.push_back(t);
+    }
     if (cut)
         parts.push_back("The file ends inside its last card" + (cutName.empty() ? "" : " (" + cutName + ")") +
                         ", which was not added.");
@@ -650,6 +661,10 @@ bool CAddressBook::ImportVCard(const std::string& path, std::string* reason)
         if (v.cut) {
             report.cut = true;
             report.cutName = shown;
+            return;
+        }
+        if (v.unended) {
+            report.unended.push_back(shown);
             return;
         }
         const std::string shownOrAddress = shown.empty() ? v.emailLeftOut : shown;

@@ -156,6 +156,12 @@ std::vector<FileRow> FileRows()
         {"google, cut inside a value line", googleLast.substr(0, googleLast.size() - 40),
          {kGoogleEntries[0], kGoogleEntries[1]},
          "The file ends inside its last card (山田;太郎;;;), which was not added.\n\n" + kGoogleTold},
+        // A cut file with another joined after it: the card cut is told by name, not as the file's end.
+        {"a cut card, then another file", googleLast + kApple,
+         {kGoogleEntries[0], kGoogleEntries[1], {"Acme Inc.", "03-5555-0000", "info@acme.example"}},
+         "1 card has neither a name nor an e-mail address, and was not added.\n\n"
+         "1 card has no END:VCARD before the next card, and was not added:\n山田;太郎;;;: no END:VCARD\n\n" +
+             kGoogleTold},
         {"apple: groups, company card, photo", kApple,
          {{"Acme Inc.", "03-5555-0000", "info@acme.example"}},
          "1 card has neither a name nor an e-mail address, and was not added."},
@@ -239,7 +245,8 @@ TEST_F(VCardFilesTest, FilesAsOtherAddressBooksWriteThem)
         std::vector<std::string> whole, pieces;
         const auto keep = [](std::vector<std::string>& to) {
             return [&to](const mailtools::VCardValues& v) {
-                to.push_back(v.n + "|" + v.fn + "|" + v.tel + "|" + v.email + "|" + std::to_string(v.cut));
+                to.push_back(v.n + "|" + v.fn + "|" + v.tel + "|" + v.email + "|" + std::to_string(v.cut) +
+                             std::to_string(v.unended));
             };
         };
         mailtools::ReadVCard21(r.bytes, keep(whole));
@@ -255,7 +262,7 @@ TEST_F(VCardFilesTest, FilesAsOtherAddressBooksWriteThem)
 // counted as imported, and its replaced characters are not told.
 TEST_F(VCardFilesTest, NothingAddedSaysWhy)
 {
-    const std::string path = Write("twice.vcf", FileRows()[11].bytes + kGoogle);
+    const std::string path = Write("twice.vcf", FileRows()[12].bytes + kGoogle);
     CAddressBook book;
     ASSERT_TRUE(book.ImportVCard(path));
     EXPECT_EQ(book.GetVCardReport().added, 4u);

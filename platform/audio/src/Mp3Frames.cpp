@@ -102,6 +102,81 @@ bool IsVbriFrame(const uint8_t* head, const uint8_t* body, size_t bodySize)
     return ReadLayer3Header(head).valid && body && bodySize >= 32 + 4 && std::equal(body + 32, body + 36, "VBRI");
 }
 
+uint32_t Le32(const uint8_t* p) { return uint32_t(p[0]) | uint32_t(p[1]) << 8 | uint32_t(p[2]) << 16 | uint32_t(p[3]) << 24; }
+
+// Bytes of the tags that follow each other from at within [at, end): ID3v2 (with its footer),
+// ID3v1 and APE (with or without its header). 0 when none begins there.
+size_t TagsAt(const uint8_t* data, size_t at, size_t end)
+{
+    const size_t from = at;
+    static constexpr char kApe[] = "APETAGEX";
+    for (;;) {
+        const size_t left = end - at;
+        const uint8_t* p = data + at;
+        if (left >= 10 && std::equal(p, p + 3, "ID3") && p[3] < 0xFF && p[4] < 0xFF && (p[6] | p[7] | p[8] | p[9]) < 0x80) {
+            const size_t n = 10 + (size_t(p[6]) << 21 | size_t(p[7]) << 14 | size_t(p[8]) << 7 | size_t(p[9])) +
+                             ((p[5] & 0x10) ? 10 : 0);
+            if (n > left)
+                break;
+            at += n;
+            continue;
+        }
+        if (left >= 128 && std::equal(p, p + 3, "TAG")) {
+            at += 128;
+            continue;
+        }
+        // APE header or footer: "APETAGEX", version, size of the items and the footer, item
+        // count, flags (bit 29: this is the header).
+        if (left >= 32 && std::equal(p, p + 8, kApe) && (Le32(p + 20) & 1u << 29)) {
+            const size_t n = 32 + size_t(Le32(p + 12));
+            if (n > left)
+                break;
+            at += n;
+            continue;
+        }
+        // A tag of items and a footer only: the footer's size reaches back to at.
+        const uint8_t* footer = std::search(p, data + end, kApe, kApe + 8);
+        if (footer != data + end && size_t(data + end - footer) >= 32 && !(Le32(footer + 20) & 1u << 29) &&
+            size_t(footer - p) + 32 == Le32(footer + 12)) {
+            at = size_t(footer - data) + 32;
+            continue;
+        }
+        break;
+    }
+    return at - from;
+}
+
+// Where the tags that end [begin, end) start: ID3v1 last, an APE tag before it.
+size_t TagsBefore(const uint8_t* data, size_t begin, size_t end)
+{
+    if (end - begin >= 128 && std::equal(data + end - 128, data + end - 125, "TAG"))
+        end -= 128;
+    if (end - begin >= 32 && std::equal(data + end - 32, data + end - 24, "APETAGEX")) {
+        const uint8_t* footer = data + end - 32;
+        const size_t n = size_t(Le32(footer + 12)) + ((Le32(footer + 20) & 1u << 31) ? 32 : 0);
+        if (n >= 32 && n <= end - begin)
+            end -= n;
+    }
+    return end;
+}
+
+// Bytes of the encoder's info frame (Xing, Info or VBRI) at at; 0 when there is none.
+size_t InfoFrameAt(const uint8_t* data, size_t at, size_t end)
+{
+    if (end - at < 4)
+        return 0;
+    const uint8_t* p = data + at;
+    const Layer3Header h = ReadLayer3Header(p);
+    if (!h.valid)
+        return 0;
+    const size_t size = Layer3FrameSize(h, h.bitrateIndex) + ((p[2] >> 1) & 1);
+    const size_t xing = 4 + (h.crc ? 2 : 0) + h.sideInfo;
+    const bool info = (xing + 4 <= size && xing + 4 <= end - at &&
+                       (std::equal(p + xing, p + xing + 4, "Xing") || std::equal(p + xing, p + xing + 4, "Info"))) ||
+                      (36 + 4 <= size && 36 + 4 <= end - at && std::equal(p + 36, p + 40, "VBRI"));
+    return info && size <= end - at ? size : 0;
+}
+
 // CRC-16 (polynomial 0x8005, reflected, initial 0) of the info frame's checksums.
 uint16_t Crc16(const uint8_t* data, size_t size, uint16_t crc = 0)
 {
@@ -192,11 +267,9 @@ bool CMp3Frames::Load(const uint8_t* data, size_t size)
     // Frames of another format: damage, unless vxmp3::kChangeFrames of them follow each other,
     // which is a stream that really changes (files joined); from there on nothing is kept.
     struct Foreign {
-        size_t frames = 0, bytes = 0;
-        int64_t offset = -1;
+        size_t frames = 0;
         long rate = 0;
-        int channels = 0, spf = 0;
-        bool layer3 = false;
+        int channels = 0, spf = 0, layer = 0;
     } foreign;
     int64_t next = -1;  // input offset where the frame after the last kept one would begin
     size_t skipped = 0;  // bytes passed over since the last kept frame
@@ -225,6 +298,7 @@ bool CMp3Frames::Load(const uint8_t* data, size_t size)
         const int64_t offset = mpg123_framepos(mh.get());
         const uint8_t head[4] = {uint8_t(header >> 24), uint8_t(header >> 16), uint8_t(header >> 8), uint8_t(header)};
         const bool layer3 = vxmp3::ReadLayer3Header(head).valid;
+        const int layer = 4 - ((head[1] >> 1) & 3);
         const int spf = mpg123_spf(mh.get());
         if (m_frames.empty() && vxmp3::IsVbriFrame(head, body, bodySize))
             continue;  // the encoder's other info frame, which libmpg123 hands over as sound
@@ -233,35 +307,37 @@ bool CMp3Frames::Load(const uint8_t* data, size_t size)
             m_nChannels = channels;
             m_nSamplesPerFrame = spf;
             m_bLayer3 = layer3;
+            m_nLayer = layer;
+            // What lies before the first frame besides tags and the encoder's info frame is damage.
+            if (offset > 0 && size_t(offset) <= size) {
+                const size_t tags = vxmp3::TagsAt(data, 0, size_t(offset));
+                skipped = size_t(offset) - tags - vxmp3::InfoFrameAt(data, tags, size_t(offset));
+            }
             double unused = 0;
             if (mpg123_getstate(mh.get(), MPG123_ENC_DELAY, &delay, &unused) != MPG123_OK)
                 delay = -1;
             if (mpg123_getstate(mh.get(), MPG123_ENC_PADDING, &padding, &unused) != MPG123_OK)
                 padding = -1;
-        } else if (rate != m_nRate || channels != m_nChannels || spf != m_nSamplesPerFrame || layer3 != m_bLayer3) {
-            // The span arithmetic needs one frame length and layer throughout.
+        } else if (rate != m_nRate || channels != m_nChannels || spf != m_nSamplesPerFrame || layer3 != m_bLayer3 ||
+                   layer != m_nLayer) {
+            // The span arithmetic needs one frame length and layer throughout. Their bytes are
+            // counted with the gap before the next frame kept.
             if (foreign.frames > 0 && (rate != foreign.rate || channels != foreign.channels || spf != foreign.spf ||
-                                       layer3 != foreign.layer3)) {
-                skipped += foreign.bytes;
+                                       layer != foreign.layer))
                 foreign = {};
-            }
             if (foreign.frames == 0)
-                foreign = {0, 0, offset, rate, channels, spf, layer3};
-            ++foreign.frames;
-            foreign.bytes += 4 + bodySize;
-            if (foreign.frames >= vxmp3::kChangeFrames) {
-                m_change = {0, foreign.rate, foreign.channels};
+                foreign = {0, rate, channels, spf, layer};
+            if (++foreign.frames >= vxmp3::kChangeFrames) {
+                m_change = {0, foreign.rate, foreign.channels, foreign.layer};
                 changeAt = m_frames.size();
                 break;
             }
             continue;
         }
-        if (foreign.frames > 0) {
-            skipped += foreign.bytes;
-            foreign = {};
-        }
+        foreign = {};
+        // Tags between frames (files joined) are not damage.
         if (next >= 0 && offset > next)
-            skipped += size_t(offset - next);
+            skipped += size_t(offset - next) - vxmp3::TagsAt(data, size_t(next), size_t(offset));
         if (skipped > 0) {
             damagedAt.push_back(m_frames.size());
             m_damage.push_back({0, skipped});
@@ -277,6 +353,16 @@ bool CMp3Frames::Load(const uint8_t* data, size_t size)
         m_error = LoadError::noAudio;
         return false;
     }
+    // After the last frame: tags, or damage (a cut frame, frames of another format too few to
+    // be a change, other bytes) at the end of the sound.
+    if (m_change.rate == 0 && next >= 0 && size_t(next) < size) {
+        const size_t end = vxmp3::TagsBefore(data, size_t(next), size);
+        const size_t tail = end - size_t(next) - vxmp3::TagsAt(data, size_t(next), end);
+        if (tail > 0) {
+            damagedAt.push_back(m_frames.size());
+            m_damage.push_back({0, tail});
+        }
+    }
     const int64_t decoded = int64_t(m_frames.size()) * m_nSamplesPerFrame;
     if (m_bLayer3) {
         m_nSoundBegin = (delay >= 0 ? delay : vxmp3::kDefaultEncoderDelay) + vxmp3::kDecoderDelay;
@@ -286,7 +372,8 @@ bool CMp3Frames::Load(const uint8_t* data, size_t size)
     }
     m_nSoundEnd = std::max(m_nSoundEnd, m_nSoundBegin);  // a delay and padding longer than the frames
     for (size_t i = 0; i < m_damage.size(); ++i)
-        m_damage[i].seconds = SoundSeconds(int64_t(damagedAt[i]) * m_nSamplesPerFrame);
+        m_damage[i].seconds =
+            std::min(SoundSeconds(int64_t(damagedAt[i]) * m_nSamplesPerFrame), DurationSeconds());
     if (m_change.rate > 0)
         m_change.seconds = std::min(SoundSeconds(int64_t(changeAt) * m_nSamplesPerFrame), DurationSeconds());
     return true;
@@ -368,8 +455,12 @@ std::string CMp3Frames::Notice() const
     }
     if (m_change.rate > 0) {
         const std::string layout = m_change.channels == 1 ? " mono" : m_change.channels == 2 ? " stereo" : "";
-        text += std::string(text.empty() ? "" : "\n") + "The stream changes to " + std::to_string(m_change.rate) +
-                " Hz" + layout + " at " + vxmp3::Clock(m_change.seconds) +
+        static const char* const kLayers[] = {"", "Layer I ", "Layer II ", "Layer III "};
+        const std::string layer = m_change.layer != m_nLayer && m_change.layer >= 1 && m_change.layer <= 3
+                                      ? kLayers[m_change.layer]
+                                      : "";
+        text += std::string(text.empty() ? "" : "\n") + "The stream changes to " + layer +
+                std::to_string(m_change.rate) + " Hz" + layout + " at " + vxmp3::Clock(m_change.seconds) +
                 "; only the part before is read.";
     }
     return text;

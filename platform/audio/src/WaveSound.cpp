@@ -197,6 +197,8 @@ WaveSound DecodeWave(const uint8_t* data, size_t size)
     // The RIFF size may be wrong in files from phones and is 0 or 0xFFFFFFFF in streams and
     // RF64: trust the buffer, not the header. A data size that does not fit (RF64 keeps the
     // real one elsewhere) is the rest of the buffer; "fmt " may follow "data".
+    const bool rf64 = std::memcmp(data, "RIFF", 4) != 0;
+    uint64_t ds64Data = UINT64_MAX;  // the data size an RF64 "ds64" chunk gives; none yet
     size_t pos = 12;
     const uint8_t* fmt = nullptr;
     size_t fmtSize = 0;
@@ -211,9 +213,13 @@ WaveSound DecodeWave(const uint8_t* data, size_t size)
                 throw CWaveFormatError("truncated format chunk");
             fmt = chunk + 8;
             fmtSize = chunkSize;
+        } else if (rf64 && std::memcmp(chunk, "ds64", 4) == 0 && chunkSize >= 16 && chunkSize <= avail) {
+            ds64Data = uint64_t(U32(chunk + 16)) | uint64_t(U32(chunk + 20)) << 32;  // after the RIFF size
         } else if (std::memcmp(chunk, "data", 4) == 0 && !body) {
             body = chunk + 8;
             bodySize = std::min(chunkSize, avail);  // a cut data chunk plays what is there
+            if (rf64 && chunkSize == 0xFFFFFFFFu && ds64Data < avail)
+                bodySize = size_t(ds64Data);
         }
         if (chunkSize > avail || (fmt && body))
             break;

@@ -697,6 +697,92 @@ TEST_P(Mp3FileTest, ReadWholeOrTold)
 INSTANTIATE_TEST_SUITE_P(Files, Mp3FileTest, testing::ValuesIn(kMp3Files),
                          [](const testing::TestParamInfo<Mp3FileCase>& info) { return std::string(info.param.name); });
 
+// Offsets of the MPEG-1 Layer III frames from the first one to the ID3v1 tag or the end, each
+// frame's length from its header (144000 x kbps / rate, and the padding byte).
+std::vector<size_t> FrameStarts(const std::vector<uint8_t>& b)
+{
+    static constexpr int kKbps[16] = {0, 32, 40, 48, 56, 64, 80, 96, 112, 128, 160, 192, 224, 256, 320, 0};
+    static constexpr int kRates[4] = {44100, 48000, 32000, 0};
+    const size_t end = b.size() >= 128 && std::equal(b.end() - 128, b.end() - 125, "TAG") ? b.size() - 128 : b.size();
+    std::vector<size_t> starts;
+    for (size_t at = FirstFrame(b); at + 4 <= end && b[at] == 0xFF && (b[at + 1] & 0xFE) == 0xFA;) {
+        starts.push_back(at);
+        at += size_t(144000 * kKbps[b[at + 2] >> 4] / kRates[(b[at + 2] >> 2) & 3] + ((b[at + 2] >> 1) & 1));
+    }
+    starts.push_back(end);
+    return starts;
+}
+
+// Bytes put between frames are told once, exactly, wherever they lie: after the tag and info
+// frame, in the middle, after the last frame; a few frames of another rate are counted as the
+// bytes they take. Tags between two files joined (APE, ID3v1, ID3v2) and at the ends are not
+// damage, nor is an info frame; a change of layer is named.
+TEST(Mp3Frames, BytesBetweenFramesAreToldOnce)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QStringList tagged = {"-b:a", "128k", "-id3v2_version", "3", "-write_id3v1", "1", "-metadata", "title=Tag"};
+    const std::vector<uint8_t> file = LameFile(In(tmp, "a.mp3"), 10, 44100, 1, tagged);
+    const std::vector<size_t> starts = FrameStarts(file);
+    ASSERT_GT(starts.size(), 380u);  // the info frame, 384 frames of sound, the tag's offset
+    const std::vector<uint8_t> other = LameFile(In(tmp, "b.mp3"), 0.1, 22050, 1,
+                                                {"-b:a", "64k", "-id3v2_version", "0", "-write_xing", "0"});
+    // An APE tag of version 2.000 with a header, one item and a footer, as its format gives it.
+    std::vector<uint8_t> ape;
+    const auto apePart = [&ape](bool header) {
+        const uint8_t part[32] = {'A', 'P', 'E', 'T', 'A', 'G', 'E', 'X', 0xD0, 0x07, 0, 0, 32 + 8 + 6 + 3, 0, 0, 0,
+                                  1, 0, 0, 0, 0, 0, 0, uint8_t(header ? 0xA0 : 0x80), 0, 0, 0, 0, 0, 0, 0, 0};
+        ape.insert(ape.end(), part, part + 32);
+    };
+    apePart(true);
+    const uint8_t item[] = {3, 0, 0, 0, 0, 0, 0, 0, 'T', 'i', 't', 'l', 'e', 0, 'A', 'b', 'c'};
+    ape.insert(ape.end(), item, item + sizeof item);
+    apePart(false);
+    const std::vector<uint8_t> zeros3000(3000, 0), zeros417(417, 0), one(1, 0);
+
+    struct Row {
+        const char* what;
+        size_t at;  // where the bytes go in file
+        std::vector<uint8_t> bytes;
+        std::string told;
+    };
+    const size_t middle = starts[starts.size() / 2];
+    std::vector<uint8_t> joined = ape;  // the end of a first file, then a second file with its tags
+    joined.insert(joined.end(), file.end() - 128, file.end());
+    joined.insert(joined.end(), file.begin(), file.begin() + std::ptrdiff_t(starts[0]));
+    const Row rows[] = {
+        {"a byte after the info frame", starts[1], one, "Damaged data was passed over (1 byte) at 0:00.0."},
+        {"417 zeros after the info frame", starts[1], zeros417, "Damaged data was passed over (417 bytes) at 0:00.0."},
+        {"3000 zeros in the middle", middle, zeros3000, "Damaged data was passed over (3000 bytes) at 0:05.0."},
+        {"another rate in the middle", middle, other,
+         "Damaged data was passed over (" + std::to_string(other.size()) + " bytes) at 0:05.0."},
+        {"3000 zeros after the last frame", starts.back(), zeros3000,
+         "Damaged data was passed over (3000 bytes) at 0:10.0."},
+        {"a byte after the last frame", starts.back(), one, "Damaged data was passed over (1 byte) at 0:10.0."},
+        {"tags of two files joined", middle, joined, ""},
+        {"an APE tag before the ID3v1 tag", starts.back(), ape, ""},
+    };
+    for (const Row& r : rows) {
+        std::vector<uint8_t> bytes = file;
+        bytes.insert(bytes.begin() + std::ptrdiff_t(r.at), r.bytes.begin(), r.bytes.end());
+        CMp3Frames frames;
+        ASSERT_TRUE(frames.Load(bytes.data(), bytes.size())) << r.what;
+        EXPECT_EQ(frames.Notice(), r.told) << r.what;
+        // Damage right after the info frame makes libmpg123 drop its padding: a frame's time.
+        EXPECT_NEAR(frames.DurationSeconds(), 10.0, 1152.0 / 44100) << r.what;
+    }
+
+    // Layer II after Layer III at the same rate: the change names the layer.
+    std::vector<uint8_t> layers = LameFile(In(tmp, "c.mp3"), 5, 44100, 1, {"-b:a", "128k"});
+    RunFfmpeg({"-y", "-f", "lavfi", "-i", "sine=frequency=440:duration=5:sample_rate=44100", "-ac", "1", "-c:a", "mp2",
+               "-b:a", "128k", In(tmp, "d.mp2")});
+    const std::vector<uint8_t> layer2 = ReadAll(In(tmp, "d.mp2").toStdString());
+    layers.insert(layers.end(), layer2.begin(), layer2.end());
+    CMp3Frames frames;
+    ASSERT_TRUE(frames.Load(layers.data(), layers.size()));
+    EXPECT_EQ(frames.Notice(), "The stream changes to Layer II 44100 Hz mono at 0:05.0; only the part before is read.");
+}
+
 // The size limit from both sides: just below it a file of frames loads whole; above it the
 // refusal names the limit.
 TEST(Mp3Frames, TheSizeLimitIsNamed)

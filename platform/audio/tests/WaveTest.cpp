@@ -213,6 +213,7 @@ struct OutsideWave {
     const char* name;
     std::string make;  // a command writing the file "$F"
     bool fmtAfterData = false;  // moved by hand behind the data chunk
+    bool bw64 = false;  // RF64 renamed BW64, a chunk added after the data
 };
 
 // WAVE files as ffmpeg and sox write them (ADPCM, 64-bit float, RF64, WAVE_FORMAT_EXTENSIBLE,
@@ -232,6 +233,7 @@ TEST(WaveSound, OutsideFilesPlayAsFfmpegDecodesThem)
         {"sox MS ADPCM", "sox -n -r 8000 -e ms-adpcm $F synth 0.5 sine 440"},
         {"ffmpeg 64-bit float", sine + "-c:a pcm_f64le $F"},
         {"ffmpeg RF64", sine + "-c:a pcm_s16le -rf64 always $F"},
+        {"BW64 with a chunk after the data", sine + "-c:a pcm_s16le -rf64 always $F", false, true},
         {"ffmpeg to a pipe (sizes 0xFFFFFFFF)", sine + "-c:a pcm_s16le -f wav - > $F"},
         {"sox 24-bit stereo, WAVE_FORMAT_EXTENSIBLE", "sox -n -b 24 -c 2 -r 8000 $F synth 0.5 sine 440"},
         {"fmt after data", sine + "-c:a pcm_s16le -bitexact $F", true},
@@ -256,6 +258,12 @@ TEST(WaveSound, OutsideFilesPlayAsFfmpegDecodesThem)
             const std::vector<uint8_t> fmt(bytes.begin() + 12, bytes.begin() + 36);
             bytes.erase(bytes.begin() + 12, bytes.begin() + 36);
             bytes.insert(bytes.end(), fmt.begin(), fmt.end());
+        }
+        if (r.bw64) {
+            ASSERT_EQ(std::memcmp(bytes.data(), "RF64", 4), 0);
+            std::memcpy(bytes.data(), "BW64", 4);
+            const uint8_t list[] = {'L', 'I', 'S', 'T', 4, 0, 0, 0, 'I', 'N', 'F', 'O'};
+            bytes.insert(bytes.end(), list, list + sizeof list);
         }
         WaveSound sound;
         try {

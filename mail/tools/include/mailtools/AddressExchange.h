@@ -49,6 +49,8 @@ struct VCardValues {
     int moreTel = 0, moreEmail = 0, addresses = 0, notes = 0, tooLong = 0;
     // The text ended inside this card (no END:VCARD).
     bool cut = false;
+    // Another BEGIN:VCARD came before this card's END:VCARD.
+    bool unended = false;
 };
 
 // Reads vCard text handed over in pieces of any size (a file read block by block). The text
@@ -96,7 +98,8 @@ private:
     void EndPhysical();
     void StartLogical(const std::string& line);
     void EndLogical();
-    void EndCard(bool cut);
+    // cut: the card did not end; unended: because another began.
+    void EndCard(bool cut, bool unended = false);
 
     Sink m_sink;
     size_t m_begun = 0;
@@ -128,6 +131,8 @@ struct VCardImportReport {
     size_t nameless = 0;    // neither a name nor an e-mail address
     bool cut = false;       // the file ended inside its last card, which was not added
     std::string cutName;    // UTF-8, that card's name as far as it was read
+    // UTF-8 names of cards followed by another before their END:VCARD, which were not added.
+    std::vector<std::string> unended;
     // Entry name (UTF-8) and what was left out of it.
     std::vector<std::pair<std::string, std::string>> unheld;
     std::vector<std::pair<std::string, std::string>> emailsLeftOut;

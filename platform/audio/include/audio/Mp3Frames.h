@@ -54,16 +54,19 @@ public:
         size_t bytes = 0;
     };
     // Where the stream really changes its format (files joined): frames from there on are not
-    // read. rate 0: it does not.
+    // read. rate 0: it does not. layer: 1, 2 or 3.
     struct Change {
         double seconds = 0;
         long rate = 0;
         int channels = 0;
+        int layer = 0;
     };
 
     // False when no audio frame is found or the data is larger than kMaxFileSize; Error() says
     // which. Frames of another rate, channel count or layer are passed over as damage, unless
     // they go on, which ends the frames read (StreamChange()); a VBRI info frame is left out.
+    // Bytes before the first frame, between frames and after the last that are neither tags
+    // (ID3v2, ID3v1, APE) nor the info frame are damage too.
     bool Load(const uint8_t* data, size_t size);
     bool LoadFile(const std::string& path);
     LoadError Error() const { return m_error; }
@@ -133,6 +136,7 @@ private:
     int m_nChannels = 0;
     int m_nSamplesPerFrame = 0;
     bool m_bLayer3 = false;     // the frames are Layer III with a listed bitrate: cuts get an info frame
+    int m_nLayer = 0;           // 1, 2 or 3
     int64_t m_nSoundBegin = 0;  // decoder output sample of the sound's first sample
     int64_t m_nSoundEnd = 0;    // and one past its last
 };

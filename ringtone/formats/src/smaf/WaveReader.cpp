@@ -103,9 +103,13 @@ bool CWaveReader::Open(const std::string& path)
         return Fail(end < 12 ? "it is not a RIFF WAVE file" : "it is larger than 4 GiB");
     const uint64_t fileSize = uint64_t(end);
     uint8_t head[12];
-    if (!WaveReadAt(m_file, 0, head, 12) || std::memcmp(head, "RIFF", 4) != 0
-        || std::memcmp(head + 8, "WAVE", 4) != 0)
+    if (!WaveReadAt(m_file, 0, head, 12))
         return Fail("it is not a RIFF WAVE file");
+    // RF64 and BW64 are RIFF whose sizes of 0xFFFFFFFF stand for those of the "ds64" chunk.
+    const bool rf64 = std::memcmp(head, "RF64", 4) == 0 || std::memcmp(head, "BW64", 4) == 0;
+    if ((std::memcmp(head, "RIFF", 4) != 0 && !rf64) || std::memcmp(head + 8, "WAVE", 4) != 0)
+        return Fail("it is not a RIFF WAVE file");
+    uint64_t ds64Data = UINT64_MAX;  // the data chunk's size from "ds64"; none yet
     std::memcpy(m_riff.id.data(), head, 4);
     std::memcpy(m_riff.formType.data(), head + 8, 4);
     m_riff.size = WaveLe32(head + 4);
@@ -121,6 +125,8 @@ bool CWaveReader::Open(const std::string& path)
         if (!WaveReadAt(m_file, pos, ch, 8))
             return Fail("the file cannot be read");
         uint32_t size = WaveLe32(ch + 4);
+        if (rf64 && size == UINT32_MAX && ds64Data != UINT64_MAX && std::memcmp(ch, "data", 4) == 0)
+            size = uint32_t(std::min<uint64_t>(ds64Data, riffEnd - pos - 8));
         if (size > riffEnd - pos - 8) {
             if (std::memcmp(ch, "data", 4) != 0 || haveData)
                 return Fail("a chunk reaches past the end of the file");
@@ -141,6 +147,12 @@ bool CWaveReader::Open(const std::string& path)
                 m_format.formatTag = WaveLe16(f + 24);
             m_fmt = c;
             haveFmt = true;
+        } else if (rf64 && std::memcmp(ch, "ds64", 4) == 0 && size >= 16) {
+            // RIFF size, then data size, each 64 bits.
+            uint8_t d[16];
+            if (!WaveReadAt(m_file, c.dataOffset, d, 16))
+                return Fail("the file cannot be read");
+            ds64Data = uint64_t(WaveLe32(d + 8)) | uint64_t(WaveLe32(d + 12)) << 32;
         } else if (!haveData && std::memcmp(ch, "data", 4) == 0) {
             m_data = c;
             haveData = true;

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -199,6 +201,45 @@ TEST_F(WaveFiles, WrittenToAPipeByFfmpeg)
     ASSERT_TRUE(r.Open(path)) << r.Failure();
     EXPECT_TRUE(r.IsAcceptable());
     EXPECT_EQ(r.GetDataChunk().size, 2000u * 2);
+}
+
+// RF64 as ffmpeg writes it (sizes 0xFFFFFFFF, the real ones in "ds64"), the same as BW64
+// with a chunk after the data, and RF64 without "ds64": the samples are the data's, no more.
+TEST_F(WaveFiles, Rf64AndBw64)
+{
+    const std::string path = (m_dir / "rf64.wav").string();
+    const std::string command = "ffmpeg -loglevel error -f lavfi -i sine=frequency=440:duration=0.25:sample_rate=8000 "
+                                "-c:a pcm_s16le -rf64 always -y " + path;
+    ASSERT_EQ(std::system(command.c_str()), 0) << "ffmpeg is missing: run scripts/setup";
+    std::ifstream in(path, std::ios::binary);
+    Bytes rf64((std::istreambuf_iterator<char>(in)), {});
+    ASSERT_EQ(std::string(rf64.begin(), rf64.begin() + 4), "RF64");
+
+    Bytes bw64 = rf64;
+    std::copy_n("BW64", 4, bw64.begin());
+    const Bytes list = Chunk("LIST", Bytes{'I', 'N', 'F', 'O'});
+    bw64.insert(bw64.end(), list.begin(), list.end());
+
+    // No "ds64": the data reaches to the file's end.
+    Bytes bare = {'R', 'F', '6', '4', 0xFF, 0xFF, 0xFF, 0xFF, 'W', 'A', 'V', 'E'};
+    const Bytes fmt = Chunk("fmt ", Fmt(1, 1, 8000, 16)), data = Chunk("data", kPcm, UINT32_MAX - 1);
+    bare.insert(bare.end(), fmt.begin(), fmt.end());
+    bare.insert(bare.end(), data.begin(), data.end());
+    for (size_t i = bare.size() - kPcm.size() - 4; i < bare.size() - kPcm.size(); ++i)
+        bare[i] = 0xFF;
+
+    const struct {
+        const char* what;
+        Bytes file;
+        uint32_t dataSize;
+    } rows[] = {{"ffmpeg RF64", rf64, 2000 * 2}, {"BW64, a chunk after the data", bw64, 2000 * 2},
+                {"RF64 without ds64", bare, uint32_t(kPcm.size())}};
+    for (const auto& r : rows) {
+        CWaveReader reader;
+        ASSERT_TRUE(reader.Open(Write(r.file))) << r.what << ": " << reader.Failure();
+        EXPECT_TRUE(reader.IsAcceptable()) << r.what;
+        EXPECT_EQ(reader.GetDataChunk().size, r.dataSize) << r.what;
+    }
 }
 
 TEST_F(WaveFiles, ReadStopsAtEndOfDataChunk)
