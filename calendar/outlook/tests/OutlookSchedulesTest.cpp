@@ -217,6 +217,58 @@ TEST_F(OutlookImportTest, ExceptionsPastTheBoundAreNamed)
     }
 }
 
+// The item holds one reminder: the first alarm before the start, as Google Calendar writes
+// several (an e-mail a day before, a pop-up ten minutes before) and Apple Calendar adds an alarm
+// of ACTION:NONE. The alarms it leaves are named; an alarm of ACTION:NONE is no reminder.
+TEST_F(OutlookImportTest, SeveralAlarmsGiveTheFirstBeforeTheStartAndNameTheRest)
+{
+    const auto alarm = [](const char* action, const char* trigger) {
+        return std::string("BEGIN:VALARM\r\nACTION:") + action + "\r\nDESCRIPTION:r\r\nTRIGGER" + trigger +
+               "\r\nEND:VALARM\r\n";
+    };
+    const std::string email = alarm("EMAIL", ":-P1D");
+    const std::string popup = alarm("DISPLAY", ":-PT10M");
+    const std::string late = alarm("DISPLAY", ";RELATED=END:-PT5M");  // 25 minutes after the start
+    const std::string none = alarm("NONE", ";VALUE=DATE-TIME:19760401T005545Z");
+    const std::string noneBefore = alarm("NONE", ":-PT30M");  // as the alarm extensions allow
+    const struct {
+        const char* title;
+        std::string alarms;
+        int minutes;  // -1: no reminder
+        const char* named;  // "" none
+    } cases[] = {
+        {"One", popup, 10, ""},
+        {"Mail and popup", email + popup, 1440, "1 more reminder"},
+        {"Three", popup + email + late, 10, "2 more reminders"},
+        {"Late first", late + popup, 10, "1 more reminder"},
+        {"Late only", late, -1, "its reminder after the start"},
+        {"Late twice", late + late, -1, "its reminder after the start"},
+        {"Placeholder", none, -1, ""},
+        {"Placeholder first", none + popup, 10, ""},
+        {"Placeholder before", noneBefore + popup, 10, ""},
+        {"\xe4\xbc\x9a\xe8\xad\xb0", popup + none, 10, ""},  // 会議
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        std::string ics = OlSingle("x", "20250110T090000Z", "20250110T093000Z", c.alarms);
+        ics.replace(ics.find("SUMMARY:x"), 9, std::string("SUMMARY:") + c.title);
+        Put("alarms", ics);
+        m_ui.folders = {m_folder};
+        COutlookSchedules engine(OlDateOfValue(20250110), OlDateOfValue(20250110), true, true, &m_ui);
+        ASSERT_TRUE(engine.Import());
+        ASSERT_EQ(engine.GetCount(), 1);
+        const COutlookAppointment& a = engine.GetAt(0);
+        EXPECT_EQ(a.m_nReminderSet ? a.m_nReminderMinutesBeforeStart : -1, c.minutes);
+        const std::string notice = engine.GetLossNotice();
+        if (*c.named)
+            EXPECT_NE(notice.find(std::string(": ") + c.named), std::string::npos) << notice;
+        else
+            EXPECT_EQ(notice, "");
+    }
+}
+
 // A file holds at most kOlMaxEventsPerFile events; the rest are named with the file.
 TEST_F(OutlookImportTest, EventsPastTheFileBoundAreNamedWithTheFile)
 {

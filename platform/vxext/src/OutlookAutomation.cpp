@@ -490,16 +490,31 @@ struct OlItemReader {
                                     " days, brought in as one item a day");
 
         item.m_reminderSet = 0;
-        if (icalcomponent* alarm = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT)) {
+        // The item holds one reminder: the first alarm that falls before the start. The others
+        // are named; an alarm with ACTION:NONE (a placeholder some writers add) is none.
+        std::string lateLoss;
+        int others = 0;
+        for (icalcomponent* alarm = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); alarm;
+             alarm = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
+            icalproperty* action = icalcomponent_get_first_property(alarm, ICAL_ACTION_PROPERTY);
+            const char* what = action ? icalproperty_get_value_as_string(action) : nullptr;
+            if (what && strcasecmp(what, "NONE") == 0)
+                continue;
             std::string loss;
             const int minutes = OlReminderMinutes(alarm, item.m_start, item.m_end, &loss);
-            if (minutes >= 0) {
+            if (minutes >= 0 && !item.m_reminderSet) {
                 item.m_reminderSet = 1;
                 item.m_reminderMinutes = minutes;
-            } else if (!loss.empty()) {
-                item.m_losses.push_back(loss);
+            } else if (minutes >= 0 || !loss.empty()) {
+                ++others;
+                if (lateLoss.empty())
+                    lateLoss = loss;
             }
         }
+        if (!item.m_reminderSet && !lateLoss.empty())
+            item.m_losses.push_back(lateLoss);
+        else if (item.m_reminderSet && others > 0)
+            item.m_losses.push_back(others == 1 ? "1 more reminder" : std::to_string(others) + " more reminders");
         if (!item.m_reminderSet) {
             // The minutes of a reminder that is off.
             for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
