@@ -180,15 +180,20 @@ std::string COutlookSchedules::GetLossNotice() const
                                              : std::to_string(m_losses.size()) + " items could not be brought in whole",
                         rows);
     }
-    if (!m_unreadFiles.empty()) {
+    // Files by their names (UTF-8).
+    const auto files = [&text](const std::vector<Loss>& list, const char* one, const char* many) {
+        if (list.empty())
+            return;
         std::vector<std::pair<std::string, std::string>> rows;
-        for (const Loss& f : m_unreadFiles)
+        for (const Loss& f : list)
             rows.emplace_back(f.subject, f.what);
         text += std::string(text.empty() ? "" : "\n") +
-                OlListed(m_unreadFiles.size() == 1 ? "1 file gave no item"
-                                                   : std::to_string(m_unreadFiles.size()) + " files gave no item",
+                OlListed(list.size() == 1 ? std::string("1 file ") + one
+                                          : std::to_string(list.size()) + " files " + many,
                          rows);
-    }
+    };
+    files(m_unreadFiles, "gave no item", "gave no item");
+    files(m_cutFiles, "was read in part", "were read in part");
     if (m_skippedOther > 0)
         text += std::string(text.empty() ? "" : "\n") +
                 (m_skippedOther == 1 ? "1 task or journal entry was skipped."
@@ -222,6 +227,8 @@ COutlookSchedules::FolderResult COutlookSchedules::ImportFolder(const OL8_MAPIFo
             m_skippedOther += skipped;
             if (items.empty() && skipped == 0)
                 m_unreadFiles.push_back({m_pItems->FileName(i), why});
+            else if (!items.empty() && !why.empty())
+                m_cutFiles.push_back({m_pItems->FileName(i), why});
             for (const auto& item : items)
                 if (item->GetClass() == kOlClassAppointment)
                     TakeAppointment(*item);
@@ -242,6 +249,7 @@ bool COutlookSchedules::Import()
     m_foldNotice = vxtext::FoldNotice();
     m_losses.clear();
     m_unreadFiles.clear();
+    m_cutFiles.clear();
     m_skippedOther = 0;
     std::vector<OL8_MAPIFolder> folders;
     if (m_pUi->ChooseFolders(true, folders) != IDOK)

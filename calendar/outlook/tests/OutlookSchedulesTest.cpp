@@ -10,6 +10,7 @@
 #include "core/VxTrace.h"
 
 #include <QtCore/QDate>
+#include <QtCore/QDateTime>
 #include <QtCore/QTemporaryDir>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QComboBox>
@@ -157,6 +158,138 @@ TEST_F(OutlookImportTest, WeeklyRulesOutsideThePatternBringInEveryOccurrence)
         const std::vector<std::string> imported = Import(20250106, 20250126);
         EXPECT_TRUE(m_ok);
         EXPECT_EQ(imported, std::vector<std::string>(size_t(c.imported), "Weekly"));
+    }
+}
+
+// A series holds at most kOlMaxExceptions deleted and changed occurrences (and as many added
+// dates); past that the occurrences they remove come back as the rule gives them, so the notice
+// names the item. The bound from both sides, for a zoned and a floating series (two readers of
+// the rule), with EXDATE lines, RECURRENCE-ID events, both, and RDATE.
+TEST_F(OutlookImportTest, ExceptionsPastTheBoundAreNamed)
+{
+    struct Case {
+        int exdates;
+        int changes;  // RECURRENCE-ID events moving an occurrence to 18:00
+        int rdates;   // added at 21:00 on days of the series
+        bool named;
+    };
+    const Case cases[] = {
+        {999, 0, 0, false}, {1000, 0, 0, false}, {1001, 0, 0, true}, {1256, 0, 0, true},
+        {0, 1000, 0, false}, {0, 1001, 0, true}, {600, 400, 0, false}, {600, 401, 0, true},
+        {0, 0, 1000, false}, {0, 0, 1001, true},
+    };
+    const auto day = [](int i) {
+        const QDate d = QDate(2023, 1, 1).addDays(i);
+        return d.toString("yyyyMMdd").toStdString();
+    };
+    constexpr int kDays = 1500;
+    for (const char* zone : {";TZID=Europe/Paris", ""}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(zone) + " exdates " + std::to_string(c.exdates) + " changes " +
+                         std::to_string(c.changes) + " rdates " + std::to_string(c.rdates));
+            std::filesystem::remove_all(m_folder);
+            std::filesystem::create_directories(m_folder);
+            std::string ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//hand//EN\r\nBEGIN:VEVENT\r\nUID:standup\r\n"
+                              "DTSTAMP:20230101T000000Z\r\nDTSTART" + std::string(zone) + ":20230101T090000\r\nDTEND" +
+                              zone + ":20230101T091500\r\nRRULE:FREQ=DAILY;COUNT=" + std::to_string(kDays) +
+                              "\r\nSUMMARY:Standup\r\n";
+            for (int i = 0; i < c.exdates; ++i)
+                ics += "EXDATE" + std::string(zone) + ":" + day(i) + "T090000\r\n";
+            for (int i = 0; i < c.rdates; ++i)
+                ics += "RDATE" + std::string(zone) + ":" + day(i) + "T210000\r\n";
+            ics += "END:VEVENT\r\n";
+            for (int i = c.exdates; i < c.exdates + c.changes; ++i)
+                ics += "BEGIN:VEVENT\r\nUID:standup\r\nDTSTAMP:20230101T000000Z\r\nRECURRENCE-ID" + std::string(zone) +
+                       ":" + day(i) + "T090000\r\nDTSTART" + zone + ":" + day(i) + "T180000\r\nDTEND" + zone + ":" +
+                       day(i) + "T181500\r\nSUMMARY:Standup moved\r\nEND:VEVENT\r\n";
+            ics += "END:VCALENDAR\r\n";
+            Put("standup", ics);
+            const std::vector<std::string> imported = Import(20230101, 20271231);
+            EXPECT_TRUE(m_ok);
+            const bool named = m_notice.find("Standup: ") != std::string::npos;
+            EXPECT_EQ(named, c.named) << m_notice;
+            if (c.named)
+                continue;
+            // Within the bound every deletion, move and addition is taken.
+            EXPECT_EQ(std::count(imported.begin(), imported.end(), "Standup"), kDays - c.exdates - c.changes + c.rdates);
+            EXPECT_EQ(std::count(imported.begin(), imported.end(), "Standup moved"), c.changes);
+        }
+    }
+}
+
+// The item holds one reminder: the first alarm before the start, as Google Calendar writes
+// several (an e-mail a day before, a pop-up ten minutes before) and Apple Calendar adds an alarm
+// of ACTION:NONE. The alarms it leaves are named; an alarm of ACTION:NONE is no reminder.
+TEST_F(OutlookImportTest, SeveralAlarmsGiveTheFirstBeforeTheStartAndNameTheRest)
+{
+    const auto alarm = [](const char* action, const char* trigger) {
+        return std::string("BEGIN:VALARM\r\nACTION:") + action + "\r\nDESCRIPTION:r\r\nTRIGGER" + trigger +
+               "\r\nEND:VALARM\r\n";
+    };
+    const std::string email = alarm("EMAIL", ":-P1D");
+    const std::string popup = alarm("DISPLAY", ":-PT10M");
+    const std::string late = alarm("DISPLAY", ";RELATED=END:-PT5M");  // 25 minutes after the start
+    const std::string none = alarm("NONE", ";VALUE=DATE-TIME:19760401T005545Z");
+    const std::string noneBefore = alarm("NONE", ":-PT30M");  // as the alarm extensions allow
+    const struct {
+        const char* title;
+        std::string alarms;
+        int minutes;  // -1: no reminder
+        const char* named;  // "" none
+    } cases[] = {
+        {"One", popup, 10, ""},
+        {"Mail and popup", email + popup, 1440, "1 more reminder"},
+        {"Three", popup + email + late, 10, "2 more reminders"},
+        {"Late first", late + popup, 10, "1 more reminder"},
+        {"Late only", late, -1, "its reminder after the start"},
+        {"Late twice", late + late, -1, "its reminder after the start"},
+        {"Placeholder", none, -1, ""},
+        {"Placeholder first", none + popup, 10, ""},
+        {"Placeholder before", noneBefore + popup, 10, ""},
+        {"\xe4\xbc\x9a\xe8\xad\xb0", popup + none, 10, ""},  // 会議
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        std::string ics = OlSingle("x", "20250110T090000Z", "20250110T093000Z", c.alarms);
+        ics.replace(ics.find("SUMMARY:x"), 9, std::string("SUMMARY:") + c.title);
+        Put("alarms", ics);
+        m_ui.folders = {m_folder};
+        COutlookSchedules engine(OlDateOfValue(20250110), OlDateOfValue(20250110), true, true, &m_ui);
+        ASSERT_TRUE(engine.Import());
+        ASSERT_EQ(engine.GetCount(), 1);
+        const COutlookAppointment& a = engine.GetAt(0);
+        EXPECT_EQ(a.m_nReminderSet ? a.m_nReminderMinutesBeforeStart : -1, c.minutes);
+        const std::string notice = engine.GetLossNotice();
+        if (*c.named)
+            EXPECT_NE(notice.find(std::string(": ") + c.named), std::string::npos) << notice;
+        else
+            EXPECT_EQ(notice, "");
+    }
+}
+
+// A file holds at most kOlMaxEventsPerFile events; the rest are named with the file.
+TEST_F(OutlookImportTest, EventsPastTheFileBoundAreNamedWithTheFile)
+{
+    for (const int events : {kOlMaxEventsPerFile, kOlMaxEventsPerFile + 1}) {
+        SCOPED_TRACE(events);
+        std::filesystem::remove_all(m_folder);
+        std::filesystem::create_directories(m_folder);
+        std::string ics = "BEGIN:VCALENDAR\r\nVERSION:2.0\r\nPRODID:-//hand//EN\r\n";
+        // One a minute (the sort is slow on many equal starts).
+        const QDateTime first(QDate(2025, 3, 1), QTime(0, 1));
+        for (int i = 0; i < events; ++i)
+            ics += "BEGIN:VEVENT\r\nUID:e" + std::to_string(i) + "\r\nDTSTAMP:20250101T000000Z\r\nDTSTART:" +
+                   first.addSecs(60 * i).toString("yyyyMMdd'T'HHmmss").toStdString() + "\r\nSUMMARY:x\r\nEND:VEVENT\r\n";
+        ics += "END:VCALENDAR\r\n";
+        Put("\xe5\x85\xa8\xe9\x83\xa8", ics);  // 全部
+        const std::vector<std::string> imported = Import(20250301, 20250601);
+        EXPECT_TRUE(m_ok);
+        EXPECT_EQ(imported.size(), size_t(kOlMaxEventsPerFile));
+        const bool named = m_notice.find("1 file was read in part:\n\xe5\x85\xa8\xe9\x83\xa8.ics: events past the first " +
+                                         std::to_string(kOlMaxEventsPerFile)) != std::string::npos;
+        EXPECT_EQ(named, events > kOlMaxEventsPerFile) << m_notice;
     }
 }
 

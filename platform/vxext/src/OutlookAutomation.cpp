@@ -490,16 +490,31 @@ struct OlItemReader {
                                     " days, brought in as one item a day");
 
         item.m_reminderSet = 0;
-        if (icalcomponent* alarm = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT)) {
+        // The item holds one reminder: the first alarm that falls before the start. The others
+        // are named; an alarm with ACTION:NONE (a placeholder some writers add) is none.
+        std::string lateLoss;
+        int others = 0;
+        for (icalcomponent* alarm = icalcomponent_get_first_component(c, ICAL_VALARM_COMPONENT); alarm;
+             alarm = icalcomponent_get_next_component(c, ICAL_VALARM_COMPONENT)) {
+            icalproperty* action = icalcomponent_get_first_property(alarm, ICAL_ACTION_PROPERTY);
+            const char* what = action ? icalproperty_get_value_as_string(action) : nullptr;
+            if (what && strcasecmp(what, "NONE") == 0)
+                continue;
             std::string loss;
             const int minutes = OlReminderMinutes(alarm, item.m_start, item.m_end, &loss);
-            if (minutes >= 0) {
+            if (minutes >= 0 && !item.m_reminderSet) {
                 item.m_reminderSet = 1;
                 item.m_reminderMinutes = minutes;
-            } else if (!loss.empty()) {
-                item.m_losses.push_back(loss);
+            } else if (minutes >= 0 || !loss.empty()) {
+                ++others;
+                if (lateLoss.empty())
+                    lateLoss = loss;
             }
         }
+        if (!item.m_reminderSet && !lateLoss.empty())
+            item.m_losses.push_back(lateLoss);
+        else if (item.m_reminderSet && others > 0)
+            item.m_losses.push_back(others == 1 ? "1 more reminder" : std::to_string(others) + " more reminders");
         if (!item.m_reminderSet) {
             // The minutes of a reminder that is off.
             for (icalproperty* p = icalcomponent_get_first_property(c, ICAL_X_PROPERTY); p;
@@ -535,14 +550,16 @@ struct OlItemReader {
     {
         icalproperty* rrule = icalcomponent_get_first_property(master, ICAL_RRULE_PROPERTY);
         std::vector<icaltimetype> rdates;
-        for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
-             p && int(rdates.size()) < kOlMaxExceptions; p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
+        icalproperty* p = icalcomponent_get_first_property(master, ICAL_RDATE_PROPERTY);
+        for (; p && int(rdates.size()) < kOlMaxExceptions; p = icalcomponent_get_next_property(master, ICAL_RDATE_PROPERTY)) {
             const icaldatetimeperiodtype v = icalproperty_get_rdate(p);
             icaltimetype t = icaltime_is_null_time(v.time) ? v.period.start : v.time;
             if (icaltime_is_null_time(t) || !icaltime_is_valid_time(t))
                 continue;
             rdates.push_back(OlZoned(t, p));
         }
+        if (p)
+            item.m_losses.push_back("added dates past the first " + std::to_string(kOlMaxExceptions));
         if (!rrule && rdates.empty())
             return;
         item.m_recurring = 1;
@@ -553,17 +570,25 @@ struct OlItemReader {
         } else {
             item.m_pattern.unheld = "dates listed one by one";
         }
-        for (icalproperty* p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY);
-             p && int(item.m_exceptions.size()) < kOlMaxExceptions;
+        // The exceptions held are bounded; those past the bound are named, as the occurrences
+        // they delete or move then come in as the rule gives them.
+        bool exceptionsCut = false;
+        for (p = icalcomponent_get_first_property(master, ICAL_EXDATE_PROPERTY); p;
              p = icalcomponent_get_next_property(master, ICAL_EXDATE_PROPERTY)) {
+            if (int(item.m_exceptions.size()) >= kOlMaxExceptions) {
+                exceptionsCut = true;
+                break;
+            }
             const icaltimetype x = OlZoned(icalproperty_get_exdate(p), p);
             const OlDateTime d = OlFromIcalTime(x);
             if (d.valid)
                 item.m_exceptions.push_back({d.DateOnly(), d, x.is_date != 0, true, nullptr});
         }
         for (icalcomponent* c : changes) {
-            if (int(item.m_exceptions.size()) >= kOlMaxExceptions)
+            if (int(item.m_exceptions.size()) >= kOlMaxExceptions) {
+                exceptionsCut = true;
                 break;
+            }
             const icaltimetype rid =
                 OlZoned(icalcomponent_get_recurrenceid(c), icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY));
             const OlDateTime orig = OlFromIcalTime(rid);
@@ -576,6 +601,8 @@ struct OlItemReader {
                     item.m_losses.push_back(loss);
             item.m_exceptions.push_back({orig.DateOnly(), orig, rid.is_date != 0, false, std::move(changed)});
         }
+        if (exceptionsCut)
+            item.m_losses.push_back("deleted or changed occurrences past the first " + std::to_string(kOlMaxExceptions));
         const icaltimetype ds = SeriesStart(master, item);
         const bool zoned = !ds.is_date && ds.zone != nullptr;
         if (!rrule || zoned || !OlPatternSteps(item.m_pattern, rule, item.m_start) || !rdates.empty()) {
@@ -771,6 +798,7 @@ std::vector<std::unique_ptr<OL9_AppointmentItem>> OL9_AppointmentItem::AllFromBy
     }
     std::vector<icalcomponent*> masters;
     std::vector<icalcomponent*> changes;
+    bool eventsCut = false;
     for (icalcomponent* c = icalcomponent_get_first_component(root.get(), ICAL_ANY_COMPONENT); c;
          c = icalcomponent_get_next_component(root.get(), ICAL_ANY_COMPONENT)) {
         const icalcomponent_kind kind = icalcomponent_isa(c);
@@ -781,8 +809,10 @@ std::vector<std::unique_ptr<OL9_AppointmentItem>> OL9_AppointmentItem::AllFromBy
                 ++*skipped;
             continue;
         }
-        if (int(masters.size() + changes.size()) >= kOlMaxEventsPerFile)
+        if (int(masters.size() + changes.size()) >= kOlMaxEventsPerFile) {
+            eventsCut = true;
             break;
+        }
         (icalcomponent_get_first_property(c, ICAL_RECURRENCEID_PROPERTY) ? changes : masters).push_back(c);
     }
     std::multimap<std::string, icalcomponent*> changesByUid;
@@ -815,6 +845,8 @@ std::vector<std::unique_ptr<OL9_AppointmentItem>> OL9_AppointmentItem::AllFromBy
         if (item->m_start.valid)
             items.push_back(std::move(item));
     }
+    if (!items.empty())
+        *why = eventsCut ? "events past the first " + std::to_string(kOlMaxEventsPerFile) : std::string();
     return items;
 }
 

@@ -85,6 +85,7 @@ private:
     };
     std::vector<Loss> m_losses;
     std::vector<Loss> m_unreadFiles;  // file name (UTF-8) and why
+    std::vector<Loss> m_cutFiles;     // file name (UTF-8) and what was left out
     int m_skippedOther = 0;
     OlDateTime m_rangeStart;
     OlDateTime m_rangeEnd;

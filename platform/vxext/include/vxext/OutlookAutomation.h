@@ -166,8 +166,9 @@ public:
     // kOlClassNote (and a trace line).
     std::unique_ptr<OL9_AppointmentItem> Item(int i) const;
     // Every event of file i (1-based), in file order; false when out of range or the file cannot
-    // be read. A file without events gives none (a trace line names it, *why says why). *skipped
-    // counts the other components.
+    // be read. A file without events gives none (a trace line names it, *why says why); a file
+    // cut at kOlMaxEventsPerFile events gives them, and *why names the rest. *skipped counts the
+    // other components.
     bool ItemsOf(int i, std::vector<std::unique_ptr<OL9_AppointmentItem>>& out, int* skipped = nullptr,
                  std::string* why = nullptr) const;
     // The name of file i (1-based), UTF-8; "" when out of range.
@@ -264,7 +265,8 @@ public:
     // series with the same UID become its exceptions, one without its series an item of its
     // own; VTODO, VJOURNAL and others are skipped (counted in *skipped). Empty when the bytes
     // are not a calendar, exceed kOlMaxItemFileBytes, or hold no event with a start.
-    // *why (optional) says why bytes that give no item gave none.
+    // *why (optional) says why bytes that give no item gave none; with items, it is empty or
+    // names the events left out past kOlMaxEventsPerFile.
     static std::vector<std::unique_ptr<OL9_AppointmentItem>> AllFromBytes(std::string_view ics, int* skipped = nullptr,
                                                                           std::string* why = nullptr);
     // The first event of the bytes; when they hold none, an item of the first other component's
