@@ -8,6 +8,7 @@
 #include <zlib.h>
 
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <sstream>
 
@@ -146,6 +147,61 @@ TEST(PicturesFromWriters, OpenAsPillowReadsThemAndRefusalsSayWhy)
     }
     std::cout << opened << " opened as Pillow reads them, " << large << " refused as too large, " << cut
               << " refused as cut\n";
+}
+
+} // namespace
+
+namespace {
+
+std::vector<uint8_t> FileBytes(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// JPEGs of Pillow and ImageMagick cut after every byte, in their tables as in their scans: each is
+// refused, and once the file is known for a JPEG, the reason is that it ends early.
+TEST(PicturesFromWriters, JpegCutAnywhereSaysItEndsEarly)
+{
+    ASSERT_TRUE(testimg::HavePillow());
+    ASSERT_TRUE(testimg::HaveTool("command -v convert")) << "imagemagick is missing: run scripts/setup";
+    testimg::TempDir dir;
+    const std::string src = dir.File("src.ppm");
+    ASSERT_EQ(std::system(("/usr/bin/python3 -c 'from PIL import Image\n"
+                           "im = Image.new(\"RGB\", (40, 24))\n"
+                           "im.putdata([(x * 6, y * 10, (x * 7 + y * 13) & 255) for y in range(24) for x in range(40)])\n"
+                           "im.save(\"" + src + "\")\n"
+                           "im.save(\"" + dir.File("pil_baseline.jpg") + "\", quality=90)\n"
+                           "im.save(\"" + dir.File("pil_progressive.jpg") + "\", quality=90, progressive=True)'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("convert " + src + " -quality 85 " + dir.File("im_baseline.jpg")).c_str()), 0);
+    ASSERT_EQ(std::system(("convert " + src + " -interlace JPEG " + dir.File("im_progressive.jpg")).c_str()), 0);
+
+    for (const char* name : {"pil_baseline.jpg", "pil_progressive.jpg", "im_baseline.jpg", "im_progressive.jpg"}) {
+        const std::vector<uint8_t> whole = FileBytes(dir.File(name));
+        ASSERT_GT(whole.size(), 200u) << name;
+        {
+            CMyLead lead;
+            lead.SetEnableMethodErrors(false);
+            ASSERT_EQ(lead.Load(dir.File(name), 0, 1, 0), 0) << name << ": " << lead.GetLastErrorText();
+        }
+        int endsEarly = 0;
+        // From the start-of-image mark and the next marker's first byte on.
+        for (size_t keep = 3; keep < whole.size(); ++keep) {
+            const std::string cut = dir.File("cut.jpg");
+            std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), std::streamsize(keep));
+            CMyLead lead;
+            lead.SetEnableMethodErrors(false);
+            const short rc = lead.Load(cut, 0, 1, 0);
+            const std::string why = lead.GetLastErrorText();
+            if (rc == IMG_ERROR_FILE_CORRUPT && why.find("JPEG: image data ends early") != std::string::npos)
+                ++endsEarly;
+            else if (keep > 3)
+                ADD_FAILURE() << name << " cut to " << keep << " of " << whole.size() << " bytes: " << rc << " " << why;
+        }
+        std::cout << name << ": " << endsEarly << " of " << whole.size() - 3 << " cuts said to end early\n";
+    }
 }
 
 } // namespace
