@@ -205,3 +205,84 @@ TEST(PicturesFromWriters, JpegCutAnywhereSaysItEndsEarly)
 }
 
 } // namespace
+
+namespace {
+
+// RGB rows from the top as ImageMagick reads the file.
+std::vector<uint8_t> MagickRgb(const std::string& path)
+{
+    const std::string raw = testimg::Capture("convert '" + path + "' -depth 8 RGB:-");
+    return {raw.begin(), raw.end()};
+}
+
+std::vector<uint8_t> OurRgb(const std::string& path, std::string* why = nullptr)
+{
+    CMyLead lead;
+    lead.SetEnableMethodErrors(false);
+    if (lead.Load(path, 0, 1, 0) != 0) {
+        if (why)
+            *why = lead.GetLastErrorText();
+        return {};
+    }
+    const CLeadBitmap* bmp = lead.Bitmap();
+    std::vector<uint8_t> out;
+    for (int y = 0; y < bmp->Height(); ++y)
+        out.insert(out.end(), bmp->Row(y), bmp->Row(y) + size_t(bmp->Width()) * 3);
+    return out;
+}
+
+// 16-bit bit-field bitmaps as ffmpeg and ImageMagick write them: each channel holds the bits
+// ImageMagick reads, and a save without an edit as BMP and as PNG holds the same colours again.
+TEST(PicturesFromWriters, SixteenBitFieldsSaveAsRead)
+{
+    ASSERT_TRUE(testimg::HaveTool("command -v convert")) << "imagemagick is missing: run scripts/setup";
+    ASSERT_TRUE(testimg::HaveTool("command -v ffmpeg")) << "ffmpeg is missing: run scripts/setup";
+    testimg::TempDir dir;
+    const std::string src = dir.File("src.ppm");
+    ASSERT_EQ(std::system(("convert -size 64x48 gradient:red-blue \\( -size 64x48 gradient:black-lime -rotate 90 "
+                           "-resize 64x48! \\) -compose plus -composite " + src).c_str()),
+              0);
+    struct Row {
+        const char* name;
+        std::string command;
+        int r, g, b;  // channel widths the writer uses
+    };
+    const std::vector<Row> rows = {
+        {"ffmpeg_565.bmp", "ffmpeg -v error -y -i " + src + " -pix_fmt rgb565le ", 5, 6, 5},
+        {"ffmpeg_555.bmp", "ffmpeg -v error -y -i " + src + " -pix_fmt rgb555le ", 5, 5, 5},
+        {"ffmpeg_444.bmp", "ffmpeg -v error -y -i " + src + " -pix_fmt rgb444le ", 4, 4, 4},
+        {"im_565.bmp", "convert " + src + " -define bmp:subtype=RGB565 BMP:", 5, 6, 5},
+        {"im_555.bmp", "convert " + src + " -define bmp:subtype=RGB555 BMP:", 5, 5, 5},
+        {"im_4444.bmp", "convert " + src + " -alpha set -define bmp:subtype=ARGB4444 BMP:", 4, 4, 4},
+    };
+    for (const Row& row : rows) {
+        SCOPED_TRACE(row.name);
+        const std::string file = dir.File(row.name);
+        ASSERT_EQ(std::system((row.command + file).c_str()), 0);
+        std::string why;
+        const std::vector<uint8_t> ours = OurRgb(file, &why);
+        const std::vector<uint8_t> magick = MagickRgb(file);
+        ASSERT_EQ(ours.size(), size_t(64 * 48 * 3)) << why;
+        ASSERT_EQ(magick.size(), ours.size());
+        const int widths[3] = {row.r, row.g, row.b};
+        int differ = 0;
+        for (size_t i = 0; i < ours.size(); ++i)
+            differ += (ours[i] >> (8 - widths[i % 3])) != (magick[i] >> (8 - widths[i % 3]));
+        EXPECT_EQ(differ, 0) << "channel values whose bits differ from ImageMagick's";
+
+        CMyLead lead;
+        lead.SetEnableMethodErrors(false);
+        ASSERT_EQ(lead.Load(file, 0, 1, 0), 0);
+        for (const auto& [format, ext] : {std::pair{FILE_BMP, ".bmp"}, std::pair{FILE_PNG, ".png"}}) {
+            const std::string saved = file + ".saved" + ext;
+            ASSERT_EQ(lead.Save(saved, format, 0, 25, 0), 0) << ext << ": " << lead.GetLastErrorText();
+            EXPECT_EQ(OurRgb(saved), ours) << "saved as " << ext << " without an edit, the pixels changed";
+            if (format == FILE_BMP)
+                EXPECT_EQ(MagickRgb(saved), magick) << "ImageMagick reads the saved bitmap otherwise";
+            else
+                EXPECT_EQ(MagickRgb(saved), ours) << "ImageMagick reads the saved PNG otherwise";
+        }
+    }
+}
+
+} // namespace
