@@ -226,10 +226,12 @@ RtttlTune TakeRtttlTune(std::string_view text, size_t begin)
 {
     RtttlTune tune;
     char last = 0;
+    size_t colons = 0;
     for (size_t pos = begin;;) {
         const size_t eol = std::min(text.find_first_of("\r\n", pos), text.size());
         const std::string_view line = text.substr(pos, eol - pos);
         tune.text += line;
+        colons += size_t(std::count(line.begin(), line.end(), ':'));
         if (const size_t at = line.find_last_not_of(" \t"); at != std::string_view::npos)
             last = line[at];
         if (eol == text.size()) {
@@ -239,7 +241,7 @@ RtttlTune TakeRtttlTune(std::string_view text, size_t begin)
         const size_t next = eol + (text.substr(eol, 2) == "\r\n" ? 2 : 1);
         const std::string_view nextLine =
             text.substr(next, std::min(text.find_first_of("\r\n", next), text.size()) - next);
-        const bool inNotes = std::count(tune.text.begin(), tune.text.end(), ':') >= 2;
+        const bool inNotes = colons >= 2;
         if ((last == ',' || last == ':') && !StartsRtttlTune(nextLine)) {
             tune.text += '\n';
         } else if (NextRtttlChar(nextLine, 0) == ',') {
