@@ -286,3 +286,52 @@ TEST(PicturesFromWriters, SixteenBitFieldsSaveAsRead)
 }
 
 } // namespace
+
+namespace {
+
+// PCX files of Pillow and ImageMagick, 8-bit with the palette at their end and 24-bit, cut after
+// every byte past the header: none opens (a cut 8-bit file must not take its last scan bytes for
+// a palette), and each says it is short.
+TEST(PicturesFromWriters, PcxCutAnywhereIsRefused)
+{
+    ASSERT_TRUE(testimg::HavePillow());
+    ASSERT_TRUE(testimg::HaveTool("command -v convert")) << "imagemagick is missing: run scripts/setup";
+    testimg::TempDir dir;
+    const std::string src = dir.File("src.ppm");
+    ASSERT_EQ(std::system(("/usr/bin/python3 -c 'from PIL import Image\n"
+                           "im = Image.new(\"RGB\", (64, 48))\n"
+                           "im.putdata([(x * 4, y * 5, (x * 7 + y * 13) & 255) for y in range(48) for x in range(64)])\n"
+                           "im.save(\"" + src + "\")\n"
+                           "im.save(\"" + dir.File("pil_24.pcx") + "\")\n"
+                           "im.quantize(200).save(\"" + dir.File("pil_8.pcx") + "\")'")
+                              .c_str()),
+              0);
+    ASSERT_EQ(std::system(("convert " + src + " " + dir.File("im_24.pcx")).c_str()), 0);
+    ASSERT_EQ(std::system(("convert " + src + " -colors 16 -type Palette " + dir.File("im_8.pcx")).c_str()), 0);
+
+    for (const char* name : {"pil_8.pcx", "im_8.pcx", "pil_24.pcx", "im_24.pcx"}) {
+        const std::vector<uint8_t> whole = FileBytes(dir.File(name));
+        {
+            CMyLead lead;
+            lead.SetEnableMethodErrors(false);
+            ASSERT_EQ(lead.Load(dir.File(name), 0, 1, 0), 0) << name << ": " << lead.GetLastErrorText();
+        }
+        int opened = 0;
+        const size_t step = std::string(name).find("_24") != std::string::npos ? 5 : 1;  // plain runs in 24 bits
+        for (size_t keep = 128; keep < whole.size(); keep += step) {
+            const std::string cut = dir.File("cut.pcx");
+            std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), std::streamsize(keep));
+            CMyLead lead;
+            lead.SetEnableMethodErrors(false);
+            const short rc = lead.Load(cut, 0, 1, 0);
+            const std::string why = lead.GetLastErrorText();
+            opened += rc == 0;
+            if (rc != 0 && (rc != IMG_ERROR_FILE_CORRUPT || (why.find("ends early") == std::string::npos &&
+                                                             why.find("shorter than its header") == std::string::npos)))
+                ADD_FAILURE() << name << " cut to " << keep << " of " << whole.size() << ": " << rc << " " << why;
+        }
+        EXPECT_EQ(opened, 0) << name << ": cut files that opened";
+    }
+}
+
+} // namespace
