@@ -7,6 +7,7 @@
 
 #include <zlib.h>
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <map>
@@ -159,48 +160,67 @@ std::vector<uint8_t> FileBytes(const std::string& path)
     return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
-// JPEGs of Pillow and ImageMagick cut after every byte, in their tables as in their scans: each is
-// refused, and once the file is known for a JPEG, the reason is that it ends early.
-TEST(PicturesFromWriters, JpegCutAnywhereSaysItEndsEarly)
+// Pictures of Pillow and ImageMagick cut after every byte past their first ones, in their tables
+// as in their pixels: none opens, and each says it is short. A JPEG cut within its tables must not
+// be told as bogus tables, nor a cut 8-bit PCX take its last scan bytes for the palette.
+TEST(PicturesFromWriters, CutAnywhereIsRefusedAsCut)
 {
     ASSERT_TRUE(testimg::HavePillow());
     ASSERT_TRUE(testimg::HaveTool("command -v convert")) << "imagemagick is missing: run scripts/setup";
     testimg::TempDir dir;
     const std::string src = dir.File("src.ppm");
     ASSERT_EQ(std::system(("/usr/bin/python3 -c 'from PIL import Image\n"
-                           "im = Image.new(\"RGB\", (40, 24))\n"
-                           "im.putdata([(x * 6, y * 10, (x * 7 + y * 13) & 255) for y in range(24) for x in range(40)])\n"
+                           "im = Image.new(\"RGB\", (64, 48))\n"
+                           "im.putdata([(x * 4, y * 5, (x * 7 + y * 13) & 255) for y in range(48) for x in range(64)])\n"
                            "im.save(\"" + src + "\")\n"
                            "im.save(\"" + dir.File("pil_baseline.jpg") + "\", quality=90)\n"
-                           "im.save(\"" + dir.File("pil_progressive.jpg") + "\", quality=90, progressive=True)'")
+                           "im.save(\"" + dir.File("pil_progressive.jpg") + "\", quality=90, progressive=True)\n"
+                           "im.save(\"" + dir.File("pil_24.pcx") + "\")\n"
+                           "im.quantize(200).save(\"" + dir.File("pil_8.pcx") + "\")'")
                               .c_str()),
               0);
-    ASSERT_EQ(std::system(("convert " + src + " -quality 85 " + dir.File("im_baseline.jpg")).c_str()), 0);
-    ASSERT_EQ(std::system(("convert " + src + " -interlace JPEG " + dir.File("im_progressive.jpg")).c_str()), 0);
+    for (const auto& [name, args] : {std::pair{"im_baseline.jpg", "-quality 85"}, std::pair{"im_progressive.jpg", "-interlace JPEG"},
+                                     std::pair{"im_24.pcx", ""}, std::pair{"im_8.pcx", "-colors 16 -type Palette"}})
+        ASSERT_EQ(std::system(("convert " + src + " " + args + " " + dir.File(name)).c_str()), 0) << name;
 
-    for (const char* name : {"pil_baseline.jpg", "pil_progressive.jpg", "im_baseline.jpg", "im_progressive.jpg"}) {
-        const std::vector<uint8_t> whole = FileBytes(dir.File(name));
-        ASSERT_GT(whole.size(), 200u) << name;
+    struct Cut {
+        const char* name;
+        size_t first, step;  // the cuts swept: from first bytes on, every step-th
+        std::vector<std::string> reasons;  // one of them is told
+    };
+    const std::vector<std::string> jpegCut = {"JPEG: image data ends early"};
+    const std::vector<std::string> pcxCut = {"image data ends early", "PCX data shorter than its header says"};
+    const Cut cuts[] = {
+        {"pil_baseline.jpg", 3, 1, jpegCut}, {"pil_progressive.jpg", 3, 1, jpegCut}, {"im_baseline.jpg", 3, 1, jpegCut},
+        {"im_progressive.jpg", 3, 1, jpegCut}, {"pil_8.pcx", 128, 1, pcxCut}, {"im_8.pcx", 128, 1, pcxCut},
+        {"pil_24.pcx", 128, 5, pcxCut}, {"im_24.pcx", 128, 5, pcxCut},
+    };
+    for (const Cut& c : cuts) {
+        const std::vector<uint8_t> whole = FileBytes(dir.File(c.name));
+        ASSERT_GT(whole.size(), 200u) << c.name;
         {
             CMyLead lead;
             lead.SetEnableMethodErrors(false);
-            ASSERT_EQ(lead.Load(dir.File(name), 0, 1, 0), 0) << name << ": " << lead.GetLastErrorText();
+            ASSERT_EQ(lead.Load(dir.File(c.name), 0, 1, 0), 0) << c.name << ": " << lead.GetLastErrorText();
         }
-        int endsEarly = 0;
-        // From the start-of-image mark and the next marker's first byte on.
-        for (size_t keep = 3; keep < whole.size(); ++keep) {
-            const std::string cut = dir.File("cut.jpg");
+        int told = 0, opened = 0;
+        for (size_t keep = c.first; keep < whole.size(); keep += c.step) {
+            const std::string cut = dir.File("cut");
             std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), std::streamsize(keep));
             CMyLead lead;
             lead.SetEnableMethodErrors(false);
             const short rc = lead.Load(cut, 0, 1, 0);
             const std::string why = lead.GetLastErrorText();
-            if (rc == IMG_ERROR_FILE_CORRUPT && why.find("JPEG: image data ends early") != std::string::npos)
-                ++endsEarly;
-            else if (keep > 3)
-                ADD_FAILURE() << name << " cut to " << keep << " of " << whole.size() << " bytes: " << rc << " " << why;
+            opened += rc == 0;
+            const bool said = rc == IMG_ERROR_FILE_CORRUPT &&
+                              std::any_of(c.reasons.begin(), c.reasons.end(),
+                                          [&](const std::string& r) { return why.find(r) != std::string::npos; });
+            told += said;
+            if (!said && rc != 0)
+                ADD_FAILURE() << c.name << " cut to " << keep << " of " << whole.size() << ": " << rc << " " << why;
         }
-        std::cout << name << ": " << endsEarly << " of " << whole.size() - 3 << " cuts said to end early\n";
+        EXPECT_EQ(opened, 0) << c.name << ": cut files that opened";
+        std::cout << c.name << ": " << told << " cuts told as cut, " << opened << " opened\n";
     }
 }
 
@@ -282,55 +302,6 @@ TEST(PicturesFromWriters, SixteenBitFieldsSaveAsRead)
             else
                 EXPECT_EQ(MagickRgb(saved), ours) << "ImageMagick reads the saved PNG otherwise";
         }
-    }
-}
-
-} // namespace
-
-namespace {
-
-// PCX files of Pillow and ImageMagick, 8-bit with the palette at their end and 24-bit, cut after
-// every byte past the header: none opens (a cut 8-bit file must not take its last scan bytes for
-// a palette), and each says it is short.
-TEST(PicturesFromWriters, PcxCutAnywhereIsRefused)
-{
-    ASSERT_TRUE(testimg::HavePillow());
-    ASSERT_TRUE(testimg::HaveTool("command -v convert")) << "imagemagick is missing: run scripts/setup";
-    testimg::TempDir dir;
-    const std::string src = dir.File("src.ppm");
-    ASSERT_EQ(std::system(("/usr/bin/python3 -c 'from PIL import Image\n"
-                           "im = Image.new(\"RGB\", (64, 48))\n"
-                           "im.putdata([(x * 4, y * 5, (x * 7 + y * 13) & 255) for y in range(48) for x in range(64)])\n"
-                           "im.save(\"" + src + "\")\n"
-                           "im.save(\"" + dir.File("pil_24.pcx") + "\")\n"
-                           "im.quantize(200).save(\"" + dir.File("pil_8.pcx") + "\")'")
-                              .c_str()),
-              0);
-    ASSERT_EQ(std::system(("convert " + src + " " + dir.File("im_24.pcx")).c_str()), 0);
-    ASSERT_EQ(std::system(("convert " + src + " -colors 16 -type Palette " + dir.File("im_8.pcx")).c_str()), 0);
-
-    for (const char* name : {"pil_8.pcx", "im_8.pcx", "pil_24.pcx", "im_24.pcx"}) {
-        const std::vector<uint8_t> whole = FileBytes(dir.File(name));
-        {
-            CMyLead lead;
-            lead.SetEnableMethodErrors(false);
-            ASSERT_EQ(lead.Load(dir.File(name), 0, 1, 0), 0) << name << ": " << lead.GetLastErrorText();
-        }
-        int opened = 0;
-        const size_t step = std::string(name).find("_24") != std::string::npos ? 5 : 1;  // plain runs in 24 bits
-        for (size_t keep = 128; keep < whole.size(); keep += step) {
-            const std::string cut = dir.File("cut.pcx");
-            std::ofstream(cut, std::ios::binary).write(reinterpret_cast<const char*>(whole.data()), std::streamsize(keep));
-            CMyLead lead;
-            lead.SetEnableMethodErrors(false);
-            const short rc = lead.Load(cut, 0, 1, 0);
-            const std::string why = lead.GetLastErrorText();
-            opened += rc == 0;
-            if (rc != 0 && (rc != IMG_ERROR_FILE_CORRUPT || (why.find("ends early") == std::string::npos &&
-                                                             why.find("shorter than its header") == std::string::npos)))
-                ADD_FAILURE() << name << " cut to " << keep << " of " << whole.size() << ": " << rc << " " << why;
-        }
-        EXPECT_EQ(opened, 0) << name << ": cut files that opened";
     }
 }
 
