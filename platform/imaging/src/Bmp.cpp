@@ -284,20 +284,33 @@ bool HoldsChannels(const CLeadBitmap& bmp, int r, int g, int b)
     return true;
 }
 
+const FieldLayout* HeldFieldLayout(const CLeadBitmap& bmp)
+{
+    static constexpr FieldLayout kLayouts[] = {{5, 5, 5}, {5, 6, 5}, {4, 4, 4}};
+    for (const FieldLayout& l : kLayouts)
+        if (HoldsChannels(bmp, l.r, l.g, l.b))
+            return &l;
+    return nullptr;
+}
+
 std::vector<uint8_t> EncodeBmp(const CLeadBitmap& bmp, int bits)
 {
     const int w = bmp.Width(), h = bmp.Height();
     IndexedImage indexed;
     CLeadBitmap reduced;
     const CLeadBitmap* src = &bmp;
-    // 16 bits are written 5-5-5, or 5-6-5 in bit fields when the pixels are that (as a 5-6-5
-    // file reads), so a picture saved as read keeps its colours.
-    bool fields565 = false;
+    // 16 bits are written 5-5-5, or in bit fields of the layout the pixels hold (5-6-5, 4-4-4,
+    // as such files read), so a picture saved as read keeps its colours.
+    static constexpr FieldLayout k555{5, 5, 5};
+    FieldLayout layout = k555;
+    bool fields = false;
     if (bits <= 8) {
         indexed = ToIndexed(bmp, size_t(1) << bits);
-    } else if (bits == 16 && !HoldsChannels(bmp, 5, 5, 5)) {
-        fields565 = HoldsChannels(bmp, 5, 6, 5);
-        if (!fields565) {
+    } else if (bits == 16) {
+        if (const FieldLayout* held = HeldFieldLayout(bmp)) {
+            layout = *held;
+            fields = held->r != 5 || held->g != 5 || held->b != 5;
+        } else {
             reduced = bmp;
             ReduceChannels(reduced, 16, false);
             src = &reduced;
@@ -305,7 +318,7 @@ std::vector<uint8_t> EncodeBmp(const CLeadBitmap& bmp, int bits)
     }
     const size_t paletteEntries = bits <= 8 ? (size_t(1) << bits) : 0;
     const size_t stride = ((size_t(w) * bits + 31) / 32) * 4;
-    const uint32_t offBits = uint32_t(14 + 40 + paletteEntries * 4 + (fields565 ? 12 : 0));
+    const uint32_t offBits = uint32_t(14 + 40 + paletteEntries * 4 + (fields ? 12 : 0));
     const size_t total = offBits + stride * h;
 
     std::vector<uint8_t> out;
@@ -320,14 +333,15 @@ std::vector<uint8_t> EncodeBmp(const CLeadBitmap& bmp, int bits)
     PutU32(out, uint32_t(h));
     PutU16(out, 1);
     PutU16(out, unsigned(bits));
-    PutU32(out, fields565 ? BI_BITFIELDS : BI_RGB);
+    PutU32(out, fields ? BI_BITFIELDS : BI_RGB);
     PutU32(out, uint32_t(stride * h));
     PutU32(out, 2835);
     PutU32(out, 2835);
     PutU32(out, uint32_t(paletteEntries));
     PutU32(out, 0);
-    if (fields565)
-        for (const uint32_t mask : {0xF800u, 0x07E0u, 0x001Fu})
+    if (fields)
+        for (const uint32_t mask : {((1u << layout.r) - 1) << (layout.g + layout.b), ((1u << layout.g) - 1) << layout.b,
+                                    (1u << layout.b) - 1})
             PutU32(out, mask);
     for (size_t i = 0; i < paletteEntries; ++i) {
         uint32_t c = i < indexed.palette.size() ? indexed.palette[i] : 0;
@@ -346,8 +360,8 @@ std::vector<uint8_t> EncodeBmp(const CLeadBitmap& bmp, int bits)
                 const size_t bitPos = size_t(x) * bits;
                 line[bitPos / 8] |= uint8_t(indexed.indices[size_t(y) * w + x] << (8 - bits - int(bitPos % 8)));
             } else if (bits == 16) {
-                const unsigned v = fields565 ? unsigned((p[0] >> 3) << 11 | (p[1] >> 2) << 5 | (p[2] >> 3))
-                                             : unsigned((p[0] >> 3) << 10 | (p[1] >> 3) << 5 | (p[2] >> 3));
+                const unsigned v = unsigned((p[0] >> (8 - layout.r)) << (layout.g + layout.b) |
+                                            (p[1] >> (8 - layout.g)) << layout.b | (p[2] >> (8 - layout.b)));
                 line[size_t(x) * 2] = uint8_t(v);
                 line[size_t(x) * 2 + 1] = uint8_t(v >> 8);
             } else {

@@ -49,6 +49,14 @@ int JpegLibQuality(int factor);
 // with those channel widths reads).
 bool HoldsChannels(const CLeadBitmap& bmp, int r, int g, int b);
 
+// Channel widths of a 16-bit layout.
+struct FieldLayout {
+    int r, g, b;
+};
+// The 16-bit layout whose channels the pixels hold (5-5-5, else 5-6-5, else 4-4-4, as such files
+// read), so that a picture saved as read keeps its colours; nullptr when they hold none.
+const FieldLayout* HeldFieldLayout(const CLeadBitmap& bmp);
+
 // Depth written for a requested depth in a format.
 int WritableDepth(int format, int bits);
 

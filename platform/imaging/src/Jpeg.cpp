@@ -127,11 +127,12 @@ DecodedImage DecodeJpeg(const uint8_t* data, size_t size)
                                                  std::to_string(ctx.height) + " pixels cannot come from " +
                                                  Grouped((long long)size) + " bytes of data");
     }
-    if (!ok)
-        ThrowImaging(IMG_ERROR_FILE_CORRUPT, std::string("JPEG: ") + err.message);
-    // libjpeg shows a cut file with the missing part grey; such a picture is not the file's.
+    // libjpeg shows a cut file with the missing part grey; such a picture is not the file's. Cut
+    // within its tables, the end libjpeg puts in makes them look bogus: the cut is the reason.
     if (err.endsEarly)
         ThrowImaging(IMG_ERROR_FILE_CORRUPT, "JPEG: image data ends early");
+    if (!ok)
+        ThrowImaging(IMG_ERROR_FILE_CORRUPT, std::string("JPEG: ") + err.message);
 
     DecodedImage img;
     img.format = FILE_JPEG;

@@ -88,11 +88,15 @@ CLeadBitmap ReadPage(ByteCursor& in, int* bits, const uint8_t* fileEnd, size_t f
     if (hd.bitsPerPixel == 8 && hd.planes == 1) {
         *bits = 8;
         const uint8_t* pal = nullptr;
+        // The palette follows the scan lines, or ends the file; never where the scan lines were.
+        const size_t after = size_t(fileEnd - in.Here());
         if (in.Remaining() >= 769 && in.Here()[0] == 0x0C) {
             pal = in.Here() + 1;
             in.Skip(769);
-        } else if (fileSize >= 769 && fileEnd[-769] == 0x0C) {
+        } else if (fileSize >= 769 && after >= 769 && fileEnd[-769] == 0x0C) {
             pal = fileEnd - 768;
+        } else if (after < 769 && (after == 0 || in.Here()[0] == 0x0C)) {
+            ThrowImaging(IMG_ERROR_FILE_CORRUPT, "image data ends early (the palette is cut)");
         } else {
             ThrowImaging(IMG_ERROR_FILE_CORRUPT, "PCX palette missing");
         }

@@ -229,9 +229,9 @@ std::vector<uint8_t> EncodePng(const CLeadBitmap& bmp, int bits)
                     uint8_t(indexed.indices[size_t(y) * w + x] << (8 - bits - int(bitPos % 8)));
             }
     } else {
-        if (bits == 16 && !HoldsChannels(bmp, 5, 5, 5) && !HoldsChannels(bmp, 5, 6, 5)) {
+        if (bits == 16 && !HeldFieldLayout(bmp)) {
             // No 16-bit colour type: the channels drop to 5 bits, written as 8-bit RGB; pixels
-            // that are 16-bit already (5-5-5 or 5-6-5, as read) are written as they are.
+            // that are 16-bit already (5-5-5, 5-6-5 or 4-4-4, as read) are written as they are.
             reduced = bmp;
             ReduceChannels(reduced, 16, false);
             src = &reduced;

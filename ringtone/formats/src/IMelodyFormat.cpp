@@ -90,6 +90,8 @@ IMelodyParse ParseIMelodyNotes(std::string_view melody, int32_t startLength, CNo
             if (blocks.empty()) {
                 ++i;  // outside a block the sign and the character after it say nothing
             } else {
+                while (i + 1 < melody.size() && (melody[i + 1] == ' ' || melody[i + 1] == '\t'))
+                    ++i;  // blanks before the count, as around the notes
                 uint64_t n = 0;
                 for (; i + 1 < melody.size() && melody[i + 1] >= '0' && melody[i + 1] <= '9'; ++i)
                     n = std::min<uint64_t>(n * 10 + uint64_t(melody[i + 1] - '0'), kPlayedCap);

@@ -26,6 +26,14 @@ struct RtttlDefaults {
 
 bool IsRtttlBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
+// The first character other than a blank from pos on; 0 at the end.
+char NextRtttlChar(std::string_view text, size_t pos)
+{
+    while (pos < text.size() && IsRtttlBlank(text[pos]))
+        ++pos;
+    return pos < text.size() ? text[pos] : 0;
+}
+
 // Leading decimal digits, saturated at the int32 maximum; 0 when there are none.
 int32_t RtttlLeadingNumber(std::string_view value)
 {
@@ -55,13 +63,16 @@ RtttlDefaults ParseRtttlDefaults(std::string_view section)
     RtttlDefaults d;
     char key = 0;
     std::string value;
-    for (char c : section) {
+    for (size_t i = 0; i < section.size(); ++i) {
+        char c = section[i];
         if (IsRtttlBlank(c))
             continue;
         if (c >= 'A' && c <= 'Z')
             c = char(c - 'A' + 'a');
         if (c == 'o' || c == 'b' || c == 'd' || (c == 's' && key != 's')) {
             key = c;
+        } else if (c >= 'a' && c <= 'z' && NextRtttlChar(section, i + 1) == '=') {
+            key = '?';  // a key of its own that is not read (loop l=, volume v=): not part of a value
         } else if (c == '=') {
         } else if (c == ',') {
             AssignRtttlDefault(d, key, value);
@@ -149,24 +160,6 @@ bool ParseRtttlToken(std::string_view t, const RtttlDefaults& d, int32_t& prevLe
     return true;
 }
 
-// Where the tune that starts at begin ends: at a line break, unless the line's last character
-// other than a blank is a ',' or a ':' (a tune carried on over lines, as mail and web pages wrap
-// it).
-size_t RtttlTuneEnd(std::string_view text, size_t begin)
-{
-    char last = 0;
-    for (size_t i = begin; i < text.size(); ++i) {
-        const char c = text[i];
-        if (c == '\n' || c == '\r') {
-            if (last != ',' && last != ':')
-                return i;
-        } else if (c != ' ' && c != '\t') {
-            last = c;
-        }
-    }
-    return text.size();
-}
-
 // Whether the line holds the start of a tune: a name ended by ':' and a settings section with a
 // '=' ended by a second ':'.
 bool StartsRtttlTune(std::string_view line)
@@ -177,6 +170,90 @@ bool StartsRtttlTune(std::string_view line)
     const size_t defaultsEnd = line.find(':', nameEnd + 1);
     return defaultsEnd != std::string_view::npos &&
            line.substr(nameEnd + 1, defaultsEnd - nameEnd - 1).find('=') != std::string_view::npos;
+}
+
+// Whether token (blanks left out) is one note as RTTTL writes it: a duration, a note letter or
+// "p", a "#", the octave and a dot before or after it, each but the letter optional.
+bool IsRtttlNoteToken(std::string_view t)
+{
+    size_t i = t.substr(0, 2) == "16" || t.substr(0, 2) == "32" ? 2
+             : !t.empty() && (t[0] == '1' || t[0] == '2' || t[0] == '4' || t[0] == '8') ? 1
+             : 0;
+    if (i >= t.size())
+        return false;
+    const char name = char(t[i++] | 0x20);
+    if (!((name >= 'a' && name <= 'h') || name == 'p'))
+        return false;
+    const auto skip = [&](auto is) {
+        if (i < t.size() && is(t[i]))
+            ++i;
+    };
+    skip([](char c) { return c == '#'; });
+    skip([](char c) { return c == '.'; });
+    skip([](char c) { return c >= '0' && c <= '8'; });
+    skip([](char c) { return c == '.'; });
+    return i == t.size();
+}
+
+// Whether a line holds nothing but notes separated by ',' (a ',' may end it).
+bool IsRtttlNoteLine(std::string_view line)
+{
+    std::string token;
+    bool any = false;
+    for (size_t i = 0; i <= line.size(); ++i) {
+        if (i == line.size() || line[i] == ',') {
+            if (token.empty() ? i < line.size() || !any : !IsRtttlNoteToken(token))
+                return false;
+            any = true;
+            token.clear();
+        } else if (!IsRtttlBlank(line[i])) {
+            token += line[i];
+        }
+    }
+    return any;
+}
+
+struct RtttlTune {
+    std::string text;  // the tune's lines as one
+    size_t end = 0;    // where it ends in the file's text
+};
+
+// The tune that starts at begin. A line break ends it, unless the tune carries on over lines as
+// mail and web pages wrap it: the line's last character other than a blank is a ',' or a ':' and
+// no tune starts on the next line, or the next line starts with a ',', or, among the notes, the
+// next line holds only notes (the break then parts two notes).
+RtttlTune TakeRtttlTune(std::string_view text, size_t begin)
+{
+    RtttlTune tune;
+    char last = 0;
+    size_t colons = 0;
+    for (size_t pos = begin;;) {
+        const size_t eol = std::min(text.find_first_of("\r\n", pos), text.size());
+        const std::string_view line = text.substr(pos, eol - pos);
+        tune.text += line;
+        colons += size_t(std::count(line.begin(), line.end(), ':'));
+        if (const size_t at = line.find_last_not_of(" \t"); at != std::string_view::npos)
+            last = line[at];
+        if (eol == text.size()) {
+            tune.end = eol;
+            return tune;
+        }
+        const size_t next = eol + (text.substr(eol, 2) == "\r\n" ? 2 : 1);
+        const std::string_view nextLine =
+            text.substr(next, std::min(text.find_first_of("\r\n", next), text.size()) - next);
+        const bool inNotes = colons >= 2;
+        if ((last == ',' || last == ':') && !StartsRtttlTune(nextLine)) {
+            tune.text += '\n';
+        } else if (NextRtttlChar(nextLine, 0) == ',') {
+            tune.text += '\n';
+        } else if (inNotes && last != 0 && IsRtttlNoteLine(nextLine)) {
+            tune.text += ",\n";
+        } else {
+            tune.end = eol;
+            return tune;
+        }
+        pos = next;
+    }
 }
 
 // Tunes that start on the lines from pos on.
@@ -227,8 +304,9 @@ CSong* ReadText(CScoreEditor& editor, const char* data, size_t size, std::string
     const size_t begin = std::min(text.size(), text.find_first_not_of(" \t\r\n"));
     if (begin == text.size())
         return refuse(std::string(kRtttlNotThisKind) + ": it holds only blanks");
-    const size_t tuneEnd = RtttlTuneEnd(text, begin);
-    const std::string_view tune = text.substr(begin, tuneEnd - begin);
+    const RtttlTune taken = TakeRtttlTune(text, begin);
+    const size_t tuneEnd = taken.end;
+    const std::string_view tune = taken.text;
 
     const size_t nameEnd = tune.find(':');
     if (nameEnd == std::string_view::npos || nameEnd >= kRtttlMaxNameEnd)

@@ -109,6 +109,19 @@ std::vector<WrittenCase> WrittenCases()
         {"RtttlWrappedAfterCommas", Kind::Rtttl, "Long:d=8,o=5,b=112:c,d,\r\ne, f,\r\n  g\r\n", "Long", 112,
          {{7, 60}, {7, 62}, {7, 64}, {7, 65}, {7, 67}}, ""},
         {"RtttlWrappedAfterSettings", Kind::Rtttl, "Long:d=8,o=5,b=112:\r\nc,d", "Long", 112, {{7, 60}, {7, 62}}, ""},
+        {"RtttlLoopKeyAfterTempo", Kind::Rtttl, "Popcorn:d=4,o=5,b=160,l=15:8c6,8a#,8c6", "Popcorn", 160,
+         {{7, 72}, {7, 70}, {7, 72}}, ""},
+        {"RtttlLoopKeyBetween", Kind::Rtttl, "x:d=8,l=2,o=6,b=100:c,d", "x", 100, {{7, 72}, {7, 74}}, ""},
+        {"RtttlVolumeKeyUpperCase", Kind::Rtttl, "x:D=8,O=6,B=100,V=10,S=S:c", "x", 100, {{7, 72, 2}}, ""},
+        {"RtttlBreakBeforeComma", Kind::Rtttl, "Nokia:d=4,o=5,b=180:8e6,8d6,4f#\r\n,4g#,8b\r\n", "Nokia", 180,
+         {{7, 76}, {7, 74}, {5, 66}, {5, 68}, {7, 71}}, ""},
+        {"RtttlBreakBetweenNotes", Kind::Rtttl, "Nokia:d=4,o=5,b=180:8e6,8d6,4f#\r\n4g#, 8b\r\n2a.\r\n", "Nokia", 180,
+         {{7, 76}, {7, 74}, {5, 66}, {5, 68}, {7, 71}, {2, 69}}, ""},
+        {"RtttlTrailingCommaThenTune", Kind::Rtttl, "One:d=4,o=5,b=100:c,d,\r\nTwo:d=8,o=6,b=200:e,f\r\n", "One", 100,
+         {{5, 60}, {5, 62}}, more1},
+        {"RtttlTrailingCommaBlankLineThenTune", Kind::Rtttl, "One:d=4,o=5,b=100:c,d,\r\n\r\nTwo:d=8:e\r\n", "One",
+         100, {{5, 60}, {5, 62}}, more1},
+        {"RtttlTitleLineAfter", Kind::Rtttl, "x:d=4:c,d\r\nBach - Air\r\nbad\r\n", "x", 120, {{5, 60}, {5, 62}}, ""},
         {"RtttlBlankLinesBefore", Kind::Rtttl, "\r\n \r\n\tx:d=4:c", "x", 120, {{5, 60}}, ""},
         {"RtttlJapaneseName", Kind::Rtttl, "\x83\x81\x83\x8D :d=4,o=5,b=100:c", "\x83\x81\x83\x8D", 100, {{5, 60}}, ""},
         {"RtttlByteOrderMark", Kind::Rtttl, "\xEF\xBB\xBFNokia:d=4,o=5,b=180:8e6, 8d6", nullptr, 180,
@@ -232,13 +245,15 @@ INSTANTIATE_TEST_SUITE_P(Texts, MelodyTextsAsWritten, ::testing::ValuesIn(Writte
 // Every repeat count a block can carry, alone and nested, and the track's limit from both sides.
 TEST(IMelodyRepeats, PlayTheirCountWithinTheTrack)
 {
-    for (int n = 0; n <= 9; ++n) {
-        CIMelodyFormat imy;
-        const CSong* song = imy.Read(Imy("(c2d2@" + std::to_string(n) + ")e2"));
-        ASSERT_NE(song, nullptr);
-        EXPECT_EQ(rtttltest::NotesOf(*song), Times(std::max(n, 1), kC2 + kD2) + kE2) << "@" << n;
-        EXPECT_EQ(imy.GetNotice().empty(), n != 0) << "@" << n;
-    }
+    for (int n = 0; n <= 9; ++n)
+        for (const char* at : {"@", " @ ", "@\t", " \t@  "}) {
+            const std::string melody = "(c2d2" + (at + std::to_string(n)) + ")e2";
+            CIMelodyFormat imy;
+            const CSong* song = imy.Read(Imy(melody));
+            ASSERT_NE(song, nullptr);
+            EXPECT_EQ(rtttltest::NotesOf(*song), Times(std::max(n, 1), kC2 + kD2) + kE2) << melody;
+            EXPECT_EQ(imy.GetNotice().empty(), n != 0) << melody;
+        }
     for (int inner = 1; inner <= 9; ++inner)
         for (int outer = 1; outer <= 9; ++outer) {
             CIMelodyFormat imy;
@@ -269,8 +284,8 @@ TEST(IMelodyRepeats, PlayTheirCountWithinTheTrack)
     EXPECT_NE(imy.GetNotice().find("a track holds 10000"), std::string::npos);
 }
 
-// Well-formed tunes with blanks, tabs and line breaks after commas put in at random places and
-// their keys in random case read as the plain text does.
+// Well-formed tunes with blanks, tabs and line breaks put in at random places (beside a ',' or, among
+// the notes, in its place) and their keys in random case read as the plain text does.
 TEST(RtttlBlanks, AnywhereInSettingsAndNotesChangeNothing)
 {
     const std::vector<std::string> tunes = {
@@ -278,6 +293,7 @@ TEST(RtttlBlanks, AnywhereInSettingsAndNotesChangeNothing)
         "Mission:d=16,o=6,b=95:32d,32d#,32d,32d#,32d,32d#,32d,32d#,32d,32d,32d#,32e,32f,32f#,32g,g,8p,g,8p,a#,p,c7",
         "Axel:d=8,o=5,b=125:16g,16a#.,16g,16p,16g,16c6,16g,16f,16g,16d.6,16g,16p,16g,16d#6,16d6,16a#",
         "Dots:d=4,o=5,b=100,s=s:c.,8d.6,2e.,16f#.4,p.,1a.,h",
+        "Loop:d=8,o=6,b=140,l=3,s=n:c,d,16e.,4p,g5",
     };
     std::mt19937 rng(102);
     int variants = 0;
@@ -291,10 +307,15 @@ TEST(RtttlBlanks, AnywhereInSettingsAndNotesChangeNothing)
             std::string text = tune.substr(0, settingsAt);
             for (size_t i = settingsAt; i < tune.size(); ++i) {
                 const char c = tune[i];
-                const bool isKey = i < tune.find(':', settingsAt) && (c == 'd' || c == 'o' || c == 'b' || c == 's') &&
+                const bool inNotes = i > tune.find(':', settingsAt);
+                const bool isKey = !inNotes && (c == 'd' || c == 'o' || c == 'b' || c == 's' || c == 'l') &&
                                    i + 1 < tune.size() && tune[i + 1] == '=';
-                text += isKey && rng() % 2 ? char(c - 'a' + 'A') : c;
-                if (c == ',' && rng() % 5 == 0)
+                // A line break after a ',', before it, or among the notes in its place.
+                const unsigned brk = c == ',' ? rng() % 10 : 9;
+                if (brk == 0)
+                    text += "\r\n";
+                text += isKey && rng() % 2 ? char(c - 'a' + 'A') : brk == 1 && inNotes ? '\n' : c;
+                if (brk == 2 || brk == 3)
                     text += "\r\n";
                 static const char* kBlanks[] = {"", " ", "\t", "  ", " \t"};
                 text += kBlanks[rng() % 5];
@@ -308,7 +329,7 @@ TEST(RtttlBlanks, AnywhereInSettingsAndNotesChangeNothing)
             EXPECT_EQ(notice, "") << text;
         }
     }
-    EXPECT_EQ(variants, 400);
+    EXPECT_EQ(variants, 500);
 }
 
 } // namespace
