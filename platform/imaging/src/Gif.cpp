@@ -374,7 +374,8 @@ MapPtr FileMap(const std::vector<uint8_t>& rgb)
 // Frames from the first on that are still the file's images in the file's order, on the
 // file's screen, with tables within the depth and indices within their tables: written as
 // read, a reader composes exactly the file's screens from them. An image reaching past the
-// screen is shown clipped, and written so; one wholly beyond it ends them.
+// screen is shown clipped, and written so; one wholly beyond it shows nothing, and is
+// written as one see-through pixel that shows nothing either.
 size_t FramesAsRead(const CBitmapList& frames, int bits, int sw, int sh)
 {
     const DrawnFrames* file = frames.File();
@@ -383,7 +384,7 @@ size_t FramesAsRead(const CBitmapList& frames, int bits, int sw, int sh)
     size_t n = 0;
     while (n < frames.size() && frames.FileImage(n) == long(n)) {
         const DrawnFrame& f = file->frames[n];
-        if (f.bits > bits || f.left >= sw || f.top >= sh || f.indices.empty() ||
+        if (f.bits > bits || f.indices.empty() ||
             *std::max_element(f.indices.begin(), f.indices.end()) >= FileMapSize(file->tables[f.table]))
             break;
         ++n;
@@ -398,6 +399,16 @@ void PutAsRead(GifFileType* gif, const DrawnFrames& file, size_t i, int delayMs,
 {
     const DrawnFrame& f = file.frames[i];
     const int cs = std::clamp((delayMs + 5) / 10, 0, 65535);
+    if (f.left >= file.width || f.top >= file.height) {
+        // Wholly beyond the screen: it draws nothing, and giving back its area to the
+        // background or to what was before changes nothing on the screen either.
+        PutControl(gif, 1, cs, 0);
+        const MapPtr local = MakeMap(Palette{0, 0xFFFFFF}, 2);
+        PutImageDesc(gif, 0, 0, 1, 1, local.get());
+        uint8_t none = 0;
+        CheckWrite(EGifPutLine(gif, &none, 1));
+        return;
+    }
     if (control || f.transparent >= 0 || f.disposal != 0)
         PutControl(gif, f.disposal, cs, f.transparent);
     const bool global = file.background >= 0 && f.table == 0;
@@ -459,10 +470,25 @@ void PutSeeThrough(GifFileType* gif, const CBitmapList& frames, FrameComposer& c
         bool wanted = false;
         for (size_t p = 0; p < pixels && !wanted; ++p)
             wanted = (!last && cur.alpha[p] && !next.alpha[p]) || (i > from && !cur.alpha[p]);
-        IndexedImage indexed = ToIndexed(cur.rgb, colours(i));
+        // See-through pixels are written with the transparent index: what the composer
+        // holds behind them is no colour of the frame, and takes one it has.
+        const CLeadBitmap* opaque = &cur.rgb;
+        CLeadBitmap filled;
+        const auto seen = std::find(cur.alpha.begin(), cur.alpha.end(), uint8_t(1));
+        if (seen != cur.alpha.end() && std::find(cur.alpha.begin(), cur.alpha.end(), uint8_t(0)) != cur.alpha.end()) {
+            filled = cur.rgb;
+            auto& px = filled.Pixels();
+            const size_t from3 = size_t(seen - cur.alpha.begin()) * 3;
+            const uint8_t c[3] = {px[from3], px[from3 + 1], px[from3 + 2]};
+            for (size_t p = 0; p < pixels; ++p)
+                if (!cur.alpha[p])
+                    std::copy_n(c, 3, px.begin() + long(p * 3));
+            opaque = &filled;
+        }
+        IndexedImage indexed = ToIndexed(*opaque, colours(i));
         int table = entries(i, indexed);
         if (wanted && indexed.palette.size() >= size_t(table) && colours(i) > 2) {
-            indexed = ToIndexed(cur.rgb, colours(i) - 1);
+            indexed = ToIndexed(*opaque, colours(i) - 1);
             table = entries(i, indexed);
         }
         const int transparent = indexed.palette.size() < size_t(table) ? int(indexed.palette.size()) : -1;
