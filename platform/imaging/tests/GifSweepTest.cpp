@@ -141,10 +141,11 @@ TEST(GifSweep, ThreeWritersFrameByFrame)
 
 // Where the two readers compose a file differently, a save keeps each reader's own frames
 // only when it writes the images as read: ImageMagick's images wholly beyond the screen draw
-// nothing, and are no reason to compose the frames after them. Frames after an edited one
-// of 255 colours and see-through pixels keep their colours: the pixels behind the
-// see-through ones are no colour of theirs. Each reader's frames of the save (but the edited
-// one) are its frames of the original.
+// nothing, the first one too, and are no reason to compose the frames after them. Frames after an edited one
+// keep their colours: of 255 colours and see-through pixels, the pixels behind the
+// see-through ones are no colour of theirs; where the screen holds more colours than a
+// table, only what a frame changes is indexed. Each reader's frames of the save (but the
+// edited one) are its frames of the original.
 TEST(GifSweep, EachReaderKeepsItsFrames)
 {
     ASSERT_TRUE(testimg::HavePillow());
@@ -174,7 +175,7 @@ TEST(GifSweep, EachReaderKeepsItsFrames)
         EXPECT_EQ(k.pillow, k.of);
         EXPECT_EQ(k.magick, k.of);
     }
-    EXPECT_EQ(files, 11);
+    EXPECT_EQ(files, 15);
 }
 
 }  // namespace gifsweep

@@ -2,7 +2,8 @@
 """edge_animations.py OUT: writes animations at the edges of what the writer keeps into the
 folder OUT and prints "name middle-frame-edited" per file, one a line.
 ImageMagick: sprites at -page offsets on a 40x30 screen, one past its corner and one wholly
-beyond it, with -dispose None, Background and Previous. Pillow: RGBA frames of 255 colours
+beyond it (also the first), with -dispose None, Background and Previous, and frames of more colours than a table holds
+through -layers OptimizeTransparency. Pillow: RGBA frames of 255 colours
 and see-through pixels (each frame its own table of 256 entries) going back to the
 background or to the frame before."""
 import os
@@ -43,6 +44,22 @@ for dispose in ("None", "Background", "Previous"):
             args += ["-page", "+%d+%d" % (x, y), sprites[i % 3]]
         subprocess.run(args + [os.path.join(out, name + ".gif")], check=True, capture_output=True)
         rows.append((name, 0))
+    # The first image wholly beyond the screen (see-through: the screen shows nothing before it).
+    name = "magick_first_beyond_%s" % dispose.lower()
+    args = ["convert", "-delay", "5", "-dispose", dispose, "-page", "%dx%d+50+40" % (W, H), sprites[0]]
+    for i, (x, y) in enumerate([(4, 4), (20, 10), (0, 0)]):
+        args += ["-page", "+%d+%d" % (x, y), sprites[(i + 1) % 3]]
+    subprocess.run(args + [os.path.join(out, name + ".gif")], check=True, capture_output=True)
+    rows.append((name, 0))
+# Opaque frames of up to 361 colours on the screen, each image of at most 256.
+steps = []
+for i in range(7):
+    steps.append(os.path.join(out, "step%d.png" % i))
+    gradient(i, i % 2 == 1).save(steps[-1])
+subprocess.run(["convert", "-delay", "5"] + steps + ["-layers", "OptimizeTransparency",
+                                                     os.path.join(out, "magick_optimize_transparency.gif")],
+               check=True, capture_output=True)
+rows.append(("magick_optimize_transparency", 1))
 frames = [gradient(i, True) for i in range(5)]
 for disposal in (2, 3):
     name = "pillow_see_through_255_d%d" % disposal
