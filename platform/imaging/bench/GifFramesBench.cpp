@@ -135,10 +135,12 @@ double LoadAverage()
 // Ctrl+F from the first frame to the last, then Ctrl+D back to the first, each step timed:
 // the mean and worst step each way, the worst step back against the mean step forward, and
 // the process's peak memory against the bound of what the frames hold (their indices, the
-// shown screen, and a byte per screen pixel and per decoded pixel the composer may keep).
+// shown screen, and a byte per screen pixel and per decoded pixel the composer may keep),
+// over the process's own peak before the file is made (code, libraries, heap arenas).
 // Run one size a process (--benchmark_filter) for its own peak.
 void BM_CtrlDThroughEveryFrame(benchmark::State& state, int w, int h, int frames)
 {
+    const double idle = PeakMiB();
     const Bytes file = WholeFrames(w, h, frames);
     using Clock = std::chrono::steady_clock;
     double forward = 0, back = 0, worstForward = 0, worstBack = 0;
@@ -169,7 +171,9 @@ void BM_CtrlDThroughEveryFrame(benchmark::State& state, int w, int h, int frames
     state.counters["ctrl_d_worst_s"] = worstBack;
     state.counters["worst_d_per_mean_f"] = worstBack / (forward / steps);
     state.counters["VmHWM_MiB"] = PeakMiB();
-    state.counters["bound_MiB"] = (pixels * frames + pixels * 3 + pixels + pixels * frames + double(file.size())) / 1048576.0;
+    state.counters["idle_MiB"] = idle;
+    state.counters["bound_MiB"] =
+        idle + (pixels * frames + pixels * 3 + pixels + pixels * frames + double(file.size())) / 1048576.0;
     state.counters["file_MiB"] = double(file.size()) / 1048576.0;
     state.counters["load_1min"] = LoadAverage();
 }

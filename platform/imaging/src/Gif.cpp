@@ -312,6 +312,22 @@ struct ShownScreen {
         return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
     }
 
+    // The frame's pixels not `kept` have been written (the others are transparent): the
+    // screen is kept pixel by pixel from now on.
+    void PaintChanged(const IndexedImage& frame, const std::vector<uint8_t>& kept)
+    {
+        if (whole) {
+            colours.resize(size_t(width) * size_t(height));
+            for (size_t p = 0; p < colours.size(); ++p)
+                colours[p] = last.palette[last.indices[p]];
+            last = IndexedImage{};
+            whole = false;
+        }
+        for (size_t p = 0; p < kept.size(); ++p)
+            if (!kept[p])
+                colours[p] = frame.palette[frame.indices[p]];
+    }
+
     // The frame has been written: it shows over what was there.
     void Paint(IndexedImage&& frame, int w, int h)
     {
@@ -374,7 +390,9 @@ MapPtr FileMap(const std::vector<uint8_t>& rgb)
 // Frames from the first on that are still the file's images in the file's order, on the
 // file's screen, with tables within the depth and indices within their tables: written as
 // read, a reader composes exactly the file's screens from them. An image reaching past the
-// screen is shown clipped, and written so; one wholly beyond it ends them.
+// screen is shown clipped, and written so; one wholly beyond it shows nothing, and is
+// written as one see-through pixel that shows nothing either, but for a first one without
+// a transparent index: whether the first image has one decides what shows before it.
 size_t FramesAsRead(const CBitmapList& frames, int bits, int sw, int sh)
 {
     const DrawnFrames* file = frames.File();
@@ -383,7 +401,7 @@ size_t FramesAsRead(const CBitmapList& frames, int bits, int sw, int sh)
     size_t n = 0;
     while (n < frames.size() && frames.FileImage(n) == long(n)) {
         const DrawnFrame& f = file->frames[n];
-        if (f.bits > bits || f.left >= sw || f.top >= sh || f.indices.empty() ||
+        if (f.bits > bits || f.indices.empty() || (n == 0 && f.transparent < 0 && (f.left >= sw || f.top >= sh)) ||
             *std::max_element(f.indices.begin(), f.indices.end()) >= FileMapSize(file->tables[f.table]))
             break;
         ++n;
@@ -398,6 +416,16 @@ void PutAsRead(GifFileType* gif, const DrawnFrames& file, size_t i, int delayMs,
 {
     const DrawnFrame& f = file.frames[i];
     const int cs = std::clamp((delayMs + 5) / 10, 0, 65535);
+    if (f.left >= file.width || f.top >= file.height) {
+        // Wholly beyond the screen: it draws nothing, and giving back its area to the
+        // background or to what was before changes nothing on the screen either.
+        PutControl(gif, 1, cs, 0);
+        const MapPtr local = MakeMap(Palette{0, 0xFFFFFF}, 2);
+        PutImageDesc(gif, 0, 0, 1, 1, local.get());
+        uint8_t none = 0;
+        CheckWrite(EGifPutLine(gif, &none, 1));
+        return;
+    }
     if (control || f.transparent >= 0 || f.disposal != 0)
         PutControl(gif, f.disposal, cs, f.transparent);
     const bool global = file.background >= 0 && f.table == 0;
@@ -459,10 +487,30 @@ void PutSeeThrough(GifFileType* gif, const CBitmapList& frames, FrameComposer& c
         bool wanted = false;
         for (size_t p = 0; p < pixels && !wanted; ++p)
             wanted = (!last && cur.alpha[p] && !next.alpha[p]) || (i > from && !cur.alpha[p]);
-        IndexedImage indexed = ToIndexed(cur.rgb, colours(i));
+        // Only the pixels that change are written with a colour (the others, see-through ones
+        // among them, with the transparent index): those alone are indexed, the others take
+        // a colour that changes. The first frame is written whole, without see-through pixels.
+        const bool onlyChanged = i > from && colours(i) > 2;
+        size_t changed = pixels;
+        for (size_t p = 0; p < pixels && changed == pixels; ++p)
+            if (onlyChanged ? cur.At(p) != screen[p] : cur.alpha[p] != 0)
+                changed = p;
+        const CLeadBitmap* opaque = &cur.rgb;
+        CLeadBitmap filled;
+        if (changed < pixels) {
+            filled = cur.rgb;
+            auto& px = filled.Pixels();
+            const uint8_t c[3] = {px[changed * 3], px[changed * 3 + 1], px[changed * 3 + 2]};
+            for (size_t p = 0; p < pixels; ++p)
+                if (onlyChanged ? cur.At(p) == screen[p] : !cur.alpha[p])
+                    std::copy_n(c, 3, px.begin() + long(p * 3));
+            opaque = &filled;
+            wanted = wanted || onlyChanged;
+        }
+        IndexedImage indexed = ToIndexed(*opaque, colours(i));
         int table = entries(i, indexed);
         if (wanted && indexed.palette.size() >= size_t(table) && colours(i) > 2) {
-            indexed = ToIndexed(cur.rgb, colours(i) - 1);
+            indexed = ToIndexed(*opaque, colours(i) - 1);
             table = entries(i, indexed);
         }
         const int transparent = indexed.palette.size() < size_t(table) ? int(indexed.palette.size()) : -1;
@@ -501,6 +549,53 @@ void PutSeeThrough(GifFileType* gif, const CBitmapList& frames, FrameComposer& c
         if (!last)
             std::swap(cur, next);
     }
+}
+
+// Whether every pixel keeps its colour in the indexed frame.
+bool Exact(const IndexedImage& frame, const CLeadBitmap& bmp)
+{
+    const auto& px = bmp.Pixels();
+    for (size_t p = 0, i = 0; p < frame.indices.size(); ++p, i += 3)
+        if (frame.palette[frame.indices[p]] != PackRgb(px[i], px[i + 1], px[i + 2]))
+            return false;
+    return true;
+}
+
+// Indexes into at most `colours` entries only the pixels of the screen-sized `bmp` that differ
+// from what the screen shows; the others (set in the result) are to be written transparent.
+// Empty, and `frame` left as it is, where no pixel differs.
+std::vector<uint8_t> IndexChanged(const CLeadBitmap& bmp, const ShownScreen& screen, size_t colours, IndexedImage* frame)
+{
+    const auto& px = bmp.Pixels();
+    const size_t pixels = px.size() / 3;
+    std::vector<uint8_t> kept(pixels);
+    size_t changed = pixels;
+    for (size_t p = 0; p < pixels; ++p) {
+        kept[p] = PackRgb(px[p * 3], px[p * 3 + 1], px[p * 3 + 2]) == screen.At(p);
+        if (!kept[p] && changed == pixels)
+            changed = p;
+    }
+    if (changed == pixels)
+        return {};
+    // The kept pixels take a colour that changes, so they add none to the table.
+    CLeadBitmap only = bmp;
+    auto& out = only.Pixels();
+    for (size_t p = 0; p < pixels; ++p)
+        if (kept[p])
+            std::copy_n(px.begin() + long(changed * 3), 3, out.begin() + long(p * 3));
+    *frame = ToIndexed(only, colours);
+    return kept;
+}
+
+// Smallest rectangle holding every pixel not kept (at least one is not).
+Rect KeptOutside(const std::vector<uint8_t>& kept, int w, int h)
+{
+    int x0 = w, y0 = h, x1 = -1, y1 = -1;
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            if (!kept[size_t(y) * size_t(w) + size_t(x)])
+                x0 = std::min(x0, x), x1 = std::max(x1, x), y0 = std::min(y0, y), y1 = y;
+    return {x0, y0, x1 - x0 + 1, y1 - y0 + 1};
 }
 
 }  // namespace
@@ -635,14 +730,28 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
                 counting = false;
             }
         }
-        if (i > 0 && !counting)
-            frame = ToIndexed(shown ? *shown : frames.Frame(i, composer), colours(i));
+        // A screen of more colours than the table loses some wherever it is indexed whole;
+        // indexed only where it differs from what shows, a frame of the file's after an edited
+        // one mostly keeps its own (`kept`: the pixels written transparent).
+        std::vector<uint8_t> kept;
+        if (i > 0 && !counting) {
+            const CLeadBitmap& composed = shown ? *shown : frames.Frame(i, composer);
+            frame = ToIndexed(composed, colours(i));
+            if (screen.known && w == sw && h == sh && colours(i) > 2 && !Exact(frame, composed))
+                kept = IndexChanged(composed, screen, colours(i) - 1, &frame);
+        }
         const Palette& palette = counting ? counted.Colours() : frame.palette;
         const bool useGlobal = palette == globalPal;
         const int frameTable = useGlobal || counting ? tableSize : entries(i, frame);
         const int transparent = screen.known && palette.size() < size_t(frameTable) ? int(palette.size()) : -1;
+        if (!kept.empty() && transparent < 0) {
+            frame = ToIndexed(frames.Frame(i, composer), colours(i));
+            kept.clear();
+        }
         Rect area{0, 0, w, h};
-        if (counting) {
+        if (!kept.empty()) {
+            area = KeptOutside(kept, w, h);
+        } else if (counting) {
             const ScreenArea c = counted.Changed();
             area = c.x1 > c.x0 ? Rect{c.x0, c.y0, c.x1 - c.x0, c.y1 - c.y0} : Rect{0, 0, 1, 1};
         } else if (screen.known) {
@@ -672,14 +781,18 @@ std::vector<uint8_t> EncodeGif(const CBitmapList& frames, int bits, int loopCoun
                     continue;
                 }
                 const size_t old = size_t(y) * size_t(sw) + size_t(r.left);
-                for (int x = 0; x < r.width; ++x)
-                    rect[size_t(x)] = frame.palette[idx[x]] == screen.At(old + size_t(x)) ? uint8_t(transparentIndex) : idx[x];
+                for (int x = 0; x < r.width; ++x) {
+                    const bool same = kept.empty() ? frame.palette[idx[x]] == screen.At(old + size_t(x)) : kept[old + size_t(x)];
+                    rect[size_t(x)] = same ? uint8_t(transparentIndex) : idx[x];
+                }
                 CheckWrite(EGifPutLine(gif, rect.data(), r.width));
             }
         };
 
         put(area, transparent);
-        if (animated && !counting)
+        if (!kept.empty())
+            screen.PaintChanged(frame, kept);
+        else if (animated && !counting)
             screen.Paint(std::move(frame), w, h);
         if (!counting && animated && sameDepth && screen.whole && i + 1 < frames.size() &&
             frames.StepAreas(i + 1, areas) > 0) {

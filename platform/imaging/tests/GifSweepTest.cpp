@@ -139,4 +139,43 @@ TEST(GifSweep, ThreeWritersFrameByFrame)
     EXPECT_GE(files, 30);
 }
 
+// Where the two readers compose a file differently, a save keeps each reader's own frames
+// only when it writes the images as read: ImageMagick's images wholly beyond the screen draw
+// nothing, the first one too, and are no reason to compose the frames after them. Frames after an edited one
+// keep their colours: of 255 colours and see-through pixels, the pixels behind the
+// see-through ones are no colour of theirs; where the screen holds more colours than a
+// table, only what a frame changes is indexed. Each reader's frames of the save (but the
+// edited one) are its frames of the original.
+TEST(GifSweep, EachReaderKeepsItsFrames)
+{
+    ASSERT_TRUE(testimg::HavePillow());
+    ASSERT_TRUE(testimg::HaveTool("command -v convert")) << "ImageMagick is missing: run scripts/setup";
+    testimg::TempDir dir;
+    std::istringstream rows(testimg::Capture(std::string("/usr/bin/python3 ") + testimg::DataDir() +
+                                             "/edge_animations.py " + dir.File("")));
+    int files = 0;
+    std::string name;
+    for (int editMiddle = 0; rows >> name >> editMiddle; ++files) {
+        SCOPED_TRACE(name);
+        const std::string path = dir.File(name + ".gif");
+        CMyLead lead;
+        ASSERT_EQ(lead.Load(path, 0, 1, 0), IMG_SUCCESS) << lead.GetLastErrorText();
+        const int mid = editMiddle ? lead.GetBitmapListCount() / 2 : -1;
+        if (editMiddle) {
+            ASSERT_EQ(lead.SetBitmapListIndex(mid), IMG_SUCCESS);
+            CLeadBitmap changed = *lead.Bitmap();
+            changed.SetPixel(changed.Width() / 2, changed.Height() / 2, RGB(1, 2, 3));
+            ASSERT_EQ(lead.SetBitmap(&changed), IMG_SUCCESS);
+        }
+        std::vector<uint8_t> bytes;
+        ASSERT_EQ(lead.SaveMemory(&bytes, FILE_GIF, 8, 25), IMG_SUCCESS);
+        const Kept k = Compare(path, Write(dir.File("saved.gif"), bytes), mid);
+        ASSERT_TRUE(k.pillowReads);
+        ASSERT_GT(k.of, 1) << "ImageMagick read no frames";
+        EXPECT_EQ(k.pillow, k.of);
+        EXPECT_EQ(k.magick, k.of);
+    }
+    EXPECT_EQ(files, 15);
+}
+
 }  // namespace gifsweep
