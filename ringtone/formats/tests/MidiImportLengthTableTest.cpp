@@ -271,6 +271,58 @@ TEST(MidiImportLengthTable, LastTripletClosedByRestsComesBackAsWritten)
     EXPECT_TRUE(SameNoteEvents(NotesOfFile(Exported(const_cast<CSong&>(*back), 1)), NotesOfFile(bytes)));
 }
 
+// Our own export with a tempo event: a dotted thirty-second at 25 sounds exactly as long as a
+// triplet sixteenth held to its end, and a quarter tied to a dotted whole at 252 as a long note
+// held by a player. Read at the file's tempo, each comes back as written, alone, after rests,
+// between other notes, at the tempos around.
+TEST(MidiImportLengthTable, OwnNotesEndedByTheirReleaseComeBackAsWritten)
+{
+    struct Row {
+        int32_t tempo;
+        std::vector<Item> items;
+    };
+    std::vector<Row> rows = {
+        {25, {{10, 72, 0}}},
+        {25, {{1, -1, 0}, {8, -1, 0}, {10, 72, 0}}},
+        {25, {{4, -1, 0}, {10, 57, 0}, {1, -1, 0}, {4, 83, kTie}, {0, 83, 0}}},
+        {25, {{7, -1, kTriplet}, {7, -1, kTriplet}, {7, -1, kTriplet}, {5, -1, 0}, {0, -1, 0}, {10, 57, 0}}},
+        {25, {{5, 60, 0}, {10, 62, 0}, {5, 64, 0}}},
+        {252, {{5, 56, kTie}, {0, 56, 0}, {7, 60, 0}}},
+        {252, {{5, 56, kTie}, {0, 56, 0}, {5, 60, 0}}},
+        {252, {{5, 60, kTie}, {0, 60, 0}}},
+        {252, {{2, -1, 0}, {5, 60, kTie}, {0, 60, 0}, {3, 62, 0}}},
+    };
+    for (int32_t tempo = 4; tempo <= 255; ++tempo) {
+        rows.push_back({tempo, {{10, 72, 0}}});
+        rows.push_back({tempo, {{1, -1, 0}, {10, 72, 0}, {5, 74, 0}}});
+        rows.push_back({tempo, {{5, 60, kTie}, {0, 60, 0}, {5, 62, 0}}});
+    }
+    CVxTempFolder dir("~VxMidiReleasedRow");
+    int failed = 0;
+    for (const Row& row : rows) {
+        CSong song(120);  // times in quarters, the tempo in the event
+        CTrack* track = song.InsertNewTrack(0, 0, 100, {});
+        for (const Item& i : row.items)
+            track->m_notes.push_back(std::make_unique<CNote>(i.code, i.pitch < 0 ? CNote::kRest : i.pitch, i.attr));
+        track->RenumberBars();
+        const Bytes bytes = WithTempoEvent(Exported(song, 0), row.tempo);
+        song.m_nTempo = row.tempo;
+        const std::string path = dir.FilePath("\xE6\x9B\xB2.mid");
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        CMidiEditorScript editor;
+        CMessageBoxScript boxes;
+        CMidiEditorImport import(nullptr);
+        import.SetPath(path);
+        const CSong* back = import.Read();
+        ASSERT_TRUE(back);
+        const bool same = back->m_nTempo == row.tempo && ChainsOf(*back) == ChainsOf(song) &&
+                          SameNoteEvents(NotesOfFile(Exported(const_cast<CSong&>(*back), 0)), NotesOfFile(bytes));
+        failed += !same;
+        EXPECT_TRUE(same) << Written(song) << "\n  read " << Written(*back);
+    }
+    std::cout << rows.size() << " rows, " << failed << " not as written\n";
+}
+
 // A staccato note followed at once by another comes back as notes whose export ends it where the
 // file does (a half tied to an eighth and a dotted-quarter rest for a whole), not at its full
 // length: at tempo 33 a whole read so sounds 2.2 s too long. Without and with a tempo event.
