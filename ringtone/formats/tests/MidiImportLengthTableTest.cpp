@@ -106,6 +106,20 @@ Bytes Exported(CSong& song, int format)
     return file.Data();
 }
 
+// The bytes written to path and read back through the MIDI editor import (the song lives as
+// long as this).
+struct ReadBack {
+    CMidiEditorScript editor;
+    CMessageBoxScript boxes;
+    CMidiEditorImport import{nullptr};
+    const CSong* Read(const std::string& path, const Bytes& bytes)
+    {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        import.SetPath(path);
+        return import.Read();
+    }
+};
+
 bool Marked(const CSong& song)
 {
     for (int t = 0; t < song.GetSize(); ++t)
@@ -145,12 +159,8 @@ TEST(MidiImportLengthTable, SongsOfTheTableComeBackAtTheirTempo)
                 song.m_nTempo = tempo;
             }
             const std::string path = dir.FilePath("song.mid");
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            CMidiEditorScript editor;
-            CMessageBoxScript boxes;
-            CMidiEditorImport import(nullptr);
-            import.SetPath(path);
-            const CSong* back = import.Read();
+            ReadBack reader;
+            const CSong* back = reader.Read(path, bytes);
             ASSERT_TRUE(back) << Written(song);
             const FileNotes file = NotesOfFile(bytes);
             // Format 1 writes a channel per instrument: tracks of one instrument come back as the
@@ -259,12 +269,8 @@ TEST(MidiImportLengthTable, LastTripletClosedByRestsComesBackAsWritten)
     song.m_nTempo = 100;
     CVxTempFolder dir("~VxMidiLengthRow");
     const std::string path = dir.FilePath("row.mid");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    CMidiEditorScript editor;
-    CMessageBoxScript boxes;
-    CMidiEditorImport import(nullptr);
-    import.SetPath(path);
-    const CSong* back = import.Read();
+    ReadBack reader;
+    const CSong* back = reader.Read(path, bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->m_nTempo, 100);
     EXPECT_EQ(ChainsOf(*back), ChainsOf(song)) << Written(*back);
@@ -308,12 +314,8 @@ TEST(MidiImportLengthTable, OwnNotesEndedByTheirReleaseComeBackAsWritten)
         const Bytes bytes = WithTempoEvent(Exported(song, 0), row.tempo);
         song.m_nTempo = row.tempo;
         const std::string path = dir.FilePath("\xE6\x9B\xB2.mid");
-        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-        CMidiEditorScript editor;
-        CMessageBoxScript boxes;
-        CMidiEditorImport import(nullptr);
-        import.SetPath(path);
-        const CSong* back = import.Read();
+        ReadBack reader;
+        const CSong* back = reader.Read(path, bytes);
         ASSERT_TRUE(back);
         const bool same = back->m_nTempo == row.tempo && ChainsOf(*back) == ChainsOf(song) &&
                           SameNoteEvents(NotesOfFile(Exported(const_cast<CSong&>(*back), 0)), NotesOfFile(bytes));
@@ -343,12 +345,8 @@ TEST(MidiImportLengthTable, StaccatoNoteFollowedAtOnceEndsWhereTheFileDoes)
             const Bytes plain = Exported(song, 1);
             const Bytes bytes = tempoEvent ? WithTempoEvent(plain, row.tempo) : plain;
             const std::string path = dir.FilePath("\xE6\x9B\xB2.mid");
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            CMidiEditorScript editor;
-            CMessageBoxScript boxes;
-            CMidiEditorImport import(nullptr);
-            import.SetPath(path);
-            const CSong* back = import.Read();
+            ReadBack reader;
+            const CSong* back = reader.Read(path, bytes);
             ASSERT_TRUE(back);
             const std::string name = "tempo " + std::to_string(row.tempo) + (tempoEvent ? " (event)" : "") + ", code " +
                                      std::to_string(row.code) + ": read " + Written(*back);
