@@ -676,8 +676,27 @@ void CMidiEditorFile::ChooseReading(int64_t ppqn)
         m_bExact = true;
     };
     // Written lengths at the file's tempo with their own ends; with a tempo event, any fit at
-    // its tempo that keeps every note.
+    // its tempo that keeps every note. Where both fit with a tempo event, the one ended by the
+    // export's own releases goes first if it gives every note back in at least a piece less:
+    // our dotted thirty-second at 25 sounds just a triplet sixteenth, which would need a group
+    // closed by two rests the file does not have.
     if (FitTempo(ppqn, fileTempo, true, kNoCost, buffers, fitted, cost) && buffers.heard == heardInFile) {
+        if (!m_bTempoEvent) {
+            take(fileTempo);
+            return;
+        }
+        const int64_t exactWeight = (cost - int64_t(buffers.otherwise) * kOtherRelease) >> kCoarseShift;
+        Channel released[16];
+        buffers.holdAtGate = false;
+        buffers.nearestOff = true;
+        if (!FitTempo(ppqn, fileTempo, false, kNoCost, buffers, released, cost) || buffers.heard != heardInFile ||
+            buffers.givesBack != noteCount || buffers.otherwise > 0 ||
+            (cost >> kCoarseShift) + (kPiece >> kCoarseShift) > exactWeight) {
+            take(fileTempo);
+            return;
+        }
+        for (int ch = 0; ch < 16; ++ch)
+            fitted[ch].notes = std::move(released[ch].notes);
         take(fileTempo);
         return;
     }

@@ -106,6 +106,20 @@ Bytes Exported(CSong& song, int format)
     return file.Data();
 }
 
+// The bytes written to path and read back through the MIDI editor import (the song lives as
+// long as this).
+struct ReadBack {
+    CMidiEditorScript editor;
+    CMessageBoxScript boxes;
+    CMidiEditorImport import{nullptr};
+    const CSong* Read(const std::string& path, const Bytes& bytes)
+    {
+        std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
+        import.SetPath(path);
+        return import.Read();
+    }
+};
+
 bool Marked(const CSong& song)
 {
     for (int t = 0; t < song.GetSize(); ++t)
@@ -145,12 +159,8 @@ TEST(MidiImportLengthTable, SongsOfTheTableComeBackAtTheirTempo)
                 song.m_nTempo = tempo;
             }
             const std::string path = dir.FilePath("song.mid");
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            CMidiEditorScript editor;
-            CMessageBoxScript boxes;
-            CMidiEditorImport import(nullptr);
-            import.SetPath(path);
-            const CSong* back = import.Read();
+            ReadBack reader;
+            const CSong* back = reader.Read(path, bytes);
             ASSERT_TRUE(back) << Written(song);
             const FileNotes file = NotesOfFile(bytes);
             // Format 1 writes a channel per instrument: tracks of one instrument come back as the
@@ -259,16 +269,60 @@ TEST(MidiImportLengthTable, LastTripletClosedByRestsComesBackAsWritten)
     song.m_nTempo = 100;
     CVxTempFolder dir("~VxMidiLengthRow");
     const std::string path = dir.FilePath("row.mid");
-    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-    CMidiEditorScript editor;
-    CMessageBoxScript boxes;
-    CMidiEditorImport import(nullptr);
-    import.SetPath(path);
-    const CSong* back = import.Read();
+    ReadBack reader;
+    const CSong* back = reader.Read(path, bytes);
     ASSERT_TRUE(back);
     EXPECT_EQ(back->m_nTempo, 100);
     EXPECT_EQ(ChainsOf(*back), ChainsOf(song)) << Written(*back);
     EXPECT_TRUE(SameNoteEvents(NotesOfFile(Exported(const_cast<CSong&>(*back), 1)), NotesOfFile(bytes)));
+}
+
+// Our own export with a tempo event: a dotted thirty-second at 25 sounds exactly as long as a
+// triplet sixteenth held to its end, and a quarter tied to a dotted whole at 252 as a long note
+// held by a player. Read at the file's tempo, each comes back as written, alone, after rests,
+// between other notes, at the tempos around.
+TEST(MidiImportLengthTable, OwnNotesEndedByTheirReleaseComeBackAsWritten)
+{
+    struct Row {
+        int32_t tempo;
+        std::vector<Item> items;
+    };
+    std::vector<Row> rows = {
+        {25, {{10, 72, 0}}},
+        {25, {{1, -1, 0}, {8, -1, 0}, {10, 72, 0}}},
+        {25, {{4, -1, 0}, {10, 57, 0}, {1, -1, 0}, {4, 83, kTie}, {0, 83, 0}}},
+        {25, {{7, -1, kTriplet}, {7, -1, kTriplet}, {7, -1, kTriplet}, {5, -1, 0}, {0, -1, 0}, {10, 57, 0}}},
+        {25, {{5, 60, 0}, {10, 62, 0}, {5, 64, 0}}},
+        {252, {{5, 56, kTie}, {0, 56, 0}, {7, 60, 0}}},
+        {252, {{5, 56, kTie}, {0, 56, 0}, {5, 60, 0}}},
+        {252, {{5, 60, kTie}, {0, 60, 0}}},
+        {252, {{2, -1, 0}, {5, 60, kTie}, {0, 60, 0}, {3, 62, 0}}},
+    };
+    for (int32_t tempo = 4; tempo <= 255; ++tempo) {
+        rows.push_back({tempo, {{10, 72, 0}}});
+        rows.push_back({tempo, {{1, -1, 0}, {10, 72, 0}, {5, 74, 0}}});
+        rows.push_back({tempo, {{5, 60, kTie}, {0, 60, 0}, {5, 62, 0}}});
+    }
+    CVxTempFolder dir("~VxMidiReleasedRow");
+    int failed = 0;
+    for (const Row& row : rows) {
+        CSong song(120);  // times in quarters, the tempo in the event
+        CTrack* track = song.InsertNewTrack(0, 0, 100, {});
+        for (const Item& i : row.items)
+            track->m_notes.push_back(std::make_unique<CNote>(i.code, i.pitch < 0 ? CNote::kRest : i.pitch, i.attr));
+        track->RenumberBars();
+        const Bytes bytes = WithTempoEvent(Exported(song, 0), row.tempo);
+        song.m_nTempo = row.tempo;
+        const std::string path = dir.FilePath("\xE6\x9B\xB2.mid");
+        ReadBack reader;
+        const CSong* back = reader.Read(path, bytes);
+        ASSERT_TRUE(back);
+        const bool same = back->m_nTempo == row.tempo && ChainsOf(*back) == ChainsOf(song) &&
+                          SameNoteEvents(NotesOfFile(Exported(const_cast<CSong&>(*back), 0)), NotesOfFile(bytes));
+        failed += !same;
+        EXPECT_TRUE(same) << Written(song) << "\n  read " << Written(*back);
+    }
+    std::cout << rows.size() << " rows, " << failed << " not as written\n";
 }
 
 // A staccato note followed at once by another comes back as notes whose export ends it where the
@@ -291,12 +345,8 @@ TEST(MidiImportLengthTable, StaccatoNoteFollowedAtOnceEndsWhereTheFileDoes)
             const Bytes plain = Exported(song, 1);
             const Bytes bytes = tempoEvent ? WithTempoEvent(plain, row.tempo) : plain;
             const std::string path = dir.FilePath("\xE6\x9B\xB2.mid");
-            std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(bytes.data()), std::streamsize(bytes.size()));
-            CMidiEditorScript editor;
-            CMessageBoxScript boxes;
-            CMidiEditorImport import(nullptr);
-            import.SetPath(path);
-            const CSong* back = import.Read();
+            ReadBack reader;
+            const CSong* back = reader.Read(path, bytes);
             ASSERT_TRUE(back);
             const std::string name = "tempo " + std::to_string(row.tempo) + (tempoEvent ? " (event)" : "") + ", code " +
                                      std::to_string(row.code) + ": read " + Written(*back);

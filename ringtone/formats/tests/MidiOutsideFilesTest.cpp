@@ -417,7 +417,8 @@ TEST_F(MidiOutsideFiles, MovedStartsAreTold)
 
 // Files as keyboard players and sequencers write them, notes held past the next start
 // (midi_overlap_songs.py), at 96, 480 and 960 ticks, without a tempo event and with one of 100:
-// overlapping arpeggios, broken chords held to the bar's end, a legato melody over a held bass, a
+// overlapping arpeggios, broken chords held to the bar's end, a legato melody over a held bass (and
+// one whose bass enters after the melody, then alone with both voices free), a
 // melody entering over a sustained note, drums held a full eighth or hit a thirty-second under a
 // melody, chords whose notes end apart. Read at the file's tempo (or where the file is another
 // tempo's own export, at that tempo), nothing told, every note of the
@@ -439,7 +440,7 @@ TEST_F(MidiOverlapFiles, EveryNoteKeepsItsLengthAndEachPartItsTrack)
         double on, off;
     };
     const char* const kinds[] = {"arp60",     "arp90",       "arp120",       "arp150",      "broken",
-                                 "legato_bass", "sustained", "drums_full8", "drums_hits32", "chords_apart"};
+                                 "legato_bass", "bass_late", "sustained", "drums_full8", "drums_hits32", "chords_apart"};
     std::printf("%-26s %5s %6s %6s %7s %6s %6s  %s\n", "file", "tempo", "notes", "kept", "length", "parts", "tracks",
                 "message");
     for (const char* kind : kinds) {

@@ -12,6 +12,9 @@ without a tempo event ("none", 120 a minute) or with one of 100:
   legato_bass       a bass of whole notes held 0.95 of the bar, and in every bar a melody entering
                     an eighth later, eighths and quarters held to the next start and the last to
                     the bar's end (two parts, one channel)
+  bass_late         the bass of legato_bass entering an eighth after the melody in the first bar,
+                    so that in the next the bass starts alone while both parts' voices are free
+                    (two parts, one channel)
   sustained         a note held four bars, and a melody of quarters held 90 % entering on the
                     second beat over it (two parts, one channel)
   drums_full8       melody quarters held 90 % on channel 1; on channel 10 a closed hi-hat (42)
@@ -78,6 +81,12 @@ ROWS["broken"] = lambda: [(0, [(bar * 4 + Q / 2 * i, 4 - Q / 2 * i, key)
 ROWS["legato_bass"] = lambda: [
     (0, [(4 * bar, 4 * Fraction(95, 100), key) for bar, key in enumerate([48, 43, 45, 41])]),
     (0, [n for bar, keys in enumerate([[72, 74, 76, 77, 76], [74, 72, 71, 72, 74], [76, 77, 79, 77, 76], [74, 72, 71, 69, 72]])
+         for n in line([Q / 2, Q / 2, Q, Q, Q / 2], keys, 1, 4 * bar + Q / 2)])]
+ROWS["bass_late"] = lambda: [
+    (0, [(4 * bar + (Q / 2 if bar == 0 else 0), 4 * Fraction(95, 100) - (Q / 2 if bar == 0 else 0), key)
+         for bar, key in enumerate([48, 43, 45, 41])]),
+    (0, line([Q, Q, Q, Q / 2], [72, 74, 76, 77], 1) +
+        [n for bar, keys in enumerate([[74, 72, 71, 72, 74], [76, 77, 79, 77, 76], [74, 72, 71, 69, 72]], 1)
          for n in line([Q / 2, Q / 2, Q, Q, Q / 2], keys, 1, 4 * bar + Q / 2)])]
 ROWS["sustained"] = lambda: [(0, [(0, 16, 48)]), (0, line([Q] * 15, MELODY * 2, Fraction(9, 10), Q))]
 ROWS["drums_full8"] = lambda: [
