@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -160,7 +161,8 @@ std::vector<float> DecodeMsAdpcm(const uint8_t* body, size_t size, int channels,
             const int sample = std::clamp(predicted + (nibble >= 8 ? nibble - 16 : nibble) * delta[c], -32768, 32767);
             s2[c] = s1[c];
             s1[c] = sample;
-            delta[c] = std::max(16, kAdapt[nibble] * delta[c] / 256);
+            // A delta that keeps growing is held where the next product still fits an int.
+            delta[c] = int(std::clamp<int64_t>(int64_t(kAdapt[nibble]) * delta[c] / 256, 16, INT_MAX / 768));
             out[c] = sample;
             if (c == ch - 1)
                 put(out);

@@ -48,7 +48,7 @@ std::string TitleFromBytes(std::string_view bytes, TitleFold* fold, bool fileSay
         return std::string(bytes);
     }
     vxcharset::UnlabelledText text = vxcharset::ReadUnlabelledTitle(bytes, fileSaysUtf8);
-    if (text.reading == vxcharset::Reading::Cp932) {  // code-page text is stored as it is
+    if (text.reading == vxcharset::Reading::Cp932 && text.replaced == 0) {  // code-page text is stored as it is
         if (fold)
             *fold = {std::move(text.utf8), text.guessed, text.guessed};
         return std::string(bytes);

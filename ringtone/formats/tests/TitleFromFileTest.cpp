@@ -438,3 +438,25 @@ TEST(TitleNotice, AGuessIsToldAsAGuess)
 }
 
 } // namespace titletest
+
+namespace titletest {
+
+// A title read as code-page text with a bad sequence in it is stored as code-page text, the bad
+// sequence replaced and counted, never as its raw bytes.
+TEST(TitleFromBytes, CodePageTitleWithABadSequenceIsStoredAsCodePageText)
+{
+    const std::string rows[] = {
+        std::string(18, '\x92') + "F[\x80r",       // kanji 0x9292 then a byte no code-page text holds
+        "\x93\xfa\x96\x7b\x82\xcc\xfd\x89\xcc",  // 日本の, 0xFD, 歌 as the code page writes them
+    };
+    for (const std::string& bytes : rows) {
+        vxread::TitleFold fold;
+        const std::string title = vxread::TitleFromBytes(bytes, &fold);
+        bool lossy = false;
+        (void)cp932::ToUtf8(title, &lossy);
+        EXPECT_FALSE(lossy) << bytes;
+        EXPECT_GT(fold.changed, 0) << bytes;
+    }
+}
+
+} // namespace titletest
