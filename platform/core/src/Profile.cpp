@@ -95,6 +95,8 @@ struct CProfile::Pending {
 
 namespace {
 
+std::atomic<uint64_t> g_writeCount{0};
+
 bool SameName(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -242,8 +244,11 @@ bool CProfile::ReadInto(CIniFile& ini) const
     return read;
 }
 
+uint64_t CProfile::WriteCount() { return g_writeCount.load(); }
+
 void CProfile::Collect(const std::string& section, const std::string& entry, std::optional<std::string> value)
 {
+    ++g_writeCount;
     std::lock_guard lock(m_pending->mutex);
     auto& writes = m_pending->writes;
     // A later write of a value takes the earlier one's place (and spelling, as the file keeps the

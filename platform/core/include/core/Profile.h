@@ -58,6 +58,9 @@ public:
     // Flush for every file with collected writes (the programs' exit); each file that failed is
     // added to *failures.
     static bool FlushAll(std::vector<ProfileSaveFailure>* failures = nullptr);
+    // Counts the writes collected in this process so far: a failure told once need not be told
+    // again until something new was collected.
+    static uint64_t WriteCount();
 
     const std::string& Path() const { return m_path; }
 
