@@ -14,6 +14,7 @@
 
 #include "imagephone/ImagePhone.h"
 
+#include "core/IniFile.h"
 #include "core/Profile.h"
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
@@ -414,6 +415,28 @@ TEST_F(ScreenAppTest, WizardOptionTogglesTheStoredChoice)
     EXPECT_EQ(IsWizardDisabled(CMainFrame::kProfileName), 0);
     app->Router()->Execute(ID_WIZARD_AT_LAUNCH);
     EXPECT_EQ(IsWizardDisabled(CMainFrame::kProfileName), 1);
+    app->ExitInstance();
+}
+
+// From a profile without the wizard's section, each click turns the option over, on disk at once.
+TEST_F(ScreenAppTest, WizardOptionTogglesFromAProfileWithoutItsSection)
+{
+    {
+        CProfile profile(CMainFrame::kProfileName);
+        profile.DeleteSection(screenwizard::kSection);
+        ASSERT_TRUE(profile.Flush());
+    }
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();
+    const auto onDisk = [] {
+        return CIniFile(CProfile(CMainFrame::kProfileName).Path()).GetInt(screenwizard::kSection, screenwizard::kValue, -1);
+    };
+    for (const int expected : {0, 1, 0, 1}) {
+        app->Router()->Execute(ID_WIZARD_AT_LAUNCH);
+        EXPECT_EQ(IsWizardDisabled(CMainFrame::kProfileName), expected);
+        EXPECT_EQ(onDisk(), expected);
+    }
     app->ExitInstance();
 }
 

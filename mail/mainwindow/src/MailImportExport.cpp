@@ -255,19 +255,25 @@ bool ExportAttachmentsToArchive(const std::vector<const CInetMailAttachment*>& a
 std::unique_ptr<CMailRecord> ReadEmlFile(const std::string& path, std::string* reason, int* folded)
 {
     std::string why = vxfs::ReadFailureReason(path);
+    if (const uint64_t size = why.empty() ? vxfs::SizeOver(path, kMaxEmlBytes) : 0)
+        why = vxfs::TooLargeReason(size, kMaxEmlBytes, "a mail file");
     CInetMailMsg msg;
     if (why.empty()) {
         QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
         if (!file.open(QIODevice::ReadOnly)) {
             why = file.errorString().toStdString();
+        } else if (file.size() > qint64(kMaxEmlBytes)) {  // grown since it was looked at
+            why = vxfs::TooLargeReason(uint64_t(file.size()), kMaxEmlBytes, "a mail file");
         } else {
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError)
+            // Read once, into the text the parser takes.
+            std::string bytes(size_t(file.size()), '\0');
+            const qint64 got = file.read(bytes.data(), qint64(bytes.size()));
+            if (got < 0 || file.error() != QFileDevice::NoError)
                 why = file.errorString().toStdString();
-            else if (bytes.size() != file.size())
+            else if (got != qint64(bytes.size()))
                 why = "the file could not be read whole";
             else
-                (void)msg.ParseMimeString(bytes.toStdString(), &why, folded);
+                (void)msg.ParseMimeString(bytes, &why, folded);
         }
     }
     if (!why.empty()) {

@@ -6,6 +6,7 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QTimer>
 
 #include <cerrno>
 #include <csignal>
@@ -54,6 +55,8 @@ void SaveAndQuit(int signal)
         for (const ProfileSaveFailure& f : failures)
             std::fprintf(stderr, "Settings not saved: %s: %s\n", f.path.c_str(), vxfs::SystemReason(f.osError).c_str());
     QCoreApplication::exit(128 + signal);
+    // A signal taken before the program's main loop started ends that loop as soon as it runs.
+    QTimer::singleShot(0, [signal] { QCoreApplication::exit(128 + signal); });
 }
 
 } // namespace

@@ -246,6 +246,10 @@ protected:
 
 private:
     void RegisterCommands();
+    // The shared settings (grid, pen, fill, pan window) into the profile; StoreSettings also
+    // saves them at once.
+    static void WriteSettings();
+    void StoreSettings();
     void ApplyZoom();
     void LoadCurrentFrame();
     void DrawGrid(QPainter& painter);
