@@ -4,6 +4,7 @@
 #include "vxext/MyFileDialog.h"
 
 #include "screenmain/MainFrame.h"
+#include "screenview/ColorOptionBar.h"
 #include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "screenmain/VxScreenApp.h"
@@ -21,6 +22,7 @@
 #include "ui/VxUtil.h"
 #include "vxext/ProgramIcon.h"
 #include "vxext/VxAppBase.h"
+#include "vxtest/ChildRun.h"
 #include "vxtest/WindowManager.h"
 
 #include <QtCore/QCoreApplication>
@@ -43,6 +45,7 @@
 #include <QtWidgets/QStyleOption>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -602,6 +605,75 @@ TEST_F(ScreenAppTest, WizardScreenshots)
     }
     QApplication::setFont(old);
 }
+
+
+// Run by the tests below: the settings a user takes in the started program, then waiting to be
+// ended (the program's own handler of SIGTERM is installed by its start).
+TEST_F(ScreenAppTest, ProbeTakesSettingsUntilEnded)
+{
+    const char* config = std::getenv("VX_PROBE_CONFIG");
+    const char* marks = std::getenv("VX_PROBE_MARKS");
+    if (!config || !marks)
+        GTEST_SKIP() << "run by ScreenSettingsKept";
+    setenv("XDG_CONFIG_HOME", config, 1);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({Fixture()}));
+    Pump();
+    CVxScreenView* view = app->MainFrame()->ActiveView();
+    ASSERT_NE(view, nullptr);
+    view->OnViewGrid();
+    view->OnPenSizeChange(7);
+    view->OnFillCheck(true);
+    app->MainFrame()->ColorPane()->SetForeColor(RGB(1, 2, 3));
+    app->MainFrame()->ColorPane()->SetBackColor(RGB(4, 5, 6));
+    app->Router()->Execute(ID_WIZARD_AT_LAUNCH);
+    std::ofstream(marks) << "done" << std::endl;
+    QApplication::exec();
+    app->ExitInstance();
+}
+
+// Each setting taken in the child is found when the program starts again from the same
+// profile, whether the child was killed (nothing of it runs) or ended by SIGTERM.
+class ScreenSettingsKept : public ScreenAppTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ScreenSettingsKept, AfterTheProgramIsEnded)
+{
+    const int signal = GetParam();
+    const std::string marks = m_root + "/marks";
+    ASSERT_TRUE(CProfile::FlushAll());  // the installed profile the child starts from
+    const pid_t pid = vxtest::SpawnSelf("ScreenAppTest.ProbeTakesSettingsUntilEnded",
+                                        {"VX_PROBE_CONFIG=" + std::string(std::getenv("XDG_CONFIG_HOME")),
+                                         "VX_PROBE_MARKS=" + marks});
+    ASSERT_GT(pid, 0);
+    const bool done = vxtest::WaitForMark(pid, marks, "done");
+    ASSERT_EQ(kill(pid, signal), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(done) << "the child did not take every setting";
+    if (signal == SIGKILL)
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    else
+        EXPECT_TRUE(WIFEXITED(status)) << "SIGTERM ends the program through its normal quit";
+
+    const CIniFile ini(CProfile(CMainFrame::kProfileName).Path());
+    EXPECT_EQ(ini.GetString("Recent File List", "File1"), Fixture());
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();
+    EXPECT_EQ(app->MainFrame()->ColorPane()->GetForeColor(), RGB(1, 2, 3));
+    EXPECT_EQ(app->MainFrame()->ColorPane()->GetBackColor(), RGB(4, 5, 6));
+    EXPECT_EQ(IsWizardDisabled(CMainFrame::kProfileName), 0);
+    ASSERT_NE(app->OpenDocumentFile(Fixture()), nullptr);
+    Pump();
+    const CVxScreenView::Settings& s = CVxScreenView::SharedSettings();
+    EXPECT_EQ(s.Grid, CVxScreenView::Settings{}.Grid ? 0 : 1);  // turned over once
+    EXPECT_EQ(s.PenSize, 7);
+    EXPECT_EQ(s.SolidBrush, 1);
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ScreenSettingsKept, testing::Values(SIGKILL, SIGTERM),
+                         [](const auto& info) { return std::string(info.param == SIGKILL ? "Kill" : "Term"); });
 
 } // namespace
 

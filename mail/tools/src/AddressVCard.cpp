@@ -330,6 +330,9 @@ bool CAddressBook::ImportVCard(const std::string& path, std::string* reason)
     // A folder opens as a stream but reads nothing: the system's reason for both.
     if (std::string why = vxfs::ReadFailureReason(path); !why.empty())
         return fail(why);
+    // Refused before a byte is read, naming its size.
+    if (const uint64_t size = vxfs::SizeOver(path, mailtools::kMaxVCardFileBytes))
+        return fail(vxfs::TooLargeReason(size, mailtools::kMaxVCardFileBytes, "a vCard file"));
     std::ifstream in(path, std::ios::binary);
     if (!in)
         return fail(vxfs::SystemReason(errno));

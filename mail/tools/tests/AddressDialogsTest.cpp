@@ -400,7 +400,8 @@ TEST(VCardCommandFiles, ExportWritesTheCardsAndTooLargeIsRefused)
     VxSendMessage(&dlg, WM_COMMAND, 32828);
     EXPECT_EQ(boxes.Texts(), (std::vector<std::string>{"Import data from vCard file.\nIs this OK?",
                                                         "Unable to import data from vCard.\n\n" + big +
-                                                            ": the file is larger than 16 MiB"}));
+                                                            ": the file is 16.0 MB (16777217 bytes), larger than the 16 MB "
+                                                            "a vCard file can be"}));
     EXPECT_EQ(dlg.GetWorkingCopy().GetCount(), 3);
 }
 

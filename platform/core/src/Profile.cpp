@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -176,14 +177,16 @@ std::shared_ptr<CProfile::Pending> CProfile::MakePending(const std::string& path
         Pending::Registry& files = Pending::Files();
         std::lock_guard lock(files.mutex);
         bool saved = false;
+        int error = 0;
         {
             std::lock_guard own(gone->mutex);
-            saved = gone->Save();
+            saved = gone->Save(&error);
         }
         const auto it = files.files.find(gone->path);
         if (it != files.files.end() && it->second.expired())
             files.files.erase(it);
-        if (saved) {
+        // Nothing can be kept for a folder that is gone (its program's settings went with it).
+        if (saved || error == ENOENT) {
             delete gone;
             return;
         }
@@ -204,25 +207,41 @@ bool CProfile::Flush(int* osError)
 
 bool CProfile::FlushAll(std::vector<ProfileSaveFailure>* failures)
 {
-    std::vector<std::shared_ptr<Pending>> open;
+    struct Open {
+        std::shared_ptr<Pending> pending;
+        bool kept;  // its last object went: held only by the registry
+    };
+    std::vector<Open> open;
     {
         Pending::Registry& registry = Pending::Files();
         std::lock_guard lock(registry.mutex);
         for (const auto& [path, weak] : registry.files)
             if (auto pending = weak.lock())
-                open.push_back(std::move(pending));
+                open.push_back({std::move(pending), false});
         for (const auto& [path, kept] : registry.unsaved)
-            open.push_back(kept);
+            open.push_back({kept, true});
     }
     bool ok = true;
-    for (const auto& pending : open) {
-        std::lock_guard lock(pending->mutex);
+    std::vector<std::string> folderGone;
+    for (const Open& o : open) {
+        std::lock_guard lock(o.pending->mutex);
         int error = 0;
-        if (!pending->Save(&error)) {
-            ok = false;
-            if (failures)
-                failures->push_back({pending->path, error});
+        if (o.pending->Save(&error))
+            continue;
+        // Kept writes for a folder that is gone are dropped: nothing holds the file any more.
+        if (o.kept && error == ENOENT) {
+            folderGone.push_back(o.pending->path);
+            continue;
         }
+        ok = false;
+        if (failures)
+            failures->push_back({o.pending->path, error});
+    }
+    if (!folderGone.empty()) {
+        Pending::Registry& registry = Pending::Files();
+        std::lock_guard lock(registry.mutex);
+        for (const std::string& path : folderGone)
+            registry.unsaved.erase(path);
     }
     return ok;
 }

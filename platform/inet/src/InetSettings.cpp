@@ -253,7 +253,7 @@ bool VxiSaveSettings(VxiServerKind kind, const VxiServerSettings& settings)
     profile.WriteProfileString(section, "Password", stored);
     profile.WriteProfileInt(section, "Certified", 0);
     // Stored means on disk; a failed save is told with the file and why.
-    return VxSaveSettings();
+    return VxSaveProfile(profile);
 }
 
 void VxiSetSettingsDialog(VxiSettingsDialog dialog) { vxinet::DialogHook() = std::move(dialog); }

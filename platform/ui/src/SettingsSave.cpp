@@ -36,6 +36,7 @@ ToldFailure& LastTold()
 
 constexpr int kQuitSignals[] = {SIGTERM, SIGHUP, SIGINT};
 int g_signalPipe[2] = {-1, -1};
+int g_quitSignal = 0;  // the signal taken since the handlers were armed; 0: none
 
 extern "C" void OnQuitSignal(int signal)
 {
@@ -54,18 +55,17 @@ void SaveAndQuit(int signal)
     if (!CProfile::FlushAll(&failures))
         for (const ProfileSaveFailure& f : failures)
             std::fprintf(stderr, "Settings not saved: %s: %s\n", f.path.c_str(), vxfs::SystemReason(f.osError).c_str());
+    g_quitSignal = signal;
     QCoreApplication::exit(128 + signal);
     // A signal taken before the program's main loop started ends that loop as soon as it runs.
-    QTimer::singleShot(0, [signal] { QCoreApplication::exit(128 + signal); });
+    QTimer::singleShot(0, [] {
+        if (g_quitSignal)
+            QCoreApplication::exit(128 + g_quitSignal);
+    });
 }
 
-} // namespace
-
-bool VxSaveSettings(QWidget* parent)
+bool TellFailures(const std::vector<ProfileSaveFailure>& failures, QWidget* parent)
 {
-    std::vector<ProfileSaveFailure> failures;
-    if (CProfile::FlushAll(&failures))
-        return true;
     const uint64_t writes = CProfile::WriteCount();
     for (const ProfileSaveFailure& f : failures) {
         ToldFailure& told = LastTold();
@@ -74,7 +74,21 @@ bool VxSaveSettings(QWidget* parent)
         told = {f.path, f.osError, writes};
         VxFileErrorBox(kSettingsNotSaved, f.path, vxfs::SystemReason(f.osError), MB_OK | MB_ICONEXCLAMATION, parent);
     }
-    return false;
+    return failures.empty();
+}
+
+} // namespace
+
+bool VxSaveSettings(QWidget* parent)
+{
+    std::vector<ProfileSaveFailure> failures;
+    return CProfile::FlushAll(&failures) || TellFailures(failures, parent);
+}
+
+bool VxSaveProfile(CProfile& profile, QWidget* parent)
+{
+    int error = 0;
+    return profile.Flush(&error) || TellFailures({{profile.Path(), error}}, parent);
 }
 
 void VxQuitOnSignals()
@@ -97,6 +111,7 @@ void VxQuitOnSignals()
         QObject::connect(notifier, &QObject::destroyed, [] { notifier = nullptr; });
     }
     notifier->setEnabled(true);
+    g_quitSignal = 0;
     struct sigaction action {};
     action.sa_handler = OnQuitSignal;
     sigemptyset(&action.sa_mask);

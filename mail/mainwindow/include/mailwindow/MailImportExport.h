@@ -76,4 +76,8 @@ inline constexpr uint64_t kMaxEmlBytes = 96u << 20;
 // (when given) counts them.
 std::unique_ptr<CMailRecord> ReadEmlFile(const std::string& path, std::string* reason = nullptr, int* folded = nullptr);
 
+// A file the user attaches, whole into data; false with reason (the system's text, or its size
+// when it is larger than a phone's record takes) when it cannot be.
+bool ReadAttachmentFile(const std::string& path, std::string& data, std::string& reason);
+
 } // namespace mailwindow

@@ -4,12 +4,16 @@
 // stay collected for the next try). A termination signal (SIGTERM, SIGHUP, SIGINT) saves what
 // was collected and ends the program through its normal quit.
 
+class CProfile;
 class QWidget;
 
 // Saves every profile file with collected writes (CProfile::FlushAll). Each file that could not
 // be saved is told in a message box over parent, once until something new is collected; false
 // when one failed.
 bool VxSaveSettings(QWidget* parent = nullptr);
+
+// The same for one profile file.
+bool VxSaveProfile(CProfile& profile, QWidget* parent = nullptr);
 
 // From now on SIGTERM, SIGHUP and SIGINT save the collected writes (a failure is named on the
 // standard error: nobody may be there to answer a box) and quit the application's event loops

@@ -1,0 +1,154 @@
+// What the user set survives a killed program, and a huge file picked in an Open dialog is
+// refused at once: both seen from outside, in a child process that runs one case again.
+#include "MailMainFixture.h"
+
+#include "core/IniFile.h"
+#include "mailtools/AddressBook.h"
+#include "mailwindow/MailFilterDlgs.h"
+#include "mailwindow/MailImportExport.h"
+#include "mailwindow/MailListFont.h"
+#include "ui/SettingsSave.h"
+#include "vxtest/ChildRun.h"
+
+#include <QtWidgets/QFontDialog>
+
+#include <csignal>
+#include <fcntl.h>
+#include <fstream>
+#include <unistd.h>
+
+using namespace mailmaintest;
+
+namespace {
+
+std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+void Mark(const std::string& path, const std::string& line)
+{
+    std::ofstream(path, std::ios::app) << line << std::endl;
+}
+
+using MailProbe = MailMainTest;
+
+// Run by the tests below: the settings a user takes, then waiting to be ended.
+TEST_F(MailProbe, TakesSettingsUntilEnded)
+{
+    const std::string config = Env("VX_PROBE_CONFIG"), marks = Env("VX_PROBE_MARKS");
+    if (config.empty())
+        GTEST_SKIP() << "run by MailSettingsKept";
+    setenv("XDG_CONFIG_HOME", config.c_str(), 1);
+    VxQuitOnSignals();
+    CMailMainDlg& dlg = Open();
+    m_onDialog = [](QDialog& d) {
+        if (auto* font = qobject_cast<QFontDialog*>(&d)) {
+            font->setCurrentFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+            font->accept();
+        }
+        else if (auto* format = dynamic_cast<CDateTimeFormatDlg*>(&d))
+            format->m_nFormat = 0;
+        return int(QDialog::Accepted);
+    };
+    dlg.ExecuteCommand(CMailMainDlg::ID_FONT);
+    dlg.ExecuteCommand(CMailMainDlg::ID_DATE_FORMAT);
+    dlg.ExecuteCommand(CMailMainDlg::ID_CONFIRM_DELETE);
+    dlg.Inbox()->SetSortKey(3);
+    Mark(marks, "done");
+    QApplication::exec();
+}
+
+// Each setting taken in the child is found by a window started again from the same profile,
+// whether the child was killed (nothing of it runs) or ended by SIGTERM.
+class MailSettingsKept : public MailMainTest, public testing::WithParamInterface<int> {};
+
+TEST_P(MailSettingsKept, AfterTheProgramIsEnded)
+{
+    const int signal = GetParam();
+    const std::string marks = m_root + "/marks";
+    const pid_t pid = vxtest::SpawnSelf("MailProbe.TakesSettingsUntilEnded",
+                                        {"VX_PROBE_CONFIG=" + Env("XDG_CONFIG_HOME"), "VX_PROBE_MARKS=" + marks});
+    ASSERT_GT(pid, 0);
+    const bool done = vxtest::WaitForMark(pid, marks, "done");
+    ASSERT_EQ(kill(pid, signal), 0);
+    int status = 0;
+    ASSERT_EQ(waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(done) << "the child did not take every setting";
+    if (signal == SIGKILL)
+        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
+    else
+        EXPECT_TRUE(WIFEXITED(status)) << "SIGTERM ends the program through its normal quit";
+
+    CMailMainDlg& dlg = Open();
+    // As the Font dialog's OK stores it.
+    mailwindow::MailListFontRecord chosen = mailwindow::MailListFontRecord::FromFont(QFont(QStringLiteral("DejaVu Sans"), 14));
+    chosen.weight = 400;
+    EXPECT_EQ(dlg.ListFont().family(), QStringLiteral("DejaVu Sans"));
+    EXPECT_EQ(dlg.ListFont().pixelSize(), chosen.ToFont().pixelSize());
+    EXPECT_EQ(dlg.ListFont().pointSize(), chosen.ToFont().pointSize());
+    EXPECT_EQ(dlg.DateFormat(), 0);
+    EXPECT_EQ(dlg.Inbox()->GetDateFormat(), 0);
+    EXPECT_FALSE(dlg.IsCommandChecked(CMailMainDlg::ID_CONFIRM_DELETE));
+    EXPECT_EQ(dlg.Inbox()->GetSortKey(), 3);
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, MailSettingsKept, testing::Values(SIGKILL, SIGTERM),
+                         [](const auto& info) { return std::string(info.param == SIGKILL ? "Kill" : "Term"); });
+
+// Run by the test below: one reader of a file the user picks, then why it refused.
+TEST(MailFileProbe, ReadsAFile)
+{
+    const std::string file = Env("VX_PROBE_FILE"), kind = Env("VX_PROBE_KIND"), marks = Env("VX_PROBE_MARKS");
+    if (file.empty())
+        GTEST_SKIP() << "run by MailHugeFiles";
+    std::string reason, data;
+    bool read = false;
+    if (kind == "eml")
+        read = mailwindow::ReadEmlFile(file, &reason) != nullptr;
+    else if (kind == "attachment")
+        read = mailwindow::ReadAttachmentFile(file, data, reason);
+    else if (kind == "vcf")
+        read = CAddressBook().ImportVCard(file, &reason);
+    Mark(marks, (read ? "read " : "refused ") + reason);
+}
+
+struct HugeCase {
+    const char* kind;  // the reader
+    const char* name;  // the file picked
+};
+
+// A 4 GB file in each Open dialog that reads a file whole (Import E-mail, Add attachment, vCard
+// import) is refused at once, naming its size, with memory under 100 MB.
+class MailHugeFiles : public testing::TestWithParam<HugeCase> {};
+
+TEST_P(MailHugeFiles, AreRefusedNamingTheSize)
+{
+    char folder[] = "/tmp/vxmailhugeXXXXXX";
+    ASSERT_NE(mkdtemp(folder), nullptr);
+    const std::string file = std::string(folder) + "/" + GetParam().name, marks = std::string(folder) + "/marks";
+    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, off_t(4) << 30), 0);
+    ::close(fd);
+    const vxtest::ChildResult run = vxtest::RunSelf(
+        "MailFileProbe.ReadsAFile", {"VX_PROBE_FILE=" + file, "VX_PROBE_KIND=" + std::string(GetParam().kind),
+                                     "VX_PROBE_MARKS=" + marks});
+    std::ifstream in(marks);
+    std::string line;
+    std::getline(in, line);
+    std::filesystem::remove_all(folder);
+    ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
+    EXPECT_EQ(line.rfind("refused ", 0), 0u) << line;
+    EXPECT_NE(line.find("4 GB (4294967296 bytes)"), std::string::npos) << line;
+    EXPECT_LT(run.peakKiB, 100 * 1024) << "peak memory";
+    std::printf("[ SIZE     ] %s: %.2f s, peak %ld KiB\n", GetParam().kind, run.seconds, run.peakKiB);
+}
+
+INSTANTIATE_TEST_SUITE_P(Readers, MailHugeFiles,
+                         testing::Values(HugeCase{"eml", "x.eml"}, HugeCase{"attachment", "x.bin"},
+                                         HugeCase{"vcf", "x.vcf"}),
+                         [](const auto& info) { return std::string(info.param.kind); });
+
+} // namespace
