@@ -428,6 +428,12 @@ TEST_F(ScreenAppTest, WizardOptionTogglesFromAProfileWithoutItsSection)
         CProfile profile(CMainFrame::kProfileName);
         profile.DeleteSection(screenwizard::kSection);
         ASSERT_TRUE(profile.Flush());
+        // While the writes are only collected, the option reads what was set.
+        EXPECT_EQ(IsWizardDisabled(CMainFrame::kProfileName), 1);
+        SetWizardDisabled(CMainFrame::kProfileName, 0);
+        EXPECT_EQ(IsWizardDisabled(CMainFrame::kProfileName), 0);
+        profile.DeleteSection(screenwizard::kSection);
+        ASSERT_TRUE(profile.Flush());
     }
     auto app = MakeApp();
     ASSERT_TRUE(app->InitInstance({}));

@@ -52,10 +52,10 @@ TEST_F(MailProbe, TakesSettingsUntilEnded)
             format->m_nFormat = 0;
         return int(QDialog::Accepted);
     };
+    dlg.Inbox()->SetSortKey(3);  // as a click on the header
     dlg.ExecuteCommand(CMailMainDlg::ID_FONT);
     dlg.ExecuteCommand(CMailMainDlg::ID_DATE_FORMAT);
     dlg.ExecuteCommand(CMailMainDlg::ID_CONFIRM_DELETE);
-    dlg.Inbox()->SetSortKey(3);
     Mark(marks, "done");
     QApplication::exec();
 }
