@@ -903,19 +903,11 @@ TEST_P(ScheduleSettingsKept, AfterTheProgramIsEnded)
     const std::string marks = m_root + "/marks";
     const std::string file = MakeFile("\xE4\xBA\x88\xE5\xAE\x9A.vxs");  // a Japanese name
     ASSERT_TRUE(CProfile::FlushAll());  // the installed profile the child starts from
-    const pid_t pid = vxtest::SpawnSelf("ScheduleAppTest.ProbeTakesSettingsUntilEnded",
-                                        {"VX_PROBE_CONFIG=" + std::string(std::getenv("XDG_CONFIG_HOME")),
-                                         "VX_PROBE_MARKS=" + marks, "VX_PROBE_FILE=" + file});
-    ASSERT_GT(pid, 0);
-    const bool done = vxtest::WaitForMark(pid, marks, "done");
-    ASSERT_EQ(kill(pid, signal), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(done) << "the child did not take every setting";
-    if (signal == SIGKILL)
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    else
-        EXPECT_TRUE(WIFEXITED(status)) << "SIGTERM ends the program through its normal quit";
+    const vxtest::EndedChild child = vxtest::EndAfterDone(
+        "ScheduleAppTest.ProbeTakesSettingsUntilEnded",
+        {"VX_PROBE_CONFIG=" + vxtest::Env("XDG_CONFIG_HOME"), "VX_PROBE_FILE=" + file}, marks, signal);
+    ASSERT_TRUE(child.marked) << "the child did not take every setting";
+    EXPECT_TRUE(vxtest::EndedAsSignalAsks(child.status, signal)) << child.status;
 
     auto app = MakeApp();
     ASSERT_TRUE(app->InitInstance({}));

@@ -647,19 +647,11 @@ TEST_P(ScreenSettingsKept, AfterTheProgramIsEnded)
     const int signal = GetParam();
     const std::string marks = m_root + "/marks";
     ASSERT_TRUE(CProfile::FlushAll());  // the installed profile the child starts from
-    const pid_t pid = vxtest::SpawnSelf("ScreenAppTest.ProbeTakesSettingsUntilEnded",
-                                        {"VX_PROBE_CONFIG=" + std::string(std::getenv("XDG_CONFIG_HOME")),
-                                         "VX_PROBE_MARKS=" + marks});
-    ASSERT_GT(pid, 0);
-    const bool done = vxtest::WaitForMark(pid, marks, "done");
-    ASSERT_EQ(kill(pid, signal), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(done) << "the child did not take every setting";
-    if (signal == SIGKILL)
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    else
-        EXPECT_TRUE(WIFEXITED(status)) << "SIGTERM ends the program through its normal quit";
+    const vxtest::EndedChild child =
+        vxtest::EndAfterDone("ScreenAppTest.ProbeTakesSettingsUntilEnded",
+                             {"VX_PROBE_CONFIG=" + vxtest::Env("XDG_CONFIG_HOME")}, marks, signal);
+    ASSERT_TRUE(child.marked) << "the child did not take every setting";
+    EXPECT_TRUE(vxtest::EndedAsSignalAsks(child.status, signal)) << child.status;
 
     const CIniFile ini(CProfile(CMainFrame::kProfileName).Path());
     EXPECT_EQ(ini.GetString("Recent File List", "File1"), Fixture());

@@ -21,16 +21,8 @@ using namespace mailmaintest;
 
 namespace {
 
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-void Mark(const std::string& path, const std::string& line)
-{
-    std::ofstream(path, std::ios::app) << line << std::endl;
-}
+using vxtest::Env;
+using vxtest::Mark;
 
 using MailProbe = MailMainTest;
 
@@ -68,18 +60,10 @@ TEST_P(MailSettingsKept, AfterTheProgramIsEnded)
 {
     const int signal = GetParam();
     const std::string marks = m_root + "/marks";
-    const pid_t pid = vxtest::SpawnSelf("MailProbe.TakesSettingsUntilEnded",
-                                        {"VX_PROBE_CONFIG=" + Env("XDG_CONFIG_HOME"), "VX_PROBE_MARKS=" + marks});
-    ASSERT_GT(pid, 0);
-    const bool done = vxtest::WaitForMark(pid, marks, "done");
-    ASSERT_EQ(kill(pid, signal), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(done) << "the child did not take every setting";
-    if (signal == SIGKILL)
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    else
-        EXPECT_TRUE(WIFEXITED(status)) << "SIGTERM ends the program through its normal quit";
+    const vxtest::EndedChild child = vxtest::EndAfterDone(
+        "MailProbe.TakesSettingsUntilEnded", {"VX_PROBE_CONFIG=" + Env("XDG_CONFIG_HOME")}, marks, signal);
+    ASSERT_TRUE(child.marked) << "the child did not take every setting";
+    EXPECT_TRUE(vxtest::EndedAsSignalAsks(child.status, signal)) << child.status;
 
     CMailMainDlg& dlg = Open();
     // As the Font dialog's OK stores it.

@@ -28,16 +28,8 @@
 namespace mwtest {
 namespace {
 
-std::string Env(const char* name)
-{
-    const char* value = std::getenv(name);
-    return value ? value : "";
-}
-
-void Mark(const std::string& path, const std::string& line)
-{
-    std::ofstream(path, std::ios::app) << line << std::endl;
-}
+using vxtest::Env;
+using vxtest::Mark;
 
 // A sparse file of size bytes.
 bool MakeSparse(const std::string& path, off_t size)
@@ -93,18 +85,10 @@ TEST_P(RingtoneSettingsKept, AfterTheProgramIsEnded)
     const int signal = GetParam();
     const std::string config = Path("probe-config"), marks = Path("marks");
     ASSERT_TRUE(vxfs::MakeDirectories(config));
-    const pid_t pid = vxtest::SpawnSelf("RingtoneProbe.TakesSettingsUntilEnded",
-                                        {"VX_PROBE_CONFIG=" + config, "VX_PROBE_MARKS=" + marks});
-    ASSERT_GT(pid, 0);
-    const bool done = vxtest::WaitForMark(pid, marks, "done");
-    ASSERT_EQ(kill(pid, signal), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(pid, &status, 0), pid);
-    ASSERT_TRUE(done) << "the child did not take every setting";
-    if (signal == SIGKILL)
-        EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL);
-    else
-        EXPECT_TRUE(WIFEXITED(status)) << "SIGTERM ends the program through its normal quit";
+    const vxtest::EndedChild child =
+        vxtest::EndAfterDone("RingtoneProbe.TakesSettingsUntilEnded", {"VX_PROBE_CONFIG=" + config}, marks, signal);
+    ASSERT_TRUE(child.marked) << "the child did not take every setting";
+    EXPECT_TRUE(vxtest::EndedAsSignalAsks(child.status, signal)) << child.status;
 
     std::ifstream in(marks);
     std::string word, defaults;

@@ -80,4 +80,45 @@ inline bool WaitForMark(pid_t pid, const std::string& path, const std::string& l
     return false;
 }
 
+// An environment value, "" when unset.
+inline std::string Env(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value ? value : "";
+}
+
+// Appends line to the marks file a parent reads.
+inline void Mark(const std::string& path, const std::string& line)
+{
+    std::ofstream(path, std::ios::app) << line << std::endl;
+}
+
+struct EndedChild {
+    bool marked = false;  // the child wrote "done" before it was ended
+    int status = -1;      // as waitpid gives it
+};
+
+// Runs filter in a child, waits for the line "done" in marks, then ends the child with signal
+// and waits for it. With marks env VX_PROBE_MARKS is passed.
+inline EndedChild EndAfterDone(const std::string& filter, std::vector<std::string> env, const std::string& marks,
+                               int signal)
+{
+    EndedChild ended;
+    env.push_back("VX_PROBE_MARKS=" + marks);
+    const pid_t pid = SpawnSelf(filter, env);
+    if (pid < 0)
+        return ended;
+    ended.marked = WaitForMark(pid, marks, "done");
+    kill(pid, signal);
+    waitpid(pid, &ended.status, 0);
+    return ended;
+}
+
+// True when status is how a program ends on signal: SIGKILL kills it; a signal it handles ends
+// it through its normal quit, with an exit.
+inline bool EndedAsSignalAsks(int status, int signal)
+{
+    return signal == SIGKILL ? WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL : WIFEXITED(status);
+}
+
 } // namespace vxtest
