@@ -126,7 +126,9 @@ TEST_P(MailHugeFiles, AreRefusedNamingTheSize)
     ASSERT_TRUE(WIFEXITED(run.status) && WEXITSTATUS(run.status) == 0) << run.status;
     EXPECT_EQ(line.rfind("refused ", 0), 0u) << line;
     EXPECT_NE(line.find("4 GB (4294967296 bytes)"), std::string::npos) << line;
-    EXPECT_LT(run.peakKiB, 100 * 1024) << "peak memory";
+    if (vxtest::kPeakMemoryMeasured) {
+        EXPECT_LT(run.peakKiB, 100 * 1024) << "peak memory";
+    }
     std::printf("[ SIZE     ] %s: %.2f s, peak %ld KiB\n", GetParam().kind, run.seconds, run.peakKiB);
 }
 

@@ -146,7 +146,9 @@ TEST_P(RingtoneHugeFiles, AreRefusedNamingTheSize)
     ASSERT_EQ(lines.size(), 2u) << "one message, then what was loaded";
     EXPECT_NE(lines[0].find(file), std::string::npos) << lines[0];
     EXPECT_NE(lines[0].find("4 GB (4294967296 bytes)"), std::string::npos) << lines[0];
-    EXPECT_LT(run.peakKiB, 100 * 1024) << "peak memory";
+    if (vxtest::kPeakMemoryMeasured) {
+        EXPECT_LT(run.peakKiB, 100 * 1024) << "peak memory";
+    }
     std::printf("[ SIZE     ] %s: %.2f s, peak %ld KiB\n", GetParam(), run.seconds, run.peakKiB);
 }
 

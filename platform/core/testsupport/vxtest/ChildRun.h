@@ -21,6 +21,20 @@ extern char** environ;
 
 namespace vxtest {
 
+// A child's peak memory says nothing under the address sanitizer (its shadow memory and
+// quarantine come first): bounds on it are checked in the plain tree only.
+#if defined(__SANITIZE_ADDRESS__)
+inline constexpr bool kPeakMemoryMeasured = false;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+inline constexpr bool kPeakMemoryMeasured = false;
+#else
+inline constexpr bool kPeakMemoryMeasured = true;
+#endif
+#else
+inline constexpr bool kPeakMemoryMeasured = true;
+#endif
+
 // The test program again, running only filter, with env ("NAME=value") added; -1 on failure.
 inline pid_t SpawnSelf(const std::string& filter, const std::vector<std::string>& env)
 {
