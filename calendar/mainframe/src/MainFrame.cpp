@@ -13,6 +13,7 @@
 #include "ui/MenuTrim.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
+#include "ui/SettingsSave.h"
 #include "ui/UiLanguage.h"
 #include "vxext/VxAppBase.h"
 
@@ -217,6 +218,7 @@ void CMainFrame::OnCreateClient()
     m_nSplitPosX = profile.GetProfileInt(kSection, "SplitPosX", 0);
     m_nSplitPosY = profile.GetProfileInt(kSection, "SplitPosY", 0);
     m_bLayoutHorizontal = profile.GetProfileInt(kSection, "LayoutHorizontal", 1) != 0;
+    m_bBuiltHorizontal = m_bLayoutHorizontal;
     profile.WriteProfileInt(kSection, "LayoutHorizontal", m_bLayoutHorizontal ? 1 : 0);
 
     m_pSplitter = new QSplitter(m_bLayoutHorizontal ? Qt::Vertical : Qt::Horizontal, this);
@@ -493,6 +495,15 @@ void CMainFrame::SetLayoutChoice(bool horizontal)
 {
     VxMessageBox(kLayoutChanged, MB_OK | MB_ICONINFORMATION, this);
     m_bLayoutHorizontal = horizontal;
+    // On disk at once, as the window's end writes it: a layout other than the one shown starts
+    // with its split in the middle.
+    CProfile profile(kProfileName);
+    profile.WriteProfileInt(kSection, "LayoutHorizontal", m_bLayoutHorizontal ? 1 : 0);
+    if (m_bLayoutHorizontal != m_bBuiltHorizontal) {
+        profile.WriteProfileInt(kSection, "SplitPosX", 0);
+        profile.WriteProfileInt(kSection, "SplitPosY", 0);
+    }
+    VxSaveSettings(this);
 }
 
 void CMainFrame::InitLayout()
@@ -631,9 +642,8 @@ void CMainFrame::OnDestroy()
     CProfile profile(kProfileName);
     const QByteArray state = saveState();
     profile.WriteProfileBinary(kBarStateSection, "State", std::vector<uint8_t>(state.begin(), state.end()));
-    const bool storedHorizontal = profile.GetProfileInt(kSection, "LayoutHorizontal", 1) != 0;
     int x = 0, y = 0;
-    if (storedHorizontal == m_bLayoutHorizontal && m_pCalView) {
+    if (m_bBuiltHorizontal == m_bLayoutHorizontal && m_pCalView) {
         x = m_pCalView->width();
         y = m_pCalView->height();
     }

@@ -16,6 +16,7 @@
 #include "ui/CommandRouter.h"
 #include "ui/DocTemplate.h"
 #include "ui/MessageBox.h"
+#include "ui/SettingsSave.h"
 #include "ui/UiLanguage.h"
 #include "ui/VxUtil.h"
 #include "vxdll/PhoneSettingDlg.h"
@@ -340,6 +341,8 @@ void CVxScheduleApp::AddToRecentFiles(const std::string& path)
     for (int i = 0; i < kScheduleRecentCount; ++i)
         profile.WriteProfileString(kScheduleRecentSection, "File" + std::to_string(i + 1),
                                    i < int(m_recentFiles.size()) ? m_recentFiles[i] : std::string());
+    // On disk at once: a killed program still lists the file.
+    VxSaveSettings(m_pFrame.get());
     if (m_pFrame)
         m_pFrame->SetRecentFiles(m_recentFiles);
 }

@@ -26,6 +26,7 @@
 #include "vxext/ProgramIcon.h"
 #include "vxext/VxAppBase.h"
 #include "vxdll/PhoneSettingDlg.h"
+#include "vxtest/ChildRun.h"
 #include "vxtest/WindowManager.h"
 
 #include <QtCore/QEventLoop>
@@ -41,6 +42,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <csignal>
 #include <cstdio>
 #include <fstream>
 #include <functional>
@@ -869,5 +871,54 @@ TEST_P(ScheduleShotTest, MainWindowInEachLayout)
 INSTANTIATE_TEST_SUITE_P(Layouts, ScheduleShotTest,
                          testing::Values(ShotCase{"mainframe_horizontal.png", 1}, ShotCase{"mainframe_vertical.png", 0}),
                          [](const auto& info) { return std::string(info.param.layoutHorizontal ? "Horizontal" : "Vertical"); });
+
+
+// Run by the tests below: the settings a user takes in the started program, then waiting to be
+// ended (the program's own handler of SIGTERM is installed by its start).
+TEST_F(ScheduleAppTest, ProbeTakesSettingsUntilEnded)
+{
+    const char* config = std::getenv("VX_PROBE_CONFIG");
+    const char* marks = std::getenv("VX_PROBE_MARKS");
+    const char* file = std::getenv("VX_PROBE_FILE");
+    if (!config || !marks || !file)
+        GTEST_SKIP() << "run by ScheduleSettingsKept";
+    setenv("XDG_CONFIG_HOME", config, 1);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({file}));
+    ASSERT_TRUE(app->MainFrame()->IsLayoutHorizontal());
+    ASSERT_TRUE(app->MainFrame()->Router()->Execute(ID_LAYOUT_VERTICAL));
+    ASSERT_FALSE(app->MainFrame()->IsLayoutHorizontal());
+    std::ofstream(marks) << "done" << std::endl;
+    QApplication::exec();
+    app->ExitInstance();
+}
+
+// The layout and the recent file taken in the child are found when the program starts again
+// from the same profile, whether the child was killed (nothing of it runs) or ended by SIGTERM.
+class ScheduleSettingsKept : public ScheduleAppTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ScheduleSettingsKept, AfterTheProgramIsEnded)
+{
+    const int signal = GetParam();
+    const std::string marks = m_root + "/marks";
+    const std::string file = MakeFile("\xE4\xBA\x88\xE5\xAE\x9A.vxs");  // a Japanese name
+    ASSERT_TRUE(CProfile::FlushAll());  // the installed profile the child starts from
+    const vxtest::EndedChild child = vxtest::EndAfterDone(
+        "ScheduleAppTest.ProbeTakesSettingsUntilEnded",
+        {"VX_PROBE_CONFIG=" + vxtest::Env("XDG_CONFIG_HOME"), "VX_PROBE_FILE=" + file}, marks, signal);
+    ASSERT_TRUE(child.marked) << "the child did not take every setting";
+    EXPECT_TRUE(vxtest::EndedAsSignalAsks(child.status, signal)) << child.status;
+
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    EXPECT_FALSE(app->MainFrame()->IsLayoutHorizontal());
+    const auto first = FindActions(app->MainFrame(), ID_FILE_MRU_FILE1);
+    ASSERT_EQ(first.size(), 1u);
+    EXPECT_TRUE(first[0]->text().endsWith(QString::fromStdString(file))) << first[0]->text().toStdString();
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ScheduleSettingsKept, testing::Values(SIGKILL, SIGTERM),
+                         [](const auto& info) { return std::string(info.param == SIGKILL ? "Kill" : "Term"); });
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
+#include "ui/SettingsSave.h"
 
 #include <QtCore/QTimer>
 #include <QtGui/QPainter>
@@ -178,7 +179,7 @@ void CVxScheduleCalView::ApplyDroppedWallpapers(const std::vector<std::string>& 
 void CVxScheduleCalView::StoreWallpapers()
 {
     m_wallpaper.Store();
-    (void)CProfile(CScheduleColumnSet::kProfileName).Flush();
+    VxSaveSettings(this);
 }
 
 // ---- commands ----
@@ -257,7 +258,7 @@ void CVxScheduleCalView::OnTimeOnCalendar()
     m_pControl->SetShowTime(m_bShowTime);
     CProfile profile(CScheduleColumnSet::kProfileName);
     profile.WriteProfileInt("Option", "ShowScheduelTime", m_bShowTime ? 1 : 0);
-    (void)profile.Flush();
+    VxSaveSettings(this);
 }
 
 void CVxScheduleCalView::OnPrintSetup()

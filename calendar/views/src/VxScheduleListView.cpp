@@ -11,6 +11,7 @@
 #include "ui/ControlId.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
+#include "ui/SettingsSave.h"
 
 #include <QtCore/QDate>
 #include <QtGui/QContextMenuEvent>
@@ -687,7 +688,7 @@ void CVxScheduleListView::OnSelectColumns()
     if (dlg.exec() != QDialog::Accepted)
         return;
     m_pColumns->Store();
-    (void)CProfile(CScheduleColumnSet::kProfileName).Flush();
+    VxSaveSettings(this);
     FillList();
 }
 
@@ -697,7 +698,7 @@ void CVxScheduleListView::SetDisplayAll(bool all)
     m_bDisplayAll = all;
     CProfile profile(CScheduleColumnSet::kProfileName);
     profile.WriteProfileInt(kSection, "DispAllRecords", m_bDisplayAll ? 1 : 0);
-    (void)profile.Flush();
+    VxSaveSettings(this);
     FillList();
 }
 

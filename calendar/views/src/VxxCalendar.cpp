@@ -3,6 +3,7 @@
 #include "core/CodePage.h"
 #include "core/Profile.h"
 #include "ui/ControlId.h"
+#include "ui/SettingsSave.h"
 #include "vxext/SpecChar.h"
 
 #include <QtCore/QMimeData>
@@ -239,7 +240,7 @@ void CVxxCalendar::StoreMarks() const
     // The user's own holidays: on disk at once.
     CProfile profile(kProfileName);
     profile.WriteProfileString(kMarkSection, "Marks", text);
-    profile.Flush();
+    VxSaveSettings(window());
 }
 
 int CVxxCalendar::GetDayMark(const QDate& day) const

@@ -86,8 +86,19 @@ CColorDepthDlg::CColorDepthDlg(int depth, int maximum, bool dither, bool austral
                                            "decrease the color depth, the file size will be decreased accordingly."),
                             this);
     note->setWordWrap(true);
+    note->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    note->setObjectName(QStringLiteral("DepthNote"));
     du.Place(note, 114, 56, 110, 56);
     AddScreenDialogButtons(this, du, 174, 114);
+    // The whole note shows in the dialog's font: it grows downwards, and the buttons below it
+    // and the dialog with it, when the text takes more lines than its place holds.
+    if (const int extra = note->heightForWidth(note->width()) - note->height(); extra > 0) {
+        note->resize(note->width(), note->height() + extra);
+        for (const int id : {1, 2})
+            if (QWidget* button = FindControl(this, id))
+                button->move(button->x(), button->y() + extra);
+        resize(width(), height() + extra);
+    }
 }
 
 QRadioButton* CColorDepthDlg::Radio(int id) const

@@ -16,11 +16,9 @@
 int IsWizardDisabled(const std::string& profileName)
 {
     CProfile profile(profileName);
+    // The profile as it reads now: writes collected but not yet saved count.
     CIniFile ini;
-    const bool hasSection = ini.Load(profile.Path()) && [&ini] {
-        const auto sections = ini.Sections();
-        return std::find(sections.begin(), sections.end(), screenwizard::kSection) != sections.end();
-    }();
+    const bool hasSection = profile.ReadInto(ini) && ini.HasSection(screenwizard::kSection);
     if (!hasSection)
         profile.WriteProfileInt(screenwizard::kSection, screenwizard::kValue, 1);
     return profile.GetProfileInt(screenwizard::kSection, screenwizard::kValue, 0);

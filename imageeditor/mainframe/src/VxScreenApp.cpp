@@ -22,6 +22,7 @@
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
+#include "ui/SettingsSave.h"
 #include "ui/UiLanguage.h"
 #include "ui/VxUtil.h"
 #include "vxdll/ImageFileDialog.h"
@@ -116,8 +117,9 @@ void CVxScreenApp::RegisterCommands()
             if (const unsigned next = m_pFrame->NextDeviceCommand(m_pPhone->GetCurDevice()))
                 m_pRouter->Execute(next);
     });
-    r.OnCommand(ID_WIZARD_AT_LAUNCH, [] {
+    r.OnCommand(ID_WIZARD_AT_LAUNCH, [this] {
         SetWizardDisabled(CMainFrame::kProfileName, IsWizardDisabled(CMainFrame::kProfileName) ? 0 : 1);
+        VxSaveSettings(m_pFrame.get());
     });
     r.OnUpdate(ID_WIZARD_AT_LAUNCH, [](CMyCmdUI& ui) {
         ui.Enable();
@@ -374,6 +376,8 @@ void CVxScreenApp::AddToRecentFiles(const std::string& path)
     for (int i = 0; i < kScreenRecentCount; ++i)
         profile.WriteProfileString(kScreenRecentSection, "File" + std::to_string(i + 1),
                                    i < int(m_recentFiles.size()) ? m_recentFiles[size_t(i)] : std::string());
+    // On disk at once: a killed program still lists the file.
+    VxSaveSettings(m_pFrame.get());
     if (m_pFrame)
         m_pFrame->SetRecentFiles(m_recentFiles);
 }

@@ -4,6 +4,7 @@
 #include "vxext/MyFileDialog.h"
 
 #include "screenmain/MainFrame.h"
+#include "screenview/ColorOptionBar.h"
 #include "screenview/ScreenCommands.h"
 #include "screendoc/ScreenDocument.h"
 #include "screenmain/VxScreenApp.h"
@@ -14,12 +15,14 @@
 
 #include "imagephone/ImagePhone.h"
 
+#include "core/IniFile.h"
 #include "core/Profile.h"
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
 #include "ui/VxUtil.h"
 #include "vxext/ProgramIcon.h"
 #include "vxext/VxAppBase.h"
+#include "vxtest/ChildRun.h"
 #include "vxtest/WindowManager.h"
 
 #include <QtCore/QCoreApplication>
@@ -42,6 +45,7 @@
 #include <QtWidgets/QStyleOption>
 
 #include <algorithm>
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -417,6 +421,34 @@ TEST_F(ScreenAppTest, WizardOptionTogglesTheStoredChoice)
     app->ExitInstance();
 }
 
+// From a profile without the wizard's section, each click turns the option over, on disk at once.
+TEST_F(ScreenAppTest, WizardOptionTogglesFromAProfileWithoutItsSection)
+{
+    {
+        CProfile profile(CMainFrame::kProfileName);
+        profile.DeleteSection(screenwizard::kSection);
+        ASSERT_TRUE(profile.Flush());
+        // While the writes are only collected, the option reads what was set.
+        EXPECT_EQ(IsWizardDisabled(CMainFrame::kProfileName), 1);
+        SetWizardDisabled(CMainFrame::kProfileName, 0);
+        EXPECT_EQ(IsWizardDisabled(CMainFrame::kProfileName), 0);
+        profile.DeleteSection(screenwizard::kSection);
+        ASSERT_TRUE(profile.Flush());
+    }
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();
+    const auto onDisk = [] {
+        return CIniFile(CProfile(CMainFrame::kProfileName).Path()).GetInt(screenwizard::kSection, screenwizard::kValue, -1);
+    };
+    for (const int expected : {0, 1, 0, 1}) {
+        app->Router()->Execute(ID_WIZARD_AT_LAUNCH);
+        EXPECT_EQ(IsWizardDisabled(CMainFrame::kProfileName), expected);
+        EXPECT_EQ(onDisk(), expected);
+    }
+    app->ExitInstance();
+}
+
 TEST_F(ScreenAppTest, WelcomeBoxTickedAndCancelStillStores)
 {
     SetWizardDisabled(CMainFrame::kProfileName, 0);
@@ -579,6 +611,67 @@ TEST_F(ScreenAppTest, WizardScreenshots)
     }
     QApplication::setFont(old);
 }
+
+
+// Run by the tests below: the settings a user takes in the started program, then waiting to be
+// ended (the program's own handler of SIGTERM is installed by its start).
+TEST_F(ScreenAppTest, ProbeTakesSettingsUntilEnded)
+{
+    const char* config = std::getenv("VX_PROBE_CONFIG");
+    const char* marks = std::getenv("VX_PROBE_MARKS");
+    if (!config || !marks)
+        GTEST_SKIP() << "run by ScreenSettingsKept";
+    setenv("XDG_CONFIG_HOME", config, 1);
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({Fixture()}));
+    Pump();
+    CVxScreenView* view = app->MainFrame()->ActiveView();
+    ASSERT_NE(view, nullptr);
+    view->OnViewGrid();
+    view->OnPenSizeChange(7);
+    view->OnFillCheck(true);
+    app->MainFrame()->ColorPane()->SetForeColor(RGB(1, 2, 3));
+    app->MainFrame()->ColorPane()->SetBackColor(RGB(4, 5, 6));
+    app->Router()->Execute(ID_WIZARD_AT_LAUNCH);
+    std::ofstream(marks) << "done" << std::endl;
+    QApplication::exec();
+    app->ExitInstance();
+}
+
+// Each setting taken in the child is found when the program starts again from the same
+// profile, whether the child was killed (nothing of it runs) or ended by SIGTERM.
+class ScreenSettingsKept : public ScreenAppTest, public testing::WithParamInterface<int> {};
+
+TEST_P(ScreenSettingsKept, AfterTheProgramIsEnded)
+{
+    const int signal = GetParam();
+    const std::string marks = m_root + "/marks";
+    ASSERT_TRUE(CProfile::FlushAll());  // the installed profile the child starts from
+    const vxtest::EndedChild child =
+        vxtest::EndAfterDone("ScreenAppTest.ProbeTakesSettingsUntilEnded",
+                             {"VX_PROBE_CONFIG=" + vxtest::Env("XDG_CONFIG_HOME")}, marks, signal);
+    ASSERT_TRUE(child.marked) << "the child did not take every setting";
+    EXPECT_TRUE(vxtest::EndedAsSignalAsks(child.status, signal)) << child.status;
+
+    const CIniFile ini(CProfile(CMainFrame::kProfileName).Path());
+    EXPECT_EQ(ini.GetString("Recent File List", "File1"), Fixture());
+    auto app = MakeApp();
+    ASSERT_TRUE(app->InitInstance({}));
+    Pump();
+    EXPECT_EQ(app->MainFrame()->ColorPane()->GetForeColor(), RGB(1, 2, 3));
+    EXPECT_EQ(app->MainFrame()->ColorPane()->GetBackColor(), RGB(4, 5, 6));
+    EXPECT_EQ(IsWizardDisabled(CMainFrame::kProfileName), 0);
+    ASSERT_NE(app->OpenDocumentFile(Fixture()), nullptr);
+    Pump();
+    const CVxScreenView::Settings& s = CVxScreenView::SharedSettings();
+    EXPECT_EQ(s.Grid, CVxScreenView::Settings{}.Grid ? 0 : 1);  // turned over once
+    EXPECT_EQ(s.PenSize, 7);
+    EXPECT_EQ(s.SolidBrush, 1);
+    app->ExitInstance();
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ScreenSettingsKept, testing::Values(SIGKILL, SIGTERM),
+                         [](const auto& info) { return std::string(info.param == SIGKILL ? "Kill" : "Term"); });
 
 } // namespace
 

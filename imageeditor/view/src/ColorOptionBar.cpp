@@ -3,6 +3,7 @@
 #include "core/Profile.h"
 #include "ui/ControlId.h"
 #include "ui/DialogUnits.h"
+#include "ui/SettingsSave.h"
 
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
@@ -73,25 +74,50 @@ CColorSelectionPane::CColorSelectionPane(const std::string& program, bool austra
     const CProfile profile(m_program);
     SetForeColor(static_cast<COLORREF>(profile.GetProfileInt(kSection, "Fore", static_cast<int>(GetForeColor()))));
     SetBackColor(static_cast<COLORREF>(profile.GetProfileInt(kSection, "Back", static_cast<int>(GetBackColor()))));
+    m_bLoaded = true;
 }
 
-CColorSelectionPane::~CColorSelectionPane()
+CColorSelectionPane::~CColorSelectionPane() { WriteColours(); }
+
+void CColorSelectionPane::WriteColours() const
 {
     CProfile profile(m_program);
     profile.WriteProfileInt(kSection, "Fore", static_cast<int>(GetForeColor()));
     profile.WriteProfileInt(kSection, "Back", static_cast<int>(GetBackColor()));
 }
 
+// A colour the user took is on disk at once, as the pane's end would write it.
+void CColorSelectionPane::StoreColours()
+{
+    WriteColours();
+    VxSaveSettings(this);
+}
+
 COLORREF CColorSelectionPane::GetForeColor() const { return m_fore->GetColor(); }
 COLORREF CColorSelectionPane::GetBackColor() const { return m_back->GetColor(); }
-void CColorSelectionPane::SetForeColor(COLORREF c) { m_fore->SetColor(c); }
-void CColorSelectionPane::SetBackColor(COLORREF c) { m_back->SetColor(c); }
+
+void CColorSelectionPane::SetForeColor(COLORREF c)
+{
+    const bool changed = c != m_fore->GetColor();
+    m_fore->SetColor(c);
+    if (changed && m_bLoaded)
+        StoreColours();
+}
+
+void CColorSelectionPane::SetBackColor(COLORREF c)
+{
+    const bool changed = c != m_back->GetColor();
+    m_back->SetColor(c);
+    if (changed && m_bLoaded)
+        StoreColours();
+}
 
 void CColorSelectionPane::OnSwatchClicked(CColorButton* swatch)
 {
     const int templateId = m_bAustralian ? coloroptionbar::kColourTemplate : 0;
     if (const std::optional<COLORREF> c = VxChooseColor(this, swatch->GetColor(), templateId)) {
         swatch->SetColor(*c);
+        StoreColours();
         NotifyParent();
     }
     swatch->setFocus(Qt::OtherFocusReason);

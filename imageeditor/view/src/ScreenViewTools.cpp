@@ -306,10 +306,15 @@ int CVxScreenView::OnPenSizeChange(int value)
         value = value > 20 ? 20 : 1;
     }
     SharedSettings().PenSize = value;
+    StoreSettings();
     return value;
 }
 
-void CVxScreenView::OnFillCheck(bool ticked) { SharedSettings().SolidBrush = ticked ? 1 : 0; }
+void CVxScreenView::OnFillCheck(bool ticked)
+{
+    SharedSettings().SolidBrush = ticked ? 1 : 0;
+    StoreSettings();
+}
 
 int CVxScreenView::ImageX(int x) const { return (x - m_pLeadWnd->DstLeft()) / m_nZoom; }
 int CVxScreenView::ImageY(int y) const { return (y - m_pLeadWnd->DstTop()) / m_nZoom; }

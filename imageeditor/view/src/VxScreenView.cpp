@@ -12,6 +12,7 @@
 #include "ui/CmdUI.h"
 #include "ui/CommandRouter.h"
 #include "ui/MessageBox.h"
+#include "ui/SettingsSave.h"
 #include "ui/WaitCursor.h"
 #include "ui/WindowPlace.h"
 
@@ -104,10 +105,22 @@ CVxScreenView::~CVxScreenView()
     m_pLeadWnd->SetPanHandler(nullptr);
     if (m_pDoc)
         m_pDoc->RemoveView(this);
+    WriteSettings();
+}
+
+void CVxScreenView::WriteSettings()
+{
     CProfile profile(g_screenViewProfile);
     ForEachViewSetting(SharedSettings(), [&profile](int& v, const char* name) {
         profile.WriteProfileInt(kSettingSection, name, v);
     });
+}
+
+// A setting the user took is on disk at once, as the view's end would write it.
+void CVxScreenView::StoreSettings()
+{
+    WriteSettings();
+    VxSaveSettings(this);
 }
 
 void CVxScreenView::RegisterCommands()
@@ -318,6 +331,7 @@ void CVxScreenView::DrawGrid(QPainter& painter)
 void CVxScreenView::OnViewGrid()
 {
     SharedSettings().Grid = SharedSettings().Grid ? 0 : 1;
+    StoreSettings();
     CScreenDocument::UpdateAllDocsAndViews(CVxScreenDoc::HINT_CONTENT_CHANGED);
 }
 

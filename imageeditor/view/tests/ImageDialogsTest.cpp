@@ -9,10 +9,12 @@
 #include "vxtest/Screenshot.h"
 
 #include "ui/CommandRouter.h"
+#include "ui/ControlId.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QRadioButton>
 #include <QtWidgets/QScrollBar>
@@ -63,6 +65,27 @@ TEST(ColorDepthDlg, OkReadsTheRadiosAndRefusesWithoutOne)
     CColorDepthDlg us(8, 24, false, false);
     EXPECT_EQ(us.Radio(2115)->text(), QStringLiteral("256 Colors"));
     EXPECT_TRUE(us.DitherRadio(false)->isChecked());
+}
+
+// The note beside the radios shows whole, in both spellings, with the buttons below it and
+// everything inside the dialog.
+TEST(ColorDepthDlg, TheNoteShowsWhole)
+{
+    for (const bool australian : {false, true}) {
+        CColorDepthDlg dlg(8, 24, true, australian);
+        dlg.show();
+        QApplication::processEvents();
+        auto* note = dlg.findChild<QLabel*>(QStringLiteral("DepthNote"));
+        ASSERT_NE(note, nullptr);
+        EXPECT_GE(note->height(), note->heightForWidth(note->width())) << australian;
+        EXPECT_TRUE(dlg.rect().contains(note->geometry())) << australian;
+        for (const int id : {1, 2}) {
+            QWidget* button = FindControl(&dlg, id);
+            ASSERT_NE(button, nullptr);
+            EXPECT_FALSE(button->geometry().intersects(note->geometry())) << id;
+            EXPECT_TRUE(dlg.rect().contains(button->geometry())) << id;
+        }
+    }
 }
 
 TEST(ImageSizeDlg, TypingKeepsTheRatioAndClamps)

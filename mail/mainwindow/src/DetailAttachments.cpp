@@ -1,4 +1,5 @@
 #include "mailwindow/DetailAttachments.h"
+#include "mailwindow/MailImportExport.h"
 
 #include "common/LimitControls.h"
 #include "core/CodePage.h"
@@ -253,25 +254,15 @@ void CDetailAttachments::OnAdd()
     dlg.SetTitle(cp932::ToUtf8(LoadStringId(IDS_ADD_TITLE)));
     if (dlg.DoModal() != IDOK)
         return;
-    QFile f(QFile::decodeName(QByteArray::fromStdString(dlg.GetPathName())));
-    // A folder opens for reading; its reason comes from the system.
-    std::string reason = vxfs::ReadFailureReason(dlg.GetPathName());
-    QByteArray data;
-    if (reason.empty() && !f.open(QIODevice::ReadOnly))
-        reason = f.errorString().toStdString();
-    if (reason.empty()) {
-        data = f.readAll();
-        if (f.error() != QFileDevice::NoError)
-            reason = f.errorString().toStdString();
-    }
-    if (!reason.empty()) {
+    std::string data, reason;
+    if (!mailwindow::ReadAttachmentFile(dlg.GetPathName(), data, reason)) {
         VxFileErrorBox(LoadStringId(IDS_FILE_FAILED), dlg.GetPathName(), reason, MB_OK, m_pWindow);
         return;
     }
     // The file's name as CP932 holds it; the user is told what was replaced.
     const QString fileName = QFile::decodeName(QByteArray::fromStdString(dlg.GetFileName()));
     int folded = 0;
-    CInetMailAttachment a{vxtext::FoldToCp932(fileName, &folded), data.toStdString()};
+    CInetMailAttachment a{vxtext::FoldToCp932(fileName, &folded), std::move(data)};
     m_list.push_back(a);
     AddLine(a);
     SetCurSel(int(m_list.size()) - 1);

@@ -7,6 +7,7 @@
 #include "core/StringTable.h"
 #include "mailstore/MailRecord.h"
 #include "mailstore/MailStoreStrings.h"
+#include "mailstore/PhoneMailList.h"
 #include "mailtools/AddressBook.h"
 #include "mailtools/ImportStrings.h"
 #include "ui/MessageBox.h"
@@ -252,24 +253,48 @@ bool ExportAttachmentsToArchive(const std::vector<const CInetMailAttachment*>& a
     return !paths.empty() && VxuSavePellivar(paths, parent);
 }
 
+namespace {
+
+// The file whole into data, when it is a readable file of at most limit bytes; else why not.
+bool ReadBoundedFile(const std::string& path, uint64_t limit, const char* what, std::string& data, std::string& why)
+{
+    why = vxfs::ReadFailureReason(path);
+    if (const uint64_t size = why.empty() ? vxfs::SizeOver(path, limit) : 0)
+        why = vxfs::TooLargeReason(size, limit, what);
+    if (!why.empty())
+        return false;
+    QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
+    if (!file.open(QIODevice::ReadOnly)) {
+        why = file.errorString().toStdString();
+        return false;
+    }
+    if (file.size() > qint64(limit)) {  // grown since it was looked at
+        why = vxfs::TooLargeReason(uint64_t(file.size()), limit, what);
+        return false;
+    }
+    // Read once, into the text that is kept.
+    data.assign(size_t(file.size()), '\0');
+    const qint64 got = file.read(data.data(), qint64(data.size()));
+    if (got < 0 || file.error() != QFileDevice::NoError)
+        why = file.errorString().toStdString();
+    else if (got != qint64(data.size()))
+        why = "the file could not be read whole";
+    return why.empty();
+}
+
+} // namespace
+
+bool ReadAttachmentFile(const std::string& path, std::string& data, std::string& reason)
+{
+    return ReadBoundedFile(path, uint64_t(phonemail::kMaxAttachmentSize), "an attachment", data, reason);
+}
+
 std::unique_ptr<CMailRecord> ReadEmlFile(const std::string& path, std::string* reason, int* folded)
 {
-    std::string why = vxfs::ReadFailureReason(path);
+    std::string why, bytes;
     CInetMailMsg msg;
-    if (why.empty()) {
-        QFile file(QFile::decodeName(QByteArray::fromStdString(path)));
-        if (!file.open(QIODevice::ReadOnly)) {
-            why = file.errorString().toStdString();
-        } else {
-            const QByteArray bytes = file.readAll();
-            if (file.error() != QFileDevice::NoError)
-                why = file.errorString().toStdString();
-            else if (bytes.size() != file.size())
-                why = "the file could not be read whole";
-            else
-                (void)msg.ParseMimeString(bytes.toStdString(), &why, folded);
-        }
-    }
+    if (ReadBoundedFile(path, kMaxEmlBytes, "a mail file", bytes, why))
+        (void)msg.ParseMimeString(bytes, &why, folded);
     if (!why.empty()) {
         if (reason)
             *reason = why;

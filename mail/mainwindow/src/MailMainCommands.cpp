@@ -312,6 +312,7 @@ void CmdDlg::OnDateFormat()
                                 static_cast<CMailListCtrl*>(m_pTrash), static_cast<CMailListCtrl*>(m_pSearch),
                                 static_cast<CMailListCtrl*>(m_pUser), static_cast<CMailListCtrl*>(m_pSpare)})
         list->SetDateFormat(m_nDateFormat);
+    StoreOptions();
 }
 
 void CmdDlg::OnFont()
@@ -328,6 +329,7 @@ void CmdDlg::OnFont()
     r.weight = 400;
     m_fontRecord = r.Serialize();
     ApplyListFont();
+    StoreOptions();
 }
 
 void CmdDlg::OnAdjustColumns()

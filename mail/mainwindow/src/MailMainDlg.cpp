@@ -24,6 +24,7 @@
 #include "ui/Message.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
+#include "ui/SettingsSave.h"
 #include "ui/UiLanguage.h"
 #include "vxext/CommSet.h"
 #include "vxext/VxAppBase.h"
@@ -396,7 +397,10 @@ void MainDlg::RegisterCommands()
     Command(ID_ADJUST_COLUMNS, [this] { OnAdjustColumns(); });
     Command(ID_DUPLICATE, [this] { OnDuplicate(); });
     Command(ID_ADDRESS_BOOK, [this] { OnAddressBook(); });
-    Command(ID_CONFIRM_DELETE, [this] { m_bConfirmDelete = !m_bConfirmDelete; });
+    Command(ID_CONFIRM_DELETE, [this] {
+        m_bConfirmDelete = !m_bConfirmDelete;
+        StoreOptions();
+    });
     m_pRouter->OnUpdate(ID_CONFIRM_DELETE, [this](CMyCmdUI& ui) { ui.SetCheck(m_bConfirmDelete ? 1 : 0); });
     Command(ID_SELECT_BOXES, [this] { m_bSelInOutBox = !m_bSelInOutBox; });
     m_pRouter->OnUpdate(ID_SELECT_BOXES, [this](CMyCmdUI& ui) { ui.SetCheck(m_bSelInOutBox ? 1 : 0); });
@@ -814,14 +818,27 @@ void MainDlg::OnDestroy()
     m_bDestroyed = true;
     CProfile& p = *m_pProfile;
     SaveProfileWindowPlacement(p, "MainWindow");
-    p.WriteProfileInt("Option", "ConfirmDelete", m_bConfirmDelete ? 1 : 0);
-    p.WriteProfileInt("Option", "SelInOutBox", m_bSelInOutBox ? 1 : 0);
-    p.WriteProfileInt("Option", "DateTimeFormat", m_nDateFormat);
-    p.WriteProfileBinary("Option", "Font", m_fontRecord);
+    WriteOptions();
     p.WriteProfileString("Settings", "CurFolder", m_pTree->TreeGetSelText());
     (void)m_pTree->Save();
     if (m_pBook)
         (void)m_pBook->SaveAtExit(m_bBookLoaded);
+}
+
+void MainDlg::WriteOptions()
+{
+    CProfile& p = *m_pProfile;
+    p.WriteProfileInt("Option", "ConfirmDelete", m_bConfirmDelete ? 1 : 0);
+    p.WriteProfileInt("Option", "SelInOutBox", m_bSelInOutBox ? 1 : 0);
+    p.WriteProfileInt("Option", "DateTimeFormat", m_nDateFormat);
+    p.WriteProfileBinary("Option", "Font", m_fontRecord);
+}
+
+// An option the user took is on disk at once, as the window's end would write it.
+void MainDlg::StoreOptions()
+{
+    WriteOptions();
+    VxSaveSettings(this);
 }
 
 void MainDlg::WithSpareList(const std::string& name, const std::function<void(CMailListCtrl&)>& work, bool save)

@@ -11,6 +11,7 @@
 #include "ui/DragDrop.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
+#include "ui/SettingsSave.h"
 #include "vxext/VxStrUtil.h"
 
 #include <QtCore/QDateTime>
@@ -224,9 +225,11 @@ CMailRecord* CMailListCtrl::GetRecord(int row) const
 void CMailListCtrl::SetSortKey(int key)
 {
     m_nSortKey = key;
-    // Stored at once: a killed program keeps the order the user chose.
-    if (m_pProfile && !m_strSection.empty())
+    // On disk at once: a killed program keeps the order the user chose.
+    if (m_pProfile && !m_strSection.empty()) {
         (void)m_pProfile->WriteProfileInt(m_strSection, "SortBy", m_nSortKey);
+        VxSaveSettings(this);
+    }
     GetSortHeader()->SetSortImage(ColumnOfSortKey(key), key > 0);
     SortRows();
 }
@@ -443,6 +446,9 @@ int CMailListCtrl::CollectMatching(const std::function<bool(const CMailRecord&)>
 void CMailListCtrl::SetDateFormat(int format)
 {
     m_nDateFormat = format;
+    // Written where it is taken; the caller saves once for all its lists.
+    if (m_pProfile && !m_strSection.empty())
+        (void)m_pProfile->WriteProfileInt(m_strSection, "DateTimeFormat", m_nDateFormat);
     RefreshItems();
     AdjustColumnWidths(true);
 }

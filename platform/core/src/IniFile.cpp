@@ -99,7 +99,7 @@ CIniFile::CIniFile(std::string path)
     Load(path);
 }
 
-bool CIniFile::Load(const std::string& path)
+bool CIniFile::Load(const std::string& path, int* osError)
 {
     m_path = path;
     m_preamble.clear();
@@ -108,6 +108,8 @@ bool CIniFile::Load(const std::string& path)
     try {
         bytes = ReadWholeFile(path);
     } catch (const CFileException& e) {
+        if (osError)
+            *osError = e.m_lOsError;
         return e.m_lOsError == ENOENT;
     }
     return LoadFromString(std::string(bytes.begin(), bytes.end()));
@@ -155,15 +157,20 @@ bool CIniFile::LoadFromString(const std::string& text)
     return true;
 }
 
-bool CIniFile::Save() const
+bool CIniFile::Save(int* osError) const
 {
-    return !m_path.empty() && SaveAs(m_path);
+    if (m_path.empty()) {
+        if (osError)
+            *osError = ENOENT;
+        return false;
+    }
+    return SaveAs(m_path, osError);
 }
 
-bool CIniFile::SaveAs(const std::string& path) const
+bool CIniFile::SaveAs(const std::string& path, int* osError) const
 {
     const std::string text = ToString();
-    return vxfs::AtomicWriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()));
+    return vxfs::AtomicWriteBytes(path, std::vector<uint8_t>(text.begin(), text.end()), osError);
 }
 
 std::string CIniFile::ToString() const

@@ -1,9 +1,13 @@
 #include "core/Profile.h"
 
+#include "core/FileError.h"
 #include "core/FileUtil.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cctype>
+#include <cerrno>
+#include <cstdio>
 #include <map>
 #include <mutex>
 
@@ -32,12 +36,30 @@ struct CProfile::Pending {
     struct Registry {
         std::mutex mutex;
         std::map<std::string, std::weak_ptr<Pending>> files;
+        // Writes whose save failed after the last object over their file went, kept for the
+        // next try (a new object over the file takes them up again).
+        std::map<std::string, std::shared_ptr<Pending>> unsaved;
     };
-    // Never destroyed: objects may still go during the static destruction at exit.
+    // Made on first use, released at exit once nothing uses it; objects may still go during the
+    // static destruction at exit, so it is never destroyed while one is alive.
+    static std::mutex& RegistryMutex()
+    {
+        static std::mutex mutex;  // trivially destructible in practice; never used after exit
+        return mutex;
+    }
+    static std::atomic<Registry*>& RegistrySlot()
+    {
+        static std::atomic<Registry*> slot{nullptr};
+        return slot;
+    }
     static Registry& Files()
     {
-        static Registry* registry = new Registry;
-        return *registry;
+        if (Registry* registry = RegistrySlot().load(std::memory_order_acquire))
+            return *registry;
+        std::lock_guard lock(RegistryMutex());
+        if (!RegistrySlot().load())
+            RegistrySlot().store(new Registry, std::memory_order_release);
+        return *RegistrySlot().load();
     }
 
     void ApplyTo(CIniFile& ini) const
@@ -50,16 +72,22 @@ struct CProfile::Pending {
         }
     }
     // With mutex held. The file is read again so that values other programs wrote stay; it is
-    // replaced only when the writes change it.
-    bool Save()
+    // replaced only when the writes change it, and never when it exists but cannot be read
+    // (its values would be lost). false with the errno in *osError when not saved.
+    bool Save(int* osError = nullptr)
     {
         if (writes.empty())
             return true;
         CIniFile ini;
-        ini.Load(path);
+        int error = 0;
+        if (!ini.Load(path, &error)) {
+            if (osError)
+                *osError = error;
+            return false;
+        }
         const std::string before = ini.ToString();
         ApplyTo(ini);
-        if (ini.ToString() != before && !ini.Save())
+        if (ini.ToString() != before && !ini.Save(osError))
             return false;
         writes.clear();
         return true;
@@ -68,6 +96,8 @@ struct CProfile::Pending {
 
 namespace {
 
+std::atomic<uint64_t> g_writeCount{0};
+
 bool SameName(const std::string& a, const std::string& b)
 {
     return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
@@ -75,12 +105,36 @@ bool SameName(const std::string& a, const std::string& b)
            });
 }
 
-// What is still collected when the program ends is saved then.
-struct FlushAtExit {
-    ~FlushAtExit() { CProfile::FlushAll(); }
-} g_flushAtExit;
-
 } // namespace
+
+// What is still collected when the program (or a module holding its own copy of this code) ends
+// is saved then; what cannot be saved is told on the standard error. Nothing is allocated here
+// when no profile was used, and the registry goes when nothing is left in it.
+struct CProfileExitSave {
+    ~CProfileExitSave()
+    {
+        using Pending = CProfile::Pending;
+        if (!Pending::RegistrySlot().load())
+            return;
+        std::vector<ProfileSaveFailure> failures;
+        if (!CProfile::FlushAll(&failures))
+            for (const ProfileSaveFailure& f : failures)
+                std::fprintf(stderr, "Settings not saved: %s: %s\n", f.path.c_str(),
+                             vxfs::SystemReason(f.osError).c_str());
+        std::lock_guard lock(Pending::RegistryMutex());
+        Pending::Registry* registry = Pending::RegistrySlot().load();
+        {
+            std::lock_guard files(registry->mutex);
+            if (!registry->unsaved.empty())
+                return;
+            for (const auto& [path, weak] : registry->files)
+                if (!weak.expired())
+                    return;
+        }
+        Pending::RegistrySlot().store(nullptr);
+        delete registry;
+    }
+} g_profileExitSave;
 
 CProfile::CProfile(const std::string& programName)
     : m_path(vxfs::JoinSafe(vxfs::ConfigFolder(), programName + ".ini"))
@@ -104,43 +158,90 @@ void CProfile::Attach()
     m_pending = slot.lock();
     if (m_pending)
         return;
-    // The last object over the file saves what it collected.
-    m_pending = std::shared_ptr<Pending>(new Pending, [](Pending* pending) {
-        Pending::Registry& files = Pending::Files();
-        std::lock_guard lock(files.mutex);
-        {
-            std::lock_guard own(pending->mutex);
-            pending->Save();
-        }
-        const auto it = files.files.find(pending->path);
-        if (it != files.files.end() && it->second.expired())
-            files.files.erase(it);
-        delete pending;
-    });
-    m_pending->path = m_path;
+    // Writes a failed save kept come back to the first object over the file again.
+    if (const auto kept = registry.unsaved.find(m_path); kept != registry.unsaved.end()) {
+        m_pending = std::move(kept->second);
+        registry.unsaved.erase(kept);
+        slot = m_pending;
+        return;
+    }
+    m_pending = MakePending(m_path);
     slot = m_pending;
 }
 
-bool CProfile::Flush()
+// With the registry's mutex held by the caller of Attach. The last object over the file saves
+// what it collected; when that fails, the writes are kept for the next try.
+std::shared_ptr<CProfile::Pending> CProfile::MakePending(const std::string& path)
 {
-    std::lock_guard lock(m_pending->mutex);
-    return m_pending->Save();
+    auto pending = std::shared_ptr<Pending>(new Pending, [](Pending* gone) {
+        Pending::Registry& files = Pending::Files();
+        std::lock_guard lock(files.mutex);
+        bool saved = false;
+        int error = 0;
+        {
+            std::lock_guard own(gone->mutex);
+            saved = gone->Save(&error);
+        }
+        const auto it = files.files.find(gone->path);
+        if (it != files.files.end() && it->second.expired())
+            files.files.erase(it);
+        // Nothing can be kept for a folder that is gone (its program's settings went with it).
+        if (saved || error == ENOENT) {
+            delete gone;
+            return;
+        }
+        std::shared_ptr<Pending> kept = MakePending(gone->path);
+        kept->writes = std::move(gone->writes);
+        files.unsaved[gone->path] = kept;
+        delete gone;
+    });
+    pending->path = path;
+    return pending;
 }
 
-bool CProfile::FlushAll()
+bool CProfile::Flush(int* osError)
 {
-    std::vector<std::shared_ptr<Pending>> open;
+    std::lock_guard lock(m_pending->mutex);
+    return m_pending->Save(osError);
+}
+
+bool CProfile::FlushAll(std::vector<ProfileSaveFailure>* failures)
+{
+    struct Open {
+        std::shared_ptr<Pending> pending;
+        bool kept;  // its last object went: held only by the registry
+    };
+    std::vector<Open> open;
     {
         Pending::Registry& registry = Pending::Files();
         std::lock_guard lock(registry.mutex);
         for (const auto& [path, weak] : registry.files)
             if (auto pending = weak.lock())
-                open.push_back(std::move(pending));
+                open.push_back({std::move(pending), false});
+        for (const auto& [path, kept] : registry.unsaved)
+            open.push_back({kept, true});
     }
     bool ok = true;
-    for (const auto& pending : open) {
-        std::lock_guard lock(pending->mutex);
-        ok = pending->Save() && ok;
+    std::vector<std::string> folderGone;
+    for (const Open& o : open) {
+        std::lock_guard lock(o.pending->mutex);
+        int error = 0;
+        if (o.pending->Save(&error))
+            continue;
+        // Kept writes for a folder that is gone are dropped: nothing holds the file any more.
+        if (o.kept && error == ENOENT) {
+            folderGone.push_back(o.pending->path);
+            continue;
+        }
+        ok = false;
+        if (failures)
+            failures->push_back({o.pending->path, error});
+    }
+    if (!folderGone.empty()) {
+        Pending::Registry& registry = Pending::Files();
+        std::lock_guard lock(registry.mutex);
+        for (const std::string& path : folderGone)
+            registry.unsaved.erase(path);
     }
     return ok;
 }
@@ -162,8 +263,11 @@ bool CProfile::ReadInto(CIniFile& ini) const
     return read;
 }
 
+uint64_t CProfile::WriteCount() { return g_writeCount.load(); }
+
 void CProfile::Collect(const std::string& section, const std::string& entry, std::optional<std::string> value)
 {
+    ++g_writeCount;
     std::lock_guard lock(m_pending->mutex);
     auto& writes = m_pending->writes;
     // A later write of a value takes the earlier one's place (and spelling, as the file keeps the

@@ -4,8 +4,10 @@
 #include "CoreTestSupport.h"
 
 #include <gtest/gtest.h>
+#include "vxtest/FullDisk.h"
 #include "vxtest/RenameCounter.h"
 
+#include <cerrno>
 #include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -187,6 +189,80 @@ TEST_F(ProfileTest, FlushSavesNowAndKeepsWhatOthersSaved)
     ASSERT_TRUE(profile.WriteProfileInt("Other", "Kept", 1));
     EXPECT_TRUE(CProfile::FlushAll());
     EXPECT_EQ(renames.Take(), 0);
+}
+
+// A save the folder refuses fails naming the file and the system's reason, leaves the old file
+// whole, and keeps the writes for the next try, also after the last object over the file went.
+class ProfileOnARefusingDisk : public testing::TestWithParam<std::pair<vxtest::FullDisk::Kind, int>> {};
+
+TEST_P(ProfileOnARefusingDisk, FailsNamingTheFileAndKeepsTheWrites)
+{
+    const auto [kind, error] = GetParam();
+    vxtest::FullDisk disk(kind);
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Reason();
+    const std::string path = disk.Path("VxMail.ini");
+    const std::string old = "[S]\nKeep=1\n\n[Window]\nX=5\n";
+    WriteText(path, old);
+    ASSERT_TRUE(disk.MakeFull());
+    {
+        CProfile profile = CProfile::AtPath(path);
+        ASSERT_TRUE(profile.WriteProfileString("Option", "Font", "\x82\x6C\x82\x72 Gothic"));
+        int osError = 0;
+        EXPECT_FALSE(profile.Flush(&osError));
+        EXPECT_EQ(osError, error);
+        std::vector<ProfileSaveFailure> failures;
+        EXPECT_FALSE(CProfile::FlushAll(&failures));
+        ASSERT_EQ(failures.size(), 1u);
+        EXPECT_EQ(failures[0].path, path);
+        EXPECT_EQ(failures[0].osError, error);
+        EXPECT_EQ(ReadText(path), old);
+    }
+    // The last object went with the save failing once more: the writes wait for the next try.
+    EXPECT_EQ(ReadText(path), old);
+    EXPECT_EQ(CProfile::AtPath(path).GetProfileString("Option", "Font"), "\x82\x6C\x82\x72 Gothic");
+    ASSERT_TRUE(disk.Restore());
+    EXPECT_TRUE(CProfile::FlushAll());
+    EXPECT_EQ(ReadText(path), old + "\n[Option]\nFont=\x82\x6C\x82\x72 Gothic\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, ProfileOnARefusingDisk,
+                         testing::Values(std::pair{vxtest::FullDisk::kSeam, ENOSPC},
+                                         std::pair{vxtest::FullDisk::kTmpfs, ENOSPC},
+                                         std::pair{vxtest::FullDisk::kReadOnly, EROFS}),
+                         [](const auto& info) { return std::string(vxtest::KindName(info.param.first)); });
+
+// A settings file that exists but cannot be read is never replaced by one holding only this
+// run's writes: the save fails with the read's reason and the values only the file holds stay.
+TEST_F(ProfileTest, AnUnreadableFileIsNotReplaced)
+{
+    const std::string folder = m_home.GetPath() + "/Velantrix";
+    ASSERT_TRUE(vxfs::MakeDirectories(folder));
+    const std::string path = folder + "/VxScreen.ini";
+    const std::string old = "[S]\nKeep=1\n\n[Window]\nX=5\n";
+    WriteText(path, old);
+    // Root reads any file: the save runs as another user then, in folders that user may write.
+    const bool root = geteuid() == 0;
+    ASSERT_EQ(chmod(m_home.GetPath().c_str(), 0777), 0);
+    ASSERT_EQ(chmod(folder.c_str(), 0777), 0);
+    ASSERT_EQ(chmod(path.c_str(), 0), 0);
+    CProfile profile("VxScreen");
+    ASSERT_TRUE(profile.WriteProfileInt("Grid", "Show", 1));
+    if (root) {
+        ASSERT_EQ(seteuid(65534), 0);
+    }
+    int osError = 0;
+    const bool saved = profile.Flush(&osError);
+    if (root) {
+        ASSERT_EQ(seteuid(0), 0);
+    }
+    EXPECT_FALSE(saved);
+    EXPECT_EQ(osError, EACCES);
+    ASSERT_EQ(chmod(path.c_str(), 0600), 0);
+    EXPECT_EQ(ReadText(path), old);
+    // Readable again: the next try keeps the file's values and adds the write.
+    EXPECT_TRUE(profile.Flush());
+    EXPECT_EQ(ReadText(path), old + "\n[Grid]\nShow=1\n");
 }
 
 } // namespace

@@ -13,15 +13,22 @@ namespace {
 
 constexpr uint64_t kMaxFileBytes = 1ull << 30;
 
-// Whole file; false when it cannot be opened or read.
-bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out)
+// Whole file; false with *why when it cannot be opened or read, or is larger than the editor
+// reads (its size named).
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>* out, std::string* why)
 {
+    *why = "cannot read " + path;
     std::ifstream in(path, std::ios::binary | std::ios::ate);
     if (!in)
         return false;
     const std::streamoff size = in.tellg();
-    if (size < 0 || uint64_t(size) > kMaxFileBytes)
+    if (size < 0)
         return false;
+    if (uint64_t(size) > kMaxFileBytes) {
+        *why = path + " is " + std::to_string(uint64_t(size) >> 20) + " MB (" + std::to_string(size) +
+               " bytes), larger than the 1 GB the editor reads";
+        return false;
+    }
     out->resize(size_t(size));
     in.seekg(0);
     return bool(in.read(reinterpret_cast<char*>(out->data()), size));
@@ -213,8 +220,8 @@ short CLead13::SetPixel(int x, int y, COLORREF c)
 short CLead13::Load(const std::string& path, int bits, int page, int pages)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(path, &bytes))
-        return Fail(IMG_ERROR_FILE_OPEN, "cannot read " + path);
+    if (std::string why; !ReadFileBytes(path, &bytes, &why))
+        return Fail(IMG_ERROR_FILE_OPEN, why);
     return LoadBytes(bytes.data(), bytes.size(), bits, page, pages);
 }
 
@@ -251,8 +258,8 @@ short CLead13::LoadBytes(const uint8_t* data, size_t size, int bits, int page, i
 short CLead13::GetFileInfo(const std::string& path)
 {
     std::vector<uint8_t> bytes;
-    if (!ReadFileBytes(path, &bytes))
-        return Fail(IMG_ERROR_FILE_OPEN, "cannot read " + path);
+    if (std::string why; !ReadFileBytes(path, &bytes, &why))
+        return Fail(IMG_ERROR_FILE_OPEN, why);
     return GetFileInfoMemory(bytes.data(), bytes.size());
 }
 
@@ -310,8 +317,8 @@ short CLead13::Save(const std::string& path, int format, int bits, int quality, 
         return rc;
     if (modify != 0) {
         std::vector<uint8_t> existing;
-        if (!ReadFileBytes(path, &existing))
-            return Fail(IMG_ERROR_FILE_OPEN, "cannot read " + path);
+        if (std::string why; !ReadFileBytes(path, &existing, &why))
+            return Fail(IMG_ERROR_FILE_OPEN, why);
         if (imaging::DetectFormat(existing.data(), existing.size()) != FILE_PCX)
             return Fail(IMG_ERROR_FILE_FORMAT, path + " is not a PCX file");
         existing.insert(existing.end(), bytes.begin(), bytes.end());

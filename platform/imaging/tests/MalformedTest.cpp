@@ -217,3 +217,24 @@ TEST(Truncated, EveryPrefixFailsCleanly)
 }
 
 }  // namespace
+
+// A file larger than the editor reads is refused before a byte is read, the message naming its
+// size; the frames stay.
+TEST(LeadFileSize, AFileOverOneGigabyteIsRefusedNamingItsSize)
+{
+    char path[] = "/tmp/vxhugeXXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(ftruncate(fd, (off_t(1) << 30) + 1), 0);
+    close(fd);
+    CLead13 lead;
+    lead.SetEnableMethodErrors(false);
+    ASSERT_EQ(lead.CreateBitmap(4, 4, 24), IMG_SUCCESS);
+    const std::string named = std::string(path) + " is 1024 MB (1073741825 bytes), larger than the 1 GB the editor reads";
+    EXPECT_EQ(lead.Load(path, 0, 0, 1), IMG_ERROR_FILE_OPEN);
+    EXPECT_EQ(lead.GetLastErrorText(), named);
+    EXPECT_EQ(lead.GetFileInfo(path), IMG_ERROR_FILE_OPEN);
+    EXPECT_EQ(lead.GetLastErrorText(), named);
+    EXPECT_EQ(lead.GetBitmapWidth(), 4);
+    unlink(path);
+}

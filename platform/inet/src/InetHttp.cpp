@@ -3,6 +3,7 @@
 
 #include "core/FileUtil.h"
 #include "core/Profile.h"
+#include "ui/SettingsSave.h"
 
 #include <curl/curl.h>
 
@@ -186,7 +187,9 @@ bool VxiCertifyHttpServer(QWidget* parent)
     const CURLcode result = curl_easy_perform(curl.get());
     if (!vxinet::Succeeded(curl.get(), result) || !VxiSaveSettings(VxiServerKind::http, settings))
         return false;
-    return CProfile("VxInet").WriteProfileInt("Http", "Certified", 1);
+    CProfile profile("VxInet");
+    profile.WriteProfileInt("Http", "Certified", 1);
+    return VxSaveProfile(profile);
 }
 
 bool VxiIsHttpServerCertified() { return CProfile("VxInet").GetProfileInt("Http", "Certified", 0) != 0; }

@@ -3,6 +3,7 @@
 #include "core/FileUtil.h"
 #include "core/Profile.h"
 #include "ui/MessageBox.h"
+#include "ui/SettingsSave.h"
 
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QDialogButtonBox>
@@ -265,11 +266,13 @@ bool VxiSaveSettings(VxiServerKind kind, const VxiServerSettings& settings)
         if (stored.empty())
             return false;
     }
-    return profile.WriteProfileString(section, "Address", address) &&
-           profile.WriteProfileString(section, "User", settings.user) &&
-           profile.WriteProfileString(section, "Account", settings.login) &&
-           profile.WriteProfileString(section, "Password", stored) &&
-           profile.WriteProfileInt(section, "Certified", 0);
+    profile.WriteProfileString(section, "Address", address);
+    profile.WriteProfileString(section, "User", settings.user);
+    profile.WriteProfileString(section, "Account", settings.login);
+    profile.WriteProfileString(section, "Password", stored);
+    profile.WriteProfileInt(section, "Certified", 0);
+    // Stored means on disk; a failed save is told with the file and why.
+    return VxSaveProfile(profile);
 }
 
 void VxiSetSettingsDialog(VxiSettingsDialog dialog) { vxinet::DialogHook() = std::move(dialog); }

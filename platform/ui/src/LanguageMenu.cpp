@@ -1,3 +1,4 @@
+#include "core/FileError.h"
 #include "core/Profile.h"
 #include "ui/MessageBox.h"
 #include "ui/UiLanguage.h"
@@ -42,9 +43,12 @@ void CUiLanguage::AddLanguageMenu(QMenuBar* bar, int position, const std::string
             const std::optional<unsigned> before = StoredChoice(profile);
             if (before == id)
                 return;
-            if (!profile.WriteProfileInt(kProfileSection, kProfileValue, static_cast<int>(id)) || !profile.Flush()) {
+            profile.WriteProfileInt(kProfileSection, kProfileValue, static_cast<int>(id));
+            int error = 0;
+            if (!profile.Flush(&error)) {
                 MarkLanguageItem(group, before.value_or(ShownLanguage()));
-                VxMessageBox(kStoreFailedMessage, MB_OK | MB_ICONEXCLAMATION, bar->window());
+                VxFileErrorBox(kStoreFailedMessage, profile.Path(), vxfs::SystemReason(error), MB_OK | MB_ICONEXCLAMATION,
+                               bar->window());
                 return;
             }
             // The strings and the start-up choices (support links, spelling) are fixed for this run.

@@ -363,7 +363,8 @@ TEST_F(LanguageMenu, ChoiceThatCannotBeStoredIsReportedAndUnmarked)
     ASSERT_NE(menu, nullptr);
 
     Item(menu, "English (Australia)")->trigger();
-    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"The language setting could not be saved."});
+    EXPECT_EQ(m_boxes.Texts(), std::vector<std::string>{"The language setting could not be saved.\n\n" +
+                                                        CProfile(kProgram).Path() + ": Is a directory"});
     EXPECT_EQ(Checked(menu), "English (United States)");
 }
 

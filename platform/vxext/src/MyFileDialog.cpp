@@ -8,6 +8,8 @@
 #include <QtCore/QFileInfo>
 #include <QtCore/QStandardPaths>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 
 #include <algorithm>
 
@@ -52,6 +54,27 @@ private:
     std::string m_defExt;
     CMyFileDialog::Refusal m_refuse;
 };
+
+// Qt greys out Save and Open for a name longer than the folder takes, without a word: the name
+// label says why then (the file system counts UTF-8 bytes, Qt characters; either refuses).
+void TellLongNames(QFileDialog& dlg)
+{
+    auto* edit = dlg.findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+    auto* label = dlg.findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+    if (!edit || !label)
+        return;
+    const QString plain = label->text();
+    QObject::connect(edit, &QLineEdit::textChanged, label, [label, plain](const QString& text) {
+        const QString name = text.section(QLatin1Char('/'), -1);
+        const qsizetype bytes = name.toUtf8().size();
+        if (name.size() > CMyFileDialog::kMaxNameBytes || bytes > CMyFileDialog::kMaxNameBytes)
+            label->setText(QStringLiteral("The name is too long (%1 bytes, at most %2):")
+                               .arg(bytes)
+                               .arg(CMyFileDialog::kMaxNameBytes));
+        else
+            label->setText(plain);
+    });
+}
 
 } // namespace
 
@@ -140,6 +163,7 @@ std::optional<CMyFileDialog::Chosen> CMyFileDialog::RunQtDialog()
                                                                 : QDir::homePath());
     if (!r.fileName.empty())
         dlg.selectFile(QFile::decodeName(QByteArray::fromStdString(r.fileName)));  // a path opens its folder
+    TellLongNames(dlg);
     CustomizeQtDialog(dlg);
     if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty())
         return std::nullopt;

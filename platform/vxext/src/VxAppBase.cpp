@@ -12,6 +12,7 @@
 #include "ui/Message.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
+#include "ui/SettingsSave.h"
 #include "ui/UiLanguage.h"
 #include "ui/VxUtil.h"
 #include "ui/WholeTitles.h"
@@ -28,7 +29,7 @@ namespace {
 QPointer<QSplashScreen> g_vxSplash;
 
 // What a dialog's OK stored is on disk when the dialog has closed: once the code after its
-// exec() has run too, the collected profile writes are saved.
+// exec() has run too, the collected profile writes are saved (a failure is told).
 class CSaveSettingsOnOk final : public QObject {
 public:
     using QObject::QObject;
@@ -38,7 +39,7 @@ protected:
     {
         if (event->type() == QEvent::Hide)
             if (auto* dialog = qobject_cast<QDialog*>(watched); dialog && dialog->isWindow() && dialog->result() == QDialog::Accepted)
-                QTimer::singleShot(0, [] { CProfile::FlushAll(); });
+                QTimer::singleShot(0, [owner = QPointer<QWidget>(dialog->parentWidget())] { VxSaveSettings(owner); });
         return false;
     }
 };
@@ -71,6 +72,7 @@ bool CVxAppBase::InitInstance()
     m_nAppType = m_pStartup->GetAppType();
     m_pHeldProfile = std::make_unique<CProfile>(m_strProfileName);
     SaveSettingsOnOk();
+    VxQuitOnSignals();
     InitCommDialogIds();
     return true;
 }
@@ -81,6 +83,7 @@ int CVxAppBase::ExitInstance()
         CProfile profile(m_strProfileName);
         profile.WriteProfileInt("MainOptions", "VoiceGuide", CPhoneBase::IsSoundEnabled() ? 1 : 0);
     }
+    (void)VxSaveSettings();
     m_pHeldProfile.reset();
     return 0;
 }

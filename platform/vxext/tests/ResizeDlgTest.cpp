@@ -17,7 +17,9 @@
 #include <QtGui/QAction>
 #include <QtGui/QImage>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolBar>
 #include <gtest/gtest.h>
@@ -177,6 +179,48 @@ TEST(MyFileDialog, ScriptAnswersInPlaceOfTheDialog)
 }
 
 // A save dialog names the file by the chosen filter; an open dialog takes the name as typed.
+// A typed name longer than the folders take greys out Save (Qt's rule); the dialog says why, by
+// the name's length in bytes, and says nothing once the name fits again.
+TEST(MyFileDialog, ATooLongNameIsToldInTheDialog)
+{
+    struct Row {
+        QString name;
+        bool told;
+    };
+    const QString japanese = QString::fromUtf8("\xE4\xBA\x88");  // 3 bytes in UTF-8
+    const Row rows[] = {
+        {QString(300, QLatin1Char('a')), true},
+        {QString(255, QLatin1Char('a')), false},
+        {QString(256, QLatin1Char('a')), true},
+        {japanese.repeated(85), false},  // 255 bytes
+        {japanese.repeated(86), true},   // 258 bytes, 86 characters: Qt lets it through, the disk does not
+        {QStringLiteral("song.txt"), false},
+    };
+    std::vector<std::pair<QString, bool>> seen;
+    QTimer::singleShot(0, [&] {
+        auto* dlg = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        ASSERT_NE(dlg, nullptr);
+        auto* edit = dlg->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+        auto* label = dlg->findChild<QLabel*>(QStringLiteral("fileNameLabel"));
+        ASSERT_TRUE(edit && label);
+        for (const Row& row : rows) {
+            edit->setText(row.name);
+            seen.emplace_back(label->text(), row.told);
+        }
+        dlg->reject();
+    });
+    CMyFileDialog dlg(false, "txt", {}, CMyFileDialog::OFN_HIDEREADONLY, "Text (*.txt)|*.txt||");
+    EXPECT_EQ(dlg.DoModal(), IDCANCEL);
+    ASSERT_EQ(seen.size(), std::size(rows));
+    for (size_t i = 0; i < seen.size(); ++i) {
+        const size_t bytes = size_t(rows[i].name.toUtf8().size());
+        if (seen[i].second)
+            EXPECT_EQ(seen[i].first, QStringLiteral("The name is too long (%1 bytes, at most 255):").arg(bytes)) << i;
+        else
+            EXPECT_FALSE(seen[i].first.contains(QStringLiteral("too long"))) << i << " " << seen[i].first.toStdString();
+    }
+}
+
 TEST(MyFileDialog, SaveNameFollowsTheChosenFilter)
 {
     struct ChoiceScript final : IFileDialogScript {

@@ -15,10 +15,13 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 #include <gtest/gtest.h>
+#include "vxtest/FullDisk.h"
 #include "vxtest/RenameCounter.h"
 
+#include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <unistd.h>
 
@@ -32,6 +35,12 @@ QApplication& VxAppBaseTestApp()
     if (!QApplication::instance())
         new QApplication(argc, argv);
     return *qApp;
+}
+
+std::string ReadFileText(const std::string& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 class RecordingApp : public CVxAppBase {
@@ -217,6 +226,89 @@ TEST_F(VxAppBaseTest, SettingsAreSavedAtExitAndAtOnceAfterADialogsOk)
     app.ExitInstance();
     EXPECT_EQ(renames.Take(), 1);
     EXPECT_EQ(onDisk("Columns", "Width0"), "7");
+}
+
+// A save the settings folder refuses after a dialog's OK is told, naming the file and the
+// system's reason, once until something new is collected; the old file stays whole and the
+// writes are saved when the folder takes them again.
+class VxAppBaseOnARefusingDisk : public VxAppBaseTest,
+                                 public testing::WithParamInterface<std::pair<vxtest::FullDisk::Kind, const char*>> {};
+
+TEST_P(VxAppBaseOnARefusingDisk, AFailedSaveIsToldNamingTheFile)
+{
+    VxAppBaseTestApp();
+    const auto [kind, reason] = GetParam();
+    vxtest::FullDisk disk(kind);
+    if (!disk.Ready())
+        GTEST_SKIP() << disk.Reason();
+    setenv("XDG_CONFIG_HOME", disk.Folder().c_str(), 1);
+    std::filesystem::create_directories(disk.Path("Velantrix"));
+    const std::string path = disk.Path("Velantrix/VxAppBaseTest.ini");
+    const std::string old = "[S]\nKeep=1\n\n[Window]\nX=5\n";
+    std::ofstream(path) << old;
+    ASSERT_TRUE(disk.MakeFull());
+    CMessageBoxScript boxes;
+    RecordingApp app(m_root);
+    ASSERT_TRUE(app.InitInstance());
+    const auto okAfter = [](const char* value) {
+        QDialog dlg;
+        QTimer::singleShot(0, &dlg, [&dlg, value] {
+            if (value)
+                CProfile("VxAppBaseTest").WriteProfileString("Option", "Font", value);
+            dlg.accept();
+        });
+        dlg.exec();
+        QApplication::processEvents();
+    };
+    okAfter("Gothic");
+    ASSERT_EQ(boxes.asked().size(), 1u);
+    const std::string told = boxes.asked()[0].text;
+    EXPECT_NE(told.find("settings could not be saved"), std::string::npos) << told;
+    EXPECT_NE(told.find(path + ": " + reason), std::string::npos) << told;
+    EXPECT_EQ(ReadFileText(path), old);
+    // Nothing new: not told again, at the next OK nor at exit.
+    okAfter(nullptr);
+    app.ExitInstance();
+    EXPECT_EQ(boxes.asked().size(), 1u);
+    EXPECT_EQ(ReadFileText(path), old);
+    // Something new is told again.
+    okAfter("Mincho");
+    EXPECT_EQ(boxes.asked().size(), 2u);
+    ASSERT_TRUE(disk.Restore());
+    EXPECT_TRUE(CProfile::FlushAll());
+    EXPECT_EQ(ReadFileText(path), old + "\n[Option]\nFont=Mincho\n");
+    setenv("XDG_CONFIG_HOME", (m_root + "/config").c_str(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Kinds, VxAppBaseOnARefusingDisk,
+                         testing::Values(std::pair{vxtest::FullDisk::kSeam, "No space left on device"},
+                                         std::pair{vxtest::FullDisk::kTmpfs, "No space left on device"},
+                                         std::pair{vxtest::FullDisk::kReadOnly, "Read-only file system"}),
+                         [](const auto& info) { return std::string(vxtest::KindName(info.param.first)); });
+
+// SIGTERM, SIGHUP and SIGINT save what was collected and end the program's event loop as its
+// normal quit does, with 128 + the signal's number.
+TEST_F(VxAppBaseTest, ATerminationSignalSavesTheSettingsAndQuits)
+{
+    VxAppBaseTestApp();
+    const std::string path = CProfile("VxAppBaseTest").Path();
+    for (const int signal : {SIGTERM, SIGHUP, SIGINT}) {
+        SCOPED_TRACE(signal);
+        RecordingApp app(m_root);
+        ASSERT_TRUE(app.InitInstance());
+        CProfile("VxAppBaseTest").WriteProfileInt("Signal", "Last", signal);
+        QTimer::singleShot(0, [signal] { std::raise(signal); });
+        // A modal dialog open at the time ends too.
+        QDialog dlg;
+        QTimer::singleShot(0, &dlg, [&dlg] { dlg.exec(); });
+        EXPECT_EQ(QApplication::exec(), 128 + signal);
+        EXPECT_EQ(CIniFile(path).GetInt("Signal", "Last", 0), signal);
+        app.ExitInstance();
+        // The handlers went back to the default: a second signal would end the process.
+        struct sigaction now {};
+        sigaction(signal, nullptr, &now);
+        EXPECT_EQ(now.sa_handler, SIG_DFL);
+    }
 }
 
 // Once the program has started, any dialog it shows is as wide as its whole title.

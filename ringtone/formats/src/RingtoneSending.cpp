@@ -13,6 +13,7 @@
 #include "ui/DialogUnits.h"
 #include "ui/MessageBox.h"
 #include "ui/QtText.h"
+#include "ui/SettingsSave.h"
 #include "vxext/MyFileDialog.h"
 
 #include <QtWidgets/QComboBox>
@@ -376,7 +377,9 @@ CTargetPhoneDlg::CTargetPhoneDlg(std::vector<std::string> texts, CProfile& profi
     UpdateControls();
 }
 
-CTargetPhoneDlg::~CTargetPhoneDlg()
+CTargetPhoneDlg::~CTargetPhoneDlg() { WriteTarget(); }
+
+void CTargetPhoneDlg::WriteTarget()
 {
     // Number and carrier (the typed domain for "Other") are kept for the next time; a text the
     // code page cannot hold is not, as it would come back changed.
@@ -421,6 +424,9 @@ void CTargetPhoneDlg::accept()
         (other && !AddressRefusal(QStringLiteral("0@") + m_pDomain->text()).empty() ? m_pDomain : m_pNumber)->setFocus();
         return;
     }
+    // The target the user sent to is on disk before the send starts.
+    WriteTarget();
+    VxSaveSettings(this);
     std::vector<std::pair<std::string, std::string>> mails;
     for (const std::string& text : m_texts)
         mails.emplace_back(to, text);

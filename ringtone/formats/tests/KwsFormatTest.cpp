@@ -228,6 +228,12 @@ TEST(KwsWrite, TunesMoveWholeIntoTheKeys)
         {"InsideWithRest", {60, R, 72}, {2, 0, 14}},
         // One below and one above the range, 25 semitones apart: no octave holds both.
         {"JustOverTwoOctaves", {58, 70, 83}, {12, 12, 25}},
+        // One just below and one just above: up and down each bring one in, up is taken (70), 84
+        // folds to 72; down would give the same keys here.
+        {"TieJustOutside", {58, 84}, {12, 14}},
+        // Up (70, 83) and down (59, 72) each bring two in: up is taken, so 71 becomes 83; down
+        // would have made it 59.
+        {"TieTakesUp", {58, 71, 84}, {12, 25, 14}},
         // E2..A#4 (30 semitones): one octave up brings five of seven in, the two lowest fold.
         {"WiderE2ToBb4", {40, 45, 50, 55, 60, 65, 70}, {6, 11, 4, 9, 14, 19, 24}},
         // Spread over six octaves: two octaves down bring three in (84, 96, 83), the rest fold.

@@ -11,6 +11,7 @@
 #include "ui/MenuTrim.h"
 #include "ui/Message.h"
 #include "ui/MessageBox.h"
+#include "ui/SettingsSave.h"
 #include "vxext/VxAppBase.h"
 #include "vxext/CommSet.h"
 
@@ -91,8 +92,7 @@ CRingtoneComposerDlg::~CRingtoneComposerDlg()
     // Hiding the window takes the focus from the tempo box after the editor is gone.
     disconnect(m_pTempo, nullptr, this, nullptr);
     disconnect(m_pVolume, nullptr, this, nullptr);
-    m_profile.WriteProfileInt("Option", "PlayScoreView", m_pEditor->IsScrollOnPlay() ? 1 : 0);
-    m_profile.WriteProfileInt("Option", "PlayInfinitely", m_pEditor->IsRepeat() ? 1 : 0);
+    WritePlayOptions();
     m_pEditor->StopPlayback();
     m_pEditor->SetView(nullptr);
     delete m_pKeyboard;
@@ -535,4 +535,17 @@ void CRingtoneComposerDlg::reject()
 {
     // Anything that rejects the window goes through the save question.
     close();
+}
+
+void CRingtoneComposerDlg::WritePlayOptions()
+{
+    m_profile.WriteProfileInt("Option", "PlayScoreView", m_pEditor->IsScrollOnPlay() ? 1 : 0);
+    m_profile.WriteProfileInt("Option", "PlayInfinitely", m_pEditor->IsRepeat() ? 1 : 0);
+}
+
+// An option the user took is on disk at once, as the window's end writes it.
+void CRingtoneComposerDlg::StorePlayOptions()
+{
+    WritePlayOptions();
+    VxSaveSettings(this);
 }

@@ -158,9 +158,15 @@ void CRingtoneComposerDlg::RegisterEditCommands()
     RouteUpdate(ID_EDIT_REDO, [this](CMyCmdUI& ui) { ui.Enable(m_pEditor->CanRedo()); });
 
     // Options.
-    Route(ID_SCROLL_ON_PLAY, [this] { m_pEditor->SetScrollOnPlay(!m_pEditor->IsScrollOnPlay()); });
+    Route(ID_SCROLL_ON_PLAY, [this] {
+        m_pEditor->SetScrollOnPlay(!m_pEditor->IsScrollOnPlay());
+        StorePlayOptions();
+    });
     RouteUpdate(ID_SCROLL_ON_PLAY, [this](CMyCmdUI& ui) { ui.SetCheck(m_pEditor->IsScrollOnPlay() ? 1 : 0); });
-    Route(ID_REPEAT, [this] { m_pEditor->SetRepeat(!m_pEditor->IsRepeat()); });
+    Route(ID_REPEAT, [this] {
+        m_pEditor->SetRepeat(!m_pEditor->IsRepeat());
+        StorePlayOptions();
+    });
     RouteUpdate(ID_REPEAT, [this](CMyCmdUI& ui) { ui.SetCheck(m_pEditor->IsRepeat() ? 1 : 0); });
     Route(ID_SHOW_CHORDS, [this] { m_pScoreView->SetShowChordNames(!m_pScoreView->IsShowChordNames()); });
     RouteUpdate(ID_SHOW_CHORDS, [this](CMyCmdUI& ui) { ui.SetCheck(m_pScoreView->IsShowChordNames() ? 1 : 0); });

@@ -7,6 +7,7 @@
 #include "core/File.h"
 #include "core/FileError.h"
 #include "core/FileUtil.h"
+#include "audio/MidiEditor.h"
 #include "ringtone/OlderFiles.h"
 #include "ringtone/Rtttl.h"
 #include "ringtone/KwsFormat.h"
@@ -17,6 +18,7 @@
 #include "ringtone/TitleArtistDlg.h"
 #include "ringtone/TitleFromFile.h"
 #include "ui/MessageBox.h"
+#include "vxext/CommEngOperator.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QMimeData>
@@ -69,8 +71,49 @@ constexpr const char* kFailedToOpen = "Failed to open file.";
 
 // The whole file as a text that ends at its first NUL; nullopt, and the system's reason in why,
 // when it cannot be read.
+// iMelody and eMelody texts are a few hundred bytes; a megabyte holds any melody a phone plays.
+constexpr uint64_t kMaxMelodyText = 1u << 20;
+
+// The largest file Open reads of each type, well above what the format holds for a phone.
+struct OpenLimit {
+    const char* ext;  // lower case, without the dot
+    uint64_t bytes;
+    const char* what;
+};
+constexpr OpenLimit kOpenLimits[] = {
+    {"vxm", 16u << 20, "a song file"},
+    {"vrt", 1u << 20, "an old ringtone file"},
+    {"txt", kMaxMelodyText, "a melody text"},
+    {"imy", kMaxMelodyText, "a melody text"},
+    {"emy", kMaxMelodyText, "a melody text"},
+    {"kws", 1u << 20, "a KWS file"},
+    {"mid", CMidiEditorFile::kMaxFileSize, "a MIDI file"},
+    {"mmf", uint64_t(CCommEngOperator::kMaxPhoneData), "a file sent to a phone"},
+    {"mp3", uint64_t(CCommEngOperator::kMaxPhoneData), "a file sent to a phone"},
+};
+
+// Why path (of type ext, lower case) is too large to open, naming its size; "" when it is not.
+std::string TooLargeToOpen(const std::string& path, const std::string& ext)
+{
+    for (const OpenLimit& limit : kOpenLimits)
+        if (ext == limit.ext)
+            if (const uint64_t size = vxfs::SizeOver(path, limit.bytes))
+                return vxfs::TooLargeReason(size, limit.bytes, limit.what);
+    return {};
+}
+
+std::string LowerExtension(const std::string& path)
+{
+    const std::string ext = vxfs::FileExtension(path);
+    return ext.empty() ? ext : cp932::ToLowerAscii(ext.substr(1));
+}
+
 std::optional<std::string> ReadImportText(const std::string& path, std::string& why)
 {
+    if (const uint64_t size = vxfs::SizeOver(path, kMaxMelodyText)) {
+        why = vxfs::TooLargeReason(size, kMaxMelodyText, "a melody text");
+        return std::nullopt;
+    }
     CDiskFile file;
     int osError = 0;
     if (!file.Open(path, CFile::modeRead, &osError)) {
@@ -80,8 +123,14 @@ std::optional<std::string> ReadImportText(const std::string& path, std::string& 
     std::string text;
     try {
         char chunk[65536];
-        for (size_t got = 0; (got = file.Read(chunk, sizeof chunk)) > 0;)
+        // The file may have grown since it was looked at.
+        for (size_t got = 0; (got = file.Read(chunk, sizeof chunk)) > 0;) {
+            if (text.size() + got > kMaxMelodyText) {
+                why = vxfs::TooLargeReason(text.size() + got, kMaxMelodyText, "a melody text");
+                return std::nullopt;
+            }
             text.append(chunk, got);
+        }
     } catch (const CFileException& e) {
         why = vxfs::SystemReason(e.m_lOsError);
         return std::nullopt;
@@ -158,6 +207,11 @@ bool CRingtoneComposerDlg::OpenSongFile(const std::string& path, bool ask)
             file = *chosen;
         }
     }
+    // Refused at once, naming its size; the song open before stays.
+    if (const std::string why = TooLargeToOpen(file, LowerExtension(file)); !why.empty()) {
+        VxFileErrorBox(kFailedToOpen, file, why, MB_OK, this);
+        return false;
+    }
     if (!m_pEditor->Load(file, true)) {
         NewSong(false);
         file.clear();
@@ -182,9 +236,13 @@ bool CRingtoneComposerDlg::OpenByDialog(bool allTypes)
     m_strOpenTitle = vxread::TitleFromFileName(
         QFile::decodeName(QByteArray::fromStdString(FileTitle(*chosen))).toStdString(), &m_openTitleFold);
 
-    std::string ext = vxfs::FileExtension(*chosen);
-    if (!ext.empty())
-        ext = cp932::ToLowerAscii(ext.substr(1));
+    const std::string ext = LowerExtension(*chosen);
+    // Refused at once, naming its size; the song open before stays.
+    if (const std::string why = TooLargeToOpen(*chosen, ext); !why.empty()) {
+        VxFileErrorBox(kFailedToOpen, *chosen, why, MB_OK, this);
+        m_openTitleFold = {};
+        return true;
+    }
     if (ext == "vxm")
         OpenSongFile(*chosen, false);
     else if (ext == "mid")

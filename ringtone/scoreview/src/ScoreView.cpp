@@ -5,6 +5,7 @@
 #include "ringtone/ScoreRenderer.h"
 #include "ringtone/ScoreServices.h"
 #include "ui/Message.h"
+#include "ui/SettingsSave.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtGui/QMouseEvent>
@@ -90,6 +91,11 @@ void CScoreView::SetChordAnalysis(const IChordAnalysis* analysis)
 void CScoreView::SetShowChordNames(bool show)
 {
     m_bShowChords = show;
+    // On disk at once, as the view's end writes it.
+    if (m_pProfile) {
+        (void)m_pProfile->WriteProfileInt(kSection, kShowChords, m_bShowChords ? 1 : 0);
+        VxSaveSettings(this);
+    }
     update();
 }
 

@@ -104,6 +104,7 @@ private:
     std::string m_programFolder;
     QSplitter* m_pSplitter = nullptr;
     bool m_bLayoutHorizontal = true;
+    bool m_bBuiltHorizontal = true;  // the layout the window was built with
     int m_nSplitPosX = 0;
     int m_nSplitPosY = 0;
     CVxScheduleCalView* m_pCalView = nullptr;

@@ -19,7 +19,8 @@ class QRadioButton;
 class QSpinBox;
 
 // The Fore and Back swatches with the swap and reset buttons. The constructor reads "Fore" and
-// "Back" of section "ColorSelection" of program's profile; the destructor writes them back.
+// "Back" of section "ColorSelection" of program's profile; a colour that changes afterwards is
+// written and saved at once, and the destructor writes them back.
 class CColorSelectionPane : public QWidget, public IScreenColors {
 public:
     static constexpr int IDD = 513;
@@ -54,9 +55,12 @@ private:
     void OnSwap();
     void OnReset();
     void NotifyParent();
+    void WriteColours() const;
+    void StoreColours();
 
     std::string m_program;
     bool m_bAustralian;
+    bool m_bLoaded = false;  // the profile's colours are in; later changes are stored
     CColorButton* m_fore = nullptr;
     CColorButton* m_back = nullptr;
 };

@@ -249,6 +249,10 @@ private:
     // Registers a command whose imaging errors (a frame that cannot be composed, no memory)
     // end the command: the view shows the current frame again and the error is reported.
     void OnViewCommand(unsigned id, std::function<void()> handler);
+    // The shared settings (grid, pen, fill, pan window) into the profile; StoreSettings also
+    // saves them at once.
+    static void WriteSettings();
+    void StoreSettings();
     void ApplyZoom();
     void LoadCurrentFrame();
     void DrawGrid(QPainter& painter);

@@ -3,6 +3,7 @@
 // CSV lines, the text form of a mail, attachments into the sibling product's archive. Texts
 // are CP932; paths are local file-name bytes.
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
@@ -64,11 +65,19 @@ std::string UniqueAttachmentFileName(const std::string& folder, const std::strin
 // handed over then. The folder is removed at the end. False when nothing was handed over.
 bool ExportAttachmentsToArchive(const std::vector<const CInetMailAttachment*>& attachments, QWidget* parent);
 
+// The largest ".eml" file read: a mail with an attachment of the largest size a phone's record
+// takes (64 MB), base64-encoded, and its headers.
+inline constexpr uint64_t kMaxEmlBytes = 96u << 20;
+
 // An ".eml" file as a new record (status 0, kind 0, origin 1, pictograph set 0, addresses
 // normalised, attachments copied); null when the file cannot be read, holds no message or
-// ends early, with *reason (when given) saying why: the system's text or the reader's.
+// ends early or is larger than kMaxEmlBytes, with *reason (when given) saying why: the system's text or the reader's.
 // A character CP932 cannot hold comes in as its plain form ("?" where none exists); *folded
 // (when given) counts them.
 std::unique_ptr<CMailRecord> ReadEmlFile(const std::string& path, std::string* reason = nullptr, int* folded = nullptr);
+
+// A file the user attaches, whole into data; false with reason (the system's text, or its size
+// when it is larger than a phone's record takes) when it cannot be.
+bool ReadAttachmentFile(const std::string& path, std::string& data, std::string& reason);
 
 } // namespace mailwindow

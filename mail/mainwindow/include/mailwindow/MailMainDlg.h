@@ -199,6 +199,10 @@ private:
     void ShowList(CMailListCtrl* list);
     void OnListSelectionChanged();
     void OnDestroy();
+    // The options (delete confirmation, date format, list font) into the profile; StoreOptions
+    // also saves them at once.
+    void WriteOptions();
+    void StoreOptions();
     bool HandleAccelerator(QKeyEvent* key);
     // Works on folder name through the spare list: loaded before, saved (unless only read)
     // and emptied after.

@@ -17,11 +17,12 @@ public:
     // Loads path when it exists; a missing file is an empty INI.
     explicit CIniFile(std::string path);
 
-    bool Load(const std::string& path);          // false when unreadable (missing counts as empty, true)
+    // false when unreadable (missing counts as empty, true); *osError gets the errno then.
+    bool Load(const std::string& path, int* osError = nullptr);
     bool LoadFromString(const std::string& text);
-    // Writes atomically; false on failure (the old file stays whole).
-    bool Save() const;
-    bool SaveAs(const std::string& path) const;
+    // Writes atomically; false on failure (the old file stays whole), with the errno in *osError.
+    bool Save(int* osError = nullptr) const;
+    bool SaveAs(const std::string& path, int* osError = nullptr) const;
     std::string ToString() const;
     const std::string& Path() const { return m_path; }
 

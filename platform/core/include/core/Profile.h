@@ -3,6 +3,9 @@
 // (or ~/.config/Velantrix/). Writes are collected per file for the whole process: every object
 // over the file sees them at once, and the file is saved (atomically, once) when the last object
 // over it goes, at Flush, or at exit. A change the user confirmed calls Flush.
+// A save that fails keeps the writes collected for the next try (also when the last object over
+// the file has gone). A file that exists but cannot be read is never replaced: a save over it
+// fails with the read's error, so values only the file holds are not lost.
 
 #include "core/IniFile.h"
 
@@ -11,6 +14,12 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+// A profile file whose collected writes could not be saved, and why (an errno value).
+struct ProfileSaveFailure {
+    std::string path;
+    int osError = 0;
+};
 
 struct WindowPlacement {
     int x = 0, y = 0, width = 0, height = 0;
@@ -43,17 +52,24 @@ public:
     bool ReadInto(CIniFile& ini) const;
 
     // Saves the collected writes of this file now; false when the save failed (they stay
-    // collected for the next try). Re-reads the file first, so other programs' changes stay.
-    bool Flush();
-    // Flush for every file with collected writes (the programs' exit).
-    static bool FlushAll();
+    // collected for the next try), with the errno in *osError. Re-reads the file first, so other
+    // programs' changes stay.
+    bool Flush(int* osError = nullptr);
+    // Flush for every file with collected writes (the programs' exit); each file that failed is
+    // added to *failures.
+    static bool FlushAll(std::vector<ProfileSaveFailure>* failures = nullptr);
+    // Counts the writes collected in this process so far: a failure told once need not be told
+    // again until something new was collected.
+    static uint64_t WriteCount();
 
     const std::string& Path() const { return m_path; }
 
 private:
     struct Pending;
+    friend struct CProfileExitSave;
     CProfile() = default;
     void Attach();
+    static std::shared_ptr<Pending> MakePending(const std::string& path);
     // The file as on disk with the collected writes applied.
     void Reload() const;
     // Collects a write: value set (nullopt: the whole section deleted).

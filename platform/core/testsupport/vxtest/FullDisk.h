@@ -1,8 +1,9 @@
 #pragma once
-// A full disk for save tests, in one of two kinds: a real 64 KiB tmpfs mounted on a fresh
+// A full disk for save tests, in one of three kinds: a real 64 KiB tmpfs mounted on a fresh
 // folder (root only: mounting needs CAP_SYS_ADMIN; where it is refused, Reason() says why and
-// the test skips with it), or a plain fresh folder where the atomic save's seam refuses every
-// save with ENOSPC (any user). Files go in first; MakeFull() then takes the rest.
+// the test skips with it), the same tmpfs made read-only (EROFS, which holds for root too), or a
+// plain fresh folder where the atomic save's seam refuses every save with ENOSPC (any user).
+// Files go in first; MakeFull() then takes the rest, and Restore() gives the room back.
 
 #include "core/FileUtil.h"
 
@@ -23,7 +24,7 @@ namespace vxtest {
 
 class FullDisk {
 public:
-    enum Kind { kSeam, kTmpfs };
+    enum Kind { kSeam, kTmpfs, kReadOnly };
 
     explicit FullDisk(Kind kind) : m_kind(kind)
     {
@@ -33,12 +34,12 @@ public:
             return;
         }
         m_folder = tmpl;
-        if (kind == kTmpfs &&
+        if (kind != kSeam &&
             mount("tmpfs", m_folder.c_str(), "tmpfs", MS_NOSUID | MS_NODEV, "size=64k,mode=0755") != 0) {
             m_reason = std::string("cannot mount a 64 KiB tmpfs (needs root): ") + std::strerror(errno);
             return;
         }
-        m_mounted = kind == kTmpfs;
+        m_mounted = kind != kSeam;
         m_ready = true;
     }
     ~FullDisk()
@@ -66,11 +67,24 @@ public:
             m_seam = std::make_unique<vxfs::CAtomicSaveDiskFull>();
             return true;
         }
+        if (m_kind == kReadOnly)
+            return mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_RDONLY | MS_NOSUID | MS_NODEV, nullptr) == 0;
         std::ofstream out(Path(kFiller), std::ios::binary | std::ios::app);
         const std::vector<char> block(4096, 'f');
         for (int i = 0; i < 64 && out.write(block.data(), std::streamsize(block.size())); ++i)
             out.flush();
         return !out;
+    }
+
+    // Saves can succeed again: the seam goes, the filler is removed, the folder is writable.
+    bool Restore()
+    {
+        m_seam.reset();
+        if (m_kind == kReadOnly)
+            return mount(nullptr, m_folder.c_str(), nullptr, MS_REMOUNT | MS_NOSUID | MS_NODEV, nullptr) == 0;
+        std::error_code ec;
+        std::filesystem::remove(Path(kFiller), ec);
+        return true;
     }
 
     // The names in the folder, without the filler, sorted.
@@ -95,6 +109,9 @@ private:
     std::unique_ptr<vxfs::CAtomicSaveDiskFull> m_seam;
 };
 
-inline const char* KindName(FullDisk::Kind kind) { return kind == FullDisk::kSeam ? "Seam" : "Tmpfs"; }
+inline const char* KindName(FullDisk::Kind kind)
+{
+    return kind == FullDisk::kSeam ? "Seam" : kind == FullDisk::kTmpfs ? "Tmpfs" : "ReadOnly";
+}
 
 }  // namespace vxtest

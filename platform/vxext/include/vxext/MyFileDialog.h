@@ -13,6 +13,8 @@ class QWidget;
 
 class CMyFileDialog {
 public:
+    // The longest file name the folders take; a longer typed name is told in the dialog.
+    static constexpr int kMaxNameBytes = 255;
     enum : unsigned {
         OFN_OVERWRITEPROMPT = 0x2,
         OFN_HIDEREADONLY = 0x4,

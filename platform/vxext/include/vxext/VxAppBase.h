@@ -35,10 +35,11 @@ public:
 
     // The base initialisation: false when another instance runs. Reads the edition and keeps
     // every dialog's title whole (ui/WholeTitles.h). From here to ExitInstance the program's
-    // profile collects its writes (core/Profile.h); a dialog closed with OK saves them at once.
+    // profile collects its writes (core/Profile.h); a dialog closed with OK saves them at once,
+    // and SIGTERM, SIGHUP and SIGINT save them and quit (ui/SettingsSave.h). A failed save is told.
     virtual bool InitInstance();
     // Writes the voice-guide setting back when it was read (a refused start leaves it alone),
-    // then saves the program's profile.
+    // then saves the program's profile, telling a failure.
     virtual int ExitInstance();
     // Assigns the program's communication dialog resources; the base assigns none.
     virtual void InitCommDialogIds() {}

@@ -105,6 +105,8 @@ protected:
     void accept() override;
 
 private:
+    // Number and carrier into the profile (at Send and when the dialog goes).
+    void WriteTarget();
     void UpdateControls();
 
     std::vector<std::string> m_texts;

@@ -163,6 +163,9 @@ protected:
     void reject() override;
 
 private:
+    // Scroll-on-play and repeat into the profile; StorePlayOptions also saves them at once.
+    void WritePlayOptions();
+    void StorePlayOptions();
     void CreateControls();
     void CreateNoteButtons(QFrame* panel);
     void RegisterCommands();
