@@ -471,6 +471,14 @@ INSTANTIATE_TEST_SUITE_P(Cases, EntrySheet, testing::Values(
               "Old", "9", "o@x.jp", "€ – cannot be stored in this file."},
     SheetCase{"accented address refused", QString::fromUtf8("Ann"), "1", QString::fromUtf8("zoé@x.jp"), false, "Old",
               "9", "o@x.jp", "é cannot be stored in this file."},
+    // What shows nothing by its code point, a letter with its mark as the whole letter.
+    SheetCase{"zero-width space in the address named", QString::fromUtf8("Ann"), "1", QString::fromUtf8("a\u200Bb@x.jp"),
+              false, "Old", "9", "o@x.jp", "U+200B cannot be stored in this file."},
+    SheetCase{"decomposed accent in the address named whole", QString::fromUtf8("Ann"), "1",
+              QString::fromUtf8("zoe\u0301@x\u0301.jp"), false, "Old", "9", "o@x.jp",
+              "\u00E9 x\u0301 cannot be stored in this file."},
+    SheetCase{"decomposed ring A stored as the code page's", QString::fromUtf8("\u00C5sa"), "1",
+              QString::fromUtf8("A\u030Asa@x.se"), true, "\x81\xF0sa", "1", "\x81\xF0sa@x.se"},
     SheetCase{"no plain form refused", QString::fromUtf8("\xE5\xB1\xB1\xE7\x94\xB0 😀"), "1", "", false, "Old", "9",
               "o@x.jp", "😀 cannot be stored in this file."}));
 

@@ -2,6 +2,7 @@
 
 #include "core/FileUtil.h"
 #include "core/Profile.h"
+#include "ui/Cp932Text.h"
 #include "ui/MessageBox.h"
 #include "ui/SettingsSave.h"
 
@@ -151,29 +152,20 @@ bool RunSettingsDialog(VxiServerKind kind, VxiServerSettings& settings, QWidget*
 std::optional<std::string> TakePlainAddress(const QString& typed, QString* why)
 {
     const QString text = typed.trimmed();
-    // Each character beyond ASCII as the user sees it: a letter with the marks that follow it
-    // (a decomposed Å as the whole letter), one that shows nothing (a zero-width space, a blank,
-    // a format character, a lone mark) by its code point.
+    // Each character beyond ASCII as the user sees it (vxtext::CharAsSeen).
     QStringList foreign;
-    const QList<uint> chars = text.toUcs4();
-    for (qsizetype i = 0; i < chars.size();) {
-        qsizetype end = i + 1;
-        while (end < chars.size() && QChar::isMark(char32_t(chars[end])))
-            ++end;
-        const bool beyondAscii = std::any_of(chars.begin() + i, chars.begin() + end, [](uint c) { return c >= 0x80; });
-        const QChar::Category category = QChar::category(char32_t(chars[i]));
-        const bool invisible = category == QChar::Other_Format || category == QChar::Other_Control ||
-                               category == QChar::Separator_Space || category == QChar::Separator_Line ||
-                               category == QChar::Separator_Paragraph || QChar::isMark(char32_t(chars[i]));
-        QString one;
-        if (invisible && chars[i] >= 0x80)
-            one = QStringLiteral("U+%1").arg(chars[i], 4, 16, QLatin1Char('0')).toUpper();
-        else
-            one = QString::fromUcs4(reinterpret_cast<const char32_t*>(chars.data() + i), end - i)
-                      .normalized(QString::NormalizationForm_C);
-        if (beyondAscii && !foreign.contains(one))
-            foreign.append(one);
-        i = invisible && chars[i] >= 0x80 ? i + 1 : end;
+    const QList<uint> ucs4 = text.toUcs4();
+    const std::u32string chars(ucs4.begin(), ucs4.end());
+    for (size_t i = 0; i < chars.size();) {
+        size_t end = i + 1;
+        if (!vxtext::ShowsNothing(chars[i]))
+            while (end < chars.size() && QChar::isMark(chars[end]))
+                ++end;
+        const std::u32string_view one(chars.data() + i, end - i);
+        const QString seen = vxtext::CharAsSeen(one);
+        if (std::any_of(one.begin(), one.end(), [](char32_t c) { return c >= 0x80; }) && !foreign.contains(seen))
+            foreign.append(seen);
+        i = end;
     }
     if (!foreign.isEmpty()) {
         if (why)

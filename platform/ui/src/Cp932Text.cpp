@@ -225,16 +225,19 @@ Conversion Convert(const QString& text, bool fold = true)
             continue;
         }
         const std::u32string piece(chars.begin() + start, chars.begin() + end);
-        const QString nfc = QString::fromUcs4(piece.data(), static_cast<qsizetype>(piece.size()))
-                                .normalized(QString::NormalizationForm_C);
-        for (uint c : nfc.toUcs4()) {
+        const QList<uint> nfcChars = QString::fromUcs4(piece.data(), static_cast<qsizetype>(piece.size()))
+                                         .normalized(QString::NormalizationForm_C)
+                                         .toUcs4();
+        const std::u32string nfc(nfcChars.begin(), nfcChars.end());
+        for (const char32_t c : nfc) {
             if (auto form = StoreForm(c)) {
                 result.bytes += form->bytes;
                 result.changed += form->counted;
                 continue;
             }
             ++result.changed;
-            const QString one = CharText(c);
+            // A mark the code page cannot hold is named with the letter it sits on.
+            const QString one = IsMark(c) && !IsMark(nfc.front()) ? CharAsSeen(nfc) : CharAsSeen({&c, 1});
             if (!result.unstorable.contains(one))
                 result.unstorable.append(one);
             if (auto plain = fold ? Fold(c) : std::nullopt)
@@ -262,6 +265,29 @@ QString Refusal(const QStringList& chars, TextUse use)
 }
 
 } // namespace
+
+bool ShowsNothing(char32_t c)
+{
+    switch (QChar::category(c)) {
+    case QChar::Other_Format:
+    case QChar::Other_Control:
+    case QChar::Separator_Space:
+    case QChar::Separator_Line:
+    case QChar::Separator_Paragraph:
+        return true;
+    default:
+        return IsMark(c);
+    }
+}
+
+QString CharAsSeen(std::u32string_view chars)
+{
+    if (chars.empty())
+        return {};
+    if (ShowsNothing(chars.front()))
+        return QStringLiteral("U+%1").arg(uint(chars.front()), 4, 16, QLatin1Char('0')).toUpper();
+    return QString::fromUcs4(chars.data(), static_cast<qsizetype>(chars.size())).normalized(QString::NormalizationForm_C);
+}
 
 QStringList UnstorableChars(const QString& text)
 {

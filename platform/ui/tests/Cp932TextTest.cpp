@@ -94,7 +94,15 @@ INSTANTIATE_TEST_SUITE_P(Rows, TypedText, ::testing::Values(
     TypedCase{"UmlautRefused", "Für Elise", false, "", "ü cannot be stored in this file."},
     TypedCase{"EnDashRefusedOnce", "a – b – c", false, "", "– cannot be stored in this file."},
     TypedCase{"NoPlainForm", "写真 😀", false, "", "😀 cannot be stored in this file."},
-    TypedCase{"NoBreakSpaceIsNotASpace", "a\xC2\xA0" "b", false, "", "\xC2\xA0 cannot be stored in this file."}),
+    // What shows nothing is named by its code point, a letter with its marks as one character.
+    TypedCase{"NoBreakSpaceIsNotASpace", "a\xC2\xA0" "b", false, "", "U+00A0 cannot be stored in this file."},
+    TypedCase{"ZeroWidthSpaceByCodePoint", "a\u200Bb", false, "", "U+200B cannot be stored in this file."},
+    TypedCase{"InvisiblesInOrderOnce", "\u200Da\u200B\u200E\u200Db", false, "",
+              "U+200D U+200B U+200E cannot be stored in this file."},
+    TypedCase{"DecomposedAccentAsTheLetter", "Jose\u0301", false, "", "\u00E9 cannot be stored in this file."},
+    TypedCase{"MarkWithoutAComposedFormWithItsLetter", "x\u0301y", false, "", "x\u0301 cannot be stored in this file."},
+    TypedCase{"JapaneseLetterWithAMark", "\u5199\u0301", false, "", "\u5199\u0301 cannot be stored in this file."},
+    TypedCase{"LoneMarkByCodePoint", "\u0301x", false, "", "U+0301 cannot be stored in this file."}),
     [](const auto& info) { return string(info.param.name); });
 
 struct FoldCase {

@@ -80,6 +80,9 @@ CSong* CEMelodyFormat::Read(std::string_view text)
     m_strError.clear();
     m_strNotice.clear();
     m_title = {};
+    // A byte-order mark is evidence of UTF-8 for the title, and no part of the first line.
+    const bool utf8 = vxread::FileSaysUtf8(text);
+    text = vxread::WithoutByteOrderMark(text);
     if (text.empty()) {
         m_strError = vxread::kEmpty;
         return nullptr;
@@ -95,7 +98,7 @@ CSong* CEMelodyFormat::Read(std::string_view text)
         return nullptr;
     }
 
-    const auto melody = vxmeltext::ApplyHeader(keyed, editor, m_nBeat, m_title);
+    const auto melody = vxmeltext::ApplyHeader(keyed, utf8, editor, m_nBeat, m_title);
     CNoteArray notes;
     uint64_t played = 0;
     if (!ParseEMelodyNotes(*melody, notes, played)) {

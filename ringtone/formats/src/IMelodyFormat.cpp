@@ -145,6 +145,9 @@ CSong* CIMelodyFormat::Read(std::string_view text)
     m_strError.clear();
     m_strNotice.clear();
     m_title = {};
+    // A byte-order mark is evidence of UTF-8 for the title, and no part of the first line.
+    const bool utf8 = vxread::FileSaysUtf8(text);
+    text = vxread::WithoutByteOrderMark(text);
     if (text.empty()) {
         m_strError = vxread::kEmpty;
         return nullptr;
@@ -160,7 +163,7 @@ CSong* CIMelodyFormat::Read(std::string_view text)
         return nullptr;
     }
 
-    const auto melody = vxmeltext::ApplyHeader(keyed, editor, m_nBeat, m_title);
+    const auto melody = vxmeltext::ApplyHeader(keyed, utf8, editor, m_nBeat, m_title);
     CNoteArray notes;
     const IMelodyParse parse = ParseIMelodyNotes(*melody, m_nDefault1, notes);
     m_strNotice = vxmeltext::ReadNotice(parse.played, notes.size(), moreTunes);

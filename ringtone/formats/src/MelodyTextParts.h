@@ -118,13 +118,14 @@ inline int32_t SaturatedNumber(std::string_view value);
 inline std::string TrimBlanks(const std::string& s);
 
 // Applies the NAME and BEAT lines of keyed (keywords upper-cased) to editor, beat takes the
-// BEAT value as read and title what became of the name; the MELODY value, nullopt without one.
-inline std::optional<std::string_view> ApplyHeader(std::string_view keyed, CScoreEditor& editor, int32_t& beat,
-                                                   vxread::TitleFold& title)
+// BEAT value as read and title what became of the name (read as UTF-8 when fileSaysUtf8, see
+// vxread::FileSaysUtf8); the MELODY value, nullopt without one.
+inline std::optional<std::string_view> ApplyHeader(std::string_view keyed, bool fileSaysUtf8, CScoreEditor& editor,
+                                                   int32_t& beat, vxread::TitleFold& title)
 {
     title = {};
     if (const auto name = KeywordValue(keyed, "NAME:"))
-        editor.SetTitleArtist(vxread::TitleFromBytes(*name, &title, vxread::FileSaysUtf8(keyed)), std::string());
+        editor.SetTitleArtist(vxread::TitleFromBytes(*name, &title, fileSaysUtf8), std::string());
     if (const auto value = KeywordValue(keyed, "BEAT:")) {
         beat = SaturatedNumber(*value);
         if (beat >= 1 && beat <= 999)

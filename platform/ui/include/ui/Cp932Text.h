@@ -28,7 +28,16 @@ enum class TextUse {
     Drawn,     // "… cannot be drawn." (text that only becomes pixels)
 };
 
-// Each character of text that CP932 cannot hold, once, in order of first appearance.
+// One character as a message names it: a letter with the marks that follow it (chars, in
+// order) whole, in NFC (a decomposed Å as Å); a character that shows nothing by itself (a
+// zero-width, no-break or other blank, a format or control character, a lone combining mark) by
+// its code point ("U+200B"), its marks left to be named on their own.
+QString CharAsSeen(std::u32string_view chars);
+// Whether c shows nothing by itself, so that CharAsSeen names it by its code point.
+bool ShowsNothing(char32_t c);
+
+// Each character of text that CP932 cannot hold, named by CharAsSeen, once, in order of first
+// appearance.
 QStringList UnstorableChars(const QString& text);
 bool IsStorable(const QString& text);
 
