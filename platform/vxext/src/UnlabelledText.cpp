@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -352,7 +353,8 @@ struct Profile {
 //   + a half-width mark or small kana after a kana it cannot follow  1.5
 //   half-width katakana alone, half-width ｡｢｣､･                     1.5
 //   circled numbers, unit signs, arrows and shapes of JIS           0.5
-//   Greek, Cyrillic                                                 1.5
+//   Greek, Cyrillic in a word of its script                         1.5
+//   a Greek or Cyrillic letter alone                                3
 //   box drawing, user-defined codes (pictographs), anything else    2
 //   + kanji, half-width kana or a user-defined code touching an
 //     ASCII letter, in a text without kana                          3
@@ -446,7 +448,8 @@ double Implausibility(const std::vector<Ch>& chars, size_t count, const Profile&
                    c == 0xD7 || c == 0xF7) {
             cost += 0.5;
         } else if (c >= 0x370 && c <= 0x4FF) {
-            cost += 1.5;
+            const auto greekOrCyrillic = [](char32_t n) { return n >= 0x370 && n <= 0x4FF; };
+            cost += greekOrCyrillic(prev) || greekOrCyrillic(next) ? 1.5 : 3;
         } else {
             cost += 2;
         }
@@ -466,18 +469,37 @@ std::vector<Ch> Decode(Reading r, std::string_view s)
     return DecodeWindows1252(s);
 }
 
+// The text of bytes in reading r (decided: its characters when they were decoded already).
+// Longer text is decoded a piece at a time, cut after a byte below 40, which no charset here
+// uses inside a character, so that what is held beside the result stays small.
 UnlabelledText Text(Reading r, std::string_view bytes, const std::vector<Ch>* decided, bool sure)
 {
     UnlabelledText out;
     out.reading = r;
-    std::vector<Ch> own;
-    const std::vector<Ch>& chars = decided ? *decided : (own = Decode(r, bytes));
     out.utf8.reserve(bytes.size() + bytes.size() / 2);
     int nonAscii = 0;
-    for (const Ch& c : chars) {
-        AppendUtf8(out.utf8, c.cp);
-        out.replaced += c.cp == kBad;
-        nonAscii += c.cp >= 0x80;
+    const auto take = [&](const std::vector<Ch>& chars) {
+        for (const Ch& c : chars) {
+            AppendUtf8(out.utf8, c.cp);
+            out.replaced += c.cp == kBad;
+            nonAscii += c.cp >= 0x80;
+        }
+    };
+    if (decided) {
+        take(*decided);
+    } else {
+        constexpr size_t kPiece = 64 * 1024;
+        for (size_t at = 0; at < bytes.size();) {
+            size_t end = std::min(at + kPiece, bytes.size());
+            if (end < bytes.size()) {
+                size_t cut = end;
+                while (cut > at && static_cast<unsigned char>(bytes[cut - 1]) >= 0x40)
+                    --cut;
+                end = cut > at ? cut : bytes.size();  // no such byte: the rest at once
+            }
+            take(Decode(r, bytes.substr(at, end - at)));
+            at = end;
+        }
     }
     out.guessed = sure ? 0 : nonAscii;
     return out;
@@ -505,16 +527,14 @@ constexpr double kTitlePrior = 1.0;
 
 struct Weighed {
     Reading reading;
-    std::vector<Ch> chars;
-    size_t count;  // characters that lie wholly within the deciding part
+    std::vector<Ch> chars;  // of the deciding part
     double cost;
 };
 
 Weighed Weigh(Reading r, std::string_view part, const Profile& profile)
 {
-    Weighed w{r, Decode(r, part), 0, 0};
-    w.count = w.chars.size();
-    w.cost = Implausibility(w.chars, w.count, profile);
+    Weighed w{r, Decode(r, part), 0};
+    w.cost = Implausibility(w.chars, w.chars.size(), profile);
     return w;
 }
 
@@ -564,9 +584,15 @@ UnlabelledText ReadUnlabelledTitle(std::string_view bytes, bool fileSaysUtf8)
         return ReadUnlabelled(bytes);
     if (fileSaysUtf8 && readings.back().reading == Reading::Utf8)
         return Text(Reading::Utf8, bytes, &readings.back().chars, true);
-    // Our own files and the phones' are code-page text: UTF-8 must weigh clearly less to win.
-    readings.front().cost -= readings.front().reading == Reading::Cp932 ? kTitlePrior : 0;
-    return Choose(bytes, readings, false);
+    if (readings.size() == 1)
+        return Choose(bytes, readings, true);
+    // Our own files and the phones' are code-page text: UTF-8 must weigh clearly less to win;
+    // the choice is sure when the two readings lie the margin apart.
+    const Weighed& cp932 = readings[0];
+    const Weighed& utf8 = readings[1];
+    const bool sure = std::abs(cp932.cost - utf8.cost) >= kMargin;
+    const Weighed& taken = utf8.cost + kTitlePrior < cp932.cost ? utf8 : cp932;
+    return Text(taken.reading, bytes, &taken.chars, sure);
 }
 
 bool ReadsOnlyAsUtf8(std::string_view bytes)

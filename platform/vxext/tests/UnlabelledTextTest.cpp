@@ -8,6 +8,7 @@
 #include "ui/Cp932Text.h"
 #include "vxtest/Command.h"
 
+#include <QtCore/QString>
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -52,6 +53,12 @@ for line in sys.stdin.buffer.read().decode('utf-8').split('\n'):
         data = text.encode('utf-8')[:-1]
     elif codec == 'cp932-undefined':
         data = text[:-1].encode('cp932') + b'\x85\x40' + text[-1].encode('cp932')
+    elif codec.startswith('cp932-undefined@'):
+        at = int(codec[16:])
+        data = text[:at].encode('cp932') + b'\x85\x40' + text[at:].encode('cp932')
+    elif codec.startswith('utf-8-cut@'):
+        at = int(codec[10:])
+        data = text[:at].encode('utf-8') + text[at].encode('utf-8')[:-1] + text[at + 1:].encode('utf-8')
     else:
         data = text.encode(codec)
     print(data.hex())
@@ -96,9 +103,9 @@ const Row kRows[] = {
     {"日本語のメール", "utf-8", 0},
     // One letter alone weighs alike in several readings: read, and told.
     {"Ü", "latin-1", 1},
-    // One bad sequence: the reading holds, the sequence is one character.
-    {"本日の会議は十時から始まります。資料は事前にお送りしますので、ご確認の上ご参加ください。よろしくお願いいたします。", "cp932-undefined", 0, 1},
-    {"本日の会議は十時から始まります。資料は事前にお送りしますので、ご確認の上ご参加ください。よろしくお願いいたします。", "utf-8-cut", 0, 1},
+    // One bad sequence in a body of 96 characters: the reading holds, the sequence is one character.
+    {"本日の会議は十時から始まります。資料は事前にお送りしますので、ご確認の上ご参加ください。よろしくお願いいたします。なお、会場は本社三階の第一会議室です。ご不明な点は山田までご連絡くださいね。", "cp932-undefined", 0, 1},
+    {"本日の会議は十時から始まります。資料は事前にお送りしますので、ご確認の上ご参加ください。よろしくお願いいたします。なお、会場は本社三階の第一会議室です。ご不明な点は山田までご連絡くださいね。", "utf-8-cut", 0, 1},
 };
 
 std::vector<std::string> Encoded(const std::vector<std::pair<std::string, std::string>>& texts)
@@ -128,12 +135,18 @@ std::string Expected(const Row& r)
     return text;
 }
 
-TEST(UnlabelledText, RowsReadAsSentAndGuessesAreCounted)
+// The bytes of each row of kRows, as its codec writes them.
+std::vector<std::string> RowBytes()
 {
     std::vector<std::pair<std::string, std::string>> texts;
     for (const Row& r : kRows)
         texts.emplace_back(r.codec, r.text);
-    const std::vector<std::string> bytes = Encoded(texts);
+    return Encoded(texts);
+}
+
+TEST(UnlabelledText, RowsReadAsSentAndGuessesAreCounted)
+{
+    const std::vector<std::string> bytes = RowBytes();
     ASSERT_EQ(bytes.size(), std::size(kRows));
     for (size_t i = 0; i < bytes.size(); ++i) {
         const Row& r = kRows[i];
@@ -149,10 +162,7 @@ TEST(UnlabelledText, RowsReadAsSentAndGuessesAreCounted)
 // anywhere: what is stored, and the count told (what folding changed plus what was guessed).
 TEST(UnlabelledText, MailFieldsStoreTheReadingAndTellTheCount)
 {
-    std::vector<std::pair<std::string, std::string>> texts;
-    for (const Row& r : kRows)
-        texts.emplace_back(r.codec, r.text);
-    const std::vector<std::string> bytes = Encoded(texts);
+    const std::vector<std::string> bytes = RowBytes();
     ASSERT_EQ(bytes.size(), std::size(kRows));
     for (size_t i = 0; i < bytes.size(); ++i) {
         const Row& r = kRows[i];
@@ -211,6 +221,64 @@ TEST(UnlabelledText, EachFieldIsReadByItself)
         EXPECT_EQ(m.GetSubject(), c.subject);
         EXPECT_EQ(m.GetBody(), c.body + "\r\n");
         EXPECT_EQ(told, c.told);
+    }
+}
+
+// A body longer than the part that decides is read whole in the reading taken, also where no
+// blank or line end falls within a piece.
+TEST(UnlabelledText, LongTextsReadWhole)
+{
+    const std::string line = "ﾃｽﾄ会議の件について、資料をお送りします。";  // odd bytes in CP932
+    std::string lines, unbroken;
+    for (int i = 0; i < 4000; ++i) {
+        lines += line + "\\n";
+        unbroken += line;
+    }
+    const std::string french = "Crème brûlée et gâteau à la française\\n";
+    std::string frenchLines;
+    for (int i = 0; i < 4000; ++i)
+        frenchLines += french;
+    const std::vector<std::pair<std::string, std::string>> texts = {
+        {"cp932", lines}, {"euc_jp", lines}, {"utf-8", lines}, {"cp932", unbroken}, {"latin-1", frenchLines}};
+    const std::vector<std::string> bytes = Encoded(texts);
+    ASSERT_EQ(bytes.size(), texts.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        SCOPED_TRACE(texts[i].first);
+        ASSERT_GT(bytes[i].size(), 100000u);
+        std::string want = texts[i].second;
+        for (size_t at = want.find("\\n"); at != std::string::npos; at = want.find("\\n", at))
+            want.replace(at, 2, "\n");
+        const vxcharset::UnlabelledText t = vxcharset::ReadUnlabelled(bytes[i]);
+        EXPECT_TRUE(t.utf8 == want);
+        EXPECT_EQ(t.replaced, 0);
+        EXPECT_EQ(t.guessed, 0);
+    }
+}
+
+// The bad sequence swept over the body: wherever it stands, it is one character and the rest
+// reads as sent.
+TEST(UnlabelledText, OneBadSequenceAnywhereCostsOneCharacter)
+{
+    const std::u32string body = QString::fromUtf8(kRows[std::size(kRows) - 1].text).toStdU32String();
+    std::vector<std::pair<std::string, std::string>> texts;
+    std::vector<std::string> wants;
+    for (size_t at = 0; at < body.size(); at += 7) {
+        const std::string before = QString::fromStdU32String(body.substr(0, at)).toStdString();
+        const std::string after = QString::fromStdU32String(body.substr(at)).toStdString();
+        const std::string rest = QString::fromStdU32String(body.substr(at + 1)).toStdString();
+        texts.emplace_back("cp932-undefined@" + std::to_string(at), kRows[std::size(kRows) - 1].text);
+        wants.push_back(before + "\xEF\xBF\xBD" + after);
+        texts.emplace_back("utf-8-cut@" + std::to_string(at), kRows[std::size(kRows) - 1].text);
+        wants.push_back(before + "\xEF\xBF\xBD" + rest);
+    }
+    const std::vector<std::string> bytes = Encoded(texts);
+    ASSERT_EQ(bytes.size(), texts.size());
+    for (size_t i = 0; i < bytes.size(); ++i) {
+        SCOPED_TRACE(texts[i].first);
+        const vxcharset::UnlabelledText t = vxcharset::ReadUnlabelled(bytes[i]);
+        EXPECT_EQ(t.utf8, wants[i]);
+        EXPECT_EQ(t.replaced, 1);
+        EXPECT_EQ(t.guessed, 0);
     }
 }
 

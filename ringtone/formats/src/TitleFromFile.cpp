@@ -50,13 +50,13 @@ std::string TitleFromBytes(std::string_view bytes, TitleFold* fold, bool fileSay
     vxcharset::UnlabelledText text = vxcharset::ReadUnlabelledTitle(bytes, fileSaysUtf8);
     if (text.reading == vxcharset::Reading::Cp932) {  // code-page text is stored as it is
         if (fold)
-            *fold = {std::move(text.utf8), text.guessed};
+            *fold = {std::move(text.utf8), text.guessed, text.guessed};
         return std::string(bytes);
     }
     int changed = 0;
     std::string out = vxtext::FoldUtf8ToCp932(text.utf8, &changed);
     if (fold)
-        *fold = {std::move(text.utf8), changed + text.guessed};
+        *fold = {std::move(text.utf8), changed + text.guessed, text.guessed};
     return out;
 }
 
@@ -71,7 +71,21 @@ std::string TitleFromFileName(std::string_view utf8, TitleFold* fold)
 
 void TellTitleFold(const TitleFold& fold, QWidget* parent)
 {
-    vxtext::TellFolded(QString::fromStdString(fold.read), fold.changed, parent);
+    const QString title = QString::fromStdString(fold.read);
+    if (fold.guessed <= 0) {
+        vxtext::TellFolded(title, fold.changed, parent);
+        return;
+    }
+    QString text = QStringLiteral("The file does not name the charset of its title, and the title reads as text "
+                                  "more than one way. %1 read by a guess:\n%2: %3")
+                       .arg(fold.guessed == 1 ? QStringLiteral("1 character was") : QStringLiteral("%1 characters were").arg(fold.guessed))
+                       .arg(title)
+                       .arg(fold.guessed);
+    if (const int replaced = fold.changed - fold.guessed; replaced > 0)
+        text += QStringLiteral("\n%1 that cannot be stored %2 replaced.")
+                    .arg(replaced == 1 ? QStringLiteral("1 character") : QStringLiteral("%1 characters").arg(replaced))
+                    .arg(replaced == 1 ? QStringLiteral("was") : QStringLiteral("were"));
+    VxMessageBoxQt(text, MB_OK | MB_ICONINFORMATION, parent);
 }
 
 } // namespace vxread

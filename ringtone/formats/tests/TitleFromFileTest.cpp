@@ -9,6 +9,7 @@
 #include "ringtone/Rtttl.h"
 #include "ringtone/TitleFromFile.h"
 #include "ui/Cp932Text.h"
+#include "ui/MessageBox.h"
 #include "vxtest/Command.h"
 
 #include <gtest/gtest.h>
@@ -353,7 +354,7 @@ TEST(TitleProperty, OwnExportsExactUtf8TitlesReadRightTheRestTold)
 {
     std::istringstream lines(RunPython(kTitles));
     const std::string composer = "\xE5\xB1\xB1\xE7\x94\xB0\xE5\xA4\xAA\xE9\x83\x8E";  // 山田太郎 in UTF-8
-    std::map<std::string, std::array<int, 3>> tally;  // texts, right, wrong but told
+    std::map<std::string, std::array<int, 4>> tally;  // texts, right, wrong but told, right but told
     std::vector<std::string> untold;
     int titles = 0;
     for (std::string kind, bytes, utf8; lines >> kind >> bytes >> utf8; ++titles) {
@@ -384,6 +385,7 @@ TEST(TitleProperty, OwnExportsExactUtf8TitlesReadRightTheRestTold)
                 ++t[0];
                 t[1] += right;
                 t[2] += !right && fold.changed > 0;
+                t[3] += right && fold.guessed > 0;
                 if (!right && fold.changed == 0)
                     untold.push_back(way + " " + r.name + ": " + want + " read as " + fold.read);
                 if (kind == "own" || std::string(f.name) != r.name) {
@@ -394,12 +396,45 @@ TEST(TitleProperty, OwnExportsExactUtf8TitlesReadRightTheRestTold)
         }
     }
     for (const auto& [way, t] : tally) {
-        std::printf("%s: %d titles, %d right (%.2f %%), %d wrong of which %d told\n", way.c_str(), t[0], t[1],
-                    100.0 * t[1] / t[0], t[0] - t[1], t[2]);
+        std::printf("%s: %d titles, %d right (%.2f %%), %d wrong of which %d told, %d right but told as a guess\n",
+                    way.c_str(), t[0], t[1], 100.0 * t[1] / t[0], t[0] - t[1], t[2], t[3]);
         EXPECT_GE(t[1] * 100, t[0] * 99) << way;
     }
     EXPECT_GT(titles, 3000);
     EXPECT_TRUE(untold.empty()) << untold.size() << " misread without a word, first: " << untold.front();
+}
+
+} // namespace titletest
+
+namespace titletest {
+
+// What the user is told: a title read by a guess says so, with the count; one only folded keeps
+// the folding notice; one read surely tells nothing.
+TEST(TitleNotice, AGuessIsToldAsAGuess)
+{
+    const struct {
+        std::string bytes;
+        const char* told;  // UTF-8; empty: nothing shown
+    } rows[] = {
+        {"\xC3\xA8",
+         "The file does not name the charset of its title, and the title reads as text more than one way. 2 "
+         "characters were read by a guess:\n\xEF\xBE\x83\xEF\xBD\xA8: 2"},
+        {"F\xC3\xBCr Elise", "1 character that cannot be stored was replaced:\nF\xC3\xBCr Elise: 1"},
+        {"\xE8\x8A\xB1", ""},
+    };
+    for (const auto& r : rows) {
+        CMessageBoxScript boxes;
+        vxread::TitleFold fold;
+        (void)vxread::TitleFromBytes(r.bytes, &fold);
+        vxread::TellTitleFold(fold, nullptr);
+        const std::vector<std::string> texts = boxes.Texts();
+        if (*r.told) {
+            ASSERT_EQ(texts.size(), 1u) << r.told;
+            EXPECT_EQ(texts[0], r.told);
+        } else {
+            EXPECT_TRUE(texts.empty()) << texts.front();
+        }
+    }
 }
 
 } // namespace titletest

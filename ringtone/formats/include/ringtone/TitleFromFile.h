@@ -12,7 +12,8 @@ namespace vxread {
 // A title as read and what storing it changed.
 struct TitleFold {
     std::string read;  // UTF-8, as the user would name it
-    int changed = 0;   // characters replaced or dropped
+    int changed = 0;   // characters replaced or dropped, and those read by a guess
+    int guessed = 0;   // of changed: characters of a reading chosen from two that weigh alike
 };
 
 // A title in a file that does not name its charset, as CP932: the code page's text (our own
@@ -28,7 +29,8 @@ bool FileSaysUtf8(std::string_view text);
 std::string_view WithoutByteOrderMark(std::string_view text);
 // A title made of a file name (UTF-8), as CP932.
 std::string TitleFromFileName(std::string_view utf8, TitleFold* fold = nullptr);
-// Tells the user over parent what storing the title changed; nothing when it changed nothing.
+// Tells the user over parent what storing the title changed, and when its reading was a guess;
+// nothing when it changed nothing.
 void TellTitleFold(const TitleFold& fold, QWidget* parent);
 
 } // namespace vxread
