@@ -74,6 +74,25 @@ std::string LfToCrLf(const std::string& s)
     return out;
 }
 
+// Every line end (CR LF, a lone CR or a lone LF) as CR LF, in one pass.
+std::string ToCrLf(const std::string& s)
+{
+    std::string out;
+    out.reserve(s.size() + s.size() / 16);
+    size_t start = 0;
+    for (size_t i = 0; i < s.size(); ++i) {
+        if (s[i] != '\r' && s[i] != '\n')
+            continue;
+        out.append(s, start, i - start);
+        out += "\r\n";
+        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
+            ++i;
+        start = i + 1;
+    }
+    out.append(s, start, s.size() - start);
+    return out;
+}
+
 std::string FormatAddress(InternetAddress* ia)
 {
     if (INTERNET_ADDRESS_IS_MAILBOX(ia)) {
@@ -305,7 +324,12 @@ std::string DecodedContent(GMimePart* part)
     GMimeDataWrapper* content = g_mime_part_get_content(part);
     if (!content)
         return {};
-    GPtr<GMimeStream> mem(g_mime_stream_mem_new());
+    // Decoding never makes a part longer than its encoded form (base64, quoted-printable,
+    // uuencode), so a buffer of that size takes it without growing.
+    GMimeStream* encoded = g_mime_data_wrapper_get_stream(content);
+    const gint64 length = encoded ? g_mime_stream_length(encoded) : -1;
+    GByteArray* buffer = g_byte_array_sized_new(length > 0 && length < G_MAXINT ? guint(length) : 0);
+    GPtr<GMimeStream> mem(g_mime_stream_mem_new_with_byte_array(buffer));
     g_mime_data_wrapper_write_to_stream(content, mem.get());
     return BytesOf(GMIME_STREAM_MEM(mem.get()));
 }
@@ -360,11 +384,19 @@ public:
     int folded = 0;  // characters of the names the code page could not hold
 };
 
+// GMime reads a part labelled UTF-8 through iconv, which gives well-formed text without NUL
+// back unchanged; such text is taken as it was decoded, without decoding the part again.
+bool ReadsAsItIs(const char* charset, const std::string& bytes)
+{
+    return charset && (g_ascii_strcasecmp(charset, "utf-8") == 0 || g_ascii_strcasecmp(charset, "utf8") == 0) &&
+           g_utf8_validate_len(bytes.data(), bytes.size(), nullptr);
+}
+
 std::string TextOf(GMimeTextPart* part, int& folded)
 {
     std::string utf8;
     const char* charset = g_mime_text_part_get_charset(part);
-    const std::string bytes = DecodedContent(GMIME_PART(part));
+    std::string bytes = DecodedContent(GMIME_PART(part));
     // Charsets read here: unlabelled 8-bit text (no charset, or us-ascii) in its most plausible
     // reading, 7-bit text with ISO-2022-JP escapes as such, Latin-1 as windows-1252, Japanese
     // charsets with the vendor rows; others through GMime.
@@ -372,13 +404,15 @@ std::string TextOf(GMimeTextPart* part, int& folded)
         charset = "ISO-2022-JP";
     if (!charset && !inetmail::IsAscii(bytes)) {
         utf8 = inetmail::UnlabelledToUtf8(bytes, &folded);
+    } else if (ReadsAsItIs(charset, bytes)) {
+        utf8 = std::move(bytes);
     } else if (!charset || !inetmail::OwnCharsetToUtf8(bytes, charset, utf8, &folded)) {
         GString_ text(g_mime_text_part_get_text(part));
         if (!text)
             return {};
         utf8 = text.get();
     }
-    return inetmail::Utf8ToCp932(LfToCrLf(ToLf(utf8)), &folded);
+    return inetmail::Utf8ToCp932(ToCrLf(utf8), &folded);
 }
 
 } // namespace
