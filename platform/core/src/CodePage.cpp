@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <memory>
 #include <stdexcept>
@@ -320,34 +321,61 @@ bool RoundTripFromUtf8(std::string_view utf8, std::string& out)
 {
     static const CodeTables tables;
     const std::array<uint16_t, 0x10000>& code = *tables.code;
-    out.clear();
-    out.reserve(utf8.size());
-    for (size_t at = 0; at < utf8.size();) {
-        char32_t c = static_cast<unsigned char>(utf8[at]);
-        if (c < 0x80 && tables.asciiSame) {
-            size_t end = at + 1;
-            while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80)
-                ++end;
-            out.append(utf8, at, end - at);
-            at = end;
-            continue;
+    // Every character beyond ASCII takes at most as many bytes in the code page as in UTF-8.
+    out.resize(tables.asciiSame ? utf8.size() : 2 * utf8.size());
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = in + utf8.size();
+    char* const first = out.data();
+    char* o = first;
+    const auto done = [&](bool whole) {
+        out.resize(size_t(o - first));
+        return whole;
+    };
+    const auto trail = [](unsigned char b, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return b >= lo && b <= hi;
+    };
+    while (in < end) {
+        if (tables.asciiSame) {
+            // Eight ASCII bytes at a time, then one at a time up to the next other byte.
+            uint64_t word = 0;
+            while (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080ull) == 0)) {
+                std::memcpy(o, in, 8);
+                in += 8;
+                o += 8;
+            }
+            while (in < end && *in < 0x80)
+                *o++ = char(*in++);
+            if (in == end)
+                break;
         }
+        // The code point of a well-formed sequence of at most three bytes; anything else
+        // (a malformed sequence, a character outside the basic plane) does not round-trip.
+        const unsigned char c = *in;
+        char32_t cp = 0;
         if (c < 0x80) {
-            ++at;
+            cp = c;
+            in += 1;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (end - in < 2 || !trail(in[1]))
+                return done(false);
+            cp = char32_t(c & 0x1F) << 6 | (in[1] & 0x3F);
+            in += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (end - in < 3 || !trail(in[1], c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF) || !trail(in[2]))
+                return done(false);
+            cp = char32_t(c & 0x0F) << 12 | char32_t(in[1] & 0x3F) << 6 | (in[2] & 0x3F);
+            in += 3;
         } else {
-            const auto [n, ok] = CodeTables::DecodeUtf8(utf8, at, c);
-            if (!ok || c > 0xFFFF)
-                return false;
-            at += n;
+            return done(false);
         }
-        const uint16_t bytes = code[c];
+        const uint16_t bytes = code[cp];
         if (bytes == 0xFFFF)
-            return false;
+            return done(false);
         if (bytes > 0xFF)
-            out += char(bytes >> 8);
-        out += char(bytes & 0xFF);
+            *o++ = char(bytes >> 8);
+        *o++ = char(bytes & 0xFF);
     }
-    return true;
+    return done(true);
 }
 
 } // namespace cp932
