@@ -193,7 +193,10 @@ size_t FindNoCase(std::string_view haystack, std::string_view needle, size_t fro
     return Find(ToUpperAscii(haystack), ToUpperAscii(needle), from);
 }
 
-std::string ToUtf8(std::string_view cp932Bytes, bool* lossy)
+namespace {
+
+// The converter's reading; a byte or pair it cannot read becomes U+FFFD.
+std::string ConverterToUtf8(std::string_view cp932Bytes, bool* lossy)
 {
     if (lossy)
         *lossy = false;
@@ -205,6 +208,8 @@ std::string ToUtf8(std::string_view cp932Bytes, bool* lossy)
                    : size_t(1);
     }, lossy);
 }
+
+} // namespace
 
 std::string FromUtf8(std::string_view utf8, bool* lossy)
 {
@@ -226,6 +231,7 @@ struct CodeTables {
         std::make_unique<std::array<std::array<char16_t, 256>, 256>>();
     std::unique_ptr<std::array<uint16_t, 0x10000>> code = std::make_unique<std::array<uint16_t, 0x10000>>();
     bool asciiSame = true;  // every ASCII character is its own code
+    bool asciiOwn = true;  // every ASCII byte decodes to itself
 
     CodeTables()
     {
@@ -246,15 +252,17 @@ struct CodeTables {
         for (const auto& row : *pair)
             for (char16_t c : row)
                 Encode(c);
-        for (char16_t c = 0; c < 0x80; ++c)
+        for (char16_t c = 0; c < 0x80; ++c) {
             asciiSame = asciiSame && (*code)[c] == c;
+            asciiOwn = asciiOwn && single[c] == c;
+        }
     }
 
     // The one BMP code point bytes decode to; 0xFFFF for anything else.
     static char16_t One(const std::string& bytes)
     {
         bool lossy = false;
-        const std::string utf8 = ToUtf8(bytes, &lossy);
+        const std::string utf8 = ConverterToUtf8(bytes, &lossy);
         char32_t c = 0;
         if (lossy || utf8.empty())
             return 0xFFFF;
@@ -315,11 +323,79 @@ struct CodeTables {
     }
 };
 
+const CodeTables& Tables()
+{
+    static const CodeTables tables;
+    return tables;
+}
+
+// The text read through the tables, each byte or pair as the converter reads it alone (the
+// code page keeps no state between characters); false when one is not in them.
+bool TableToUtf8(std::string_view cp932Bytes, std::string& out)
+{
+    const CodeTables& t = Tables();
+    out.clear();
+    out.reserve(cp932Bytes.size() * 3 / 2 + 16);
+    const auto* in = reinterpret_cast<const unsigned char*>(cp932Bytes.data());
+    const auto* const end = in + cp932Bytes.size();
+    char buf[4096];
+    size_t n = 0;
+    while (in < end) {
+        if (n > sizeof buf - 8) {
+            out.append(buf, n);
+            n = 0;
+        }
+        if (t.asciiOwn) {
+            uint64_t word = 0;
+            if (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080ull) == 0)) {
+                std::memcpy(buf + n, in, 8);
+                in += 8;
+                n += 8;
+                continue;
+            }
+        }
+        const unsigned char c = *in;
+        char16_t u = 0xFFFF;
+        if (!IsLeadByte(c)) {
+            u = t.single[c];
+            in += 1;
+        } else if (end - in >= 2 && IsTrailByte(in[1])) {
+            u = (*t.pair)[c][in[1]];
+            in += 2;
+        }
+        if (u == 0xFFFF)
+            return false;
+        if (u < 0x80) {
+            buf[n++] = char(u);
+        } else if (u < 0x800) {
+            buf[n++] = char(0xC0 | (u >> 6));
+            buf[n++] = char(0x80 | (u & 0x3F));
+        } else {
+            buf[n++] = char(0xE0 | (u >> 12));
+            buf[n++] = char(0x80 | ((u >> 6) & 0x3F));
+            buf[n++] = char(0x80 | (u & 0x3F));
+        }
+    }
+    out.append(buf, n);
+    return true;
+}
+
 } // namespace
+
+std::string ToUtf8(std::string_view cp932Bytes, bool* lossy)
+{
+    std::string out;
+    if (TableToUtf8(cp932Bytes, out)) {
+        if (lossy)
+            *lossy = false;
+        return out;
+    }
+    return ConverterToUtf8(cp932Bytes, lossy);
+}
 
 bool RoundTripFromUtf8(std::string_view utf8, std::string& out)
 {
-    static const CodeTables tables;
+    const CodeTables& tables = Tables();
     const std::array<uint16_t, 0x10000>& code = *tables.code;
     // Every character beyond ASCII takes at most as many bytes in the code page as in UTF-8.
     out.resize(tables.asciiSame ? utf8.size() : 2 * utf8.size());
