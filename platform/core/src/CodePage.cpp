@@ -397,32 +397,35 @@ bool RoundTripFromUtf8(std::string_view utf8, std::string& out)
 {
     const CodeTables& tables = Tables();
     const std::array<uint16_t, 0x10000>& code = *tables.code;
-    // Every character beyond ASCII takes at most as many bytes in the code page as in UTF-8.
-    out.resize(tables.asciiSame ? utf8.size() : 2 * utf8.size());
+    // Every character takes at most as many bytes in the code page as in UTF-8 (when ASCII is
+    // its own code), so out does not grow after this.
+    out.clear();
+    out.reserve(utf8.size());
     const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = in + utf8.size();
-    char* const first = out.data();
-    char* o = first;
+    char buf[4096];
+    size_t n = 0;
     const auto done = [&](bool whole) {
-        out.resize(size_t(o - first));
+        out.append(buf, n);
         return whole;
     };
     const auto trail = [](unsigned char b, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
         return b >= lo && b <= hi;
     };
     while (in < end) {
+        if (n > sizeof buf - 8) {
+            out.append(buf, n);
+            n = 0;
+        }
         if (tables.asciiSame) {
-            // Eight ASCII bytes at a time, then one at a time up to the next other byte.
+            // Eight ASCII bytes at a time.
             uint64_t word = 0;
-            while (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080ull) == 0)) {
-                std::memcpy(o, in, 8);
+            if (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080ull) == 0)) {
+                std::memcpy(buf + n, in, 8);
                 in += 8;
-                o += 8;
+                n += 8;
+                continue;
             }
-            while (in < end && *in < 0x80)
-                *o++ = char(*in++);
-            if (in == end)
-                break;
         }
         // The code point of a well-formed sequence of at most three bytes; anything else
         // (a malformed sequence, a character outside the basic plane) does not round-trip.
@@ -448,8 +451,8 @@ bool RoundTripFromUtf8(std::string_view utf8, std::string& out)
         if (bytes == 0xFFFF)
             return done(false);
         if (bytes > 0xFF)
-            *o++ = char(bytes >> 8);
-        *o++ = char(bytes & 0xFF);
+            buf[n++] = char(bytes >> 8);
+        buf[n++] = char(bytes & 0xFF);
     }
     return done(true);
 }
