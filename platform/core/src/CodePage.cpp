@@ -323,6 +323,43 @@ struct CodeTables {
     }
 };
 
+// Output gathered in a small buffer and appended to a string a piece at a time.
+class PieceOut {
+public:
+    explicit PieceOut(std::string& out) : m_out(out) {}
+    PieceOut(const PieceOut&) = delete;
+    PieceOut& operator=(const PieceOut&) = delete;
+
+    // Makes room for the next eight bytes.
+    void Room()
+    {
+        if (m_n > sizeof m_buf - 8)
+            Flush();
+    }
+    // Copies the eight bytes at in when all are ASCII; false (nothing copied) otherwise.
+    bool Ascii8(const unsigned char*& in, const unsigned char* end)
+    {
+        uint64_t word = 0;
+        if (end - in < 8 || (std::memcpy(&word, in, 8), (word & 0x8080808080808080ull) != 0))
+            return false;
+        std::memcpy(m_buf + m_n, in, 8);
+        in += 8;
+        m_n += 8;
+        return true;
+    }
+    void Put(char c) { m_buf[m_n++] = c; }
+    void Flush()
+    {
+        m_out.append(m_buf, m_n);
+        m_n = 0;
+    }
+
+private:
+    std::string& m_out;
+    char m_buf[4096];
+    size_t m_n = 0;
+};
+
 const CodeTables& Tables()
 {
     static const CodeTables tables;
@@ -338,22 +375,11 @@ bool TableToUtf8(std::string_view cp932Bytes, std::string& out)
     out.reserve(cp932Bytes.size() * 3 / 2 + 16);
     const auto* in = reinterpret_cast<const unsigned char*>(cp932Bytes.data());
     const auto* const end = in + cp932Bytes.size();
-    char buf[4096];
-    size_t n = 0;
+    PieceOut o(out);
     while (in < end) {
-        if (n > sizeof buf - 8) {
-            out.append(buf, n);
-            n = 0;
-        }
-        if (t.asciiOwn) {
-            uint64_t word = 0;
-            if (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080ull) == 0)) {
-                std::memcpy(buf + n, in, 8);
-                in += 8;
-                n += 8;
-                continue;
-            }
-        }
+        o.Room();
+        if (t.asciiOwn && o.Ascii8(in, end))
+            continue;
         const unsigned char c = *in;
         char16_t u = 0xFFFF;
         if (!IsLeadByte(c)) {
@@ -366,17 +392,17 @@ bool TableToUtf8(std::string_view cp932Bytes, std::string& out)
         if (u == 0xFFFF)
             return false;
         if (u < 0x80) {
-            buf[n++] = char(u);
+            o.Put(char(u));
         } else if (u < 0x800) {
-            buf[n++] = char(0xC0 | (u >> 6));
-            buf[n++] = char(0x80 | (u & 0x3F));
+            o.Put(char(0xC0 | (u >> 6)));
+            o.Put(char(0x80 | (u & 0x3F)));
         } else {
-            buf[n++] = char(0xE0 | (u >> 12));
-            buf[n++] = char(0x80 | ((u >> 6) & 0x3F));
-            buf[n++] = char(0x80 | (u & 0x3F));
+            o.Put(char(0xE0 | (u >> 12)));
+            o.Put(char(0x80 | ((u >> 6) & 0x3F)));
+            o.Put(char(0x80 | (u & 0x3F)));
         }
     }
-    out.append(buf, n);
+    o.Flush();
     return true;
 }
 
@@ -403,30 +429,18 @@ bool RoundTripFromUtf8(std::string_view utf8, std::string& out)
     out.reserve(utf8.size());
     const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
     const auto* const end = in + utf8.size();
-    char buf[4096];
-    size_t n = 0;
+    PieceOut o(out);
     const auto done = [&](bool whole) {
-        out.append(buf, n);
+        o.Flush();
         return whole;
     };
     const auto trail = [](unsigned char b, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
         return b >= lo && b <= hi;
     };
     while (in < end) {
-        if (n > sizeof buf - 8) {
-            out.append(buf, n);
-            n = 0;
-        }
-        if (tables.asciiSame) {
-            // Eight ASCII bytes at a time.
-            uint64_t word = 0;
-            if (end - in >= 8 && (std::memcpy(&word, in, 8), (word & 0x8080808080808080ull) == 0)) {
-                std::memcpy(buf + n, in, 8);
-                in += 8;
-                n += 8;
-                continue;
-            }
-        }
+        o.Room();
+        if (tables.asciiSame && o.Ascii8(in, end))
+            continue;
         // The code point of a well-formed sequence of at most three bytes; anything else
         // (a malformed sequence, a character outside the basic plane) does not round-trip.
         const unsigned char c = *in;
@@ -451,8 +465,8 @@ bool RoundTripFromUtf8(std::string_view utf8, std::string& out)
         if (bytes == 0xFFFF)
             return done(false);
         if (bytes > 0xFF)
-            buf[n++] = char(bytes >> 8);
-        buf[n++] = char(bytes & 0xFF);
+            o.Put(char(bytes >> 8));
+        o.Put(char(bytes & 0xFF));
     }
     return done(true);
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -79,17 +80,17 @@ std::string ToCrLf(std::string_view s)
 {
     std::string out;
     out.reserve(s.size() + s.size() / 16);
-    size_t start = 0;
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] != '\r' && s[i] != '\n')
-            continue;
-        out.append(s, start, i - start);
+    for (size_t i = 0; i < s.size();) {
+        const char* lf = static_cast<const char*>(std::memchr(s.data() + i, '\n', s.size() - i));
+        size_t end = lf ? size_t(lf - s.data()) : s.size();
+        if (const void* cr = std::memchr(s.data() + i, '\r', end - i))
+            end = size_t(static_cast<const char*>(cr) - s.data());
+        out.append(s, i, end - i);
+        if (end == s.size())
+            break;
         out += "\r\n";
-        if (s[i] == '\r' && i + 1 < s.size() && s[i + 1] == '\n')
-            ++i;
-        start = i + 1;
+        i = end + (s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n' ? 2 : 1);
     }
-    out.append(s, start, s.size() - start);
     return out;
 }
 
