@@ -3,6 +3,7 @@
 #include <array>
 #include <cstdint>
 #include <cerrno>
+#include <cstring>
 #include <iconv.h>
 #include <memory>
 #include <stdexcept>
@@ -192,7 +193,10 @@ size_t FindNoCase(std::string_view haystack, std::string_view needle, size_t fro
     return Find(ToUpperAscii(haystack), ToUpperAscii(needle), from);
 }
 
-std::string ToUtf8(std::string_view cp932Bytes, bool* lossy)
+namespace {
+
+// The converter's reading; a byte or pair it cannot read becomes U+FFFD.
+std::string ConverterToUtf8(std::string_view cp932Bytes, bool* lossy)
 {
     if (lossy)
         *lossy = false;
@@ -204,6 +208,8 @@ std::string ToUtf8(std::string_view cp932Bytes, bool* lossy)
                    : size_t(1);
     }, lossy);
 }
+
+} // namespace
 
 std::string FromUtf8(std::string_view utf8, bool* lossy)
 {
@@ -225,6 +231,7 @@ struct CodeTables {
         std::make_unique<std::array<std::array<char16_t, 256>, 256>>();
     std::unique_ptr<std::array<uint16_t, 0x10000>> code = std::make_unique<std::array<uint16_t, 0x10000>>();
     bool asciiSame = true;  // every ASCII character is its own code
+    bool asciiOwn = true;  // every ASCII byte decodes to itself
 
     CodeTables()
     {
@@ -245,15 +252,17 @@ struct CodeTables {
         for (const auto& row : *pair)
             for (char16_t c : row)
                 Encode(c);
-        for (char16_t c = 0; c < 0x80; ++c)
+        for (char16_t c = 0; c < 0x80; ++c) {
             asciiSame = asciiSame && (*code)[c] == c;
+            asciiOwn = asciiOwn && single[c] == c;
+        }
     }
 
     // The one BMP code point bytes decode to; 0xFFFF for anything else.
     static char16_t One(const std::string& bytes)
     {
         bool lossy = false;
-        const std::string utf8 = ToUtf8(bytes, &lossy);
+        const std::string utf8 = ConverterToUtf8(bytes, &lossy);
         char32_t c = 0;
         if (lossy || utf8.empty())
             return 0xFFFF;
@@ -314,40 +323,152 @@ struct CodeTables {
     }
 };
 
+// Output gathered in a small buffer and appended to a string a piece at a time.
+class PieceOut {
+public:
+    explicit PieceOut(std::string& out) : m_out(out) {}
+    PieceOut(const PieceOut&) = delete;
+    PieceOut& operator=(const PieceOut&) = delete;
+
+    // Makes room for the next eight bytes.
+    void Room()
+    {
+        if (m_n > sizeof m_buf - 8)
+            Flush();
+    }
+    // Copies the eight bytes at in when all are ASCII; false (nothing copied) otherwise.
+    bool Ascii8(const unsigned char*& in, const unsigned char* end)
+    {
+        uint64_t word = 0;
+        if (end - in < 8 || (std::memcpy(&word, in, 8), (word & 0x8080808080808080ull) != 0))
+            return false;
+        std::memcpy(m_buf + m_n, in, 8);
+        in += 8;
+        m_n += 8;
+        return true;
+    }
+    void Put(char c) { m_buf[m_n++] = c; }
+    void Flush()
+    {
+        m_out.append(m_buf, m_n);
+        m_n = 0;
+    }
+
+private:
+    std::string& m_out;
+    char m_buf[4096];
+    size_t m_n = 0;
+};
+
+const CodeTables& Tables()
+{
+    static const CodeTables tables;
+    return tables;
+}
+
+// The text read through the tables, each byte or pair as the converter reads it alone (the
+// code page keeps no state between characters); false when one is not in them.
+bool TableToUtf8(std::string_view cp932Bytes, std::string& out)
+{
+    const CodeTables& t = Tables();
+    out.clear();
+    out.reserve(cp932Bytes.size() * 3 / 2 + 16);
+    const auto* in = reinterpret_cast<const unsigned char*>(cp932Bytes.data());
+    const auto* const end = in + cp932Bytes.size();
+    PieceOut o(out);
+    while (in < end) {
+        o.Room();
+        if (t.asciiOwn && o.Ascii8(in, end))
+            continue;
+        const unsigned char c = *in;
+        char16_t u = 0xFFFF;
+        if (!IsLeadByte(c)) {
+            u = t.single[c];
+            in += 1;
+        } else if (end - in >= 2 && IsTrailByte(in[1])) {
+            u = (*t.pair)[c][in[1]];
+            in += 2;
+        }
+        if (u == 0xFFFF)
+            return false;
+        if (u < 0x80) {
+            o.Put(char(u));
+        } else if (u < 0x800) {
+            o.Put(char(0xC0 | (u >> 6)));
+            o.Put(char(0x80 | (u & 0x3F)));
+        } else {
+            o.Put(char(0xE0 | (u >> 12)));
+            o.Put(char(0x80 | ((u >> 6) & 0x3F)));
+            o.Put(char(0x80 | (u & 0x3F)));
+        }
+    }
+    o.Flush();
+    return true;
+}
+
 } // namespace
+
+std::string ToUtf8(std::string_view cp932Bytes, bool* lossy)
+{
+    std::string out;
+    if (TableToUtf8(cp932Bytes, out)) {
+        if (lossy)
+            *lossy = false;
+        return out;
+    }
+    return ConverterToUtf8(cp932Bytes, lossy);
+}
 
 bool RoundTripFromUtf8(std::string_view utf8, std::string& out)
 {
-    static const CodeTables tables;
+    const CodeTables& tables = Tables();
     const std::array<uint16_t, 0x10000>& code = *tables.code;
+    // Every character takes at most as many bytes in the code page as in UTF-8 (when ASCII is
+    // its own code), so out does not grow after this.
     out.clear();
     out.reserve(utf8.size());
-    for (size_t at = 0; at < utf8.size();) {
-        char32_t c = static_cast<unsigned char>(utf8[at]);
-        if (c < 0x80 && tables.asciiSame) {
-            size_t end = at + 1;
-            while (end < utf8.size() && static_cast<unsigned char>(utf8[end]) < 0x80)
-                ++end;
-            out.append(utf8, at, end - at);
-            at = end;
+    const auto* in = reinterpret_cast<const unsigned char*>(utf8.data());
+    const auto* const end = in + utf8.size();
+    PieceOut o(out);
+    const auto done = [&](bool whole) {
+        o.Flush();
+        return whole;
+    };
+    const auto trail = [](unsigned char b, unsigned char lo = 0x80, unsigned char hi = 0xBF) {
+        return b >= lo && b <= hi;
+    };
+    while (in < end) {
+        o.Room();
+        if (tables.asciiSame && o.Ascii8(in, end))
             continue;
-        }
+        // The code point of a well-formed sequence of at most three bytes; anything else
+        // (a malformed sequence, a character outside the basic plane) does not round-trip.
+        const unsigned char c = *in;
+        char32_t cp = 0;
         if (c < 0x80) {
-            ++at;
+            cp = c;
+            in += 1;
+        } else if (c >= 0xC2 && c <= 0xDF) {
+            if (end - in < 2 || !trail(in[1]))
+                return done(false);
+            cp = char32_t(c & 0x1F) << 6 | (in[1] & 0x3F);
+            in += 2;
+        } else if (c >= 0xE0 && c <= 0xEF) {
+            if (end - in < 3 || !trail(in[1], c == 0xE0 ? 0xA0 : 0x80, c == 0xED ? 0x9F : 0xBF) || !trail(in[2]))
+                return done(false);
+            cp = char32_t(c & 0x0F) << 12 | char32_t(in[1] & 0x3F) << 6 | (in[2] & 0x3F);
+            in += 3;
         } else {
-            const auto [n, ok] = CodeTables::DecodeUtf8(utf8, at, c);
-            if (!ok || c > 0xFFFF)
-                return false;
-            at += n;
+            return done(false);
         }
-        const uint16_t bytes = code[c];
+        const uint16_t bytes = code[cp];
         if (bytes == 0xFFFF)
-            return false;
+            return done(false);
         if (bytes > 0xFF)
-            out += char(bytes >> 8);
-        out += char(bytes & 0xFF);
+            o.Put(char(bytes >> 8));
+        o.Put(char(bytes & 0xFF));
     }
-    return true;
+    return done(true);
 }
 
 } // namespace cp932

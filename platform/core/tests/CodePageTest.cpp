@@ -3,6 +3,7 @@
 #include "CoreTestSupport.h"
 
 #include <gtest/gtest.h>
+#include <iconv.h>
 
 #include <random>
 
@@ -149,6 +150,63 @@ TEST(Cp932, RoundTripFromUtf8AgreesWithTheConverter)
             text += pieces[rng() % pieces.size()] + (rng() % 3 == 0 ? "x" : "");
         check(text);
     }
+    EXPECT_EQ(differing, 0);
+}
+
+// Reading the code page gives what glibc's converter gives for every byte and every lead byte
+// with every byte after it, alone and between ASCII, and for seeded mixes of them; what the
+// converter refuses is reported as lossy.
+TEST(Cp932, ToUtf8ReadsAsTheConverter)
+{
+    iconv_t cd = iconv_open("UTF-8", "CP932");
+    ASSERT_NE(cd, reinterpret_cast<iconv_t>(-1));
+    // The converter's reading; false where it refuses a byte.
+    const auto converter = [cd](const string& bytes, string& utf8) {
+        iconv(cd, nullptr, nullptr, nullptr, nullptr);
+        char buf[4096];
+        char* in = const_cast<char*>(bytes.data());
+        size_t inLeft = bytes.size();
+        char* out = buf;
+        size_t outLeft = sizeof buf;
+        const bool whole = iconv(cd, &in, &inLeft, &out, &outLeft) != size_t(-1) && inLeft == 0;
+        utf8.assign(buf, size_t(out - buf));
+        return whole;
+    };
+    int differing = 0, read = 0;
+    std::vector<string> pieces;
+    const auto check = [&](const string& bytes) {
+        string expected;
+        const bool whole = converter(bytes, expected);
+        bool lossy = false;
+        const string got = cp932::ToUtf8(bytes, &lossy);
+        if (lossy == whole || (whole && got != expected)) {
+            if (++differing <= 10)
+                ADD_FAILURE() << testing::PrintToString(bytes);
+        }
+        read += whole;
+        return whole;
+    };
+    for (int first = 0; first < 256; ++first) {
+        const string one(1, char(first));
+        if (check(one) && check("ab" + one + "cdefghijk"))
+            pieces.push_back(one);
+        if (!cp932::IsLeadByte((unsigned char)first))
+            continue;
+        for (int second = 0; second < 256; ++second) {
+            const string two{char(first), char(second)};
+            if (check(two) && check("abcdefgh" + two + "z") && second % 7 == 0)
+                pieces.push_back(two);
+        }
+    }
+    EXPECT_GT(read, 2 * 7000);
+    std::mt19937 rng(7);
+    for (int i = 0; i < 20000; ++i) {
+        string text;
+        for (int n = int(rng() % 40); n > 0; --n)
+            text += rng() % 9 == 0 ? string(1, char(rng())) : pieces[rng() % pieces.size()];
+        check(text);
+    }
+    iconv_close(cd);
     EXPECT_EQ(differing, 0);
 }
 

@@ -12,6 +12,23 @@ size_t CPop3MultiLine::Take(const char* data, size_t size)
 {
     size_t used = 0;
     while (used < size && !m_done) {
+        if (m_text.size() == m_lineStart && data[used] != '.') {
+            // Lines that do not begin with "." go in as they are, in one piece up to the next
+            // line that does or the end of data (where a line begun stays open).
+            size_t lineBegin = used;
+            size_t stop = size;
+            while (const char* end = static_cast<const char*>(std::memchr(data + lineBegin, '\n', size - lineBegin))) {
+                lineBegin = size_t(end - data) + 1;
+                if (lineBegin == size || data[lineBegin] == '.') {
+                    stop = lineBegin;
+                    break;
+                }
+            }
+            m_text.append(data + used, stop - used);
+            m_lineStart = m_text.size() - (stop - lineBegin);
+            used = stop;
+            continue;
+        }
         const char* end = static_cast<const char*>(std::memchr(data + used, '\n', size - used));
         const size_t take = end ? size_t(end - (data + used)) + 1 : size - used;
         m_text.append(data + used, take);

@@ -116,6 +116,8 @@ JpFamily FamilyOf(std::string_view charset)
 // UTF-8 assembled from CP932 runs and single characters of other sets.
 class JpText {
 public:
+    // bytes: the length of the text read, which its code-page runs never exceed.
+    explicit JpText(size_t bytes) { m_cp932.reserve(bytes); }
     void Ascii(char c) { m_cp932 += c; }
     // A JIS X 0208 character (row and cell bytes 21-7E) at its CP932 place.
     void Jis0208(unsigned char j1, unsigned char j2)
@@ -162,7 +164,7 @@ std::string JisToUtf8(std::string_view in)
 {
     enum class Set { ascii, jis0208, kana, jis0212 } set = Set::ascii;
     bool shiftedOut = false;  // SO: half-width katakana until SI
-    JpText out;
+    JpText out(in.size());
     for (size_t i = 0; i < in.size();) {
         const unsigned char c = static_cast<unsigned char>(in[i]);
         if (c == 0x1B) {
@@ -228,7 +230,7 @@ std::string JisToUtf8(std::string_view in)
 
 std::string EucToUtf8(std::string_view in)
 {
-    JpText out;
+    JpText out(in.size());
     auto high = [&](size_t at) {
         return at < in.size() && static_cast<unsigned char>(in[at]) >= 0xA1 && static_cast<unsigned char>(in[at]) <= 0xFE;
     };

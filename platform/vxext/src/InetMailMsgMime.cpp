@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <mutex>
 
@@ -70,6 +71,25 @@ std::string LfToCrLf(const std::string& s)
             break;
         out += "\r\n";
         i = lf + 1;
+    }
+    return out;
+}
+
+// Every line end (CR LF, a lone CR or a lone LF) as CR LF, in one pass.
+std::string ToCrLf(std::string_view s)
+{
+    std::string out;
+    out.reserve(s.size() + s.size() / 16);
+    for (size_t i = 0; i < s.size();) {
+        const char* lf = static_cast<const char*>(std::memchr(s.data() + i, '\n', s.size() - i));
+        size_t end = lf ? size_t(lf - s.data()) : s.size();
+        if (const void* cr = std::memchr(s.data() + i, '\r', end - i))
+            end = size_t(static_cast<const char*>(cr) - s.data());
+        out.append(s, i, end - i);
+        if (end == s.size())
+            break;
+        out += "\r\n";
+        i = end + (s[end] == '\r' && end + 1 < s.size() && s[end + 1] == '\n' ? 2 : 1);
     }
     return out;
 }
@@ -294,20 +314,38 @@ std::string FileNameOf(GMimeObject* obj, int& folded)
     return {};
 }
 
-std::string BytesOf(GMimeStreamMem* mem)
-{
-    GByteArray* arr = g_mime_stream_mem_get_byte_array(mem);
-    return arr ? std::string(reinterpret_cast<const char*>(arr->data), arr->len) : std::string();
-}
+// A part's content with its transfer encoding undone, held in a memory stream.
+class DecodedPart {
+public:
+    explicit DecodedPart(GMimePart* part)
+    {
+        GMimeDataWrapper* content = g_mime_part_get_content(part);
+        if (!content)
+            return;
+        // Decoding never makes a part longer than its encoded form (base64, quoted-printable,
+        // uuencode), so a buffer of that size takes it without growing.
+        GMimeStream* encoded = g_mime_data_wrapper_get_stream(content);
+        const gint64 length = encoded ? g_mime_stream_length(encoded) : -1;
+        GByteArray* buffer = g_byte_array_sized_new(length > 0 && length < G_MAXINT ? guint(length) : 0);
+        m_mem.reset(g_mime_stream_mem_new_with_byte_array(buffer));
+        g_mime_data_wrapper_write_to_stream(content, m_mem.get());
+    }
+
+    // Valid while this object lives.
+    std::string_view Bytes() const
+    {
+        GByteArray* arr = m_mem ? g_mime_stream_mem_get_byte_array(GMIME_STREAM_MEM(m_mem.get())) : nullptr;
+        return arr && arr->len ? std::string_view(reinterpret_cast<const char*>(arr->data), arr->len)
+                               : std::string_view();
+    }
+
+private:
+    GPtr<GMimeStream> m_mem;
+};
 
 std::string DecodedContent(GMimePart* part)
 {
-    GMimeDataWrapper* content = g_mime_part_get_content(part);
-    if (!content)
-        return {};
-    GPtr<GMimeStream> mem(g_mime_stream_mem_new());
-    g_mime_data_wrapper_write_to_stream(content, mem.get());
-    return BytesOf(GMIME_STREAM_MEM(mem.get()));
+    return std::string(DecodedPart(part).Bytes());
 }
 
 std::string Utf8OrEmpty(const char* s, int& folded)
@@ -360,11 +398,20 @@ public:
     int folded = 0;  // characters of the names the code page could not hold
 };
 
+// GMime reads a part labelled UTF-8 through iconv, which gives well-formed text without NUL
+// back unchanged; such text is taken as it was decoded, without decoding the part again.
+bool ReadsAsItIs(const char* charset, std::string_view bytes)
+{
+    return charset && (g_ascii_strcasecmp(charset, "utf-8") == 0 || g_ascii_strcasecmp(charset, "utf8") == 0) &&
+           g_utf8_validate_len(bytes.data(), bytes.size(), nullptr);
+}
+
 std::string TextOf(GMimeTextPart* part, int& folded)
 {
     std::string utf8;
     const char* charset = g_mime_text_part_get_charset(part);
-    const std::string bytes = DecodedContent(GMIME_PART(part));
+    const DecodedPart decoded(GMIME_PART(part));
+    const std::string_view bytes = decoded.Bytes();
     // Charsets read here: unlabelled 8-bit text (no charset, or us-ascii) in its most plausible
     // reading, 7-bit text with ISO-2022-JP escapes as such, Latin-1 as windows-1252, Japanese
     // charsets with the vendor rows; others through GMime.
@@ -372,13 +419,15 @@ std::string TextOf(GMimeTextPart* part, int& folded)
         charset = "ISO-2022-JP";
     if (!charset && !inetmail::IsAscii(bytes)) {
         utf8 = inetmail::UnlabelledToUtf8(bytes, &folded);
+    } else if (ReadsAsItIs(charset, bytes)) {
+        return inetmail::Utf8ToCp932(ToCrLf(bytes), &folded);
     } else if (!charset || !inetmail::OwnCharsetToUtf8(bytes, charset, utf8, &folded)) {
         GString_ text(g_mime_text_part_get_text(part));
         if (!text)
             return {};
         utf8 = text.get();
     }
-    return inetmail::Utf8ToCp932(LfToCrLf(ToLf(utf8)), &folded);
+    return inetmail::Utf8ToCp932(ToCrLf(utf8), &folded);
 }
 
 } // namespace
@@ -487,7 +536,15 @@ GTimeZone* LocalZone()
 bool CInetMailMsg::ParseMimeString(const std::string& mime, std::string* problem, int* folded, int* inNames)
 {
     EnsureGMime();
-    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_buffer(mime.data(), mime.size()));
+    // The parser reads the text where it stands: the stream's array borrows mime's bytes, and
+    // the array (freed last, after all that reads it) leaves them to mime.
+    struct Borrowed {
+        void operator()(GByteArray* a) const { g_byte_array_free(a, FALSE); }
+    };
+    std::unique_ptr<GByteArray, Borrowed> bytes(
+        g_byte_array_new_take(reinterpret_cast<guint8*>(const_cast<char*>(mime.data())), mime.size()));
+    GPtr<GMimeStream> stream(g_mime_stream_mem_new_with_byte_array(bytes.get()));
+    g_mime_stream_mem_set_owner(GMIME_STREAM_MEM(stream.get()), FALSE);
     GPtr<GMimeParser> parser(g_mime_parser_new_with_stream(stream.get()));
     bool endsEarly = false;
     GMimeParserOptions* options = nullptr;
